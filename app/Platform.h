@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the program asks of the operating system: folders, screen metrics,
+// time, text conversion, the command line, the clipboard and the shell.
+// Everything else reaches the system through the window and the renderer.
+class Platform {
+public:
+    // The primary screen as the system reports it.
+    struct ScreenInfo {
+        int width = 0;
+        int height = 0;
+        float dpiX = 96.0f; // 0 or less: unknown, 96 is assumed
+        float dpiY = 96.0f;
+    };
+    using ScreenQuery = std::function<bool(ScreenInfo&)>;
+
+    static Platform* Instance();
+    static void DeleteInstance();
+
+    virtual ~Platform() = default;
+
+    // True when another copy of the program runs (it is then asked to raise
+    // its window). Keyed on the instance key, see SetInstanceKey.
+    virtual bool CheckSingleInstance() = 0;
+    virtual void InitScreenMetrics() = 0;
+    // Client size of the window for the 1024x768 design; may force full
+    // screen on small screens. The stretch argument is not used.
+    virtual void GetWindowSize(int& width, int& height, bool& fullScreen, bool stretch) = 0;
+    virtual bool SetWorkingDirectory() = 0;
+    // Milliseconds of a monotonic clock (CurrentClock()).
+    virtual uint32_t GetTicks() = 0;
+    // Save folder + "Tindervale/" + project + "/", created as needed; empty
+    // with a warning on failure.
+    virtual std::wstring GetSaveFolder(const std::string& projectName, bool allUsers) = 0;
+    // Opens an http or https link in the default browser.
+    virtual void OpenURL(const std::string& target) = 0;
+    // UTF-8 (or, with ansi, Latin-1) to wide text; empty with a warning on
+    // invalid input.
+    virtual std::wstring ToWide(const std::string& text, bool ansi = false) = 0;
+    virtual std::string FromWide(const std::wstring& text, bool ansi = false) = 0;
+    // folder: absolute, ending in "/"; argument: the raw first program
+    // argument or "resources/". True when folder is an existing directory.
+    virtual bool GetResourcesDir(std::string& folder, std::string& argument) = 0;
+    virtual std::string GetDocumentsFolder() = 0;
+    virtual void SetDesktopWallpaper(const std::string& imagePath) = 0;
+    virtual std::wstring GetClipboardText() = 0;
+    virtual std::string GetLanguage() = 0;
+    virtual std::wstring GetPlatformName() = 0;
+    virtual std::string GetGuiMapSuffix() = 0;
+
+    // --- Linux additions ---
+
+    // The program's arguments, given by main().
+    virtual void SetCommandLine(int argc, char** argv) = 0;
+    // What identifies "the same program" for CheckSingleInstance.
+    virtual void SetInstanceKey(const std::string& key) = 0;
+    // True once per raise request that a second copy sent to this one.
+    virtual bool TakeRaiseRequest() = 0;
+    // Where InitScreenMetrics reads the screen from (tests, and the window
+    // once video is up). Without one it asks the display system.
+    virtual void SetScreenQuery(ScreenQuery query) = 0;
+
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    int DesignWidth() const { return designWidth_; }
+    int DesignHeight() const { return designHeight_; }
+
+    // Conversions without warnings, for internal use (file names).
+    static std::string Utf8FromWide(const std::wstring& text);
+    static std::wstring WideFromUtf8(const std::string& text);
+
+protected:
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
+    int designWidth_ = 0;
+    int designHeight_ = 0;
+};
+
+// Converts with validation: false on invalid UTF-8 / invalid code points.
+bool DecodeUtf8(const std::string& text, std::wstring& out);
+bool EncodeUtf8(const std::wstring& text, std::string& out);
+
+// One directory search: every file matching the pattern's wildcard first,
+// then every subfolder of the pattern's folder ("." and ".." skipped).
+class FileIterator {
+public:
+    explicit FileIterator(std::string pattern);
+    virtual ~FileIterator() = default;
+
+    void Start();
+    // Moves the active listing forward and takes the next entry.
+    bool Next();
+    // Takes the entry the active listing is on (after the caller moved it).
+    void Advance();
+    virtual void UpdateFlags();
+
+    bool valid = false;
+    bool isDirectory = false;
+    bool hidden = false;
+    bool system = false;
+    bool readOnly = false;
+    std::string currentName;
+    // A search over the resource pack keeps the key of its last reported
+    // entry here.
+    std::string lastMatch;
+    std::string pattern;
+    int phase = 2; // 0 files, 1 folders, 2 over
+
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> files_;
+    std::vector<std::string> dirs_;
+    size_t fileIndex_ = 0;
+    size_t dirIndex_ = 0;
+};

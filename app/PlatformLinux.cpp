@@ -1,0 +1,557 @@
+// The Linux form of the platform layer. Together with the window and the
+// renderer this is the only code that talks to the operating system.
+#include "app/Platform.h"
+
+#include "app/Clock.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <pwd.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string GetEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string HomeFolder()
+{
+    std::string home = GetEnv("HOME");
+    if (!home.empty())
+        return home;
+    if (passwd* pw = getpwuid(getuid()))
+        if (pw->pw_dir)
+            return pw->pw_dir;
+    return {};
+}
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+// Creates the folder when it is missing; false (with the warning) when it
+// cannot be made.
+bool EnsureFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return true;
+    fs::create_directory(path, ec);
+    if (ec && !fs::is_directory(path)) {
+        LogWarning("Could not create directory: " + path);
+        return false;
+    }
+    return true;
+}
+
+uint64_t Fnv1a(const std::string& text)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool DefaultScreenQuery(Platform::ScreenInfo& info)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return false;
+    info.width = mode.w;
+    info.height = mode.h;
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0) {
+        info.dpiX = hdpi;
+        info.dpiY = vdpi;
+    } else {
+        info.dpiX = info.dpiY = 0;
+    }
+    return true;
+}
+
+// round(value * 96 / dpi), as MulDiv does it.
+int MulDivRound(int value, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return value;
+    int64_t product = int64_t(value) * numerator;
+    int64_t half = denominator / 2;
+    return int(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+class PlatformLinux : public Platform {
+public:
+    ~PlatformLinux() override
+    {
+        if (instanceSocket_ >= 0)
+            close(instanceSocket_);
+    }
+
+    bool CheckSingleInstance() override
+    {
+        // An abstract-namespace socket: the kernel frees the name when the
+        // process dies, however it dies.
+        std::string name = "tindervale-" + std::to_string(Fnv1a(instanceKey_));
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof(addr.sun_path) - 2));
+        socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false; // cannot tell; run
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd, 4) == 0) {
+            instanceSocket_ = fd;
+            return false;
+        }
+        close(fd);
+
+        // Another copy holds the name: ask it to raise its window.
+        int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client >= 0) {
+            if (connect(client, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+                const char message[] = "raise\n";
+                ssize_t ignored = write(client, message, sizeof(message) - 1);
+                (void)ignored;
+            }
+            close(client);
+        }
+        return true;
+    }
+
+    bool TakeRaiseRequest() override
+    {
+        if (instanceSocket_ < 0)
+            return false;
+        bool raised = false;
+        for (;;) {
+            int peer = accept4(instanceSocket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer < 0)
+                break;
+            raised = true;
+            close(peer);
+        }
+        return raised;
+    }
+
+    void SetInstanceKey(const std::string& key) override { instanceKey_ = key; }
+    void SetScreenQuery(ScreenQuery query) override { screenQuery_ = std::move(query); }
+
+    void InitScreenMetrics() override
+    {
+        ScreenInfo info;
+        bool ok = screenQuery_ ? screenQuery_(info) : DefaultScreenQuery(info);
+        if (!ok) {
+            LogWarning("Cannot read the screen metrics; assuming 1024x768.");
+            info = ScreenInfo { 1024, 768, 96.0f, 96.0f };
+        }
+        screenWidth_ = info.width;
+        screenHeight_ = info.height;
+        int dpiX = 96, dpiY = 96;
+        if (info.dpiX > 0 && info.dpiY > 0) {
+            dpiX = int(info.dpiX + 0.5f);
+            dpiY = int(info.dpiY + 0.5f);
+            std::ostringstream line;
+            line << "Window  _dpiX = " << dpiX << ", _dpiY = " << dpiY;
+            LogLine(line.str());
+        }
+        designWidth_ = MulDivRound(screenWidth_, 96, dpiX);
+        designHeight_ = MulDivRound(screenHeight_, 96, dpiY);
+        {
+            std::ostringstream line;
+            line << "OriginalDPIScreen   Width = " << designWidth_ << ", Height = " << designHeight_;
+            LogLine(line.str());
+        }
+        {
+            std::ostringstream line;
+            line << "SystemMetrics   Width = " << screenWidth_ << ", Height = " << screenHeight_;
+            LogLine(line.str());
+        }
+        designWidth_ = std::max(designWidth_, screenWidth_);
+        designHeight_ = std::max(designHeight_, screenHeight_);
+    }
+
+    void GetWindowSize(int& width, int& height, bool& fullScreen, bool /*stretch*/) override
+    {
+        VarDB* vars = VarDB::Instance();
+        int minH = vars->GetInt("WindowMinHeight", 768);
+        int minW = vars->GetInt("WindowMinWidth", 1024);
+        if (!fullScreen && (screenWidth_ < minW || screenHeight_ < minH))
+            fullScreen = true;
+        if (fullScreen) {
+            width = screenWidth_;
+            height = screenHeight_;
+            return;
+        }
+        // Single precision on purpose: the sizes of existing windows depend
+        // on it (1024x768 gives 837x627, not 837x628).
+        float kW = 1.0f, kH = 1.0f;
+        int hBorder = vars->GetInt("WindowHBorder", 140);
+        int wBorder = vars->GetInt("WindowWBorder", 10);
+        int W = designWidth_, H = designHeight_;
+        bool tall = H > hBorder + 768;
+        bool wide = W > wBorder + 1024;
+        if (tall && !wide) {
+            kW = float(W - wBorder) / 1024.0f;
+        } else if (!tall && wide) {
+            kH = float(H - hBorder) / 768.0f;
+        } else if (!tall && !wide) {
+            kW = float(W - wBorder) / 1024.0f;
+            kH = float(H - hBorder) / 768.0f;
+            std::ostringstream line;
+            line << "Window Double koefW = " << kW << ", koefH = " << kH;
+            LogLine(line.str());
+            if (kW <= kH)
+                kH = 1.0f;
+            else
+                kW = 1.0f;
+        }
+        std::ostringstream line;
+        line << "Window  koefW = " << kW << ", koefH = " << kH;
+        LogLine(line.str());
+        // The factors are single precision; the products are not rounded
+        // back to it (that would turn 627.99998 into 628).
+        width = int(1024.0 * double(kW) * double(kH));
+        height = int(768.0 * double(kW) * double(kH));
+    }
+
+    bool SetWorkingDirectory() override
+    {
+        std::string exe = ExecutablePath();
+        size_t slash = exe.rfind('/');
+        if (slash == std::string::npos)
+            return false;
+        return chdir(exe.substr(0, slash + 1).c_str()) == 0;
+    }
+
+    uint32_t GetTicks() override { return CurrentClock().Ticks(); }
+
+    std::wstring GetSaveFolder(const std::string& projectName, bool /*allUsers*/) override
+    {
+        // There is no machine-wide writable data folder for ordinary users
+        // here, so "all users" shares the per-user folder.
+        std::string base = GetEnv("XDG_DATA_HOME");
+        if (base.empty() || base[0] != '/') {
+            std::string home = HomeFolder();
+            if (home.empty()) {
+                LogWarning("Cannot retrieve LOCAL_APPDATA folder location.");
+                return {};
+            }
+            base = home + "/.local/share";
+        }
+        std::error_code ec;
+        if (!fs::is_directory(base, ec)) {
+            fs::create_directories(base, ec);
+            if (!fs::is_directory(base, ec)) {
+                LogWarning("Could not create directory: " + base);
+                return {};
+            }
+        }
+        std::string maker = base + "/Tindervale";
+        if (!EnsureFolder(maker))
+            return {};
+        std::wstring project = ToWide(projectName, false);
+        if (project.empty() && !projectName.empty())
+            return {};
+        std::string path = maker + "/" + Utf8FromWide(project);
+        if (!EnsureFolder(path))
+            return {};
+        return WideFromUtf8(path) + L"/";
+    }
+
+    void OpenURL(const std::string& target) override
+    {
+        std::string lower = target.substr(0, 8);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+            LogWarning("Only http and https links are opened: " + target);
+            return;
+        }
+        std::string program = "xdg-open";
+        std::vector<char*> argv = { program.data(), const_cast<char*>(target.c_str()), nullptr };
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            LogWarning("Could not start xdg-open for: " + target);
+            return;
+        }
+        // Reap the child without making the caller wait for the browser.
+        std::thread([pid] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }).detach();
+    }
+
+    std::wstring ToWide(const std::string& text, bool ansi) override
+    {
+        std::wstring out;
+        if (ansi) {
+            out.reserve(text.size());
+            for (unsigned char c : text)
+                out.push_back(wchar_t(c)); // Latin-1
+            return out;
+        }
+        if (!DecodeUtf8(text, out)) {
+            LogWarning("Invalid UTF-8 sequence.");
+            return {};
+        }
+        return out;
+    }
+
+    std::string FromWide(const std::wstring& text, bool ansi) override
+    {
+        std::string out;
+        if (ansi) {
+            out.reserve(text.size());
+            for (wchar_t c : text)
+                out.push_back(uint32_t(c) < 256 ? char(c) : '?');
+            return out;
+        }
+        if (!EncodeUtf8(text, out)) {
+            LogWarning("UTF-8 to ANSI error in conversion.");
+            return {};
+        }
+        return out;
+    }
+
+    void SetCommandLine(int argc, char** argv) override
+    {
+        args_.clear();
+        for (int i = 0; i < argc; ++i)
+            args_.emplace_back(argv[i] ? argv[i] : "");
+    }
+
+    bool GetResourcesDir(std::string& folder, std::string& argument) override
+    {
+        argument = args_.size() >= 2 ? args_[1] : std::string("resources/");
+        std::string exe = ExecutablePath();
+        fs::path exeFolder = fs::path(exe).parent_path();
+        std::error_code ec;
+        if (!exeFolder.empty())
+            fs::current_path(exeFolder, ec);
+        fs::path result = exeFolder;
+        if (!argument.empty()) {
+            fs::path arg(argument);
+            result = arg.is_absolute() ? arg : exeFolder / arg;
+        }
+        folder = result.lexically_normal().string();
+        if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
+            folder += "/";
+        return fs::is_directory(folder, ec);
+    }
+
+    std::string GetDocumentsFolder() override
+    {
+        std::string home = HomeFolder();
+        std::string config = GetEnv("XDG_CONFIG_HOME");
+        if (config.empty() || config[0] != '/')
+            config = home + "/.config";
+        std::ifstream dirs(config + "/user-dirs.dirs");
+        std::string line;
+        while (std::getline(dirs, line)) {
+            const std::string key = "XDG_DOCUMENTS_DIR=";
+            if (line.rfind(key, 0) != 0)
+                continue;
+            std::string value = line.substr(key.size());
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (value.rfind("$HOME", 0) == 0)
+                value = home + value.substr(5);
+            while (value.size() > 1 && value.back() == '/')
+                value.pop_back();
+            if (!value.empty() && value[0] == '/')
+                return value;
+        }
+        return home.empty() ? std::string() : home + "/Documents";
+    }
+
+    void SetDesktopWallpaper(const std::string& imagePath) override
+    {
+        LogWarning("Setting the desktop wallpaper is not supported on this system: " + imagePath);
+    }
+
+    std::wstring GetClipboardText() override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || !SDL_HasClipboardText())
+            return {};
+        char* text = SDL_GetClipboardText();
+        if (!text)
+            return {};
+        std::string narrow(text);
+        SDL_free(text);
+        return ToWide(narrow, false);
+    }
+
+    std::string GetLanguage() override { return VarDB::Instance()->GetString("TextLocaleString", "en"); }
+    std::wstring GetPlatformName() override { return L"Linux"; }
+    std::string GetGuiMapSuffix() override { return "win"; }
+
+private:
+    std::vector<std::string> args_;
+    std::string instanceKey_ = "tindervale";
+    int instanceSocket_ = -1;
+    ScreenQuery screenQuery_;
+};
+
+Platform* g_platform = nullptr;
+
+} // namespace
+
+Platform* Platform::Instance()
+{
+    if (!g_platform)
+        g_platform = new PlatformLinux();
+    return g_platform;
+}
+
+void Platform::DeleteInstance()
+{
+    delete g_platform;
+    g_platform = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// FileIterator
+
+FileIterator::FileIterator(std::string searchPattern) : pattern(std::move(searchPattern)) {}
+
+namespace {
+
+bool LessIgnoreCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+} // namespace
+
+void FileIterator::Start()
+{
+    files_.clear();
+    dirs_.clear();
+    fileIndex_ = dirIndex_ = 0;
+    folder_.clear();
+
+    std::string normalized = pattern;
+    std::replace(normalized.begin(), normalized.end(), '\\', '/');
+    size_t slash = normalized.rfind('/');
+    std::string parent = slash == std::string::npos ? std::string(".") : normalized.substr(0, slash);
+    if (parent.empty())
+        parent = "/";
+    std::string wildcard = slash == std::string::npos ? normalized : normalized.substr(slash + 1);
+    if (wildcard == "*.*")
+        wildcard = "*"; // the Windows form also matches names without a dot
+
+    std::error_code ec;
+    // Files matching the wildcard in the pattern's own folder.
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            continue;
+        std::string name = it->path().filename().string();
+        if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+            files_.push_back(name);
+    }
+    std::sort(files_.begin(), files_.end(), LessIgnoreCase);
+
+    // Folders: of the nearest existing ancestor of the pattern.
+    fs::path folder(normalized);
+    while (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::path up = folder.parent_path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    if (!folder.empty() && fs::is_directory(folder, ec)) {
+        folder_ = folder.string();
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_directory(typeError))
+                dirs_.push_back(it->path().filename().string());
+        }
+        std::sort(dirs_.begin(), dirs_.end(), LessIgnoreCase);
+    }
+
+    phase = 0;
+    currentName.clear();
+    Advance();
+}
+
+bool FileIterator::Next()
+{
+    if (phase == 0)
+        ++fileIndex_;
+    else if (phase == 1)
+        ++dirIndex_;
+    Advance();
+    return valid;
+}
+
+void FileIterator::Advance()
+{
+    if (phase == 2)
+        return;
+    if (phase == 0) {
+        currentName = fileIndex_ < files_.size() ? files_[fileIndex_] : std::string();
+        if (!currentName.empty()) {
+            valid = true;
+            UpdateFlags();
+            return;
+        }
+        phase = 1;
+    }
+    if (dirIndex_ < dirs_.size()) {
+        valid = true;
+        isDirectory = true;
+        hidden = system = readOnly = false;
+        currentName = dirs_[dirIndex_];
+        return;
+    }
+    phase = 2;
+    valid = false;
+    currentName.clear();
+}
+
+void FileIterator::UpdateFlags()
+{
+    std::string parent = pattern;
+    std::replace(parent.begin(), parent.end(), '\\', '/');
+    size_t slash = parent.rfind('/');
+    parent = slash == std::string::npos ? std::string(".") : parent.substr(0, slash);
+    struct stat info {};
+    std::string path = parent + "/" + currentName;
+    bool known = stat(path.c_str(), &info) == 0;
+    isDirectory = known && S_ISDIR(info.st_mode);
+    hidden = !currentName.empty() && currentName[0] == '.';
+    system = false;
+    readOnly = known && (info.st_mode & S_IWUSR) == 0;
+}

@@ -1,0 +1,192 @@
+#include "engine/DebugLog.h"
+
+#include "app/Clock.h"
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+const char* const kBanner[] = {
+    "                         ''~``                         ",
+    "                        ( o o )                        ",
+    "+------------------.oooO--(_)--Oooo.------------------+",
+    "|                                                     |",
+    "|                \xC2\xAE-------------------\xC2\xAE                |",
+    "|                |  ENGINE  LIBRARY  |                |",
+    "|                |TinderVale  edition|                |",
+    "|                \xC2\xAE-------------------\xC2\xAE                |",
+    "|                    .oooO                            |",
+    "|                    (   )   Oooo.                    |",
+    "+---------------------\\ (----(   )--------------------+",
+    "                       \\_)    ) /                      ",
+    "                             (_/                       ",
+};
+
+const std::string kPad(10, ' ');
+const std::string kBrace(21, ' ');
+
+} // namespace
+
+DebugLog::DebugLog() = default;
+
+DebugLog::~DebugLog() { Close(); }
+
+bool DebugLog::Open(const std::wstring& folder, int logLevel)
+{
+    Close();
+    std::lock_guard lock(mutex_);
+    indent_ = 0;
+    startTicks_.fill(0);
+    keep_.fill(false);
+    for (auto& buffer : buffers_)
+        buffer.clear();
+    folder_ = folder;
+    logLevel_ = logLevel;
+    file_.clear();
+    file_.open(Platform::Utf8FromWide(folder + L"debug.log"), std::ios::out | std::ios::trunc | std::ios::binary);
+
+    auto line = [this](const std::string& text) {
+        file_ << text << "\n";
+        file_.flush();
+    };
+    line("");
+    for (const char* banner : kBanner)
+        line(banner);
+    line("");
+    line("");
+    LocalTime now = CurrentClock().Now();
+    std::ostringstream date;
+    date << "[Debug.log]: (" << WeekdayName(now.weekday) << ", " << now.day << " de " << MonthName(now.month) << " del "
+         << now.year << ")";
+    line(date.str());
+    line("");
+    open_ = true;
+    return true;
+}
+
+std::string DebugLog::TimeStamp() const
+{
+    LocalTime now = CurrentClock().Now();
+    char text[16];
+    std::snprintf(text, sizeof text, "[%02d:%02d:%02d]", now.hour % 100, now.minute % 100, now.second % 100);
+    return text;
+}
+
+void DebugLog::SetKeepOutward(int level)
+{
+    for (int i = level; i >= 0; --i)
+        keep_[i] = true;
+}
+
+void DebugLog::CloseBlockLocked(const std::string& text, const char* elapsedLabel)
+{
+    indent_ -= 3;
+    int closed = indent_ / 3 + 1;
+    int current = indent_ / 3;
+    if (keep_[closed])
+        buffers_[current] += buffers_[closed];
+    buffers_[closed].clear();
+    keep_[closed] = false;
+
+    std::string indent(size_t(indent_), ' ');
+    uint32_t elapsedMs = CurrentClock().Ticks() - startTicks_[closed];
+    std::ostringstream end;
+    end << kBrace << indent << "}\n"
+        << TimeStamp() << " [  END  ] " << indent << text << elapsedLabel << float(elapsedMs) * 0.001f << " seg]\n";
+    buffers_[current] += end.str();
+
+    if (indent_ == 0) {
+        buffers_[0] += std::string(69, '-') + "\n";
+        if (keep_[0]) {
+            file_ << buffers_[0];
+            file_.flush();
+        }
+        buffers_[0].clear();
+        keep_[0] = false;
+    } else if (keep_[current]) {
+        buffers_[current - 1] += buffers_[current];
+        buffers_[current].clear();
+        keep_[current] = false;
+    }
+}
+
+void DebugLog::Entry(const std::string& text, int kind)
+{
+    std::lock_guard lock(mutex_);
+    if (!open_ || kind < OK || kind > END)
+        return;
+    int level = indent_ / 3;
+    std::string indent(size_t(indent_), ' ');
+    std::string& buffer = buffers_[level];
+    switch (kind) {
+    case OK:
+        buffer += kPad + " [  OK   ] " + indent + text + "\n";
+        if (logLevel_ == 0)
+            SetKeepOutward(level);
+        break;
+    case ERROR:
+        buffer += kPad + " [ ERROR ] " + indent + text + "\n";
+        if (logLevel_ <= 2)
+            SetKeepOutward(level);
+        if (indent_ >= 3 && indent_ <= 15)
+            CloseBlockLocked("Error occurred", " [Elaped time = ");
+        break;
+    case INFO:
+        buffer += kPad + " [ INFO  ] " + indent + text;
+        if (logLevel_ == 0)
+            SetKeepOutward(level);
+        break;
+    case WARNING:
+        buffer += kPad + " [WARNING] " + indent + text + "\n";
+        if (logLevel_ <= 1)
+            SetKeepOutward(level);
+        break;
+    case BEGIN:
+        buffer += TimeStamp() + " [ BEGIN ] " + indent + "-- " + text + " --\n";
+        buffer += kBrace + indent + "{\n";
+        if (logLevel_ == 0)
+            keep_[level] = true;
+        if (indent_ < 13)
+            indent_ += 3;
+        startTicks_[indent_ / 3] = CurrentClock().Ticks();
+        break;
+    case END:
+        if (indent_ >= 3 && indent_ <= 15)
+            CloseBlockLocked(text, " [Elapsed time = ");
+        break;
+    }
+}
+
+void DebugLog::Text(const std::string& text, bool endLine)
+{
+    std::lock_guard lock(mutex_);
+    if (!open_)
+        return;
+    std::string& buffer = buffers_[indent_ / 3];
+    buffer += " " + text;
+    if (endLine)
+        buffer += "\n";
+}
+
+void DebugLog::Number(int value, bool endLine)
+{
+    Text(std::to_string(value), endLine);
+}
+
+void DebugLog::Close()
+{
+    std::lock_guard lock(mutex_);
+    if (!open_)
+        return;
+    file_.close();
+    open_ = false;
+}
+
+void CloseLogs()
+{
+    DebugLog::DeleteInstance();
+    SystemDebug::DeleteInstance();
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test headless, then runs each fuzz
+# target for a few seconds. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/install-deps.sh test
+
+build=build/test
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_FUZZ=ON -DTV_BENCH=ON
+cmake --build "$build"
+
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+[ -x "$ASAN_SYMBOLIZER_PATH" ] || unset ASAN_SYMBOLIZER_PATH
+
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+
+tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}"
+echo "All tests passed."

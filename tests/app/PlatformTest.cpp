@@ -1,0 +1,246 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PlatformTest : ::testing::Test {
+    Platform* platform = Platform::Instance();
+    test::TempDir dir;
+    void SetUp() override
+    {
+        VarDB::Instance()->Clear();
+        SystemDebug::Instance()->Open(0, L"log.txt", Platform::WideFromUtf8(dir.str() + "/"));
+    }
+    void TearDown() override
+    {
+        Platform::DeleteInstance();
+        SystemDebug::DeleteInstance();
+    }
+    std::string Log() const { return test::ReadFile(dir.str() + "/log.txt"); }
+};
+
+TEST_F(PlatformTest, WindowSizeTable)
+{
+    struct Case {
+        int screenW, screenH;
+        float dpi;
+        bool fullIn;
+        int w, h;
+        bool fullOut;
+    } cases[] = {
+        { 1280, 1024, 96, false, 1024, 768, false },
+        { 1024, 768, 96, false, 837, 627, false },
+        { 1366, 768, 96, false, 837, 627, false },
+        { 1920, 1080, 96, false, 1024, 768, false },
+        { 1440, 900, 96, false, 1013, 759, false },  // kH = 760/768 in single precision
+        { 800, 600, 96, false, 800, 600, true },     // below the minimum: full screen
+        { 1920, 1080, 96, true, 1920, 1080, true },
+        { 1920, 1080, 120, false, 1024, 768, false }, // raised back to the raw size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
+        platform->SetScreenQuery([&](Platform::ScreenInfo& info) {
+            info = Platform::ScreenInfo { c.screenW, c.screenH, c.dpi, c.dpi };
+            return true;
+        });
+        platform->InitScreenMetrics();
+        int w = 0, h = 0;
+        bool full = c.fullIn;
+        platform->GetWindowSize(w, h, full, false);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(full, c.fullOut);
+    }
+    EXPECT_NE(Log().find("SystemMetrics   Width = 1024, Height = 768"), std::string::npos);
+    EXPECT_NE(Log().find("Window  _dpiX = 96, _dpiY = 96"), std::string::npos);
+}
+
+TEST_F(PlatformTest, TextConversions)
+{
+    std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x8E\xB2";
+    std::wstring wide = platform->ToWide(utf8);
+    EXPECT_EQ(wide, L"Gr\u00fc\u00df" L"e \u20ac \U0001F3B2");
+    EXPECT_EQ(platform->FromWide(wide), utf8);
+    EXPECT_EQ(platform->ToWide(""), L"");
+
+    // Long texts convert whole (no 1024-character limit).
+    std::string longText(5000, 'a');
+    EXPECT_EQ(platform->ToWide(longText).size(), 5000u);
+
+    for (std::string bad : { std::string("\xC3"), std::string("\xC0\x80"), std::string("\xED\xA0\x80"),
+             std::string("\xF4\x90\x80\x80"), std::string("a\xFFz") }) {
+        EXPECT_EQ(platform->ToWide(bad), L"");
+    }
+    EXPECT_NE(Log().find("!Warning: Invalid UTF-8 sequence."), std::string::npos);
+    EXPECT_EQ(platform->FromWide(std::wstring(1, wchar_t(0xD800))), "");
+    EXPECT_NE(Log().find("!Warning: UTF-8 to ANSI error in conversion."), std::string::npos);
+
+    // Latin-1 as the "ANSI" form.
+    EXPECT_EQ(platform->ToWide("\xE9", true), L"\u00e9");
+    EXPECT_EQ(platform->FromWide(L"\u00e9\u20ac", true), "\xE9?");
+}
+
+TEST_F(PlatformTest, FileIteratorListsMatchingFilesThenFolders)
+{
+    dir.Write("tree/b.xml", "");
+    dir.Write("tree/A.XML", "");
+    dir.Write("tree/.hidden.xml", "");
+    dir.Write("tree/notes.txt", "");
+    dir.Write("tree/sub/deep.xml", "");
+    dir.Write("tree/other/x.txt", "");
+
+    FileIterator it(dir.str() + "/tree/*.xml");
+    it.Start();
+    std::vector<std::string> seen;
+    std::vector<bool> dirs, hidden;
+    while (it.valid) {
+        seen.push_back(it.currentName);
+        dirs.push_back(it.isDirectory);
+        hidden.push_back(it.hidden);
+        it.Next();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string> { ".hidden.xml", "A.XML", "b.xml", "other", "sub" }));
+    EXPECT_EQ(dirs, (std::vector<bool> { false, false, false, true, true }));
+    EXPECT_EQ(hidden, (std::vector<bool> { true, false, false, false, false }));
+
+    // No matching files: only the folders.
+    FileIterator none(dir.str() + "/tree/*.png");
+    none.Start();
+    std::vector<std::string> folders;
+    for (; none.valid; none.Next())
+        folders.push_back(none.currentName);
+    EXPECT_EQ(folders, (std::vector<std::string> { "other", "sub" }));
+
+    FileIterator missing(dir.str() + "/nowhere/*.xml");
+    missing.Start();
+    EXPECT_TRUE(missing.valid); // nearest existing folder is listed: dir itself
+    EXPECT_TRUE(missing.isDirectory);
+}
+
+TEST_F(PlatformTest, SaveFolderFollowsXdgDataHome)
+{
+    test::ScopedEnv data("XDG_DATA_HOME", dir.str() + "/data");
+    std::wstring folder = platform->GetSaveFolder("Demo Game", false);
+    EXPECT_EQ(folder, Platform::WideFromUtf8(dir.str() + "/data/Tindervale/Demo Game/"));
+    EXPECT_TRUE(fs::is_directory(dir.str() + "/data/Tindervale/Demo Game"));
+    EXPECT_EQ(platform->GetSaveFolder("Demo Game", true), folder);
+
+    test::ScopedEnv noData("XDG_DATA_HOME", "");
+    test::ScopedEnv home("HOME", dir.str() + "/home");
+    EXPECT_EQ(platform->GetSaveFolder("P", false), Platform::WideFromUtf8(dir.str() + "/home/.local/share/Tindervale/P/"));
+
+    // A file where the folder should be.
+    dir.Write("blocked/Tindervale", "file");
+    test::ScopedEnv blocked("XDG_DATA_HOME", dir.str() + "/blocked");
+    EXPECT_EQ(platform->GetSaveFolder("P", false), L"");
+    EXPECT_NE(Log().find("!Warning: Could not create directory: " + dir.str() + "/blocked/Tindervale"), std::string::npos);
+}
+
+TEST_F(PlatformTest, ResourcesFolderFromTheArgument)
+{
+    std::string exeFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string folder;
+    } cases[] = {
+        { { "game" }, exeFolder + "/resources/" },
+        { { "game", "data" }, exeFolder + "/data/" },
+        { { "game", "data/" }, exeFolder + "/data/" },
+        { { "game", dir.str() }, dir.str() + "/" },
+    };
+    for (Case& c : cases) {
+        std::vector<char*> argv;
+        for (auto& a : c.args)
+            argv.push_back(a.data());
+        platform->SetCommandLine(int(argv.size()), argv.data());
+        std::string folder, argument;
+        bool exists = platform->GetResourcesDir(folder, argument);
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(exists, fs::is_directory(c.folder));
+        EXPECT_EQ(argument, c.args.size() > 1 ? c.args[1] : "resources/");
+    }
+}
+
+TEST_F(PlatformTest, SingleInstanceAcrossProcesses)
+{
+    platform->SetInstanceKey("test-instance-" + std::to_string(getpid()));
+    ASSERT_FALSE(platform->CheckSingleInstance());
+    EXPECT_FALSE(platform->TakeRaiseRequest());
+
+    auto runSecond = [&]() {
+        pid_t child = fork();
+        if (child == 0) {
+            Platform* second = Platform::Instance();
+            second->SetInstanceKey("test-instance-" + std::to_string(getppid()));
+            _exit(second->CheckSingleInstance() ? 3 : 4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WEXITSTATUS(status);
+    };
+    // In the child the platform object is the parent's copy; it must still
+    // see the name as taken.
+    EXPECT_EQ(runSecond(), 3);
+
+    bool raised = false;
+    for (int i = 0; i < 100 && !raised; ++i) {
+        raised = platform->TakeRaiseRequest();
+        if (!raised)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(raised);
+
+    // Once the first copy is gone the name is free again.
+    Platform::DeleteInstance();
+    platform = Platform::Instance();
+    platform->SetInstanceKey("test-instance-" + std::to_string(getpid()));
+    EXPECT_FALSE(platform->CheckSingleInstance());
+}
+
+TEST_F(PlatformTest, OpenUrlRunsXdgOpenWithoutAShell)
+{
+    std::string record = dir.str() + "/args.txt";
+    dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record + "\"\n");
+    fs::permissions(dir.str() + "/bin/xdg-open", fs::perms::owner_all);
+    test::ScopedEnv path("PATH", dir.str() + "/bin:/usr/bin:/bin");
+
+    platform->OpenURL("file:///etc/passwd");
+    platform->OpenURL("javascript:alert(1)");
+    std::string url = "https://example.org/a b?x=1;$(touch " + dir.str() + "/pwned)";
+    platform->OpenURL(url);
+
+    for (int i = 0; i < 200 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(test::ReadFile(record), "1\n" + url + "\n");
+    EXPECT_FALSE(fs::exists(dir.str() + "/pwned"));
+    EXPECT_NE(Log().find("!Warning: Only http and https links are opened: file:///etc/passwd"), std::string::npos);
+}
+
+TEST_F(PlatformTest, SmallOperations)
+{
+    EXPECT_EQ(platform->GetLanguage(), "en");
+    VarDB::Instance()->SetString("TextLocaleString", "de");
+    EXPECT_EQ(platform->GetLanguage(), "de");
+    EXPECT_EQ(platform->GetGuiMapSuffix(), "win");
+
+    test::ScopedEnv home("HOME", dir.str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.str() + "/cfg");
+    EXPECT_EQ(platform->GetDocumentsFolder(), dir.str() + "/Documents");
+    dir.Write("cfg/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente/\"\n");
+    EXPECT_EQ(platform->GetDocumentsFolder(), dir.str() + "/Dokumente");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct LogFixture : ::testing::Test {
+    test::TempDir dir;
+    test::ScopedClock time;
+    std::string path() const { return dir.str() + "/sysdebug.log"; }
+
+    void SetUp() override
+    {
+        // Saturday 12 December 2026, 09:05:05.
+        time.clock.now = LocalTime { 2026, 12, 12, 6, 9, 5, 5 };
+    }
+    void TearDown() override { SystemDebug::DeleteInstance(); }
+    bool Open(unsigned level)
+    {
+        return SystemDebug::Instance()->Open(level, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+    }
+};
+
+TEST_F(LogFixture, BannerAndLinePrefixes)
+{
+    ASSERT_TRUE(Open(0));
+    time.clock.now.second = 7;
+    LogLine("first");
+    LogLine("second \xC3\xA9t\xC3\xA9"); // UTF-8 passes byte for byte
+    time.clock.now = LocalTime { 2026, 12, 12, 6, 10, 0, 0 };
+    LogLine("later");
+
+    std::string expected = "\n"
+                           "\xC2\xAE-------------------\xC2\xAE\n"
+                           "|    TINDER VALE    |\n"
+                           "\xC2\xAE-------------------\xC2\xAE\n"
+                           "\n"
+                           "[log started]: (Saturday, 12 December 2026)\n"
+                           "\n"
+                           "[09:05:07:000 ^ 2000] first\n"
+                           "[09:05:07:000 ^ 0000] second \xC3\xA9t\xC3\xA9\n"
+                           "[10:00:00:000 ^ 3293000] later\n";
+    EXPECT_EQ(test::ReadFile(path()), expected);
+}
+
+TEST_F(LogFixture, NegativeDifferenceAcrossMidnight)
+{
+    time.clock.now = LocalTime { 2026, 12, 12, 6, 23, 59, 59 };
+    ASSERT_TRUE(Open(0));
+    time.clock.now = LocalTime { 2026, 12, 13, 0, 0, 0, 1 };
+    LogLine("tomorrow");
+    auto lines = test::ReadLines(path());
+    EXPECT_EQ(lines.back(), "[00:00:01:000 ^ -86398000] tomorrow");
+}
+
+TEST_F(LogFixture, WarningsFollowTheLevel)
+{
+    struct Case {
+        unsigned level;
+        bool warningWritten;
+    } cases[] = { { 0, true }, { 1, true }, { 2, false }, { 3, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ASSERT_TRUE(Open(c.level));
+        LogWarning("careful");
+        LogLine("plain");
+        std::string text = test::ReadFile(path());
+        EXPECT_EQ(text.find("] !Warning: careful\n") != std::string::npos, c.warningWritten);
+        EXPECT_NE(text.find("] plain\n"), std::string::npos);
+    }
+}
+
+TEST_F(LogFixture, HighLevelStartsAFreshFile)
+{
+    // An old, longer log must not leave its tail behind.
+    dir.Write("sysdebug.log", std::string(5000, 'x'));
+    ASSERT_TRUE(Open(3));
+    LogLine("new");
+    std::string text = test::ReadFile(path());
+    EXPECT_EQ(text.find('x'), std::string::npos);
+    EXPECT_NE(text.find("] new\n"), std::string::npos);
+}
+
+TEST_F(LogFixture, OpenReportsFailureAndLinesBeforeOpenAreDropped)
+{
+    LogLine("nobody hears this");
+    EXPECT_FALSE(SystemDebug::Instance()->Open(0, L"sysdebug.log", L"/nonexistent/folder/"));
+    LogLine("nor this");
+    EXPECT_FALSE(SystemDebug::Instance()->IsOpen());
+}
+
+TEST_F(LogFixture, BeginLineBuildsOneLine)
+{
+    ASSERT_TRUE(Open(0));
+    SystemDebug::Instance()->BeginLine() << "value = " << 42 << ", name = " << "x";
+    EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] value = 42, name = x");
+}
+
+TEST_F(LogFixture, ConcurrentWritersNeverInterleaveLines)
+{
+    ASSERT_TRUE(Open(0));
+    auto writer = [](char c) {
+        for (int i = 0; i < 300; ++i) {
+            if (i % 2)
+                LogLine(std::string(80, c));
+            else
+                SystemDebug::Instance()->BeginLine() << std::string(40, c) << std::string(40, c);
+        }
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    int count = 0;
+    for (const std::string& line : test::ReadLines(path())) {
+        if (line.size() < 80 || line[0] != '[')
+            continue;
+        std::string body = line.substr(line.find("] ") + 2);
+        EXPECT_TRUE(body == std::string(80, 'a') || body == std::string(80, 'b')) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 600);
+}
+
+TEST(SystemDebugDeathTest, DieExitsWithFailureStatusAndTellsStderr)
+{
+    EXPECT_EXIT(SystemDebug::Instance()->Die("Resources directory wrong!"), ::testing::ExitedWithCode(1),
+        "!Die: Resources directory wrong!");
+}
+
+TEST_F(LogFixture, DieWritesItsLine)
+{
+    // The forked child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Open(0);
+            SystemDebug::Instance()->Die("Engine init failed!");
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] !Die: Engine init failed!");
+}
+
+} // namespace

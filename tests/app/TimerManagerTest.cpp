@@ -1,0 +1,101 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TimerTest : ::testing::Test {
+    TimerManager* timers = TimerManager::Instance();
+    void TearDown() override
+    {
+        TimerManager::DeleteInstance();
+        SystemDebug::DeleteInstance();
+    }
+};
+
+TEST_F(TimerTest, TimersStandStillUntilTheFirstResume)
+{
+    Timer* t = timers->AddTimer("a", true);
+    ASSERT_NE(t, nullptr);
+    timers->Update(100);
+    EXPECT_EQ(timers->GetTime("a"), 0);
+    timers->ResumeAll();
+    timers->Update(100);
+    EXPECT_EQ(timers->GetTime("a"), 100);
+    EXPECT_TRUE(timers->IsRunning("a"));
+}
+
+TEST_F(TimerTest, DuplicateNameWarnsAndGivesNothing)
+{
+    test::TempDir dir;
+    SystemDebug::Instance()->Open(0, L"log.txt", Platform::WideFromUtf8(dir.str() + "/"));
+    timers->ResumeAll();
+    Timer* first = timers->AddTimer("dup", true);
+    timers->Update(30);
+    EXPECT_EQ(timers->AddTimer("dup", false), nullptr);
+    EXPECT_EQ(timers->GetTimer("dup"), first);
+    EXPECT_EQ(timers->GetTime("dup"), 30);
+    EXPECT_NE(test::ReadFile(dir.str() + "/log.txt").find("!Warning: Duplication Timer :dup"), std::string::npos);
+}
+
+TEST_F(TimerTest, StopKeepsElapsedAndStartResets)
+{
+    timers->ResumeAll();
+    timers->AddTimer("t", true);
+    timers->Update(250);
+    EXPECT_TRUE(timers->StopTimer("t"));
+    timers->Update(250);
+    EXPECT_EQ(timers->GetTime("t"), 250);
+    EXPECT_FALSE(timers->IsRunning("t"));
+    EXPECT_TRUE(timers->StartTimer("t"));
+    EXPECT_EQ(timers->GetTime("t"), 0);
+
+    EXPECT_EQ(timers->GetTime("unknown"), -1);
+    EXPECT_FALSE(timers->IsRunning("unknown"));
+    EXPECT_FALSE(timers->StartTimer("unknown"));
+    EXPECT_FALSE(timers->StopTimer("unknown"));
+}
+
+TEST_F(TimerTest, PauseAllSparesExemptAndSelfPausedTimers)
+{
+    timers->ResumeAll();
+    Timer* normal = timers->AddTimer("normal", true);
+    Timer* exempt = timers->AddTimer("exempt", true);
+    exempt->exempt = true;
+    Timer* own = timers->AddTimer("own", true);
+    own->paused = true; // its holder paused it
+
+    timers->PauseAll();
+    timers->Update(40);
+    EXPECT_EQ(normal->elapsed, 0);
+    EXPECT_EQ(exempt->elapsed, 40);
+
+    timers->ResumeAll();
+    timers->Update(10);
+    EXPECT_EQ(normal->elapsed, 10);
+    EXPECT_EQ(exempt->elapsed, 50);
+    EXPECT_EQ(own->elapsed, 0); // still paused by its holder
+
+    // Started while paused-all: stands still until resumed.
+    timers->PauseAll();
+    timers->StartTimer("normal");
+    timers->Update(10);
+    EXPECT_EQ(normal->elapsed, 0);
+    timers->ResumeAll();
+    timers->Update(10);
+    EXPECT_EQ(normal->elapsed, 10);
+}
+
+TEST_F(TimerTest, ElapsedDoesNotWrapAfterTwentyFiveDays)
+{
+    timers->ResumeAll();
+    timers->AddTimer("long", true);
+    for (int day = 0; day < 30; ++day)
+        timers->Update(24u * 3600u * 1000u);
+    EXPECT_EQ(timers->GetTime("long"), int64_t(30) * 24 * 3600 * 1000);
+}
+
+} // namespace
