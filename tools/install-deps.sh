@@ -13,7 +13,8 @@ packages=(
   fonts-dejavu-core
 )
 if [ "$mode" = test ]; then
-  packages+=(clang-14 libclang-rt-14-dev llvm-14 libgtest-dev libgmock-dev libbenchmark-dev)
+  packages+=(clang-14 libclang-rt-14-dev llvm-14 libgtest-dev libgmock-dev libbenchmark-dev
+    sound-theme-freedesktop)
 fi
 
 missing=()
