@@ -1,0 +1,56 @@
+#include "engine/Rendering.h"
+
+#include <algorithm>
+
+void Rendering::Add(ENG_RenderingObject* object, int layer)
+{
+    if (!object)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto& list = layers_[layer];
+    auto at = std::find_if(list.begin(), list.end(),
+        [z = object->zOrder](const ENG_RenderingObject* o) { return o->zOrder > z; });
+    list.insert(at, object);
+}
+
+void Rendering::Remove(ENG_RenderingObject* object, int layer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto& list = layers_[layer];
+    auto at = std::find(list.begin(), list.end(), object);
+    if (at != list.end())
+        list.erase(at);
+}
+
+void Rendering::RenderLayer(int layer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto& list = layers_[layer];
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (list[i]->zOrder < list[i - 1]->zOrder) {
+            std::stable_sort(list.begin(), list.end(),
+                [](const ENG_RenderingObject* a, const ENG_RenderingObject* b) { return a->zOrder < b->zOrder; });
+            break;
+        }
+    }
+    // By index: an object drawn here may add or remove objects of this layer
+    // on this thread (the lock is recursive); the walk then stays in bounds.
+    for (size_t i = 0; i < list.size(); ++i) {
+        ENG_RenderingObject* object = list[i];
+        if (object->show)
+            object->Render();
+    }
+}
+
+std::vector<ENG_RenderingObject*> Rendering::Snapshot(int layer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto found = layers_.find(layer);
+    return found == layers_.end() ? std::vector<ENG_RenderingObject*>() : found->second;
+}
+
+bool Rendering::HasLayer(int layer)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return layers_.count(layer) != 0;
+}

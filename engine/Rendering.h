@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/SingletonTemplate.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+// Everything the render layers draw: 2D entities and GUI toolkit controls.
+class ENG_RenderingObject {
+public:
+    virtual void Render() = 0;
+
+    int zOrder = 0;   // sorting key of the render layers
+    uint8_t show = 1; // drawn only when set
+
+protected:
+    ~ENG_RenderingObject() = default;
+};
+
+// The registry of what is drawn: per layer number, a list of objects in
+// ascending z order, drawn on request. The objects are not owned.
+//
+// Drawing order rule (the one rule for the whole program): a layer is drawn
+// from the front of its list to the back, so an object later in the list is
+// drawn on top. Among objects of equal z the one added LATER comes later in
+// the list and is therefore on top; a re-sort is stable and keeps that order.
+// A hit test must look at a layer's objects from the back of the list to the
+// front, so it finds the object drawn on top first. This is the same order a
+// map keeps for its nodes of equal z (file order, then order of addition).
+//
+// Add, Remove and RenderLayer are serialised by one lock: loader threads add
+// and remove entities while the main thread draws. The lock is held while a
+// layer is drawn, so an owner that removes its object from another thread
+// waits until the draw is over before it may delete the object.
+class Rendering : public SingletonTemplate<Rendering> {
+public:
+    void Add(ENG_RenderingObject* object, int layer);
+    // Removes the first occurrence, keeping the order of the rest.
+    void Remove(ENG_RenderingObject* object, int layer);
+    void RenderLayer(int layer);
+
+    // A copy of one layer's list in drawing order (bottom first).
+    std::vector<ENG_RenderingObject*> Snapshot(int layer);
+    bool HasLayer(int layer);
+
+private:
+    std::recursive_mutex mutex_;
+    std::map<int, std::vector<ENG_RenderingObject*>> layers_;
+};

@@ -1,0 +1,500 @@
+#include "engine/render/OpenGLRender.h"
+
+#include "engine/DebugLog.h"
+#include "engine/Surface.h"
+#include "engine/render/Textures.h"
+#include "engine/window/SDLWindow.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int kFloatsPerVertex = 7;
+constexpr int kSurfaceStride = 5 * sizeof(float);
+
+std::string GLText(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NO DATA");
+}
+
+} // namespace
+
+OpenGLRender::OpenGLRender() : scratch_(new float[kScratchVertices * kFloatsPerVertex]()) {}
+
+OpenGLRender::~OpenGLRender()
+{
+    End();
+    delete window;
+    window = nullptr;
+    delete[] scratch_;
+}
+
+ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListener* listener)
+{
+    End();
+    blocksDrawn = 0;
+    secondCounter = 0;
+    delete window;
+    window = nullptr;
+    math.Init();
+
+    window = new ENG_Window_SDL();
+    window->Init(params, listener);
+    if (!window->created) {
+        delete window;
+        window = nullptr;
+        ready = 0;
+        return nullptr;
+    }
+    EngineLog("Creating OpenGL Render", DebugLog::BEGIN);
+    ready = InitContext() ? 1 : 0;
+    if (ready) {
+        LogHardwareInfo();
+        EngineLog("OpenGL Render Created", DebugLog::END);
+        return window;
+    }
+    EngineLog("Finalizing OpenGL", DebugLog::BEGIN);
+    delete window;
+    window = nullptr;
+    ready = 0;
+    EngineLog("OpenGL finalized", DebugLog::END);
+    return nullptr;
+}
+
+bool OpenGLRender::Reset(const WindowParams& params)
+{
+    if (!window)
+        return false;
+    if (!window->SetMode(params) || !window->created) {
+        EngineLog("Error recreating window", DebugLog::ERROR);
+        return false;
+    }
+    window->MakeMainContextCurrent();
+    SetDefaultState();
+    if (!InitContext()) {
+        EngineLog("Error Resetting OpenGL context", DebugLog::ERROR);
+        return false;
+    }
+    return true;
+}
+
+void OpenGLRender::End()
+{
+    if (!ready)
+        return;
+    EngineLog("Finalizing OpenGL", DebugLog::BEGIN);
+    // Textures queued for deletion go with the contexts.
+    ENG_Textures::DiscardPending();
+    delete window;
+    window = nullptr;
+    ready = 0;
+    EngineLog("OpenGL finalized ", DebugLog::END);
+}
+
+bool OpenGLRender::InitContext()
+{
+    if (!window || !window->created) {
+        EngineLog("This operation can not be done:", DebugLog::INFO);
+        DebugLog::Instance()->Text("", true);
+        EngineLog("Invalid Id or ENG_Window not correctly initialized.", DebugLog::ERROR);
+        return false;
+    }
+    if (!window->CreateContexts() || !window->MakeMainContextCurrent())
+        return false;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    maxTextureSize = unsigned(size);
+    windowWidth = window->width;
+    windowHeight = window->height;
+    viewportX = 0;
+    viewportY = 0;
+    viewportWidth = windowWidth;
+    viewportHeight = windowHeight;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(0, 0, windowWidth, windowHeight);
+    ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+void OpenGLRender::LogHardwareInfo()
+{
+    versionText = GLText(GL_VERSION);
+    vendorText = GLText(GL_VENDOR);
+    rendererText = GLText(GL_RENDERER);
+    DebugLog* log = DebugLog::Instance();
+    EngineLog("Hardware information", DebugLog::BEGIN);
+    EngineLog("OpenGL version:", DebugLog::INFO);
+    log->Text(versionText, true);
+    EngineLog("Mark:", DebugLog::INFO);
+    log->Text(vendorText, true);
+    EngineLog("Chip:", DebugLog::INFO);
+    log->Text(rendererText, true);
+    EngineLog("Primitive antialising:", DebugLog::INFO);
+    log->Text(antialiasing ? "Yes" : "No", true);
+    EngineLog("Maximum texture size:", DebugLog::INFO);
+    log->Text(std::to_string(maxTextureSize) + "x" + std::to_string(maxTextureSize), true);
+    EngineLog("Hardware Ok", DebugLog::END);
+}
+
+void OpenGLRender::SetDefaultState()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_NORMALIZE);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    ENG_Textures::FlushDeleted();
+}
+
+bool OpenGLRender::SetViewport(int x, int y, int width, int height)
+{
+    if (x < 0 || x + width > windowWidth || y < 0 || y + height > windowHeight)
+        return false;
+    viewportX = x;
+    viewportY = windowHeight - y - height;
+    viewportWidth = width;
+    viewportHeight = height;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glViewport(viewportX, viewportY, viewportWidth, viewportHeight);
+    return true;
+}
+
+void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(ENG_Camera2d::Projection(viewportWidth, viewportHeight).data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(camera.ModelView().data());
+}
+
+void OpenGLRender::ApplyTransform(const TransformParams& params, Matrix4* out)
+{
+    if (out) {
+        *out = ComputeTransform(params);
+        return;
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    Matrix4 model = ComputeTransform(params);
+    glMultMatrixf(model.data());
+}
+
+void OpenGLRender::PushModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+}
+
+void OpenGLRender::PopModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void OpenGLRender::PushMatrix(const Matrix4& matrix)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(matrix.data());
+}
+
+void OpenGLRender::DrawSurface(const ENG_Surface* surface)
+{
+    if (surface && surface->blocks.hasTextures) {
+        const ENG_TextureBlocks& blocks = surface->blocks;
+        int count = std::min<int>(blocks.textureCount, int(blocks.textures.size()));
+        count = std::min<int>(count, int(blocks.vertices.size() / 20));
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (int i = 0; i < count; ++i) {
+            const float* quad = blocks.vertices.data() + i * 20;
+            glBindTexture(GL_TEXTURE_2D, blocks.textures[i]);
+            glVertexPointer(3, GL_FLOAT, kSurfaceStride, quad);
+            glTexCoordPointer(2, GL_FLOAT, kSurfaceStride, quad + 3);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            ++blocksDrawn;
+        }
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    PopModelView();
+}
+
+bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(float(-rx), float(-ry), 0.0f);
+    const GLdouble planes[4][4] = {
+        { 1, 0, 0, double(-rx) },
+        { 0, 1, 0, double(-ry) },
+        { -1, 0, 0, double(rx + rw) },
+        { 0, -1, 0, double(ry + rh) },
+    };
+    for (int i = 0; i < 4; ++i) {
+        glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
+        glEnable(GL_CLIP_PLANE0 + i);
+    }
+    DrawSurface(surface);
+    for (int i = 0; i < 4; ++i)
+        glDisable(GL_CLIP_PLANE0 + i);
+    return true;
+}
+
+int OpenGLRender::GetLineWidth(const ENG_BitmapFontView& font, const std::string& text, size_t from, int charSpacing)
+{
+    int width = 0;
+    for (size_t i = from; i < text.size() && text[i] != '\n'; ++i) {
+        for (size_t c = 0; c < font.count; ++c) {
+            if (font.chars[c].character == static_cast<unsigned char>(text[i])) {
+                width += font.chars[c].width + charSpacing;
+                break;
+            }
+        }
+    }
+    return width;
+}
+
+void OpenGLRender::BlitText(const ENG_BitmapFontView& font, const std::string& text, float x, float y,
+    int charSpacing, int lineSpacing, const ENG_BlendState& blend, int alignment)
+{
+    TransformParams origin;
+    origin.x = x;
+    origin.y = y;
+    ApplyTransform(origin);
+    ENG_BlendState state = blend;
+    state.type = font.surface ? font.surface->Type() : blend.type;
+    state.culling = true;
+    state.mirrorX = state.mirrorY = false;
+    SetBlending(state);
+
+    auto lineStart = [&](size_t from) {
+        float width = float(GetLineWidth(font, text, from, charSpacing));
+        if (alignment == ENG_TEXT_CENTER)
+            return -0.5f * width;
+        if (alignment == ENG_TEXT_RIGHT)
+            return -width;
+        return 0.0f;
+    };
+    float penX = lineStart(0);
+    float penY = 0.0f;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            penX = lineStart(i + 1);
+            penY += float(lineSpacing);
+            continue;
+        }
+        const ENG_FontChar* found = nullptr;
+        for (size_t c = 0; c < font.count; ++c) {
+            if (font.chars[c].character == byte) {
+                found = &font.chars[c];
+                break;
+            }
+        }
+        if (!found)
+            continue;
+        PushModelView();
+        glTranslatef(penX, penY, 0.0f);
+        BlitRegion(font.surface, found->x + 1, found->y + 1, found->width - 1, found->height - 1);
+        penX += float(found->width + charSpacing);
+    }
+    PopModelView();
+}
+
+void OpenGLRender::PutVertex(int index, float x, float y, int r, int g, int b, int alpha)
+{
+    float* v = scratch_ + index * kFloatsPerVertex;
+    v[0] = x;
+    v[1] = y;
+    v[2] = 0.0f;
+    v[3] = float(r) / 255.0f;
+    v[4] = float(g) / 255.0f;
+    v[5] = float(b) / 255.0f;
+    v[6] = float(alpha) / 255.0f;
+}
+
+void OpenGLRender::DrawScratch(unsigned mode, int count, int alpha)
+{
+    SetPrimitiveState(alpha);
+    // Texturing stays off for every primitive: the colour would otherwise be
+    // modulated by whatever texture is bound.
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_);
+    glColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_ + 3);
+    glDrawArrays(mode, 0, count);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    PopModelView();
+}
+
+void OpenGLRender::DrawPoint(int r, int g, int b, int x, int y, int alpha)
+{
+    PutVertex(0, float(x), float(y), r, g, b, alpha);
+    DrawScratch(GL_POINTS, 1, alpha);
+}
+
+void OpenGLRender::DrawLine(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha)
+{
+    PutVertex(0, float(x1), float(y1), r, g, b, alpha);
+    PutVertex(1, float(x2), float(y2), r, g, b, alpha);
+    DrawScratch(GL_LINES, 2, alpha);
+}
+
+void OpenGLRender::DrawRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha)
+{
+    PutVertex(0, float(x1), float(y1), r, g, b, alpha);
+    PutVertex(1, float(x2), float(y1), r, g, b, alpha);
+    PutVertex(2, float(x2), float(y2), r, g, b, alpha);
+    PutVertex(3, float(x1), float(y2), r, g, b, alpha);
+    PutVertex(4, float(x1), float(y1), r, g, b, alpha);
+    DrawScratch(GL_LINE_STRIP, 5, alpha);
+}
+
+void OpenGLRender::FillRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha)
+{
+    PutVertex(0, float(x1), float(y1), r, g, b, alpha);
+    PutVertex(1, float(x1), float(y2), r, g, b, alpha);
+    PutVertex(2, float(x2), float(y1), r, g, b, alpha);
+    PutVertex(3, float(x2), float(y2), r, g, b, alpha);
+    DrawScratch(GL_TRIANGLE_STRIP, 4, alpha);
+}
+
+template <class PointAt>
+void OpenGLRender::DrawLongStrip(int count, int r, int g, int b, int alpha, PointAt pointAt)
+{
+    int first = 0;
+    while (first < count - 1) {
+        int n = std::min(kScratchVertices, count - first);
+        for (int i = 0; i < n; ++i) {
+            float x = 0, y = 0;
+            pointAt(first + i, x, y);
+            PutVertex(i, x, y, r, g, b, alpha);
+        }
+        DrawScratch(GL_LINE_STRIP, n, alpha);
+        first += n - 1;
+    }
+}
+
+bool OpenGLRender::DrawPolyline(int r, int g, int b, const int* points, int segments, int alpha)
+{
+    if (!points || segments < 1)
+        return false;
+    DrawLongStrip(segments + 1, r, g, b, alpha, [points](int i, float& x, float& y) {
+        x = float(points[2 * i]);
+        y = float(points[2 * i + 1]);
+    });
+    return true;
+}
+
+bool OpenGLRender::DrawRegularPolygon(int r, int g, int b, int centerX, int centerY, int radius, int sides,
+    float angle, int alpha)
+{
+    if (sides < 1)
+        return false;
+    double start = double(angle) * M_PI / 180.0;
+    DrawLongStrip(sides + 1, r, g, b, alpha, [=](int i, float& x, float& y) {
+        if (i == sides) {
+            x = float(centerX + radius * std::cos(start));
+            y = float(centerY + radius * std::sin(start));
+            return;
+        }
+        double a = start + 2.0 * M_PI * i / sides;
+        x = float(int(centerX + radius * std::cos(a)));
+        y = float(int(centerY + radius * std::sin(a)));
+    });
+    return true;
+}
+
+void OpenGLRender::SetPrimitiveState(int alpha)
+{
+    ApplyTransform(TransformParams());
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    if (alpha == 255) {
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
+    } else {
+        glEnable(GL_BLEND);
+        glColor4f(1.0f, 1.0f, 1.0f, float(alpha) / 255.0f);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+void OpenGLRender::SetBlending(const ENG_BlendState& s)
+{
+    float R = s.tintR / 255.0f, G = s.tintG / 255.0f, B = s.tintB / 255.0f, A = s.transparency / 255.0f;
+    if (s.fadeA != 255) {
+        R *= s.fadeR / 255.0f;
+        G *= s.fadeG / 255.0f;
+        B *= s.fadeB / 255.0f;
+        A *= s.fadeA / 255.0f;
+    }
+    if (s.culling) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(s.mirrorX == s.mirrorY ? GL_CCW : GL_CW);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    bool factorsSet = s.blendSource != 0 && s.blendDestination != 0;
+    if (s.type == 200) {
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        // The colour is set for white too: left alone, an opaque picture
+        // would be modulated by the colour of whatever was drawn before it.
+        glColor4ub(s.tintR, s.tintG, s.tintB, s.transparency);
+        if (s.fadeA != 255)
+            glColor4ub(s.fadeR, s.fadeG, s.fadeB, s.fadeA);
+        if (factorsSet)
+            glBlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
+    } else if (s.type == 202) {
+        glEnable(GL_BLEND);
+        if (s.blendMode != 0)
+            glColor4f(R * A, G * A, B * A, A);
+        else
+            glColor4f(R, G, B, A);
+        if (factorsSet)
+            glBlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
+        else if (s.blendMode == 1)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else if (s.blendMode == 2 || s.blendMode == 3)
+            glBlendFunc(GL_DST_COLOR, GL_ONE);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+void OpenGLRender::SetCulling(bool enabled, bool frontCounterClockwise)
+{
+    if (enabled) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(frontCounterClockwise ? GL_CCW : GL_CW);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void OpenGLRender::SetBlendFunction(int source, int destination)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GLenum(source), GLenum(destination));
+}
+
+void OpenGLRender::SetColor(float r, float g, float b, float a) { glColor4f(r, g, b, a); }

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/Camera2d.h"
+#include "engine/EngineMath.h"
+#include "engine/render/Matrix.h"
+#include "engine/window/Window.h"
+
+#include <cstddef>
+#include <string>
+
+class ENG_Surface;
+
+// OpenGL blend factors, as stored in an entity's blend source and destination
+// (0 means "not set").
+namespace BlendFactor {
+constexpr int Zero = 0;
+constexpr int One = 1;
+constexpr int SrcColor = 0x0300;
+constexpr int OneMinusSrcColor = 0x0301;
+constexpr int SrcAlpha = 0x0302;
+constexpr int OneMinusSrcAlpha = 0x0303;
+constexpr int DstAlpha = 0x0304;
+constexpr int OneMinusDstAlpha = 0x0305;
+constexpr int DstColor = 0x0306;
+constexpr int OneMinusDstColor = 0x0307;
+} // namespace BlendFactor
+
+// The drawing state an entity hands to OpenGLRender::SetBlending.
+struct ENG_BlendState {
+    int type = 200; // 200 opaque, 202 alpha
+    bool culling = true;
+    bool mirrorX = false;
+    bool mirrorY = false;
+    uint8_t tintR = 255, tintG = 255, tintB = 255;
+    uint8_t transparency = 255;
+    uint8_t fadeR = 0, fadeG = 0, fadeB = 0, fadeA = 255; // used only while fadeA != 255
+    int blendSource = 0;
+    int blendDestination = 0;
+    int blendMode = 0; // 0 alpha, 1 additive, 2 and 3 destination colour
+};
+
+// One character of a bitmap font: its rectangle in the font's image.
+struct ENG_FontChar {
+    unsigned char character = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What the renderer needs of a bitmap font.
+struct ENG_BitmapFontView {
+    const ENG_Surface* surface = nullptr;
+    const ENG_FontChar* chars = nullptr;
+    size_t count = 0;
+};
+
+// Bitmap text alignment: any other value is left-aligned.
+constexpr int ENG_TEXT_CENTER = 300;
+constexpr int ENG_TEXT_RIGHT = 301;
+
+// The OpenGL back end: the window it created, the GL state, viewport and
+// camera set-up, textured quads, clipped regions, bitmap text and coloured
+// primitives. Main thread only (the loader thread only calls
+// SetDefaultState on its own context).
+class OpenGLRender {
+public:
+    // The scratch buffer of primitives: 98,304 bytes of 7-float vertices.
+    static constexpr int kScratchVertices = 98304 / 28;
+
+    OpenGLRender();
+    ~OpenGLRender();
+    OpenGLRender(const OpenGLRender&) = delete;
+    OpenGLRender& operator=(const OpenGLRender&) = delete;
+
+    ENG_Window* Create(const WindowParams& params, WindowEventsListener* listener);
+    // Changes the window mode; false when the window refused the mode or the
+    // context could not be set up again.
+    bool Reset(const WindowParams& params);
+    void End();
+    bool InitContext();
+    void LogHardwareInfo();
+    void SetDefaultState();
+
+    // x and y from the window's top-left corner; false, nothing changed,
+    // when the rectangle does not fit the window.
+    bool SetViewport(int x, int y, int width, int height);
+    void ApplyCamera(const ENG_Camera2d& camera);
+    // Pushes the model-view matrix and applies the transform for the next
+    // draw (which pops). With out, only computes the matrix into it.
+    void ApplyTransform(const TransformParams& params, Matrix4* out = nullptr);
+    void PushModelView();
+    void PopModelView();
+    // Pushes the model-view matrix and multiplies it by the matrix.
+    void PushMatrix(const Matrix4& matrix);
+
+    // Draws every texture block of the surface with the current transform,
+    // then pops the model-view matrix (every textured draw follows a push).
+    void DrawSurface(const ENG_Surface* surface);
+    // Draws only the surface pixels rx <= x <= rx + rw, ry <= y <= ry + rh,
+    // with the region's top-left corner at the current origin.
+    bool BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh);
+    void BlitText(const ENG_BitmapFontView& font, const std::string& text, float x, float y, int charSpacing,
+        int lineSpacing, const ENG_BlendState& blend, int alignment);
+    static int GetLineWidth(const ENG_BitmapFontView& font, const std::string& text, size_t from, int charSpacing);
+
+    // Coloured primitives in the current camera's coordinates (the entity
+    // transform is not applied). Colours and alpha are 0..255.
+    void DrawPoint(int r, int g, int b, int x, int y, int alpha);
+    void DrawLine(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha);
+    void DrawRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha);
+    void FillRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha);
+    // points: segments + 1 (x, y) pairs. False for no points or segments < 1.
+    bool DrawPolyline(int r, int g, int b, const int* points, int segments, int alpha);
+    bool DrawRegularPolygon(int r, int g, int b, int centerX, int centerY, int radius, int sides, float angle,
+        int alpha);
+    void SetPrimitiveState(int alpha);
+    void SetBlending(const ENG_BlendState& state);
+
+    // Raw state for code that draws a picture with its own blending.
+    void SetCulling(bool enabled, bool frontCounterClockwise);
+    void SetBlendFunction(int source, int destination);
+    void SetColor(float r, float g, float b, float a);
+
+    ENG_Math math;
+    ENG_Window* window = nullptr;
+    uint8_t ready = 0;
+    int blocksDrawn = 0;
+    int secondCounter = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int viewportX = 0;
+    int viewportY = 0; // OpenGL's bottom-left convention
+    int viewportWidth = 0;
+    int viewportHeight = 0;
+    uint8_t antialiasing = 0;
+    std::string versionText = "NO DATA";
+    std::string vendorText = "NO DATA";
+    std::string rendererText = "NO DATA";
+    unsigned maxTextureSize = 0;
+
+private:
+    // Draws count scratch vertices in the given mode with the primitive
+    // state; texturing off around the draw.
+    void DrawScratch(unsigned mode, int count, int alpha);
+    void PutVertex(int index, float x, float y, int r, int g, int b, int alpha);
+    // A line strip through count points given by a function, split into
+    // pieces that fit the scratch buffer (each piece starts at the last
+    // point of the previous one).
+    template <class PointAt>
+    void DrawLongStrip(int count, int r, int g, int b, int alpha, PointAt pointAt);
+
+    float* scratch_ = nullptr;
+};

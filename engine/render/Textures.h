@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Texture services for the code that builds and updates textures (surfaces,
+// fonts, particles, video) without including OpenGL headers.
+//
+// Every call that needs OpenGL first checks that the calling thread holds a
+// context (the main context, or the loader's shared one): without one it
+// makes no GL call and answers false. Deleting is the exception: names freed
+// on a thread without a context are queued and deleted by the next thread
+// that has one (SetDefaultState and each frame drain the queue), so a
+// surface may be destroyed on any thread.
+namespace ENG_Textures {
+
+// Pixel layouts of uploaded data. The BGR forms are how decoded images keep
+// their bytes; they upload into RGB/RGBA textures.
+enum class Format { Luminance, RGB, RGBA, BGR, BGRA };
+enum class PixelType { UnsignedByte, UnsignedShort4444, UnsignedShort565 };
+
+// True when the calling thread has a current OpenGL context.
+bool HasContext();
+// GL_MAX_TEXTURE_SIZE of the current context; 0 without a context.
+int MaxTextureSize();
+
+// Generates count texture names into names; false (names zeroed) without a
+// context.
+bool Generate(int count, uint32_t* names);
+// Binds the texture, applies the default parameters (clamp to edge, linear
+// filters) and uploads width x height pixels as the whole level 0 image
+// (internal format RGB or RGBA, luminance for Luminance).
+bool Upload(uint32_t name, int width, int height, Format format, PixelType type, const void* pixels);
+// Replaces a region of level 0 in place.
+bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,
+    const void* pixels);
+// Deletes now when the thread has a context, else queues the names.
+void Delete(int count, const uint32_t* names);
+// Deletes the queued names; no-op without a context.
+void FlushDeleted();
+// Waits until the commands of this thread's context are complete, so
+// textures built on the loader context are whole before the main context
+// draws them.
+void Finish();
+
+// Work that must run on the main thread with the main context current (an
+// upload asked for by a thread without a context): queued here and run by
+// the next ENG_Render::BeginFrame, in order.
+void Post(std::function<void()> job);
+// Runs the posted jobs; called by the main loop's frame.
+void RunPosted();
+// Drops queued jobs and names without running them (the context is gone).
+void DiscardPending();
+
+} // namespace ENG_Textures

@@ -1,0 +1,475 @@
+#include "engine/window/SDLWindow.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/DebugLog.h"
+#include "engine/Input.h"
+#include "engine/window/KeyTable.h"
+#include "engine/window/WindowEventsListener.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return Platform::Utf8FromWide(text); }
+
+// The side-specific modifiers in the order the key handling polls them.
+struct ModifierKey {
+    uint16_t mask;
+    int engineKey;
+};
+const ModifierKey kModifiers[] = {
+    { KMOD_RSHIFT, EngineKey::RightShift },
+    { KMOD_LSHIFT, EngineKey::LeftShift },
+    { KMOD_RCTRL, EngineKey::RightCtrl },
+    { KMOD_LCTRL, EngineKey::LeftCtrl },
+    { KMOD_RALT, EngineKey::RightAlt },
+    { KMOD_LALT, EngineKey::LeftAlt },
+};
+
+void SetContextAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+} // namespace
+
+ENG_Window_SDL::ENG_Window_SDL() = default;
+
+ENG_Window_SDL::~ENG_Window_SDL() { Destroy(); }
+
+void ENG_Window_SDL::ReleaseNative()
+{
+    if (window_ || helperWindow_) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        if (mainContext_)
+            SDL_GL_DeleteContext(mainContext_);
+        if (secondContext_)
+            SDL_GL_DeleteContext(secondContext_);
+        mainContext_ = secondContext_ = nullptr;
+        for (auto& [shape, cursor] : cursors_)
+            SDL_FreeCursor(cursor);
+        cursors_.clear();
+        if (helperWindow_)
+            SDL_DestroyWindow(helperWindow_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        helperWindow_ = window_ = nullptr;
+    }
+    heldModifiers_ = 0;
+}
+
+void ENG_Window_SDL::Destroy()
+{
+    ReleaseNative();
+    title.clear();
+    if (created) {
+        EngineLog("Finalizing the window", DebugLog::BEGIN);
+        EngineLog("Window finalized", DebugLog::END);
+        created = false;
+    }
+    if (videoStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted_ = false;
+    }
+}
+
+uint32_t ENG_Window_SDL::WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+void ENG_Window_SDL::CentredPosition(int pixelWidth, int pixelHeight, int& x, int& y) const
+{
+    SDL_Rect area { 0, 0, pixelWidth, pixelHeight };
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+        area = SDL_Rect { 0, 0, pixelWidth, pixelHeight };
+    int w = int(std::lround(pixelWidth / pixelScale_));
+    int h = int(std::lround(pixelHeight / pixelScale_));
+    x = std::max(0, (area.w - w) / 2) + area.x;
+    y = std::max(0, (area.h - h) / 2) + area.y;
+}
+
+bool ENG_Window_SDL::CreateOSWindow()
+{
+    ReleaseNative();
+    if (!videoStarted_) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            EngineLog("Unable to create window", DebugLog::ERROR);
+            LogWarning(std::string("SDL video: ") + SDL_GetError());
+            return false;
+        }
+        videoStarted_ = true;
+    }
+    SetContextAttributes();
+
+    int x = 0, y = 0;
+    CentredPosition(width, height, x, y);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullScreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::string caption = Utf8(title);
+    window_ = SDL_CreateWindow(caption.c_str(), x, y, std::max(1, width), std::max(1, height), flags);
+    if (!window_) {
+        std::string why = SDL_GetError();
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error!", "Cant create window!", nullptr);
+        EngineLog("Unable to create window", DebugLog::ERROR);
+        LogWarning("SDL window: " + why);
+        return false;
+    }
+    // The helper window is never shown; it only gives the second context a
+    // surface of its own.
+    helperWindow_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+
+    // Client size in drawable pixels; on a high-DPI display the drawable is
+    // larger than the window's size in points.
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &pointsW, &pointsH);
+    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    if (pointsW > 0 && pixelsW > 0)
+        pixelScale_ = float(pixelsW) / float(pointsW);
+    if (pixelsW > 0 && pixelsH > 0) {
+        width = pixelsW;
+        height = pixelsH;
+    }
+
+    SetCursorVisible(false, false);
+    if (!helperWindow_ || !CreateContexts()) {
+        EngineLog("Unable to set pixel format", DebugLog::ERROR);
+        LogWarning(std::string("SDL OpenGL context: ") + SDL_GetError());
+        return false;
+    }
+    MakeMainContextCurrent();
+    DebugLog::Instance()->Text(fullScreen ? "Full screen" : "Window", true);
+    EngineLog("Window OK", DebugLog::END);
+    return true;
+}
+
+bool ENG_Window_SDL::CreateContexts()
+{
+    if (mainContext_)
+        return true;
+    if (!window_ || !helperWindow_)
+        return false;
+    SetContextAttributes();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    mainContext_ = SDL_GL_CreateContext(window_);
+    if (!mainContext_)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    secondContext_ = SDL_GL_CreateContext(helperWindow_);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!secondContext_) {
+        SDL_GL_DeleteContext(mainContext_);
+        mainContext_ = nullptr;
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(window_, mainContext_) != 0)
+        return false;
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    return true;
+}
+
+bool ENG_Window_SDL::MakeMainContextCurrent()
+{
+    return mainContext_ && SDL_GL_MakeCurrent(window_, mainContext_) == 0;
+}
+
+bool ENG_Window_SDL::MakeSecondContextCurrent()
+{
+    return secondContext_ && SDL_GL_MakeCurrent(helperWindow_, secondContext_) == 0;
+}
+
+void ENG_Window_SDL::ReleaseCurrentContext() { SDL_GL_MakeCurrent(nullptr, nullptr); }
+
+void ENG_Window_SDL::SwapBuffers()
+{
+    if (window_)
+        SDL_GL_SwapWindow(window_);
+}
+
+std::string ENG_Window_SDL::FileDialog(const std::string& /*filter*/, bool /*open*/, const std::string& /*title*/)
+{
+    return VarDB::Instance()->GetString("DebugFileDialogPath", "");
+}
+
+bool ENG_Window_SDL::InitSound(const std::function<int(void*)>& startDevice)
+{
+    return startDevice && startDevice(window_) == 0;
+}
+
+bool ENG_Window_SDL::PumpMessages()
+{
+    if (window_ && Platform::Instance()->TakeRaiseRequest()) {
+        SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        any = true;
+        HandleEvent(event);
+    }
+    return any;
+}
+
+void ENG_Window_SDL::ToPixels(int windowX, int windowY, int& x, int& y) const
+{
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    if (window_) {
+        SDL_GetWindowSize(window_, &pointsW, &pointsH);
+        SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    }
+    x = pointsW > 0 ? int(int64_t(windowX) * pixelsW / pointsW) : windowX;
+    y = pointsH > 0 ? int(int64_t(windowY) * pixelsH / pointsH) : windowY;
+}
+
+void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
+{
+    if (!listener)
+        return;
+    uint32_t ours = WindowId();
+    auto forUs = [ours](uint32_t id) { return id == 0 || id == ours; };
+    switch (event.type) {
+    case SDL_QUIT:
+        listener->OnClose();
+        break;
+    case SDL_WINDOWEVENT:
+        if (!forUs(event.window.windowID))
+            break;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            listener->OnActivate(true);
+            heldModifiers_ = 0;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            listener->OnActivate(false);
+            if (fullScreen)
+                Minimize();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            listener->OnClose();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            listener->OnMinimize(true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            listener->OnMinimize(false);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // Maximising toggles full screen instead.
+            if (!fullScreen) {
+                if (window_)
+                    SDL_RestoreWindow(window_);
+                listener->OnToggleFullscreen();
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (forUs(event.motion.windowID))
+            HandleMouseMotion(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (!forUs(event.button.windowID))
+            break;
+        int button = event.button.button == SDL_BUTTON_LEFT ? 0
+            : event.button.button == SDL_BUTTON_RIGHT       ? 1
+            : event.button.button == SDL_BUTTON_MIDDLE      ? 2
+                                                            : -1;
+        if (button >= 0)
+            listener->OnMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (!forUs(event.wheel.windowID))
+            break;
+        int y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (y == 0)
+            break;
+        bool up = y > 0;
+        listener->OnMouseWheel(up);
+        // One press (down and up within the frame) of record 3 or 4.
+        int record = up ? EngineMouse::WheelUp : EngineMouse::WheelDown;
+        listener->OnMouseButton(record, 1);
+        listener->OnMouseButton(record, 0);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (forUs(event.key.windowID))
+            HandleKey(event.key.keysym.sym, event.key.keysym.mod, event.type == SDL_KEYDOWN);
+        break;
+    default:
+        break;
+    }
+}
+
+void ENG_Window_SDL::HandleKey(int32_t keycode, uint16_t modifiers, bool down)
+{
+    int code = EngineKeyFromSDL(keycode);
+    if (code < 0)
+        return;
+    // The side-specific modifier records change only when a key of the table
+    // is handled: the modifier state that came with the event is compared
+    // with the held set.
+    for (size_t i = 0; i < std::size(kModifiers); ++i) {
+        uint8_t bit = uint8_t(1u << i);
+        bool isDown = (modifiers & kModifiers[i].mask) != 0;
+        bool held = (heldModifiers_ & bit) != 0;
+        if (isDown && !held) {
+            heldModifiers_ |= bit;
+            listener->OnKey(kModifiers[i].engineKey, EngineKey::StateDown);
+        } else if (!isDown && held) {
+            heldModifiers_ &= uint8_t(~bit);
+            listener->OnKey(kModifiers[i].engineKey, EngineKey::StateUp);
+        }
+    }
+    listener->OnKey(code, down ? EngineKey::StateDown : EngineKey::StateUp);
+}
+
+void ENG_Window_SDL::HandleMouseMotion(int windowX, int windowY)
+{
+    int x = 0, y = 0;
+    ToPixels(windowX, windowY, x, y);
+    bool inside = boardTest ? boardTest(x, y) : (x >= 0 && y >= 0 && x < width && y < height);
+    if (inside) {
+        if (cursorWanted_ != cursorShown_) {
+            SDL_ShowCursor(cursorWanted_ ? SDL_ENABLE : SDL_DISABLE);
+            cursorShown_ = cursorWanted_;
+        }
+        cursorX_ = x;
+        cursorY_ = y;
+        listener->OnMouseMove();
+    } else if (!cursorShown_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorShown_ = true;
+    }
+}
+
+void ENG_Window_SDL::GetCursorPos(int& x, int& y)
+{
+    x = cursorX_;
+    y = cursorY_;
+}
+
+void ENG_Window_SDL::SetCursorPos(int x, int y)
+{
+    if (!window_)
+        return;
+    cursorX_ = x;
+    cursorY_ = y;
+    SDL_WarpMouseInWindow(window_, int(std::lround(x / pixelScale_)), int(std::lround(y / pixelScale_)));
+}
+
+void ENG_Window_SDL::SetCursorVisible(bool visible, bool applyNow)
+{
+    cursorWanted_ = visible;
+    if (applyNow && cursorWanted_ != cursorShown_) {
+        SDL_ShowCursor(cursorWanted_ ? SDL_ENABLE : SDL_DISABLE);
+        cursorShown_ = cursorWanted_;
+    }
+}
+
+void ENG_Window_SDL::SetSystemCursor(int shape)
+{
+    // -1: a shape this system has no cursor for.
+    int id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (shape) {
+    case 2: id = SDL_SYSTEM_CURSOR_NO; break;
+    case 3: id = -1; break; // arrow with question mark
+    case 4:
+    case 5: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case 6:
+    case 7:
+    case 8:
+    case 10: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case 9: id = -1; break; // up arrow
+    default: break;
+    }
+    auto load = [this](int systemId) -> SDL_Cursor* {
+        auto found = cursors_.find(systemId);
+        if (found != cursors_.end())
+            return found->second;
+        SDL_Cursor* cursor = SDL_CreateSystemCursor(SDL_SystemCursor(systemId));
+        if (cursor)
+            cursors_[systemId] = cursor;
+        return cursor;
+    };
+    SDL_Cursor* cursor = id >= 0 ? load(id) : nullptr;
+    if (!cursor) {
+        LogWarning("Can not load hardware cursor");
+        cursor = id == SDL_SYSTEM_CURSOR_ARROW ? nullptr : load(SDL_SYSTEM_CURSOR_ARROW);
+        if (!cursor)
+            cursor = SDL_GetDefaultCursor();
+    }
+    if (cursor)
+        SDL_SetCursor(cursor);
+}
+
+void ENG_Window_SDL::HandleHotkeys(bool loading)
+{
+    if (!input || !listener)
+        return;
+    if (!input->IsKeyDown(EngineKey::LeftAlt) && !input->IsKeyDown(EngineKey::RightAlt))
+        return;
+    if (input->IsKeyPressed(EngineKey::F4))
+        listener->OnClose();
+    if (!loading && input->IsKeyPressed(EngineKey::Enter))
+        listener->OnToggleFullscreen();
+}
+
+void ENG_Window_SDL::Minimize()
+{
+    if (window_)
+        SDL_MinimizeWindow(window_);
+}
+
+bool ENG_Window_SDL::SetMode(const WindowParams& params)
+{
+    if (!window_)
+        return false;
+    bool ok = true;
+    int newWidth = params.width, newHeight = params.height;
+    if (params.fullScreen) {
+        ok = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    } else {
+        ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+        if (ok) {
+            SDL_SetWindowSize(window_, std::max(1, int(std::lround(params.width / pixelScale_))),
+                std::max(1, int(std::lround(params.height / pixelScale_))));
+            int x = 0, y = 0;
+            CentredPosition(params.width, params.height, x, y);
+            SDL_SetWindowPosition(window_, x, y);
+        }
+    }
+    if (!ok) {
+        LogWarning(std::string("SDL window mode: ") + SDL_GetError());
+        return false;
+    }
+    width = newWidth;
+    height = newHeight;
+    fullScreen = params.fullScreen;
+    vsync = params.vsync;
+    if (MakeMainContextCurrent())
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    return true;
+}
+
+void ENG_Window_SDL::SetTitle(const std::wstring& newTitle)
+{
+    title = newTitle;
+    if (window_)
+        SDL_SetWindowTitle(window_, Utf8(title).c_str());
+}

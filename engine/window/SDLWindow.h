@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/window/Window.h"
+
+#include <cstdint>
+#include <map>
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Cursor;
+
+// The window over SDL2: an OpenGL compatibility-profile window (RGBA 8888,
+// depth 16, double buffer) with the main context, and a hidden helper window
+// that carries the second, texture-sharing context, so the loader thread can
+// hold its context while the main thread holds the main one.
+class ENG_Window_SDL : public ENG_Window {
+public:
+    ENG_Window_SDL();
+    ~ENG_Window_SDL() override;
+
+    void SwapBuffers() override;
+    bool MakeSecondContextCurrent() override;
+    bool MakeMainContextCurrent() override;
+    void ReleaseCurrentContext() override;
+    bool CreateContexts() override;
+    std::string FileDialog(const std::string& filter, bool open, const std::string& title) override;
+    bool InitSound(const std::function<int(void* nativeWindow)>& startDevice) override;
+    bool PumpMessages() override;
+    void GetCursorPos(int& x, int& y) override;
+    void SetCursorPos(int x, int y) override;
+    void SetCursorVisible(bool visible, bool applyNow) override;
+    void SetSystemCursor(int shape) override;
+    void HandleHotkeys(bool loading) override;
+    void OnLoadingStep() override {}
+    void Minimize() override;
+    bool CreateOSWindow() override;
+    bool SetMode(const WindowParams& params) override;
+    void SetTitle(const std::wstring& newTitle) override;
+
+    // Turns one SDL event into listener calls (PumpMessages feeds every
+    // waiting event through it).
+    void HandleEvent(const SDL_Event& event);
+
+    SDL_Window* NativeWindow() const { return window_; }
+    uint32_t WindowId() const;
+    bool CursorShown() const { return cursorShown_; }
+
+private:
+    void HandleKey(int32_t keycode, uint16_t modifiers, bool down);
+    void HandleMouseMotion(int windowX, int windowY);
+    // Window points to drawable pixels (high-DPI displays differ).
+    void ToPixels(int windowX, int windowY, int& x, int& y) const;
+    void CentredPosition(int pixelWidth, int pixelHeight, int& x, int& y) const;
+    void ReleaseNative();
+    void Destroy();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Window* helperWindow_ = nullptr;
+    void* mainContext_ = nullptr;
+    void* secondContext_ = nullptr;
+    bool videoStarted_ = false;
+    float pixelScale_ = 1.0f; // drawable pixels per window point
+    bool cursorShown_ = true;
+    bool cursorWanted_ = false;
+    uint8_t heldModifiers_ = 0; // bit per side-specific modifier, see HandleKey
+    int cursorX_ = 0;
+    int cursorY_ = 0;
+    std::map<int, SDL_Cursor*> cursors_;
+};

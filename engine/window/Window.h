@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class ENG_Input;
+class WindowEventsListener;
+
+// What the renderer passes to ENG_Window::Init and ENG_Window::SetMode.
+struct WindowParams {
+    std::wstring title;
+    int width = 1024;
+    int height = 768;
+    int bitsPerPixel = 32;
+    bool vsync = false;
+    bool fullScreen = false;
+    bool stretch = false; // not used by the window
+};
+
+// The engine's window: one system window with two OpenGL contexts sharing
+// their textures (the second for the loader thread), its message pump, the
+// translation of system input into listener events, the system cursor and
+// the two hot keys. Everything runs on the main thread except
+// MakeSecondContextCurrent, which the loader thread calls for itself.
+class ENG_Window {
+public:
+    virtual ~ENG_Window() = default;
+
+    virtual void SwapBuffers() = 0;
+    // Both answer whether the context is now current on the calling thread.
+    virtual bool MakeSecondContextCurrent() = 0;
+    virtual bool MakeMainContextCurrent() = 0;
+    // Releases whatever context the calling thread holds (a thread that ends
+    // lets go of its context so another thread may take it).
+    virtual void ReleaseCurrentContext() = 0;
+    virtual bool CreateContexts() = 0;
+    // The debug file dialog: answers the path held by the setting
+    // "DebugFileDialogPath" (empty when unset, as a cancelled dialog).
+    virtual std::string FileDialog(const std::string& filter, bool open, const std::string& title) = 0;
+    // Starts the sound device through the given call, handing it this
+    // window's native handle; true when the call answered 0.
+    virtual bool InitSound(const std::function<int(void* nativeWindow)>& startDevice) = 0;
+    // Handles every waiting event without waiting; true when there was one.
+    virtual bool PumpMessages() = 0;
+    // The mouse position in client pixels (drawable pixels).
+    virtual void GetCursorPos(int& x, int& y) = 0;
+    virtual void SetCursorPos(int x, int y) = 0;
+    virtual void SetCursorVisible(bool visible, bool applyNow) = 0;
+    // Shapes: 2 unavailable, 3 help, 4-5 hand, 6-8 and 10 size-all, 9 up
+    // arrow, anything else the arrow.
+    virtual void SetSystemCursor(int shape) = 0;
+    // While an Alt key is down: Alt+F4 closes; Alt+Enter toggles full screen
+    // unless loading.
+    virtual void HandleHotkeys(bool loading) = 0;
+    virtual void OnLoadingStep() = 0;
+    virtual void Minimize() = 0;
+    virtual bool CreateOSWindow() = 0;
+    virtual bool SetMode(const WindowParams& params) = 0;
+    virtual void SetTitle(const std::wstring& title) = 0;
+
+    // Creates the system window (finalising an earlier one first).
+    bool Init(const WindowParams& params, WindowEventsListener* newListener);
+
+    // The input state read by the hot keys.
+    void SetInput(ENG_Input* state) { input = state; }
+    // Decides whether a client point lies on the game board; the cursor is
+    // shown outside it and mouse moves reach the input only inside. Without
+    // a test the whole client area counts as the board.
+    void SetBoardTest(std::function<bool(int x, int y)> test) { boardTest = std::move(test); }
+    void SetListener(WindowEventsListener* newListener) { listener = newListener; }
+
+    bool created = false;
+    WindowEventsListener* listener = nullptr;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 32;
+    bool vsync = false;
+    bool fullScreen = false;
+    std::wstring title;
+
+protected:
+    ENG_Input* input = nullptr;
+    std::function<bool(int, int)> boardTest;
+};
