@@ -109,6 +109,10 @@ bool ENG_Window_SDL::CreateOSWindow()
         }
         videoStarted_ = true;
     }
+    // The OpenGL library stays loaded for the life of the process: a new
+    // window (or a mode change) does not reload the driver.
+    static bool glLibraryLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLibraryLoaded;
     SetContextAttributes();
 
     int x = 0, y = 0;

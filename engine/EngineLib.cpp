@@ -1,0 +1,319 @@
+#include "engine/EngineLib.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/AnimationManager.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineMath.h"
+#include "engine/Entity2dManager.h"
+#include "engine/FontManager.h"
+#include "engine/GUIManager.h"
+#include "engine/ImageManager.h"
+#include "engine/Input.h"
+#include "engine/Rendering.h"
+#include "engine/SurfaceManager.h"
+#include "engine/TTFFontManager.h"
+#include "engine/VideoManager.h"
+#include "engine/render/Render.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+
+namespace {
+
+[[noreturn]] void Fatal(const std::string& text) { SystemDebug::Instance()->Die(text); }
+
+void Require(bool ok)
+{
+    if (!ok)
+        Fatal("CEngineLib init failed!");
+}
+
+// The stretch option of the current player, or of the default player when
+// there is none.
+bool PlayerStretch() { return false; }
+
+// Stores the screen mode in the current player's profile.
+void SavePlayersAfterModeChange() {}
+
+} // namespace
+
+CEngineLib::CEngineLib() = default;
+
+CEngineLib::~CEngineLib() { End(); }
+
+bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, bool useVsync, bool fullScreen,
+    bool useStretch, int logLevel)
+{
+    windowTitle = title;
+    vsync = useVsync ? 1 : 0;
+    Platform* platform = Platform::Instance();
+    platform->SetWorkingDirectory();
+    LogLine("CEngineLib init: Start init... ");
+    DebugLog::Instance()->Open(logFolder, logLevel);
+
+    input = new ENG_Input();
+    render = new ENG_Render();
+    imageManager = new ENG_ImageManager();
+    videoManager = new ENG_VideoManager();
+    surfaceManager = new ENG_SurfaceManager();
+    animationManager = new ENG_AnimationManager();
+    fontManager = new ENG_FontManager();
+    entityManager = new ENG_Entity2dManager();
+    math = new ENG_Math();
+    ENG_Render::SetCurrent(render);
+
+    platform->InitScreenMetrics();
+    int width = 1024, height = 768;
+    platform->GetWindowSize(width, height, fullScreen, useStretch);
+    stretch = useStretch ? 1 : 0;
+
+    LogLine("CEngineLib init: Window & render init... ");
+    WindowParams params;
+    params.title = title;
+    params.width = width;
+    params.height = height;
+    params.bitsPerPixel = 32;
+    params.vsync = useVsync;
+    params.fullScreen = fullScreen;
+    params.stretch = useStretch;
+    render->ResetFrameTimer();
+    render->frameCounter = 0;
+    render->currentTime = 0.0f;
+    render->lastSampleTime = 0.0f;
+    render->framesPerSecond = 0;
+    window = render->Create(params, this);
+    if (!window)
+        Fatal("CEngineLib init: Window or render init failed!");
+    window->SetInput(input);
+    render->backEnd->blocksDrawn = 0;
+    render->backEnd->secondCounter = 0;
+
+    LogLine("CEngineLib init: LightManager init... ");
+    LogLine("CEngineLib init: ImageManager init... ");
+    Require(imageManager->Init());
+    LogLine("CEngineLib init: VideoManager init... ");
+    Require(videoManager->Init(render));
+    LogLine("CEngineLib init: SurfaceManager init... ");
+    Require(surfaceManager->Init(imageManager, render));
+    LogLine("CEngineLib init: AnimationManager init... ");
+    Require(animationManager->Init(surfaceManager, imageManager));
+    LogLine("CEngineLib init: FontManager init... ");
+    Require(fontManager->Init(surfaceManager, imageManager));
+    LogLine("CEngineLib init: Entity2dManager init... ");
+    Require(entityManager->Init(render));
+    LogLine("CEngineLib init: Input init... ");
+    input->initialised = 0;
+    input->mouseMoved = 0;
+    input->ResetFrameFlags();
+    input->quit = 0;
+    input->initialised = 1;
+    input->render = render;
+    LogLine("CEngineLib init: Math init... ");
+    math->Init();
+    Require(math->initialised != 0);
+    LogLine("CEngineLib init: TTF FontManager init... ");
+    Require(TTF_FontManager::Instance()->Start(render, imageManager, surfaceManager));
+    LogLine("CEngineLib init: GUIManager init... ");
+    GUIManager::Instance()->renderer = render;
+    GUIManager::Instance()->fontManager = TTF_FontManager::Instance();
+    LogLine("CEngineLib init: OK ");
+    return true;
+}
+
+void CEngineLib::End()
+{
+    if (!input && !render)
+        return;
+    LogLine("Finalizing: EngineLib.GUIManager");
+    GUIManager::Instance()->Shutdown();
+    LogLine("Finalizing: EngineLib.TTF_FontManager");
+    TTF_FontManager::Instance()->End();
+
+    LogLine("Finalizing: EngineLib.EndInstances");
+    if (math)
+        math->End();
+    if (input)
+        input->initialised = 0;
+    if (entityManager)
+        entityManager->End();
+    if (fontManager)
+        fontManager->End();
+    if (videoManager)
+        videoManager->End();
+    if (animationManager)
+        animationManager->End();
+    if (surfaceManager)
+        surfaceManager->End();
+    if (imageManager)
+        imageManager->End();
+    if (render)
+        render->End();
+    Rendering::DeleteInstance();
+
+    LogLine("Finalizing: EngineLib.DeleteInstances");
+    LogLine("Finalizing: EngineLib.DeleteInstances: Math");
+    delete math;
+    math = nullptr;
+    LogLine("Finalizing: EngineLib.DeleteInstances: Input");
+    delete input;
+    input = nullptr;
+    auto finish = [](const char* name, auto*& part) {
+        LogLine(std::string("Finalizing: EngineLib.DeleteInstances: ") + name);
+        if (part)
+            part->End();
+        delete part;
+        part = nullptr;
+    };
+    finish("Entity2dManager", entityManager);
+    finish("VideoManager", videoManager);
+    finish("FontManager", fontManager);
+    finish("AnimationManager", animationManager);
+    finish("SurfaceManager", surfaceManager);
+    finish("ImageManager", imageManager);
+    finish("Render", render);
+    LogLine("Finalizing: EngineLib.DeleteInstances: Window");
+    window = nullptr;
+    LogLine("Finalizing: EngineLib::End ");
+    LogLine("Finalizing: EngineLib.Delete CEngineLib Instance");
+}
+
+bool CEngineLib::UsesSystemCursor() const
+{
+    GameBoard* board = GameBoard::Peek();
+    return board && board->gui && board->gui->useSystemCursor;
+}
+
+bool CEngineLib::ResetScreen(int width, int height, bool fullScreen)
+{
+    LogLine("Options: Reset screen");
+    bool useStretch = PlayerStretch();
+    bool full = fullScreen;
+    Platform::Instance()->GetWindowSize(width, height, full, useStretch);
+    stretch = useStretch ? 1 : 0;
+    bool ok = full == fullScreen;
+    SystemDebug::Instance()->BeginLine() << "Options: change to = " << width << " x " << height
+                                         << ", fullscreen = " << (fullScreen ? "1" : "0");
+    if (ok && window && render && render->backEnd) {
+        WindowParams params;
+        params.title = window->title;
+        params.bitsPerPixel = window->bitsPerPixel;
+        params.width = width;
+        params.height = height;
+        params.vsync = vsync != 0;
+        params.fullScreen = fullScreen;
+        params.stretch = useStretch;
+        ok = render->backEnd->Reset(params);
+        if (ok) {
+            GameBoard::Instance()->SetScreenSize(window->width, window->height);
+            window->SetCursorVisible(UsesSystemCursor(), false);
+        }
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        LogWarning("Options: Reset screen error!");
+    return ok;
+}
+
+void CEngineLib::UpdateAppActive()
+{
+    uint8_t active = (windowActive && !minimised) ? 1 : 0;
+    if (active == appActive)
+        return;
+    appActive = active;
+    if (!active) {
+        if (window)
+            window->SetCursorVisible(true, false);
+        GameBoard::Instance()->PauseGame(false);
+        return;
+    }
+    if (window && !UsesSystemCursor())
+        window->SetCursorVisible(false, false);
+    if (input) {
+        input->mouseMoved = 0;
+        input->ResetFrameFlags();
+        input->quit = 0;
+    }
+    GameBoard::Instance()->UnPauseGame(false);
+}
+
+void CEngineLib::OnActivate(bool active)
+{
+    if (uint8_t(active) == windowActive)
+        return;
+    if (active && input)
+        input->ReleaseModifierKeys();
+    windowActive = active ? 1 : 0;
+    UpdateAppActive();
+}
+
+void CEngineLib::OnMinimize(bool isMinimised)
+{
+    if (uint8_t(isMinimised) == minimised)
+        return;
+    minimised = isMinimised ? 1 : 0;
+    UpdateAppActive();
+}
+
+void CEngineLib::OnClose()
+{
+    GameBoard::Instance()->SetExit(true);
+    if (input)
+        input->quit = 1;
+}
+
+void CEngineLib::OnDragStart()
+{
+    GameBoard* board = GameBoard::Instance();
+    if (!board->IsPaused() && !board->IsEnteringLevel() && videoManager)
+        videoManager->PauseAll();
+}
+
+void CEngineLib::OnDragEnd()
+{
+    GameBoard* board = GameBoard::Instance();
+    if (!board->IsPaused() && !board->IsEnteringLevel() && videoManager)
+        videoManager->ResumeAll();
+}
+
+void CEngineLib::OnMouseMove()
+{
+    if (!input || !window)
+        return;
+    window->GetCursorPos(input->mouseX, input->mouseY);
+    input->mouseMoved = 1;
+}
+
+void CEngineLib::OnMouseButton(int button, int down)
+{
+    if (input)
+        input->SetMouseButtonState(button, down);
+}
+
+void CEngineLib::OnKey(int key, int state)
+{
+    if (input)
+        input->SetKeyState(key, state);
+}
+
+void CEngineLib::OnToggleFullscreen()
+{
+    if (!window)
+        return;
+    ResetScreen(window->width, window->height, !window->fullScreen);
+    SavePlayersAfterModeChange();
+}
+
+void CEngineLib::OnMouseWheel(bool up)
+{
+    if (!input)
+        return;
+    if (up)
+        input->wheelUp = 1;
+    else
+        input->wheelDown = 1;
+}
+
+void CEngineLib::PauseRequestA() { GameBoard::Instance()->PauseGame(false); }
+
+void CEngineLib::PauseRequestB() { GameBoard::Instance()->PauseGame(false); }

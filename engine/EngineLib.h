@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/SingletonTemplate.h"
+#include "engine/window/WindowEventsListener.h"
+
+#include <cstdint>
+#include <string>
+
+class ENG_AnimationManager;
+class ENG_Entity2dManager;
+class ENG_FontManager;
+class ENG_ImageManager;
+class ENG_Input;
+class ENG_Math;
+class ENG_Render;
+class ENG_SurfaceManager;
+class ENG_VideoManager;
+class ENG_Window;
+
+// The root of the engine: owns the input state, the window (through the
+// renderer), the renderer and the engine managers; starts them in a fixed
+// order with a log line per step, finalises them in reverse, changes the
+// screen mode at run time and receives the window's events.
+class CEngineLib : public WindowEventsListener, public SingletonTemplate<CEngineLib> {
+public:
+    CEngineLib();
+    ~CEngineLib() override;
+
+    // Ends the process (fatal game-log line) on every failure, so it answers
+    // true when it returns.
+    bool Init(const std::wstring& logFolder, const std::wstring& windowTitle, bool vsync, bool fullScreen,
+        bool stretch, int logLevel);
+    void End();
+    // False, mode unchanged, when the screen cannot hold the windowed mode or
+    // the window refused the change ("Options: Reset screen error!").
+    bool ResetScreen(int width, int height, bool fullScreen);
+    void UpdateAppActive();
+
+    void OnActivate(bool active) override;
+    bool IsWindowActive() override { return windowActive != 0; }
+    void OnMinimize(bool minimised) override;
+    void OnClose() override;
+    void OnDragStart() override;
+    void OnDragEnd() override;
+    void OnMouseMove() override;
+    void OnMouseButton(int button, int down) override;
+    void OnKey(int key, int state) override;
+    void OnToggleFullscreen() override;
+    void OnMouseWheel(bool up) override;
+    void PauseRequestA() override;
+    void PauseRequestB() override;
+
+    ENG_Input* input = nullptr;
+    ENG_Window* window = nullptr;
+    ENG_Render* render = nullptr;
+    ENG_ImageManager* imageManager = nullptr;
+    ENG_VideoManager* videoManager = nullptr;
+    ENG_SurfaceManager* surfaceManager = nullptr;
+    ENG_AnimationManager* animationManager = nullptr;
+    ENG_FontManager* fontManager = nullptr;
+    ENG_Entity2dManager* entityManager = nullptr;
+    ENG_Math* math = nullptr;
+    std::wstring windowTitle;
+    uint8_t appActive = 1;
+    uint8_t windowActive = 1;
+    uint8_t minimised = 0;
+    uint8_t stretch = 0;
+    uint8_t vsync = 0;
+    int iconId = 0;
+
+private:
+    bool UsesSystemCursor() const;
+};

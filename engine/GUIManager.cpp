@@ -1,0 +1,7 @@
+#include "engine/GUIManager.h"
+
+GUIManager* GUIManager::Instance()
+{
+    static GUIManager manager;
+    return &manager;
+}
