@@ -1,0 +1,217 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/render/Render.h"
+#include "scene/GameBoard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The game log's lines without their time prefix.
+Lines GameLogTexts(const std::string& path)
+{
+    Lines texts;
+    for (const std::string& line : test::ReadLines(path)) {
+        size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos)
+            texts.push_back(line.substr(end + 2));
+    }
+    return texts;
+}
+
+// True when every expected text appears in the lines, in this order.
+::testing::AssertionResult InOrder(const Lines& lines, const Lines& expected)
+{
+    auto at = lines.begin();
+    for (const std::string& text : expected) {
+        at = std::find_if(at, lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        if (at == lines.end())
+            return ::testing::AssertionFailure() << "missing or out of order: " << text;
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void SetScreen(int width, int height)
+{
+    Platform::Instance()->SetScreenQuery([=](Platform::ScreenInfo& info) {
+        info = Platform::ScreenInfo { width, height, 96.0f, 96.0f };
+        return true;
+    });
+}
+
+struct EngineLibTest : ::testing::Test {
+    test::TempDir dir;
+    std::string folder = dir.str() + "/";
+
+    void SetUp() override
+    {
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
+        SetScreen(1280, 1024);
+    }
+    void TearDown() override
+    {
+        CEngineLib::DeleteInstance();
+        GameBoard::DeleteInstance();
+        DebugLog::DeleteInstance();
+        SystemDebug::DeleteInstance();
+        Platform::Instance()->SetScreenQuery(nullptr);
+    }
+    CEngineLib* Start()
+    {
+        CEngineLib* engine = CEngineLib::Instance();
+        engine->Init(Platform::WideFromUtf8(folder), L"Engine test", false, false, false, 0);
+        return engine;
+    }
+    Lines GameLog() { return GameLogTexts(folder + "sysdebug.log"); }
+};
+
+TEST_F(EngineLibTest, StartAndEndLogTheirStepsInOrder)
+{
+    CEngineLib* engine = Start();
+    ASSERT_NE(engine->window, nullptr);
+    EXPECT_EQ(engine->window->width, 1024);
+    EXPECT_EQ(engine->window->height, 768);
+    EXPECT_FALSE(engine->window->fullScreen);
+    EXPECT_EQ(ENG_Render::Current(), engine->render);
+    EXPECT_TRUE(engine->input->initialised);
+    CEngineLib::DeleteInstance();
+    EXPECT_EQ(ENG_Render::Current(), nullptr);
+
+    EXPECT_TRUE(InOrder(GameLog(),
+        { "CEngineLib init: Start init... ", "CEngineLib init: Window & render init... ",
+            "CEngineLib init: LightManager init... ", "CEngineLib init: ImageManager init... ",
+            "CEngineLib init: VideoManager init... ", "CEngineLib init: SurfaceManager init... ",
+            "CEngineLib init: AnimationManager init... ", "CEngineLib init: FontManager init... ",
+            "CEngineLib init: Entity2dManager init... ", "CEngineLib init: Input init... ",
+            "CEngineLib init: Math init... ", "CEngineLib init: TTF FontManager init... ",
+            "CEngineLib init: GUIManager init... ", "CEngineLib init: OK ", "Finalizing: EngineLib.GUIManager",
+            "Finalizing: EngineLib.TTF_FontManager", "Finalizing: EngineLib.EndInstances",
+            "Finalizing: EngineLib.DeleteInstances", "Finalizing: EngineLib.DeleteInstances: Math",
+            "Finalizing: EngineLib.DeleteInstances: Input", "Finalizing: EngineLib.DeleteInstances: Entity2dManager",
+            "Finalizing: EngineLib.DeleteInstances: VideoManager", "Finalizing: EngineLib.DeleteInstances: FontManager",
+            "Finalizing: EngineLib.DeleteInstances: AnimationManager",
+            "Finalizing: EngineLib.DeleteInstances: SurfaceManager",
+            "Finalizing: EngineLib.DeleteInstances: ImageManager", "Finalizing: EngineLib.DeleteInstances: Render",
+            "Finalizing: EngineLib.DeleteInstances: Window", "Finalizing: EngineLib::End ",
+            "Finalizing: EngineLib.Delete CEngineLib Instance" }));
+
+    DebugLog::Instance()->Close();
+    Lines engineLog = test::ReadLines(folder + "debug.log");
+    EXPECT_TRUE(InOrder(engineLog,
+        { "-- Creating Render --", "Window OK", "-- Creating OpenGL Render --", "-- Hardware information --",
+            "Maximum texture size:", "OpenGL Render Created", "-- Initializing ImageManager --",
+            "-- Initializing VideoManager --", "-- Initializing SurfaceManager --",
+            "-- Initializing AnimationManager --", "-- Initializing FontManager --",
+            "-- Initializing Entity2dManager --", "Entity2dManager OK", "-- Finalizing Entity2dManager --",
+            "-- Finalizing FontManager --", "-- Finalizing VideoManager --", "-- Finalizing AnimationManager --",
+            "-- Finalizing SurfaceManager --", "-- Finalizing ImageManager --", "-- Finalizing OpenGL --",
+            "-- Finalizing the window --", "OpenGL finalized " }));
+}
+
+TEST_F(EngineLibTest, MinimiseAndRestorePauseOnceAndClearTheFrameFlags)
+{
+    CEngineLib* engine = Start();
+    GameBoard* board = GameBoard::Instance();
+    board->gameStarted = true;
+    engine->OnMinimize(true);
+    EXPECT_EQ(engine->appActive, 0);
+    EXPECT_TRUE(board->IsPaused());
+    engine->OnMinimize(true);
+    engine->input->quit = 1;
+    engine->input->mouse[0].pressed = 1;
+    engine->OnMinimize(false);
+    EXPECT_EQ(engine->appActive, 1);
+    EXPECT_FALSE(board->IsPaused());
+    EXPECT_EQ(engine->input->quit, 0);
+    EXPECT_EQ(engine->input->mouse[0].pressed, 0);
+
+    // Reactivation releases the modifiers held when the window lost focus.
+    engine->OnKey(EngineKey::LeftCtrl, EngineKey::StateDown);
+    engine->OnActivate(false);
+    engine->OnActivate(true);
+    EXPECT_FALSE(engine->input->IsKeyDown(EngineKey::LeftCtrl));
+}
+
+TEST_F(EngineLibTest, ListenerEventsFillTheInput)
+{
+    CEngineLib* engine = Start();
+    ENG_Input* input = engine->input;
+    engine->OnKey(EngineKey::A, EngineKey::StateDown);
+    engine->OnKey(EngineKey::A, EngineKey::StateDown);
+    EXPECT_TRUE(input->IsKeyPressed(EngineKey::A));
+    engine->OnMouseButton(1, 1);
+    EXPECT_TRUE(input->mouse[1].pressed);
+    engine->OnMouseWheel(true);
+    engine->OnMouseWheel(false);
+    EXPECT_TRUE(input->wheelUp);
+    EXPECT_TRUE(input->wheelDown);
+    input->ResetFrameFlags();
+    EXPECT_FALSE(input->wheelUp);
+    engine->OnClose();
+    EXPECT_TRUE(input->quit);
+    EXPECT_TRUE(GameBoard::Instance()->IsExit());
+}
+
+TEST_F(EngineLibTest, ResetScreenChangesTheModeOrRefusesWhatTheScreenCannotHold)
+{
+    CEngineLib* engine = Start();
+    EXPECT_TRUE(engine->ResetScreen(800, 600, false));
+    EXPECT_EQ(GameBoard::Instance()->windowWidth, 1024);
+    EXPECT_EQ(engine->window->width, 1024);
+
+    // A screen smaller than the minimum window forces full screen, so a
+    // windowed mode is refused and nothing changes.
+    SetScreen(800, 600);
+    Platform::Instance()->InitScreenMetrics();
+    EXPECT_FALSE(engine->ResetScreen(1024, 768, false));
+    EXPECT_EQ(engine->window->width, 1024);
+    EXPECT_FALSE(engine->window->fullScreen);
+    Lines log = GameLog();
+    EXPECT_TRUE(InOrder(log,
+        { "Options: Reset screen", "Options: change to = 1024 x 768, fullscreen = 0", "Options: Reset screen",
+            "Options: change to = 800 x 600, fullscreen = 0", "Options: Reset screen error!" }));
+}
+
+// A window whose mode changes always fail.
+struct RefusingWindow : ENG_Window {
+    void SwapBuffers() override {}
+    bool MakeSecondContextCurrent() override { return false; }
+    bool MakeMainContextCurrent() override { return false; }
+    void ReleaseCurrentContext() override {}
+    bool CreateContexts() override { return false; }
+    std::string FileDialog(const std::string&, bool, const std::string&) override { return {}; }
+    bool InitSound(const std::function<int(void*)>&) override { return false; }
+    bool PumpMessages() override { return false; }
+    void GetCursorPos(int&, int&) override {}
+    void SetCursorPos(int, int) override {}
+    void SetCursorVisible(bool, bool) override {}
+    void SetSystemCursor(int) override {}
+    void HandleHotkeys(bool) override {}
+    void OnLoadingStep() override {}
+    void Minimize() override {}
+    bool CreateOSWindow() override { return true; }
+    bool SetMode(const WindowParams&) override { return false; }
+    void SetTitle(const std::wstring&) override {}
+};
+
+TEST_F(EngineLibTest, RendererResetReportsARefusedModeChange)
+{
+    OpenGLRender render;
+    render.window = new RefusingWindow();
+    render.window->created = true;
+    WindowParams params;
+    EXPECT_FALSE(render.Reset(params));
+}
+
+} // namespace
