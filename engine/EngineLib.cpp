@@ -29,10 +29,12 @@ void Require(bool ok)
 }
 
 // The stretch option of the current player, or of the default player when
-// there is none.
+// there is none. Until the player profiles exist there is no player: no
+// stretch.
 bool PlayerStretch() { return false; }
 
-// Stores the screen mode in the current player's profile.
+// Stores the new screen mode in the current player's profile (the players
+// file is written by the resource configuration once profiles exist).
 void SavePlayersAfterModeChange() {}
 
 } // namespace
