@@ -2,7 +2,7 @@
 # Runs every fuzz target of a build tree for a bounded time each, starting
 # from its seed corpus under tests/fuzz/corpus/<name>/ when there is one.
 set -euo pipefail
-build=${1:?build folder}
+build=$(cd "${1:?build folder}" && pwd) # absolute: each target runs from a scratch folder
 seconds=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
