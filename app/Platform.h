@@ -75,6 +75,21 @@ public:
     static std::string Utf8FromWide(const std::wstring& text);
     static std::wstring WideFromUtf8(const std::string& text);
 
+    // A whole file mapped read-only into memory, released with the object.
+    class MappedFile {
+    public:
+        virtual ~MappedFile() = default;
+        const uint8_t* Data() const { return data_; }
+        uint64_t Size() const { return size_; }
+
+    protected:
+        const uint8_t* data_ = nullptr;
+        uint64_t size_ = 0;
+    };
+    // Null when the file cannot be opened or mapped. Independent of the
+    // Platform object's life: the resource pack outlives it.
+    static std::unique_ptr<MappedFile> MapReadOnly(const std::string& path);
+
 protected:
     int screenWidth_ = 0;
     int screenHeight_ = 0;

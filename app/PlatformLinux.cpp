@@ -17,6 +17,8 @@
 #include <pwd.h>
 #include <spawn.h>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -436,6 +438,57 @@ void Platform::DeleteInstance()
 {
     delete g_platform;
     g_platform = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Read-only file mappings
+
+namespace {
+
+class PosixMappedFile : public Platform::MappedFile {
+public:
+    PosixMappedFile(void* address, uint64_t size, std::vector<uint8_t> copy) : address_(address), copy_(std::move(copy))
+    {
+        data_ = address ? static_cast<const uint8_t*>(address) : copy_.data();
+        size_ = address ? size : copy_.size();
+    }
+    ~PosixMappedFile() override
+    {
+        if (address_)
+            munmap(address_, size_t(size_));
+    }
+
+private:
+    void* address_;
+    std::vector<uint8_t> copy_; // an empty file cannot be mapped
+};
+
+} // namespace
+
+std::unique_ptr<Platform::MappedFile> Platform::MapReadOnly(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return nullptr;
+    }
+    uint64_t size = uint64_t(info.st_size);
+    if (size == 0) {
+        close(fd);
+        return std::make_unique<PosixMappedFile>(nullptr, 0, std::vector<uint8_t>());
+    }
+    if (size > uint64_t(SIZE_MAX)) {
+        close(fd);
+        return nullptr;
+    }
+    void* address = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (address == MAP_FAILED)
+        return nullptr;
+    return std::make_unique<PosixMappedFile>(address, size, std::vector<uint8_t>());
 }
 
 // ---------------------------------------------------------------------------

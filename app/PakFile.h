@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/PakInterface.h"
+
+#include <tinyxml2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Pack-aware file access: every loader opens, reads, seeks and lists files
+// through these. Each goes to the active resource pack reader
+// (PakInterface::Instance) and, without one, to the standard file functions.
+// A name is served from the pack when the pack holds it and from disk
+// otherwise; "\" counts as a separator and loose files are found whatever
+// the letter case of the name. Any thread may call them; a handle or a
+// search belongs to one thread at a time.
+
+// Modes "r", "rb", "rt" read from the pack first; other modes use the disk.
+// Null when the file cannot be opened.
+PakFile* PakOpen(const std::string& name, const std::string& mode);
+int PakClose(PakFile* file);
+// origin: SEEK_SET, SEEK_CUR, SEEK_END; 0 on success.
+int PakSeek(PakFile* file, int64_t offset, int origin);
+int64_t PakTell(PakFile* file);
+// Whole items read (a trailing part item is consumed but not counted).
+size_t PakRead(void* buffer, size_t itemSize, size_t itemCount, PakFile* file);
+
+// A search for a pattern such as "folder/*" or "folder/*.xml": the pack's
+// entries when any match (every file below the folder, named relative to it,
+// e.g. "sub/b.xml"), else the real folder: its matching files, then its
+// subfolders. Null when nothing matches. Close every non-null result.
+FileIterator* PakFindFirst(const std::string& pattern);
+// Moves on; whether an entry is current.
+bool PakFindNext(FileIterator* iterator);
+void PakFindClose(FileIterator* iterator);
+
+// Reads a whole file into content. False (content empty) when it cannot be
+// opened or read; an empty file is read as empty content.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
+// Loads an XML document through the pack-aware access and parses it from
+// memory. Returns the parse result: XML_ERROR_FILE_NOT_FOUND when the file
+// cannot be opened, XML_ERROR_EMPTY_DOCUMENT (with a warning in the game
+// log) for an empty file, else what the parser reports. Callers log their
+// own message for other failures.
+tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path);
+// The same, true when the document parsed.
+bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);

@@ -1,0 +1,161 @@
+#include "app/ResourcePaths.h"
+
+#include "app/PakFile.h"
+#include "app/SystemDebug.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_resourcesFolder = "resources/";
+thread_local std::string t_searchFolder;
+
+std::string Slashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::string NormalizeFolder(const std::string& folder)
+{
+    std::string out = Slashes(folder);
+    if (!out.empty() && out.back() != '/')
+        out += '/';
+    return out;
+}
+
+void SetResourcesFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_resourcesFolder = NormalizeFolder(folder);
+}
+
+std::string GetResourcesFolder()
+{
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    return g_resourcesFolder;
+}
+
+std::string ExpandResourcesPrefix(const std::string& path)
+{
+    if (StartsWith(path, "resources/") || StartsWith(path, "resources\\"))
+        return Slashes(GetResourcesFolder() + path.substr(10));
+    return Slashes(path);
+}
+
+std::string CollapseResourcesPrefix(const std::string& path)
+{
+    std::string folder = GetResourcesFolder();
+    if (!folder.empty()) {
+        std::string stem = folder.substr(0, folder.size() - 1);
+        std::string slashed = Slashes(path);
+        // The folder must end there: "resources2/x" is not under "resources/".
+        if (StartsWith(slashed, stem) && (slashed.size() == stem.size() || slashed[stem.size()] == '/'))
+            return "resources" + slashed.substr(stem.size());
+    }
+    return Slashes(path);
+}
+
+void SetResourceSearchFolder(const std::string& folder) { t_searchFolder = ExpandResourcesPrefix(folder); }
+
+std::string GetResourceSearchFolder() { return t_searchFolder; }
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (name.empty())
+        return folder;
+    if (folder.empty())
+        return name;
+    char last = folder.back();
+    if (last == '/' || last == '\\' || last == ':')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string ResolveDots(const std::string& path)
+{
+    std::string slashed = Slashes(path);
+    bool absolute = !slashed.empty() && slashed[0] == '/';
+    bool trailing = !slashed.empty() && slashed.back() == '/';
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= slashed.size()) {
+        size_t next = slashed.find('/', pos);
+        if (next == std::string::npos)
+            next = slashed.size();
+        std::string part = slashed.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    if (trailing && !parts.empty())
+        out += '/';
+    return out;
+}
+
+std::string ResolveResourcePath(const std::string& path)
+{
+    std::string expanded = ExpandResourcesPrefix(path);
+    const std::string& folder = t_searchFolder;
+    if (!folder.empty()) {
+        std::string candidate = ResolveDots(JoinPath(folder, expanded));
+        if (PakFile* file = PakOpen(candidate, "rb")) {
+            PakClose(file);
+            return candidate;
+        }
+    }
+    return expanded;
+}
+
+std::string AppendWildcard(const std::string& folder) { return JoinPath(folder, "*"); }
+
+bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
+    const std::function<bool(const std::string& path)>& action)
+{
+    bool result = true;
+    FileIterator* search = PakFindFirst(AppendWildcard(folder));
+    if (!search)
+        return true;
+    for (bool current = search->valid; current; current = PakFindNext(search)) {
+        const std::string name = search->currentName;
+        if (name.empty() || name[0] == '.' || search->hidden)
+            continue;
+        std::string path = JoinPath(folder, name);
+        if (!search->isDirectory) {
+            if (action(path)) {
+                if (!logPrefix.empty())
+                    LogLine(logPrefix + " " + path);
+            } else {
+                result = false;
+            }
+        } else if (recursive && result) {
+            result = ForEachFile(path, recursive, logPrefix, action);
+        }
+    }
+    PakFindClose(search);
+    return result;
+}

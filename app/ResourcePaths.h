@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Resource paths as data files write them: "resources/..." (or, from data
+// written on Windows, "resources\...") stands for the resources folder.
+
+// The resources folder the "resources/" prefix stands for: "resources/" until
+// the resource configuration sets the program's folder. Stored with "/" as
+// separator and a trailing "/" (an empty folder stays empty).
+void SetResourcesFolder(const std::string& folder);
+std::string GetResourcesFolder();
+// The folder as it is stored: backslashes become slashes, a trailing "/" is
+// added when missing.
+std::string NormalizeFolder(const std::string& folder);
+
+// A leading "resources/" or "resources\" (letter case exact) is replaced by
+// the resources folder; then every backslash becomes a slash.
+std::string ExpandResourcesPrefix(const std::string& path);
+// The inverse, for paths written into saved data: a leading resources folder
+// (without its trailing separator) becomes "resources"; then every backslash
+// becomes a slash.
+std::string CollapseResourcesPrefix(const std::string& path);
+
+// The folder ResolveResourcePath looks in first, on the calling thread only:
+// the main thread and the map preloader each have their own. Stored expanded.
+void SetResourceSearchFolder(const std::string& folder);
+std::string GetResourceSearchFolder();
+// The path to open for a path written in data: the search folder joined
+// with the expanded path when that file opens (pack or disk), else the
+// expanded path.
+std::string ResolveResourcePath(const std::string& path);
+
+// folder + "/" + name, without doubling a separator; an empty name gives the
+// folder, an empty folder the name.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// "." and ".." elements resolved, backslashes turned into slashes.
+std::string ResolveDots(const std::string& path);
+// The folder joined with the pattern "*".
+std::string AppendWildcard(const std::string& folder);
+
+// Calls action for every file of the folder (through the pack-aware search;
+// names starting with "." and hidden entries skipped), and with recursive for
+// the files of its subfolders, in the order the search reports them. The
+// result is false when any action returned false (the walk goes on; folders
+// met after a failure are skipped). With a non-empty log prefix each file
+// whose action succeeded is logged as prefix + " " + path. An empty or
+// missing folder gives true without calling the action.
+bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
+    const std::function<bool(const std::string& path)>& action);
