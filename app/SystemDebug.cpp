@@ -1,6 +1,7 @@
 #include "app/SystemDebug.h"
 
 #include "app/Clock.h"
+#include "app/DebugObjects.h"
 #include "app/Platform.h"
 
 #include <cstdio>
@@ -31,7 +32,11 @@ const char* MonthName(int month)
 }
 
 SystemDebug::SystemDebug() = default;
-SystemDebug::~SystemDebug() = default;
+SystemDebug::~SystemDebug()
+{
+    for (BaseDebugObject* object : traceObjects_)
+        delete object;
+}
 
 bool SystemDebug::Open(unsigned level, const std::wstring& fileName, const std::wstring& folder)
 {

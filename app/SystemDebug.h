@@ -64,7 +64,7 @@ public:
     unsigned LogLevel() const { return level_; }
 
     // Debug trace objects shown on the board's debug overlay, in the order
-    // added. Changed only during start-up.
+    // added; the log owns them. Changed only during start-up.
     void AddTraceObject(BaseDebugObject* object) { traceObjects_.push_back(object); }
     const std::vector<BaseDebugObject*>& TraceObjects() const { return traceObjects_; }
 

@@ -1,0 +1,278 @@
+#include "app/BaseResources.h"
+
+#include "app/DebugObjects.h"
+#include "app/PakFile.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/window/Window.h"
+#include "menus/UserPlayersManager.h"
+
+#include <tinyxml2.h>
+
+#include <climits>
+#include <filesystem>
+
+namespace {
+
+BaseResources* g_resources = nullptr;
+
+// Leading blanks, an optional sign and digits; anything else ends the
+// number; 0 without digits. Saturates at the int range.
+int LeadingInteger(const char* text)
+{
+    if (!text)
+        return 0;
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > (long long)INT_MAX + 1)
+            value = (long long)INT_MAX + 1;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return int(value);
+}
+
+std::string AttributeOr(const tinyxml2::XMLElement* element, const char* name)
+{
+    const char* text = element->Attribute(name);
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace
+
+BaseResources* BaseResources::Instance() { return g_resources; }
+
+void BaseResources::SetInstance(BaseResources* resources) { g_resources = resources; }
+
+BaseResources::BaseResources(const std::string& absoluteFolder, const std::string& folder)
+    : absoluteFolder_(NormalizeFolder(absoluteFolder))
+{
+    folder_ = folder.empty() ? absoluteFolder_ : NormalizeFolder(folder);
+    SetResourcesFolder(folder_);
+    texts_ = UTFTextMap::Instance();
+    if (PakInterface* reader = PakInterface::Instance()) {
+        reader->SetPassword(PakInterface::kResourcesPassword);
+        reader->AddPakFile(absoluteFolder_ + "resources.pak");
+    }
+}
+
+BaseResources::~BaseResources()
+{
+    if (g_resources == this)
+        g_resources = nullptr;
+}
+
+bool BaseResources::LoadConfig()
+{
+    bool ok = LoadSettingsFile(folder_ + "Setting.xml");
+    if (ok)
+        ok = ForEachFile(folder_ + "cfg", true, "", [this](const std::string& path) { return LoadSettingsFile(path); });
+    LoadCommandParams(folder_ + "CommandsParameters.xml");
+    return ok;
+}
+
+bool BaseResources::LoadSettingsFile(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, path))
+        return false;
+    const tinyxml2::XMLElement* list = document.FirstChildElement("SettingList");
+    const tinyxml2::XMLElement* vars = list ? list->FirstChildElement("InitVars") : nullptr;
+    if (!vars)
+        return true;
+    VarDB* store = VarDB::Instance();
+    for (const tinyxml2::XMLElement* var = vars->FirstChildElement("var"); var; var = var->NextSiblingElement("var")) {
+        const char* id = var->Attribute("varID");
+        if (!id)
+            continue;
+        int value = LeadingInteger(var->Attribute("varVal"));
+        std::string text = AttributeOr(var, "varText");
+        std::string name = id;
+        store->SetInt(name, value);
+        store->SetString(name, text);
+        if (name == "TraceCounter")
+            SystemDebug::Instance()->AddTraceObject(new CounterDebugObject(text));
+        else if (name == "TraceVar")
+            SystemDebug::Instance()->AddTraceObject(new VarDebugObject(text));
+    }
+    return true;
+}
+
+void BaseResources::LoadCommandParams(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, path))
+        return;
+    const tinyxml2::XMLElement* list = document.FirstChildElement("CommandsList");
+    if (!list)
+        return;
+    for (const tinyxml2::XMLElement* element = list->FirstChildElement(); element;
+         element = element->NextSiblingElement()) {
+        std::string name = element->Name();
+        if (commandParams_.count(name))
+            continue; // the first one wins
+        CommandParams params;
+        params.destID = AttributeOr(element, "destID");
+        params.text = AttributeOr(element, "text");
+        params.val = AttributeOr(element, "val");
+        params.val1 = AttributeOr(element, "val1");
+        params.val2 = AttributeOr(element, "val2");
+        params.val3 = AttributeOr(element, "val3");
+        commandParams_.emplace(std::move(name), std::move(params));
+    }
+}
+
+const CommandParams* BaseResources::FindCommandParams(const std::string& command) const
+{
+    auto it = commandParams_.find(command);
+    return it == commandParams_.end() ? nullptr : &it->second;
+}
+
+int BaseResources::SetupSaveFolder()
+{
+    VarDB* vars = VarDB::Instance();
+    bool allUsers = vars->GetInt("AllUsersSaveFolder", 0) != 0;
+    projectName_ = vars->GetString("ProjectName", "");
+    if (projectName_.empty())
+        return -3;
+    Platform* platform = Platform::Instance();
+    std::wstring folder = platform->GetSaveFolder(projectName_, allUsers);
+    if (folder.empty())
+        return -1;
+    saveFolder_ = folder;
+    std::wstring logName = platform->ToWide(vars->GetString("SysDebugLogFileName", "sysdebug.log"), false);
+    int level = vars->GetInt("DebugModeLogLevel", 0);
+    SystemDebug::Instance()->Open(unsigned(level < 0 ? 0 : level), logName, saveFolder_);
+    saveFolderReady_ = true;
+    return 0;
+}
+
+std::string BaseResources::PlayersFilePath() const { return Platform::Utf8FromWide(saveFolder_ + L"users.xml"); }
+
+bool BaseResources::LoadPlayers()
+{
+    if (!saveFolderReady_)
+        return false;
+    std::string path = PlayersFilePath();
+    bool loaded = UserPlayersManager::Instance()->LoadFromFile(path);
+    std::error_code ec;
+    if (!loaded && std::filesystem::exists(path, ec)) {
+        // Keep what is left of the players for a human to rescue, and do not
+        // replace it with an empty list.
+        std::filesystem::copy_file(path, path + ".broken", std::filesystem::copy_options::overwrite_existing, ec);
+        LogWarning("Players file is broken, kept as " + path + ".broken");
+        playersFileBroken_ = true;
+        brokenPlayersList = true;
+    }
+    return loaded;
+}
+
+void BaseResources::SavePlayers(bool withGameState)
+{
+    if (!saveFolderReady_)
+        return;
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    players->UpdatePlayTime();
+    if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
+        CEngineLib* engine = CEngineLib::Peek();
+        if (engine && engine->window)
+            current->mFullScreen = engine->window->fullScreen;
+        // The current game itself is saved by quest logic, which calls this
+        // afterwards with the new checksum in place.
+        (void)withGameState;
+    }
+    players->UpdatePlayTime();
+    if (playersFileBroken_ && players->GetPlayers().empty())
+        return;
+    if (!players->SaveToFile(PlayersFilePath()))
+        LogWarning("Cannot write the players file " + PlayersFilePath());
+}
+
+std::string BaseResources::GetFontsConfigPath() const
+{
+    std::string path = folder_ + VarDB::Instance()->GetString("FontsConfigFile", "SettingFonts.xml");
+    std::string language = Platform::Instance()->GetLanguage();
+    if (!language.empty() && path.size() >= 4) {
+        std::string candidate = path.substr(0, path.size() - 4) + "_" + language + ".xml";
+        if (PakFile* file = PakOpen(candidate, "rb")) {
+            PakClose(file);
+            return candidate;
+        }
+    }
+    return path;
+}
+
+bool ParseFontsList(const tinyxml2::XMLDocument& document, FontsList& list)
+{
+    list = FontsList();
+    const tinyxml2::XMLElement* fonts = document.FirstChildElement("InitFonts");
+    if (!fonts)
+        return false;
+    for (const tinyxml2::XMLElement* font = fonts->FirstChildElement("font"); font;
+         font = font->NextSiblingElement("font")) {
+        const char* id = font->Attribute("fontID");
+        if (!id)
+            continue;
+        FontSpec spec;
+        spec.id = id;
+        spec.path = AttributeOr(font, "fontPath");
+        spec.size = font->IntAttribute("fontSize", 0);
+        spec.bold = font->IntAttribute("fontBold", 0) != 0;
+        spec.italic = font->IntAttribute("fontItalic", 0) != 0;
+        list.fonts.push_back(std::move(spec));
+    }
+    if (const tinyxml2::XMLElement* aliases = fonts->FirstChildElement("InitFontsAlias")) {
+        for (const tinyxml2::XMLElement* font = aliases->FirstChildElement("font"); font;
+             font = font->NextSiblingElement("font")) {
+            const char* alias = font->Attribute("fontAliasID");
+            const char* id = font->Attribute("fontID");
+            if (alias && id)
+                list.aliases.push_back(FontAlias { alias, id });
+        }
+    }
+    return true;
+}
+
+bool BaseResources::ReadFontsList(FontsList& list) const
+{
+    list = FontsList();
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, GetFontsConfigPath()))
+        return false;
+    ParseFontsList(document, list);
+    return true;
+}
+
+std::wstring BaseResources::GetWindowTitle() const
+{
+    return (texts_ ? texts_ : UTFTextMap::Instance())->GetText(UTFTextMap::UI, "WindowName").wide;
+}
+
+std::string GetConfiguredURL(int kind)
+{
+    if (kind == 1)
+        return VarDB::Instance()->GetString("Url", "");
+    if (kind == 2)
+        return VarDB::Instance()->GetString("UrlRate", "");
+    return {};
+}
+
+void StartURL(int kind)
+{
+    std::string url = GetConfiguredURL(kind);
+    if (url.empty())
+        return;
+    LogLine("Start URL: " + url);
+    Platform::Instance()->OpenURL(url);
+}

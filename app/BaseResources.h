@@ -1,0 +1,126 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+class UTFTextMap;
+
+// One entry of "CommandsParameters.xml": the names of the task-effect
+// attributes from which a command takes its destination, text and values.
+struct CommandParams {
+    std::string destID;
+    std::string text;
+    std::string val;
+    std::string val1;
+    std::string val2;
+    std::string val3;
+};
+
+// One font and one alias of the fonts list ("SettingFonts.xml").
+struct FontSpec {
+    std::string id;
+    std::string path; // relative to the resources folder
+    int size = 0;
+    bool bold = false;
+    bool italic = false;
+};
+struct FontAlias {
+    std::string alias;
+    std::string fontId;
+};
+struct FontsList {
+    std::vector<FontSpec> fonts;
+    std::vector<FontAlias> aliases;
+};
+
+// The program's resource configuration: the resources folder, the save
+// folder, the settings files, the command parameters, the fonts list, the
+// window title, the players file and the configured web links. The entry
+// point builds one (a SharedResources) and publishes it through Instance.
+class BaseResources {
+public:
+    // The published configuration, or null.
+    static BaseResources* Instance();
+    static void SetInstance(BaseResources* resources);
+
+    // absoluteFolder: the resources folder as an absolute path; folder: as
+    // the program was given it. Both are kept with "/" separators and a
+    // trailing "/"; the written form (the absolute one when empty) becomes
+    // the folder "resources/" stands for. Opens "resources.pak" of the
+    // folder when there is one.
+    BaseResources(const std::string& absoluteFolder, const std::string& folder);
+    virtual ~BaseResources();
+    BaseResources(const BaseResources&) = delete;
+    BaseResources& operator=(const BaseResources&) = delete;
+
+    // "Setting.xml", then (only when it loaded) every file of the "cfg"
+    // tree, then "CommandsParameters.xml". False when a settings file failed.
+    bool LoadConfig();
+    // Settings file: <SettingList><InitVars><var varID=".." varVal=".."
+    // varText=".."/>. Each var sets both the integer (leading integer of
+    // varVal, else 0) and the text (varText, else empty) of its name. True
+    // when the document parsed.
+    bool LoadSettingsFile(const std::string& path);
+    // 0 success (save folder made, game log opened), -3 no "ProjectName",
+    // -1 no save folder.
+    int SetupSaveFolder();
+    // Reads save folder + "users.xml" (never before the save folder is set
+    // up). A players file that exists but does not load is kept as
+    // "users.xml.broken", reported, and not overwritten while no player
+    // exists.
+    bool LoadPlayers();
+    // Writes the players file (nothing while the save folder is not ready).
+    void SavePlayers(bool withGameState);
+
+    // The fonts list of the language: resources folder + setting
+    // "FontsConfigFile" (default "SettingFonts.xml"), or its "_<language>"
+    // variant when that file exists.
+    std::string GetFontsConfigPath() const;
+    // Reads the fonts list; true when it parsed.
+    bool ReadFontsList(FontsList& list) const;
+    // The UI text "WindowName", empty when absent.
+    std::wstring GetWindowTitle() const;
+
+    const std::string& GetResourcesFolder() const { return folder_; }
+    const std::string& GetAbsoluteResourcesFolder() const { return absoluteFolder_; }
+    const std::wstring& GetSaveFolder() const { return saveFolder_; }
+    bool IsSaveFolderReady() const { return saveFolderReady_; }
+    const std::string& GetProjectName() const { return projectName_; }
+    // The parameters of a command (exact name), or null.
+    const CommandParams* FindCommandParams(const std::string& command) const;
+    const std::map<std::string, CommandParams>& GetCommandParams() const { return commandParams_; }
+    bool IsPlayersFileBroken() const { return playersFileBroken_; }
+
+    // Set when the players file was broken; the board shows a message and
+    // clears it.
+    bool brokenPlayersList = false;
+
+protected:
+    void LoadCommandParams(const std::string& path);
+    std::string PlayersFilePath() const;
+
+    UTFTextMap* texts_ = nullptr;
+    std::string folder_;
+    std::string absoluteFolder_;
+    std::wstring saveFolder_;
+    bool saveFolderReady_ = false;
+    std::string projectName_;
+    std::map<std::string, CommandParams> commandParams_;
+    bool playersFileBroken_ = false;
+};
+
+// Reads the fonts list from a parsed document (the first InitFonts
+// element); false without one.
+bool ParseFontsList(const tinyxml2::XMLDocument& document, FontsList& list);
+
+// Kind 1: setting "Url" (opened at exit); kind 2: "UrlRate" (the rating
+// window); anything else: empty.
+std::string GetConfiguredURL(int kind);
+// Opens the configured link (http and https only) in the browser; nothing
+// when it is empty.
+void StartURL(int kind);

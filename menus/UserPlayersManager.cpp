@@ -1,0 +1,269 @@
+#include "menus/UserPlayersManager.h"
+
+#include "app/BaseResources.h"
+#include "app/PakFile.h"
+#include "app/ParseUtils.h"
+#include "app/Platform.h"
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+const char* const kPlayTimer = "GamePlayTimer";
+
+// A whole decimal integer with optional sign.
+bool ParseInteger(const char* text, long long& value)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    return errno == 0 && end && *end == '\0' && end != text;
+}
+
+void ReadBool(const tinyxml2::XMLElement& element, const char* name, bool& field)
+{
+    long long value = 0;
+    if (ParseInteger(element.Attribute(name), value))
+        field = value != 0;
+}
+
+void ReadUint32(const tinyxml2::XMLElement& element, const char* name, uint32_t& field)
+{
+    long long value = 0;
+    if (ParseInteger(element.Attribute(name), value))
+        field = uint32_t(uint64_t(value)); // modulo 2^32
+}
+
+void ReadFloat(const tinyxml2::XMLElement& element, const char* name, float& field)
+{
+    const char* text = element.Attribute(name);
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    float value = std::strtof(text, &end);
+    if (end && *end == '\0' && end != text)
+        field = value;
+}
+
+void ReadString(const tinyxml2::XMLElement& element, const char* name, std::string& field)
+{
+    if (const char* text = element.Attribute(name))
+        field = text;
+}
+
+// "mActivePlayer" takes exactly "0", "1", "+0", "+1" or "-0".
+bool ReadActive(const tinyxml2::XMLElement& element)
+{
+    const char* text = element.Attribute("mActivePlayer");
+    if (!text)
+        return false;
+    std::string value = text;
+    return value == "1" || value == "+1";
+}
+
+std::string FormatFloat(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", double(value));
+    return buffer;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// UserPlayer
+
+UserPlayer::UserPlayer(const std::wstring& name) : mName(name), mId(SanitizeFileName(name)) { ResetGameDefaults(); }
+
+void UserPlayer::ResetGameDefaults()
+{
+    mHOItemGroupID = VarDB::Instance()->GetString("HOItemGroupID", "1");
+    mHOItemGroupIDExtra = mHOItemGroupID;
+    mHOItemGroupIDNormal = mHOItemGroupID;
+    mUseSystemCursor = false;
+    mActiveGameID = "normal";
+}
+
+void UserPlayer::CopyOptionsFrom(const UserPlayer& other)
+{
+    mFullScreen = other.mFullScreen;
+    mStretchScreen = other.mStretchScreen;
+    mMusicVol = other.mMusicVol;
+    mSoundVol = other.mSoundVol;
+}
+
+void UserPlayer::UpdateSaveFilePath()
+{
+    BaseResources* resources = BaseResources::Instance();
+    mSavePath = (resources ? resources->GetSaveFolder() : std::wstring()) + mId + L".xml";
+}
+
+void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)
+{
+    if (const char* name = element.Attribute("mName"))
+        mName = Platform::WideFromUtf8(name);
+    if (const char* id = element.Attribute("mId"))
+        mId = Platform::WideFromUtf8(id);
+    ReadBool(element, "mFullScreen", mFullScreen);
+    ReadBool(element, "mStretchScreen", mStretchScreen);
+    ReadFloat(element, "mMusicVol", mMusicVol);
+    ReadFloat(element, "mSoundVol", mSoundVol);
+    ReadBool(element, "mUseSystemCursor", mUseSystemCursor);
+    ReadString(element, "mHOItemGroupID", mHOItemGroupID);
+    ReadUint32(element, "mPlayTime", mPlayTime);
+    ReadBool(element, "mTutorialEnable", mTutorialEnable);
+    ReadBool(element, "mTutorialEnableAsked", mTutorialEnableAsked);
+    ReadString(element, "mActiveGameID", mActiveGameID);
+    ReadString(element, "mHOItemGroupIDExtra", mHOItemGroupIDExtra);
+    ReadString(element, "mHOItemGroupIDNormal", mHOItemGroupIDNormal);
+    ReadUint32(element, "mSaveFileHash", mSaveFileHash);
+    ReadString(element, "mDifficultyLevel", mDifficultyLevel);
+    ReadBool(element, "mIsRated", mIsRated);
+    ReadBool(element, "mIsSawPromo", mIsSawPromo);
+}
+
+void UserPlayer::WriteXml(tinyxml2::XMLElement& element) const
+{
+    element.SetAttribute("mId", Platform::Utf8FromWide(mId).c_str());
+    element.SetAttribute("mName", Platform::Utf8FromWide(mName).c_str());
+    element.SetAttribute("mFullScreen", mFullScreen ? 1 : 0);
+    element.SetAttribute("mStretchScreen", mStretchScreen ? 1 : 0);
+    element.SetAttribute("mMusicVol", FormatFloat(mMusicVol).c_str());
+    element.SetAttribute("mSoundVol", FormatFloat(mSoundVol).c_str());
+    element.SetAttribute("mUseSystemCursor", mUseSystemCursor ? 1 : 0);
+    element.SetAttribute("mHOItemGroupID", mHOItemGroupID.c_str());
+    element.SetAttribute("mPlayTime", int32_t(mPlayTime));
+    element.SetAttribute("mTutorialEnable", mTutorialEnable ? 1 : 0);
+    element.SetAttribute("mTutorialEnableAsked", mTutorialEnableAsked ? 1 : 0);
+    element.SetAttribute("mActiveGameID", mActiveGameID.c_str());
+    element.SetAttribute("mHOItemGroupIDExtra", mHOItemGroupIDExtra.c_str());
+    element.SetAttribute("mHOItemGroupIDNormal", mHOItemGroupIDNormal.c_str());
+    element.SetAttribute("mSaveFileHash", int32_t(mSaveFileHash));
+    element.SetAttribute("mDifficultyLevel", mDifficultyLevel.c_str());
+    element.SetAttribute("mIsRated", mIsRated ? 1 : 0);
+    element.SetAttribute("mIsSawPromo", mIsSawPromo ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// UserPlayersManager
+
+UserPlayersManager::UserPlayersManager()
+{
+    VarDB* vars = VarDB::Instance();
+    defaultPlayer_ = std::make_shared<UserPlayer>(L"SystemDefault");
+    defaultPlayer_->mFullScreen = vars->GetInt("OptionsFullScreen", 1) != 0;
+    defaultPlayer_->mStretchScreen = vars->GetInt("OptionsStretchScreen", 0) != 0;
+    defaultPlayer_->mMusicVol = float(vars->GetInt("OptionsMusicVolume", 75)) / 100.0f;
+    defaultPlayer_->mSoundVol = float(vars->GetInt("OptionsSoundVolume", 75)) / 100.0f;
+    defaultPlayer_->mTutorialEnable = true;
+    TimerManager::Instance()->AddTimer(kPlayTimer, false);
+}
+
+UserPlayersManager::~UserPlayersManager()
+{
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->RemoveTimer(kPlayTimer);
+}
+
+void UserPlayersManager::UpdatePlayTime()
+{
+    TimerManager* timers = TimerManager::Instance();
+    if (current_) {
+        int64_t elapsed = timers->GetTime(kPlayTimer);
+        if (elapsed > 0)
+            current_->mPlayTime += uint32_t(elapsed);
+    }
+    timers->StopTimer(kPlayTimer);
+    timers->StartTimer(kPlayTimer);
+}
+
+UserPlayersManager::PlayerPtr UserPlayersManager::GetCurrentPlayer()
+{
+    UpdatePlayTime();
+    return current_;
+}
+
+const UserPlayersManager::PlayerMap& UserPlayersManager::GetPlayers()
+{
+    UpdatePlayTime();
+    return players_;
+}
+
+UserPlayersManager::PlayerPtr UserPlayersManager::FindPlayer(const std::wstring& name) const
+{
+    auto it = players_.find(name);
+    return it == players_.end() ? empty_ : it->second;
+}
+
+bool UserPlayersManager::LoadFromFile(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, path))
+        return false;
+    const tinyxml2::XMLElement* root = document.FirstChildElement("cPManager");
+    const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
+    if (!list)
+        return false;
+    for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element;
+         element = element->NextSiblingElement("Player")) {
+        const char* nameText = element->Attribute("mName");
+        std::wstring name = Platform::WideFromUtf8(nameText ? nameText : "");
+        auto player = std::make_shared<UserPlayer>(name);
+        // Options a hand-edited entry lacks come from the default player.
+        player->CopyOptionsFrom(*defaultPlayer_);
+        PlayerPtr& slot = players_[name];
+        // A later entry of the same name replaces the profile; the current
+        // profile stays one of the map's.
+        if (slot && slot == current_)
+            current_ = player;
+        slot = player;
+        if (ReadActive(*element))
+            current_ = player;
+        player->ReadXml(*element);
+        player->UpdateSaveFilePath();
+    }
+    return true;
+}
+
+bool UserPlayersManager::SaveToFile(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
+    tinyxml2::XMLElement* root = document.NewElement("cPManager");
+    document.InsertEndChild(root);
+    tinyxml2::XMLElement* list = document.NewElement("mPlayers");
+    root->InsertEndChild(list);
+    for (const auto& [name, player] : players_) {
+        tinyxml2::XMLElement* element = document.NewElement("Player");
+        list->InsertEndChild(element);
+        element->SetAttribute("mName", Platform::Utf8FromWide(name).c_str());
+        element->SetAttribute("mActivePlayer", (current_ && current_->mName == name) ? 1 : 0);
+        player->WriteXml(*element);
+    }
+
+    // A crash while writing leaves the old file whole.
+    std::string temporary = path + ".tmp";
+    std::FILE* file = OpenDiskFile(temporary, "w");
+    if (!file)
+        return false;
+    bool ok = document.SaveFile(file) == tinyxml2::XML_SUCCESS;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(temporary, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/SingletonTemplate.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+// One person's profile: name, saved-game id, screen and sound options, play
+// time and the meta-game fields kept in the players file.
+class UserPlayer {
+public:
+    explicit UserPlayer(const std::wstring& name);
+
+    // Item groups from setting "HOItemGroupID", system cursor off, the main
+    // game ("normal") active.
+    void ResetGameDefaults();
+    // Screen mode and volumes (not the cursor choice).
+    void CopyOptionsFrom(const UserPlayer& other);
+    // save folder + mId + ".xml".
+    void UpdateSaveFilePath();
+    // Leaves a field unchanged when its attribute is absent or does not
+    // convert.
+    void ReadXml(const tinyxml2::XMLElement& element);
+    void WriteXml(tinyxml2::XMLElement& element) const;
+
+    const std::wstring& GetSaveFilePath() const { return mSavePath; }
+
+    std::wstring mName;
+    std::wstring mId;
+    std::wstring mSavePath;
+    uint32_t mPlayTime = 0;
+    bool mUseSystemCursor = false;
+    std::string mActiveGameID = "normal";
+    uint32_t mSaveFileHash = 0;
+    bool mSaveFileValid = true;
+    bool mSaveFileCheckPending = true;
+    bool mFullScreen = true;
+    bool mStretchScreen = false;
+    float mMusicVol = 0.75f;
+    float mSoundVol = 0.75f;
+    bool mTutorialEnable = true;
+    std::string mHOItemGroupID;
+    std::string mHOItemGroupIDExtra;
+    std::string mHOItemGroupIDNormal;
+    bool mTutorialEnableAsked = false;
+    std::string mDifficultyLevel;
+    bool mIsRated = false;
+    bool mIsSawPromo = false;
+};
+
+// The player profiles and the players file "users.xml":
+//   <cPManager><mPlayers><Player mName=".." mActivePlayer="0|1" .../></mPlayers></cPManager>
+// Also accounts the current player's play time through the timer
+// "GamePlayTimer". Main thread only.
+class UserPlayersManager : public SingletonTemplate<UserPlayersManager> {
+public:
+    using PlayerPtr = std::shared_ptr<UserPlayer>;
+    using PlayerMap = std::map<std::wstring, PlayerPtr>;
+
+    UserPlayersManager();
+    ~UserPlayersManager();
+
+    // Adds the time of "GamePlayTimer" to the current player and restarts it.
+    void UpdatePlayTime();
+    // Brings the play time up to date first; may be empty.
+    PlayerPtr GetCurrentPlayer();
+    // "SystemDefault": the options used while no player is current.
+    PlayerPtr GetDefaultPlayer() const { return defaultPlayer_; }
+    const PlayerMap& GetPlayers();
+    PlayerPtr FindPlayer(const std::wstring& name) const;
+
+    // Reads the players: true when the file parsed and holds the players
+    // list. Otherwise nothing changes.
+    bool LoadFromFile(const std::string& path);
+    // Writes the players file through a temporary file renamed over the old
+    // one; false (the old file untouched) when it cannot be written.
+    bool SaveToFile(const std::string& path);
+
+protected:
+    PlayerMap players_;
+    PlayerPtr current_;
+    PlayerPtr empty_;
+    PlayerPtr defaultPlayer_;
+};

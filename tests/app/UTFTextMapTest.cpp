@@ -1,0 +1,142 @@
+#include "app/Platform.h"
+#include "app/Random.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+struct TextsTest : ::testing::Test {
+    test::TempDir dir;
+    UTFTextMap* texts = UTFTextMap::Instance();
+    Random random { 1234 };
+    void SetUp() override
+    {
+        InstallRandom(&random);
+        SystemDebug::Instance()->Open(0, L"log.txt", Platform::WideFromUtf8(dir.str() + "/"));
+    }
+    void TearDown() override
+    {
+        InstallRandom(nullptr);
+        UTFTextMap::DeleteInstance();
+        SystemDebug::DeleteInstance();
+    }
+    std::string File(const std::string& name, const std::string& body)
+    {
+        return dir.Write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>\n" + body + "</texts>\n");
+    }
+    std::string Log() const { return test::ReadFile(dir.str() + "/log.txt"); }
+};
+
+TEST_F(TextsTest, EntriesKeepRawWideAndUtf8Forms)
+{
+    ASSERT_TRUE(texts->Load(File("a.xml", "<text id=\"greet\" t=\"Hello\\nW\xC3\xB6rld\\t!\"/>\n"
+                                          "<text id=\"plain\" t=\"\"/>\n"
+                                          "<other id=\"ignored\" t=\"x\"/>\n"),
+        UTFTextMap::UI));
+    const TextEntry& greet = texts->GetText(UTFTextMap::UI, "greet");
+    EXPECT_EQ(greet.id, "greet");
+    EXPECT_EQ(greet.raw, "Hello\\nW\xC3\xB6rld\\t!");
+    EXPECT_EQ(greet.wide, L"Hello\nW\u00F6rld\t!");
+    EXPECT_EQ(greet.utf8, "Hello\nW\xC3\xB6rld\t!");
+    EXPECT_EQ(greet.number, 0);
+    EXPECT_EQ(texts->Count(UTFTextMap::UI), 2u);
+    EXPECT_EQ(&texts->GetText(UTFTextMap::UI, "ignored"), &texts->GetText(UTFTextMap::Game, "nothing"));
+    EXPECT_EQ(texts->GetText(UTFTextMap::UI, "Greet").wide, L""); // ids are case-sensitive
+    EXPECT_EQ(texts->GetText(7, "greet").wide, L"");
+}
+
+TEST_F(TextsTest, LaterFilesOfATableWinAndLookupsFollowTableOrder)
+{
+    ASSERT_TRUE(texts->Load(File("text.xml", "<text id=\"shared\" t=\"game\"/><text id=\"only\" t=\"1\"/>"), 1));
+    ASSERT_TRUE(texts->Load(File("textStory.xml", "<text id=\"shared\" t=\"story\"/>"), 1));
+    ASSERT_TRUE(texts->Load(File("textDiary.xml", "<text id=\"diary\" t=\"dear diary\"/>"), 4));
+    ASSERT_TRUE(texts->Load(File("textui.xml", "<text id=\"only\" t=\"ui\"/>"), 0));
+    EXPECT_EQ(texts->GetText(1, "shared").utf8, "story");
+    EXPECT_EQ(texts->FindText("diary").utf8, "dear diary");
+    EXPECT_EQ(texts->GetText(0, "diary").utf8, "");
+    EXPECT_EQ(texts->FindText("only").utf8, "ui");
+    EXPECT_EQ(texts->FindText("nowhere").utf8, "");
+}
+
+TEST_F(TextsTest, BadElementIsSkippedWithAWarning)
+{
+    std::string path = File("bad.xml", "<text id=\"a\" t=\"A\"/>\n<text id=\"b\"/>\n<text t=\"no id\"/>\n<text id=\"c\" t=\"C\"/>\n");
+    EXPECT_FALSE(texts->Load(path, 1));
+    EXPECT_EQ(texts->GetText(1, "a").utf8, "A");
+    EXPECT_EQ(texts->GetText(1, "c").utf8, "C");
+    EXPECT_EQ(texts->Count(1), 2u);
+    EXPECT_NE(Log().find("!Warning: Text without \"t\" skipped: " + path + " line 4"), std::string::npos);
+    EXPECT_NE(Log().find("!Warning: Text without \"id\" skipped: " + path + " line 5"), std::string::npos);
+}
+
+TEST_F(TextsTest, FilesThatDoNotLoad)
+{
+    EXPECT_FALSE(texts->Load(dir.str() + "/missing.xml", 0));
+    EXPECT_FALSE(texts->Load(dir.Write("empty.xml", ""), 0));
+    EXPECT_FALSE(texts->Load(dir.Write("broken.xml", "<texts><text"), 0));
+    EXPECT_TRUE(texts->LoadedFiles().empty());
+    // Parsed but without "texts": false, yet remembered for a reload.
+    std::string other = dir.Write("other.xml", "<strings/>");
+    EXPECT_FALSE(texts->Load(other, 0));
+    ASSERT_EQ(texts->LoadedFiles().size(), 1u);
+    EXPECT_EQ(texts->LoadedFiles()[0].second, other);
+    // Invalid UTF-8: the text is empty (with the platform's warning).
+    ASSERT_TRUE(texts->Load(File("bytes.xml", "<text id=\"x\" t=\"\xFF\"/>"), 0));
+    EXPECT_EQ(texts->GetText(0, "x").wide, L"");
+}
+
+TEST_F(TextsTest, ReloadReadsEveryFileAgainInOrder)
+{
+    std::string first = File("one.xml", "<text id=\"k\" t=\"one\"/>");
+    std::string second = File("two.xml", "<text id=\"k\" t=\"two\"/><text id=\"gone\" t=\"x\"/>");
+    texts->Load(first, 1);
+    texts->Load(second, 1);
+    File("two.xml", "<text id=\"k\" t=\"edited\"/>");
+    texts->Reload();
+    EXPECT_EQ(texts->GetText(1, "k").utf8, "edited");
+    EXPECT_EQ(texts->GetText(1, "gone").utf8, "");
+    EXPECT_EQ(texts->LoadedFiles().size(), 2u);
+}
+
+TEST_F(TextsTest, RandomIdsNeverRepeatInARow)
+{
+    EXPECT_EQ(texts->GetRandomId(3), "");
+    texts->Load(File("one.xml", "<text id=\"solo\" t=\"x\"/>"), 3);
+    EXPECT_EQ(texts->GetRandomId(3), "solo");
+    EXPECT_EQ(texts->GetRandomId(3), "solo");
+    texts->Load(File("more.xml", "<text id=\"a\" t=\"x\"/><text id=\"b\" t=\"x\"/>"), 3);
+    std::string previous = texts->GetRandomId(3);
+    std::set<std::string> seen { previous };
+    for (int i = 0; i < 200; ++i) {
+        std::string id = texts->GetRandomId(3);
+        EXPECT_NE(id, previous);
+        seen.insert(id);
+        previous = id;
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(TextsTest, FormatTimeTable)
+{
+    texts->Load(File("ui.xml", "<text id=\"Played\" t=\"{hours}h {minutes}m {seconds}s {seconds}\"/>"), 0);
+    struct Case {
+        const char* id;
+        uint32_t ms;
+        const wchar_t* expected;
+    } cases[] = {
+        { "Played", 3725000, L"1h 02m 05s 05" },
+        { "Played", 59999, L"0h 00m 59s 59" },
+        { "Played", 0, L"0h 00m 00s 00" },
+        { "Played", 4294967295u, L"1193h 02m 47s 47" },
+        { "Missing", 3725000, L"1:02:05" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts->FormatTime(c.id, c.ms, "{hours}:{minutes}:{seconds}"), c.expected) << c.ms;
+}
+
+} // namespace
