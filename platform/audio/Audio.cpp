@@ -238,6 +238,10 @@ void FillLocked(Stream& s, uint64_t limit = UINT64_MAX)
             generation = s.generation;
             wrap = s.wrapPending;
             s.wrapPending = false;
+            if (wrap && !s.loop) {
+                s.decodeEnd = true; // looping ended before the wrap
+                return;
+            }
         }
         if (want == 0)
             return;
