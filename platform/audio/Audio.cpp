@@ -229,7 +229,7 @@ void FillLocked(Stream& s, uint64_t limit = UINT64_MAX)
         bool wrap;
         {
             std::lock_guard<std::mutex> lock(lib.mutex);
-            if (s.decodeEnd)
+            if (s.decodeEnd || s.ring.empty())
                 return;
             uint64_t fill = s.Fill();
             if (fill >= s.target)
@@ -709,8 +709,7 @@ Handle OpenStream(const FileCallbacks& callbacks, void* user)
     s.rate = uint32_t(info.samplerate);
     s.lengthFrames = (info.frames >= 0 && info.frames < (int64_t(1) << 40)) ? int64_t(info.frames) : -1;
     s.target = std::max<uint64_t>(uint64_t(readAheadMs) * s.rate / 1000, 1024);
-    s.capacity = s.target + kChunkFrames;
-    s.ring.assign(size_t(s.capacity) * size_t(s.channels), 0.0f);
+    s.capacity = s.target + kChunkFrames; // the ring itself comes with the first play
 
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (!lib.started) {
@@ -762,6 +761,8 @@ bool Play(Handle handle, bool restart)
         if (!Lookup(handle))
             return false;
         stream = lib.streams[handle];
+        if (stream->ring.empty())
+            stream->ring.assign(size_t(stream->capacity) * size_t(stream->channels), 0.0f);
         if (!restart) {
             if (stream->state == kPlaying)
                 return Succeed();
