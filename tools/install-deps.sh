@@ -14,7 +14,8 @@ packages=(
 )
 if [ "$mode" = test ]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14 libgtest-dev libgmock-dev libbenchmark-dev
-    sound-theme-freedesktop)
+    sound-theme-freedesktop
+    lightsoff) # its help figure is a real Theora video with a cropped 378x382 picture
 fi
 
 missing=()

@@ -1,0 +1,368 @@
+#include "engine/video/Video.h"
+
+#include "app/Clock.h"
+#include "app/SystemDebug.h"
+#include "engine/VideoManager.h"
+#include "engine/video/VideoFiles.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kVideoChannel = "Video";
+
+uint32_t Now()
+{
+    return CurrentClock().Ticks();
+}
+
+// Milliseconds from `since` to `now` on the wrapping tick.
+int64_t Since(uint32_t now, uint32_t since)
+{
+    return int64_t(uint32_t(now - since));
+}
+
+} // namespace
+
+// ---- sound track -----------------------------------------------------------
+
+namespace {
+
+int AddTrack(const std::string& key, const std::string& file) { return 0; }
+void RemoveTrack(const std::string& key) {}
+void PlayTrack(const std::string& key) {}
+void ContinueTrack(const std::string& key) {}
+void PauseTrack(const std::string& key) {}
+void StopTrack(const std::string& key) {}
+void MoveTrack(const std::string& key, int64_t ms) {}
+
+} // namespace
+
+// ---- ENG_Video ------------------------------------------------------------
+
+ENG_Video::ENG_Video() = default;
+
+ENG_Video::~ENG_Video()
+{
+    Release();
+}
+
+bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_SurfaceManager* surfaces,
+    ENG_ImageManager* images, const std::string& soundKey, const VideoColourKey& key,
+    const VideoSubtitleLayout& layout)
+{
+    Release();
+    file_ = file;
+    fonts_ = fonts;
+    surfaces_ = surfaces;
+    images_ = images;
+    soundKey_ = soundKey;
+    layout_ = layout;
+    failed_ = false;
+
+    const std::string base = VideoCompanionBase(file);
+    if (fonts_)
+        SetUpSubtitles(base.empty() ? std::string() : base + ".srt");
+
+    key_ = key;
+    if (key_.on) {
+        key_.first = std::clamp(key_.first, 0, 255);
+        key_.second = std::clamp(key_.second, 0, 255);
+        key_.third = std::clamp(key_.third, 0, 255);
+    }
+
+    // A file that does not open is not an error: the video ends at once.
+    if (auto source = OpenVideoFileSource(file)) {
+        if (!colour_.Open(std::move(source)))
+            StreamFailed(colour_, false);
+    }
+    if (colour_.IsOpen() && !base.empty())
+        OpenAlpha(base + "_bw.ogv");
+
+    if (layout_.width == 0)
+        layout_.width = colour_.Width();
+    if (layout_.height == 0)
+        layout_.height = colour_.Height();
+
+    if (!base.empty()) {
+        soundFile_ = base + ".wav";
+        if (!VideoFileOpens(soundFile_)) {
+            soundFile_ = base + ".ogg";
+            if (!VideoFileOpens(soundFile_))
+                soundFile_ = base + ".mp3";
+        }
+    }
+    AddTrack(soundKey_, soundFile_);
+    resyncSound_ = false;
+    loaded_ = true;
+    return !failed_;
+}
+
+void ENG_Video::OpenAlpha(const std::string& path)
+{
+    auto source = OpenVideoFileSource(path);
+    if (!source)
+        return;
+    if (!alpha_.Open(std::move(source))) {
+        LogWarning("Video: alpha video " + path + " ignored: " + alpha_.Error());
+        return;
+    }
+    // Only an alpha video of the same picture size and frame rate lines up.
+    if (alpha_.Width() != colour_.Width() || alpha_.Height() != colour_.Height()
+        || uint64_t(alpha_.RateNumerator()) * colour_.RateDenominator()
+            != uint64_t(colour_.RateNumerator()) * alpha_.RateDenominator()) {
+        LogWarning("Video: alpha video " + path + " ignored: its size or frame rate differs from " + file_);
+        alpha_.Close();
+        return;
+    }
+    hasAlpha_ = true;
+}
+
+void ENG_Video::StreamFailed(OggTheoraStream& stream, bool alpha)
+{
+    if (alpha) {
+        LogWarning("Video: alpha video of " + file_ + " dropped: " + stream.Error());
+        alpha_.Close();
+        hasAlpha_ = false;
+        return;
+    }
+    LogWarning("Video: " + file_ + ": " + stream.Error());
+    failed_ = true;
+    colour_.Close();
+}
+
+void ENG_Video::SetUpSubtitles(const std::string& path)
+{
+    subtitlesOn_ = false;
+    if (path.empty() || !LoadSubtitles(path, cues_)) {
+        cues_.clear();
+        return;
+    }
+    subtitlesOn_ = true;
+    ShowSubtitleText(std::wstring());
+    nextSubtitleCheck_ = cues_.begin()->second.start / 1000;
+}
+
+void ENG_Video::ShowSubtitleText(const std::wstring& text)
+{
+    subtitleText_ = text;
+    ++subtitleSerial_;
+}
+
+void ENG_Video::UpdateSubtitles()
+{
+    if (!subtitlesOn_ || elapsed_ < nextSubtitleCheck_)
+        return;
+    const int64_t now = elapsed_ * 1000;
+    ShowSubtitleText(GetSubtitleText(cues_, now));
+    int64_t next = GetNextSubtitleChange(cues_, now) / 1000;
+    nextSubtitleCheck_ = next <= 0 ? kNoSubtitleCheck : next;
+}
+
+void ENG_Video::Play()
+{
+    if (stopped_) {
+        if (manager && !manager->anyVideoPlayed) {
+            manager->anyVideoPlayed = true;
+            Resume();
+        }
+        frameRemainder_ = 0;
+        pauseCorrection_ = 0;
+        lastFrameTime_ = 0;
+        elapsed_ = 0;
+        playing_ = true;
+        paused_ = false;
+        if (colour_.IsOpen() && !colour_.Rewind())
+            StreamFailed(colour_, false);
+        if (hasAlpha_ && !alpha_.Rewind())
+            StreamFailed(alpha_, true);
+        if (subtitlesOn_) {
+            // Every run shows its subtitles from the first cue on.
+            ShowSubtitleText(std::wstring());
+            nextSubtitleCheck_ = cues_.begin()->second.start / 1000;
+        }
+        if (!pausedByManager_) {
+            clockStart_ = Now();
+            PlayTrack(soundKey_);
+        }
+        stopped_ = false;
+        resyncSound_ = false;
+    } else if (paused_) {
+        paused_ = false;
+        ContinueTrack(soundKey_);
+        pauseCorrection_ = Since(Now(), clockStart_) - lastFrameTime_;
+        resyncSound_ = false;
+    }
+}
+
+void ENG_Video::Pause()
+{
+    if (stopped_ || paused_)
+        return;
+    paused_ = true;
+    PauseTrack(soundKey_);
+    resyncSound_ = true;
+}
+
+void ENG_Video::PauseByManager()
+{
+    if (paused_ || keepPlaying_)
+        return;
+    if (!stopped_) {
+        paused_ = true;
+        PauseTrack(soundKey_);
+        resyncSound_ = true;
+    }
+    pausedByManager_ = true;
+}
+
+void ENG_Video::Resume()
+{
+    if (!pausedByManager_)
+        return;
+    const uint32_t now = Now();
+    if (colour_.shownFrames == 0)
+        clockStart_ = now;
+    if (!stopped_ && paused_) {
+        paused_ = false;
+        ContinueTrack(soundKey_);
+        pauseCorrection_ = Since(now, clockStart_) - lastFrameTime_;
+        resyncSound_ = false;
+    }
+    pausedByManager_ = false;
+}
+
+void ENG_Video::Stop()
+{
+    playing_ = false;
+    stopped_ = true;
+    colour_.shownFrames = 0;
+    alpha_.shownFrames = 0;
+    StopSoundStream();
+}
+
+void ENG_Video::StopSoundStream()
+{
+    StopTrack(soundKey_);
+}
+
+void ENG_Video::Update()
+{
+    if (!playing_ || pausedByManager_ || paused_)
+        return;
+    if (!colour_.IsOpen()) {
+        EndOfVideo();
+        return;
+    }
+
+    const uint32_t now = Now();
+    int64_t interval = Since(now, clockStart_) - lastFrameTime_;
+    const int64_t duration = colour_.FrameDurationUs();
+    const bool first = colour_.shownFrames == 0;
+    if (!first && interval * 1000 < duration)
+        return;
+
+    interval = std::max<int64_t>(0, interval - pauseCorrection_);
+    elapsed_ += interval;
+    UpdateSubtitles();
+
+    const int64_t total = interval * 1000 + frameRemainder_;
+    int64_t frames = total / duration;
+    frameRemainder_ = total % duration;
+    if (first)
+        frames = 1;
+
+    if (pauseCorrection_ != 0)
+        MoveTrack(soundKey_, elapsed_);
+    if (resyncSound_) {
+        MoveTrack(soundKey_, elapsed_);
+        ContinueTrack(soundKey_);
+        resyncSound_ = false;
+    }
+
+    if (frames == 0) {
+        // Just back from a pause: nothing is due yet.
+        lastFrameTime_ = Since(now, clockStart_);
+        pauseCorrection_ = 0;
+        return;
+    }
+
+    // Late pictures are decoded but only the last one is shown.
+    int64_t decoded = 0;
+    OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
+    while (decoded < frames && (result = colour_.DecodeFrame()) == OggTheoraStream::Result::Frame)
+        ++decoded;
+    if (result == OggTheoraStream::Result::Error) {
+        StreamFailed(colour_, false);
+        EndOfVideo();
+        return;
+    }
+    if (decoded == 0) {
+        EndOfVideo();
+        return;
+    }
+    if (hasAlpha_) {
+        for (int64_t i = 0; i < decoded; ++i) {
+            if (alpha_.DecodeFrame() != OggTheoraStream::Result::Frame) {
+                if (!alpha_.Error().empty())
+                    StreamFailed(alpha_, true);
+                break; // a shorter alpha video keeps its last picture
+            }
+        }
+    }
+
+    if (first) {
+        PlayTrack(soundKey_);
+        clockStart_ = now;
+    }
+    ShowPicture();
+    lastFrameTime_ = Since(now, clockStart_);
+    ++colour_.shownFrames;
+    ++alpha_.shownFrames;
+    pauseCorrection_ = 0;
+}
+
+void ENG_Video::ShowPicture()
+{
+    const int width = colour_.Width();
+    const int height = colour_.Height();
+    frame_.resize(size_t(width) * size_t(height));
+    const VideoPicture* alpha = hasAlpha_ && alpha_.HasPicture() ? &alpha_.Picture() : nullptr;
+    ConvertVideoPicture(colour_.Picture(), alpha, key_, frame_.data());
+    UploadFrame();
+}
+
+void ENG_Video::UploadFrame() {}
+
+void ENG_Video::EndOfVideo()
+{
+    clockStart_ = 0;
+    Stop();
+    if (subtitlesOn_)
+        ShowSubtitleText(std::wstring());
+    // Last: the listener may play the video again or delete it.
+    if (listener_)
+        listener_->OnVideoComplete();
+}
+
+void ENG_Video::Release()
+{
+    StopSoundStream();
+    if (!soundKey_.empty())
+        RemoveTrack(soundKey_);
+    if (subtitlesOn_) {
+        cues_.clear();
+        subtitleText_.clear();
+        subtitlesOn_ = false;
+    }
+    if (loaded_) {
+        colour_.Close();
+        alpha_.Close();
+        hasAlpha_ = false;
+        frame_.clear();
+    }
+    playing_ = false;
+    paused_ = false;
+    stopped_ = true;
+    loaded_ = false;
+}

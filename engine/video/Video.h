@@ -1,0 +1,169 @@
+#pragma once
+
+#include "engine/video/OggTheoraStream.h"
+#include "engine/video/Subtitles.h"
+#include "engine/video/VideoConvert.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ENG_Image;
+class ENG_ImageManager;
+class ENG_Surface;
+class ENG_SurfaceManager;
+class ENG_VideoManager;
+class TTF_FontManager;
+
+// Told when a video has played its last picture (the video has stopped by
+// then; the listener may play it again, or free it).
+class VideoEventsListener {
+public:
+    virtual ~VideoEventsListener() = default;
+    virtual void OnVideoComplete() = 0;
+};
+
+// How the owner lays out the subtitles of a video.
+struct VideoSubtitleLayout {
+    int flags = 0x100 | 0x001 | 0x010; // text layout flags (wrap, left, vertical centre)
+    std::string font = "ShowSayFont";
+    int width = 0;  // box; 0 = the picture's width
+    int height = 0; // box; 0 = the picture's height
+    int lineSpacing = 0;
+    int x = 0; // centre of the subtitle box
+    int y = 0;
+    uint32_t colour = 0x00ffffff; // 0x00BBGGRR
+};
+
+// One Ogg/Theora video played into a surface, paced by the clock, with
+// optional companions next to the file: an alpha video (base + "_bw.ogv"),
+// subtitles (base + ".srt") and a sound track (base + ".wav", else ".ogg",
+// else ".mp3") played on the "Video" sound channel in step with the
+// pictures. Main thread only.
+class ENG_Video {
+public:
+    // An elapsed time that means "no more subtitle checks".
+    static constexpr int64_t kNoSubtitleCheck = 99999999;
+
+    ENG_Video();
+    ~ENG_Video();
+    ENG_Video(const ENG_Video&) = delete;
+    ENG_Video& operator=(const ENG_Video&) = delete;
+
+    // Set-up (ENG_VideoManager::Create calls it). A missing file is not an
+    // error: the video then ends at its first update after Play. False, with
+    // a warning, when the file is not a usable Theora stream (the video
+    // behaves as if the file were missing). No font manager: no subtitles.
+    bool Load(const std::string& file, TTF_FontManager* fonts, ENG_SurfaceManager* surfaces,
+        ENG_ImageManager* images, const std::string& soundKey, const VideoColourKey& key,
+        const VideoSubtitleLayout& layout);
+
+    // From stopped: from the beginning; from paused: resumes.
+    void Play();
+    void Pause();
+    // Stops and rewinds on the next Play; the last picture stays.
+    void Stop();
+    // Undoes the manager's pause (ENG_VideoManager::ResumeAll).
+    void Resume();
+    // The manager's pause (ENG_VideoManager::PauseAll).
+    void PauseByManager();
+    // One step per game frame.
+    void Update();
+    // Frees the streams, the frame surface and the sound track.
+    void Release();
+
+    void SetListener(VideoEventsListener* listener) { listener_ = listener; }
+    VideoEventsListener* GetListener() const { return listener_; }
+    // Keep playing while the manager pauses the videos (menus, the loading
+    // screen).
+    void SetKeepPlaying(bool keep) { keepPlaying_ = keep; }
+    bool KeepsPlaying() const { return keepPlaying_; }
+
+    // The surface the owner draws (null until the first picture was shown
+    // with a surface manager); its pixels are the last shown picture.
+    ENG_Surface* GetSurface() const { return frameSurface_; }
+    // The last shown picture: Width() x Height() pixels
+    // alpha << 24 | R << 16 | G << 8 | B, bottom row first.
+    const std::vector<uint32_t>& FramePixels() const { return frame_; }
+    // Picture size (0 without a usable stream).
+    int Width() const { return colour_.Width(); }
+    int Height() const { return colour_.Height(); }
+    double FrameRate() const { return colour_.FrameRate(); }
+    bool IsColourKeyed() const { return key_.on; }
+    bool HasAlpha() const { return hasAlpha_; }
+    bool IsLoaded() const { return loaded_; }
+    bool IsStopped() const { return stopped_; }
+    bool IsPlaying() const { return playing_; }
+    bool IsPaused() const { return paused_; }
+    bool IsPausedByManager() const { return pausedByManager_; }
+    // The stream turned out corrupt (at set-up or while playing).
+    bool Failed() const { return failed_; }
+    int ShownFrames() const { return colour_.shownFrames; }
+    // Milliseconds of playback so far in this run.
+    int64_t Elapsed() const { return elapsed_; }
+    const std::string& File() const { return file_; }
+    const std::string& SoundKey() const { return soundKey_; }
+    const std::string& SoundFile() const { return soundFile_; }
+
+    // Subtitles: the owner draws the current text with the layout, and
+    // renders it anew whenever the serial changes.
+    bool HasSubtitles() const { return subtitlesOn_; }
+    const std::wstring& SubtitleText() const { return subtitleText_; }
+    uint32_t SubtitleSerial() const { return subtitleSerial_; }
+    const VideoSubtitleLayout& SubtitleLayout() const { return layout_; }
+    const SubtitleTable& Subtitles() const { return cues_; }
+    int64_t NextSubtitleCheck() const { return nextSubtitleCheck_; }
+
+    // The manager that created the video (set by ENG_VideoManager::Create).
+    ENG_VideoManager* manager = nullptr;
+
+private:
+    void SetUpSubtitles(const std::string& path);
+    void ShowSubtitleText(const std::wstring& text);
+    void UpdateSubtitles();
+    void OpenAlpha(const std::string& path);
+    void EndOfVideo();
+    void StreamFailed(OggTheoraStream& stream, bool alpha);
+    void ShowPicture();
+    void UploadFrame();
+    void StopSoundStream();
+
+    TTF_FontManager* fonts_ = nullptr;
+    ENG_SurfaceManager* surfaces_ = nullptr;
+    ENG_ImageManager* images_ = nullptr;
+    ENG_Surface* frameSurface_ = nullptr;
+    ENG_Image* frameImage_ = nullptr;
+    std::vector<uint32_t> frame_;
+
+    SubtitleTable cues_;
+    VideoSubtitleLayout layout_;
+    std::wstring subtitleText_;
+    uint32_t subtitleSerial_ = 0;
+    bool subtitlesOn_ = false;
+    int64_t nextSubtitleCheck_ = kNoSubtitleCheck;
+
+    VideoColourKey key_;
+    OggTheoraStream colour_;
+    OggTheoraStream alpha_;
+    bool hasAlpha_ = false;
+
+    bool loaded_ = false;
+    bool stopped_ = true;
+    bool playing_ = false;
+    bool paused_ = false;
+    bool pausedByManager_ = false;
+    bool resyncSound_ = false;
+    bool keepPlaying_ = false;
+    bool failed_ = false;
+
+    uint32_t clockStart_ = 0;     // tick at which the current run began
+    int64_t lastFrameTime_ = 0;   // ms from the clock start to the last shown picture
+    int64_t pauseCorrection_ = 0; // ms to take out of the next interval
+    int64_t frameRemainder_ = 0;  // us not yet turned into pictures
+    int64_t elapsed_ = 0;         // ms of playback
+
+    std::string file_;
+    std::string soundKey_;
+    std::string soundFile_;
+    VideoEventsListener* listener_ = nullptr;
+};
