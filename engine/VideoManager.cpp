@@ -44,8 +44,10 @@ void ENG_VideoManager::End()
     EngineLog("Freeing videos", DebugLog::BEGIN);
     std::vector<Entry> videos;
     videos.swap(videos_);
-    for (const Entry& entry : videos)
+    for (const Entry& entry : videos) {
         entry.video->Release();
+        entry.video->manager = nullptr;
+    }
     createdCount = 0;
     EngineLog("Videos freed", DebugLog::END);
     EngineLog("ENG_VideoManager finalized", DebugLog::END);
@@ -100,6 +102,11 @@ bool ENG_VideoManager::Free(ENG_Video* video)
     video->manager = nullptr;
     EngineLog("Ok", DebugLog::END);
     return true;
+}
+
+void ENG_VideoManager::Forget(const ENG_Video* video)
+{
+    std::erase_if(videos_, [video](const Entry& e) { return e.video == video; });
 }
 
 bool ENG_VideoManager::Contains(const ENG_Video* video) const

@@ -42,6 +42,8 @@ public:
     // step (by the listener of another) is skipped.
     void Update();
 
+    // Unlists a video that is being deleted, quietly.
+    void Forget(const ENG_Video* video);
     bool Contains(const ENG_Video* video) const;
     size_t Count() const { return videos_.size(); }
 

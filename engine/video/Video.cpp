@@ -44,6 +44,9 @@ ENG_Video::ENG_Video() = default;
 
 ENG_Video::~ENG_Video()
 {
+    // An owner that deletes a video it did not free leaves no dangling entry.
+    if (manager)
+        manager->Forget(this);
     Release();
 }
 
@@ -59,6 +62,7 @@ bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_Surfac
     soundKey_ = soundKey;
     layout_ = layout;
     failed_ = false;
+    soundFile_.clear();
 
     const std::string base = VideoCompanionBase(file);
     if (fonts_)
@@ -262,7 +266,9 @@ void ENG_Video::Update()
     if (!first && interval * 1000 < duration)
         return;
 
-    interval = std::max<int64_t>(0, interval - pauseCorrection_);
+    // Playback time counts from the first picture, as the clock and the
+    // sound start there.
+    interval = first ? 0 : std::max<int64_t>(0, interval - pauseCorrection_);
     elapsed_ += interval;
     UpdateSubtitles();
 

@@ -1,20 +1,21 @@
 #include "engine/video/VideoFiles.h"
 
+#include "app/PakFile.h"
 #include "engine/video/OggTheoraStream.h"
 
 #include <cstdio>
 
 namespace {
 
-class StdioVideoSource : public VideoByteSource {
+class PakVideoSource : public VideoByteSource {
 public:
-    explicit StdioVideoSource(std::FILE* file) : file_(file) {}
-    ~StdioVideoSource() override { std::fclose(file_); }
-    size_t Read(uint8_t* buffer, size_t size) override { return std::fread(buffer, 1, size, file_); }
-    bool Rewind() override { return std::fseek(file_, 0, SEEK_SET) == 0; }
+    explicit PakVideoSource(PakFile* file) : file_(file) {}
+    ~PakVideoSource() override { PakClose(file_); }
+    size_t Read(uint8_t* buffer, size_t size) override { return PakRead(buffer, 1, size, file_); }
+    bool Rewind() override { return PakSeek(file_, 0, SEEK_SET) == 0; }
 
 private:
-    std::FILE* file_;
+    PakFile* file_;
 };
 
 } // namespace
@@ -23,10 +24,10 @@ std::unique_ptr<VideoByteSource> OpenVideoFileSource(const std::string& path)
 {
     if (path.empty())
         return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    PakFile* file = PakOpen(path, "rb");
     if (!file)
         return nullptr;
-    return std::make_unique<StdioVideoSource>(file);
+    return std::make_unique<PakVideoSource>(file);
 }
 
 bool VideoFileOpens(const std::string& path)
@@ -37,14 +38,7 @@ bool VideoFileOpens(const std::string& path)
 bool ReadVideoCompanionFile(const std::string& path, std::string& content)
 {
     content.clear();
-    auto source = OpenVideoFileSource(path);
-    if (!source)
-        return false;
-    uint8_t block[8192];
-    size_t n;
-    while ((n = source->Read(block, sizeof block)) > 0)
-        content.append(reinterpret_cast<const char*>(block), n);
-    return true;
+    return !path.empty() && ReadWholeFile(path, content);
 }
 
 std::string VideoCompanionBase(const std::string& path)

@@ -1,0 +1,356 @@
+#include "engine/video/Video.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/TTFFontManager.h"
+#include "tests/engine/video/VideoTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct VideoPlayback : ::testing::Test {
+    test::TempDir dir;
+    test::ScopedClock time;
+    ENG_Video video;
+    vt::CompleteCounter listener;
+
+    void SetUp() override
+    {
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        video.SetListener(&listener);
+    }
+    void TearDown() override
+    {
+        video.Release();
+        SystemDebug::DeleteInstance();
+    }
+
+    std::string Log() const { return test::ReadFile(dir.str() + "/sysdebug.log"); }
+
+    bool Load(const std::string& path, const VideoColourKey& key = {}, TTF_FontManager* fonts = nullptr)
+    {
+        return video.Load(path, fonts, nullptr, nullptr, "clip1", key, {});
+    }
+
+    void At(uint32_t ms)
+    {
+        time.clock.ticks = ms;
+        video.Update();
+    }
+
+    // count.ogv: picture i is the grey 16 + 24 i.
+    int ShownIndex() const
+    {
+        if (video.FramePixels().empty())
+            return -1;
+        return int(std::lround(vt::Red(video.FramePixels()[0]) / (298.0 * 24 / 256)));
+    }
+};
+
+} // namespace
+
+TEST_F(VideoPlayback, PacesPicturesByTheFrameRate)
+{
+    ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+    EXPECT_EQ(video.Width(), 32);
+    EXPECT_TRUE(video.IsStopped());
+    video.Play();
+    EXPECT_TRUE(video.IsPlaying());
+
+    At(0);
+    EXPECT_EQ(video.ShownFrames(), 1);
+    EXPECT_EQ(ShownIndex(), 0);
+    At(39); // too early for the next picture at 25 fps
+    EXPECT_EQ(ShownIndex(), 0);
+    At(40);
+    EXPECT_EQ(ShownIndex(), 1);
+    EXPECT_EQ(video.Elapsed(), 40);
+
+    // A 100 ms stall: two pictures are due; the first is dropped.
+    At(140);
+    EXPECT_EQ(ShownIndex(), 3);
+    EXPECT_EQ(video.ShownFrames(), 3);
+    At(179);
+    EXPECT_EQ(ShownIndex(), 3);
+    At(180);
+    EXPECT_EQ(ShownIndex(), 4);
+    EXPECT_EQ(video.Elapsed(), 180);
+}
+
+TEST_F(VideoPlayback, EndStopsThenTellsTheListenerOnce)
+{
+    ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+    listener.then = [this] { EXPECT_TRUE(video.IsStopped()); };
+    video.Play();
+    uint32_t t = 0;
+    for (int i = 0; i < 8; ++i, t += 40)
+        At(t);
+    EXPECT_EQ(ShownIndex(), 7);
+    EXPECT_EQ(listener.calls, 0);
+    At(t);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_FALSE(video.IsPlaying());
+    EXPECT_EQ(ShownIndex(), 7); // the last picture stays
+    At(t + 400);
+    EXPECT_EQ(listener.calls, 1);
+}
+
+TEST_F(VideoPlayback, PlayFromTheListenerRestartsFromTheBeginning)
+{
+    ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+    listener.then = [this] { video.Play(); };
+    video.Play();
+    uint32_t t = 0;
+    for (int i = 0; i <= 8; ++i, t += 40)
+        At(t);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_TRUE(video.IsPlaying());
+    At(t);
+    EXPECT_EQ(ShownIndex(), 0);
+    EXPECT_EQ(video.Elapsed(), 0);
+    At(t + 40);
+    EXPECT_EQ(ShownIndex(), 1);
+}
+
+TEST_F(VideoPlayback, PauseHoldsThePictureAndResumesWithoutAJump)
+{
+    ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+    video.Play();
+    At(0);
+    At(40);
+    At(80);
+    time.clock.ticks = 100;
+    video.Pause();
+    EXPECT_TRUE(video.IsPaused());
+    At(1000);
+    At(2100);
+    EXPECT_EQ(ShownIndex(), 2);
+
+    video.Play(); // resumes
+    EXPECT_FALSE(video.IsPaused());
+    At(2100);
+    EXPECT_EQ(ShownIndex(), 2);
+    EXPECT_EQ(video.Elapsed(), 80);
+    At(2139);
+    EXPECT_EQ(ShownIndex(), 2);
+    At(2140);
+    EXPECT_EQ(ShownIndex(), 3);
+    EXPECT_EQ(video.Elapsed(), 120);
+    At(2180);
+    EXPECT_EQ(ShownIndex(), 4);
+}
+
+TEST_F(VideoPlayback, StopRewindsOnTheNextPlay)
+{
+    ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+    video.Play();
+    At(0);
+    At(40);
+    At(80);
+    video.Stop();
+    EXPECT_TRUE(video.IsStopped());
+    EXPECT_EQ(video.ShownFrames(), 0);
+    At(200);
+    EXPECT_EQ(ShownIndex(), 2);
+    EXPECT_EQ(listener.calls, 0);
+    video.Play();
+    At(300);
+    EXPECT_EQ(ShownIndex(), 0);
+}
+
+TEST_F(VideoPlayback, MissingOrCorruptFilesEndAtTheFirstUpdate)
+{
+    const std::string count = vt::Fixture("count.ogv");
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: no file
+        bool loads;
+        const char* warning;
+        int pictures;
+    } cases[] = {
+        { "missing", "", true, nullptr, 0 },
+        { "not a video", "plain text", false, "!Warning: Video: ", 0 },
+        { "frame rate 0", vt::PatchIdentHeader(count, 22, 4, 0), false, "!Warning: Video: ", 0 },
+        { "bad picture", vt::RewritePackets(count, [](int i, std::string& p) {
+              if (i == 5)
+                  p[0] = char(p[0] | 0x80);
+          }),
+            true, "error during theora_decode_packetin...", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.str() + "/" + c.name + ".ogv";
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        listener.calls = 0;
+        EXPECT_EQ(Load(path), c.loads);
+        EXPECT_EQ(video.Failed(), !c.loads);
+        video.Play();
+        uint32_t t = 0;
+        for (int i = 0; i < c.pictures; ++i, t += 40)
+            At(t);
+        EXPECT_EQ(listener.calls, 0);
+        At(t);
+        EXPECT_EQ(listener.calls, 1);
+        EXPECT_TRUE(video.IsStopped());
+        if (c.warning)
+            EXPECT_NE(Log().find(c.warning), std::string::npos);
+        // Playing again does not bring it back to life, nor crash.
+        video.Play();
+        At(t + 1000);
+        EXPECT_EQ(listener.calls, 2);
+    }
+}
+
+TEST_F(VideoPlayback, AlphaVideoGivesTheOpacity)
+{
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    vt::CopyFixture("mask.ogv", dir.str(), "clip_bw.ogv");
+    ASSERT_TRUE(Load(path));
+    EXPECT_TRUE(video.HasAlpha());
+    video.Play();
+    for (uint32_t t = 0; t < 8 * 40; t += 40) {
+        At(t);
+        const auto& px = video.FramePixels();
+        // Bottom row first: row 31 - y; the mask's left half is black.
+        EXPECT_LE(vt::Alpha(px[size_t(16 * 32 + 4)]), 8);
+        EXPECT_GE(vt::Alpha(px[size_t(16 * 32 + 20)]), 247);
+    }
+}
+
+TEST_F(VideoPlayback, AlphaVideoOfAnotherSizeOrRateIsIgnored)
+{
+    // quad_bw.ogv: 40x24 at 10 fps against 32x32 at 25 fps.
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    vt::CopyFixture("quad_bw.ogv", dir.str(), "clip_bw.ogv");
+    ASSERT_TRUE(Load(path));
+    EXPECT_FALSE(video.HasAlpha());
+    EXPECT_NE(Log().find("!Warning: Video: alpha video " + dir.str() + "/clip_bw.ogv ignored"), std::string::npos);
+    video.Play();
+    At(0);
+    EXPECT_EQ(vt::Alpha(video.FramePixels()[0]), 255);
+
+    // Same size, other rate.
+    std::string rated = vt::PatchIdentHeader(vt::Fixture("mask.ogv"), 22, 4, 30);
+    std::ofstream(dir.str() + "/clip_bw.ogv", std::ios::binary | std::ios::trunc) << rated;
+    ASSERT_TRUE(Load(path));
+    EXPECT_FALSE(video.HasAlpha());
+}
+
+TEST_F(VideoPlayback, ColourKeyedVideo)
+{
+    ASSERT_TRUE(Load(vt::CopyFixture("quad.ogv", dir.str(), "keyed.ogv"), { true, 0, 100, 0 }));
+    EXPECT_TRUE(video.IsColourKeyed());
+    EXPECT_FALSE(video.HasAlpha());
+    video.Play();
+    At(0);
+    const auto& px = video.FramePixels();
+    auto at = [&px](int x, int y) { return px[size_t((23 - y) * 40 + x)]; };
+    EXPECT_EQ(at(30, 6), 0x00ffffffu);          // green: transparent
+    EXPECT_EQ(at(30, 18), 0x00ffffffu);         // white has green above 100 too
+    EXPECT_EQ(vt::Alpha(at(10, 6)), 255);       // red stays
+    EXPECT_GE(vt::Red(at(10, 6)), 247);
+    EXPECT_EQ(vt::Alpha(at(10, 18)), 255);      // blue stays
+}
+
+TEST_F(VideoPlayback, CompanionsAreFoundWithLongPaths)
+{
+    // Far beyond any fixed name buffer.
+    std::string folder = dir.str() + "/" + std::string(150, 'f') + "/" + std::string(120, 'g');
+    std::filesystem::create_directories(folder);
+    std::string path = vt::CopyFixture("count.ogv", folder, std::string(100, 'v') + ".ogv");
+    vt::CopyFixture("mask.ogv", folder, std::string(100, 'v') + "_bw.ogv");
+    std::ofstream(folder + "/" + std::string(100, 'v') + ".srt") << "0:0:0,0 --> 0:0:1,0\nhi\n";
+    std::ofstream(folder + "/" + std::string(100, 'v') + ".ogg") << "x";
+    ASSERT_TRUE(video.Load(path, TTF_FontManager::Instance(), nullptr, nullptr, "k", {}, {}));
+    EXPECT_TRUE(video.HasAlpha());
+    EXPECT_TRUE(video.HasSubtitles());
+    EXPECT_EQ(video.SoundFile(), folder + "/" + std::string(100, 'v') + ".ogg");
+}
+
+TEST_F(VideoPlayback, SoundFileChoice)
+{
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(video.SoundFile(), dir.str() + "/clip.mp3"); // neither wav nor ogg: the mp3 name, untested
+    std::ofstream(dir.str() + "/clip.ogg") << "x";
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(video.SoundFile(), dir.str() + "/clip.ogg");
+    std::ofstream(dir.str() + "/clip.wav") << "x";
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(video.SoundFile(), dir.str() + "/clip.wav");
+    // A name without any "." has no companions.
+    ASSERT_TRUE(Load(dir.str() + "/noext"));
+    EXPECT_EQ(video.SoundFile(), "");
+}
+
+TEST_F(VideoPlayback, SubtitlesFollowThePlaybackTime)
+{
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    std::ofstream(dir.str() + "/clip.srt") << "1\n00:00:00,080 --> 00:00:00,150\nfirst\n\n"
+                                              "2\n00:00:00,200 --> 00:00:00,240\nsecond\nline\n";
+    ASSERT_TRUE(Load(path, {}, TTF_FontManager::Instance()));
+    ASSERT_TRUE(video.HasSubtitles());
+    EXPECT_EQ(video.SubtitleText(), L"");
+    EXPECT_EQ(video.NextSubtitleCheck(), 80);
+    video.Play();
+    struct Step {
+        uint32_t t;
+        const wchar_t* text;
+        int64_t next;
+    } steps[] = {
+        { 0, L"", 80 },
+        { 40, L"", 80 },
+        { 80, L"first", 150 },
+        { 120, L"first", 150 },
+        { 160, L"", 200 },
+        { 200, L"second\nline", 240 },
+        { 240, L"second\nline", 240 }, // the end is still inside: checked again next time
+        { 280, L"", ENG_Video::kNoSubtitleCheck },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.t);
+        At(s.t);
+        EXPECT_EQ(video.SubtitleText(), s.text);
+        EXPECT_EQ(video.NextSubtitleCheck(), s.next);
+    }
+    uint32_t serial = video.SubtitleSerial();
+    At(320); // the end of the video clears the text
+    EXPECT_TRUE(video.IsStopped());
+    EXPECT_EQ(video.SubtitleText(), L"");
+    EXPECT_GT(video.SubtitleSerial(), serial);
+
+    // A new run shows its subtitles again from the first cue.
+    video.Play();
+    EXPECT_EQ(video.NextSubtitleCheck(), 80);
+    At(1000);
+    At(1080);
+    EXPECT_EQ(video.SubtitleText(), L"first");
+}
+
+TEST_F(VideoPlayback, NoSubtitlesWithoutAFontManagerOrAUsableFile)
+{
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    std::ofstream(dir.str() + "/clip.srt") << "0:0:0,0 --> 0:0:1,0\nhi\n";
+    ASSERT_TRUE(Load(path));
+    EXPECT_FALSE(video.HasSubtitles());
+    std::ofstream(dir.str() + "/clip.srt", std::ios::trunc) << "no cues\n";
+    ASSERT_TRUE(Load(path, {}, TTF_FontManager::Instance()));
+    EXPECT_FALSE(video.HasSubtitles());
+}
+
+TEST_F(VideoPlayback, SubtitleBoxDefaultsToThePictureSize)
+{
+    std::string path = test::DataPath("video/quad.ogv");
+    VideoSubtitleLayout layout;
+    layout.height = 7;
+    ASSERT_TRUE(video.Load(path, nullptr, nullptr, nullptr, "k", {}, layout));
+    EXPECT_EQ(video.SubtitleLayout().width, 40);
+    EXPECT_EQ(video.SubtitleLayout().height, 7);
+}
