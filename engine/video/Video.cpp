@@ -3,9 +3,12 @@
 #include "app/Clock.h"
 #include "app/SystemDebug.h"
 #include "engine/VideoManager.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/video/VideoFiles.h"
+#include "platform/audio/Audio.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -25,16 +28,34 @@ int64_t Since(uint32_t now, uint32_t since)
 } // namespace
 
 // ---- sound track -----------------------------------------------------------
+// The track plays on the "Video" channel under the video's sound key.
 
 namespace {
 
-int AddTrack(const std::string& key, const std::string& file) { return 0; }
-void RemoveTrack(const std::string& key) {}
-void PlayTrack(const std::string& key) {}
-void ContinueTrack(const std::string& key) {}
-void PauseTrack(const std::string& key) {}
-void StopTrack(const std::string& key) {}
-void MoveTrack(const std::string& key, int64_t ms) {}
+SoundManager* Sounds()
+{
+    return SoundManager::Instance();
+}
+
+void PlayTrack(const std::string& key)
+{
+    Sounds()->PlaySound(kVideoChannel, key);
+}
+
+void ContinueTrack(const std::string& key)
+{
+    Sounds()->PlaySoundNoRestart(kVideoChannel, key);
+}
+
+void PauseTrack(const std::string& key)
+{
+    Sounds()->PauseSound(kVideoChannel, key);
+}
+
+void MoveTrack(const std::string& key, int64_t ms)
+{
+    Sounds()->SetVideoSoundPosition(key, int(std::min<int64_t>(ms, INT32_MAX)));
+}
 
 } // namespace
 
@@ -96,7 +117,8 @@ bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_Surfac
                 soundFile_ = base + ".mp3";
         }
     }
-    AddTrack(soundKey_, soundFile_);
+    Sounds()->AddSound(kVideoChannel, soundKey_, soundFile_);
+    trackAdded_ = true;
     resyncSound_ = false;
     loaded_ = true;
     return !failed_;
@@ -247,7 +269,11 @@ void ENG_Video::Stop()
 
 void ENG_Video::StopSoundStream()
 {
-    StopTrack(soundKey_);
+    // At once, without waiting for the next mix.
+    if (!trackAdded_ || !Sounds()->IsEnabled())
+        return;
+    if (audio::Handle stream = Sounds()->GetSoundHandle(kVideoChannel, soundKey_))
+        audio::Stop(stream);
 }
 
 void ENG_Video::Update()
@@ -354,8 +380,9 @@ void ENG_Video::EndOfVideo()
 void ENG_Video::Release()
 {
     StopSoundStream();
-    if (!soundKey_.empty())
-        RemoveTrack(soundKey_);
+    if (trackAdded_)
+        Sounds()->RemoveSound(kVideoChannel, soundKey_);
+    trackAdded_ = false;
     if (subtitlesOn_) {
         cues_.clear();
         subtitleText_.clear();

@@ -155,6 +155,7 @@ private:
     bool resyncSound_ = false;
     bool keepPlaying_ = false;
     bool failed_ = false;
+    bool trackAdded_ = false;
 
     uint32_t clockStart_ = 0;     // tick at which the current run began
     int64_t lastFrameTime_ = 0;   // ms from the clock start to the last shown picture

@@ -1,6 +1,7 @@
 #include "engine/VideoManager.h"
 
 #include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +23,11 @@ struct VideoManagerTest : ::testing::Test {
         render.backEnd = new OpenGLRender();
         render.backEnd->ready = 1; // no window needed: videos draw nothing here
         ASSERT_TRUE(manager.Init(&render));
+    }
+    void TearDown() override
+    {
+        manager.End();
+        SoundManager::DeleteInstance();
     }
 
     bool Create(ENG_Video& video, const std::string& file = "") { return manager.Create(&video, file.empty() ? count : file, nullptr, nullptr, nullptr); }

@@ -3,6 +3,9 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/TTFFontManager.h"
+#include "engine/sound/SoundManager.h"
+#include "platform/audio/Audio.h"
+#include "tests/support/SoundFixtures.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +31,7 @@ struct VideoPlayback : ::testing::Test {
     void TearDown() override
     {
         video.Release();
+        SoundManager::DeleteInstance();
         SystemDebug::DeleteInstance();
     }
 
@@ -353,4 +357,52 @@ TEST_F(VideoPlayback, SubtitleBoxDefaultsToThePictureSize)
     ASSERT_TRUE(video.Load(path, nullptr, nullptr, nullptr, "k", {}, layout));
     EXPECT_EQ(video.SubtitleLayout().width, 40);
     EXPECT_EQ(video.SubtitleLayout().height, 7);
+}
+
+TEST_F(VideoPlayback, SoundTrackKeepsInStep)
+{
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_EQ(sounds->InitOffline(), 0);
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    test::WriteSound(dir.str() + "/clip.wav", test::SoundFormat::Wav16, 22050, 1, test::ConstantSamples(22050, 1, 0.1f));
+    ASSERT_TRUE(Load(path));
+    auto activity = [&] { return audio::GetActivity(sounds->GetSoundHandle("Video", "clip1")); };
+    auto position = [&] {
+        int error = 0;
+        return sounds->GetSoundTime("Video", "clip1", &error, true);
+    };
+    ASSERT_NE(sounds->GetSoundHandle("Video", "clip1"), 0u);
+    EXPECT_EQ(activity(), audio::kStopped);
+
+    video.Play();
+    At(0);
+    EXPECT_EQ(activity(), audio::kPlaying);
+    At(40);
+    At(80);
+    time.clock.ticks = 100;
+    video.Pause();
+    EXPECT_EQ(activity(), audio::kPaused);
+    ASSERT_TRUE(sounds->SetVideoSoundPosition("clip1", 900) == 0); // somewhere else
+    time.clock.ticks = 2100;
+    video.Play();
+    EXPECT_EQ(activity(), audio::kPlaying);
+    At(2100); // the sound is put back at the pictures' time
+    EXPECT_NEAR(position(), 0.080, 0.002);
+
+    // The manager's pause and resume do the same.
+    video.PauseByManager();
+    EXPECT_EQ(activity(), audio::kPaused);
+    ASSERT_TRUE(sounds->SetVideoSoundPosition("clip1", 900) == 0);
+    time.clock.ticks = 3000;
+    video.Resume();
+    EXPECT_EQ(activity(), audio::kPlaying);
+    At(3000);
+    EXPECT_NEAR(position(), 0.080, 0.002);
+    At(3040);
+    EXPECT_EQ(video.Elapsed(), 120);
+
+    video.Stop();
+    EXPECT_EQ(activity(), audio::kStopped);
+    video.Release();
+    EXPECT_EQ(sounds->GetSoundHandle("Video", "clip1"), 0u);
 }
