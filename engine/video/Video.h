@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class ENG_Entity2d;
 class ENG_Image;
 class ENG_ImageManager;
 class ENG_Surface;
@@ -81,7 +82,13 @@ public:
 
     // The surface the owner draws (null until the first picture was shown
     // with a surface manager); its pixels are the last shown picture.
-    ENG_Surface* GetSurface() const { return frameSurface_; }
+    ENG_Surface* GetFrameSurface() const { return frameSurface_; }
+    int GetFrameWidth() const { return Width(); }
+    int GetFrameHeight() const { return Height(); }
+    // Drawn after the picture by the entity that draws the video; set by
+    // whoever renders the subtitle text (not owned here).
+    ENG_Entity2d* GetSubtitleEntity() const { return subtitleEntity_; }
+    void SetSubtitleEntity(ENG_Entity2d* entity) { subtitleEntity_ = entity; }
     // The last shown picture: Width() x Height() pixels
     // alpha << 24 | R << 16 | G << 8 | B, bottom row first.
     const std::vector<uint32_t>& FramePixels() const { return frame_; }
@@ -134,6 +141,7 @@ private:
     ENG_Surface* frameSurface_ = nullptr;
     ENG_Image* frameImage_ = nullptr;
     std::vector<uint32_t> frame_;
+    ENG_Entity2d* subtitleEntity_ = nullptr;
 
     SubtitleTable cues_;
     VideoSubtitleLayout layout_;
