@@ -406,3 +406,35 @@ TEST_F(VideoPlayback, SoundTrackKeepsInStep)
     video.Release();
     EXPECT_EQ(sounds->GetSoundHandle("Video", "clip1"), 0u);
 }
+
+TEST_F(VideoPlayback, DemoVideoPlaysWithItsCompanions)
+{
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_EQ(sounds->InitOffline(), 0);
+    ASSERT_TRUE(video.Load(test::ResourcesPath("video/demo.ogv"), TTF_FontManager::Instance(), nullptr, nullptr,
+        "demo1", {}, {}));
+    EXPECT_EQ(video.Width(), 640);
+    EXPECT_EQ(video.Height(), 480);
+    EXPECT_TRUE(video.HasAlpha());
+    EXPECT_TRUE(video.HasSubtitles());
+    EXPECT_EQ(video.SoundFile(), test::ResourcesPath("video/demo.ogg"));
+    EXPECT_NE(sounds->GetSoundHandle("Video", "demo1"), 0u);
+
+    video.Play();
+    std::vector<std::wstring> texts;
+    uint32_t t = 0;
+    for (; listener.calls == 0 && t < 10000; t += 20) {
+        At(t);
+        if (!video.SubtitleText().empty() && (texts.empty() || texts.back() != video.SubtitleText()))
+            texts.push_back(video.SubtitleText());
+        if (t == 1000) {
+            // Corners are outside the alpha ellipse, the centre inside.
+            EXPECT_LE(vt::Alpha(video.FramePixels()[0]), 8);
+            EXPECT_GE(vt::Alpha(video.FramePixels()[240 * 640 + 320]), 247);
+            EXPECT_EQ(audio::GetActivity(sounds->GetSoundHandle("Video", "demo1")), audio::kPlaying);
+        }
+    }
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_NEAR(t, 4000, 60); // 100 pictures at 25 fps
+    EXPECT_EQ(texts, (std::vector<std::wstring> { L"A square on its way round", L"sound, alpha and subtitles\ntogether" }));
+}
