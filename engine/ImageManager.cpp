@@ -1,10 +1,153 @@
 #include "engine/ImageManager.h"
 
 #include "engine/DebugLog.h"
+#include "engine/Image.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char* const kExtensions[] = { "bmp", "png", "tga", "jpg", "jpeg", "pcx" };
+
+void Info(const std::string& label, const std::string& value)
+{
+    EngineLog(label, DebugLog::INFO);
+    DebugLog::Instance()->Text(value, true);
+}
+
+void CannotBeDone()
+{
+    EngineLog("This operation can not be done", DebugLog::INFO);
+    DebugLog::Instance()->Text("", true);
+    EngineLog("Invalid Id or ENG_ImageManager not correctly initialized", DebugLog::ERROR);
+}
+
+// A readable byte stream the decoder pulls from through its I/O table.
+class ImageStream {
+public:
+    virtual ~ImageStream() = default;
+    virtual size_t Read(void* buffer, size_t size, size_t count) = 0;
+    virtual int Seek(long offset, int origin) = 0;
+    virtual long Tell() = 0;
+
+    FreeImageIO io {};
+
+    ImageStream()
+    {
+        io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+            return unsigned(static_cast<ImageStream*>(handle)->Read(buffer, size, count));
+        };
+        io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+        io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+            return static_cast<ImageStream*>(handle)->Seek(offset, origin);
+        };
+        io.tell_proc = [](fi_handle handle) -> long { return static_cast<ImageStream*>(handle)->Tell(); };
+    }
+};
+
+class MemoryStream : public ImageStream {
+public:
+    MemoryStream(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+
+    size_t Read(void* buffer, size_t size, size_t count) override
+    {
+        if (size == 0 || count == 0 || position_ >= size_)
+            return 0;
+        size_t items = std::min(count, (size_ - position_) / size);
+        size_t bytes = items * size;
+        if (bytes > 0)
+            std::memcpy(buffer, data_ + position_, bytes);
+        position_ += bytes;
+        // A trailing part item is consumed but not counted.
+        if (items < count)
+            position_ = size_;
+        return items;
+    }
+
+    int Seek(long offset, int origin) override
+    {
+        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(position_) : long(size_);
+        long target = base + offset;
+        if (target < 0)
+            return -1;
+        position_ = size_t(target);
+        return 0;
+    }
+
+    long Tell() override { return long(position_); }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+class FileStream : public ImageStream {
+public:
+    explicit FileStream(std::FILE* file) : file_(file) {}
+    ~FileStream() override { std::fclose(file_); }
+
+    static std::unique_ptr<FileStream> Open(const std::string& name)
+    {
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        return file ? std::make_unique<FileStream>(file) : nullptr;
+    }
+
+    size_t Read(void* buffer, size_t size, size_t count) override { return std::fread(buffer, size, count, file_); }
+    int Seek(long offset, int origin) override { return std::fseek(file_, offset, origin); }
+    long Tell() override { return std::ftell(file_); }
+
+private:
+    std::FILE* file_;
+};
+
+// Decodes a bitmap from the stream: the decoder recognises the format from
+// the content. Null with the error text on failure.
+FIBITMAP* Decode(ImageStream& stream, const char*& error)
+{
+    FREE_IMAGE_FORMAT type = FreeImage_GetFileTypeFromHandle(&stream.io, &stream, 0);
+    if (type == FIF_UNKNOWN) {
+        error = "Image not found";
+        return nullptr;
+    }
+    stream.Seek(0, SEEK_SET);
+    FIBITMAP* bitmap = FreeImage_LoadFromHandle(type, &stream.io, &stream, 0);
+    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) == 0
+        || FreeImage_GetHeight(bitmap) == 0) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        error = "Image could not be loaded";
+        return nullptr;
+    }
+    return bitmap;
+}
+
+} // namespace
+
+std::mutex& ImageManagerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool ENG_ImageManager::IsKnownExtension(const std::string& extension)
+{
+    for (const char* known : kExtensions)
+        if (extension == known)
+            return true;
+    return false;
+}
 
 bool ENG_ImageManager::Init()
 {
     End();
+    std::lock_guard lock(ImageManagerMutex());
+    images_.clear();
     EngineLog("Initializing ImageManager", DebugLog::BEGIN);
     EngineLog("Preparing ImageManager", DebugLog::OK);
     initialised = 1;
@@ -14,11 +157,159 @@ bool ENG_ImageManager::Init()
 
 void ENG_ImageManager::End()
 {
+    std::lock_guard lock(ImageManagerMutex());
     if (!initialised)
         return;
     EngineLog("Finalizing ImageManager", DebugLog::BEGIN);
     EngineLog("Freeing images", DebugLog::BEGIN);
+    for (ENG_Image* image : images_) {
+        if (image->bitmap)
+            Info("Freeing image:", image->name);
+        image->ReleasePixels();
+    }
+    images_.clear();
+    images_.shrink_to_fit();
     EngineLog("Images freed", DebugLog::END);
     EngineLog("ImageManager finalized", DebugLog::END);
     initialised = 0;
+}
+
+void ENG_ImageManager::Register(ENG_Image* image) { images_.push_back(image); }
+
+size_t ENG_ImageManager::GetImageCount()
+{
+    std::lock_guard lock(ImageManagerMutex());
+    return images_.size();
+}
+
+template <class Open>
+bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, Open open)
+{
+    std::lock_guard lock(ImageManagerMutex());
+    EngineLog("Loading Image", DebugLog::BEGIN);
+    Info("File name:", fileName);
+    if (!initialised || !image) {
+        CannotBeDone();
+        return false;
+    }
+    if (image->pixels) {
+        // A record is loaded once; a second load would lose its pixels.
+        CannotBeDone();
+        return false;
+    }
+    size_t dot = fileName.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    if (!IsKnownExtension(extension)) {
+        EngineLog("Unknown extension", DebugLog::ERROR);
+        return false;
+    }
+    image->extension = extension;
+    Info("Extension:", extension);
+
+    const char* error = nullptr;
+    FIBITMAP* bitmap = open(error);
+    if (!bitmap) {
+        EngineLog(error, DebugLog::ERROR);
+        return false;
+    }
+    image->AdoptBitmap(bitmap);
+    image->name = fileName;
+    image->redFirst = 0;
+    image->flipVertical = 0;
+    Register(image);
+    Info("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
+    Info("Bpp:", std::to_string(image->bitsPerPixel));
+    Info("Fomart:", ENG_Image::GetFormatName(image->format));
+    EngineLog("Image loaded", DebugLog::END);
+    return true;
+}
+
+bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
+{
+    return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
+        std::unique_ptr<FileStream> stream = FileStream::Open(fileName);
+        if (!stream) {
+            error = "Image File not found";
+            return nullptr;
+        }
+        return Decode(*stream, error);
+    });
+}
+
+bool ENG_ImageManager::LoadFromMemory(const std::string& fileName, const void* data, size_t size, ENG_Image* image)
+{
+    return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
+        if (!data && size > 0) {
+            error = "Image File not found";
+            return nullptr;
+        }
+        MemoryStream stream(data, size);
+        return Decode(stream, error);
+    });
+}
+
+bool ENG_ImageManager::Create(ENG_Image* image, int width, int height)
+{
+    std::lock_guard lock(ImageManagerMutex());
+    EngineLog("Creating Image", DebugLog::BEGIN);
+    if (!initialised || !image || image->pixels) {
+        CannotBeDone();
+        return false;
+    }
+    FIBITMAP* bitmap = width > 0 && height > 0 ? FreeImage_Allocate(width, height, 32) : nullptr;
+    if (!bitmap) {
+        EngineLog("Image could not be created", DebugLog::ERROR);
+        return false;
+    }
+    image->AdoptBitmap(bitmap);
+    image->name = "Image Procedural";
+    image->extension.clear();
+    Register(image);
+    Info("File name:", image->name);
+    Info("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
+    Info("Bpp:", std::to_string(image->bitsPerPixel));
+    Info("Format:", ENG_Image::GetFormatName(image->format));
+    EngineLog("Image created", DebugLog::END);
+    return true;
+}
+
+bool ENG_ImageManager::Free(ENG_Image* image)
+{
+    std::lock_guard lock(ImageManagerMutex());
+    EngineLog("Freeing image", DebugLog::BEGIN);
+    auto found = image ? std::find(images_.begin(), images_.end(), image) : images_.end();
+    if (!initialised || found == images_.end()) {
+        CannotBeDone();
+        return false;
+    }
+    Info("File name:", image->name);
+    images_.erase(found);
+    image->ReleasePixels();
+    EngineLog("Ok", DebugLog::END);
+    return true;
+}
+
+bool ENG_ImageManager::Clone(const ENG_Image* source, ENG_Image* destination)
+{
+    std::lock_guard lock(ImageManagerMutex());
+    EngineLog("Duplicating Image", DebugLog::BEGIN);
+    if (!initialised || !source || !destination || !source->bitmap || destination->pixels) {
+        CannotBeDone();
+        return false;
+    }
+    FIBITMAP* copy = FreeImage_Clone(source->bitmap);
+    if (!copy) {
+        EngineLog("Image could not be cloned", DebugLog::ERROR);
+        return false;
+    }
+    destination->AdoptBitmap(copy);
+    destination->format = source->format;
+    destination->extension = source->extension;
+    destination->redFirst = source->redFirst;
+    destination->flipVertical = source->flipVertical;
+    destination->name = "Image cloned";
+    Register(destination);
+    Info("File name:", source->name);
+    EngineLog("Image duplicated", DebugLog::END);
+    return true;
 }

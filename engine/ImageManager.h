@@ -1,15 +1,58 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
-// Turns image files into in-memory images; the engine object starts and ends
-// it. (Loading, creating and freeing images come with the image code.)
+class ENG_Image;
+
+// Held for every image load, creation, free and clone: the loader thread and
+// the map preloader load images while the main thread does.
+std::mutex& ImageManagerMutex();
+
+// Turns image files into in-memory images through the image decoder, creates
+// blank images, clones and frees them. Files are read through the pack-aware
+// file access, so images inside the resource pack load like loose files.
+// The image records belong to their creators; the manager keeps the list of
+// those whose pixels are live.
 class ENG_ImageManager {
 public:
     ~ENG_ImageManager() { End(); }
     bool Init();
+    // Unloads the pixels of every image still registered (their records stay
+    // with their owners, emptied).
     void End();
     bool IsInitialised() const { return initialised != 0; }
 
+    // Loads a "bmp", "png", "tga", "jpg", "jpeg" or "pcx" file (the
+    // extension is checked exactly, the format is recognised from the
+    // content).
+    bool Load(const std::string& fileName, ENG_Image* image);
+    // The same from bytes already in memory; fileName gives the extension and
+    // the image's name.
+    bool LoadFromMemory(const std::string& fileName, const void* data, size_t size, ENG_Image* image);
+    // A blank 32-bit image (pixels not cleared).
+    bool Create(ENG_Image* image, int width, int height);
+    bool Free(ENG_Image* image);
+    bool Clone(const ENG_Image* source, ENG_Image* destination);
+
+    // Images whose pixels are live.
+    size_t GetImageCount();
+
+    static bool IsKnownExtension(const std::string& extension);
+
     uint8_t initialised = 0;
+
+private:
+    // Shared steps of both loads, under the mutex. open reads the bitmap from
+    // wherever the caller has it and answers the decoder's error text when
+    // it fails ("Image File not found", "Image not found", "Image could not
+    // be loaded").
+    template <class Open>
+    bool LoadWith(const std::string& fileName, ENG_Image* image, Open open);
+    void Register(ENG_Image* image);
+
+    std::vector<ENG_Image*> images_;
 };

@@ -2,7 +2,10 @@
 
 #include "engine/render/Textures.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 // Surface types and qualities.
@@ -16,7 +19,7 @@ constexpr int ENG_32 = 103;
 // The texture blocks of a surface: per block one texture and one quad of
 // four vertices (x, y, z, u, v), drawn as a triangle strip.
 struct ENG_TextureBlocks {
-    std::vector<float> vertices;   // 20 floats per block
+    std::vector<float> vertices;    // 20 floats per block
     std::vector<uint32_t> textures; // one name per block
     int type = ENG_ALPHA;
     int quality = ENG_32;
@@ -34,29 +37,70 @@ struct ENG_TextureBlocks {
     int bytesPerPixel = 0;
 };
 
-// A drawable image held in texture memory.
+// How an image of width x height is cut into power-of-two blocks no larger
+// than the maximum texture size.
+struct ENG_BlockLayout {
+    int blockWidth = 0;
+    int blockHeight = 0;
+    int blocksAcross = 0;
+    int blocksDown = 0;
+    int spareRight = 0;
+    int spareDown = 0;
+    int lastColumnWidth = 0; // image pixels in the last column of blocks
+    int lastRowHeight = 0;   // image pixels in the last row of blocks
+};
+
+// Blocks of the smallest power of two that holds each side, lowered to
+// maxTextureSize when larger (the image then takes several blocks). A
+// non-zero requested block size replaces both sides.
+ENG_BlockLayout ComputeBlockLayout(int width, int height, int maxTextureSize, int requestedWidth = 0,
+    int requestedHeight = 0);
+
+// Texture pixels waiting for a thread with a GL context: built by a thread
+// without one, uploaded by the main loop. The surface cancels it when its
+// textures are deleted first.
+struct ENG_PendingUpload;
+class ENG_SurfaceManager;
+
+// A drawable image held in texture memory: one or more power-of-two texture
+// blocks with the image in their lower-left corners, one quad per block,
+// and an optional hit mask of the image's alpha.
 class ENG_Surface {
 public:
     ENG_Surface() = default;
-    ~ENG_Surface() { DeleteTextures(); }
+    // Deletes the textures and leaves the surface manager's list.
+    ~ENG_Surface();
     ENG_Surface(const ENG_Surface&) = delete;
     ENG_Surface& operator=(const ENG_Surface&) = delete;
 
-    // Releases the textures (queued when this thread has no GL context).
-    void DeleteTextures()
-    {
-        if (blocks.hasTextures && !blocks.textures.empty())
-            ENG_Textures::Delete(int(blocks.textures.size()), blocks.textures.data());
-        blocks.textures.clear();
-        blocks.hasTextures = 0;
-        blocks.blocksAcross = blocks.blocksDown = blocks.textureCount = 0;
-        hitMask.clear();
-        uploaded = 0;
-    }
+    // Deletes a heap surface and its textures.
+    void DestroyAndFree() { delete this; }
+
+    // Releases the textures (queued when this thread has no GL context) and
+    // the hit mask, and drops an upload that has not happened yet.
+    void DeleteTextures();
 
     int Width() const { return blocks.imageWidth; }
     int Height() const { return blocks.imageHeight; }
     int Type() const { return blocks.type; }
+    // Textures exist and hold the picture (false while an upload waits).
+    bool HasTextures() const { return blocks.hasTextures != 0; }
+    bool HasHitMask() const { return !hitMask.empty(); }
+    // True once built, whether or not the upload has happened yet.
+    bool IsBuilt() const { return blocks.imageWidth > 0 && blocks.imageHeight > 0; }
+
+    // Outside the image: true. Inside: true exactly where the hit mask is 0;
+    // a surface without a mask is opaque everywhere.
+    bool IsTransparentAt(int x, int y) const { return IsTransparentAt(x, y, true); }
+    // The same, with the caller deciding whether the mask counts (a surface
+    // shared by several users keeps its mask for those that want it).
+    bool IsTransparentAt(int x, int y, bool useHitMask) const;
+    // Mask byte (the pixel's alpha) at (x, y) from the top; 255 without a
+    // mask, 0 outside.
+    uint8_t HitMaskAt(int x, int y) const;
+
+    static const char* GetTypeName(int type);
+    static const char* GetQualityName(int quality);
 
     ENG_TextureBlocks blocks;
     ENG_Textures::Format glFormat = ENG_Textures::Format::BGRA;
@@ -64,4 +108,7 @@ public:
     std::vector<uint8_t> hitMask; // width x height alpha bytes, top row first; empty when none
     uint8_t uploaded = 0;
     uint8_t buildHitMask = 1;
+    std::shared_ptr<ENG_PendingUpload> pending;
+    // The manager whose list holds the surface (kept by that manager).
+    std::atomic<ENG_SurfaceManager*> listedBy { nullptr };
 };

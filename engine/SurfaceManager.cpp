@@ -1,8 +1,49 @@
 #include "engine/SurfaceManager.h"
 
 #include "engine/DebugLog.h"
+#include "engine/Image.h"
 #include "engine/ImageManager.h"
+#include "engine/Surface.h"
+#include "engine/TextureBuilder.h"
 #include "engine/render/Render.h"
+
+#include <cstdio>
+
+namespace {
+
+void Info(const std::string& label, const std::string& value)
+{
+    EngineLog(label, DebugLog::INFO);
+    DebugLog::Instance()->Text(value, true);
+}
+
+void CannotBeDone()
+{
+    EngineLog("This operation can not be done", DebugLog::INFO);
+    DebugLog::Instance()->Text("", true);
+    EngineLog("Invalid Id or SurfaceManager not correctly initialized", DebugLog::ERROR);
+}
+
+std::string Pair(int a, int b) { return std::to_string(a) + "x" + std::to_string(b); }
+
+} // namespace
+
+std::recursive_mutex& SurfaceBuildMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+ENG_SurfaceManager::ENG_SurfaceManager() = default;
+
+ENG_SurfaceManager::~ENG_SurfaceManager() { End(); }
+
+std::string ENG_SurfaceManager::Identity(const ENG_Surface* surface)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", static_cast<const void*>(surface));
+    return text;
+}
 
 bool ENG_SurfaceManager::Init(ENG_ImageManager* images, ENG_Render* newRender)
 {
@@ -21,6 +62,7 @@ bool ENG_SurfaceManager::Init(ENG_ImageManager* images, ENG_Render* newRender)
     }
     EngineLog("Checking ENG_ImageManager", DebugLog::OK);
     imageManager = images;
+    builder_ = std::make_unique<OpenGLTextureBuilder>(images, newRender);
     initialised = 1;
     EngineLog("SurfaceManager OK", DebugLog::END);
     return true;
@@ -28,11 +70,125 @@ bool ENG_SurfaceManager::Init(ENG_ImageManager* images, ENG_Render* newRender)
 
 void ENG_SurfaceManager::End()
 {
+    std::lock_guard lock(listMutex_);
     if (!initialised)
         return;
     EngineLog("Finalizing SurfaceManager", DebugLog::BEGIN);
     EngineLog("Freeing surfaces", DebugLog::BEGIN);
+    for (ENG_Surface* surface : surfaces_) {
+        Info("Freeing surface:", Identity(surface));
+        surface->listedBy = nullptr;
+        surface->DeleteTextures();
+    }
+    surfaces_.clear();
+    index_.clear();
+    builder_.reset();
     EngineLog("Surfaces freed", DebugLog::END);
     EngineLog("ENG_SurfaceManager finalized", DebugLog::END);
     initialised = 0;
+}
+
+bool ENG_SurfaceManager::CreateFromFile(ENG_Surface* surface, const std::string& path, int type, int quality,
+    bool premultiply)
+{
+    if (!imageManager)
+        return false;
+    auto image = std::make_unique<ENG_Image>();
+    if (!imageManager->Load(path, image.get()))
+        return false;
+    bool built = CreateFromImage(surface, image.get(), type, quality, premultiply);
+    imageManager->Free(image.get());
+    return built;
+}
+
+bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image, int type, int quality,
+    bool premultiply)
+{
+    EngineLog("Creating surface", DebugLog::BEGIN);
+    if (!initialised || !surface || !image || !builder_) {
+        CannotBeDone();
+        return false;
+    }
+    if (image->bitmap) {
+        image->ConvertTo32();
+        if (premultiply)
+            image->PremultiplyAlpha();
+        else
+            image->ClearTransparent();
+    }
+    Info("From image:", image->name);
+    Info("File name:", Identity(surface));
+    if (!builder_->BuildTextures(surface, image, 0, 0, type, quality)) {
+        EngineLog("Surface could not be built", DebugLog::ERROR);
+        return false;
+    }
+    {
+        std::lock_guard lock(listMutex_);
+        if (!index_.count(surface)) {
+            surfaces_.push_back(surface);
+            index_[surface] = std::prev(surfaces_.end());
+            surface->listedBy = this;
+        }
+    }
+    const ENG_TextureBlocks& b = surface->blocks;
+    Info("Type:", ENG_Surface::GetTypeName(b.type));
+    Info("Quality:", ENG_Surface::GetQualityName(b.quality));
+    Info("Image size:", Pair(b.imageWidth, b.imageHeight));
+    Info("Block size:", Pair(b.blockWidth, b.blockHeight));
+    Info("Number of blocks:", Pair(b.blocksAcross, b.blocksDown));
+    Info("Spare (Right | Down):", Pair(b.spareRight, b.spareDown));
+    EngineLog("Surface created", DebugLog::END);
+    return true;
+}
+
+bool ENG_SurfaceManager::CreateAlphaFromImage(ENG_Surface* surface, ENG_Image* image)
+{
+    return CreateFromImage(surface, image, 202, 103, false);
+}
+
+bool ENG_SurfaceManager::Free(ENG_Surface* surface)
+{
+    EngineLog("Freeing surface", DebugLog::BEGIN);
+    {
+        std::lock_guard lock(listMutex_);
+        auto found = surface ? index_.find(surface) : index_.end();
+        if (initialised && found != index_.end()) {
+            surfaces_.erase(found->second);
+            index_.erase(found);
+            surface->listedBy = nullptr;
+        } else {
+            surface = nullptr;
+        }
+    }
+    if (!surface) {
+        CannotBeDone();
+        return false;
+    }
+    Info("Name:", Identity(surface));
+    surface->DeleteTextures();
+    EngineLog("Ok", DebugLog::END);
+    return true;
+}
+
+bool ENG_SurfaceManager::IsListed(const ENG_Surface* surface)
+{
+    std::lock_guard lock(listMutex_);
+    return index_.count(surface) != 0;
+}
+
+void ENG_SurfaceManager::Unlist(ENG_Surface* surface)
+{
+    std::lock_guard lock(listMutex_);
+    auto found = index_.find(surface);
+    if (found == index_.end())
+        return;
+    surfaces_.erase(found->second);
+    index_.erase(found);
+    surface->listedBy = nullptr;
+}
+
+size_t ENG_SurfaceManager::GetSurfaceCount()
+{
+    std::lock_guard lock(listMutex_);
+    return surfaces_.size();
 }

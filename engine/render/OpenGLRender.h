@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+class ENG_Entity2d;
 class ENG_Surface;
 
 // OpenGL blend factors, as stored in an entity's blend source and destination
@@ -97,6 +98,10 @@ public:
     // Draws only the surface pixels rx <= x <= rx + rw, ry <= y <= ry + rh,
     // with the region's top-left corner at the current origin.
     bool BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh);
+    // Draws the animation an entity shows (its current frame, cross-faded
+    // with its neighbours by the animation's fade rule, or the current
+    // frame's region), then pops the entity's matrix.
+    void DrawAnimation(ENG_Entity2d& entity);
     void BlitText(const ENG_BitmapFontView& font, const std::string& text, float x, float y, int charSpacing,
         int lineSpacing, const ENG_BlendState& blend, int alignment);
     static int GetLineWidth(const ENG_BitmapFontView& font, const std::string& text, size_t from, int charSpacing);

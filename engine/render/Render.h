@@ -6,6 +6,8 @@
 // The renderer's front object held by the engine object: the frame clock and
 // the forwarding of draw requests to the back end. It is also published as
 // the process-wide current render that drawables use.
+class ENG_Entity2d;
+
 class ENG_Render {
 public:
     ENG_Render() = default;
@@ -34,6 +36,10 @@ public:
     void DrawRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha);
     void FillRectangle(int r, int g, int b, int x1, int y1, int x2, int y2, int alpha);
     void SetTransform(const TransformParams& params, Matrix4* out = nullptr);
+    // The entity's world matrix from its current fields, stored in the
+    // entity without drawing (collision tests right after a move); the
+    // dirty flag stays as it was.
+    static void ComputeEntityMatrix(ENG_Entity2d& entity);
 
     float GetFrameDelta() const { return frameDelta; }
     int GetFPS() const { return framesPerSecond; }

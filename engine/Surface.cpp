@@ -1,0 +1,112 @@
+#include "engine/Surface.h"
+
+#include "engine/SurfaceManager.h"
+#include "engine/TextureBuilder.h"
+
+#include <mutex>
+
+namespace {
+
+int PowerOfTwoAtLeast(int n)
+{
+    int p = 1;
+    while (p < n && p < (1 << 30))
+        p *= 2;
+    return p;
+}
+
+} // namespace
+
+ENG_BlockLayout ComputeBlockLayout(int width, int height, int maxTextureSize, int requestedWidth, int requestedHeight)
+{
+    ENG_BlockLayout layout;
+    if (width <= 0 || height <= 0)
+        return layout;
+    int bw = PowerOfTwoAtLeast(width);
+    int bh = PowerOfTwoAtLeast(height);
+    if (maxTextureSize > 0) {
+        // The maximum is a power of two on every GL implementation; a value
+        // that is not (an injected one) is lowered to one.
+        int max = 1;
+        while (max * 2 <= maxTextureSize)
+            max *= 2;
+        bw = std::min(bw, max);
+        bh = std::min(bh, max);
+    }
+    if (requestedWidth > 0 && requestedHeight > 0) {
+        bw = requestedWidth;
+        bh = requestedHeight;
+    }
+    layout.blockWidth = bw;
+    layout.blockHeight = bh;
+    layout.blocksAcross = (width + bw - 1) / bw;
+    layout.blocksDown = (height + bh - 1) / bh;
+    layout.spareRight = bw * layout.blocksAcross - width;
+    layout.spareDown = bh * layout.blocksDown - height;
+    layout.lastColumnWidth = width - bw * (layout.blocksAcross - 1);
+    layout.lastRowHeight = height - bh * (layout.blocksDown - 1);
+    return layout;
+}
+
+ENG_Surface::~ENG_Surface()
+{
+    if (ENG_SurfaceManager* manager = listedBy.load())
+        manager->Unlist(this);
+    DeleteTextures();
+}
+
+void ENG_Surface::DeleteTextures()
+{
+    if (std::shared_ptr<ENG_PendingUpload> waiting = std::move(pending)) {
+        // After this the upload job leaves the surface alone (or it has
+        // already put its textures into the blocks, deleted below).
+        std::lock_guard lock(waiting->mutex);
+        waiting->surface = nullptr;
+    }
+    if (blocks.hasTextures && !blocks.textures.empty())
+        ENG_Textures::Delete(int(blocks.textures.size()), blocks.textures.data());
+    blocks.textures.clear();
+    blocks.hasTextures = 0;
+    blocks.blocksAcross = blocks.blocksDown = blocks.textureCount = 0;
+    hitMask.clear();
+    hitMask.shrink_to_fit();
+    uploaded = 0;
+}
+
+bool ENG_Surface::IsTransparentAt(int x, int y, bool useHitMask) const
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return true;
+    if (!useHitMask || hitMask.empty())
+        return false;
+    return hitMask[size_t(y) * size_t(Width()) + size_t(x)] == 0;
+}
+
+uint8_t ENG_Surface::HitMaskAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height())
+        return 0;
+    if (hitMask.empty())
+        return 255;
+    return hitMask[size_t(y) * size_t(Width()) + size_t(x)];
+}
+
+const char* ENG_Surface::GetTypeName(int type)
+{
+    switch (type) {
+    case ENG_OPAQUE: return "ENG_OPAQUE";
+    case ENG_ALPHA: return "ENG_ALPHA";
+    default: return "TYPE_NOT_IDENTIFIED";
+    }
+}
+
+const char* ENG_Surface::GetQualityName(int quality)
+{
+    switch (quality) {
+    case ENG_GREY_8: return "ENG_GREY_8";
+    case ENG_GREY_16: return "ENG_GREY_16";
+    case ENG_16: return "ENG_16";
+    case ENG_32: return "ENG_32";
+    default: return "QUALITY_NOT_IDENTIFIED";
+    }
+}

@@ -1,0 +1,300 @@
+#include "engine/TextureBuilder.h"
+
+#include "engine/DebugLog.h"
+#include "engine/Image.h"
+#include "engine/render/Render.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using ENG_Textures::Format;
+using ENG_Textures::PixelType;
+
+// Used when neither the render nor the calling thread can tell the maximum.
+constexpr int kFallbackMaxTextureSize = 2048;
+
+void ChannelPositions(bool redFirst, int& r, int& g, int& b)
+{
+    // Blue first unless the image says otherwise (the decoder's order).
+    r = redFirst ? 0 : 2;
+    g = 1;
+    b = redFirst ? 2 : 0;
+}
+
+void Pack4444(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst)
+{
+    int r, g, b;
+    ChannelPositions(redFirst, r, g, b);
+    for (int i = 0; i < pixels; ++i, source += 4, destination += 2) {
+        uint16_t value = uint16_t((source[r] >> 4) << 12 | (source[g] >> 4) << 8 | (source[b] >> 4) << 4 | source[3] >> 4);
+        std::memcpy(destination, &value, 2);
+    }
+}
+
+void Pack565(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst)
+{
+    int r, g, b;
+    ChannelPositions(redFirst, r, g, b);
+    for (int i = 0; i < pixels; ++i, source += 3, destination += 2) {
+        uint16_t value = uint16_t((source[r] >> 3) << 11 | (source[g] >> 2) << 5 | source[b] >> 3);
+        std::memcpy(destination, &value, 2);
+    }
+}
+
+// Screen rectangle and texture coordinates of block (column, row), as a
+// triangle strip: bottom-left, bottom-right, top-left, top-right (y grows
+// downwards on screen; v = 0 is the block's first row in memory).
+void PutBlockQuad(float* quad, const ENG_BlockLayout& layout, int imageHeight, int column, int row, bool flip)
+{
+    int columnWidth = column == layout.blocksAcross - 1 ? layout.lastColumnWidth : layout.blockWidth;
+    int rowHeight = row == layout.blocksDown - 1 ? layout.lastRowHeight : layout.blockHeight;
+    float x0 = float(column * layout.blockWidth);
+    float x1 = x0 + float(columnWidth);
+    float uMax = float(columnWidth) / float(layout.blockWidth);
+    float vMax = float(rowHeight) / float(layout.blockHeight);
+    float bottom, top, vBottom, vTop;
+    if (!flip) { // memory rows run bottom-up
+        bottom = float(imageHeight - row * layout.blockHeight);
+        top = bottom - float(rowHeight);
+        vBottom = 0.0f;
+        vTop = vMax;
+    } else {
+        top = float(row * layout.blockHeight);
+        bottom = top + float(rowHeight);
+        vBottom = vMax;
+        vTop = 0.0f;
+    }
+    const float values[20] = {
+        x0, bottom, 0, 0, vBottom, //
+        x1, bottom, 0, uMax, vBottom, //
+        x0, top, 0, 0, vTop, //
+        x1, top, 0, uMax, vTop, //
+    };
+    std::memcpy(quad, values, sizeof values);
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
+    int uploadBytesPerPixel, ENG_RowPacker pack)
+{
+    const int bw = layout.blockWidth, bh = layout.blockHeight;
+    const int ub = uploadBytesPerPixel;
+    const int sourceBytes = image.BytesPerPixel();
+    int columnWidth = column == layout.blocksAcross - 1 ? layout.lastColumnWidth : bw;
+    int rowHeight = row == layout.blocksDown - 1 ? layout.lastRowHeight : bh;
+    std::vector<uint8_t> buffer(size_t(bw) * size_t(bh) * size_t(ub), 0);
+    const size_t stride = size_t(bw) * size_t(ub);
+    for (int k = 0; k < rowHeight; ++k) {
+        const uint8_t* source = image.pixels + size_t(row * bh + k) * image.pitch + size_t(column) * bw * sourceBytes;
+        uint8_t* destination = buffer.data() + size_t(k) * stride;
+        if (pack)
+            pack(source, destination, columnWidth, image.redFirst != 0);
+        else
+            std::memcpy(destination, source, size_t(columnWidth) * ub);
+        if (columnWidth < bw)
+            std::memcpy(destination + size_t(columnWidth) * ub, destination + size_t(columnWidth - 1) * ub, size_t(ub));
+    }
+    if (rowHeight < bh) {
+        size_t bytes = size_t(std::min(columnWidth + 1, bw)) * ub;
+        std::memcpy(buffer.data() + size_t(rowHeight) * stride, buffer.data() + size_t(rowHeight - 1) * stride, bytes);
+    }
+    return buffer;
+}
+
+bool ENG_PendingUpload::Run()
+{
+    std::lock_guard lock(mutex);
+    if (!surface)
+        return false;
+    if (!ENG_Textures::HasContext()) {
+        // Not yet: try again at the next frame.
+        ENG_Textures::Post([self = shared_from_this()] { self->Run(); });
+        return false;
+    }
+    std::vector<uint32_t> names(blockPixels.size(), 0);
+    if (names.empty() || !ENG_Textures::Generate(int(names.size()), names.data()))
+        return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        ENG_Textures::Upload(names[i], blockWidth, blockHeight, format, type, blockPixels[i].data());
+    surface->blocks.textures = std::move(names);
+    surface->blocks.hasTextures = 1;
+    surface->uploaded = 1;
+    blockPixels.clear();
+    blockPixels.shrink_to_fit();
+    return true;
+}
+
+OpenGLTextureBuilder::OpenGLTextureBuilder(ENG_ImageManager* images, ENG_Render* newRender)
+    : render(newRender), mainThread_(std::this_thread::get_id())
+{
+    settings.imageManager = images;
+    if (newRender && newRender->backEnd)
+        settings.maxTextureSize = int(newRender->backEnd->maxTextureSize);
+    settings.initialised = 1;
+}
+
+bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image, int blockWidth, int blockHeight,
+    int type, int quality)
+{
+    if (!surface || !image || !image->pixels || image->width <= 0 || image->height <= 0)
+        return false;
+    // A surface built again lets go of its old textures.
+    surface->DeleteTextures();
+    surface->blocks = ENG_TextureBlocks();
+
+    Format format = Format::BGRA;
+    PixelType pixelType = PixelType::UnsignedByte;
+    ENG_RowPacker pack = nullptr;
+    int blockType = type;
+    int uploadBytes = 4;
+    int sourceBits = 32;
+    bool supported = true;
+    const bool redFirst = image->redFirst != 0;
+    switch (quality) {
+    case ENG_GREY_16:
+        EngineLog("Not supported GreyScale images with 16 bpp. Converted to 8 bpp", DebugLog::WARNING);
+        [[fallthrough]];
+    case ENG_GREY_8:
+        blockType = ENG_OPAQUE;
+        if (image->format != ENG_LUMINANCE)
+            image->ConvertBpp(8);
+        format = Format::Luminance;
+        uploadBytes = 1;
+        sourceBits = 8;
+        supported = image->format == ENG_LUMINANCE;
+        break;
+    case ENG_16:
+        if (type == ENG_ALPHA) {
+            image->ConvertTo32();
+            format = Format::RGBA;
+            pixelType = PixelType::UnsignedShort4444;
+            pack = Pack4444;
+            sourceBits = 32;
+        } else {
+            if (image->format != ENG_RGB)
+                image->ConvertBpp(24);
+            format = Format::RGB;
+            pixelType = PixelType::UnsignedShort565;
+            pack = Pack565;
+            sourceBits = 24;
+        }
+        uploadBytes = 2;
+        break;
+    case ENG_32:
+        if (type == ENG_ALPHA) {
+            image->ConvertTo32();
+            format = redFirst ? Format::RGBA : Format::BGRA;
+            sourceBits = 32;
+            uploadBytes = 4;
+        } else {
+            if (image->format != ENG_RGB)
+                image->ConvertBpp(24);
+            format = redFirst ? Format::RGB : Format::BGR;
+            sourceBits = 24;
+            uploadBytes = 3;
+        }
+        break;
+    default: supported = false; break;
+    }
+    // An image without a decoder bitmap cannot be converted: it must already
+    // have the depth the quality asks for.
+    if (supported && int(image->bitsPerPixel) != sourceBits)
+        supported = false;
+    if (!supported) {
+        EngineLog("Not supported format of image! texture not loaded", DebugLog::WARNING);
+        return false;
+    }
+
+    int maxSize = settings.maxTextureSize;
+    if (maxSize <= 0)
+        maxSize = ENG_Textures::MaxTextureSize();
+    if (maxSize <= 0)
+        maxSize = kFallbackMaxTextureSize;
+    ENG_BlockLayout layout = ComputeBlockLayout(image->width, image->height, maxSize, blockWidth, blockHeight);
+
+    ENG_TextureBlocks& blocks = surface->blocks;
+    blocks.type = blockType;
+    blocks.quality = quality;
+    blocks.imageWidth = image->width;
+    blocks.imageHeight = image->height;
+    blocks.blocksAcross = layout.blocksAcross;
+    blocks.blocksDown = layout.blocksDown;
+    blocks.spareRight = layout.spareRight;
+    blocks.spareDown = layout.spareDown;
+    blocks.blockCount = layout.blocksAcross * layout.blocksDown;
+    blocks.textureCount = blocks.blockCount;
+    blocks.blockWidth = layout.blockWidth;
+    blocks.blockHeight = layout.blockHeight;
+    blocks.bytesPerPixel = uploadBytes;
+    blocks.vertices.assign(size_t(blocks.blockCount) * 20, 0.0f);
+    surface->glFormat = format;
+    surface->glType = pixelType;
+
+    std::vector<std::vector<uint8_t>> blockPixels;
+    blockPixels.reserve(size_t(blocks.blockCount));
+    for (int row = 0; row < layout.blocksDown; ++row)
+        for (int column = 0; column < layout.blocksAcross; ++column) {
+            int index = row * layout.blocksAcross + column;
+            PutBlockQuad(blocks.vertices.data() + size_t(index) * 20, layout, image->height, column, row,
+                image->flipVertical != 0);
+            blockPixels.push_back(BuildBlockPixels(*image, layout, column, row, uploadBytes, pack));
+        }
+
+    // The hit mask: the alpha of every pixel, top row first.
+    if (sourceBits == 32 && surface->buildHitMask) {
+        const int w = image->width, h = image->height;
+        surface->hitMask.assign(size_t(w) * size_t(h), 0);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* source = image->RowFromTop(y);
+            uint8_t* mask = surface->hitMask.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                mask[x] = source[x * 4 + 3];
+        }
+    }
+
+    if (!ENG_Textures::HasContext()) {
+        auto pending = std::make_shared<ENG_PendingUpload>();
+        pending->surface = surface;
+        pending->blockPixels = std::move(blockPixels);
+        pending->blockWidth = layout.blockWidth;
+        pending->blockHeight = layout.blockHeight;
+        pending->format = format;
+        pending->type = pixelType;
+        surface->pending = pending;
+        ENG_Textures::Post([pending] { pending->Run(); });
+        return true;
+    }
+
+    std::vector<uint32_t> names(size_t(blocks.blockCount), 0);
+    if (!ENG_Textures::Generate(int(names.size()), names.data()))
+        return false;
+    bool uploadedAll = true;
+    for (size_t i = 0; i < names.size(); ++i)
+        uploadedAll = ENG_Textures::Upload(names[i], layout.blockWidth, layout.blockHeight, format, pixelType,
+                          blockPixels[i].data())
+            && uploadedAll;
+    blocks.textures = std::move(names);
+    blocks.hasTextures = 1;
+    surface->uploaded = 1;
+    if (std::this_thread::get_id() != mainThread_)
+        ENG_Textures::Finish();
+    if (!uploadedAll) {
+        EngineLog("Texture could not be uploaded", DebugLog::WARNING);
+        surface->DeleteTextures();
+        return false;
+    }
+    return true;
+}
+
+bool OpenGLTextureBuilder::UpdateFirstTexture(ENG_Surface* surface, int width, int height, const void* pixels)
+{
+    if (!surface || !surface->HasTextures() || surface->blocks.textures.empty())
+        return false;
+    width = std::min(width, surface->blocks.blockWidth);
+    height = std::min(height, surface->blocks.blockHeight);
+    return ENG_Textures::UpdateRegion(surface->blocks.textures[0], 0, 0, width, height, surface->glFormat,
+        surface->glType, pixels);
+}
