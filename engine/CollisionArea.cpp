@@ -1,5 +1,6 @@
 #include "engine/CollisionArea.h"
 
+#include "app/PakFile.h"
 #include "engine/DebugLog.h"
 
 #include <tinyxml2.h>
@@ -41,7 +42,7 @@ float Cross(float ax, float ay, float bx, float by, float cx, float cy)
 bool CollisionParser::ParseFile(ENG_BoundingAreaList& list, const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    if (!LoadXmlFile(document, path))
         return false;
     return ParseDocument(list, document);
 }

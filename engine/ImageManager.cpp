@@ -1,5 +1,6 @@
 #include "engine/ImageManager.h"
 
+#include "app/PakFile.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
 
@@ -87,23 +88,24 @@ private:
     size_t position_ = 0;
 };
 
-class FileStream : public ImageStream {
+// A file opened through the pack-aware file access.
+class PakStream : public ImageStream {
 public:
-    explicit FileStream(std::FILE* file) : file_(file) {}
-    ~FileStream() override { std::fclose(file_); }
+    explicit PakStream(PakFile* file) : file_(file) {}
+    ~PakStream() override { PakClose(file_); }
 
-    static std::unique_ptr<FileStream> Open(const std::string& name)
+    static std::unique_ptr<PakStream> Open(const std::string& name)
     {
-        std::FILE* file = std::fopen(name.c_str(), "rb");
-        return file ? std::make_unique<FileStream>(file) : nullptr;
+        PakFile* file = PakOpen(name, "rb");
+        return file ? std::make_unique<PakStream>(file) : nullptr;
     }
 
-    size_t Read(void* buffer, size_t size, size_t count) override { return std::fread(buffer, size, count, file_); }
-    int Seek(long offset, int origin) override { return std::fseek(file_, offset, origin); }
-    long Tell() override { return std::ftell(file_); }
+    size_t Read(void* buffer, size_t size, size_t count) override { return PakRead(buffer, size, count, file_); }
+    int Seek(long offset, int origin) override { return PakSeek(file_, offset, origin); }
+    long Tell() override { return long(PakTell(file_)); }
 
 private:
-    std::FILE* file_;
+    PakFile* file_;
 };
 
 // Decodes a bitmap from the stream: the decoder recognises the format from
@@ -227,7 +229,7 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
 bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
 {
     return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
-        std::unique_ptr<FileStream> stream = FileStream::Open(fileName);
+        std::unique_ptr<PakStream> stream = PakStream::Open(fileName);
         if (!stream) {
             error = "Image File not found";
             return nullptr;

@@ -24,8 +24,9 @@ void RenderFixture::SetUpTestSuite()
 
 void RenderFixture::TearDownTestSuite()
 {
-    delete render;
-    render = nullptr;
+    // The window stays for the next suite: the GL driver keeps a little
+    // memory from every window made after the first, which the leak check
+    // would report.
 }
 
 void RenderFixture::SetUp()

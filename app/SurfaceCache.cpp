@@ -1,0 +1,187 @@
+#include "app/SurfaceCache.h"
+
+#include "app/ParseUtils.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/Surface.h"
+#include "engine/SurfaceManager.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && IsSeparator(path[0]); }
+
+} // namespace
+
+bool SurfaceCache::Key::operator<(const Key& other) const
+{
+    return std::tie(path, type, quality, premultiplied)
+        < std::tie(other.path, other.type, other.quality, other.premultiplied);
+}
+
+SurfaceCache::SurfaceCache() = default;
+
+SurfaceCache::~SurfaceCache() { ClearSurfaceCache(); }
+
+ENG_SurfaceManager* SurfaceCache::Manager() const
+{
+    if (manager_)
+        return manager_;
+    CEngineLib* engine = CEngineLib::Peek();
+    return engine ? engine->surfaceManager : nullptr;
+}
+
+std::string SurfaceCache::RelativeForm(const std::string& path, bool lowerCase)
+{
+    std::string folder = GetResourcesFolder();
+    while (!folder.empty() && IsSeparator(folder.back()))
+        folder.pop_back();
+    std::string result = path;
+    if (!folder.empty() && path.size() > folder.size() && IsSeparator(path[folder.size()])
+        && ToLowerCopy(path.substr(0, folder.size())) == ToLowerCopy(folder))
+        result = path.substr(folder.size() + 1);
+    return lowerCase ? ToLowerCopy(result) : result;
+}
+
+std::string SurfaceCache::FullPath(const std::string& path, bool lowerCase)
+{
+    std::string relative = RelativeForm(path, false);
+    std::string full = relative == path && IsAbsolute(path) ? path : JoinPath(GetResourcesFolder(), relative);
+    full = ResolveDots(full);
+    return lowerCase ? ToLowerCopy(full) : full;
+}
+
+SurfaceCache::SurfacePtr SurfaceCache::GetSurface(const std::string& path, bool buildHitMask, bool premultiply)
+{
+    return LoadSurface(ResolveResourcePath(path), ENG_ALPHA, ENG_32, buildHitMask, premultiply);
+}
+
+SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int type, int quality, bool,
+    bool premultiply)
+{
+    Key key { FullPath(path, true), type, quality, premultiply };
+    std::lock_guard lock(mutex_);
+    auto found = cache_.find(key);
+    if (found != cache_.end())
+        return found->second;
+
+    auto surface = std::make_shared<ENG_Surface>();
+    // The mask is kept whoever asks first; callers decide whether to use it.
+    surface->buildHitMask = 1;
+    ENG_SurfaceManager* manager = Manager();
+    if (!manager || !manager->CreateFromFile(surface.get(), FullPath(path, false), type, quality, premultiply)) {
+        LogWarning("LoadSurface: Error loading Resources:" + key.path);
+        return nullptr;
+    }
+    cache_.emplace(key, surface);
+    return surface;
+}
+
+bool SurfaceCache::LoadSurfaceInto(ENG_Surface* surface, const std::string& path, int type, int quality)
+{
+    std::string full = FullPath(path, false);
+    ENG_SurfaceManager* manager = Manager();
+    if (!surface || !manager || !manager->CreateFromFile(surface, full, type, quality, false)) {
+        LogWarning("LoadSurface: Error loading Resources:" + full);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    paths_[surface] = full;
+    return true;
+}
+
+void SurfaceCache::UnLoadSurface(SurfacePtr& surface)
+{
+    if (!surface)
+        return;
+    std::lock_guard lock(mutex_);
+    auto entry = std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.second == surface; });
+    if (entry == cache_.end()) {
+        LogWarning("UnLoadSurface: Unloading underfined surface!");
+        return;
+    }
+    surface.reset();
+    if (entry->second.use_count() == 1) {
+        if (ENG_SurfaceManager* manager = Manager())
+            manager->Free(entry->second.get());
+        else
+            entry->second->DeleteTextures();
+        cache_.erase(entry);
+    }
+}
+
+void SurfaceCache::FreeSurface(ENG_Surface* surface)
+{
+    if (!surface)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        paths_.erase(surface);
+    }
+    if (ENG_SurfaceManager* manager = Manager())
+        manager->Free(surface);
+    else
+        surface->DeleteTextures();
+}
+
+SurfaceCache::SurfacePtr SurfaceCache::FindSharedSurface(const ENG_Surface* surface)
+{
+    if (!surface)
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, cached] : cache_)
+        if (cached.get() == surface)
+            return cached;
+    return nullptr;
+}
+
+void SurfaceCache::ClearSurfaceCache()
+{
+    std::map<Key, SurfacePtr> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(cache_);
+    }
+    // Surfaces whose last reference was the cache's go here (their
+    // destructors delete their textures and leave the manager's list).
+}
+
+void SurfaceCache::AddOwnedSurface(ENG_Surface* surface)
+{
+    if (!surface)
+        return;
+    std::lock_guard lock(mutex_);
+    if (std::find(owned_.begin(), owned_.end(), surface) == owned_.end())
+        owned_.push_back(surface);
+}
+
+void SurfaceCache::ReleaseAllSurfaces()
+{
+    std::vector<ENG_Surface*> owned;
+    {
+        std::lock_guard lock(mutex_);
+        owned.swap(owned_);
+    }
+    for (ENG_Surface* surface : owned) {
+        FreeSurface(surface);
+        delete surface;
+    }
+}
+
+size_t SurfaceCache::GetCachedCount()
+{
+    std::lock_guard lock(mutex_);
+    return cache_.size();
+}
+
+std::string SurfaceCache::GetSurfacePath(const ENG_Surface* surface)
+{
+    std::lock_guard lock(mutex_);
+    auto found = paths_.find(surface);
+    return found == paths_.end() ? std::string() : found->second;
+}

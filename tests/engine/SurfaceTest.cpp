@@ -1,0 +1,346 @@
+#include "engine/Image.h"
+#include "engine/Surface.h"
+#include "engine/TextureBuilder.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <FreeImage.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using enginetest::EngineFixture;
+using enginetest::MakeImage;
+using gltest::Rgba;
+
+TEST(BlockLayoutTest, PowerOfTwoBlocksSparesAndSplits)
+{
+    struct Case {
+        int w, h, max;
+        int bw, bh, across, down, spareRight, spareDown, lastColumn, lastRow;
+    };
+    const Case cases[] = {
+        { 1024, 768, 4096, 1024, 1024, 1, 1, 0, 256, 1024, 768 },
+        { 300, 20, 4096, 512, 32, 1, 1, 212, 12, 300, 20 },
+        { 1, 1, 4096, 1, 1, 1, 1, 0, 0, 1, 1 },
+        { 256, 256, 4096, 256, 256, 1, 1, 0, 0, 256, 256 },
+        { 257, 10, 4096, 512, 16, 1, 1, 255, 6, 257, 10 },
+        // Larger than the maximum: split into several blocks.
+        { 40, 20, 16, 16, 16, 3, 2, 8, 12, 8, 4 },
+        { 2000, 10, 1024, 1024, 16, 2, 1, 48, 6, 976, 10 },
+        // A maximum that is not a power of two is lowered to one.
+        { 40, 20, 24, 16, 16, 3, 2, 8, 12, 8, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " max " + std::to_string(c.max));
+        ENG_BlockLayout l = ComputeBlockLayout(c.w, c.h, c.max);
+        EXPECT_EQ(l.blockWidth, c.bw);
+        EXPECT_EQ(l.blockHeight, c.bh);
+        EXPECT_EQ(l.blocksAcross, c.across);
+        EXPECT_EQ(l.blocksDown, c.down);
+        EXPECT_EQ(l.spareRight, c.spareRight);
+        EXPECT_EQ(l.spareDown, c.spareDown);
+        EXPECT_EQ(l.lastColumnWidth, c.lastColumn);
+        EXPECT_EQ(l.lastRowHeight, c.lastRow);
+    }
+}
+
+TEST(SurfaceNamesTest, TypeAndQualityNames)
+{
+    EXPECT_STREQ(ENG_Surface::GetTypeName(200), "ENG_OPAQUE");
+    EXPECT_STREQ(ENG_Surface::GetTypeName(202), "ENG_ALPHA");
+    EXPECT_STREQ(ENG_Surface::GetTypeName(201), "TYPE_NOT_IDENTIFIED");
+    EXPECT_STREQ(ENG_Surface::GetQualityName(100), "ENG_GREY_8");
+    EXPECT_STREQ(ENG_Surface::GetQualityName(103), "ENG_32");
+    EXPECT_STREQ(ENG_Surface::GetQualityName(7), "QUALITY_NOT_IDENTIFIED");
+}
+
+// The image edge is repeated once into the spare texture area: the last
+// column to its right, the last row (with that extra pixel) above it.
+TEST(BlockPixelsTest, EdgeDuplication)
+{
+    ENG_ImageManager images;
+    ASSERT_TRUE(images.Init());
+    ENG_Image image;
+    // 3 x 2, top row first: values 1..6 in the red byte.
+    ASSERT_TRUE(MakeImage(image, images, 3, 2,
+        { Rgba(1, 0, 0, 255), Rgba(2, 0, 0, 255), Rgba(3, 0, 0, 255), Rgba(4, 0, 0, 255), Rgba(5, 0, 0, 255),
+            Rgba(6, 0, 0, 255) }));
+    ENG_BlockLayout layout = ComputeBlockLayout(3, 2, 4096, 4, 4);
+    std::vector<uint8_t> block = BuildBlockPixels(image, layout, 0, 0, 4, nullptr);
+    ASSERT_EQ(block.size(), 4u * 4 * 4);
+    auto red = [&](int x, int k) { return int(block[(size_t(k) * 4 + x) * 4 + FI_RGBA_RED]); };
+    // Buffer row 0 is the image's bottom row.
+    const int expected[4][4] = {
+        { 4, 5, 6, 6 },
+        { 1, 2, 3, 3 },
+        { 1, 2, 3, 3 },
+        { 0, 0, 0, 0 },
+    };
+    for (int k = 0; k < 4; ++k)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(red(x, k), int(expected[k][x])) << x << "," << k;
+    images.Free(&image);
+}
+
+struct SurfaceTest : EngineFixture {
+    // Draws the surface with its top-left corner at (x, y).
+    void Draw(const ENG_Surface* surface, float x, float y)
+    {
+        TransformParams p;
+        p.x = x;
+        p.y = y;
+        ENG_BlendState state;
+        state.type = surface->Type();
+        render->ApplyTransform(p);
+        render->SetBlending(state);
+        render->DrawSurface(surface);
+    }
+};
+
+TEST_F(SurfaceTest, LoadedPictureDrawsWithItsQuadrantsInPlace)
+{
+    auto surface = LoadSurface("picture.png");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->Width(), 32);
+    EXPECT_EQ(surface->blocks.blockWidth, 32);
+    EXPECT_TRUE(surface->HasTextures());
+    EXPECT_TRUE(surfaces.IsListed(surface.get()));
+    Draw(surface.get(), 10, 20);
+    EXPECT_PIXEL_NEAR(ReadPixel(14, 24), 255, 0, 0, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(37, 24), 0, 255, 0, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(14, 47), 0, 0, 255, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(37, 47), 255, 255, 255, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(43, 24), 0, 0, 0, 0); // right of the picture
+}
+
+TEST_F(SurfaceTest, QualitiesAndTypes)
+{
+    struct Case {
+        int type, quality;
+        int blockType, bytesPerPixel;
+        int r, g, b; // the red quadrant as drawn
+        bool mask;
+    };
+    const Case cases[] = {
+        { ENG_ALPHA, ENG_32, ENG_ALPHA, 4, 255, 0, 0, true },
+        { ENG_OPAQUE, ENG_32, ENG_OPAQUE, 3, 255, 0, 0, false },
+        { ENG_ALPHA, ENG_16, ENG_ALPHA, 2, 255, 0, 0, true },
+        { ENG_OPAQUE, ENG_16, ENG_OPAQUE, 2, 255, 0, 0, false },
+        { ENG_ALPHA, ENG_GREY_8, ENG_OPAQUE, 1, 54, 54, 54, false }, // the decoder's grey of red
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.quality));
+        ResetView();
+        auto surface = LoadSurface("picture.bmp", c.type, c.quality);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->blocks.type, c.blockType);
+        EXPECT_EQ(surface->blocks.quality, c.quality);
+        EXPECT_EQ(surface->blocks.bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(surface->HasHitMask(), c.mask);
+        Draw(surface.get(), 0, 0);
+        EXPECT_PIXEL_NEAR(ReadPixel(5, 5), c.r, c.g, c.b, 3);
+    }
+    // An unknown quality builds nothing.
+    auto none = LoadSurface("picture.bmp", ENG_ALPHA, 104);
+    EXPECT_FALSE(none);
+}
+
+// 24-bit rows of an odd width are padded in memory; an opaque surface is
+// uploaded from them at 24 bits.
+TEST_F(SurfaceTest, OpaqueSurfaceFromPaddedRows)
+{
+    ENG_Image image;
+    ASSERT_TRUE(images.Create(&image, 30, 5));
+    image.FillColor(0, 0, 255, 255);
+    for (int y = 0; y < 5; ++y)
+        image.SetPixel(29, y, 255, 255, 0, 255);
+    ASSERT_TRUE(image.ConvertBpp(24));
+    ASSERT_NE(image.pitch, 90u);
+    ENG_Surface surface;
+    ASSERT_TRUE(surfaces.CreateFromImage(&surface, &image, ENG_OPAQUE, ENG_32, false));
+    images.Free(&image);
+    Draw(&surface, 0, 0);
+    for (int y : { 0, 2, 4 }) {
+        EXPECT_PIXEL_NEAR(ReadPixel(1, y), 0, 0, 255, 2);
+        EXPECT_PIXEL_NEAR(ReadPixel(28, y), 0, 0, 255, 2);
+        EXPECT_PIXEL_NEAR(ReadPixel(29, y), 255, 255, 0, 2);
+    }
+}
+
+TEST_F(SurfaceTest, HitMaskComesFromAlpha)
+{
+    ENG_Image image;
+    ASSERT_TRUE(MakeImage(image, images, 3, 2,
+        { Rgba(1, 1, 1, 0), Rgba(1, 1, 1, 128), Rgba(1, 1, 1, 255), Rgba(1, 1, 1, 255), Rgba(1, 1, 1, 0),
+            Rgba(1, 1, 1, 7) }));
+    ENG_Surface surface;
+    ASSERT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
+    images.Free(&image);
+    ASSERT_EQ(surface.hitMask.size(), 6u);
+    EXPECT_EQ(surface.HitMaskAt(1, 0), 128);
+    EXPECT_EQ(surface.HitMaskAt(2, 1), 7);
+    struct Case {
+        int x, y;
+        bool transparent;
+    };
+    for (Case c : { Case { 0, 0, true }, Case { 1, 0, false }, Case { 0, 1, false }, Case { 1, 1, true },
+             Case { -1, 0, true }, Case { 3, 0, true }, Case { 0, 2, true } })
+        EXPECT_EQ(surface.IsTransparentAt(c.x, c.y), c.transparent) << c.x << "," << c.y;
+    // Without consulting the mask the picture is solid inside.
+    EXPECT_FALSE(surface.IsTransparentAt(0, 0, false));
+    EXPECT_TRUE(surface.IsTransparentAt(3, 0, false));
+
+    // A surface asked for no mask is opaque everywhere inside.
+    ENG_Image again;
+    ASSERT_TRUE(MakeImage(again, images, 1, 1, { Rgba(0, 0, 0, 0) }));
+    ENG_Surface noMask;
+    noMask.buildHitMask = 0;
+    ASSERT_TRUE(surfaces.CreateAlphaFromImage(&noMask, &again));
+    images.Free(&again);
+    EXPECT_FALSE(noMask.HasHitMask());
+    EXPECT_FALSE(noMask.IsTransparentAt(0, 0));
+}
+
+// With an injected maximum, a larger image is split into several blocks
+// that draw the whole picture seamlessly in place.
+TEST_F(SurfaceTest, ImageLargerThanTheMaximumIsSplitIntoBlocks)
+{
+    surfaces.GetTextureBuilder()->SetMaxTextureSize(16);
+    const int w = 40, h = 20;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = Rgba(x * 6, y * 12, x < 20 ? 255 : 0, 255);
+    ENG_Image image;
+    ASSERT_TRUE(MakeImage(image, images, w, h, pixels));
+    ENG_Surface surface;
+    ASSERT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
+    images.Free(&image);
+    EXPECT_EQ(surface.blocks.blockCount, 6);
+    EXPECT_EQ(surface.blocks.textureCount, 6);
+    EXPECT_EQ(surface.blocks.blockWidth, 16);
+    EXPECT_EQ(surface.blocks.textures.size(), 6u);
+    EXPECT_EQ(surface.hitMask.size(), size_t(w) * h);
+
+    Draw(&surface, 50, 60);
+    for (int y : { 0, 3, 4, 15, 16, 19 })
+        for (int x : { 0, 15, 16, 31, 32, 39 }) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_PIXEL_NEAR(ReadPixel(50 + x, 60 + y), x * 6, y * 12, x < 20 ? 255 : 0, 3);
+        }
+    EXPECT_PIXEL_NEAR(ReadPixel(90, 60), 0, 0, 0, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(50, 80), 0, 0, 0, 0);
+}
+
+TEST_F(SurfaceTest, RebuildingFreesTheOldTexturesAndFreeUnlists)
+{
+    auto surface = LoadSurface("picture.png");
+    ASSERT_TRUE(surface);
+    std::vector<uint32_t> old = surface->blocks.textures;
+    ASSERT_EQ(old.size(), 1u);
+    ENG_Image image;
+    ASSERT_TRUE(images.Load(test::DataPath("images/picture.bmp"), &image));
+    ASSERT_TRUE(surfaces.CreateFromImage(surface.get(), &image, ENG_ALPHA, ENG_32, false));
+    images.Free(&image);
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 1u); // listed once
+    glFinish();
+    EXPECT_FALSE(glIsTexture(old[0]) && old[0] != surface->blocks.textures[0]);
+
+    std::vector<uint32_t> current = surface->blocks.textures;
+    EXPECT_TRUE(surfaces.Free(surface.get()));
+    EXPECT_FALSE(surface->HasTextures());
+    EXPECT_FALSE(surface->HasHitMask());
+    EXPECT_EQ(surface->uploaded, 0);
+    EXPECT_EQ(surface->Width(), 32); // the record keeps its size
+    EXPECT_FALSE(glIsTexture(current[0]));
+    EXPECT_FALSE(surfaces.Free(surface.get()));
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
+
+    // A listed surface destroyed without Free leaves the list.
+    auto dropped = LoadSurface("picture.png");
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
+    dropped.reset();
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
+}
+
+TEST_F(SurfaceTest, UpdateFirstTextureReplacesThePicture)
+{
+    auto surface = LoadSurface("picture.png");
+    ASSERT_TRUE(surface);
+    std::vector<uint32_t> green(32 * 32, 0xff00ff00u); // BGRA bytes: blue 0, green 255, red 0, alpha 255
+    ASSERT_TRUE(surfaces.GetTextureBuilder()->UpdateFirstTexture(surface.get(), 32, 32, green.data()));
+    Draw(surface.get(), 0, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(3, 3), 0, 255, 0, 2);
+    ENG_Surface empty;
+    EXPECT_FALSE(surfaces.GetTextureBuilder()->UpdateFirstTexture(&empty, 1, 1, green.data()));
+}
+
+TEST_F(SurfaceTest, BuiltOnTheLoaderContextIsCompleteForTheMainContext)
+{
+    ENG_Surface surface;
+    bool built = false;
+    std::thread loader([&] {
+        if (!render->window->MakeSecondContextCurrent())
+            return;
+        built = surfaces.CreateFromFile(&surface, test::DataPath("images/picture.tga"), ENG_ALPHA, ENG_32, false);
+        render->window->ReleaseCurrentContext();
+    });
+    loader.join();
+    ASSERT_TRUE(built);
+    ASSERT_TRUE(render->window->MakeMainContextCurrent());
+    EXPECT_TRUE(surface.HasTextures());
+    Draw(&surface, 0, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(28, 3), 0, 255, 0, 2);
+}
+
+// A thread without a GL context decodes and prepares the blocks; the upload
+// waits for the main loop.
+TEST_F(SurfaceTest, ThreadWithoutContextDefersTheUpload)
+{
+    ENG_Surface surface;
+    bool built = false;
+    std::thread worker([&] {
+        built = surfaces.CreateFromFile(&surface, test::DataPath("images/picture.png"), ENG_ALPHA, ENG_32, false);
+    });
+    worker.join();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(surface.Width(), 32);
+    EXPECT_TRUE(surface.HasHitMask());
+    EXPECT_FALSE(surface.HasTextures());
+    Draw(&surface, 0, 0); // draws nothing yet
+    EXPECT_PIXEL_NEAR(ReadPixel(3, 3), 0, 0, 0, 0);
+
+    ENG_Textures::RunPosted();
+    EXPECT_TRUE(surface.HasTextures());
+    Draw(&surface, 0, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(3, 3), 255, 0, 0, 2);
+
+    // A surface gone before the upload leaves nothing behind.
+    auto early = std::make_unique<ENG_Surface>();
+    std::thread second([&] {
+        surfaces.CreateFromFile(early.get(), test::DataPath("images/picture.png"), ENG_ALPHA, ENG_32, false);
+    });
+    second.join();
+    early.reset();
+    ENG_Textures::RunPosted();
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
+}
+
+TEST_F(SurfaceTest, ManagerRefusesWhatItCannotDo)
+{
+    enginetest::EngineLogCapture log;
+    ENG_SurfaceManager idle;
+    ENG_Surface surface;
+    ENG_Image image;
+    EXPECT_FALSE(idle.CreateFromImage(&surface, &image, ENG_ALPHA, ENG_32, false));
+    EXPECT_FALSE(surfaces.CreateFromImage(&surface, nullptr, ENG_ALPHA, ENG_32, false));
+    EXPECT_FALSE(surfaces.CreateFromFile(&surface, test::DataPath("images/missing.png"), ENG_ALPHA, ENG_32, false));
+    EXPECT_FALSE(surfaces.Free(&surface));
+    EXPECT_NE(log.Text().find("Invalid Id or SurfaceManager not correctly initialized"), std::string::npos);
+    EXPECT_EQ(images.GetImageCount(), 0u);
+}
+
+} // namespace
