@@ -16,6 +16,18 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && IsSeparator(path[0]); }
 
+// The path to open: as written, with its extension in lower case (the image
+// loader accepts lower-case extensions only; the file layer finds the file
+// whatever the letter case of its extension on disk).
+std::string OpenPath(const std::string& fullPath)
+{
+    size_t dot = fullPath.rfind('.');
+    size_t slash = fullPath.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return fullPath;
+    return fullPath.substr(0, dot) + ToLowerCopy(fullPath.substr(dot));
+}
+
 } // namespace
 
 bool SurfaceCache::Key::operator<(const Key& other) const
@@ -74,7 +86,7 @@ SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int 
     // The mask is kept whoever asks first; callers decide whether to use it.
     surface->buildHitMask = 1;
     ENG_SurfaceManager* manager = Manager();
-    if (!manager || !manager->CreateFromFile(surface.get(), FullPath(path, false), type, quality, premultiply)) {
+    if (!manager || !manager->CreateFromFile(surface.get(), OpenPath(FullPath(path, false)), type, quality, premultiply)) {
         LogWarning("LoadSurface: Error loading Resources:" + key.path);
         return nullptr;
     }
@@ -86,7 +98,7 @@ bool SurfaceCache::LoadSurfaceInto(ENG_Surface* surface, const std::string& path
 {
     std::string full = FullPath(path, false);
     ENG_SurfaceManager* manager = Manager();
-    if (!surface || !manager || !manager->CreateFromFile(surface, full, type, quality, false)) {
+    if (!surface || !manager || !manager->CreateFromFile(surface, OpenPath(full), type, quality, false)) {
         LogWarning("LoadSurface: Error loading Resources:" + full);
         return false;
     }

@@ -56,7 +56,9 @@ void DrainErrors()
 
 namespace ENG_Textures {
 
-bool HasContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+// Without the video subsystem there is no context (and asking would leave an
+// error text in the calling thread's storage).
+bool HasContext() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr; }
 
 int MaxTextureSize()
 {
