@@ -108,16 +108,46 @@ private:
     PakFile* file_;
 };
 
+// The largest picture decoded: far beyond any screen of the game, small
+// enough that a hostile header cannot make the decoder ask for gigabytes.
+constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
+
+// The formats of the accepted extensions; the decoder knows many more, whose
+// code has no business reading game data.
+bool IsGameFormat(FREE_IMAGE_FORMAT type)
+{
+    return type == FIF_BMP || type == FIF_PNG || type == FIF_TARGA || type == FIF_JPEG || type == FIF_PCX;
+}
+
+// Reads only the header when the decoder can: false when the picture is
+// larger than the game ever needs.
+bool SizeIsReasonable(ImageStream& stream, FREE_IMAGE_FORMAT type)
+{
+    if (!FreeImage_FIFSupportsNoPixels(type))
+        return true;
+    FIBITMAP* header = FreeImage_LoadFromHandle(type, &stream.io, &stream, FIF_LOAD_NOPIXELS);
+    if (!header)
+        return false;
+    uint64_t pixels = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    stream.Seek(0, SEEK_SET);
+    return pixels > 0 && pixels <= kMaxImagePixels;
+}
+
 // Decodes a bitmap from the stream: the decoder recognises the format from
 // the content. Null with the error text on failure.
 FIBITMAP* Decode(ImageStream& stream, const char*& error)
 {
     FREE_IMAGE_FORMAT type = FreeImage_GetFileTypeFromHandle(&stream.io, &stream, 0);
-    if (type == FIF_UNKNOWN) {
+    if (type == FIF_UNKNOWN || !IsGameFormat(type)) {
         error = "Image not found";
         return nullptr;
     }
     stream.Seek(0, SEEK_SET);
+    if (!SizeIsReasonable(stream, type)) {
+        error = "Image could not be loaded";
+        return nullptr;
+    }
     FIBITMAP* bitmap = FreeImage_LoadFromHandle(type, &stream.io, &stream, 0);
     if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) == 0
         || FreeImage_GetHeight(bitmap) == 0) {

@@ -109,7 +109,10 @@ bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image,
         CannotBeDone();
         return false;
     }
-    if (image->bitmap) {
+    // Pictures without alpha stay at 24 bits: the builder widens them while
+    // it copies (they have no transparent pixels to clear or premultiply).
+    const bool opaque24 = image->bitsPerPixel == 24 && image->format == ENG_RGB;
+    if (image->bitmap && !opaque24) {
         image->ConvertTo32();
         if (premultiply)
             image->PremultiplyAlpha();

@@ -33,9 +33,10 @@ public:
 
     // Loads the image file and builds the surface from it.
     bool CreateFromFile(ENG_Surface* surface, const std::string& path, int type, int quality, bool premultiply);
-    // Converts the image to 32 bits, premultiplies it (or clears the colour
+    // Converts the image to 32 bits (a 24-bit picture without alpha is
+    // widened by the builder instead), premultiplies it (or clears the colour
     // of its fully transparent pixels) and builds the surface. The image
-    // stays with the caller, converted.
+    // stays with the caller, possibly converted.
     bool CreateFromImage(ENG_Surface* surface, ENG_Image* image, int type, int quality, bool premultiply);
     // Type 202, quality 103, no premultiplication.
     bool CreateAlphaFromImage(ENG_Surface* surface, ENG_Image* image);

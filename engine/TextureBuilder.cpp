@@ -43,6 +43,36 @@ void Pack565(const uint8_t* source, uint8_t* destination, int pixels, bool redFi
     }
 }
 
+// Opaque 24-bit pixels as 32-bit ones (alpha 255), channel order kept.
+void Expand24To32(const uint8_t* source, uint8_t* destination, int pixels, bool)
+{
+    for (int i = 0; i < pixels; ++i, source += 3, destination += 4) {
+        destination[0] = source[0];
+        destination[1] = source[1];
+        destination[2] = source[2];
+        destination[3] = 255;
+    }
+}
+
+// The staging buffer of the calling thread, reused from one build to the
+// next: fresh memory for every picture costs more than the copy itself. A
+// buffer grown beyond a large block is let go after use.
+std::vector<uint8_t>& ScratchBuffer()
+{
+    thread_local std::vector<uint8_t> scratch;
+    return scratch;
+}
+
+void TrimScratchBuffer()
+{
+    constexpr size_t kKeptBytes = size_t(16) << 20;
+    std::vector<uint8_t>& scratch = ScratchBuffer();
+    if (scratch.capacity() > kKeptBytes) {
+        scratch.clear();
+        scratch.shrink_to_fit();
+    }
+}
+
 // Screen rectangle and texture coordinates of block (column, row), as a
 // triangle strip: bottom-left, bottom-right, top-left, top-right (y grows
 // downwards on screen; v = 0 is the block's first row in memory).
@@ -77,30 +107,41 @@ void PutBlockQuad(float* quad, const ENG_BlockLayout& layout, int imageHeight, i
 
 } // namespace
 
-std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
-    int uploadBytesPerPixel, ENG_RowPacker pack)
+void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
+    int uploadBytesPerPixel, ENG_RowPacker pack, uint8_t* out)
 {
     const int bw = layout.blockWidth, bh = layout.blockHeight;
     const int ub = uploadBytesPerPixel;
     const int sourceBytes = image.BytesPerPixel();
-    int columnWidth = column == layout.blocksAcross - 1 ? layout.lastColumnWidth : bw;
-    int rowHeight = row == layout.blocksDown - 1 ? layout.lastRowHeight : bh;
-    std::vector<uint8_t> buffer(size_t(bw) * size_t(bh) * size_t(ub), 0);
+    const int columnWidth = column == layout.blocksAcross - 1 ? layout.lastColumnWidth : bw;
+    const int rowHeight = row == layout.blocksDown - 1 ? layout.lastRowHeight : bh;
     const size_t stride = size_t(bw) * size_t(ub);
+    const int filledWidth = std::min(columnWidth + 1, bw); // with the repeated column
+    const size_t filledBytes = size_t(filledWidth) * ub;
     for (int k = 0; k < rowHeight; ++k) {
         const uint8_t* source = image.pixels + size_t(row * bh + k) * image.pitch + size_t(column) * bw * sourceBytes;
-        uint8_t* destination = buffer.data() + size_t(k) * stride;
+        uint8_t* destination = out + size_t(k) * stride;
         if (pack)
             pack(source, destination, columnWidth, image.redFirst != 0);
         else
             std::memcpy(destination, source, size_t(columnWidth) * ub);
         if (columnWidth < bw)
             std::memcpy(destination + size_t(columnWidth) * ub, destination + size_t(columnWidth - 1) * ub, size_t(ub));
+        std::memset(destination + filledBytes, 0, stride - filledBytes);
     }
+    int filledRows = rowHeight;
     if (rowHeight < bh) {
-        size_t bytes = size_t(std::min(columnWidth + 1, bw)) * ub;
-        std::memcpy(buffer.data() + size_t(rowHeight) * stride, buffer.data() + size_t(rowHeight - 1) * stride, bytes);
+        std::memcpy(out + size_t(rowHeight) * stride, out + size_t(rowHeight - 1) * stride, stride);
+        ++filledRows;
     }
+    std::memset(out + size_t(filledRows) * stride, 0, size_t(bh - filledRows) * stride);
+}
+
+std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
+    int uploadBytesPerPixel, ENG_RowPacker pack)
+{
+    std::vector<uint8_t> buffer(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytesPerPixel));
+    FillBlockPixels(image, layout, column, row, uploadBytesPerPixel, pack, buffer.data());
     return buffer;
 }
 
@@ -185,10 +226,16 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
         break;
     case ENG_32:
         if (type == ENG_ALPHA) {
-            image->ConvertTo32();
             format = redFirst ? Format::RGBA : Format::BGRA;
-            sourceBits = 32;
             uploadBytes = 4;
+            if (image->bitsPerPixel == 24 && (image->format == ENG_RGB || image->format == ENG_BGR)) {
+                // A picture without alpha is widened while it is copied.
+                pack = Expand24To32;
+                sourceBits = 24;
+            } else {
+                image->ConvertTo32();
+                sourceBits = 32;
+            }
         } else {
             if (image->format != ENG_RGB)
                 image->ConvertBpp(24);
@@ -233,32 +280,31 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
     surface->glFormat = format;
     surface->glType = pixelType;
 
-    std::vector<std::vector<uint8_t>> blockPixels;
-    blockPixels.reserve(size_t(blocks.blockCount));
     for (int row = 0; row < layout.blocksDown; ++row)
-        for (int column = 0; column < layout.blocksAcross; ++column) {
-            int index = row * layout.blocksAcross + column;
-            PutBlockQuad(blocks.vertices.data() + size_t(index) * 20, layout, image->height, column, row,
-                image->flipVertical != 0);
-            blockPixels.push_back(BuildBlockPixels(*image, layout, column, row, uploadBytes, pack));
-        }
+        for (int column = 0; column < layout.blocksAcross; ++column)
+            PutBlockQuad(blocks.vertices.data() + size_t(row * layout.blocksAcross + column) * 20, layout,
+                image->height, column, row, image->flipVertical != 0);
 
-    // The hit mask: the alpha of every pixel, top row first.
+    // The hit mask: the alpha of every pixel, top row first. A picture
+    // without alpha needs none: it is opaque everywhere.
     if (sourceBits == 32 && surface->buildHitMask) {
         const int w = image->width, h = image->height;
-        surface->hitMask.assign(size_t(w) * size_t(h), 0);
+        surface->hitMask.resize(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y) {
-            const uint8_t* source = image->RowFromTop(y);
+            const uint8_t* source = image->RowFromTop(y) + 3;
             uint8_t* mask = surface->hitMask.data() + size_t(y) * w;
             for (int x = 0; x < w; ++x)
-                mask[x] = source[x * 4 + 3];
+                mask[x] = source[size_t(x) * 4];
         }
     }
 
     if (!ENG_Textures::HasContext()) {
         auto pending = std::make_shared<ENG_PendingUpload>();
+        pending->blockPixels.reserve(size_t(blocks.blockCount));
+        for (int row = 0; row < layout.blocksDown; ++row)
+            for (int column = 0; column < layout.blocksAcross; ++column)
+                pending->blockPixels.push_back(BuildBlockPixels(*image, layout, column, row, uploadBytes, pack));
         pending->surface = surface;
-        pending->blockPixels = std::move(blockPixels);
         pending->blockWidth = layout.blockWidth;
         pending->blockHeight = layout.blockHeight;
         pending->format = format;
@@ -271,11 +317,18 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
     std::vector<uint32_t> names(size_t(blocks.blockCount), 0);
     if (!ENG_Textures::Generate(int(names.size()), names.data()))
         return false;
+    std::vector<uint8_t>& scratch = ScratchBuffer();
+    scratch.resize(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytes));
     bool uploadedAll = true;
-    for (size_t i = 0; i < names.size(); ++i)
-        uploadedAll = ENG_Textures::Upload(names[i], layout.blockWidth, layout.blockHeight, format, pixelType,
-                          blockPixels[i].data())
-            && uploadedAll;
+    for (int row = 0; row < layout.blocksDown; ++row)
+        for (int column = 0; column < layout.blocksAcross; ++column) {
+            FillBlockPixels(*image, layout, column, row, uploadBytes, pack, scratch.data());
+            uint32_t name = names[size_t(row * layout.blocksAcross + column)];
+            uploadedAll = ENG_Textures::Upload(name, layout.blockWidth, layout.blockHeight, format, pixelType,
+                              scratch.data())
+                && uploadedAll;
+        }
+    TrimScratchBuffer();
     blocks.textures = std::move(names);
     blocks.hasTextures = 1;
     surface->uploaded = 1;

@@ -79,8 +79,10 @@ private:
 // counted from the image's first row in memory) copied into a buffer of
 // blockWidth x blockHeight, with the last image column and row repeated once
 // into the spare area so that linear filtering does not blend the picture's
-// edge with the empty texture. bytesPerPixel is that of the image; pack
-// converts a row of pixels into the upload format (null copies).
+// edge with the empty texture; the rest of the spare area is zero. pack
+// converts a row of image pixels into the upload format (null copies).
 using ENG_RowPacker = void (*)(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst);
+void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
+    int uploadBytesPerPixel, ENG_RowPacker pack, uint8_t* out);
 std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack);

@@ -1,5 +1,6 @@
 // Writes the image test fixtures: one 32 x 32 picture (four coloured
-// quadrants) as png, bmp, tga, jpg and pcx, and a few broken files.
+// quadrants) as png, bmp, tga, jpg and pcx, a picture with transparency,
+// and a few broken files.
 // Usage: mkimagefixtures <folder>
 
 #include <FreeImage.h>
@@ -41,6 +42,24 @@ FIBITMAP* MakePicture()
             row[x * 3 + FI_RGBA_RED] = c.r;
             row[x * 3 + FI_RGBA_GREEN] = c.g;
             row[x * 3 + FI_RGBA_BLUE] = c.b;
+        }
+    }
+    return bitmap;
+}
+
+// 32 x 32 with alpha: the left half opaque red, the right half fully
+// transparent.
+FIBITMAP* MakeAlphaPicture()
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(kSize, kSize, 32);
+    for (int y = 0; y < kSize; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < kSize; ++x) {
+            bool left = x < kSize / 2;
+            row[x * 4 + FI_RGBA_RED] = left ? 255 : 0;
+            row[x * 4 + FI_RGBA_GREEN] = 0;
+            row[x * 4 + FI_RGBA_BLUE] = 0;
+            row[x * 4 + FI_RGBA_ALPHA] = left ? 255 : 0;
         }
     }
     return bitmap;
@@ -123,6 +142,9 @@ int main(int argc, char** argv)
         && FreeImage_Save(FIF_JPEG, picture, (folder + "picture.jpg").c_str(), JPEG_QUALITYSUPERB);
     FreeImage_Unload(picture);
     ok = ok && WriteAll(folder + "picture.pcx", EncodePcx());
+    FIBITMAP* alpha = MakeAlphaPicture();
+    ok = ok && FreeImage_Save(FIF_PNG, alpha, (folder + "alpha.png").c_str(), PNG_Z_BEST_COMPRESSION);
+    FreeImage_Unload(alpha);
 
     // Broken files: a truncated PNG, a PNG whose data is damaged after the
     // header, a text file named like an image, and a JPEG named ".png".

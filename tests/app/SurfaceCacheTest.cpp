@@ -32,6 +32,7 @@ struct SurfaceCacheTest : ::testing::Test {
         std::string picture = test::ReadFile(test::DataPath("images/picture.png"));
         dir.Write("res/Images/Pic.png", picture);
         dir.Write("res/images/other.png", picture);
+        dir.Write("res/images/alpha.png", test::ReadFile(test::DataPath("images/alpha.png")));
         SetResourcesFolder(folder);
         SystemDebug::Instance()->Open(1, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         DebugLog::Instance()->Open(Platform::WideFromUtf8(dir.str() + "/"), 0);
@@ -109,7 +110,7 @@ TEST_F(SurfaceCacheTest, TexturesAreFreedAtTheLastUnload)
         cache->UnLoadSurface(users[i]);
         EXPECT_FALSE(users[i]);
         EXPECT_TRUE(surfaces.IsListed(surface)) << i;
-        EXPECT_TRUE(surface->HasHitMask());
+        EXPECT_EQ(surface->Width(), 32);
     }
     cache->UnLoadSurface(users[2]);
     EXPECT_FALSE(users[2]);
@@ -119,13 +120,15 @@ TEST_F(SurfaceCacheTest, TexturesAreFreedAtTheLastUnload)
 
 TEST_F(SurfaceCacheTest, HitMaskDoesNotDependOnWhoLoadedFirst)
 {
-    auto withoutMask = cache->GetSurface("resources/images/other.png", false, false);
-    auto withMask = cache->GetSurface("resources/images/other.png", true, false);
+    auto withoutMask = cache->GetSurface("resources/images/alpha.png", false, false);
+    auto withMask = cache->GetSurface("resources/images/alpha.png", true, false);
     ASSERT_EQ(withoutMask, withMask);
     EXPECT_TRUE(withMask->HasHitMask());
-    // The picture is opaque: hit everywhere inside either way.
+    // The right half is transparent: a caller using the mask misses it, one
+    // that does not hits the whole picture.
+    EXPECT_TRUE(withMask->IsTransparentAt(20, 5, true));
+    EXPECT_FALSE(withMask->IsTransparentAt(20, 5, false));
     EXPECT_FALSE(withMask->IsTransparentAt(5, 5, true));
-    EXPECT_FALSE(withMask->IsTransparentAt(5, 5, false));
 }
 
 TEST_F(SurfaceCacheTest, PremultipliedCopyIsCachedApart)

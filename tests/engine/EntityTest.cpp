@@ -387,6 +387,17 @@ TEST_F(EntityTest, SavedFrameOfPicturesAndEntities)
     entities[3].SetScale(3, 3);
     for (auto& e : entities)
         e.Render();
+    // A picture with transparency over the scaled one: its clear half shows
+    // what is beneath.
+    auto alpha = LoadSurface("alpha.png");
+    ASSERT_TRUE(alpha);
+    ENG_Entity2d over;
+    over.surface = alpha.get();
+    over.type = ENG_ALPHA;
+    over.SetPosition(110, 110, 9);
+    over.Render();
+    EXPECT_PIXEL_NEAR(ReadPixel(112, 112), 255, 0, 0, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(130, 112), 255, 255, 255, 2);
     EXPECT_PIXEL_NEAR(ReadPixel(120 - 20, 100 - 20), 255, 0, 0, 2);
     EXPECT_PIXEL_NEAR(ReadPixel(120 + 20, 100 + 20), 255, 255, 255, 2);
     EXPECT_PIXEL_NEAR(ReadPixel(260 + 15, 100), 255, 0, 0, 2); // mirrored: red on the right

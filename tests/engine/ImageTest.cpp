@@ -5,6 +5,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +100,32 @@ TEST_F(ImageTest, RefusedAndBrokenFilesLogTheirReason)
     // Damaged data after a valid header fails one way or the other, safely.
     ENG_Image damaged;
     EXPECT_FALSE(images.Load(Fixture("damaged.png"), &damaged));
+}
+
+// Only the game's formats are decoded, and a header asking for a giant
+// picture is refused before any pixel memory is taken.
+TEST_F(ImageTest, ForeignFormatsAndGiantHeadersAreRefused)
+{
+    FIBITMAP* small = FreeImage_Allocate(4, 4, 24);
+    std::vector<uint8_t> tiff = Encode(small, FIF_TIFF);
+    FreeImage_Unload(small);
+    ENG_Image foreign;
+    enginetest::EngineLogCapture log;
+    EXPECT_FALSE(images.LoadFromMemory("foreign.png", tiff.data(), tiff.size(), &foreign));
+
+    std::string png = test::ReadFile(Fixture("picture.png"));
+    // IHDR: width and height at bytes 16..23, its CRC over bytes 12..28.
+    const uint8_t giant[8] = { 0, 1, 0, 0, 0, 1, 0, 0 }; // 65536 x 65536
+    std::copy(giant, giant + 8, png.begin() + 16);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i)
+        png[size_t(29 + i)] = char(crc >> (24 - 8 * i));
+    ENG_Image huge;
+    EXPECT_FALSE(images.LoadFromMemory("huge.png", png.data(), png.size(), &huge));
+    std::string text = log.Text();
+    EXPECT_NE(text.find("[ ERROR ]    Image not found"), std::string::npos) << text;
+    EXPECT_NE(text.find("[ ERROR ]    Image could not be loaded"), std::string::npos) << text;
+    EXPECT_EQ(images.GetImageCount(), 0u);
 }
 
 TEST_F(ImageTest, ContentDecidesTheFormatNotTheExtension)

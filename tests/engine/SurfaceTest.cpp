@@ -125,7 +125,8 @@ TEST_F(SurfaceTest, QualitiesAndTypes)
         bool mask;
     };
     const Case cases[] = {
-        { ENG_ALPHA, ENG_32, ENG_ALPHA, 4, 255, 0, 0, true },
+        // A picture without alpha needs no hit mask: it is opaque everywhere.
+        { ENG_ALPHA, ENG_32, ENG_ALPHA, 4, 255, 0, 0, false },
         { ENG_OPAQUE, ENG_32, ENG_OPAQUE, 3, 255, 0, 0, false },
         { ENG_ALPHA, ENG_16, ENG_ALPHA, 2, 255, 0, 0, true },
         { ENG_OPAQUE, ENG_16, ENG_OPAQUE, 2, 255, 0, 0, false },
@@ -303,12 +304,14 @@ TEST_F(SurfaceTest, ThreadWithoutContextDefersTheUpload)
     ENG_Surface surface;
     bool built = false;
     std::thread worker([&] {
-        built = surfaces.CreateFromFile(&surface, test::DataPath("images/picture.png"), ENG_ALPHA, ENG_32, false);
+        built = surfaces.CreateFromFile(&surface, test::DataPath("images/alpha.png"), ENG_ALPHA, ENG_32, false);
     });
     worker.join();
     ASSERT_TRUE(built);
     EXPECT_EQ(surface.Width(), 32);
     EXPECT_TRUE(surface.HasHitMask());
+    EXPECT_TRUE(surface.IsTransparentAt(20, 3));
+    EXPECT_FALSE(surface.IsTransparentAt(3, 3));
     EXPECT_FALSE(surface.HasTextures());
     Draw(&surface, 0, 0); // draws nothing yet
     EXPECT_PIXEL_NEAR(ReadPixel(3, 3), 0, 0, 0, 0);

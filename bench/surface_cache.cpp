@@ -1,0 +1,136 @@
+// Loads a full 1024x768 background and 50 small sprites through the shared
+// surface cache (decode, conversion, texture blocks, upload) and, for
+// comparison, decodes the same files with the image decoder alone. The
+// demo's own images are used when it has them (resources/images), otherwise
+// a generated set of the same sizes.
+#include "app/ResourcePaths.h"
+#include "app/SurfaceCache.h"
+#include "engine/ImageManager.h"
+#include "engine/SurfaceManager.h"
+#include "engine/render/Render.h"
+#include "engine/render/Textures.h"
+
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSprites = 50;
+
+// A picture with smooth shading and some noise, so that it compresses like
+// painted art rather than like a flat colour.
+void WritePicture(const std::string& path, int width, int height, bool alpha)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, alpha ? 32 : 24);
+    unsigned seed = unsigned(width * 131 + height);
+    int bytes = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            int noise = int(seed >> 27);
+            BYTE* p = row + x * bytes;
+            p[FI_RGBA_RED] = BYTE((x * 255 / width + noise) & 0xff);
+            p[FI_RGBA_GREEN] = BYTE((y * 255 / height + noise) & 0xff);
+            p[FI_RGBA_BLUE] = BYTE(((x + y) & 0xff) ^ noise);
+            if (alpha) {
+                int dx = x - width / 2, dy = y - height / 2;
+                p[FI_RGBA_ALPHA] = dx * dx + dy * dy < width * width / 4 ? 255 : 0;
+            }
+        }
+    }
+    FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0);
+    FreeImage_Unload(bitmap);
+}
+
+// The files to load: the demo's largest images, or a generated set.
+const std::vector<std::string>& Files()
+{
+    static std::vector<std::string> files = [] {
+        std::vector<std::pair<uintmax_t, std::string>> found;
+        fs::path demo = fs::path(TV_SOURCE_DIR) / "resources" / "images";
+        std::error_code ec;
+        if (fs::is_directory(demo, ec))
+            for (const auto& entry : fs::recursive_directory_iterator(demo, ec))
+                if (entry.is_regular_file() && entry.path().extension() == ".png")
+                    found.emplace_back(entry.file_size(), entry.path().string());
+        std::vector<std::string> list;
+        if (found.size() >= kSprites + 1) {
+            std::sort(found.rbegin(), found.rend());
+            for (size_t i = 0; i < kSprites + 1; ++i)
+                list.push_back(found[i].second);
+            return list;
+        }
+        fs::path folder = fs::temp_directory_path() / "tv_bench_surface_cache";
+        fs::create_directories(folder);
+        list.push_back((folder / "background.png").string());
+        if (!fs::exists(list.back()))
+            WritePicture(list.back(), 1024, 768, false);
+        for (int i = 0; i < kSprites; ++i) {
+            list.push_back((folder / ("sprite" + std::to_string(i) + ".png")).string());
+            if (!fs::exists(list.back()))
+                WritePicture(list.back(), 48 + i % 5 * 8, 48 + i % 3 * 16, true);
+        }
+        return list;
+    }();
+    return files;
+}
+
+void BM_BareDecode(benchmark::State& state)
+{
+    const auto& files = Files();
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(file.c_str(), 0), file.c_str(), 0);
+            benchmark::DoNotOptimize(bitmap);
+            FreeImage_Unload(bitmap);
+        }
+    }
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
+
+void BM_CacheLoad(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ENG_Render render;
+    WindowParams params;
+    params.title = L"bench";
+    params.width = 1024;
+    params.height = 768;
+    if (!render.Create(params, nullptr)) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    ENG_ImageManager images;
+    images.Init();
+    ENG_SurfaceManager surfaces;
+    surfaces.Init(&images, &render);
+    SetResourcesFolder("/");
+    const auto& files = Files();
+    SurfaceCache cache;
+    cache.SetSurfaceManager(&surfaces);
+    size_t loaded = 0;
+    for (auto _ : state) {
+        loaded = 0;
+        for (const std::string& file : files)
+            loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
+        ENG_Textures::Finish();
+        state.PauseTiming();
+        cache.ClearSurfaceCache();
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(loaded);
+    SetResourcesFolder("resources/");
+}
+BENCHMARK(BM_CacheLoad)->Unit(benchmark::kMillisecond);
+
+} // namespace
