@@ -276,3 +276,16 @@ void StartURL(int kind)
     LogLine("Start URL: " + url);
     Platform::Instance()->OpenURL(url);
 }
+
+BaseResources::SurfacePtr BaseResources::GetSurface(const std::string& path, bool buildHitMask, bool premultiply)
+{
+    return LoadSurface(ResolveResourcePath(path), 202, 103, buildHitMask, premultiply);
+}
+
+bool BaseResources::LoadSurfaceInto(ENG_Surface*, const std::string&, int, int) { return false; }
+void BaseResources::UnLoadSurface(SurfacePtr&) {}
+void BaseResources::FreeSurface(ENG_Surface*) {}
+BaseResources::SurfacePtr BaseResources::FindSharedSurface(const ENG_Surface*) { return nullptr; }
+void BaseResources::ClearSurfaceCache() {}
+void BaseResources::AddOwnedSurface(ENG_Surface*) {}
+void BaseResources::ReleaseAllSurfaces() {}

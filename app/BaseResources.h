@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
+class ENG_Surface;
 class UTFTextMap;
 
 // One entry of "CommandsParameters.xml": the names of the task-effect
@@ -99,6 +101,27 @@ public:
     // Set when the players file was broken; the board shows a message and
     // clears it.
     bool brokenPlayersList = false;
+
+    // Images as texture-backed surfaces, shared per file (SharedResources
+    // keeps the cache; app/SurfaceCache.h tells the rules).
+    using SurfacePtr = std::shared_ptr<ENG_Surface>;
+    // A data path (through ResolveResourcePath) as an alpha surface of 32-bit
+    // quality; empty when the file cannot be loaded.
+    SurfacePtr GetSurface(const std::string& path, bool buildHitMask, bool premultiply);
+    virtual SurfacePtr LoadSurface(const std::string& path, int type, int quality, bool buildHitMask,
+        bool premultiply) = 0;
+    // Into a surface of the caller's, who frees it with FreeSurface.
+    virtual bool LoadSurfaceInto(ENG_Surface* surface, const std::string& path, int type, int quality);
+    // Gives one use of a shared surface back.
+    virtual void UnLoadSurface(SurfacePtr& surface);
+    virtual void FreeSurface(ENG_Surface* surface);
+    // The shared pointer of a cached surface; empty for any other.
+    virtual SurfacePtr FindSharedSurface(const ENG_Surface* surface);
+    virtual void ClearSurfaceCache();
+    // Hands a caller-created surface over to be freed and deleted by
+    // ReleaseAllSurfaces (at the end of the game).
+    virtual void AddOwnedSurface(ENG_Surface* surface);
+    virtual void ReleaseAllSurfaces();
 
 protected:
     void LoadCommandParams(const std::string& path);

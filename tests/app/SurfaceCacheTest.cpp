@@ -1,5 +1,6 @@
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SharedResources.h"
 #include "app/SurfaceCache.h"
 #include "app/SystemDebug.h"
 #include "engine/DebugLog.h"
@@ -211,6 +212,23 @@ TEST_F(SurfaceCacheTest, TwoThreadsAskingForOnePathLoadItOnce)
         EXPECT_EQ(results[0], results[1]);
         EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
     }
+}
+
+// The resource configuration hands its surface operations to its cache.
+TEST_F(SurfaceCacheTest, ConfigurationForwardsToItsCache)
+{
+    SharedResources resources(folder, folder);
+    resources.GetSurfaceCache().SetSurfaceManager(&surfaces);
+    BaseResources& base = resources;
+    auto a = base.GetSurface("resources/images/other.png", true, false);
+    auto b = base.GetSurface("resources/Images/OTHER.png", false, false);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(base.FindSharedSurface(a.get()), a);
+    base.UnLoadSurface(a);
+    base.UnLoadSurface(b);
+    EXPECT_EQ(resources.GetSurfaceCache().GetCachedCount(), 0u);
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
 }
 
 } // namespace
