@@ -2,6 +2,11 @@
 
 #include "app/Clock.h"
 #include "app/SystemDebug.h"
+#include "engine/Image.h"
+#include "engine/ImageManager.h"
+#include "engine/Surface.h"
+#include "engine/SurfaceManager.h"
+#include "engine/TextureBuilder.h"
 #include "engine/VideoManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/video/VideoFiles.h"
@@ -9,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -364,7 +371,33 @@ void ENG_Video::ShowPicture()
     UploadFrame();
 }
 
-void ENG_Video::UploadFrame() {}
+void ENG_Video::UploadFrame()
+{
+    if (!surfaces_ || !images_ || !surfaces_->IsInitialised())
+        return;
+    const int width = Width();
+    const int height = Height();
+    if (frameSurface_) {
+        // Later pictures replace the texture in place.
+        if (OpenGLTextureBuilder* builder = surfaces_->GetTextureBuilder())
+            builder->UpdateFirstTexture(frameSurface_, width, height, frame_.data());
+        return;
+    }
+    // The first picture builds the surface through an image.
+    auto image = std::make_unique<ENG_Image>();
+    if (!images_->Create(image.get(), width, height))
+        return;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image->pixels + size_t(row) * image->pitch, frame_.data() + size_t(row) * size_t(width),
+            size_t(width) * 4);
+    auto surface = std::make_unique<ENG_Surface>();
+    surface->buildHitMask = 0; // video nodes are hit on their whole rectangle
+    if (surfaces_->CreateFromImage(surface.get(), image.get(), ENG_ALPHA, ENG_32, false))
+        frameSurface_ = surface.release();
+    else
+        LogWarning("Video: no surface for " + file_);
+    images_->Free(image.get());
+}
 
 void ENG_Video::EndOfVideo()
 {
@@ -393,6 +426,12 @@ void ENG_Video::Release()
         alpha_.Close();
         hasAlpha_ = false;
         frame_.clear();
+        if (frameSurface_) {
+            if (surfaces_ && surfaces_->IsListed(frameSurface_))
+                surfaces_->Free(frameSurface_);
+            delete frameSurface_;
+            frameSurface_ = nullptr;
+        }
     }
     playing_ = false;
     paused_ = false;

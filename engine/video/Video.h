@@ -9,7 +9,6 @@
 #include <vector>
 
 class ENG_Entity2d;
-class ENG_Image;
 class ENG_ImageManager;
 class ENG_Surface;
 class ENG_SurfaceManager;
@@ -138,8 +137,7 @@ private:
     TTF_FontManager* fonts_ = nullptr;
     ENG_SurfaceManager* surfaces_ = nullptr;
     ENG_ImageManager* images_ = nullptr;
-    ENG_Surface* frameSurface_ = nullptr;
-    ENG_Image* frameImage_ = nullptr;
+    ENG_Surface* frameSurface_ = nullptr; // owned
     std::vector<uint32_t> frame_;
     ENG_Entity2d* subtitleEntity_ = nullptr;
 
