@@ -1,0 +1,235 @@
+#include "engine/Particle.h"
+
+#include "app/Clock.h"
+#include "app/Random.h"
+#include "engine/Surface.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_globalPause { false };
+
+// The clock reading of the previous UpdateAll (main thread only).
+bool g_hasPrevious = false;
+uint32_t g_previous = 0;
+
+constexpr double kTinyStep = 0.01;
+constexpr uint32_t kLongestStep = 500;
+
+} // namespace
+
+void SetGlobalPauseFlag(bool paused) { g_globalPause.store(paused); }
+
+bool GetGlobalPauseFlag() { return g_globalPause.load(); }
+
+ENG_Particle::~ENG_Particle() { Clear(); }
+
+void ENG_Particle::Init()
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    manager.Runtime().SetAtlasReclaim(true);
+    manager.Runtime().SetAtlasStartScale(1.0f);
+    manager.SetAtlasScaleStep(0.1f);
+    manager.SetInterpolationSetting(1);
+    manager.SetLoopSetting(0);
+    manager.SetPositionSetting(0);
+    manager.SetAtlasSize(1024, 1024);
+    manager.SetAtlasFrameStep(1);
+    manager.SetLoadListener(nullptr);
+    manager.SetMainThread(std::this_thread::get_id());
+}
+
+void ENG_Particle::UpdateAll()
+{
+    uint32_t now = CurrentClock().Ticks();
+    double step = kTinyStep;
+    if (g_hasPrevious && now != g_previous) {
+        uint32_t elapsed = now - g_previous;
+        if (elapsed <= kLongestStep)
+            step = double(elapsed);
+    }
+    g_hasPrevious = true;
+    g_previous = now;
+    if (GetGlobalPauseFlag())
+        return;
+    MP_Manager::Instance().UpdateEmitters(step);
+}
+
+void ENG_Particle::OnEmitterLoaded(MP_Emitter* emitter)
+{
+    if (emitter)
+        emitters.push_back(emitter->handle);
+}
+
+void ENG_Particle::SetPosition(float x, float y)
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters)
+        manager.Runtime().SetPosition(handle, x, y);
+}
+
+void ENG_Particle::GetPosition(float& x, float& y) const
+{
+    if (emitters.empty())
+        return;
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    float px = 0, py = 0;
+    if (manager.Runtime().GetPosition(emitters.front(), px, py)) {
+        x = px;
+        y = py;
+    }
+}
+
+void ENG_Particle::SetDirection(float angle)
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters)
+        manager.Runtime().SetDirection(handle, angle);
+}
+
+void ENG_Particle::Start()
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        if (!emitter || emitter->state == MP_RUNNING)
+            continue;
+        if (manager.Runtime().IsInterrupted(handle))
+            manager.Runtime().SetInterrupt(handle, false);
+        emitter->state = MP_RUNNING;
+    }
+}
+
+void ENG_Particle::Stop()
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        if (!emitter || emitter->state == MP_STOPPED)
+            continue;
+        if (emitter->state != MP_DYING)
+            manager.Runtime().Stop(handle);
+        emitter->state = MP_STOPPED;
+    }
+}
+
+void ENG_Particle::StopSmoothly()
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        if (!emitter || emitter->state != MP_RUNNING)
+            continue;
+        manager.Runtime().SetInterrupt(handle, true);
+        emitter->state = MP_DYING;
+    }
+}
+
+void ENG_Particle::Restart()
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        if (!emitter)
+            continue;
+        manager.Runtime().Restart(handle);
+        emitter->restartPending = false;
+    }
+}
+
+void ENG_Particle::SetLoop(bool on)
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        if (!emitter || emitter->loop == on)
+            continue;
+        emitter->loop = on;
+        manager.Runtime().SetLoop(handle, on);
+    }
+}
+
+void ENG_Particle::SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, int x2, int y2, int interval)
+{
+    if (!mask) {
+        randomPlacement = false;
+        placeMask = nullptr;
+        return;
+    }
+    placeMask = mask;
+    placeX1 = x1;
+    placeY1 = y1;
+    placeX2 = x2;
+    placeY2 = y2;
+    placeInterval = interval < 0 ? 0 : interval;
+    randomPlacement = true;
+    lastPlacement = CurrentClock().Ticks() - uint32_t(placeInterval);
+}
+
+void ENG_Particle::PlaceRandomly()
+{
+    Random& random = CurrentRandom();
+    const int width = placeX2 - placeX1;
+    const int height = placeY2 - placeY1;
+    int x = placeX1, y = placeY1;
+    for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
+        float r = float(random.Below(32768)) / 32767.0f;
+        float r2 = float(random.Below(32768)) / 32767.0f;
+        x = placeX1 + int(r * float(width));
+        y = placeY1 + int(r2 * float(height));
+        if (!placeMask->HasHitMask())
+            break;
+        int mx = x - placeX1, my = y - placeY1;
+        if (mx >= 0 && my >= 0 && mx < placeMask->Width() && my < placeMask->Height() && placeMask->HitMaskAt(mx, my) != 0)
+            break;
+    }
+    SetPosition(float(x), float(y));
+}
+
+void ENG_Particle::Render()
+{
+    if (randomPlacement && placeMask) {
+        // A point is picked only when the system moves to it.
+        uint32_t now = CurrentClock().Ticks();
+        uint32_t since = now - lastPlacement;
+        if (since > uint32_t(placeInterval) && since < 0x80000000u) {
+            PlaceRandomly();
+            lastPlacement = now;
+        }
+    }
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters)
+        if (MP_Emitter* emitter = manager.FindEmitter(handle))
+            emitter->Render();
+}
+
+void ENG_Particle::CopyTo(ENG_Particle& target)
+{
+    if (emitters.empty())
+        return;
+    // A copy of the list: the target may be this system.
+    std::vector<particles::EmitterHandle> from = emitters;
+    MP_Manager::Instance().CopyEmitters(from, target);
+}
+
+void ENG_Particle::Clear()
+{
+    if (emitters.empty())
+        return;
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : emitters)
+        manager.DeleteEmitter(handle);
+    emitters.clear();
+}

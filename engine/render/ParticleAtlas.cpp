@@ -1,0 +1,121 @@
+#include "engine/render/ParticleAtlas.h"
+
+#include "engine/Image.h"
+#include "engine/ImageManager.h"
+#include "engine/render/Textures.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr GLsizei kStride = sizeof(particles::QuadVertex);
+static_assert(kStride == 20);
+
+} // namespace
+
+MP_Atlas_WRAP::MP_Atlas_WRAP(int atlasWidth, int atlasHeight, ENG_ImageManager* images)
+    : width(atlasWidth), height(atlasHeight), images_(images)
+{
+    if (width <= 0 || height <= 0 || !ENG_Textures::Generate(1, &texture))
+        return;
+    std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
+    if (!ENG_Textures::Upload(texture, width, height, ENG_Textures::Format::RGBA,
+            ENG_Textures::PixelType::UnsignedByte, zeros.data())) {
+        ENG_Textures::Delete(1, &texture);
+        texture = 0;
+        return;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void MP_Atlas_WRAP::DeleteTexture()
+{
+    if (texture == 0)
+        return;
+    ENG_Textures::Delete(1, &texture);
+    texture = 0;
+}
+
+bool MP_Atlas_WRAP::Inside(const particles::AtlasChange& change) const
+{
+    return change.width > 0 && change.height > 0 && change.x >= 0 && change.y >= 0
+        && change.x <= width - change.width && change.y <= height - change.height;
+}
+
+void MP_Atlas_WRAP::LoadFrame(const particles::AtlasChange& change)
+{
+    if (!change.data || change.size == 0 || texture == 0 || !images_ || !Inside(change))
+        return;
+    ENG_Image image;
+    if (!images_->LoadFromMemory("particle.png", change.data, change.size, &image))
+        return;
+    image.ConvertTo32();
+    if (image.pixels && image.bitsPerPixel == 32 && image.width > 0 && image.height > 0) {
+        // Rows stay bottom-up and the bytes in the decoder's blue-first
+        // order, which is what the upload declares.
+        const uint8_t* pixels = image.pixels;
+        std::vector<uint8_t> packed;
+        if (image.width != change.width || image.height != change.height
+            || image.pitch != uint32_t(image.width) * 4) {
+            packed.resize(size_t(change.width) * size_t(change.height) * 4);
+            ScaleFrameBox(image.pixels, image.width, image.height, image.pitch, packed.data(), change.width,
+                change.height);
+            pixels = packed.data();
+        }
+        ENG_Textures::UpdateRegion(texture, change.x, change.y, change.width, change.height,
+            ENG_Textures::Format::BGRA, ENG_Textures::PixelType::UnsignedByte, pixels);
+    }
+    images_->Free(&image);
+}
+
+void MP_Atlas_WRAP::ClearArea(const particles::AtlasChange& change)
+{
+    if (texture == 0 || !Inside(change))
+        return;
+    std::vector<uint8_t> zeros(size_t(change.width) * size_t(change.height) * 4, 0);
+    ENG_Textures::UpdateRegion(texture, change.x, change.y, change.width, change.height,
+        ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, zeros.data());
+}
+
+void MP_Atlas_WRAP::BindTexture()
+{
+    if (texture != 0)
+        glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void MP_Atlas_WRAP::SetAdditive(bool on)
+{
+    if (texture == 0)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void MP_Atlas_WRAP::AddQuad(const particles::ParticleQuad& quad)
+{
+    if (particles::QuadVertex* vertices = OpenGLBuffer::Global().NextQuad())
+        particles::ToQuadVertices(quad, vertices);
+}
+
+void MP_Atlas_WRAP::FlushQuads()
+{
+    OpenGLBuffer& buffer = OpenGLBuffer::Global();
+    if (buffer.Count() == 0)
+        return;
+    if (texture != 0) {
+        const auto* base = reinterpret_cast<const uint8_t*>(buffer.Vertices());
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, kStride, base);
+        glTexCoordPointer(2, GL_FLOAT, kStride, base + 8);
+        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, base + 16);
+        glDrawArrays(GL_QUADS, 0, buffer.Count() * 4);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    buffer.Clear();
+}
