@@ -1,0 +1,193 @@
+// Particle systems per frame as the board runs them: 20 systems of one
+// effect (500 live particles each) advanced by ENG_Particle::UpdateAll and
+// turned into quad vertices by their Render, through an atlas that fills the
+// quad buffer without drawing it. Reports the time per frame and the heap
+// allocations per frame (which must stay 0).
+
+#include "app/Clock.h"
+#include "engine/MP_Manager.h"
+#include "engine/Particle.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+std::atomic<long> g_allocations { 0 };
+
+void* Allocate(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kSystems = 20;
+constexpr uint32_t kFrameMs = 16;
+
+// 500 particles a second living one second: 500 alive once warmed up.
+const std::string kEffect =
+    "<particles version=\"1\"><emitter name=\"e\" duration=\"1000\" loop=\"1\">"
+    "<layer rate=\"500\" life=\"1000\" speed=\"60\" speed_var=\"30\" spread=\"360\" gravity_y=\"40\" "
+    "size=\"16\" size_end=\"4\" size_var=\"0.3\" spin=\"90\" spin_var=\"45\" additive=\"1\">"
+    "<colour at=\"0\" rgb=\"fff0c0\"/><colour at=\"1\" rgb=\"ff8040\"/>"
+    "<alpha at=\"0\" value=\"0\"/><alpha at=\"0.2\" value=\"1\"/><alpha at=\"1\" value=\"0\"/>"
+    "<frame width=\"32\" height=\"32\">AAEC</frame></layer></emitter></particles>";
+
+// Fills the quad buffer like the texture atlas, without OpenGL.
+class VertexOutputAtlas : public MP_Atlas {
+public:
+    void DeleteTexture() override {}
+    void LoadFrame(const particles::AtlasChange&) override {}
+    void AddQuad(const particles::ParticleQuad& quad) override
+    {
+        if (particles::QuadVertex* vertices = OpenGLBuffer::Global().NextQuad())
+            particles::ToQuadVertices(quad, vertices);
+    }
+    void SetAdditive(bool) override {}
+    void FlushQuads() override
+    {
+        OpenGLBuffer& buffer = OpenGLBuffer::Global();
+        quads += buffer.Count();
+        if (buffer.Count() > 0)
+            checksum += buffer.Vertices()[0].x;
+        buffer.Clear();
+    }
+
+    long quads = 0;
+    float checksum = 0;
+};
+
+struct Scene {
+    ManualClock clock;
+    std::filesystem::path file;
+    std::vector<std::unique_ptr<ENG_Particle>> systems;
+    VertexOutputAtlas* atlas = nullptr;
+
+    Scene()
+    {
+        InstallClock(&clock);
+        file = std::filesystem::temp_directory_path() / ("particle_draw_" + std::to_string(::getpid()) + ".xml");
+        std::ofstream(file) << kEffect;
+        MP_Manager& manager = MP_Manager::Instance();
+        ENG_Particle::Init();
+        manager.SetAtlasFactory([this](int, int) -> std::unique_ptr<MP_Atlas> {
+            auto made = std::make_unique<VertexOutputAtlas>();
+            atlas = made.get();
+            return made;
+        });
+        for (int i = 0; i < kSystems; ++i) {
+            auto system = std::make_unique<ENG_Particle>();
+            manager.SetLoadListener(system.get());
+            manager.LoadFile(file.string());
+            manager.SetLoadListener(nullptr);
+            system->SetPosition(float(50 * i), 300.0f);
+            systems.push_back(std::move(system));
+        }
+        ENG_Particle::UpdateAll();
+        for (int frame = 0; frame < 120; ++frame)
+            Update();
+        Output(); // the quad buffer reaches its size
+    }
+
+    ~Scene()
+    {
+        systems.clear();
+        MP_Manager::Instance().Destroy();
+        MP_Manager::Instance().SetAtlasFactory(nullptr);
+        std::filesystem::remove(file);
+        InstallClock(nullptr);
+    }
+
+    void Update()
+    {
+        clock.Advance(kFrameMs);
+        ENG_Particle::UpdateAll();
+    }
+
+    void Output()
+    {
+        for (auto& system : systems)
+            system->Render();
+    }
+
+    int Particles()
+    {
+        MP_Manager& manager = MP_Manager::Instance();
+        std::lock_guard lock(manager.Mutex());
+        int n = 0;
+        for (auto& system : systems)
+            for (particles::EmitterHandle handle : system->GetEmitters())
+                n += manager.Runtime().ParticleCount(handle);
+        return n;
+    }
+};
+
+void BM_ParticleSystemsUpdate(benchmark::State& state)
+{
+    Scene scene;
+    long allocations = 0;
+    for (auto _ : state) {
+        long before = g_allocations.load(std::memory_order_relaxed);
+        scene.Update();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["particles"] = double(scene.Particles());
+    state.counters["allocations/frame"] = double(allocations) / double(state.iterations());
+    if (allocations != 0)
+        state.SkipWithError("the frame update allocated memory");
+}
+BENCHMARK(BM_ParticleSystemsUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleSystemsVertexOutput(benchmark::State& state)
+{
+    Scene scene;
+    long allocations = 0;
+    long quadsBefore = scene.atlas ? scene.atlas->quads : 0;
+    for (auto _ : state) {
+        long before = g_allocations.load(std::memory_order_relaxed);
+        scene.Output();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    long quads = scene.atlas ? scene.atlas->quads - quadsBefore : 0;
+    benchmark::DoNotOptimize(scene.atlas ? scene.atlas->checksum : 0.0f);
+    state.counters["quads/frame"] = double(quads) / double(state.iterations());
+    state.counters["allocations/frame"] = double(allocations) / double(state.iterations());
+    if (allocations != 0)
+        state.SkipWithError("the vertex output allocated memory");
+}
+BENCHMARK(BM_ParticleSystemsVertexOutput)->Unit(benchmark::kMicrosecond);
+
+} // namespace
