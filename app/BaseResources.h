@@ -85,6 +85,13 @@ public:
     std::string GetFontsConfigPath() const;
     // Reads the fonts list; true when it parsed.
     bool ReadFontsList(FontsList& list) const;
+    // Registers the fonts and aliases of the fonts list with the TrueType
+    // font manager (warning per font or alias that fails); true when the
+    // list parsed. (app/FontLoading.cpp)
+    bool AddTTFFont();
+    // One font: resources folder + path; warning "LoadTTFFont: " + path when
+    // it cannot be registered.
+    bool LoadTTFFont(const std::string& name, const std::string& path, int size, bool bold, bool italic);
     // The UI text "WindowName", empty when absent.
     std::wstring GetWindowTitle() const;
 
