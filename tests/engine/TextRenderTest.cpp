@@ -2,8 +2,11 @@
 #include "engine/TTFFontManager.h"
 #include "tests/engine/TextTestSupport.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -30,9 +33,9 @@ public:
         FontFixture::TearDown();
     }
 
-    ENG_Image* Render(const std::wstring& text, const TTF_RenderRequest& request)
+    ENG_Image* Render(const std::wstring& text, const TTF_RenderRequest& request, TTF_Font* font = nullptr)
     {
-        ENG_Image* image = sans->RenderTextImage(text, request);
+        ENG_Image* image = (font ? font : sans)->RenderTextImage(text, request);
         if (image)
             owned_.push_back(image);
         return image;
@@ -404,6 +407,72 @@ TEST_F(RenderTest, MaskedTextOnlyShowsWhereTheMaskIsOpen)
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(AnyInk(*image, 0, 0, 30, 30));
     EXPECT_FALSE(AnyInk(*image, 30, 0, 120, 30, 0));
+}
+
+// The demo's fonts in several sizes and alignments, with a right-to-left
+// line, drawn one after the other onto one picture (each render takes the
+// previous one as its base). TV_TEXT_SAMPLES_DIR=<folder> keeps the picture.
+TEST_F(RenderTest, DemoSamplesOnOnePicture)
+{
+    struct Font {
+        const char* name;
+        const char* file;
+        int size;
+        bool bold, italic;
+    };
+    const Font demoFonts[] = {
+        { "Main", "fonts/DejaVuSans.ttf", 18, false, false },
+        { "MainBold", "fonts/DejaVuSans-Bold.ttf", 18, true, false },
+        { "Title", "fonts/DejaVuSerif.ttf", 32, false, false },
+        { "Small", "fonts/DejaVuSans.ttf", 14, false, false },
+        { "Italic", "fonts/DejaVuSerif.ttf", 20, false, true },
+    };
+    for (const Font& f : demoFonts)
+        ASSERT_TRUE(fonts->AddFont(f.size, f.name, test::ResourcesPath(f.file), f.bold, f.italic)) << f.name;
+    struct Sample {
+        const char* font;
+        std::wstring text;
+        int flags;
+        int top, height;
+        uint32_t color;
+    };
+    const Sample samples[] = {
+        { "Title", L"Centred title", TTF_ALIGN_HCENTER | TTF_ALIGN_TOP, 10, 40, 0x80e0ff },
+        { "Main", L"Left aligned, sans 18", TTF_ALIGN_LEFT | TTF_ALIGN_TOP, 60, 24, 0xffffff },
+        { "MainBold", L"Right aligned, bold", TTF_ALIGN_RIGHT | TTF_ALIGN_TOP, 90, 24, 0x60ff60 },
+        { "Italic", L"Serif italic, centred", TTF_ALIGN_HCENTER | TTF_ALIGN_VCENTER, 120, 30, 0xffc0c0 },
+        { "Small",
+            L"A wrapped paragraph in the small font: words move to the next line at spaces, and "
+            L"averyveryveryveryveryveryverylongwordwithoutanyspacesthatcannotfitononeline is broken inside.",
+            TTF_ALIGN_LEFT | TTF_ALIGN_TOP | TTF_WRAP, 160, 80, 0xffffff },
+        { "Main", L"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd",
+            TTF_ALIGN_RIGHT | TTF_ALIGN_TOP | TTF_RIGHT_TO_LEFT, 250, 24, 0xffff80 },
+    };
+    ENG_Image* picture = Solid(400, 290, 40, 40, 70, 255);
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.font);
+        TTF_Font* font = fonts->GetFont(sample.font);
+        ASSERT_NE(font, nullptr);
+        TTF_RenderRequest request;
+        request.flags = sample.flags;
+        request.baseImage = picture;
+        request.textColor = sample.color;
+        request.boxLeft = 10;
+        request.boxTop = sample.top;
+        request.boxWidth = 380;
+        request.boxHeight = sample.height;
+        picture = Render(sample.text, request, font);
+        ASSERT_NE(picture, nullptr);
+    }
+    // The right-to-left line ends at the box's right edge.
+    int inkRight = 0;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 252; y < 272; ++y)
+            if (PixelAt(*picture, x, y)[1] > 200)
+                inkRight = std::max(inkRight, x);
+    EXPECT_NEAR(inkRight, 389, 3);
+    if (const char* out = std::getenv("TV_TEXT_SAMPLES_DIR"))
+        FreeImage_Save(FIF_PNG, picture->bitmap, (std::string(out) + "/text-samples.png").c_str(), 0);
 }
 
 TEST(TextRoundingTest, HalvesGoUp)

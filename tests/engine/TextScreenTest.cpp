@@ -2,6 +2,7 @@
 #include "engine/Surface.h"
 #include "engine/SurfaceManager.h"
 #include "engine/TTFFontManager.h"
+#include "engine/TextSurface.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/TextTestSupport.h"
 
@@ -212,6 +213,28 @@ TEST_F(TextSurfaceTest, RenderedTextBecomesOneSurface)
     request.imageWidth = 10;
     EXPECT_EQ(fonts->RenderTextSurface("sans", L"x", request).surface, nullptr);
     EXPECT_EQ(images.GetImageCount(), count);
+}
+
+TEST_F(TextSurfaceTest, KeptTextIsRenderedOnlyWhenItChanges)
+{
+    TTF_RenderRequest request;
+    request.imageWidth = 200;
+    request.imageHeight = 30;
+    TTF_TextSurface text;
+    EXPECT_TRUE(text.Update("sans", L"Score: 10", request));
+    ASSERT_NE(text.Surface(), nullptr);
+    const size_t count = surfaces.GetSurfaceCount();
+    EXPECT_FALSE(text.Update("sans", L"Score: 10", request));
+    EXPECT_TRUE(text.Update("sans", L"Score: 11", request));
+    request.flags = TTF_ALIGN_RIGHT | TTF_ALIGN_TOP;
+    EXPECT_TRUE(text.Update("sans", L"Score: 11", request));
+    EXPECT_TRUE(text.Update("Default", L"Score: 11", request));
+    EXPECT_EQ(surfaces.GetSurfaceCount(), count); // the old surface went each time
+    text.Invalidate();
+    EXPECT_TRUE(text.Update("Default", L"Score: 11", request));
+    EXPECT_TRUE(text.Update("nobody", L"Score: 11", request));
+    EXPECT_EQ(text.Surface(), nullptr);
+    EXPECT_EQ(surfaces.GetSurfaceCount(), count - 1);
 }
 
 TEST_F(TextSurfaceTest, OneLineSurfaceHasTheTextsWidth)
