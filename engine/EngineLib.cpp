@@ -1,5 +1,6 @@
 #include "engine/EngineLib.h"
 
+#include "app/BaseResources.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/AnimationManager.h"
@@ -15,6 +16,7 @@
 #include "engine/TTFFontManager.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Render.h"
+#include "menus/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 
@@ -29,13 +31,25 @@ void Require(bool ok)
 }
 
 // The stretch option of the current player, or of the default player when
-// there is none. Until the player profiles exist there is no player: no
-// stretch.
-bool PlayerStretch() { return false; }
+// there is none.
+bool PlayerStretch()
+{
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    if (!players)
+        return false;
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    if (!player)
+        player = players->GetDefaultPlayer();
+    return player && player->mStretchScreen;
+}
 
-// Stores the new screen mode in the current player's profile (the players
-// file is written by the resource configuration once profiles exist).
-void SavePlayersAfterModeChange() {}
+// Stores the new screen mode in the current player's profile and writes the
+// players file.
+void SavePlayersAfterModeChange()
+{
+    if (BaseResources* resources = BaseResources::Instance())
+        resources->SavePlayers(false);
+}
 
 } // namespace
 

@@ -24,6 +24,10 @@ public:
     void CopyOptionsFrom(const UserPlayer& other);
     // save folder + mId + ".xml".
     void UpdateSaveFilePath();
+    // Puts the screen mode, the cursor choice and the volumes into effect.
+    // False only when a screen change was tried and failed (the profile then
+    // describes the screen as it is).
+    bool ApplySettings();
     // Leaves a field unchanged when its attribute is absent or does not
     // convert.
     void ReadXml(const tinyxml2::XMLElement& element);

@@ -1,0 +1,3 @@
+#include "minigames/MiniGameManager.h"
+
+void RegisterMiniGames() {}
