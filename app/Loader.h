@@ -1,0 +1,23 @@
+#pragma once
+
+#include <thread>
+
+// The loader thread: while the loading screen runs it loads the sound list,
+// the game's text tables and the minigame prototypes, reporting its stage
+// (1 to 7) to the loading screen. It works on the window's second OpenGL
+// context and stops at its next check once the board's exit flag is set.
+
+// Starts the thread running LoaderThreadMain; returns at once.
+void StartLoaderThread(std::thread& handle);
+// 1 when every step ran, 0 when the exit flag stopped it (or there is no
+// loading screen to report to).
+int LoaderThreadMain();
+// Stores the stage in the loading screen, then makes the second context
+// current on the calling thread with the default drawing state.
+void SetLoaderStage(int stage);
+
+// Main thread, once per loading frame after the loading screen completed:
+// the first call sets up the in-game container window, later calls build
+// the in-game windows one layout entry at a time; true once all are built
+// and the tutorial is loaded.
+bool FinishInGameWidgets();
