@@ -1,6 +1,8 @@
 #include "app/EntryPoint.h"
 
 #include "app/BaseResources.h"
+#include "app/Loader.h"
+#include "app/MainLoader.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
@@ -9,9 +11,79 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/DebugLog.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "menus/Score.h"
+#include "menus/Tutorial.h"
 #include "menus/UserPlayersManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/GUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <string>
+#include <thread>
+
+namespace {
+
+MainLoopObserver* g_observer = nullptr;
+
+// The window number of the first registered window.
+constexpr int kFirstWindowNumber = 35;
+
+void JoinLoader(std::thread& loader)
+{
+    if (loader.joinable())
+        loader.join();
+}
+
+// The current player, or the default one while no player is current.
+UserPlayersManager::PlayerPtr ActivePlayer()
+{
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    players->UpdatePlayTime();
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    return player ? player : players->GetDefaultPlayer();
+}
+
+void MakeMainContextCurrent(CEngineLib* engine)
+{
+    if (engine->window->MakeMainContextCurrent() && engine->render->backEnd)
+        engine->render->backEnd->SetDefaultState();
+}
+
+void PresentFrame(CEngineLib* engine, bool loading)
+{
+    if (g_observer)
+        g_observer->OnFrameDrawn(loading);
+    if (engine->render->IsReady())
+        engine->window->SwapBuffers();
+}
+
+// Escape opens the pause window unless the main menu or the pause window
+// is shown already.
+void HandleEscape(ENG_Input* input)
+{
+    if (!input->IsKeyPressed(EngineKey::Escape))
+        return;
+    WidgetManager* windows = WidgetManager::Instance();
+    WidgetBase* menu = windows->FindWidget("MainMenu");
+    if (menu && menu->shown)
+        return;
+    WidgetBase* pause = windows->FindWidget("WindowPauseMenu");
+    if (pause && pause->shown)
+        return;
+    windows->ShowWidget("WindowPauseMenu", false);
+}
+
+} // namespace
+
+void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
 
 int TindervaleMain(int argc, char** argv)
 {
@@ -41,6 +113,19 @@ int TindervaleMain(int argc, char** argv)
     resources.SetupSaveFolder();
     resources.LoadPlayers();
 
+    // Screen options of the current (or default) player.
+    bool vsync = VarDB::Instance()->GetInt("WindowVSync", 0) != 0;
+    bool fullScreen = true;
+    bool stretch = false;
+    if (UserPlayersManager::PlayerPtr player = ActivePlayer()) {
+        fullScreen = player->mFullScreen;
+        stretch = player->mStretchScreen;
+    }
+
+    LogLine("Loading: Engine init...");
+    std::wstring engineLogFolder = resources.GetSaveFolder();
+    int logLevel = VarDB::Instance()->GetInt("DebugModeLogLevel", 0);
+
     // Interface texts (the window title is one of them).
     LogLine("Loading: Unicode Text Map init...");
     UTFTextMap* texts = UTFTextMap::Instance();
@@ -52,14 +137,149 @@ int TindervaleMain(int argc, char** argv)
     else
         LogLine("Loading resources: Unicode Texts UI Ok");
 
-    // Shutdown.
+    // Engine and window.
+    CEngineLib* engine = CEngineLib::Instance();
+    engine->iconId = 104;
+    if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
+        SystemDebug::Instance()->Die("Engine init failed!");
+    LogLine("Loading: Engine init Ok");
+    // Textures made during the rest of start-up go to the shared lists.
+    if (engine->window->MakeSecondContextCurrent() && engine->render->backEnd)
+        engine->render->backEnd->SetDefaultState();
+    engine->window->SetCursorVisible(true, true);
+
+    // The TrueType fonts of the fonts list register here once the font
+    // registry can load them.
+    LogLine("Loading: TTF Fonts...");
+    LogLine("Loading: TTF Fonts Ok");
+
+    LogLine("Loading: Sound Manager init...");
+    SoundManager* sound = SoundManager::Instance();
+    if (engine->window->InitSound([sound](void* nativeWindow) { return sound->Init(nativeWindow); }))
+        LogLine("Loading: Sound Manager init Ok");
+    else
+        LogWarning("Sound Manager init failed!");
+
+    // The game interface and the board.
+    WidgetManager::Instance()->SetWindowNumbers(kFirstWindowNumber);
+    GUI gui;
+    Inventory* inventory = new Inventory(&gui);
+    Inventory::SetInstance(inventory);
+    inventory->SetVisible(false);
+
+    LogLine("Loading: Gui init...");
+    gui.BaseGUI::Init();
+    gui.Init();
+    LogLine("Loading: Gui init Ok");
+
+    GameBoard* board = GameBoard::Instance();
+    board->gui = &gui;
+    board->inventory = inventory;
+    board->SetResources(&resources);
+    LogLine("Loading: Graphics Board init...");
+    board->Init();
+    LogLine("Loading: Graphics Board init Ok");
+
+    // Loading screen and loader thread.
+    LogLine("Loading: Loader init...");
+    MainLoader* loader = new MainLoader(engine);
+    MainLoader::SetInstance(loader);
+    loader->frameTimer.Start();
+    if (loader->Init() != 0)
+        SystemDebug::Instance()->Die("Loader init failed!");
+    LogLine("Loading: Loader init Ok");
+    // The second context belongs to the loader thread from now on.
+    MakeMainContextCurrent(engine);
+    std::thread loaderThread;
+    StartLoaderThread(loaderThread);
+
+    // Main loop.
+    ENG_Input* input = engine->input;
+    bool loadingFinished = false;
+    bool firstLoadingFrame = true;
+    while (!input->quit && !board->IsExit()) {
+        if (g_observer)
+            g_observer->OnPassStart(!loadingFinished);
+        input->ResetFrameFlags();
+        engine->window->PumpMessages();
+        MakeMainContextCurrent(engine);
+
+        if (!loadingFinished) {
+            if (loader->GetState() == BaseLoader::kComplete && FinishInGameWidgets()) {
+                loader->frameTimer.Stop();
+                loadingFinished = true;
+                loader->Finish();
+                // The player's settings may recreate the window: the loader
+                // thread is done with its context first.
+                JoinLoader(loaderThread);
+                if (UserPlayersManager::PlayerPtr player = ActivePlayer())
+                    player->ApplySettings();
+                delete loader;
+                loader = nullptr;
+                MainLoader::SetInstance(nullptr);
+                LogLine("Loading resources: Score ...");
+                Score::Instance()->LoadConfig();
+                board->StartGame();
+                continue;
+            }
+            loader->FitToWindow();
+            engine->window->HandleHotkeys(true);
+            engine->render->BeginFrame();
+            engine->render->ClearScreen();
+            RunLoaderFrame(*loader);
+            loader->Render();
+            PresentFrame(engine, true);
+            if (firstLoadingFrame) {
+                firstLoadingFrame = false;
+                engine->window->OnLoadingStep();
+            }
+            continue;
+        }
+
+        HandleEscape(input);
+        board->Update();
+        if (engine->render->backEnd) {
+            engine->render->backEnd->blocksDrawn = 0;
+            engine->render->backEnd->secondCounter = 0;
+        }
+        engine->render->BeginFrame();
+        board->ClearScreen();
+        board->Render();
+        PresentFrame(engine, false);
+    }
+
+    // Shutdown. Whatever ended the loop, the loader thread stops at its next
+    // check.
+    board->SetExit(true);
+    if (loader) {
+        JoinLoader(loaderThread);
+        delete loader;
+        loader = nullptr;
+        MainLoader::SetInstance(nullptr);
+    }
+    ComplexNodeManager::Instance()->CloseAll(true);
     resources.SavePlayers(false);
+    Tutorial::Instance()->Clear();
+    inventory->DestroyWidgets();
+    board->Finalize();
     resources.SavePlayers(false);
     StartURL(1);
+    delete inventory;
+    Inventory::SetInstance(nullptr);
+    LogLine("Finalizing: Complex Node manager");
+    ComplexNodeManager::DeleteInstance();
     LogLine("Finalizing: Players manager");
     UserPlayersManager::DeleteInstance();
     LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
     TimerManager::DeleteInstance();
+    LogLine("Finalizing: SoundManager...");
+    SoundManager::DeleteInstance();
+    LogLine("Finalizing: SoundManager OK");
+    LogLine("Finalizing: EngineLib...");
+    // Quit during loading leaves the engine object to the end of the process.
+    if (loadingFinished)
+        CEngineLib::DeleteInstance();
+    LogLine("Finalizing: EngineLib OK");
     LogLine("Finalizing: UTFTextMap...");
     UTFTextMap::DeleteInstance();
     LogLine("Finalizing: UTFTextMap OK");
@@ -69,6 +289,9 @@ int TindervaleMain(int argc, char** argv)
     LogLine("Finalizing: Close application.");
     DebugLog::Instance()->Close();
     CloseLogs();
+    board->gui = nullptr;
+    board->inventory = nullptr;
+    board->resources = nullptr;
     BaseResources::SetInstance(nullptr);
     return 0;
 }

@@ -3,3 +3,22 @@
 // The whole life of the program on the main thread; returns the process exit
 // status. main() only forwards to it, so the end-to-end tests can run it.
 int TindervaleMain(int argc, char** argv);
+
+// Watches the main loop from outside the game (tests, recording tools).
+// Called on the main thread; the game behaves the same with or without one.
+class MainLoopObserver {
+public:
+    virtual ~MainLoopObserver() = default;
+    // At the start of every main-loop pass, before the window's messages
+    // are handled (events queued here are handled in this pass). loading:
+    // the pass belongs to the loading phase (the pass that ends loading
+    // included).
+    virtual void OnPassStart(bool /*loading*/) {}
+    // After a frame has been drawn, before it is presented; the main
+    // context is current.
+    virtual void OnFrameDrawn(bool /*loading*/) {}
+};
+
+// Installs the observer of the main loop (null: none). The caller keeps it
+// alive while the game runs.
+void SetMainLoopObserver(MainLoopObserver* observer);

@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A full run opens the window and runs until it is closed: the end-to-end
+// tests drive those. Here: the second copy, which stops before any of that.
 struct EntryPointTest : ::testing::Test {
     test::TempDir dir;
     test::ScopedEnv data { "XDG_DATA_HOME", dir.str() + "/appdata" };
@@ -41,31 +43,6 @@ struct EntryPointTest : ::testing::Test {
         return TindervaleMain(2, argv.data());
     }
 };
-
-TEST_F(EntryPointTest, StartsAndEndsWithTheLogLinesInOrder)
-{
-    ASSERT_EQ(Run(), 0);
-    std::vector<std::string> lines = test::ReadLines(saveFolder + "sysdebug.log");
-    std::vector<std::string> expected = { "Loading: Unicode Text Map init...", "Loading: Unicode Text Map init Ok",
-        "Loading resources: Unicode Texts UI...", "Loading resources: Unicode Texts UI Ok",
-        "Finalizing: Players manager", "Finalizing: UTFTextMap...", "Finalizing: Close application." };
-    size_t at = 0;
-    for (const std::string& line : lines)
-        if (at < expected.size() && line.size() >= expected[at].size()
-            && line.compare(line.size() - expected[at].size(), std::string::npos, expected[at]) == 0)
-            ++at;
-    EXPECT_EQ(at, expected.size()) << test::ReadFile(saveFolder + "sysdebug.log");
-    EXPECT_NE(lines.back().find("Finalizing: Close application."), std::string::npos);
-    EXPECT_TRUE(fs::exists(saveFolder + "users.xml"));
-}
-
-TEST_F(EntryPointTest, MissingUiTextsOnlyWarn)
-{
-    fs::remove(game + "/text/en/textui.xml");
-    ASSERT_EQ(Run(), 0);
-    EXPECT_NE(test::ReadFile(saveFolder + "sysdebug.log").find("!Warning: Loading resources: Unicode Texts UI failed!"),
-        std::string::npos);
-}
 
 TEST_F(EntryPointTest, SecondCopyStopsBeforeTouchingTheLogOrThePlayers)
 {

@@ -1,0 +1,482 @@
+#include "tests/e2e/GameHarness.h"
+
+#include "app/Clock.h"
+#include "app/EntryPoint.h"
+#include "engine/EngineLib.h"
+#include "engine/window/Window.h"
+
+#include <SDL_opengl.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+// The game's clock in the child: moves only when the harness says so. The
+// loader thread reads it too.
+class StepClock : public Clock {
+public:
+    uint32_t Ticks() override { return ticks_.load(); }
+    LocalTime Now() override
+    {
+        LocalTime time;
+        time.year = 2026;
+        time.month = 3;
+        time.day = 2;
+        time.weekday = 1;
+        time.hour = 12;
+        return time;
+    }
+    void Advance(uint32_t ms) { ticks_.fetch_add(ms); }
+
+private:
+    std::atomic<uint32_t> ticks_ { 1000 };
+};
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Saves the back buffer of the main context, rows from the top.
+void SaveFrame(const std::string& path)
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    if (!engine || !engine->window)
+        return;
+    int width = engine->window->width;
+    int height = engine->window->height;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << width << " " << height << "\n";
+    for (int row = height - 1; row >= 0; --row)
+        out.write(reinterpret_cast<const char*>(pixels.data() + size_t(row) * size_t(width) * 4), width * 4);
+}
+
+// Runs the script from inside the main loop.
+class Driver : public MainLoopObserver {
+public:
+    Driver(Sandbox& sandbox, const std::vector<std::pair<When, Action>>& script, StepClock& clock,
+        uint32_t frameMs, int passSleepMs, int maxGameFrames, std::string frames)
+        : sandbox_(sandbox), script_(script), clock_(clock), frameMs_(frameMs), passSleepMs_(passSleepMs),
+          maxGameFrames_(maxGameFrames), frames_(std::move(frames))
+    {
+    }
+
+    void OnPassStart(bool loading) override
+    {
+        if (passSleepMs_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(passSleepMs_));
+        clock_.Advance(frameMs_);
+        int frame = loading ? ++loadingPasses : ++gameFrames;
+        Pass pass(sandbox_, loading, frame);
+        for (const auto& [when, action] : script_)
+            if (when.loading == loading && when.frame == frame)
+                action(pass);
+        captures_ = std::move(pass.captures);
+        if (gameFrames >= maxGameFrames_ && !forcedClose) {
+            forcedClose = true;
+            pass.Close();
+        }
+    }
+
+    void OnFrameDrawn(bool /*loading*/) override
+    {
+        for (const std::string& name : captures_)
+            SaveFrame(frames_ + "/" + name + ".rgba");
+        captures_.clear();
+    }
+
+    int loadingPasses = 0;
+    int gameFrames = 0;
+    bool forcedClose = false;
+
+private:
+    Sandbox& sandbox_;
+    const std::vector<std::pair<When, Action>>& script_;
+    StepClock& clock_;
+    uint32_t frameMs_;
+    int passSleepMs_;
+    int maxGameFrames_;
+    std::string frames_;
+    std::vector<std::string> captures_;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// --- Sandbox ---
+
+Sandbox::Sandbox() : root_(dir_.str())
+{
+    fs::create_directories(DataHome());
+    fs::create_symlink(fs::path(TV_SOURCE_DIR) / "resources", Resources());
+}
+
+std::string Sandbox::SaveFolder(const std::string& project) const
+{
+    return DataHome() + "/Tindervale/" + project + "/";
+}
+
+void Sandbox::CopyResources()
+{
+    if (copied_)
+        return;
+    fs::remove(Resources());
+    fs::copy(fs::path(TV_SOURCE_DIR) / "resources", Resources(), fs::copy_options::recursive);
+    copied_ = true;
+}
+
+std::string Sandbox::WriteResource(const std::string& relative, const std::string& content)
+{
+    CopyResources();
+    std::string path = Resources() + "/" + relative;
+    WriteText(path, content);
+    return path;
+}
+
+void Sandbox::RemoveResource(const std::string& relative)
+{
+    CopyResources();
+    fs::remove_all(Resources() + "/" + relative);
+}
+
+void Sandbox::Signal(const std::string& name) const { WriteText(root_ + "/signals/" + name, "1"); }
+
+bool Sandbox::HasSignal(const std::string& name) const { return fs::exists(root_ + "/signals/" + name); }
+
+bool Sandbox::WaitForSignal(const std::string& name, int timeoutMs) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!HasSignal(name)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// --- Pass ---
+
+void Pass::Push(SDL_Event event) { SDL_PushEvent(&event); }
+
+void Pass::KeyDown(SDL_Keycode key, uint16_t modifiers)
+{
+    SDL_Event event {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = modifiers;
+    Push(event);
+}
+
+void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers)
+{
+    SDL_Event event {};
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.key.keysym.mod = modifiers;
+    Push(event);
+}
+
+void Pass::MouseMove(int x, int y)
+{
+    SDL_Event event {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    Push(event);
+}
+
+void Pass::MouseButton(uint8_t button, bool down, int x, int y)
+{
+    SDL_Event event {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    Push(event);
+}
+
+void Pass::Close()
+{
+    SDL_Event event {};
+    event.type = SDL_QUIT;
+    Push(event);
+}
+
+void Pass::Capture(const std::string& name) { captures.push_back(name); }
+
+Action Press(SDL_Keycode key, uint16_t modifiers)
+{
+    return [=](Pass& pass) {
+        pass.KeyDown(key, modifiers);
+        pass.KeyUp(key, modifiers);
+    };
+}
+
+Action Click(int x, int y, uint8_t button)
+{
+    return [=](Pass& pass) {
+        pass.MouseMove(x, y);
+        pass.MouseButton(button, true, x, y);
+        pass.MouseButton(button, false, x, y);
+    };
+}
+
+Action Close()
+{
+    return [](Pass& pass) { pass.Close(); };
+}
+
+Action Capture(const std::string& name)
+{
+    return [=](Pass& pass) { pass.Capture(name); };
+}
+
+Action Signal(const std::string& name)
+{
+    return [=](Pass& pass) { pass.Box().Signal(name); };
+}
+
+Action WaitForSignal(const std::string& name, int timeoutMs)
+{
+    return [=](Pass& pass) { pass.Box().WaitForSignal(name, timeoutMs); };
+}
+
+// --- Image and Result ---
+
+std::array<int, 4> Image::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return { -1, -1, -1, -1 };
+    size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return { rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3] };
+}
+
+std::vector<std::string> Result::GameLog() const
+{
+    std::vector<std::string> texts;
+    std::istringstream in(GameLogText());
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos)
+            texts.push_back(line.substr(end + 2));
+    }
+    return texts;
+}
+
+std::string Result::GameLogText() const { return ReadAll(saveFolder + "sysdebug.log"); }
+
+std::string Result::SaveFile(const std::string& relative) const { return ReadAll(saveFolder + relative); }
+
+Image Result::Frame(const std::string& name) const
+{
+    Image image;
+    std::ifstream in(frames + "/" + name + ".rgba", std::ios::binary);
+    if (!(in >> image.width >> image.height) || image.width <= 0 || image.height <= 0)
+        return Image {};
+    in.get();
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+    in.read(reinterpret_cast<char*>(image.rgba.data()), std::streamsize(image.rgba.size()));
+    if (size_t(in.gcount()) != image.rgba.size())
+        return Image {};
+    return image;
+}
+
+std::string Result::Describe() const
+{
+    std::ostringstream text;
+    text << "exit " << exitCode << ", signal " << signal << (killed ? ", killed after the time limit" : "")
+         << (forcedClose ? ", closed by the game-frame limit" : "") << ", " << loadingPasses << " loading passes, "
+         << gameFrames << " game frames\n--- stderr ---\n"
+         << err << "--- game log ---\n"
+         << GameLogText();
+    return text.str();
+}
+
+// --- Game ---
+
+Game::Game() : Game(std::make_shared<Sandbox>()) {}
+
+Game::Game(std::shared_ptr<Sandbox> sandbox) : sandbox_(std::move(sandbox)) {}
+
+Game& Game::At(When when, Action action)
+{
+    script_.emplace_back(when, std::move(action));
+    return *this;
+}
+
+Result Game::Run() { return Start().Wait(); }
+
+Running Game::Start()
+{
+    static std::atomic<int> counter { 0 };
+    std::string runFolder = sandbox_->Root() + "/runs/" + std::to_string(counter++);
+    fs::create_directories(runFolder);
+    std::vector<std::string> arguments = argsSet ? args : std::vector<std::string> { sandbox_->Resources() };
+
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The child: a fresh game in a sandboxed environment.
+        int out = open((runFolder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((runFolder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            dup2(out, 1);
+        if (err >= 0)
+            dup2(err, 2);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", sandbox_->Home().c_str(), 1);
+        setenv("XDG_DATA_HOME", sandbox_->DataHome().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+
+        StepClock clock;
+        InstallClock(&clock);
+        Driver driver(*sandbox_, script_, clock, frameMs, passSleepMs, maxGameFrames, runFolder + "/frames");
+        SetMainLoopObserver(&driver);
+
+        std::string program = "tindervale";
+        std::vector<char*> argv { program.data() };
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int status = TindervaleMain(int(argv.size() - 1), argv.data());
+
+        SetMainLoopObserver(nullptr);
+        InstallClock(nullptr);
+        WriteText(runFolder + "/counts", std::to_string(driver.loadingPasses) + " " + std::to_string(driver.gameFrames)
+                + " " + (driver.forcedClose ? "1" : "0") + "\n");
+        std::fflush(nullptr);
+        // A normal exit, so the leak check runs.
+        std::exit(status);
+    }
+
+    Running running;
+    running.pid_ = pid;
+    running.runFolder_ = runFolder;
+    running.saveFolder_ = sandbox_->SaveFolder(project);
+    running.timeoutSeconds_ = timeoutSeconds;
+    ++runs_;
+    return running;
+}
+
+Result Running::Wait()
+{
+    Result result;
+    result.saveFolder = saveFolder_;
+    result.frames = runFolder_ + "/frames";
+    if (pid_ <= 0) {
+        result.err = "fork failed";
+        return result;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_)
+            break;
+        if (done < 0) {
+            result.err = "waitpid failed";
+            return result;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            result.killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = ReadAll(runFolder_ + "/stdout");
+    result.err += ReadAll(runFolder_ + "/stderr");
+    std::istringstream counts(ReadAll(runFolder_ + "/counts"));
+    int forced = 0;
+    counts >> result.loadingPasses >> result.gameFrames >> forced;
+    result.forcedClose = forced != 0;
+    return result;
+}
+
+// --- Log helpers ---
+
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    auto at = lines.begin();
+    for (const std::string& text : expected) {
+        at = std::find_if(at, lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        if (at == lines.end())
+            return ::testing::AssertionFailure() << "missing or out of order: \"" << text << "\"";
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int CountLines(const std::vector<std::string>& lines, const std::string& text)
+{
+    return int(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from)
+{
+    for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            return int(i);
+    return -1;
+}
+
+} // namespace e2e
+
+// Allocations that the system's window and graphics libraries keep until the
+// process ends are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libSDL2\n"
+           "leak:swrast_dri\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libglapi\n";
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+// Runs the whole program (TindervaleMain) in a child process, headless:
+// offscreen video, dummy audio, a sandboxed HOME, a clock that moves only by
+// a fixed step per main-loop pass, and scripted input per pass. Afterwards
+// the test reads the exit status, stdout/stderr, the game log, the files of
+// the save folder and any frames it captured.
+//
+//   e2e::Game game;                               // demo resources, own sandbox
+//   game.At(e2e::GameFrame(3), e2e::Press(SDLK_ESCAPE));
+//   game.At(e2e::GameFrame(5), e2e::Close());
+//   e2e::Result run = game.Run();
+//   EXPECT_EQ(run.exitCode, 0) << run.err;
+//   EXPECT_TRUE(e2e::InOrder(run.GameLog(), {"Game: StartGame", "Finalizing: Close application."}));
+//
+// Actions run in the child on the main thread at the start of their pass,
+// before the window's events are handled, so the events they queue belong
+// to that pass. Loading passes and game frames are counted separately from
+// 1; the pass that ends loading is the last loading pass.
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace e2e {
+
+// Folders of one scenario: the resources folder the game is started on
+// ("game", a link to the demo unless copied), HOME ("home") with the data
+// home inside it, and the harness's own files. Several runs may share one
+// sandbox (a second copy of the game, a restart on the same save folder).
+class Sandbox {
+public:
+    Sandbox();
+
+    const std::string& Root() const { return root_; }
+    // The folder given to the game as its first argument.
+    std::string Resources() const { return root_ + "/game"; }
+    std::string Home() const { return root_ + "/home"; }
+    std::string DataHome() const { return root_ + "/home/data"; }
+    // Where the game of that project name keeps its log and players file.
+    std::string SaveFolder(const std::string& project = "Tindervale Demo") const;
+
+    // Replaces the link to the demo by a copy that the test may change
+    // (done once; later calls do nothing).
+    void CopyResources();
+    // Writes or removes a file of the resources (copying them first).
+    std::string WriteResource(const std::string& relative, const std::string& content);
+    void RemoveResource(const std::string& relative);
+
+    // Cross-process markers between the test and running games.
+    void Signal(const std::string& name) const;
+    bool HasSignal(const std::string& name) const;
+    // Polls until the marker exists; false after the timeout.
+    bool WaitForSignal(const std::string& name, int timeoutMs = 60000) const;
+
+private:
+    test::TempDir dir_;
+    std::string root_;
+    bool copied_ = false;
+};
+
+// What an action may do during its pass (in the child).
+class Pass {
+public:
+    Pass(Sandbox& sandbox, bool loading, int frame) : sandbox_(sandbox), loading_(loading), frame_(frame) {}
+
+    bool Loading() const { return loading_; }
+    int Frame() const { return frame_; }
+    Sandbox& Box() { return sandbox_; }
+
+    // Queues an event for the window (window id 0: the game's window).
+    void Push(SDL_Event event);
+    void KeyDown(SDL_Keycode key, uint16_t modifiers = 0);
+    void KeyUp(SDL_Keycode key, uint16_t modifiers = 0);
+    // Window coordinates in points (the same as pixels on the offscreen
+    // display).
+    void MouseMove(int x, int y);
+    // button: SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE.
+    void MouseButton(uint8_t button, bool down, int x, int y);
+    // The window's close request.
+    void Close();
+    // Saves this pass's frame once it is drawn (nothing when the pass draws
+    // none, such as the pass that ends loading); read it with Result::Frame.
+    void Capture(const std::string& name);
+
+    std::vector<std::string> captures;
+
+private:
+    Sandbox& sandbox_;
+    bool loading_;
+    int frame_;
+};
+
+using Action = std::function<void(Pass&)>;
+
+struct When {
+    bool loading = false;
+    int frame = 1;
+};
+inline When LoadingFrame(int n) { return When { true, n }; }
+inline When GameFrame(int n) { return When { false, n }; }
+
+// Common actions.
+Action Press(SDL_Keycode key, uint16_t modifiers = 0); // down and up in the pass
+Action Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+Action Close();
+Action Capture(const std::string& name);
+Action Signal(const std::string& name);
+// Blocks the game's main thread until the test gives the signal.
+Action WaitForSignal(const std::string& name, int timeoutMs = 60000);
+
+// A captured frame: RGBA bytes, rows from the top.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    std::array<int, 4> At(int x, int y) const;
+};
+
+// What a finished run left behind.
+struct Result {
+    // The child's exit status; -1 when it did not exit normally.
+    int exitCode = -1;
+    // The signal that ended it, 0 when none.
+    int signal = 0;
+    // The test's time limit ran out and the child was killed.
+    bool killed = false;
+    // The harness closed the window because the game-frame limit was
+    // reached.
+    bool forcedClose = false;
+    int loadingPasses = 0;
+    int gameFrames = 0;
+    std::string out;
+    std::string err;
+    std::string saveFolder;
+    std::string frames;
+
+    // The game log's lines without their time prefix (empty when there is
+    // no log).
+    std::vector<std::string> GameLog() const;
+    std::string GameLogText() const;
+    // A file of the save folder ("users.xml", "debug.log", ...).
+    std::string SaveFile(const std::string& relative) const;
+    Image Frame(const std::string& name) const;
+    // Everything a failure message needs.
+    std::string Describe() const;
+};
+
+class Game;
+
+// A started child; Wait collects it.
+class Running {
+public:
+    Result Wait();
+
+private:
+    friend class Game;
+    int pid_ = -1;
+    std::string runFolder_;
+    std::string saveFolder_;
+    int timeoutSeconds_ = 0;
+};
+
+class Game {
+public:
+    // With its own sandbox on the demo resources.
+    Game();
+    explicit Game(std::shared_ptr<Sandbox> sandbox);
+
+    Sandbox& Box() { return *sandbox_; }
+    std::shared_ptr<Sandbox> SharedBox() const { return sandbox_; }
+
+    // Adds an action at a pass (several per pass run in the order added).
+    Game& At(When when, Action action);
+    // Closes the window at that game frame.
+    Game& CloseAtGameFrame(int n) { return At(GameFrame(n), e2e::Close()); }
+
+    // Forks and runs the game; the sandbox's resources folder is the first
+    // argument unless arguments are set.
+    Result Run();
+    Running Start();
+
+    // The program's arguments after its name; unset: { Box().Resources() }.
+    std::vector<std::string> args;
+    bool argsSet = false;
+    void SetArgs(std::vector<std::string> arguments)
+    {
+        args = std::move(arguments);
+        argsSet = true;
+    }
+    // Milliseconds the game's clock moves at the start of every pass.
+    uint32_t frameMs = 20;
+    // Real milliseconds every pass waits, standing in for the display's
+    // pace (the loader thread runs at its own speed, so the number of
+    // loading passes varies from run to run).
+    int passSleepMs = 1;
+    // After this many game frames the harness closes the window itself.
+    int maxGameFrames = 2000;
+    // The child is killed after this many seconds.
+    int timeoutSeconds = 180;
+    // The project name of the save folder the result reads.
+    std::string project = "Tindervale Demo";
+
+private:
+    std::shared_ptr<Sandbox> sandbox_;
+    std::vector<std::pair<When, Action>> script_;
+    int runs_ = 0;
+};
+
+// Every expected text is contained in one line, in this order.
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
+// The number of lines that contain the text.
+int CountLines(const std::vector<std::string>& lines, const std::string& text);
+// The index of the first line containing the text, -1 when none.
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+} // namespace e2e

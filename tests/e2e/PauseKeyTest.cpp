@@ -1,0 +1,80 @@
+// Escape opens the pause window, unless the main menu or the pause window
+// is shown already, and never during loading.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A window that reports every show request in the game log.
+class ProbeWindow : public WidgetBase {
+public:
+    void Show() override
+    {
+        LogLine("probe: " + name + " shown");
+        WidgetBase::Show();
+    }
+};
+
+// Lives in the game's process until it ends.
+std::vector<std::unique_ptr<ProbeWindow>> g_windows;
+
+enum class Window { Absent, Hidden, Shown };
+
+e2e::Action Register(const std::string& name, Window state)
+{
+    return [=](e2e::Pass&) {
+        if (state == Window::Absent)
+            return;
+        auto window = std::make_unique<ProbeWindow>();
+        window->Init(0, 0, 1024, 768, 0, name);
+        window->shown = state == Window::Shown;
+        WidgetManager::Instance()->AddWidget(window.get());
+        g_windows.push_back(std::move(window));
+    };
+}
+
+struct EscapeCase {
+    const char* what;
+    Window mainMenu;
+    Window pauseMenu;
+    bool duringLoading;
+    int pauseShows;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.what; }
+
+class EscapeKey : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
+{
+    const EscapeCase& c = GetParam();
+    e2e::Game game;
+    game.At(e2e::LoadingFrame(1), Register("MainMenu", c.mainMenu));
+    game.At(e2e::LoadingFrame(1), Register("WindowPauseMenu", c.pauseMenu));
+    game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(2), e2e::Press(SDLK_ESCAPE));
+    game.CloseAtGameFrame(4);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.gameFrames, 4);
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "probe: WindowPauseMenu shown"), c.pauseShows) << c.what;
+    EXPECT_EQ(e2e::CountLines(log, "probe: MainMenu shown"), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapeKey,
+    ::testing::Values(EscapeCase { "no windows at all", Window::Absent, Window::Absent, false, 0 },
+        EscapeCase { "pause window hidden", Window::Absent, Window::Hidden, false, 1 },
+        EscapeCase { "main menu hidden, pause window hidden", Window::Hidden, Window::Hidden, false, 1 },
+        EscapeCase { "main menu shown", Window::Shown, Window::Hidden, false, 0 },
+        EscapeCase { "pause window already shown", Window::Hidden, Window::Shown, false, 0 },
+        EscapeCase { "during loading", Window::Absent, Window::Hidden, true, 0 }));
+
+} // namespace

@@ -1,0 +1,213 @@
+// The program's life on the demo: start-up, loading, game frames and
+// shutdown, and the ways it ends early.
+#include "tests/e2e/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kStartup = {
+    "Loading: Engine init...",
+    "Loading: Unicode Text Map init...",
+    "Loading: Unicode Text Map init Ok",
+    "Loading resources: Unicode Texts UI...",
+    "Loading resources: Unicode Texts UI Ok",
+    "CEngineLib init: OK",
+    "Loading: Engine init Ok",
+    "Loading: TTF Fonts...",
+    "Loading: TTF Fonts Ok",
+    "Loading: Sound Manager init...",
+    "Loading: Gui init...",
+    "Loading: Gui init Ok",
+    "Loading: Graphics Board init...",
+    "Loading: Graphics Board init Ok",
+    "Loading: Loader init...",
+    "Loading: Loader init Ok",
+};
+
+const Lines kLoaderThread = {
+    "Loading: Load Resources ...",
+    "Loading resources: Sounds ...",
+    "Loading resources: Sounds Ok",
+    "Loading resources: Unicode Texts ...",
+    "Loading resources: Unicode Texts Ok",
+    "Loading: Minigames init...",
+    "Loading: Minigames init Ok",
+    "Loading: Load Resources Ok",
+};
+
+const Lines kLoadingEnd = {
+    "Loading: Gui Inventory init...",
+    "Loading: Gui Inventory init Ok",
+    "Loading resources: Score ...",
+    "Game: StartGame",
+};
+
+const Lines kShutdown = {
+    "Finalizing: GameBoard...",
+    "Finalizing: GameBoard.Listener",
+    "Finalizing: MiniGameManager",
+    "Finalizing: LuaManager",
+    "Finalizing: GameBoard.QUItemManager",
+    "Finalizing: GameBoard.Map",
+    "Finalizing: Cash",
+    "Finalizing: GameBoard.Inventory",
+    "Finalizing: GameBoard.GUI",
+    "Finalizing: GameBoard.WidgetManager",
+    "Finalizing: GameBoard.Resources",
+    "Finalizing: GameBoard.Particles",
+    "Finalizing: DCManager",
+    "Finalizing: Cash",
+    "Finalizing: Promo",
+    "Finalizing: GameBoard OK",
+    "Finalizing: Complex Node manager",
+    "Finalizing: Players manager",
+    "Finalizing: EngineLib.DeleteInstances: TimerManager",
+    "Finalizing: SoundManager...",
+    "Finalizing: SoundManager OK",
+    "Finalizing: EngineLib...",
+    "Finalizing: EngineLib OK",
+    "Finalizing: UTFTextMap...",
+    "Finalizing: UTFTextMap OK",
+    "Finalizing: Platform...",
+    "Finalizing: Platform OK",
+    "Finalizing: Close application.",
+};
+
+Lines Between(const Lines& lines, const std::string& first, const std::string& last)
+{
+    int from = e2e::FindLine(lines, first);
+    int to = e2e::FindLine(lines, last, from + 1);
+    if (from < 0 || to < 0)
+        return {};
+    return Lines(lines.begin() + from + 1, lines.begin() + to);
+}
+
+TEST(ProgramLife, StartsLoadsRunsFramesAndShutsDownInOrder)
+{
+    e2e::Game game;
+    game.CloseAtGameFrame(5);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose);
+    EXPECT_EQ(run.gameFrames, 5);
+    Lines log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, kStartup)) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, kLoaderThread)) << run.Describe();
+    // The in-game windows are built only after the loader thread is done.
+    EXPECT_LT(e2e::FindLine(log, "Loading: Load Resources Ok"), e2e::FindLine(log, "Loading: Gui Inventory init..."));
+    EXPECT_TRUE(e2e::InOrder(log, kLoadingEnd)) << run.Describe();
+    EXPECT_LT(e2e::FindLine(log, "Game: StartGame"), e2e::FindLine(log, "Finalizing: GameBoard..."));
+    EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Finalizing: Close application.");
+    // A finished loading lets the engine object finalise itself.
+    EXPECT_EQ(e2e::CountLines(Between(log, "Finalizing: EngineLib...", "Finalizing: EngineLib OK"),
+                  "Finalizing: EngineLib::End"),
+        1);
+    EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
+    EXPECT_FALSE(run.SaveFile("debug.log").empty());
+}
+
+TEST(ProgramLife, QuitDuringLoadingSkipsTheEngineFinalisation)
+{
+    e2e::Game game;
+    game.At(e2e::LoadingFrame(1), e2e::Close());
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.gameFrames, 0);
+    Lines log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+    EXPECT_TRUE(Between(log, "Finalizing: EngineLib...", "Finalizing: EngineLib OK").empty()) << run.Describe();
+    // The loader thread was still waiting for the logos: it left without a
+    // line, and the game never started.
+    EXPECT_EQ(e2e::CountLines(log, "Loading: Load Resources"), 0) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Game: StartGame"), 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Finalizing: Close application.");
+}
+
+TEST(ProgramLife, MissingResourcesFolderIsFatalOnStderr)
+{
+    e2e::Game game;
+    game.SetArgs({ game.Box().Root() + "/nowhere" });
+    e2e::Result run = game.Run();
+
+    EXPECT_NE(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.killed);
+    EXPECT_NE(run.err.find("Resources directory wrong!"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.loadingPasses, 0);
+    EXPECT_FALSE(fs::exists(run.saveFolder));
+}
+
+TEST(ProgramLife, MissingInterfaceTextsOnlyWarn)
+{
+    e2e::Game game;
+    game.Box().RemoveResource("text/en/textui.xml");
+    game.CloseAtGameFrame(1);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    Lines log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "!Warning: Loading resources: Unicode Texts UI failed!", "Loading: Engine init Ok",
+                                      "Game: StartGame", "Finalizing: Close application." }))
+        << run.Describe();
+}
+
+TEST(ProgramLife, SecondCopyEndsAtOnceAndLeavesTheFirstCopysLogWhole)
+{
+    e2e::Game first;
+    first.At(e2e::GameFrame(1), e2e::Signal("first running"));
+    first.At(e2e::GameFrame(1), e2e::WaitForSignal("second done"));
+    first.CloseAtGameFrame(2);
+    e2e::Running running = first.Start();
+    ASSERT_TRUE(first.Box().WaitForSignal("first running", 120000));
+    std::string logBefore = test::ReadFile(first.Box().SaveFolder() + "sysdebug.log");
+
+    e2e::Game second(first.SharedBox());
+    e2e::Result secondRun = second.Run();
+    std::string logAfter = test::ReadFile(first.Box().SaveFolder() + "sysdebug.log");
+    first.Box().Signal("second done");
+    e2e::Result firstRun = running.Wait();
+
+    EXPECT_EQ(secondRun.exitCode, 0) << secondRun.Describe();
+    EXPECT_EQ(secondRun.loadingPasses, 0);
+    EXPECT_EQ(logAfter, logBefore);
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.Describe();
+    Lines log = firstRun.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "Loading: Engine init..."), 1);
+    EXPECT_TRUE(e2e::InOrder(log, { "Loading: Engine init...", "Game: StartGame", "Finalizing: Close application." }));
+    EXPECT_EQ(firstRun.gameFrames, 2);
+}
+
+TEST(ProgramLife, LoadingAndGameFramesAreClearedToBlack)
+{
+    e2e::Game game;
+    game.At(e2e::LoadingFrame(2), e2e::Capture("loading"));
+    game.At(e2e::GameFrame(2), e2e::Capture("game"));
+    game.CloseAtGameFrame(3);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+
+    for (const char* name : { "loading", "game" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        int lit = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                std::array<int, 4> pixel = frame.At(x, y);
+                lit += (pixel[0] | pixel[1] | pixel[2]) != 0;
+            }
+        EXPECT_EQ(lit, 0) << name;
+    }
+}
+
+} // namespace
