@@ -397,6 +397,32 @@ Running Game::Start()
     return running;
 }
 
+Running::Running(Running&& other) noexcept { *this = std::move(other); }
+
+Running& Running::operator=(Running&& other) noexcept
+{
+    if (this != &other) {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = other.pid_;
+        runFolder_ = std::move(other.runFolder_);
+        saveFolder_ = std::move(other.saveFolder_);
+        timeoutSeconds_ = other.timeoutSeconds_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+Running::~Running()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
 Result Running::Wait()
 {
     Result result;

@@ -16,7 +16,11 @@
 // Actions run in the child on the main thread at the start of their pass,
 // before the window's events are handled, so the events they queue belong
 // to that pass. Loading passes and game frames are counted separately from
-// 1; the pass that ends loading is the last loading pass.
+// 1; the pass that ends loading is the last loading pass. An action runs in
+// the game's own process: it may call the game's objects directly (register
+// a window, read a setting) and report back through the game log (LogLine)
+// or files of the sandbox; gtest assertions inside an action do not reach
+// the test.
 
 #include <SDL.h>
 
@@ -160,9 +164,17 @@ struct Result {
 
 class Game;
 
-// A started child; Wait collects it.
+// A started child; Wait collects it. Dropped without Wait, the child is
+// killed.
 class Running {
 public:
+    Running() = default;
+    Running(Running&& other) noexcept;
+    Running& operator=(Running&& other) noexcept;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running();
+
     Result Wait();
 
 private:

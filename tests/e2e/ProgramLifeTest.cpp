@@ -2,6 +2,9 @@
 // shutdown, and the ways it ends early.
 #include "tests/e2e/GameHarness.h"
 
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,21 +121,35 @@ TEST(ProgramLife, StartsLoadsRunsFramesAndShutsDownInOrder)
 
 TEST(ProgramLife, QuitDuringLoadingSkipsTheEngineFinalisation)
 {
-    e2e::Game game;
-    game.At(e2e::LoadingFrame(1), e2e::Close());
-    e2e::Result run = game.Run();
+    struct Quit {
+        const char* what;
+        e2e::Action action;
+    };
+    const Quit quits[] = {
+        { "window closed", e2e::Close() },
+        // Only the input's quit flag: the loader thread must still be told
+        // to stop before it is joined.
+        { "quit flag alone", [](e2e::Pass&) { CEngineLib::Peek()->input->quit = 1; } },
+    };
+    for (const Quit& quit : quits) {
+        SCOPED_TRACE(quit.what);
+        e2e::Game game;
+        game.timeoutSeconds = 60;
+        game.At(e2e::LoadingFrame(1), quit.action);
+        e2e::Result run = game.Run();
 
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_EQ(run.gameFrames, 0);
-    Lines log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
-    EXPECT_TRUE(Between(log, "Finalizing: EngineLib...", "Finalizing: EngineLib OK").empty()) << run.Describe();
-    // The loader thread was still waiting for the logos: it left without a
-    // line, and the game never started.
-    EXPECT_EQ(e2e::CountLines(log, "Loading: Load Resources"), 0) << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "Game: StartGame"), 0);
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "Finalizing: Close application.");
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(run.gameFrames, 0);
+        Lines log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+        EXPECT_TRUE(Between(log, "Finalizing: EngineLib...", "Finalizing: EngineLib OK").empty()) << run.Describe();
+        // The loader thread was still waiting for the logos: it left without
+        // a line, and the game never started.
+        EXPECT_EQ(e2e::CountLines(log, "Loading: Load Resources"), 0) << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "Game: StartGame"), 0);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "Finalizing: Close application.");
+    }
 }
 
 TEST(ProgramLife, MissingResourcesFolderIsFatalOnStderr)
