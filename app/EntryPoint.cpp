@@ -148,9 +148,8 @@ int TindervaleMain(int argc, char** argv)
         engine->render->backEnd->SetDefaultState();
     engine->window->SetCursorVisible(true, true);
 
-    // The TrueType fonts of the fonts list register here once the font
-    // registry can load them.
     LogLine("Loading: TTF Fonts...");
+    resources.AddTTFFont();
     LogLine("Loading: TTF Fonts Ok");
 
     LogLine("Loading: Sound Manager init...");
