@@ -1,6 +1,61 @@
 #include "engine/Animation.h"
 
 #include "app/TimerManager.h"
+#include "engine/AnimationCommands.h"
+#include "engine/AnimationManager.h"
+#include "engine/Image.h"
+#include "engine/ImageManager.h"
+#include "engine/SurfaceManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int ClampInt(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+float ClampUnit(float value)
+{
+    if (!(value > 0.0f)) // also a value that is not a number
+        return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+}
+
+uint8_t Weight(float share) { return uint8_t(int(ClampUnit(share) * 255.0f)); }
+
+} // namespace
+
+ENG_Animation::~ENG_Animation()
+{
+    if (ENG_AnimationManager* manager = listedBy.load())
+        manager->Delete(this);
+}
+
+void ENG_Animation::SetSequence(int index)
+{
+    if (sequences.empty())
+        return;
+    currentSequence = ClampInt(index, 0, int(sequences.size()) - 1);
+    rangeStart = 0;
+    rangeEnd = int(sequences[size_t(currentSequence)].steps.size()) - 1;
+}
+
+void ENG_Animation::Stop()
+{
+    playing = false;
+    if (HasSequence(currentSequence))
+        sequences[size_t(currentSequence)].position = 0;
+}
+
+int ENG_Animation::GetSequenceWidth(int sequence) const
+{
+    return HasSequence(sequence) ? sequences[size_t(sequence)].width : 0;
+}
+
+int ENG_Animation::GetSequenceHeight(int sequence) const
+{
+    return HasSequence(sequence) ? sequences[size_t(sequence)].height : 0;
+}
 
 ENG_AnimationFrame* ENG_Animation::GetCurrentFrame()
 {
@@ -24,6 +79,19 @@ ENG_Surface* ENG_Animation::GetFrameSurface(int position, int sequence)
     return frame >= 0 && frame < int(frames.size()) ? frames[size_t(frame)].surface.get() : nullptr;
 }
 
+int ENG_Animation::GetPosition(int sequence) const
+{
+    return HasSequence(sequence) ? sequences[size_t(sequence)].position : 0;
+}
+
+void ENG_Animation::SetPosition(int sequence, int position)
+{
+    if (!HasSequence(sequence))
+        return;
+    ENG_AnimationSequence& s = sequences[size_t(sequence)];
+    s.position = s.steps.empty() ? 0 : ClampInt(position, 0, int(s.steps.size()) - 1);
+}
+
 int ENG_Animation::GetFrameTime(int sequence) const
 {
     if (!HasSequence(sequence))
@@ -36,16 +104,162 @@ int ENG_Animation::GetFrameTime(int sequence) const
 
 uint32_t ENG_Animation::GetFrameElapsed(int sequence) const
 {
-    if (!HasSequence(sequence))
+    if (!HasSequence(sequence) || sequences[size_t(sequence)].timerName.empty())
         return 0;
-    const Timer* timer = sequences[size_t(sequence)].timer;
-    return timer && timer->elapsed > 0 ? uint32_t(timer->elapsed) : 0;
+    int64_t elapsed = TimerManager::Instance()->GetTime(sequences[size_t(sequence)].timerName);
+    return elapsed > 0 ? uint32_t(std::min<int64_t>(elapsed, UINT32_MAX)) : 0;
 }
 
-void ENG_Animation::GetFrameWeights(float, uint8_t& previous, uint8_t& current, uint8_t& next) const
+std::string ENG_Animation::GetTimerName(int sequence) const
 {
-    // Without fading only the current frame shows.
+    return HasSequence(sequence) ? sequences[size_t(sequence)].timerName : std::string();
+}
+
+bool ENG_Animation::GetStepCommand(int sequence, std::string& command, std::string& params) const
+{
+    if (!HasSequence(sequence))
+        return false;
+    const ENG_AnimationSequence& s = sequences[size_t(sequence)];
+    if (s.position < 0 || s.position >= int(s.steps.size()))
+        return false;
+    command = s.steps[size_t(s.position)].command;
+    params = s.steps[size_t(s.position)].params;
+    return true;
+}
+
+void ENG_Animation::SetTimerStarted(int sequence, bool started)
+{
+    if (HasSequence(sequence))
+        sequences[size_t(sequence)].timerStarted = started;
+}
+
+void ENG_Animation::SetFadeFactors(float begin, float end)
+{
+    beginFadeFactor = ClampUnit(begin);
+    endFadeFactor = ClampUnit(end);
+}
+
+void ENG_Animation::GetFrameWeights(float progress, uint8_t& previous, uint8_t& current, uint8_t& next) const
+{
     previous = 0;
     current = 255;
     next = 0;
+    const float b = beginFadeFactor;
+    const float e = endFadeFactor;
+    if (b == 0.0f && e == 0.0f)
+        return;
+    // A stopped animation's timer runs on, so the share may pass 1: the
+    // fade then rests at its end.
+    const float x = ClampUnit(progress);
+    if (fadeType == ENG_ANIMATION_FADE_SOLID) {
+        if (e > 0.0f && x <= e)
+            previous = Weight(1.0f - x / e);
+    } else if (e > 0.0f && x >= 1.0f - e) {
+        current = Weight((1.0f - x) / e);
+    }
+    if (b > 0.0f && x >= 1.0f - b)
+        next = Weight((x - (1.0f - b)) / b);
+}
+
+void ENG_Animation::GetDrawWeights(uint8_t& previous, uint8_t& current, uint8_t& next) const
+{
+    const int time = GetFrameTime(currentSequence);
+    const float progress = time > 0 ? float(GetFrameElapsed(currentSequence)) / float(time) : 0.0f;
+    GetFrameWeights(progress, previous, current, next);
+    if (!playing) {
+        previous = next = 0;
+        current = 255;
+    }
+}
+
+void ENG_Animation::AddFrameBoundingRectangles(const std::string& areaName)
+{
+    for (ENG_AnimationFrame& frame : frames)
+        if (frame.surface)
+            CollisionParser::AddRectangle(frame.boundingAreas, areaName, 0, 0, frame.surface->Width(),
+                frame.surface->Height());
+}
+
+// One step of the current sequence, once per game frame:
+// - the sequence's timer starts when it is not running yet;
+// - while playing, once the step's time is up (an unsigned comparison, so a
+//   time of 0 moves on every frame) the timer restarts (the overshoot is
+//   dropped), the step's command runs, and then, unless the command stopped
+//   or paused the animation or chose another sequence, the position moves on;
+// - past the range end the position rests there and the timer waits to be
+//   started again; a pass remains (loops -1 or above 0) brings it back to
+//   the range start and uses one loop up.
+void ENG_Animation::Step()
+{
+    if (!HasSequence(currentSequence))
+        return;
+    const int sequenceIndex = currentSequence;
+    TimerManager* timers = TimerManager::Instance();
+    {
+        ENG_AnimationSequence& s = sequences[size_t(sequenceIndex)];
+        if (s.steps.empty())
+            return;
+        if (!s.timerStarted) {
+            timers->StartTimer(s.timerName);
+            s.timerStarted = true;
+        }
+        if (!playing)
+            return;
+        s.position = ClampInt(s.position, 0, int(s.steps.size()) - 1);
+        const ENG_SequenceStep& step = s.steps[size_t(s.position)];
+        int64_t elapsed = timers->GetTime(s.timerName);
+        if (elapsed < 0 || uint64_t(elapsed) < uint64_t(uint32_t(step.time)))
+            return;
+        timers->StartTimer(s.timerName);
+        if (!step.command.empty())
+            if (ENG_AnimationCommand* command = ENG_AnimationCommand::Find(step.command)) {
+                const std::string params = step.params; // the command may change the steps' owner
+                command->Execute(this, params);
+            }
+    }
+    if (!playing || currentSequence != sequenceIndex || !HasSequence(sequenceIndex))
+        return;
+    ENG_AnimationSequence& s = sequences[size_t(sequenceIndex)];
+    if (s.steps.empty())
+        return;
+    const int last = int(s.steps.size()) - 1;
+    const int end = rangeEnd < 0 ? last : std::min(rangeEnd, last);
+    const int start = ClampInt(rangeStart, 0, end);
+    // A jump may leave the position one before the first step.
+    s.position = ClampInt(s.position, -1, last) + 1;
+    if (s.position > end) {
+        s.position = end;
+        s.timerStarted = false;
+        if (loopsLeft == -1 || loopsLeft > 0) {
+            s.position = start;
+            if (loopsLeft > 0)
+                --loopsLeft;
+        }
+    }
+}
+
+void ENG_Animation::ReleaseContents(ENG_ImageManager* images, ENG_SurfaceManager* surfaces)
+{
+    for (ENG_AnimationFrame& frame : frames) {
+        if (frame.image) {
+            if (images && frame.image->HasPixels())
+                images->Free(frame.image);
+            frame.image->ReleasePixels();
+            frame.image->DestroyAndFree();
+            frame.image = nullptr;
+        }
+        if (frame.surface) {
+            if (surfaces && surfaces->IsListed(frame.surface.get()))
+                surfaces->Free(frame.surface.get());
+            frame.surface->DeleteTextures();
+            frame.surface.reset();
+        }
+    }
+    frames.clear();
+    TimerManager* timers = TimerManager::Peek();
+    for (ENG_AnimationSequence& s : sequences)
+        if (timers && s.timer && !s.timerName.empty())
+            timers->RemoveTimer(s.timerName);
+    sequences.clear();
+    sequenceCount = 0;
 }

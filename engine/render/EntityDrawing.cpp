@@ -20,10 +20,8 @@ void OpenGLRender::DrawAnimation(ENG_Entity2d& entity)
     const int previous = position == 0 ? last : position - 1;
     const int next = position + 1 > last ? first : position + 1;
 
-    uint32_t duration = uint32_t(std::max(0, animation->GetFrameTime(sequence)));
-    float progress = duration ? float(animation->GetFrameElapsed(sequence)) / float(duration) : 0.0f;
     uint8_t weights[3] = {};
-    animation->GetFrameWeights(progress, weights[0], weights[1], weights[2]);
+    animation->GetDrawWeights(weights[0], weights[1], weights[2]);
     ENG_BlendState state = entity.GetBlendState();
     auto alphaOf = [&](uint8_t weight) { return uint8_t(int(float(weight) * float(entity.transparency) / 255.0f)); };
 
