@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,6 +221,34 @@ TEST_F(AnimationManagerTest, DeleteWaitsForTheLockAddHolds)
     EXPECT_TRUE(done);
     EXPECT_FALSE(animations.IsListed(&animation));
     ENG_Textures::RunPosted(); // textures freed on the worker are deleted here
+}
+
+// Loader threads without a GL context load while the main thread steps; the
+// frame textures arrive with the main loop.
+TEST_F(AnimationManagerTest, ThreadsLoadWhileTheMainThreadSteps)
+{
+    ENG_Animation stepped;
+    ASSERT_TRUE(animations.Add(&stepped, GoodFile(), false));
+    stepped.SetSequence(0);
+    stepped.playing = true;
+    const std::string path = GoodFile("threads.xml");
+    ENG_Animation loaded[4];
+    std::atomic<int> ok { 0 };
+    std::vector<std::thread> loaders;
+    for (ENG_Animation& animation : loaded)
+        loaders.emplace_back([&] { ok += animations.Add(&animation, path, true) ? 1 : 0; });
+    for (int frame = 0; frame < 50; ++frame) {
+        TimerManager::Instance()->Update(100);
+        animations.Update();
+    }
+    for (std::thread& loader : loaders)
+        loader.join();
+    EXPECT_EQ(ok, 4);
+    EXPECT_EQ(animations.GetAnimationCount(), 5u);
+    ENG_Textures::RunPosted();
+    for (ENG_Animation& animation : loaded)
+        for (const ENG_AnimationFrame& frame : animation.frames)
+            EXPECT_TRUE(frame.surface->HasTextures());
 }
 
 TEST_F(AnimationManagerTest, TheDemoAnimationsLoadAndPlay)
