@@ -102,17 +102,18 @@ public:
     ENG_Surface* skin = nullptr; // not owned
     TTF_FontManager* fontManager = nullptr; // given on registration
 
-    Callback mouseOverCallback;
-    Callback mouseDownCallback;
-    Callback mouseUpCallback;
-    Callback rightMouseDownCallback;
-    Callback rightMouseUpCallback;
-    Callback middleMouseDownCallback;
-    Callback middleMouseUpCallback;
-    Callback mouseWheelCallback;
-    Callback keyDownCallback;
-    Callback keyUpCallback;
-    Callback valueChangedCallback;
+    // The callbacks: each runs only when set; assigning one replaces it.
+    Callback mouseOverCallback;       // (element, x, y, over 1 / 0)
+    Callback mouseDownCallback;       // the click: (element, x, y, 0), before a list changes its selection
+    Callback mouseUpCallback;         // (element, x, y, inside); buttons and sliders pass releases inside only
+    Callback rightMouseDownCallback;  // (element, x, y, 0)
+    Callback rightMouseUpCallback;    // (element, x, y, 0)
+    Callback middleMouseDownCallback; // (element, x, y, 0)
+    Callback middleMouseUpCallback;   // (element, x, y, 0)
+    Callback mouseWheelCallback;      // (element, x, y, +1 up / -1 down)
+    Callback keyDownCallback;         // (element, key, ctrl, shift), after an edit box applied the key
+    Callback keyUpCallback;           // (element, key, ctrl, shift)
+    Callback valueChangedCallback;    // a slider sends (slider, 0, 0, 0)
 
     std::string name; // the owner's name for the element; never read here
     std::string clickSound;
