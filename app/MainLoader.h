@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
 #include "engine/Camera2d.h"
 #include "engine/TickTimer.h"
+#include "scene/LMap.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CEngineLib;
+class Node;
 
 // The loading screen as the entry point holds it.
 class BaseLoader {
@@ -38,28 +42,42 @@ protected:
     int state = kLogos;
 };
 
-// The game's loading screen: holds the loading state that the loader
+// The game's loading screen: first the logos of the logo map, each fading
+// in, staying and fading out (a click cuts the fade-in short), then the
+// progress picture of the loader map, whose last node named "...Front..."
+// grows more opaque as the loader thread reports its stages, with the load
+// indicator running over it. It holds the loading state that the loader
 // thread waits on (guarded by its mutex) and the stage the loader thread
-// reports; it reaches the complete state once it has seen the last stage.
-// Its logos, progress picture and load indicator come with the scene maps;
-// until then it goes from the logos straight to the progress state and
-// draws nothing over the cleared screen.
+// reports, and reaches the complete state in the update that sees the last
+// stage.
+//
+// Maps: settings "LogoListFile" (default "resources/logo/logo.xml") and
+// "LoaderFile" (default "resources/logo/loader.xml"); a node
+// "t_Loader_Stripe" of the loader map is the indicator's stripe. Timing:
+// "AdsFadeSpeed" (alpha per second, default 255) and "AdsShowTime" (ms,
+// default 1000).
 class MainLoader : public BaseLoader {
 public:
     // The stage that completes the progress picture.
     static constexpr int kLastStage = 7;
+    // Design screen of the loading screen.
+    static constexpr int kDesignWidth = 1024;
+    static constexpr int kDesignHeight = 768;
 
     explicit MainLoader(CEngineLib* engineObject);
+    ~MainLoader() override;
 
     // The published loading screen, or null (set while it exists).
     static MainLoader* Instance();
     static void SetInstance(MainLoader* loader);
 
+    // Loads both maps, prepares the first logo and the indicator; always 0.
     int Init() override;
     void Update(double seconds) override;
-    void Render() override {}
-    void Finish() override { OnFinish(); }
-    void OnStateChanged(int /*newState*/) override {}
+    void Render() override;
+    // OnFinish, then both maps and the indicator's segments are released.
+    void Finish() override;
+    void OnStateChanged(int newState) override;
     void OnFinish() override {}
 
     // Scale and offsets of the 1024x768 design in the window.
@@ -79,6 +97,15 @@ public:
     // true there ends the wait with false.
     bool WaitWhileState(int waitState, const std::function<bool()>& stop);
 
+    // The logo shown now (null once the logos are over), and how many logos
+    // have been started.
+    Node* CurrentLogo() const;
+    int LogoCount() const { return logoCount_; }
+    Node* FrontNode() const { return frontNode_; }
+    float FrontLevel() const { return frontLevel_; }
+    const LMap& LogoMap() const { return logoMap_; }
+    const LMap& LoaderMap() const { return loaderMap_; }
+
     // Started by the entry point before Init; measures the loading frames.
     TickTimer frameTimer;
     float scaleX = 1.0f;
@@ -89,11 +116,73 @@ public:
 
 private:
     void SetStateLocked(int value);
+    bool MouseClicked() const;
+    void UpdateLogos(double seconds);
+    void UpdateProgress(double seconds);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<int> stage_ { 0 };
     int startDelay_ = 3; // updates that only advance the timers
+    float frontLevel_ = 0.0f;
+    LMap logoMap_;
+    LMap loaderMap_;
+    std::vector<Node*> logos_;
+    size_t currentLogo_ = 0;
+    int logoCount_ = 0;
+    Node* frontNode_ = nullptr;
+    bool fadingIn_ = true;
+    double alpha_ = 0.0;
+    double fadeSpeed_ = 255.0;
+    double showTime_ = 1.0;
+    double shown_ = 0.0;
+};
+
+// The row of stripes over the progress picture whose highlight runs back
+// and forth: 0, 1, ..., count - 1, count - 2, ..., 0, 1, ... one step per
+// segment time. The segments are copies of the loader map's stripe, owned
+// here until Finish. Settings (read when the object is made):
+// "LoadIndicator_SegmentTime" (500 ms), "LoadIndicator_Distance" (40
+// pixels), "LoadIndicator_ActiveTransparency" (255),
+// "LoadIndicator_InactiveTransparency" (150), "LoadIndicator_ActiveScale"
+// (110, percent), "LoadIndicator_SegmentsNumber" (5).
+class LoadIndicator : public SingletonTemplate<LoadIndicator> {
+public:
+    LoadIndicator();
+    ~LoadIndicator();
+    LoadIndicator(const LoadIndicator&) = delete;
+    LoadIndicator& operator=(const LoadIndicator&) = delete;
+
+    // Hides the stripe and makes the segments: copies named
+    // "t_Loader_Stripe" + i, distance pixels apart from the stripe's x.
+    void Init(Node* stripe);
+    void SetRunning(bool on) { running_ = on; }
+    bool IsRunning() const { return running_; }
+    // Moves the highlight by the elapsed time and gives every segment its
+    // look; nothing while not running.
+    void Advance(int elapsedMs);
+    // Advance by the renderer's last frame time, then draws the segments.
+    void Draw();
+    // Deletes the segments and stops.
+    void Finish();
+
+    int Active() const { return active_; }
+    const std::vector<std::unique_ptr<Node>>& Segments() const { return segments_; }
+
+    int segmentTime = 500;
+    int distance = 40;
+    int activeTransparency = 255;
+    int inactiveTransparency = 150;
+    float activeScale = 1.1f;
+    int count = 5;
+
+private:
+    std::vector<std::unique_ptr<Node>> segments_;
+    bool running_ = false;
+    int elapsed_ = 0;
+    int active_ = 0;
+    bool forward_ = true;
+    float baseScale_ = 1.0f;
 };
 
 // One loading-screen step with the time since the previous one; restarts

@@ -1,0 +1,206 @@
+#include "scene/ImageNode.h"
+
+#include "app/BaseResources.h"
+#include "app/PakFile.h"
+#include "engine/EngineLib.h"
+#include "engine/Image.h"
+#include "engine/ImageManager.h"
+#include "engine/Surface.h"
+#include "scene/MapAttributes.h"
+
+#include <tinyxml2.h>
+
+std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply)
+{
+    BaseResources* resources = BaseResources::Instance();
+    return resources ? resources->GetSurface(path, buildHitMask, premultiply) : nullptr;
+}
+
+void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface)
+{
+    if (!surface)
+        return;
+    if (BaseResources* resources = BaseResources::Instance())
+        resources->UnLoadSurface(surface);
+    surface.reset();
+}
+
+namespace {
+
+void FreeImageRecord(CEngineLib* engine, ENG_Image*& image)
+{
+    if (!image)
+        return;
+    if (engine && engine->imageManager)
+        engine->imageManager->Free(image);
+    delete image;
+    image = nullptr;
+}
+
+} // namespace
+
+std::string ImageNode::VariantPath(const std::string& path, const std::string& word)
+{
+    if (path.size() < 4)
+        return {};
+    return path.substr(0, path.size() - 4) + word + path.substr(path.size() - 4);
+}
+
+bool ImageNode::FileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    PakFile* handle = PakOpen(path, "rb");
+    if (!handle)
+        return false;
+    PakClose(handle);
+    return true;
+}
+
+ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
+{
+    NodeAttributeReader reader(element);
+    reader.SetNodeName(name);
+    reader.ReadLeadingInt("blend_mode", blendMode);
+    bool multAlpha = false;
+    reader.ReadFlag("mult_alpha", multAlpha);
+    premultiplied = multAlpha || blendMode == 2 || blendMode == 3;
+
+    picture = GetSharedSurface(file, hitMask, premultiplied);
+    LoadVariants(false);
+    if (picture)
+        ShowPicture();
+    LoadVariants(true);
+    if (blendMode != 0) {
+        entity.blendMode = blendMode;
+        hasBlendMode = true;
+    }
+    ApplyAttributes();
+}
+
+ImageNode::ImageNode(const std::string& imageFile, int px, int py, int pz, int nodeLayer)
+{
+    file = imageFile;
+    picture = GetSharedSurface(file, false, false);
+    LoadVariants(false);
+    if (picture)
+        ShowPicture();
+    entity.SetHotSpot(0.5f, 0.5f);
+    x = float(px);
+    y = float(py);
+    z = pz == -1 ? 0 : pz;
+    entity.SetPosition(x, y, z);
+    layer = nodeLayer;
+    visible = true;
+    name.clear();
+    blendMode = 0;
+    hasBlendMode = false;
+}
+
+ImageNode::ImageNode(const ImageNode& source) : Node(source)
+{
+    file = source.file;
+    picture = GetSharedSurface(file, hitMask, false);
+    LoadVariants(false);
+    if (picture)
+        ShowPicture();
+    LoadVariants(true);
+    ApplyAttributes();
+}
+
+ImageNode::~ImageNode()
+{
+    ReleaseSharedSurface(picture);
+    ReleaseSharedSurface(hoverPicture);
+    ReleaseSharedSurface(miniPicture);
+    FreeImageRecord(engine, keptImage);
+}
+
+void ImageNode::LoadVariants(bool withMini)
+{
+    if (!withMini) {
+        std::string over = VariantPath(file, "_over");
+        if (FileExists(over)) {
+            hoverPicture = GetSharedSurface(over, hitMask, false);
+            hasHover = hoverPicture != nullptr;
+        }
+        return;
+    }
+    std::string mini = VariantPath(file, "_mini");
+    if (FileExists(mini)) {
+        miniPicture = GetSharedSurface(mini, hitMask, false);
+        hasMini = miniPicture != nullptr;
+        if (hasMini)
+            miniFile = mini;
+    }
+}
+
+void ImageNode::ShowPicture()
+{
+    entity.Init();
+    entity.surface = picture.get();
+    entity.type = picture->Type();
+    entity.transformDirty = 1;
+    entity.SetBoundingRectangle("editor", 0, 0, picture->Width(), picture->Height());
+}
+
+Node* ImageNode::Clone(const std::string& newName)
+{
+    ImageNode* copy = new ImageNode(*this);
+    copy->name = newName;
+    return copy;
+}
+
+ENG_Surface* ImageNode::GetSurface() { return entity.surface; }
+
+bool ImageNode::HitTest(float px, float py)
+{
+    const ENG_Surface* surface = entity.surface;
+    if (!surface)
+        return false;
+    return HitTestPicture(surface->Width(), surface->Height(), surface, true, px, py);
+}
+
+bool ImageNode::ReloadSurface()
+{
+    FreeImageRecord(engine, keptImage);
+    if (!engine || !engine->imageManager)
+        return false;
+    keptImage = new ENG_Image();
+    return engine->imageManager->Load(file, keptImage);
+}
+
+void ImageNode::SetSurface(ENG_Surface* surface, bool reset)
+{
+    if (reset)
+        entity.Init();
+    entity.surface = surface;
+    if (surface)
+        entity.type = surface->Type();
+    entity.transformDirty = 1;
+}
+
+ENG_Surface* ImageNode::GetMiniSurface() { return hasMini ? miniPicture.get() : nullptr; }
+
+void ImageNode::SetImage(const std::string& imageFile)
+{
+    ReleaseSharedSurface(picture);
+    picture = GetSharedSurface(imageFile, hitMask, false);
+    const float keptAngle = entity.angleZ;
+    const float keptHotX = entity.hotSpotX, keptHotY = entity.hotSpotY;
+    const int keptZ = entity.zOrder;
+    const float keptX = GetPosX(), keptY = GetPosY();
+    file = imageFile;
+    entity.Init();
+    entity.show = 1;
+    if (picture) {
+        entity.surface = picture.get();
+        entity.type = picture->Type();
+    }
+    entity.transformDirty = 1;
+    entity.SetPosition(keptX, keptY, keptZ);
+    entity.SetAngleXYZ(0.0f, 0.0f, keptAngle);
+    entity.SetHotSpot(keptHotX, keptHotY);
+    if (picture)
+        entity.SetBoundingRectangle("editor", 0, 0, picture->Width(), picture->Height());
+}

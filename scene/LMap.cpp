@@ -1,0 +1,424 @@
+#include "scene/LMap.h"
+
+#include "app/PakFile.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/MP_Manager.h"
+#include "scene/ImageNode.h"
+#include "scene/MapAttributes.h"
+#include "scene/Node.h"
+#include "scene/NodeKinds.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kLoadError = "Game: Load map error: ";
+constexpr const char* kCameraRoot = "__CamLayers";
+constexpr const char* kCameraPrefix = "__CamLayer";
+constexpr size_t kCameraPrefixLength = 10;
+
+const std::vector<Node*> kNoNodes;
+
+// Splits at every ",", ";" and " ", leaving out the empty words.
+std::vector<std::string> SplitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ',' || c == ';' || c == ' ') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+LMapServices& LMap::Services()
+{
+    static LMapServices services;
+    return services;
+}
+
+LMap::LMap() : engine(CEngineLib::Instance()) {}
+
+LMap::~LMap() { Clear(); }
+
+bool LMap::NodeZLess(const Node* a, const Node* b) { return const_cast<Node*>(a)->GetZ() < const_cast<Node*>(b)->GetZ(); }
+
+bool LMap::Load(const std::string& fileName, NodeZone* zone, bool activate)
+{
+    LogLine("Game: Loading map file: " + fileName);
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, fileName)) {
+        LogWarning(std::string(kLoadError) + "Can't open file " + fileName);
+        return false;
+    }
+    return LoadDocument(document, fileName, zone, activate);
+}
+
+bool LMap::LoadDocument(const tinyxml2::XMLDocument& document, const std::string& fileName, NodeZone* zone,
+    bool activate)
+{
+    if (!zone) {
+        Clear();
+        fileName_ = fileName;
+    }
+    const tinyxml2::XMLElement* root = document.FirstChildElement("map");
+    if (!root) {
+        LogWarning(std::string(kLoadError) + "Can't find \"map\" section!");
+        return false;
+    }
+    gameMode_ = ParseLeadingInt(root->Attribute("game_mode"));
+    const tinyxml2::XMLElement* nodes = root->FirstChildElement("nodes");
+    if (!nodes) {
+        LogWarning(std::string(kLoadError) + "Can't find \"nodes\" section!");
+        return false;
+    }
+    for (const tinyxml2::XMLElement* element = nodes->FirstChildElement(); element;
+         element = element->NextSiblingElement()) {
+        Node* node = BuildNode(*element, zone);
+        if (!node)
+            continue;
+        if (zone)
+            zone->AddNode(node);
+        layers_[size_t(node->layer)].push_back(node);
+    }
+    SortLayers();
+    if (activate && !zone)
+        SetActive(true);
+    return true;
+}
+
+Node* LMap::BuildNode(const tinyxml2::XMLElement& element, NodeZone* zone)
+{
+    const char* kind = element.Name();
+    if (std::strcmp(kind, "zoomnode") == 0) {
+        if (Services().loadZone)
+            Services().loadZone(element, *this);
+        else
+            LogWarning(std::string(kLoadError) + "Zoom zones are not available: zoomnode skipped");
+        return nullptr;
+    }
+    NodeBuilder build = FindNodeBuilder(kind);
+    if (!build) {
+        LogWarning(std::string(kLoadError) + "Unknown node kind: " + kind);
+        return nullptr;
+    }
+    Node* node = build(element, zone);
+    if (!Node::IsValidLayer(node->layer)) {
+        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
+            + node->name);
+        delete node;
+        return nullptr;
+    }
+    if (std::strcmp(kind, "partnode") == 0)
+        if (const char* start = element.Attribute("startEmitter"))
+            startEmitters_[node] = ParseLeadingInt(start);
+    return node;
+}
+
+void LMap::Release(Node* node)
+{
+    auto borrowed = borrowed_.find(node);
+    if (borrowed != borrowed_.end()) {
+        // The owner keeps the node; it is not drawn through this map any more.
+        node->Unregister();
+        borrowed_.erase(borrowed);
+        return;
+    }
+    delete node;
+}
+
+void LMap::Clear()
+{
+    if (Services().forgetZones && !fileName_.empty())
+        Services().forgetZones(fileName_);
+    Detach();
+}
+
+void LMap::Detach()
+{
+    startEmitters_.clear();
+    for (auto& layer : layers_) {
+        for (Node* node : layer) {
+            added_.erase(node);
+            Release(node);
+        }
+        layer.clear();
+    }
+    // Added nodes that no layer took.
+    for (Node* node : added_)
+        Release(node);
+    added_.clear();
+    borrowed_.clear();
+    active_ = false;
+}
+
+void LMap::BorrowNodes(const LMap& source)
+{
+    for (size_t i = 0; i < layers_.size(); ++i)
+        for (Node* node : source.layers_[i]) {
+            layers_[i].push_back(node);
+            borrowed_.insert(node);
+        }
+    for (const auto& [node, value] : source.startEmitters_)
+        startEmitters_[node] = value;
+    gameMode_ = source.gameMode_;
+    fileName_ = source.fileName_;
+}
+
+bool LMap::IsBorrowed(const Node* node) const { return borrowed_.count(const_cast<Node*>(node)) != 0; }
+
+Node* LMap::GetNode(const std::string& nodeName) const
+{
+    if (nodeName == kCameraRoot)
+        return rootCamera_.get();
+    if (nodeName.find(kCameraPrefix) != std::string::npos) {
+        int index = -1;
+        if (nodeName.size() > kCameraPrefixLength && !ParseLeadingIntStrict(nodeName.c_str() + kCameraPrefixLength, index))
+            index = -1;
+        auto found = cameras_.find(index);
+        return found == cameras_.end() ? nullptr : found->second.get();
+    }
+    for (const auto& layer : layers_)
+        for (Node* node : layer)
+            if (node->name == nodeName)
+                return node;
+    return nullptr;
+}
+
+void LMap::GetNodes(const std::string& names, std::vector<Node*>& out) const
+{
+    out.clear();
+    const std::vector<std::string> words = SplitWords(names);
+    for (const auto& layer : layers_)
+        for (Node* node : layer) {
+            if (names.empty()) {
+                out.push_back(node);
+                continue;
+            }
+            for (const std::string& word : words)
+                if (node->name.find(word) != std::string::npos)
+                    out.push_back(node);
+        }
+}
+
+std::vector<Node*> LMap::GetNodes(const std::string& names) const
+{
+    std::vector<Node*> out;
+    GetNodes(names, out);
+    return out;
+}
+
+Node* LMap::GetNodeByEntity(const ENG_Entity2d* entity) const
+{
+    if (!entity)
+        return nullptr;
+    for (const auto& layer : layers_)
+        for (Node* node : layer)
+            if (&node->entity == entity)
+                return node;
+    return nullptr;
+}
+
+void LMap::AddNode(Node* node)
+{
+    if (!node || added_.count(node))
+        return;
+    ENG_Entity2d& entity = node->entity;
+    entity.SetAngleXYZ(0.0f, 0.0f, entity.angleZ);
+    entity.SetScale(entity.scaleX, entity.scaleX);
+    added_.insert(node);
+    if (!Node::IsValidLayer(node->layer)) {
+        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
+            + node->name);
+        return;
+    }
+    node->Register();
+    if (node->visible)
+        node->Start();
+    layers_[size_t(node->layer)].push_back(node);
+    SortLayers();
+}
+
+ImageNode* LMap::AddImageNode(const std::string& imageFile, int x, int y, int z, int layer)
+{
+    if (!Node::IsValidLayer(layer)) {
+        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(layer) + " for image " + imageFile);
+        return nullptr;
+    }
+    auto* node = new ImageNode(imageFile, x, y, z, layer);
+    if (!node->picture) {
+        delete node;
+        return nullptr;
+    }
+    node->Register();
+    node->Start();
+    added_.insert(node);
+    layers_[size_t(layer)].push_back(node);
+    SortLayers();
+    return node;
+}
+
+void LMap::RemoveNode(Node* node)
+{
+    if (!node)
+        return;
+    for (auto& layer : layers_) {
+        auto found = std::find(layer.begin(), layer.end(), node);
+        if (found == layer.end())
+            continue;
+        layer.erase(found);
+        added_.erase(node);
+        startEmitters_.erase(node);
+        Release(node);
+        return;
+    }
+}
+
+void LMap::SetActive(bool on)
+{
+    MP_Manager::Instance().RefreshAtlases();
+    active_ = on;
+    for (const auto& layer : layers_)
+        for (Node* node : layer) {
+            if (on) {
+                node->Register();
+                if (node->visible)
+                    node->Start();
+                SyncNodeWithItem(node);
+            } else {
+                node->Unregister();
+                node->Stop();
+            }
+        }
+}
+
+bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder, int levelGameMode)
+{
+    SetActive(false);
+    Detach();
+    SetResourceSearchFolder(levelFolder);
+    if (mapFile.empty())
+        return false;
+    startEmitters_.clear();
+    bool taken = Services().takeMap ? Services().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
+    if (!taken)
+        return false;
+    LoadServiceParticles(levelGameMode);
+    SortLayers();
+    SetActive(true);
+    for (const auto& entry : startEmitters_)
+        entry.first->SetVisible(true);
+    return true;
+}
+
+void LMap::SortLayers()
+{
+    for (auto& layer : layers_)
+        std::stable_sort(layer.begin(), layer.end(), NodeZLess);
+}
+
+void LMap::DisableLayerOneNodes()
+{
+    for (Node* node : layers_[1])
+        node->SetEnabled(false);
+}
+
+void LMap::CreateCameraNode(ENG_Camera2d* camera, int index)
+{
+    if (!camera)
+        return;
+    if (index == -1) {
+        rootCamera_ = std::make_unique<Node>(kCameraRoot);
+        return;
+    }
+    if (cameras_.count(index)) {
+        LogWarning("Duplication camera layer" + std::to_string(index));
+        return;
+    }
+    cameras_[index] = std::make_unique<Node>(GetCameraLayerName(index));
+}
+
+const std::string& LMap::GetCameraLayerName(int index)
+{
+    cameraName_ = kCameraPrefix + std::to_string(index);
+    return cameraName_;
+}
+
+void LMap::LoadServiceParticles(int levelGameMode)
+{
+    if (gameMode_ == -1)
+        return;
+    std::string path = GetResourcesFolder() + VarDB::Instance()->GetString("ParticlesFile", "maps/servicePart.xml");
+    tinyxml2::XMLDocument document;
+    if (LoadXmlDocument(document, path) != tinyxml2::XML_SUCCESS)
+        return;
+    const tinyxml2::XMLElement* root = document.FirstChildElement("map");
+    if (!root)
+        return;
+    const bool hiddenObjectMode = levelGameMode == 1 || levelGameMode == 2;
+    for (const tinyxml2::XMLElement* section = root->FirstChildElement(); section;
+         section = section->NextSiblingElement()) {
+        if (std::strcmp(section->Name(), "nodes") == 0
+            || (hiddenObjectMode && std::strcmp(section->Name(), "nodes_HO") == 0))
+            ReadServiceSection(*section);
+    }
+}
+
+void LMap::ReadServiceSection(const tinyxml2::XMLElement& section)
+{
+    for (const tinyxml2::XMLElement* element = section.FirstChildElement("partnode"); element;
+         element = element->NextSiblingElement("partnode")) {
+        NodeBuilder build = FindNodeBuilder("partnode");
+        if (!build) {
+            LogWarning(std::string(kLoadError) + "Unknown node kind: partnode");
+            continue;
+        }
+        Node* node = build(*element, nullptr);
+        if (!Node::IsValidLayer(node->layer)) {
+            LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
+                + node->name);
+            delete node;
+            continue;
+        }
+        added_.insert(node);
+        layers_[size_t(node->layer)].push_back(node);
+        if (const char* show = element->Attribute("show"); show && ParseLeadingInt(show) != 0)
+            startEmitters_[node] = 0;
+    }
+}
+
+void LMap::SyncNodeWithItem(Node* node)
+{
+    if (node && Services().syncNodeWithItem)
+        Services().syncNodeWithItem(*this, *node);
+}
+
+const std::vector<Node*>& LMap::GetLayer(int index) const
+{
+    if (index < 0 || index >= kLayerCount)
+        return kNoNodes;
+    return layers_[size_t(index)];
+}
+
+std::vector<Node*> LMap::AllNodes() const
+{
+    std::vector<Node*> all;
+    for (const auto& layer : layers_)
+        all.insert(all.end(), layer.begin(), layer.end());
+    return all;
+}

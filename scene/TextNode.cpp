@@ -1,0 +1,339 @@
+#include "scene/TextNode.h"
+
+#include "app/ParseUtils.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "engine/EngineLib.h"
+#include "engine/Image.h"
+#include "engine/ImageManager.h"
+#include "engine/Surface.h"
+#include "engine/SurfaceManager.h"
+#include "engine/TTFFontManager.h"
+#include "scene/ImageNode.h"
+#include "scene/MapAttributes.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+
+namespace {
+
+void FreeImageRecord(CEngineLib* engine, ENG_Image*& image)
+{
+    if (!image)
+        return;
+    if (engine && engine->imageManager)
+        engine->imageManager->Free(image);
+    delete image;
+    image = nullptr;
+}
+
+// Loads an image file into a new record. Warnings: prefix + "create " or
+// prefix + "file load " followed by the path.
+ENG_Image* LoadImageRecord(CEngineLib* engine, const std::string& path, const std::string& prefix)
+{
+    if (!ImageNode::FileExists(path)) {
+        LogWarning(prefix + "file load " + path);
+        return nullptr;
+    }
+    auto* image = new ENG_Image();
+    if (!engine || !engine->imageManager || !engine->imageManager->Load(path, image)) {
+        FreeImageRecord(engine, image);
+        LogWarning(prefix + "create " + path);
+        return nullptr;
+    }
+    return image;
+}
+
+uint8_t ToByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
+
+} // namespace
+
+std::wstring TextNode::LookUpText(int table, const std::string& key)
+{
+    UTFTextMap* texts = UTFTextMap::Instance();
+    std::wstring found = texts->GetText(table, key).wide;
+    if (found.empty())
+        found = texts->FindText(key).wide;
+    if (found.empty())
+        found = Platform::WideFromUtf8(key);
+    return found;
+}
+
+int TextNode::LayoutFlags(const std::string& align, const std::string& valign)
+{
+    int flags = 0x100;
+    const std::string h = ToLowerCopy(align), v = ToLowerCopy(valign);
+    if (h == "left")
+        flags |= 0x1;
+    else if (h == "center")
+        flags |= 0x2;
+    else if (h == "right")
+        flags |= 0x4;
+    if (v == "top")
+        flags |= 0x8;
+    else if (v == "center")
+        flags |= 0x10;
+    else if (v == "bottom")
+        flags |= 0x20;
+    return flags;
+}
+
+TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
+{
+    NodeAttributeReader reader(element);
+    reader.SetNodeName(name);
+
+    int width = 0, height = 0;
+    reader.ReadInt("width", width);
+    reader.ReadInt("height", height);
+    reader.ReadText("font", font);
+    std::string colour;
+    if (reader.ReadText("text_color", colour)) {
+        uint32_t packed = ParseHexColor(colour);
+        tintR = int(packed & 0xff);
+        tintG = int((packed >> 8) & 0xff);
+        tintB = int((packed >> 16) & 0xff);
+    }
+
+    int shadowDx = 0, shadowDy = 0, shadowAlpha = 0;
+    reader.ReadInt("shadow_dx", shadowDx);
+    reader.ReadInt("shadow_dy", shadowDy);
+    reader.ReadInt("shadow_alpha", shadowAlpha);
+    std::string shadowColourText;
+    uint32_t shadowColour = 0;
+    if (reader.ReadText("shadow_color", shadowColourText))
+        shadowColour = ParseHexColor(shadowColourText);
+    reader.ReadInt("line_spacing", lineSpacing);
+    std::string align = "left", valign = "center";
+    reader.ReadText("align", align);
+    reader.ReadText("valign", valign);
+    layoutFlags = LayoutFlags(align, valign);
+
+    std::string textId;
+    reader.ReadText("text", textId, true);
+    hitMask = false;
+    areaWidth = width;
+    areaHeight = height;
+
+    if (!textId.empty()) {
+        std::string maskPath;
+        if (reader.Has("file_surface")) {
+            reader.ReadInt("blend_mode", blendMode);
+            reader.ReadFloat("leftT", textLeft);
+            reader.ReadFloat("topT", textTop);
+            reader.ReadFloat("widthT", textWidth);
+            reader.ReadFloat("heightT", textHeight);
+            if (const char* path = reader.Text("file_Masksurface"))
+                maskPath = ResolveResourcePath(path);
+        }
+        const std::wstring shown = LookUpText(UTFTextMap::Game, textId);
+        LoadBackground();
+        if (areaWidth == 0 && areaHeight == 0) {
+            areaWidth = 10;
+            areaHeight = 50;
+        }
+        if (!maskPath.empty())
+            mask = LoadImageRecord(engine, maskPath, "Game: Load TextNode mask surface error: ");
+        if (ENG_Surface* surface = Render(shown, FullRequest()))
+            ShowTextSurface(surface, true);
+    }
+
+    entity.shadow.offsetX = shadowDx;
+    entity.shadow.offsetY = shadowDy;
+    entity.shadow.alpha = shadowAlpha;
+    entity.shadow.r = uint8_t(shadowColour & 0xff);
+    entity.shadow.g = uint8_t((shadowColour >> 8) & 0xff);
+    entity.shadow.b = uint8_t((shadowColour >> 16) & 0xff);
+    entity.shadow.enabled = ((shadowDx != 0 || shadowDy != 0) && shadowAlpha != 0) ? 1 : 0;
+
+    entity.tintR = ToByte(tintR);
+    entity.tintG = ToByte(tintG);
+    entity.tintB = ToByte(tintB);
+    ApplyAttributes();
+}
+
+TextNode::TextNode(const TextNode& source) : Node(source)
+{
+    tintR = source.tintR;
+    tintG = source.tintG;
+    tintB = source.tintB;
+    areaWidth = source.areaWidth;
+    areaHeight = source.areaHeight;
+    lineSpacing = source.lineSpacing;
+    layoutFlags = source.layoutFlags;
+    font = source.font;
+    file = source.file;
+
+    const std::wstring shown = LookUpText(UTFTextMap::Game, source.name);
+    LoadBackground();
+    if (areaWidth == 0 && areaHeight == 0) {
+        areaWidth = 10;
+        areaHeight = 50;
+    }
+    TTF_RenderRequest request;
+    request.imageWidth = areaWidth;
+    request.imageHeight = areaHeight;
+    request.flags = layoutFlags;
+    request.lineSpacing = lineSpacing;
+    request.textColor = 0xffffff;
+    request.backgroundColor = 0;
+    request.baseImage = background;
+    if (ENG_Surface* surface = Render(shown, request))
+        ShowTextSurface(surface, false);
+    entity.tintR = ToByte(tintR);
+    entity.tintG = ToByte(tintG);
+    entity.tintB = ToByte(tintB);
+    ApplyAttributes();
+}
+
+TextNode::~TextNode()
+{
+    FreeImageRecord(engine, background);
+    FreeImageRecord(engine, mask);
+    FreeImageRecord(engine, keptImage);
+    FreeTextSurface();
+}
+
+bool TextNode::LoadBackground()
+{
+    if (file.empty())
+        return false;
+    background = LoadImageRecord(engine, file, "Game: Load TextNode surface error: ");
+    if (!background)
+        return false;
+    areaWidth = background->width;
+    areaHeight = background->height;
+    return true;
+}
+
+TTF_RenderRequest TextNode::FullRequest() const
+{
+    TTF_RenderRequest request;
+    request.imageWidth = areaWidth;
+    request.imageHeight = areaHeight;
+    request.flags = layoutFlags;
+    request.lineSpacing = lineSpacing;
+    request.textColor = 0xffffff;
+    request.backgroundColor = 0;
+    request.angle = 0.0f;
+    request.baseImage = background;
+    request.blendType = blendMode;
+    request.keepImage = false;
+    request.boxLeft = TruncateToInt(textLeft);
+    request.boxTop = TruncateToInt(textTop);
+    request.boxWidth = TruncateToInt(textWidth);
+    request.boxHeight = TruncateToInt(textHeight);
+    request.mask = mask;
+    return request;
+}
+
+ENG_Surface* TextNode::Render(const std::wstring& shownText, const TTF_RenderRequest& request)
+{
+    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    if (TTF_Font* face = fonts->GetFont(font))
+        face->LoadGlyphs(shownText);
+    TTF_RenderResult result = fonts->RenderTextSurface(font, shownText, request);
+    if (result.image)
+        FreeImageRecord(engine, result.image);
+    return result.surface;
+}
+
+void TextNode::ShowTextSurface(ENG_Surface* surface, bool withEditorArea)
+{
+    FreeTextSurface();
+    textSurface = surface;
+    entity.Init();
+    entity.surface = surface;
+    entity.type = surface->Type();
+    entity.transformDirty = 1;
+    if (withEditorArea)
+        entity.SetBoundingRectangle("editor", 0, 0, surface->Width(), surface->Height());
+}
+
+void TextNode::FreeTextSurface()
+{
+    if (!textSurface)
+        return;
+    if (entity.surface == textSurface)
+        entity.surface = nullptr;
+    if (engine && engine->surfaceManager)
+        engine->surfaceManager->Free(textSurface);
+    delete textSurface;
+    textSurface = nullptr;
+}
+
+Node* TextNode::Clone(const std::string& newName)
+{
+    TextNode* copy = new TextNode(*this);
+    copy->name = newName;
+    return copy;
+}
+
+ENG_Surface* TextNode::GetSurface() { return entity.surface; }
+
+bool TextNode::HitTest(float px, float py)
+{
+    const ENG_Surface* surface = entity.surface;
+    if (!surface)
+        return false;
+    return HitTestPicture(surface->Width(), surface->Height(), surface, true, px, py);
+}
+
+bool TextNode::ReloadSurface()
+{
+    FreeImageRecord(engine, keptImage);
+    if (!engine || !engine->imageManager)
+        return false;
+    keptImage = new ENG_Image();
+    return engine->imageManager->Load(file, keptImage);
+}
+
+void TextNode::SetSurface(ENG_Surface* surface, bool reset)
+{
+    if (reset)
+        entity.Init();
+    entity.surface = surface;
+    if (surface)
+        entity.type = surface->Type();
+    entity.transformDirty = 1;
+}
+
+bool TextNode::SetText(const std::wstring& newText)
+{
+    if (newText == text)
+        return textSurface != nullptr;
+    TTF_RenderRequest request;
+    if (background) {
+        request = FullRequest();
+        request.imageWidth = background->width;
+        request.imageHeight = background->height;
+    } else {
+        request.imageWidth = areaWidth;
+        request.imageHeight = areaHeight;
+        request.flags = layoutFlags;
+        request.lineSpacing = lineSpacing;
+        request.textColor = 0xffffff;
+        request.angle = 0.0f;
+        request.keepImage = false;
+    }
+    ENG_Surface* surface = Render(newText, request);
+    if (!surface)
+        return false;
+    FreeTextSurface();
+    textSurface = surface;
+    entity.surface = surface;
+    entity.type = surface->Type();
+    entity.transformDirty = 1;
+    text = newText;
+    return true;
+}
+
+bool TextNode::SetTextById(int table, const std::string& key)
+{
+    if (table < 0 || table > 4)
+        table = UTFTextMap::Game;
+    return SetText(LookUpText(table, key));
+}
