@@ -2,6 +2,7 @@
 
 #include "app/BaseResources.h"
 #include "app/PakFile.h"
+#include "app/ResourcePaths.h"
 #include "engine/EngineLib.h"
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
@@ -12,8 +13,9 @@
 
 std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply)
 {
+    // A node that names no file has no picture, without a message.
     BaseResources* resources = BaseResources::Instance();
-    return resources ? resources->GetSurface(path, buildHitMask, premultiply) : nullptr;
+    return resources && !path.empty() ? resources->GetSurface(path, buildHitMask, premultiply) : nullptr;
 }
 
 void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface)
@@ -167,7 +169,7 @@ bool ImageNode::ReloadSurface()
     if (!engine || !engine->imageManager)
         return false;
     keptImage = new ENG_Image();
-    return engine->imageManager->Load(file, keptImage);
+    return engine->imageManager->Load(ResolveResourcePath(file), keptImage);
 }
 
 void ImageNode::SetSurface(ENG_Surface* surface, bool reset)

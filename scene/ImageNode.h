@@ -69,7 +69,8 @@ private:
     void LoadVariants(bool withMini);
 };
 
-// A surface of the shared cache, or null without a resource configuration.
+// A surface of the shared cache; null without a resource configuration or
+// for an empty path.
 std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply);
 // Gives a use of a shared surface back (empties the pointer).
 void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface);

@@ -288,7 +288,7 @@ bool TextNode::ReloadSurface()
     if (!engine || !engine->imageManager)
         return false;
     keptImage = new ENG_Image();
-    return engine->imageManager->Load(file, keptImage);
+    return engine->imageManager->Load(ResolveResourcePath(file), keptImage);
 }
 
 void TextNode::SetSurface(ENG_Surface* surface, bool reset)

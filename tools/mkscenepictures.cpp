@@ -1,0 +1,443 @@
+// Draws the pictures of the demo's loading screen (images/logo/,
+// images/loader/) and of its two scenes (images/scene1/, images/scene2/).
+// The maps that place them are written by hand (logo/, maps/).
+// Usage: mkscenepictures <resources folder>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+struct Colour {
+    float r, g, b, a;
+};
+
+Colour Rgb(int r, int g, int b, float a = 1.0f) { return Colour { r / 255.0f, g / 255.0f, b / 255.0f, a }; }
+
+Colour Mix(Colour p, Colour q, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return Colour { p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t };
+}
+
+// A straight-alpha RGBA canvas, y from the top.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height, Colour { 0, 0, 0, 0 }) {}
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Paints every pixel with the colour the function gives for its centre.
+    void Paint(const std::function<Colour(float, float)>& colourAt)
+    {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                Colour c = colourAt(x + 0.5f, y + 0.5f);
+                Blend(x, y, c, c.a);
+            }
+    }
+
+    // Paints the colour over every pixel by the share of it that the shape
+    // covers (4 x 4 samples a pixel), within the bounding box given.
+    void Fill(const std::function<bool(float, float)>& inside, Colour colour, int x0 = 0, int y0 = 0, int x1 = -1,
+        int y1 = -1)
+    {
+        if (x1 < 0)
+            x1 = width_;
+        if (y1 < 0)
+            y1 = height_;
+        x0 = std::max(0, x0);
+        y0 = std::max(0, y0);
+        x1 = std::min(width_, x1);
+        y1 = std::min(height_, y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f) ? 1 : 0;
+                if (hits)
+                    Blend(x, y, colour, colour.a * float(hits) / 16.0f);
+            }
+    }
+
+    void Circle(float cx, float cy, float radius, Colour colour)
+    {
+        Fill([=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; }, colour,
+            int(cx - radius) - 1, int(cy - radius) - 1, int(cx + radius) + 2, int(cy + radius) + 2);
+    }
+
+    void Rect(float left, float top, float right, float bottom, Colour colour)
+    {
+        Fill([=](float x, float y) { return x >= left && x < right && y >= top && y < bottom; }, colour, int(left) - 1,
+            int(top) - 1, int(right) + 2, int(bottom) + 2);
+    }
+
+    void RoundRect(float left, float top, float right, float bottom, float radius, Colour colour)
+    {
+        Fill(
+            [=](float x, float y) {
+                float cx = std::clamp(x, left + radius, right - radius);
+                float cy = std::clamp(y, top + radius, bottom - radius);
+                return x >= left && x < right && y >= top && y < bottom
+                    && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+            },
+            colour, int(left) - 1, int(top) - 1, int(right) + 2, int(bottom) + 2);
+    }
+
+    // A convex or concave polygon (even-odd rule).
+    void Polygon(const std::vector<std::pair<float, float>>& points, Colour colour)
+    {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (auto [px, py] : points) {
+            x0 = std::min(x0, px);
+            y0 = std::min(y0, py);
+            x1 = std::max(x1, px);
+            y1 = std::max(y1, py);
+        }
+        Fill(
+            [&](float x, float y) {
+                bool in = false;
+                for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                    auto [xi, yi] = points[i];
+                    auto [xj, yj] = points[j];
+                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                        in = !in;
+                }
+                return in;
+            },
+            colour, int(x0) - 1, int(y0) - 1, int(x1) + 2, int(y1) + 2);
+    }
+
+    // A soft round glow: alpha falls from the centre to the radius.
+    void Glow(float cx, float cy, float radius, Colour colour)
+    {
+        for (int y = std::max(0, int(cy - radius)); y < std::min(height_, int(cy + radius) + 1); ++y)
+            for (int x = std::max(0, int(cx - radius)); x < std::min(width_, int(cx + radius) + 1); ++x) {
+                float d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy)) / radius;
+                if (d < 1.0f)
+                    Blend(x, y, colour, colour.a * (1.0f - d) * (1.0f - d));
+            }
+    }
+
+    // A copy scaled down by an integer factor (box filter, alpha-weighted).
+    Canvas Shrunk(int factor) const
+    {
+        Canvas out(width_ / factor, height_ / factor);
+        for (int y = 0; y < out.height_; ++y)
+            for (int x = 0; x < out.width_; ++x) {
+                Colour sum { 0, 0, 0, 0 };
+                for (int sy = 0; sy < factor; ++sy)
+                    for (int sx = 0; sx < factor; ++sx) {
+                        const Colour& c = pixels_[size_t(y * factor + sy) * width_ + x * factor + sx];
+                        sum.r += c.r * c.a;
+                        sum.g += c.g * c.a;
+                        sum.b += c.b * c.a;
+                        sum.a += c.a;
+                    }
+                Colour& d = out.pixels_[size_t(y) * out.width_ + x];
+                if (sum.a > 0.0f)
+                    d = Colour { sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / float(factor * factor) };
+            }
+        return out;
+    }
+
+    // Every colour lifted towards white (a hover picture).
+    Canvas Brightened(float amount) const
+    {
+        Canvas out = *this;
+        for (Colour& c : out.pixels_) {
+            c.r += (1.0f - c.r) * amount;
+            c.g += (1.0f - c.g) * amount;
+            c.b += (1.0f - c.b) * amount;
+        }
+        return out;
+    }
+
+    bool Save(const std::string& path) const
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(width_, height_, 32);
+        if (!bitmap)
+            return false;
+        for (int y = 0; y < height_; ++y) {
+            BYTE* row = FreeImage_GetScanLine(bitmap, height_ - 1 - y); // scan lines run bottom-up
+            for (int x = 0; x < width_; ++x) {
+                const Colour& c = pixels_[size_t(y) * width_ + x];
+                row[x * 4 + FI_RGBA_RED] = Byte(c.r);
+                row[x * 4 + FI_RGBA_GREEN] = Byte(c.g);
+                row[x * 4 + FI_RGBA_BLUE] = Byte(c.b);
+                row[x * 4 + FI_RGBA_ALPHA] = Byte(c.a);
+            }
+        }
+        bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != 0;
+        FreeImage_Unload(bitmap);
+        return saved;
+    }
+
+private:
+    static BYTE Byte(float v) { return BYTE(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+    void Blend(int x, int y, Colour c, float alpha)
+    {
+        Colour& d = pixels_[size_t(y) * width_ + x];
+        float outA = alpha + d.a * (1.0f - alpha);
+        if (outA <= 0.0f)
+            return;
+        d.r = (c.r * alpha + d.r * d.a * (1.0f - alpha)) / outA;
+        d.g = (c.g * alpha + d.g * d.a * (1.0f - alpha)) / outA;
+        d.b = (c.b * alpha + d.b * d.a * (1.0f - alpha)) / outA;
+        d.a = outA;
+    }
+
+    int width_, height_;
+    std::vector<Colour> pixels_;
+};
+
+bool Write(const Canvas& canvas, const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/" + name;
+    if (!canvas.Save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s %dx%d\n", path.c_str(), canvas.Width(), canvas.Height());
+    return true;
+}
+
+// Deterministic pseudo-random numbers for the stars.
+struct Lcg {
+    unsigned state = 12345u;
+    float Next()
+    {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) & 0xffff) / 65535.0f;
+    }
+};
+
+// The line of the valley's hills at x (0..1024), y from the top.
+float HillLine(float x)
+{
+    return 520.0f - 60.0f * std::sin(x / 1024.0f * kPi * 2.0f + 0.6f) - 35.0f * std::sin(x / 1024.0f * kPi * 5.0f);
+}
+
+// --- loading screen --------------------------------------------------------
+
+Canvas StudioLogo()
+{
+    Canvas c(480, 240);
+    c.RoundRect(0, 0, 480, 240, 36, Rgb(24, 30, 52));
+    c.Circle(120, 120, 84, Rgb(232, 120, 40));
+    c.Circle(120, 120, 62, Rgb(24, 30, 52));
+    // A flame in the ring.
+    c.Polygon({ { 120, 58 }, { 150, 118 }, { 138, 160 }, { 120, 172 }, { 102, 160 }, { 90, 118 } }, Rgb(250, 196, 60));
+    // Three bars as a word mark.
+    c.RoundRect(240, 78, 440, 104, 10, Rgb(232, 232, 240));
+    c.RoundRect(240, 118, 400, 138, 8, Rgb(160, 170, 200));
+    c.RoundRect(240, 152, 420, 172, 8, Rgb(160, 170, 200));
+    return c;
+}
+
+Canvas EngineLogo()
+{
+    Canvas c(480, 240);
+    c.RoundRect(0, 0, 480, 240, 36, Rgb(236, 240, 244));
+    std::vector<std::pair<float, float>> hexagon;
+    for (int i = 0; i < 6; ++i)
+        hexagon.push_back({ 360 + 86 * std::cos(kPi / 3 * i), 120 + 86 * std::sin(kPi / 3 * i) });
+    c.Polygon(hexagon, Rgb(40, 110, 170));
+    for (int i = 0; i < 4; ++i)
+        c.Rect(310, 76 + 24.0f * i, 410, 88 + 24.0f * i, Rgb(236, 240, 244));
+    c.RoundRect(40, 84, 250, 112, 12, Rgb(40, 110, 170));
+    c.RoundRect(40, 128, 210, 152, 10, Rgb(90, 150, 200));
+    return c;
+}
+
+Canvas LoadingBack()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float, float y) { return Mix(Rgb(14, 16, 30), Rgb(34, 30, 50), y / 768.0f); });
+    c.Fill([](float x, float y) { return y > HillLine(x); }, Rgb(40, 44, 58));
+    c.RoundRect(312, 640, 712, 700, 14, Rgb(20, 22, 32));
+    return c;
+}
+
+Canvas LoadingFront()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float, float y) { return Mix(Rgb(60, 90, 160), Rgb(230, 140, 90), y / 560.0f); });
+    c.Glow(760, 210, 160, Rgb(255, 240, 200, 0.9f));
+    c.Circle(760, 210, 54, Rgb(255, 246, 220));
+    c.Fill([](float x, float y) { return y > HillLine(x); }, Rgb(52, 110, 70));
+    c.RoundRect(312, 640, 712, 700, 14, Rgb(30, 50, 40));
+    return c;
+}
+
+Canvas Stripe()
+{
+    Canvas c(28, 12);
+    c.RoundRect(0, 0, 28, 12, 6, Rgb(250, 220, 150));
+    return c;
+}
+
+// --- scenes ----------------------------------------------------------------
+
+Canvas NightValley()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float, float y) { return Mix(Rgb(10, 14, 40), Rgb(70, 50, 100), y / 560.0f); });
+    Lcg random;
+    for (int i = 0; i < 90; ++i) {
+        float x = random.Next() * 1024, y = random.Next() * 380, r = 0.8f + random.Next() * 1.4f;
+        c.Circle(x, y, r, Rgb(255, 255, 235, 0.6f + 0.4f * random.Next()));
+    }
+    c.Fill([](float x, float y) { return y > HillLine(x) - 40; }, Rgb(30, 40, 60));
+    c.Fill([](float x, float y) { return y > HillLine(x) + 30; }, Rgb(28, 64, 40));
+    c.Fill([](float x, float y) { return y > 640 + 10 * std::sin(x / 90); }, Rgb(36, 80, 46));
+    return c;
+}
+
+Canvas Moon()
+{
+    Canvas c(140, 140);
+    c.Glow(70, 70, 70, Rgb(255, 250, 210, 0.7f));
+    c.Circle(70, 70, 44, Rgb(250, 244, 214));
+    c.Circle(56, 60, 8, Rgb(226, 220, 190));
+    c.Circle(84, 82, 6, Rgb(226, 220, 190));
+    return c;
+}
+
+Canvas Lantern(bool lit)
+{
+    Canvas c(64, 96);
+    c.Rect(28, 0, 36, 10, Rgb(60, 50, 40));
+    c.RoundRect(10, 10, 54, 20, 4, Rgb(70, 60, 50));
+    c.RoundRect(14, 20, 50, 80, 6, lit ? Rgb(255, 214, 110) : Rgb(220, 160, 70));
+    c.Rect(30, 20, 34, 80, Rgb(70, 60, 50));
+    c.RoundRect(8, 80, 56, 92, 4, Rgb(70, 60, 50));
+    return c;
+}
+
+Canvas Key()
+{
+    Canvas c(96, 40);
+    // A ring with a hole: the hole stays transparent.
+    c.Fill([](float x, float y) {
+        float d = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+        return d <= 18 * 18 && d >= 8 * 8;
+    }, Rgb(214, 178, 70));
+    c.Rect(34, 16, 92, 24, Rgb(214, 178, 70));
+    c.Rect(70, 24, 76, 34, Rgb(214, 178, 70));
+    c.Rect(82, 24, 88, 36, Rgb(214, 178, 70));
+    return c;
+}
+
+Canvas Chest()
+{
+    Canvas c(160, 110);
+    c.RoundRect(4, 30, 156, 108, 6, Rgb(120, 74, 40));
+    c.RoundRect(0, 8, 160, 44, 18, Rgb(140, 88, 48));
+    c.Rect(0, 40, 160, 48, Rgb(90, 90, 100));
+    c.Rect(72, 40, 88, 70, Rgb(200, 180, 90));
+    return c;
+}
+
+Canvas Door()
+{
+    Canvas c(140, 240);
+    c.Fill([](float x, float y) { return y >= 70 ? (x >= 0 && x < 140) : (x - 70) * (x - 70) + (y - 70) * (y - 70) <= 70 * 70; },
+        Rgb(96, 60, 34));
+    for (int i = 1; i < 4; ++i)
+        c.Rect(35.0f * i - 2, 20, 35.0f * i + 2, 240, Rgb(70, 42, 24));
+    c.Circle(112, 140, 7, Rgb(210, 190, 100));
+    return c;
+}
+
+Canvas Room()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float, float y) { return y < 560 ? Mix(Rgb(120, 80, 56), Rgb(90, 58, 40), y / 560.0f) : Mix(Rgb(70, 46, 30), Rgb(50, 32, 22), (y - 560) / 208.0f); });
+    for (int i = 0; i < 12; ++i)
+        c.Rect(0, 560.0f + 18.0f * i, 1024, 561.0f + 18.0f * i, Rgb(40, 26, 18));
+    c.RoundRect(600, 120, 860, 380, 8, Rgb(60, 40, 30));
+    c.Rect(612, 132, 848, 368, Rgb(30, 40, 90));
+    c.Circle(700, 200, 30, Rgb(250, 244, 214));
+    c.Rect(726, 132, 734, 368, Rgb(60, 40, 30));
+    c.Rect(612, 246, 848, 254, Rgb(60, 40, 30));
+    c.Rect(120, 420, 460, 440, Rgb(80, 50, 30));
+    c.Rect(140, 440, 156, 560, Rgb(70, 44, 28));
+    c.Rect(424, 440, 440, 560, Rgb(70, 44, 28));
+    return c;
+}
+
+Canvas Book()
+{
+    Canvas c(110, 40);
+    c.RoundRect(0, 6, 110, 40, 4, Rgb(150, 30, 40));
+    c.Rect(4, 0, 106, 8, Rgb(236, 226, 200));
+    c.Rect(0, 18, 110, 22, Rgb(210, 180, 80));
+    return c;
+}
+
+Canvas Candle()
+{
+    Canvas c(40, 110);
+    c.Glow(20, 22, 20, Rgb(255, 220, 120, 0.8f));
+    c.Polygon({ { 20, 6 }, { 27, 26 }, { 20, 34 }, { 13, 26 } }, Rgb(255, 200, 80));
+    c.Rect(19, 30, 21, 40, Rgb(40, 30, 20));
+    c.RoundRect(10, 40, 30, 104, 3, Rgb(240, 232, 214));
+    c.RoundRect(4, 100, 36, 110, 3, Rgb(160, 150, 140));
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkscenepictures <resources folder>\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    FreeImage_Initialise();
+    bool ok = true;
+    const std::string logo = root + "/images/logo", loader = root + "/images/loader";
+    ok &= Write(StudioLogo(), logo, "logo_studio.png");
+    ok &= Write(EngineLogo(), logo, "logo_engine.png");
+    ok &= Write(LoadingBack(), loader, "loading_back.png");
+    ok &= Write(LoadingFront(), loader, "loading_front.png");
+    ok &= Write(Stripe(), loader, "loading_stripe.png");
+
+    const std::string scene1 = root + "/images/scene1", scene2 = root + "/images/scene2";
+    ok &= Write(NightValley(), scene1, "background.png");
+    ok &= Write(Moon(), scene1, "moon.png");
+    Canvas lantern = Lantern(false);
+    ok &= Write(lantern, scene1, "lantern.png");
+    ok &= Write(Lantern(true).Brightened(0.25f), scene1, "lantern_over.png");
+    ok &= Write(lantern.Shrunk(2), scene1, "lantern_mini.png");
+    Canvas key = Key();
+    ok &= Write(key, scene1, "key.png");
+    ok &= Write(key.Brightened(0.35f), scene1, "key_over.png");
+    ok &= Write(key.Shrunk(2), scene1, "key_mini.png");
+    ok &= Write(Chest(), scene1, "chest.png");
+    ok &= Write(Door(), scene1, "door.png");
+
+    ok &= Write(Room(), scene2, "background.png");
+    Canvas book = Book();
+    ok &= Write(book, scene2, "book.png");
+    ok &= Write(book.Brightened(0.3f), scene2, "book_over.png");
+    ok &= Write(book.Shrunk(2), scene2, "book_mini.png");
+    ok &= Write(Candle(), scene2, "candle.png");
+    FreeImage_DeInitialise();
+    return ok ? 0 : 1;
+}
