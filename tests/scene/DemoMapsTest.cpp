@@ -1,0 +1,139 @@
+// The demo game's maps load without a warning and draw what they describe.
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SharedResources.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "engine/render/Textures.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "scene/TextNode.h"
+#include "tests/scene/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Near(const std::array<int, 4>& pixel, int r, int g, int b, int tolerance = 12)
+{
+    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance
+        && std::abs(pixel[2] - b) <= tolerance;
+}
+
+std::string Describe(const std::array<int, 4>& p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+struct DemoMapsTest : ::testing::Test {
+    test::TempDir dir;
+    std::unique_ptr<SharedResources> resources;
+
+    void SetUp() override
+    {
+        scenetest::Engine();
+        std::string demo = test::ResourcesPath("");
+        resources = std::make_unique<SharedResources>(demo, demo);
+        BaseResources::SetInstance(resources.get());
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        // The demo's fonts stay registered for the rest of the program.
+        static const bool fonts = resources->AddTTFFont();
+        ASSERT_TRUE(fonts);
+        UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/textui.xml"), UTFTextMap::UI);
+        UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/text.xml"), UTFTextMap::Game);
+    }
+    void TearDown() override
+    {
+        resources->ClearSurfaceCache();
+        BaseResources::SetInstance(nullptr);
+        resources.reset();
+        ENG_Textures::RunPosted();
+        SystemDebug::DeleteInstance();
+        UTFTextMap::DeleteInstance();
+        SetResourcesFolder("resources/");
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
+            if (line.find("!Warning") != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+    // Keeps the frame in the build tree for a look.
+    static void Keep(const scenetest::Frame& frame, const std::string& name)
+    {
+        std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
+        std::filesystem::create_directories(folder);
+        frame.SavePng(folder + "/" + name + ".png");
+    }
+};
+
+TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
+{
+    LMap map;
+    ASSERT_TRUE(map.Load(ResolveResourcePath("resources/maps/scene1.xml"), nullptr, true));
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    for (const char* name : { "t_Background", "Moon", "Door", "Chest", "Lantern", "Key", "t_Title", "t_Intro", "t_SignRtl" }) {
+        Node* node = map.GetNode(name);
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_NE(node->GetSurface(), nullptr) << name;
+        EXPECT_TRUE(node->registered) << name;
+    }
+    EXPECT_EQ(map.GetNode("Lantern")->hitMask, true);
+    EXPECT_EQ(map.GetNode("t_Background")->GetWidth(), 1024);
+    EXPECT_EQ(dynamic_cast<TextNode*>(map.GetNode("t_Title"))->font, "Title");
+    EXPECT_EQ(dynamic_cast<TextNode*>(map.GetNode("t_Intro"))->font, "Main");
+
+    scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
+    Keep(frame, "scene1");
+    ASSERT_EQ(frame.width, 1024);
+    // Night sky, the moon, the lantern's glass, the chest's lock, the key.
+    EXPECT_TRUE(Near(frame.At(300, 300), 10, 14, 40, 40)) << Describe(frame.At(300, 300));
+    EXPECT_TRUE(Near(frame.At(820, 150), 250, 244, 214, 20)) << Describe(frame.At(820, 150));
+    EXPECT_TRUE(Near(frame.At(360 - 32 + 20, 640 - 48 + 40), 220, 160, 70, 20))
+        << Describe(frame.At(348, 632));
+    EXPECT_TRUE(Near(frame.At(650, 650), 200, 180, 90, 20)) << Describe(frame.At(650, 650));
+    // Title: light letters in the top band.
+    int lit = 0;
+    for (int x = 200; x < 824; ++x)
+        lit += frame.At(x, 48)[0] > 180 ? 1 : 0;
+    EXPECT_GT(lit, 30);
+    // The right-aligned line ends near its box's right edge (800 + 150).
+    int rightmost = 0;
+    for (int y = 290; y < 310; ++y)
+        for (int x = 650; x < 960; ++x)
+            if (frame.At(x, y)[0] > 180)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, 930);
+}
+
+TEST_F(DemoMapsTest, TheSecondSceneAndTheLoadingScreenMapsLoadCleanly)
+{
+    LMap scene;
+    ASSERT_TRUE(scene.Load(ResolveResourcePath("resources/maps/scene2.xml"), nullptr, true));
+    for (const char* name : { "t_Background", "Book", "Candle", "t_Title" })
+        EXPECT_NE(scene.GetNode(name)->GetSurface(), nullptr) << name;
+    scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
+    Keep(frame, "scene2");
+    EXPECT_TRUE(Near(frame.At(240, 392), 150, 30, 40, 20)) << Describe(frame.At(240, 392));
+    scene.Clear();
+
+    LMap logos, loader;
+    ASSERT_TRUE(logos.Load(ResolveResourcePath("resources/logo/logo.xml")));
+    ASSERT_TRUE(loader.Load(ResolveResourcePath("resources/logo/loader.xml")));
+    EXPECT_EQ(logos.AllNodes().size(), 2u);
+    ASSERT_NE(loader.GetNode("t_Loader_Stripe"), nullptr);
+    ASSERT_NE(loader.GetNode("t_LoadingFront"), nullptr);
+    for (Node* node : loader.AllNodes())
+        EXPECT_NE(node->GetSurface(), nullptr) << node->name;
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+}
+
+} // namespace
