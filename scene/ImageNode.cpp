@@ -11,6 +11,8 @@
 
 #include <tinyxml2.h>
 
+#include <map>
+
 std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply)
 {
     // A node that names no file has no picture, without a message.
@@ -28,6 +30,9 @@ void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface)
 }
 
 namespace {
+
+thread_local FileProbeMemo* t_memo = nullptr;
+thread_local std::map<std::string, bool>* t_known = nullptr;
 
 void FreeImageRecord(CEngineLib* engine, ENG_Image*& image)
 {
@@ -48,15 +53,37 @@ std::string ImageNode::VariantPath(const std::string& path, const std::string& w
     return path.substr(0, path.size() - 4) + word + path.substr(path.size() - 4);
 }
 
+FileProbeMemo::FileProbeMemo() : outer_(t_memo)
+{
+    t_memo = this;
+    if (!outer_)
+        t_known = new std::map<std::string, bool>();
+}
+
+FileProbeMemo::~FileProbeMemo()
+{
+    t_memo = outer_;
+    if (!outer_) {
+        delete t_known;
+        t_known = nullptr;
+    }
+}
+
 bool ImageNode::FileExists(const std::string& path)
 {
     if (path.empty())
         return false;
+    if (t_known) {
+        auto found = t_known->find(path);
+        if (found != t_known->end())
+            return found->second;
+    }
     PakFile* handle = PakOpen(path, "rb");
-    if (!handle)
-        return false;
-    PakClose(handle);
-    return true;
+    if (handle)
+        PakClose(handle);
+    if (t_known)
+        (*t_known)[path] = handle != nullptr;
+    return handle != nullptr;
 }
 
 ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)

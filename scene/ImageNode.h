@@ -46,7 +46,8 @@ public:
     // The file with the word inserted before its last four characters
     // ("a.png" -> "a_over.png"); empty for a shorter name.
     static std::string VariantPath(const std::string& path, const std::string& word);
-    // Whether the pack-aware layer can open the file.
+    // Whether the pack-aware layer can open the file (answered once per
+    // path while a FileProbeMemo lives on the calling thread).
     static bool FileExists(const std::string& path);
 
     SurfacePtr picture;
@@ -67,6 +68,20 @@ private:
     // The entity shows the picture, with an "editor" area over all of it.
     void ShowPicture();
     void LoadVariants(bool withMini);
+};
+
+// Remembers, on the calling thread and while it lives, which files exist:
+// a map load asks for the "_over" and "_mini" pictures of the same file
+// once per node, and a file that is absent is costly to look for.
+class FileProbeMemo {
+public:
+    FileProbeMemo();
+    ~FileProbeMemo();
+    FileProbeMemo(const FileProbeMemo&) = delete;
+    FileProbeMemo& operator=(const FileProbeMemo&) = delete;
+
+private:
+    FileProbeMemo* outer_;
 };
 
 // A surface of the shared cache; null without a resource configuration or

@@ -82,6 +82,7 @@ bool LMap::LoadDocument(const tinyxml2::XMLDocument& document, const std::string
         return false;
     }
     gameMode_ = ParseLeadingInt(root->Attribute("game_mode"));
+    FileProbeMemo probes;
     const tinyxml2::XMLElement* nodes = root->FirstChildElement("nodes");
     if (!nodes) {
         LogWarning(std::string(kLoadError) + "Can't find \"nodes\" section!");
