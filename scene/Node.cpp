@@ -311,10 +311,12 @@ void Node::SetHotSpot(float hx, float hy)
 
 void Node::ReattachToLayer()
 {
-    if (entity.manager)
-        entity.manager->Delete(&entity);
-    if (engine && engine->entityManager && engine->entityManager->IsInitialised())
-        engine->entityManager->Add(&entity, layer);
+    // A node whose map is not active stays out of the drawing; it joins its
+    // new layer when the map registers it.
+    if (!registered)
+        return;
+    Unregister();
+    Register();
 }
 
 void Node::SetTint(uint32_t colour)

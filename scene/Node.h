@@ -98,7 +98,8 @@ public:
     bool CollidesWith(const std::string& areaNames, ENG_Entity2d* other);
     // The entity's hot spot; the node's own fields stay.
     void SetHotSpot(float hx, float hy);
-    // Leaves the entity manager and joins it again on the current layer.
+    // Leaves the entity manager and joins it again on the current layer
+    // (nothing for a node that is not registered).
     void ReattachToLayer();
     // 0x00BBGGRR: the entity's tint and the node's tint fields.
     void SetTint(uint32_t colour);

@@ -202,6 +202,15 @@ TEST_F(LMapTest, ActivationRegistersStartsAndStopsTheNodes)
     hidden->SetVisible(false);
     EXPECT_EQ(hidden->stops, 2);
 
+    // A quest effect moves a node to another layer.
+    shown->layer = 5;
+    shown->ReattachToLayer();
+    EXPECT_EQ(shown->entity.layer, 5);
+    EXPECT_TRUE(shown->registered);
+    CountingNode loose("loose", 2);
+    loose.ReattachToLayer();
+    EXPECT_EQ(loose.entity.manager, nullptr);
+
     // Layer 1 nodes are disabled for page maps.
     auto* page = new CountingNode("page", 1);
     map.AddNode(page);
