@@ -1,7 +1,10 @@
 #include "scene/NodeKinds.h"
 
+#include "scene/AnimationNode.h"
 #include "scene/ImageNode.h"
+#include "scene/ParticleNode.h"
 #include "scene/TextNode.h"
+#include "scene/VideoNode.h"
 
 #include <cstring>
 
@@ -23,6 +26,9 @@ struct NodeKind {
 const NodeKind kNodeKinds[] = {
     { "node", &Build<ImageNode> },
     { "textnode", &Build<TextNode> },
+    { "animnode", &Build<AnimationNode> },
+    { "video", &Build<VideoNode> },
+    { "partnode", &Build<ParticleNode> },
 };
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "scene/ParticleNode.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/MP_Manager.h"
+#include "engine/Surface.h"
+#include "scene/MapAttributes.h"
+
+#include <tinyxml2.h>
+
+ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
+{
+    NodeAttributeReader reader(element);
+    reader.SetNodeName(name);
+    loop = VarDB::Instance()->GetInt("ParticlesDefaultLoop", 1) != 0;
+    reader.ReadFlag("loop", loop);
+
+    MP_Manager& manager = MP_Manager::Instance();
+    manager.SetLoadListener(&particle);
+    const bool loaded = !file.empty() && manager.LoadFile(file);
+    manager.SetLoadListener(nullptr);
+    if (loaded) {
+        particle.Stop();
+    } else {
+        LogWarning("Game: Load map error: Error loading particles: " + file);
+        particle.Clear();
+    }
+
+    entity.Init();
+    entity.particle = &particle;
+    entity.type = ENG_ALPHA;
+    hotSpotX = 0.0f;
+    hotSpotY = 0.0f;
+    ApplyAttributes();
+}
+
+ParticleNode::ParticleNode(const ParticleNode& source) : Node(source), loop(source.loop)
+{
+    file = source.file;
+    name = source.name;
+    MP_Manager::Instance().CopyEmitters(source.particle.emitters, particle);
+    entity.Init();
+    entity.particle = &particle;
+    entity.type = ENG_ALPHA;
+    entity.SetHotSpot(0.0f, 0.0f);
+    ParticleNode& from = const_cast<ParticleNode&>(source);
+    entity.SetPosition(from.GetPosX(), from.GetPosY(), from.GetZ());
+    entity.SetBoundingRectangle("editor", 0, 0, ENG_PARTICLE_HOTSPOT_SIZE, ENG_PARTICLE_HOTSPOT_SIZE);
+}
+
+ParticleNode::~ParticleNode()
+{
+    Unregister();
+    entity.particle = nullptr;
+    particle.Clear();
+}
+
+Node* ParticleNode::Clone(const std::string& newName)
+{
+    ParticleNode* copy = new ParticleNode(*this);
+    copy->name = newName;
+    return copy;
+}
+
+void ParticleNode::SetEnabled(bool on)
+{
+    entity.show = on ? 1 : 0;
+    enabled = on;
+    if (!registered)
+        return;
+    if (on && visible && loop)
+        particle.Start();
+    else
+        particle.Stop();
+}
+
+void ParticleNode::Start()
+{
+    particle.SetLoop(loop);
+    particle.Start();
+}
+
+void ParticleNode::Stop() { particle.Stop(); }
+
+void ParticleNode::SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, int x2, int y2, int interval)
+{
+    particle.SetRandomPlacement(mask, x1, y1, x2, y2, interval);
+}
