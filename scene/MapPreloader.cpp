@@ -1,0 +1,333 @@
+#include "scene/MapPreloader.h"
+
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "scene/VideoNode.h"
+
+namespace {
+
+// Scene layers whose clickable nodes lead to the maps worth preloading.
+constexpr int kLastSceneLayer = 12;
+
+bool LoadWithMapLoader(LMap& map, const std::string& path) { return map.Load(path, nullptr, false); }
+
+} // namespace
+
+MapPreloaderServices& MapPreloader::Services()
+{
+    static MapPreloaderServices services;
+    return services;
+}
+
+std::mutex& MapPreloader::MapCacheMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+MapPreloader::MapPreloader(MapFileLoader loader)
+    : loader_(loader ? std::move(loader) : MapFileLoader(&LoadWithMapLoader)),
+      enabled_(VarDB::Instance()->GetInt("CashEnabled", 0) != 0)
+{
+    searchFolder_ = GetResourceSearchFolder();
+    if (!enabled_)
+        return;
+    // The worker's first pass finds nothing to do and goes idle.
+    busy_ = true;
+    pendingWork_ = true;
+    worker_ = std::thread([this] { ThreadMain(); });
+}
+
+MapPreloader::~MapPreloader() { Stop(); }
+
+void MapPreloader::ThreadMain()
+{
+    // Maps built here hold no video until they are shown on the main thread.
+    VideoNode::DeferSetupScope deferVideos;
+    for (;;) {
+        {
+            std::unique_lock list(listMutex_);
+            work_.wait(list, [this] { return pendingWork_ || stop_; });
+            if (!pendingWork_)
+                return;
+            pendingWork_ = false;
+        }
+        for (;;) {
+            std::lock_guard step(stepMutex_);
+            if (!LoadOne() && !EvictOne())
+                break;
+        }
+        std::lock_guard list(listMutex_);
+        if (!pendingWork_) {
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+}
+
+bool MapPreloader::LoadOne()
+{
+    std::string path;
+    {
+        std::lock_guard list(listMutex_);
+        for (const std::string& wanted : wanted_)
+            if (!cache_.count(wanted) && !failed_.count(wanted)) {
+                path = wanted;
+                break;
+            }
+        if (path.empty())
+            return false;
+    }
+    LoadPath(path);
+    return true;
+}
+
+bool MapPreloader::LoadPath(const std::string& mapFile)
+{
+    std::string folder;
+    {
+        std::lock_guard list(listMutex_);
+        folder = searchFolder_;
+    }
+    SetResourceSearchFolder(folder);
+    auto map = std::make_unique<LMap>();
+    bool loaded;
+    {
+        VideoNode::DeferSetupScope deferVideos;
+        loaded = loader_(*map, mapFile);
+    }
+    if (!loaded) {
+        {
+            std::lock_guard list(listMutex_);
+            failed_.insert(mapFile);
+        }
+        LogWarning("Game: Load map error: Map not cached: " + mapFile);
+        return false;
+    }
+    std::lock_guard list(listMutex_);
+    cache_[mapFile] = std::move(map);
+    return true;
+}
+
+bool MapPreloader::EvictOne()
+{
+    std::unique_ptr<LMap> victim;
+    {
+        std::lock_guard list(listMutex_);
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (!wanted_.count(it->first) && it->first != current_) {
+                victim = std::move(it->second);
+                cache_.erase(it);
+                break;
+            }
+    }
+    if (!victim)
+        return false;
+    victim.reset();
+    return true;
+}
+
+bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
+{
+    std::lock_guard step(stepMutex_);
+    if (stopped_)
+        return false;
+    {
+        std::lock_guard list(listMutex_);
+        searchFolder_ = GetResourceSearchFolder();
+    }
+    if (resetRequested_.exchange(false)) {
+        if (takenMap_)
+            takenMap_->Detach();
+        {
+            std::lock_guard list(listMutex_);
+            wanted_.clear();
+            failed_.clear();
+            current_.clear();
+        }
+        while (EvictOne()) {
+        }
+    }
+    takenMap_ = &gameMap;
+
+    LMap* cached = FindCached(mapFile);
+    if (!cached) {
+        {
+            std::lock_guard list(listMutex_);
+            if (!enabled_)
+                wanted_.clear();
+            wanted_.insert(mapFile);
+            failed_.erase(mapFile);
+        }
+        LoadPath(mapFile);
+        cached = FindCached(mapFile);
+    }
+    if (!cached) {
+        {
+            std::lock_guard list(listMutex_);
+            wanted_.erase(mapFile);
+        }
+        if (!enabled_)
+            while (EvictOne()) {
+            }
+        return false;
+    }
+
+    gameMap.BorrowNodes(*cached);
+    {
+        std::lock_guard list(listMutex_);
+        current_ = mapFile;
+    }
+    if (!enabled_)
+        while (EvictOne()) {
+        }
+    return true;
+}
+
+bool MapPreloader::AddWanted(const std::string& mapFile)
+{
+    if (mapFile.empty())
+        return false;
+    std::lock_guard list(listMutex_);
+    searchFolder_ = GetResourceSearchFolder();
+    wanted_.insert(mapFile);
+    return true;
+}
+
+void MapPreloader::Signal()
+{
+    if (!enabled_)
+        return;
+    {
+        std::lock_guard list(listMutex_);
+        if (stop_)
+            return;
+        pendingWork_ = true;
+        busy_ = true;
+    }
+    work_.notify_one();
+}
+
+bool MapPreloader::AddItemTargets(const std::string& nodeName)
+{
+    if (takenMap_ && !takenMap_->GetNode(nodeName))
+        return false;
+    const MapPreloaderServices& services = Services();
+    if (!services.itemLoadLevelTargets || !services.levelMapFile)
+        return false;
+    bool added = false;
+    for (const std::string& level : services.itemLoadLevelTargets(nodeName))
+        added = AddWanted(services.levelMapFile(level)) || added;
+    return added;
+}
+
+void MapPreloader::EnqueueLevel(const std::string& levelId)
+{
+    if (stopped_ || !Services().levelMapFile)
+        return;
+    if (AddWanted(Services().levelMapFile(levelId)))
+        Signal();
+}
+
+void MapPreloader::EnqueueItemTargets(const std::string& nodeName)
+{
+    if (stopped_)
+        return;
+    if (AddItemTargets(nodeName))
+        Signal();
+}
+
+void MapPreloader::PrefetchForLevel(const std::string& levelId)
+{
+    if (stopped_)
+        return;
+    bool hadWanted;
+    {
+        std::lock_guard list(listMutex_);
+        searchFolder_ = GetResourceSearchFolder();
+        hadWanted = !wanted_.empty();
+        wanted_.clear();
+        if (!current_.empty())
+            wanted_.insert(current_);
+    }
+    const MapPreloaderServices& services = Services();
+    bool added = false;
+    if (LMap* game = services.gameMap ? services.gameMap() : nullptr)
+        for (int layer = 0; layer <= kLastSceneLayer; ++layer)
+            for (Node* node : game->GetLayer(layer))
+                if (node->hitMask && node->visible && node->registered)
+                    added = AddItemTargets(node->name) || added;
+    if (services.levelBackId && services.levelMapFile) {
+        const std::string back = services.levelBackId(levelId);
+        if (!back.empty())
+            added = AddWanted(services.levelMapFile(back)) || added;
+    }
+    // Also when nothing was added: the maps wanted before may go now.
+    if (added || hadWanted)
+        Signal();
+}
+
+void MapPreloader::RequestReset() { resetRequested_ = true; }
+
+void MapPreloader::Stop()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    takenMap_ = nullptr;
+    {
+        std::lock_guard list(listMutex_);
+        wanted_.clear();
+        current_.clear();
+        stop_ = true;
+        pendingWork_ = true;
+    }
+    work_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    {
+        std::lock_guard step(stepMutex_);
+        while (EvictOne()) {
+        }
+    }
+    std::lock_guard list(listMutex_);
+    busy_ = false;
+    idle_.notify_all();
+}
+
+void MapPreloader::WaitIdle()
+{
+    std::unique_lock list(listMutex_);
+    idle_.wait(list, [this] { return !busy_.load(); });
+}
+
+std::vector<std::string> MapPreloader::CachedMaps() const
+{
+    std::lock_guard list(listMutex_);
+    std::vector<std::string> paths;
+    for (const auto& entry : cache_)
+        paths.push_back(entry.first);
+    return paths;
+}
+
+std::set<std::string> MapPreloader::WantedMaps() const
+{
+    std::lock_guard list(listMutex_);
+    return wanted_;
+}
+
+std::string MapPreloader::CurrentMap() const
+{
+    std::lock_guard list(listMutex_);
+    return current_;
+}
+
+LMap* MapPreloader::FindCached(const std::string& mapFile) const
+{
+    std::lock_guard list(listMutex_);
+    auto found = cache_.find(mapFile);
+    return found == cache_.end() ? nullptr : found->second.get();
+}
