@@ -1,0 +1,107 @@
+// The demo's first scene plays its animation, video and particle nodes.
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SharedResources.h"
+#include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/MP_Manager.h"
+#include "engine/Particle.h"
+#include "engine/VideoManager.h"
+#include "engine/render/Textures.h"
+#include "scene/AnimationNode.h"
+#include "scene/LMap.h"
+#include "scene/ParticleNode.h"
+#include "scene/VideoNode.h"
+#include "tests/scene/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DemoMediaNodesTest : ::testing::Test {
+    void SetUp() override
+    {
+        scenetest::Engine();
+        std::string demo = test::ResourcesPath("");
+        resources = std::make_unique<SharedResources>(demo, demo);
+        BaseResources::SetInstance(resources.get());
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        static const bool fonts = resources->AddTTFFont();
+        ASSERT_TRUE(fonts);
+    }
+    void TearDown() override
+    {
+        resources->ClearSurfaceCache();
+        BaseResources::SetInstance(nullptr);
+        resources.reset();
+        ENG_Textures::RunPosted();
+        SystemDebug::DeleteInstance();
+        SetResourcesFolder("resources/");
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
+            if (line.find("!Warning") != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    test::TempDir dir;
+    test::ScopedClock clock;
+    std::unique_ptr<SharedResources> resources;
+};
+
+TEST_F(DemoMediaNodesTest, TheFirstSceneShowsItsGemVideoSubtitlesAndParticles)
+{
+    // (The fonts may have been registered by another test, with warnings.)
+    const size_t warnings = Warnings().size();
+    LMap map;
+    ASSERT_TRUE(map.Load(ResolveResourcePath("resources/maps/scene1.xml"), nullptr, true));
+    EXPECT_EQ(Warnings().size(), warnings) << Warnings().back();
+    auto* gem = dynamic_cast<AnimationNode*>(map.GetNode("Gem"));
+    auto* video = dynamic_cast<VideoNode*>(map.GetNode("DemoVideo"));
+    auto* sparks = dynamic_cast<ParticleNode*>(map.GetNode("t_LanternSparks"));
+    auto* mist = dynamic_cast<ParticleNode*>(map.GetNode("t_GroundMist"));
+    ASSERT_TRUE(gem && video && sparks && mist);
+    EXPECT_TRUE(gem->animation.playing);
+    EXPECT_TRUE(video->video.IsPlaying());
+    EXPECT_TRUE(video->video.HasAlpha());
+    EXPECT_TRUE(video->video.HasSubtitles());
+    EXPECT_GT(sparks->particle.EmitterCount(), 0u);
+    EXPECT_GT(mist->particle.EmitterCount(), 0u);
+
+    // Half a second: the first subtitle is up and the sparks are flying.
+    CEngineLib* engine = scenetest::Engine();
+    for (int i = 0; i < 25; ++i) {
+        clock.clock.Advance(20);
+        engine->videoManager->Update();
+        ENG_Particle::UpdateAll();
+    }
+    EXPECT_EQ(video->video.SubtitleText(), L"A square on its way round");
+    scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
+    std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
+    std::filesystem::create_directories(folder);
+    frame.SavePng(folder + "/scene1-media.png");
+
+    // The gem's resting frame is brighter than the night around it.
+    auto gemPixel = frame.At(500, 700);
+    EXPECT_GT(gemPixel[0] + gemPixel[1] + gemPixel[2], 200) << gemPixel[0] << "," << gemPixel[1] << "," << gemPixel[2];
+    // Subtitle letters in their box below the video.
+    int lit = 0;
+    for (int y = 412; y < 468; ++y)
+        for (int x = 320; x < 740; ++x) {
+            auto p = frame.At(x, y);
+            lit += (p[0] > 180 && p[1] > 160) ? 1 : 0;
+        }
+    EXPECT_GT(lit, 50);
+    map.SetActive(false);
+}
+
+} // namespace
