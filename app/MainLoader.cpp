@@ -10,6 +10,7 @@
 #include "engine/window/Window.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
+#include "widgets/Inventory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,6 +137,16 @@ void MainLoader::Finish()
     loaderMap_.Clear();
     if (LoadIndicator* indicator = LoadIndicator::Peek())
         indicator->Finish();
+}
+
+bool MainLoader::LoadNextWidget()
+{
+    if (!widgetsCreated_) {
+        widgetsCreated_ = true;
+        if (Inventory* inventory = Inventory::Instance())
+            inventory->CreateWidgets();
+    }
+    return true;
 }
 
 void MainLoader::FitToWindow()

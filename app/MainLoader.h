@@ -83,9 +83,10 @@ public:
     // Scale and offsets of the 1024x768 design in the window.
     void FitToWindow();
     // Applies the next entry of the GUI layout map to its window; true once
-    // every entry has been applied. The layout map comes with the in-game
-    // windows: there are no entries yet.
-    bool LoadNextWidget() { return true; }
+    // every entry has been applied. The first call has the window factory
+    // (the in-game container) create its windows. The layout map comes with
+    // the in-game windows: there are no entries yet.
+    bool LoadNextWidget();
 
     // The state, read under the mutex (any thread).
     int GetState();
@@ -136,6 +137,7 @@ private:
     double fadeSpeed_ = 255.0;
     double showTime_ = 1.0;
     double shown_ = 0.0;
+    bool widgetsCreated_ = false;
 };
 
 // The row of stripes over the progress picture whose highlight runs back

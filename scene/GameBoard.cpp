@@ -1,35 +1,230 @@
 #include "scene/GameBoard.h"
 
+#include "app/BaseResources.h"
+#include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/CollisionArea.h"
 #include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/MP_Manager.h"
+#include "engine/Particle.h"
+#include "engine/VideoManager.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "menus/Document.h"
+#include "menus/ExtrasMusicPlayer.h"
+#include "menus/Promo.h"
 #include "menus/Score.h"
 #include "menus/Tutorial.h"
 #include "minigames/MiniGameManager.h"
+#include "quest/DCManager.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/ControlNode.h"
+#include "scene/GameBoardParts.h"
+#include "scene/GraphicMasks.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "script/LuaManager.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kSceneLayers = GameBoardListener::kSceneLayers;
+
+// What the animations' scene commands need: the game map's nodes and quest
+// logic's node and item services.
+class BoardSceneLink : public ENG_AnimationSceneLink {
+public:
+    explicit BoardSceneLink(GameBoard& board) : board_(board) {}
+
+    bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
+    {
+        Node* node = board_.gameMap ? board_.gameMap->GetNodeByEntity(entity) : nullptr;
+        if (!node)
+            return false;
+        nodeName = node->name;
+        return true;
+    }
+    bool HasNode(const std::string& nodeName) override
+    {
+        return board_.gameMap && board_.gameMap->GetNode(nodeName) != nullptr;
+    }
+    void SetNodeVisible(const std::string& nodeName, bool visible) override
+    {
+        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
+    }
+    void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
+    {
+        QUItemManager* quest = QUItemManager::Instance();
+        QUItem* item = quest->GetItem(itemId);
+        if (!item)
+            return;
+        TaskList tasks = item->GetClickTasks(clickState);
+        if (!tasks.empty())
+            quest->RunTasks(tasks, false);
+    }
+
+private:
+    GameBoard& board_;
+};
+
+bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
+{
+    return a.x == b.x && a.y == b.y && a.zoomX == b.zoomX && a.zoomY == b.zoomY && a.angle == b.angle;
+}
+
+ENG_VideoManager* Videos()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    return engine ? engine->videoManager : nullptr;
+}
+
+void PauseChannel(const char* channel)
+{
+    if (SoundManager* sound = SoundManager::Peek())
+        sound->PauseChannel(channel);
+}
+
+void ResumeChannel(const char* channel)
+{
+    if (SoundManager* sound = SoundManager::Peek())
+        sound->ResumeChannel(channel);
+}
+
+} // namespace
+
+GameBoardHooks& GameBoard::Hooks()
+{
+    static GameBoardHooks hooks;
+    return hooks;
+}
+
+GameBoard::GameBoard() : defaultParts_(std::make_unique<GameBoardParts>())
+{
+    parts_ = defaultParts_.get();
+}
+
+GameBoard::~GameBoard()
+{
+    // The animation registry keeps the prototypes by address.
+    auto& registry = ENG_AnimationCommand::Registry();
+    for (auto it = registry.begin(); it != registry.end();) {
+        const ENG_AnimationCommand* prototype = it->second;
+        bool own = prototype == &replaceCommand || prototype == &runTasksCommand || prototype == &hideCommand
+            || prototype == &pauseCommand || prototype == &stopCommand || prototype == &startCommand
+            || prototype == &soundCommand || prototype == &gotoFrameCommand;
+        it = own ? registry.erase(it) : std::next(it);
+    }
+    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
+        ENG_AnimationSceneLink::Install(nullptr);
+}
+
+void GameBoard::SetParts(GameBoardParts* replacement) { parts_ = replacement ? replacement : defaultParts_.get(); }
 
 void GameBoard::SetResources(SharedResources* configuration)
 {
     resources = configuration;
     engine = CEngineLib::Instance();
+    sound = SoundManager::Instance();
+    texts = UTFTextMap::Instance();
+    quest = QUItemManager::Instance();
+    widgets = WidgetManager::Instance();
+    timers = TimerManager::Instance();
+    ENG_AnimationCommand::Register("Replace", &replaceCommand);
+    ENG_AnimationCommand::Register("RunTasks", &runTasksCommand);
+    ENG_AnimationCommand::Register("Hide", &hideCommand);
+    ENG_AnimationCommand::Register("Pause", &pauseCommand);
+    ENG_AnimationCommand::Register("Start", &startCommand);
+    ENG_AnimationCommand::Register("Stop", &stopCommand);
+    ENG_AnimationCommand::Register("Sound", &soundCommand);
+    ENG_AnimationCommand::Register("GotoFrame", &gotoFrameCommand);
+    if (!sceneLink_)
+        sceneLink_ = std::make_unique<BoardSceneLink>(*this);
+    ENG_AnimationSceneLink::Install(sceneLink_.get());
 }
 
 void GameBoard::Init()
 {
     if (!engine)
         engine = CEngineLib::Instance();
-    MiniGameManager::Instance()->SetContext(engine, nullptr, gui, this);
+    if (!quest)
+        quest = QUItemManager::Instance();
+    if (!timers)
+        timers = TimerManager::Instance();
+    gameMap = std::make_unique<LMap>();
+
+    if (gui)
+        gui->LoadCursorOffsets();
+    LogLine("GameBoard::Init InitVarDB OK");
+
+    listener.Init(gui, gameMap.get(), inventory);
+    LogLine("GameBoard::Init Listener OK");
+    if (ENG_Camera2d* scene = listener.GetLayerCamera(-1)) {
+        gameMap->CreateCameraNode(scene, -1);
+        for (int layer = 0; layer < kSceneLayers; ++layer)
+            gameMap->CreateCameraNode(listener.GetLayerCamera(layer), layer);
+    }
+
+    MiniGameManager::Instance()->SetContext(engine, gameMap.get(), gui, this);
     LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
-    if (engine->window)
+
+    if (engine->window) {
         SetScreenSize(engine->window->width, engine->window->height);
-    // Game time stands still until the loading screen resumes it.
-    TimerManager::Instance()->PauseAll();
+        engine->window->SetBoardTest([this](int x, int y) { return listener.IsOnBoard(x, y); });
+    }
+
+    quest->windows = inventory;
+    quest->gameMap = gameMap.get();
+    quest->gui = gui;
+    quest->listener = &listener;
+
+    std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
+    std::string folder = resources ? resources->GetResourcesFolder() : GetResourcesFolder();
+    std::string listPath = folder + listFile;
+    std::replace(listPath.begin(), listPath.end(), '\\', '/');
+    quest->Init(listPath);
+    LogLine("GameBoard::Init QUItemManager->Init OK");
+    quest->InitQItemLoad(true, -1);
+    LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
+
+    listener.statusText = "In game mode";
+    listener.editMode = false;
+    timers->PauseAll();
+    quest->countersEnabled = true;
+
+    VarDB* settings = VarDB::Instance();
+    limiter.timers = timers;
+    limiter.lowRate = settings->GetInt("LowFPS", 10);
+    limiter.lowRateMargin = settings->GetInt("deltaLowFPS", 4);
+    limiter.stableFramesNeeded = settings->GetInt("MaxCountStableFrame", 5);
+    limiter.capOn = settings->GetInt("FPSRated_on", 1) != 0;
+    int fps = std::max(1, settings->GetInt("FPSRated_fps", 100));
+    limiter.targetFrameTime = 1000.0f / float(fps);
+    limiter.log = listener.cheatsOn;
+
+    ENG_Particle::Init();
+    LogLine("GameBoard::Init ENG_Particle::Init OK");
+    LuaManager::Instance()->init();
+    LogLine("GameBoard::Init LuaManager::Instance()->init OK");
+    GraphicMasksManager::Instance()->Init();
+
+    if (!SoundManager::Instance()->IsEnabled())
+        MessageDialogManager::Instance()->AddMessage("NoSoundCard");
+    Promo::Instance()->Start();
     initialised = true;
 }
 
@@ -39,16 +234,226 @@ void GameBoard::StartGame()
     gameStarted = true;
     fadeWindow = WidgetManager::Instance()->FindWidget("Fade");
     if (fadeWindow)
-        fadeWindow->Hide();
-    SoundManager::Instance()->ResumeChannel("GUI");
+        fadeWindow->HideNow();
+    ResumeChannel("GUI");
     LogLine("Game: StartGame");
+    RequestLevelLoad("", "", "currentPlayer", true);
+    limiter.frameTimer.Start();
+}
+
+void GameBoard::RequestLevelLoad(const std::string& text, const std::string& levelId, const std::string& loadMode,
+    bool flag)
+{
+    if (fadeWindow)
+        fadeWindow->RequestShow(false);
+    requestText = text;
+    requestLevelId = levelId;
+    requestLoadMode = loadMode;
+    requestFlag = flag;
+    const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
+    if (!level.mapFile.empty())
+        if (const auto& enqueue = Hooks().enqueueMap)
+            enqueue(level.mapFile);
+    if (immediateLoad)
+        PerformLevelLoad();
+}
+
+void GameBoard::PerformLevelLoad()
+{
+    immediateLoad = false;
+    LogLine("Game: QUItemManager: Load level: " + QULevelManager::Instance()->currentLevelId);
+    if (quest)
+        quest->LoadGameState(requestText, requestLevelId, requestLoadMode, requestFlag);
+    listener.ResetCameras(true);
+    if (resources)
+        resources->SavePlayers(false);
+}
+
+void GameBoard::OnEnterLevel()
+{
+    fadeOutPending = true;
+    listener.ResetHintAndPenalty();
+    if (gui) {
+        gui->overlayNode = nullptr;
+        gui->overlayAlpha = 0;
+    }
+    WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
+    if (enteringLevel) {
+        if (inventory) {
+            inventory->ResetForNewGame();
+            inventory->SetVisible(true);
+        }
+        if (mainMenu)
+            mainMenu->ShowNow();
+        if (inventory)
+            inventory->SetVisible(false);
+        enteringLevel = false;
+        ComplexNodeManager::Instance()->CloseAll(false);
+        return;
+    }
+    if (mainMenu && !mainMenu->shown && inventory)
+        inventory->RequestShow(false);
+    Score::Instance()->ShowRankInfo();
+}
+
+void GameBoard::HideFadeWindow()
+{
+    if (fadeWindow)
+        fadeWindow->RequestHide(false);
+}
+
+bool GameBoard::WindowShown(const char* name) const
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+void GameBoard::PauseGame(bool menu)
+{
+    if (!gameStarted || IsExit())
+        return;
+    if (menu) {
+        ResumeChannel("Menu");
+    } else if (WindowShown("MainMenu")) {
+        PauseChannel("Menu");
+        if (ENG_VideoManager* videos = Videos())
+            videos->PauseAll();
+        if (WindowShown("WindowExtras"))
+            ExtrasMusicPlayer::Instance()->SetPaused(true);
+        return;
+    }
+    if (paused)
+        return;
+    paused = 1;
+    limiter.pausedByGame = true;
+    CEngineLib* active = engine ? engine : CEngineLib::Peek();
+    if (limiter.lowRatePaused && active && active->appActive) {
+        // The limiter holds the timers already.
+        PauseChannel("Music");
+        PauseChannel("Sound");
+        if (ENG_VideoManager* videos = Videos())
+            videos->PauseAll();
+        return;
+    }
+    if (gui)
+        gui->OnPauseGame();
+}
+
+void GameBoard::UnPauseGame(bool menu)
+{
+    CEngineLib* active = engine ? engine : CEngineLib::Peek();
+    if (!active || !active->appActive || !gameStarted || IsExit())
+        return;
+    if (menu) {
+        if (WindowShown("MainMenu"))
+            PauseChannel("Menu");
+    } else if (WindowShown("MainMenu")) {
+        if (!(WindowShown("WindowExtras") && ExtrasMusicPlayer::Instance()->SetPaused(false)))
+            ResumeChannel("Menu");
+        return;
+    }
+    if (!paused)
+        return;
+    if (!menu && !limiter.CanResume())
+        return;
+    paused = 0;
+    limiter.pausedByGame = false;
+    if (limiter.lowRatePaused) {
+        ResumeChannel("Music");
+        ResumeChannel("Sound");
+        if (ENG_VideoManager* videos = Videos())
+            videos->ResumeAll();
+        return;
+    }
+    if (gui)
+        gui->OnUnPauseGame();
+}
+
+void GameBoard::SetScreenSize(int width, int height)
+{
+    listener.windowWidth = width;
+    listener.windowHeight = height;
+    windowWidth = width;
+    windowHeight = height;
+    listener.ResetCameras(false);
+    if (ENG_Camera2d* main = listener.GetLayerCamera(14)) {
+        boardOriginX = int((float(width) - 1024.0f * main->zoomX) * 0.5f);
+        boardOriginY = int((float(height) - 768.0f * main->zoomY) * 0.5f);
+    }
+}
+
+void GameBoard::ComputeLogicalMouse()
+{
+    ENG_Camera2d* main = listener.GetLayerCamera(14);
+    if (!main)
+        return;
+    // A zoom that maps nothing keeps the last position.
+    if (std::isfinite(main->zoomX) && main->zoomX > 0.0f)
+        logicalMouseX = int(float(mouseOffsetX) / main->zoomX);
+    if (std::isfinite(main->zoomY) && main->zoomY > 0.0f)
+        logicalMouseY = int(float(mouseOffsetY) / main->zoomY);
 }
 
 void GameBoard::Update()
 {
-    // Alt+F4 closes, Alt+Enter toggles full screen.
-    if (engine && engine->window)
-        engine->window->HandleHotkeys(false);
+    if (!engine)
+        engine = CEngineLib::Instance();
+    GameBoardParts& parts = *parts_;
+
+    if (!engine->appActive)
+        parts.Sleep(100);
+    if (quest)
+        quest->saveRequested = false;
+    parts.UpdateFlyingItems();
+    parts.UpdateParticles();
+    parts.UpdatePlaylists(paused != 0);
+    parts.UpdateTutorial();
+
+    limiter.appActive = engine->appActive != 0;
+    parts.StepFrameRate(limiter, gameStarted);
+
+    if (gui)
+        parts.ResetTooltipAndCursor(*gui);
+
+    if (engine->input) {
+        mouseOffsetX = engine->input->mouseX - boardOriginX;
+        mouseOffsetY = engine->input->mouseY - boardOriginY;
+    }
+    widgetTookMouse = parts.UpdateWidgets(mouseOffsetX, mouseOffsetY);
+    parts.UpdateZoomZones();
+
+    ComputeLogicalMouse();
+    parts.HandleGUIInput(logicalMouseX, logicalMouseY);
+
+    bool mouseFree = !widgetTookMouse && !fadeInputBlock;
+    parts.UpdateMiniGames(logicalMouseX, logicalMouseY, mouseFree);
+    parts.UpdateScripts(!widgetTookMouse);
+    parts.UpdateListener(listener, !mouseFree);
+    if (gui)
+        parts.UpdateGUI(*gui);
+    parts.CenterMask(logicalMouseX, logicalMouseY);
+    parts.UpdateMessages();
+    parts.UpdateVideos();
+    parts.UpdateAnimations();
+
+    if (quest && quest->saveRequested) {
+        parts.SaveGame();
+        quest->saveRequested = false;
+    }
+    if (resources && resources->brokenPlayersList) {
+        resources->brokenPlayersList = false;
+        parts.AddMessage("BrokenUserList");
+    }
+    if (quest && quest->exitRequested) {
+        quest->exitRequested = false;
+        if (gui)
+            parts.AskExit(*gui);
+    }
+    if (fadeOutPending) {
+        HideFadeWindow();
+        fadeOutPending = false;
+    }
 }
 
 void GameBoard::ClearScreen()
@@ -60,7 +465,60 @@ void GameBoard::ClearScreen()
     engine->render->ClearScreen();
 }
 
-void GameBoard::Render() {}
+void GameBoard::SetBoardViewport()
+{
+    ENG_Camera2d* main = listener.GetLayerCamera(14);
+    if (!main)
+        return;
+    parts_->SetViewport(boardOriginX, boardOriginY, int(1024.0f * main->zoomX), int(768.0f * main->zoomY));
+    parts_->ApplyCamera(*main);
+}
+
+void GameBoard::Render()
+{
+    GameBoardParts& parts = *parts_;
+    SetBoardViewport();
+    listener.SyncLayerCameras();
+
+    ENG_Camera2d last;
+    bool previousHoldsZone = false;
+    for (int layer = 0; layer < kSceneLayers; ++layer) {
+        ENG_Camera2d* camera = listener.GetLayerCamera(layer);
+        if (camera) {
+            bool apply = layer == 0;
+            if (!apply && previousHoldsZone) {
+                // An open zone may have set a viewport of its own.
+                SetBoardViewport();
+                apply = true;
+            }
+            if (apply || !SameCamera(*camera, last)) {
+                parts.ApplyCamera(*camera);
+                last = *camera;
+            }
+        }
+        previousHoldsZone = parts.IsZoneLayer(layer, true);
+        if (!previousHoldsZone)
+            parts.RenderLayer(layer);
+    }
+
+    SetBoardViewport();
+    GraphicMasksManager* masks = GraphicMasksManager::Peek();
+    if (masks && masks->visible)
+        parts.DrawMask();
+    // GUIManager::Add puts every board-wide control into render layer 14 as
+    // well: once that layer is drawn, the controls have been drawn, and
+    // drawing them again would double every translucent pixel.
+    bool layer14Drawn = !listener.editMode && quest && quest->guiVisible;
+    if (layer14Drawn)
+        parts.RenderLayer(14);
+    else
+        parts.RenderGUILayer14();
+    parts.RenderWidgets();
+    SetBoardViewport();
+    parts.RenderLayer(13);
+    parts.RenderLayer(17);
+    parts.RenderLayer(18);
+}
 
 void GameBoard::Finalize()
 {
@@ -69,59 +527,93 @@ void GameBoard::Finalize()
     initialised = false;
 
     LogLine("Finalizing: GameBoard...");
-    if (engine && engine->window)
+    if (engine && engine->window) {
         engine->window->SetListener(nullptr);
+        engine->window->SetBoardTest(nullptr);
+    }
+
     LogLine("Finalizing: GameBoard.Listener");
+    listener.Release();
+
     LogLine("Finalizing: MiniGameManager");
     MiniGameManager::DeleteInstance();
+
     LogLine("Finalizing: LuaManager");
+    LuaManager::DeleteInstance();
+
     LogLine("Finalizing: GameBoard.QUItemManager");
+    if (QUItemManager* questLogic = QUItemManager::Peek())
+        questLogic->Free();
+    QUItemManager::DeleteInstance();
+    quest = nullptr;
+    listener.quest = nullptr;
+
     LogLine("Finalizing: GameBoard.Map");
+    if (gameMap) {
+        gameMap->SetActive(false);
+        gameMap->Detach();
+    }
+    gameMap.reset();
+    listener.gameMap = nullptr;
+
     LogLine("Finalizing: Cash");
+    if (const auto& stop = Hooks().stopPreloader)
+        stop();
+
     if (inventory) {
         LogLine("Finalizing: GameBoard.Inventory");
+        if (inventory->map)
+            inventory->map->Clear();
+        if (inventory->controls)
+            inventory->controls->Clear();
         inventory->DestroyWidgets();
     }
+    fadeWindow = nullptr;
+
     if (gui) {
         LogLine("Finalizing: GameBoard.GUI");
         gui->BaseGUI::Release();
         gui->Release();
     }
+
+    if (QULevelManager* levels = QULevelManager::Peek())
+        levels->Free();
+    QULevelManager::DeleteInstance();
     Score::DeleteInstance();
     Tutorial::DeleteInstance();
+    MessageDialogManager::DeleteInstance();
+
     LogLine("Finalizing: GameBoard.WidgetManager");
     WidgetManager::DeleteInstance();
-    fadeWindow = nullptr;
-    if (resources)
+    widgets = nullptr;
+    listener.widgets = nullptr;
+    Document::DiaryInstance()->Clear();
+    Document::GuideInstance()->Clear();
+
+    if (resources) {
         LogLine("Finalizing: GameBoard.Resources");
+        resources->ReleaseAllSurfaces();
+        resources->ClearSurfaceCache();
+    }
+
     LogLine("Finalizing: GameBoard.Particles");
+    MP_Manager::Instance().Destroy();
+    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
+        masks->mask.FreeSurfaces();
+    GraphicMasksManager::DeleteInstance();
+    CollisionParser::DeleteInstance();
+
     LogLine("Finalizing: DCManager");
+    DCManager::DeleteInstance();
+
     LogLine("Finalizing: Cash");
+    if (const auto& remove = Hooks().deletePreloader)
+        remove();
+
     LogLine("Finalizing: Promo");
+    Promo::DeleteInstance();
+
+    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
+        ENG_AnimationSceneLink::Install(nullptr);
     LogLine("Finalizing: GameBoard OK");
-}
-
-void GameBoard::PauseGame(bool /*menu*/)
-{
-    if (!gameStarted || IsExit())
-        return;
-    if (paused)
-        return;
-    paused = 1;
-}
-
-void GameBoard::UnPauseGame(bool /*menu*/)
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (!engine || !engine->appActive || !gameStarted || IsExit())
-        return;
-    if (!paused)
-        return;
-    paused = 0;
-}
-
-void GameBoard::SetScreenSize(int width, int height)
-{
-    windowWidth = width;
-    windowHeight = height;
 }

@@ -1,23 +1,70 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "engine/AnimationCommands.h"
+#include "scene/FPSRate.h"
+#include "scene/GameBoardListener.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 
 class BaseGUI;
 class CEngineLib;
+class GameBoardParts;
 class Inventory;
+class LMap;
+class QUItemManager;
 class SharedResources;
+class SoundManager;
+class TimerManager;
+class UTFTextMap;
 class WidgetBase;
+class WidgetManager;
 
-// The game board: wires the game's parts together at start-up, starts the
-// game when loading has finished, runs each game frame's update and render
-// and finalises its parts at shutdown. The scene, quest logic, scripts and
-// the frame-rate limiter join it as they are built; until then its frame
-// handles the hot keys and clears the screen.
+// What the board calls in parts of the scene that install themselves: the
+// map preloader and the debug keys. An empty one is skipped.
+struct GameBoardHooks {
+    // A level change was requested: the level's map file should be loaded
+    // in the background.
+    std::function<void(const std::string& mapFile)> enqueueMap;
+    // The level-change cover has faded out: prefetch the maps around the
+    // requested level.
+    std::function<void(const std::string& levelId)> prefetchForLevel;
+    // Shutdown: stop the preloader ("Finalizing: Cash", after the game map
+    // went), then delete it (the second "Finalizing: Cash").
+    std::function<void()> stopPreloader;
+    std::function<void()> deletePreloader;
+    // First step of the listener's frame after the hot keys: the debug keys
+    // (they run only while cheats are on).
+    std::function<void(GameBoardListener& listener)> debugKeys;
+    // The debug overlay line of the frame (" " without it).
+    std::function<std::string(GameBoardListener& listener)> overlayText;
+};
+
+// The game board: wires quest logic, scripts, minigames and the GUI
+// together at start-up, starts the game when loading has finished, changes
+// levels behind the fade window, runs each game frame's update and render,
+// pauses and resumes the game, and finalises its parts at shutdown.
+//
+// A level change: RequestLevelLoad stores the request and shows the window
+// "Fade"; once it is black the window calls PerformLevelLoad, which has
+// quest logic load the level; quest logic calls OnEnterLevel, and the next
+// Update asks the window to fade out again. The first request after
+// StartGame is performed at once.
 class GameBoard : public SingletonTemplate<GameBoard> {
 public:
-    // Keeps the configuration and the engine object (created if absent).
+    GameBoard();
+    ~GameBoard();
+    GameBoard(const GameBoard&) = delete;
+    GameBoard& operator=(const GameBoard&) = delete;
+
+    static GameBoardHooks& Hooks();
+
+    // Keeps the configuration and the instances of the engine (created if
+    // absent), sound, texts, quest logic, windows and timers; registers the
+    // animation commands and installs the scene link of the animations.
     void SetResources(SharedResources* configuration);
     void Init();
     void StartGame();
@@ -26,9 +73,17 @@ public:
     // The whole window, black with alpha 0.
     void ClearScreen();
     void Render();
+    // The board rectangle as viewport, and the main camera.
+    void SetBoardViewport();
     // Once, and only after Init: shuts the board's parts down in order,
     // each announced on a "Finalizing: " line.
     void Finalize();
+
+    void RequestLevelLoad(const std::string& text, const std::string& levelId, const std::string& loadMode,
+        bool flag);
+    void PerformLevelLoad();
+    void OnEnterLevel();
+    void HideFadeWindow();
 
     void SetExit(bool exit) { exit_.store(exit); }
     // Read by the main loop and the loader thread.
@@ -45,21 +100,66 @@ public:
     bool IsPaused() const { return paused != 0; }
     bool IsEnteringLevel() const { return enteringLevel; }
 
+    // Replaces the calls of the frame into the other parts (null: the
+    // default ones).
+    void SetParts(GameBoardParts* replacement);
+    GameBoardParts& Parts() { return *parts_; }
+
+    WidgetBase* fadeWindow = nullptr;
     CEngineLib* engine = nullptr;
+    std::unique_ptr<LMap> gameMap;
+    GameBoardListener listener;
+    TimerManager* timers = nullptr;
     SharedResources* resources = nullptr;
     // Set by the entry point before SetResources; both live in the entry
     // point.
     Inventory* inventory = nullptr;
     BaseGUI* gui = nullptr;
-    // The window "Fade", looked up when the game starts.
-    WidgetBase* fadeWindow = nullptr;
-    int paused = 0;
-    bool enteringLevel = true;
-    bool gameStarted = false;
-    bool initialised = false;
+    QUItemManager* quest = nullptr;
+    SoundManager* sound = nullptr;
+    UTFTextMap* texts = nullptr;
+    int mouseOffsetX = 0;
+    int mouseOffsetY = 0;
+    WidgetManager* widgets = nullptr;
     int windowWidth = 1024;
     int windowHeight = 768;
+    // Set by the fade window while it covers the board: the scene takes no
+    // mouse input.
+    bool fadeInputBlock = false;
+    std::string requestText;
+    std::string requestLevelId;
+    std::string requestLoadMode;
+    bool requestFlag = false;
+    int paused = 0;
+    bool enteringLevel = true;
+    bool immediateLoad = true;
+    bool fadeOutPending = false;
+    int boardOriginX = 0;
+    int boardOriginY = 0;
+    FPSRate_ limiter;
+    bool gameStarted = false;
+    bool initialised = false;
+    // The mouse in logical board coordinates, as the frame computed it.
+    int logicalMouseX = 0;
+    int logicalMouseY = 0;
+    // Whether a window took the mouse this frame.
+    bool widgetTookMouse = false;
+
+    ENG_AC_Replace replaceCommand;
+    ENG_AC_RunTasks runTasksCommand;
+    ENG_AC_Hide hideCommand;
+    ENG_AC_Pause pauseCommand;
+    ENG_AC_Stop stopCommand;
+    ENG_AC_Start startCommand;
+    ENG_AC_Sound soundCommand;
+    ENG_AC_GotoFrame gotoFrameCommand;
 
 private:
+    void ComputeLogicalMouse();
+    bool WindowShown(const char* name) const;
+
     std::atomic<bool> exit_ { false };
+    GameBoardParts* parts_ = nullptr;
+    std::unique_ptr<GameBoardParts> defaultParts_;
+    std::unique_ptr<ENG_AnimationSceneLink> sceneLink_;
 };

@@ -28,11 +28,31 @@ public:
         shown = false;
         SetVisible(false);
     }
+    // At once, without fade or delays.
+    virtual void ShowNow()
+    {
+        shown = true;
+        SetVisible(true);
+    }
+    virtual void HideNow()
+    {
+        shown = false;
+        SetVisible(false);
+    }
     void SetScale(float x, float y)
     {
         scaleX = x;
         scaleY = y;
     }
+
+    // The window's per-frame step while it is visible, with the mouse in
+    // board offset pixels.
+    virtual void Update(int /*mouseX*/, int /*mouseY*/) {}
+    // Whether the window takes the mouse at that point (board offset
+    // pixels). A window without controls takes none.
+    virtual bool HitTest(int /*mouseX*/, int /*mouseY*/) { return false; }
+    // Draws the window (only called while it is visible).
+    virtual void Render() {}
 
     std::string name;
     int layer = 0;

@@ -56,8 +56,11 @@ TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
 {
     const EscapeCase& c = GetParam();
     e2e::Game game;
-    game.At(e2e::LoadingFrame(1), Register("MainMenu", c.mainMenu));
-    game.At(e2e::LoadingFrame(1), Register("WindowPauseMenu", c.pauseMenu));
+    // Registered once the first level has been entered (entering it shows
+    // a main menu), unless the key is pressed while loading.
+    e2e::When registration = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(1);
+    game.At(registration, Register("MainMenu", c.mainMenu));
+    game.At(registration, Register("WindowPauseMenu", c.pauseMenu));
     game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(2), e2e::Press(SDLK_ESCAPE));
     game.CloseAtGameFrame(4);
     e2e::Result run = game.Run();

@@ -205,16 +205,16 @@ TEST(ProgramLife, SecondCopyEndsAtOnceAndLeavesTheFirstCopysLogWhole)
     EXPECT_EQ(firstRun.gameFrames, 2);
 }
 
-TEST(ProgramLife, LoadingAndGameFramesAreClearedToBlack)
+// (Game frames show the first scene: the board's own tests look at them.)
+TEST(ProgramLife, LoadingFramesAreClearedToBlack)
 {
     e2e::Game game;
     game.At(e2e::LoadingFrame(2), e2e::Capture("loading"));
-    game.At(e2e::GameFrame(2), e2e::Capture("game"));
     game.CloseAtGameFrame(3);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
 
-    for (const char* name : { "loading", "game" }) {
+    for (const char* name : { "loading" }) {
         e2e::Image frame = run.Frame(name);
         ASSERT_FALSE(frame.Empty()) << name;
         int lit = 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A book of pages (the diary, the guide). Pages come with the document
+// windows; until then a document holds only the ids of the pages added.
+class Document {
+public:
+    static Document* DiaryInstance()
+    {
+        static Document diary;
+        return &diary;
+    }
+    static Document* GuideInstance()
+    {
+        static Document guide;
+        return &guide;
+    }
+
+    void Clear() { pages.clear(); }
+    // Makes the page active and unlocks it.
+    void AddPage(const std::string& pageId) { pages.push_back(pageId); }
+
+    std::vector<std::string> pages;
+};

@@ -1,0 +1,100 @@
+#include "quest/QUTask.h"
+
+#include "app/BaseResources.h"
+#include "app/SystemDebug.h"
+#include "scene/MapAttributes.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+void ReadString(const tinyxml2::XMLElement& element, const char* name, std::string& field)
+{
+    if (const char* value = element.Attribute(name))
+        field = value;
+}
+
+void ReadNumber(const tinyxml2::XMLElement& element, const char* name, int& field)
+{
+    if (const char* value = element.Attribute(name))
+        field = ParseLeadingInt(value);
+}
+
+// Attributes named by the command parameters of the effect, or the
+// built-in aliases when the effect has no entry.
+void ReadAliases(const tinyxml2::XMLElement& element, QUTask& task)
+{
+    BaseResources* resources = BaseResources::Instance();
+    if (const CommandParams* params = resources ? resources->FindCommandParams(task.taskID) : nullptr) {
+        auto alias = [&](const std::string& name, auto& field) {
+            if (!name.empty() && element.Attribute(name.c_str())) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                    ReadString(element, name.c_str(), field);
+                else
+                    ReadNumber(element, name.c_str(), field);
+            }
+        };
+        alias(params->destID, task.destID);
+        alias(params->text, task.text);
+        alias(params->val, task.val);
+        alias(params->val1, task.val1);
+        alias(params->val2, task.val2);
+        alias(params->val3, task.autoFinish);
+        return;
+    }
+    ReadNumber(element, "percent", task.val);
+    ReadNumber(element, "angle", task.val);
+    ReadNumber(element, "x", task.val);
+    ReadNumber(element, "y", task.val1);
+    ReadString(element, "time", task.text);
+    ReadNumber(element, "acceleration", task.val2);
+    ReadNumber(element, "autoFinish", task.autoFinish);
+}
+
+} // namespace
+
+TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owner)
+{
+    TaskList list;
+    for (const tinyxml2::XMLElement* element = first; element; element = element->NextSiblingElement()) {
+        const char* name = element->Name();
+        if (std::strcmp(name, "effect") == 0 || std::strcmp(name, "run") == 0)
+            continue;
+        QUTask task;
+        task.ownerID = owner;
+        bool counterTask = std::strcmp(name, "cTask") == 0;
+        task.kind = counterTask ? 0 : 1;
+        ReadString(*element, "counterID", task.counterID);
+        if (!counterTask) {
+            ReadString(*element, "sourceID", task.sourceID);
+            ReadString(*element, "destID", task.destID);
+            ReadString(*element, "text", task.text);
+        }
+        ReadString(*element, "taskID", task.taskID);
+        ReadNumber(*element, "val", task.val);
+        ReadNumber(*element, "val1", task.val1);
+        ReadNumber(*element, "val2", task.val2);
+        ReadAliases(*element, task);
+        ReadNumber(*element, "once", task.once);
+        list.push_back(std::move(task));
+    }
+    return list;
+}
+
+TaskListMap ReadTaskLists(const tinyxml2::XMLElement* first, const std::string& owner)
+{
+    TaskListMap lists;
+    std::string id;
+    for (const tinyxml2::XMLElement* tasks = first; tasks; tasks = tasks->NextSiblingElement("Tasks")) {
+        if (const char* value = tasks->Attribute("ID"))
+            id = value;
+        TaskList list = ReadTaskList(tasks->FirstChildElement(), owner);
+        if (!lists.emplace(id, std::move(list)).second)
+            LogWarning("duplication QItem Task!!!            : " + id);
+    }
+    lists.try_emplace("none");
+    return lists;
+}

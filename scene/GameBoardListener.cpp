@@ -1,0 +1,629 @@
+#include "scene/GameBoardListener.h"
+
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "engine/Animation.h"
+#include "engine/Camera2d.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/Particle.h"
+#include "engine/Rendering.h"
+#include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "menus/Score.h"
+#include "quest/QUItemManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr const char* kListenerTimer = "ListenerTimer";
+constexpr const char* kIdleClickTimer = "ListenerIdleClickTimer";
+constexpr const char* kShowTimer = "ListenerShowTimer";
+constexpr const char* kPenaltyTimer = "ListenerPenaltyTimer";
+constexpr int kMainCameraLayer = 14;
+constexpr int kSceneCameraLayer = -1;
+
+// A zoom the mouse can be mapped through: positive and finite.
+bool UsableZoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f; }
+
+// Window pixels to the camera's logical coordinates along one axis; false
+// for a zoom that maps nothing.
+bool MapAxis(int window, int size, float zoom, float camera, float& out)
+{
+    if (!UsableZoom(zoom))
+        return false;
+    out = float(window - size / 2) * (1.0f / zoom) + camera;
+    return true;
+}
+
+ENG_Particle* ParticleOf(Node* node) { return node ? node->entity.particle : nullptr; }
+
+// Places a particle node's emitters randomly over the node's picture and
+// shows it.
+void Decorate(Node& particles, Node& over, int interval)
+{
+    int width = over.GetWidth();
+    int height = over.GetHeight();
+    int x1 = int(over.x - over.hotSpotX * float(width));
+    int y1 = int(over.y - over.hotSpotY * float(height));
+    if (ENG_Particle* system = ParticleOf(&particles))
+        system->SetRandomPlacement(over.GetSurface(), x1, y1, x1 + width, y1 + height, interval);
+    particles.SetVisible(true);
+}
+
+} // namespace
+
+GameBoardListener::GameBoardListener() : engine(CEngineLib::Instance()) { LoadDebugSettings(); }
+
+GameBoardListener::~GameBoardListener() = default;
+
+void GameBoardListener::LoadDebugSettings()
+{
+    VarDB* settings = VarDB::Instance();
+    debugMode = settings->GetInt("DebugModeEnabled", 0) != 0;
+    if (debugMode)
+        cheatsOn = settings->GetInt("CheatsOn", 1) != 0;
+}
+
+void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory)
+{
+    quest = QUItemManager::Instance();
+    sound = SoundManager::Instance();
+    widgets = WidgetManager::Instance();
+    zones = ComplexNodeManager::Instance();
+    timers = TimerManager::Instance();
+    gui = newGui;
+    gameMap = map;
+    inventory = newInventory;
+    highlightedLayer = 0;
+    editMode = false;
+    statusText = "Editing mode  |  ";
+    layerText = "Layer 1 (Tiled surfaces)";
+
+    if (!engine)
+        engine = CEngineLib::Instance();
+    if (engine->window) {
+        windowWidth = engine->window->width;
+        windowHeight = engine->window->height;
+    }
+
+    sceneCamera = std::make_unique<ENG_Camera2d>();
+    mainCamera = std::make_unique<ENG_Camera2d>();
+    layerCameras.clear();
+    for (int layer = 0; layer < kSceneLayers; ++layer)
+        layerCameras[layer] = LayerCamera { std::make_unique<ENG_Camera2d>(), 1 };
+    ResetCameras(true);
+
+    for (const char* name : { kListenerTimer, kIdleClickTimer, kShowTimer, kPenaltyTimer })
+        if (!timers->HasTimer(name))
+            timers->AddTimer(name, false);
+    timers->StartTimer(kListenerTimer);
+
+    VarDB* settings = VarDB::Instance();
+    hintIdleTime = settings->GetInt("HintIdleTime", 10000);
+    hintShowTime = settings->GetInt("HintIdleShowTime", 3000);
+
+    hintNode = nullptr;
+    hintParticles = nullptr;
+    hoverParticles = nullptr;
+    decoratedNode = nullptr;
+    clickCount = 0;
+    penaltyClickCount = 3;
+    penaltyEnabled = true;
+}
+
+ENG_Camera2d* GameBoardListener::GetLayerCamera(int layer)
+{
+    if (layer == kMainCameraLayer)
+        return mainCamera.get();
+    if (layer == kSceneCameraLayer)
+        return sceneCamera.get();
+    auto found = layerCameras.find(layer);
+    return found == layerCameras.end() ? nullptr : found->second.camera.get();
+}
+
+void GameBoardListener::ResetCameras(bool withSceneCamera)
+{
+    if (!mainCamera || !sceneCamera)
+        return;
+    float zoomX = float(windowWidth) / 1024.0f;
+    float zoomY = float(windowHeight) / 768.0f;
+    if (!engine || !engine->stretch)
+        zoomX = zoomY = std::min(zoomX, zoomY);
+
+    if (withSceneCamera) {
+        sceneCamera->x = 512;
+        sceneCamera->y = 384;
+        SetLayerPositions(512, 384, false, false);
+        appliedX = 0;
+        appliedY = 0;
+    }
+    mainCamera->x = 512;
+    mainCamera->y = 384;
+    appliedZoomX = 0.0f;
+    appliedZoomY = 0.0f;
+    appliedAngle = 0.0f;
+    mainCamera->zoomX = sceneCamera->zoomX = zoomX;
+    mainCamera->zoomY = sceneCamera->zoomY = zoomY;
+    SetLayerZooms(zoomX, zoomY, false);
+
+    if (WidgetManager* windows = widgets ? widgets : WidgetManager::Peek())
+        windows->SetScale(zoomX, zoomY);
+    if (ComplexNodeManager* zoneManager = zones ? zones : ComplexNodeManager::Peek())
+        zoneManager->SetZoom(zoomX, zoomY);
+
+    mainCamera->angle = 0.0f;
+    sceneCamera->angle = 0.0f;
+    SetLayerAngles(0.0f, false);
+}
+
+void GameBoardListener::SyncLayerCameras()
+{
+    if (!mainCamera || !sceneCamera)
+        return;
+    int dx = sceneCamera->x - mainCamera->x;
+    int dy = sceneCamera->y - mainCamera->y;
+    float dzx = sceneCamera->zoomX - mainCamera->zoomX;
+    float dzy = sceneCamera->zoomY - mainCamera->zoomY;
+    float da = sceneCamera->angle - mainCamera->angle;
+    if (dx != appliedX || dy != appliedY) {
+        SetLayerPositions(dx - appliedX, dy - appliedY, true, true);
+        appliedX = dx;
+        appliedY = dy;
+    }
+    if (std::fabs(appliedZoomX - dzx) > 0.001f || std::fabs(appliedZoomY - dzy) > 0.001f) {
+        SetLayerZooms(dzx - appliedZoomX, dzy - appliedZoomY, true);
+        appliedZoomX = dzx;
+        appliedZoomY = dzy;
+    }
+    if (std::fabs(appliedAngle - da) > 0.001f) {
+        SetLayerAngles(da - appliedAngle, true);
+        appliedAngle = da;
+    }
+}
+
+void GameBoardListener::SetLayerZooms(float zoomX, float zoomY, bool relative)
+{
+    for (auto& [layer, entry] : layerCameras) {
+        entry.camera->zoomX = relative ? entry.camera->zoomX + zoomX : zoomX;
+        entry.camera->zoomY = relative ? entry.camera->zoomY + zoomY : zoomY;
+    }
+}
+
+void GameBoardListener::SetLayerPositions(int x, int y, bool relativeX, bool relativeY)
+{
+    for (auto& [layer, entry] : layerCameras) {
+        entry.camera->x = relativeX ? entry.camera->x + x : x;
+        entry.camera->y = relativeY ? entry.camera->y + y : y;
+    }
+}
+
+void GameBoardListener::SetLayerAngles(float angle, bool relative)
+{
+    for (auto& [layer, entry] : layerCameras)
+        entry.camera->angle = relative ? entry.camera->angle + angle : angle;
+}
+
+bool GameBoardListener::IsOnBoard(int x, int y) const
+{
+    if (!mainCamera)
+        return false;
+    float bx = 0.0f, by = 0.0f;
+    if (!MapAxis(x, windowWidth, mainCamera->zoomX, float(mainCamera->x), bx)
+        || !MapAxis(y, windowHeight, mainCamera->zoomY, float(mainCamera->y), by))
+        return false;
+    return bx >= 0.0f && bx < 1024.0f && by >= 0.0f && by < 768.0f;
+}
+
+void GameBoardListener::Release()
+{
+    sceneCamera.reset();
+    mainCamera.reset();
+    layerCameras.clear();
+    quest = nullptr;
+    sound = nullptr;
+}
+
+void GameBoardListener::UpdateMousePosition()
+{
+    if (!engine || !engine->input)
+        return;
+    mouseWindowX = engine->input->mouseX;
+    mouseWindowY = engine->input->mouseY;
+    if (!mainCamera)
+        return;
+    // A zoom that maps nothing keeps the last position.
+    float bx = 0.0f, by = 0.0f;
+    if (MapAxis(mouseWindowX, windowWidth, mainCamera->zoomX, float(mainCamera->x), bx))
+        mouseBoardX = bx;
+    if (MapAxis(mouseWindowY, windowHeight, mainCamera->zoomY, float(mainCamera->y), by))
+        mouseBoardY = by;
+}
+
+void GameBoardListener::StartTimer(const char* name)
+{
+    if (timers)
+        timers->StartTimer(name);
+}
+
+void GameBoardListener::StopTimer(const char* name)
+{
+    if (timers)
+        timers->StopTimer(name);
+}
+
+bool GameBoardListener::TimerRunning(const char* name) const { return timers && timers->IsRunning(name); }
+
+int64_t GameBoardListener::TimerElapsed(const char* name) const { return timers ? timers->GetTime(name) : 0; }
+
+void GameBoardListener::ResetHintAndPenalty()
+{
+    hintNode = nullptr;
+    StopTimer(kIdleClickTimer);
+    StopTimer(kShowTimer);
+    StopTimer(kPenaltyTimer);
+}
+
+void GameBoardListener::StopHintParticles()
+{
+    if (ENG_Particle* system = ParticleOf(hintParticles))
+        system->StopSmoothly();
+    hintParticles = nullptr;
+}
+
+void GameBoardListener::Update(bool blocked)
+{
+    if (engine && engine->render)
+        frameTime = engine->render->GetFrameDelta() / 1000.0f;
+    UpdateMousePosition();
+    if (engine && engine->window)
+        engine->window->HandleHotkeys(false);
+    if (const auto& debugKeys = GameBoard::Hooks().debugKeys)
+        debugKeys(*this);
+
+    if (gui) {
+        gui->heldItemCursor.show = gui->heldItem ? 1 : 0;
+        if (blocked)
+            gui->FadeOutAdditiveOverlay(0, false);
+        if (!gui->useSystemCursor) {
+            gui->mainCursor.show = editMode ? 0 : 1;
+            gui->editCursor.show = editMode ? 1 : 0;
+        } else {
+            gui->editCursor.show = 0;
+        }
+        gui->secondCursor.show = 0;
+    }
+
+    if (editMode) {
+        if (gui)
+            gui->heldItem = false;
+    } else {
+        if (!TimerRunning(kIdleClickTimer)) {
+            VarDB* settings = VarDB::Instance();
+            hintIdleTime = settings->GetInt("HintIdleTime", 10000);
+            hintShowTime = settings->GetInt("HintIdleShowTime", 3000);
+            StartTimer(kIdleClickTimer);
+        }
+        HandleMouse(!blocked);
+
+        // Idle hint.
+        if (TimerElapsed(kIdleClickTimer) > hintIdleTime) {
+            StartTimer(kIdleClickTimer);
+            if (!TimerRunning(kShowTimer) && quest) {
+                hintNode = quest->PickRandomInteractiveNode();
+                if (hintNode) {
+                    StartTimer(kShowTimer);
+                    if (Node* sparkle = gameMap ? gameMap->GetNode("partOver") : nullptr) {
+                        Decorate(*sparkle, *hintNode, 2);
+                        hintParticles = sparkle;
+                    }
+                }
+            }
+        }
+    }
+
+    if (hintNode) {
+        if (TimerElapsed(kShowTimer) < hintShowTime) {
+            if (gui)
+                gui->StartAdditiveOverlay(hintNode);
+        } else {
+            StopHintParticles();
+            StopTimer(kShowTimer);
+            hintNode = nullptr;
+        }
+    } else {
+        StopTimer(kShowTimer);
+        if (hintParticles)
+            StopHintParticles();
+    }
+
+    if (quest)
+        quest->Update();
+
+    if (gui && mainCamera)
+        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+
+    const auto& overlay = GameBoard::Hooks().overlayText;
+    overlayText = overlay ? overlay(*this) : std::string(" ");
+    if (gui)
+        gui->debugText = overlayText;
+}
+
+int GameBoardListener::GetCursorKind(const std::string& itemName) const
+{
+    static const std::pair<const char*, int> kKinds[] = {
+        { "watch", 1 }, { "take", 2 }, { "use", 3 }, { "exit", 4 }, { "left", 5 }, { "right", 6 }, { "top", 7 },
+        { "bottom", 8 }, { "top_left", 9 }, { "top_right", 10 }, { "bottom_left", 11 }, { "bottom_right", 12 },
+        { "ahead", 13 }, { "back", 14 },
+    };
+    std::string state = quest ? quest->GetItemOverState(itemName) : std::string();
+    if (state == "none")
+        return quest && quest->gameMode == 3 ? 0 : -1;
+    for (const auto& [name, kind] : kKinds)
+        if (state == name)
+            return kind;
+    return 0;
+}
+
+Node* GameBoardListener::HitTestLayer(int layer, float x, float y)
+{
+    if (!gameMap)
+        return nullptr;
+    const std::vector<Node*>& nodes = gameMap->GetLayer(layer);
+    if (nodes.empty())
+        return nullptr;
+    // The order the layer is drawn in decides which of two overlapping
+    // nodes is hit: the one drawn on top. (The render layer keeps equal z in
+    // the order of registration; the map keeps its own order, which differs
+    // once a node has been registered again.)
+    std::unordered_map<const ENG_RenderingObject*, Node*> byEntity;
+    byEntity.reserve(nodes.size());
+    for (Node* node : nodes)
+        byEntity.emplace(&node->entity, node);
+    std::vector<ENG_RenderingObject*> drawn = Rendering::Instance()->Snapshot(layer);
+    std::stable_sort(drawn.begin(), drawn.end(),
+        [](const ENG_RenderingObject* a, const ENG_RenderingObject* b) { return a->zOrder < b->zOrder; });
+    ENG_Entity2d* cursor = gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        auto found = byEntity.find(*it);
+        if (found == byEntity.end())
+            continue;
+        Node* node = found->second;
+        if (!node->visible || !node->hitMask || !node->registered)
+            continue;
+        if (cursor && !node->CollidesWith("cursorPlay", cursor))
+            continue;
+        if (node->ContainsPoint(x, y))
+            return node;
+    }
+    return nullptr;
+}
+
+void GameBoardListener::RestoreDefaultCursor()
+{
+    if (!gui)
+        return;
+    if (!gui->useSystemCursor)
+        gui->mainCursor.show = 1;
+    gui->secondCursor.show = 0;
+}
+
+void GameBoardListener::OverNode(Node& node, bool leftPressed, bool& keepHoverParticles)
+{
+    const std::string& name = node.name;
+    int kind = GetCursorKind(name);
+    hoveredNode = &node;
+
+    if (quest && sound) {
+        std::string overSound = quest->GetItemOverSound(name);
+        if (!overSound.empty() && !quest->IsItemOverSoundPlayed(name)) {
+            sound->PlaySoundNoRestart("Sound", overSound);
+            quest->MarkItemOverSoundPlayed(name);
+        }
+        std::string overVoice = quest->GetItemOverVoice(name);
+        if (!overVoice.empty() && !quest->IsItemOverVoicePlayed(name)) {
+            sound->PlaySoundNoRestart("Voice", overVoice);
+            quest->MarkItemOverVoicePlayed(name);
+        }
+    }
+
+    std::string state = quest ? quest->GetItemOverState(name) : std::string();
+    int boardX = int(mouseBoardX);
+    int boardY = int(mouseBoardY);
+    if (state != "invent" && gui) {
+        int width = 0;
+        if (gui->cursorAnimation)
+            width = gui->cursorAnimation->GetSequenceWidth(kind < 0 ? 0 : kind);
+        int tooltipY = boardY - 30;
+        if (tooltipY < 20)
+            tooltipY = boardY + 60;
+        gui->ShowTooltip(quest ? quest->GetItemOverText(name) : std::string(), boardX + width / 2, tooltipY,
+            TooltipBounds {});
+    }
+
+    if (!state.empty() && state != "none" && state != "invent") {
+        highlightedLayer = node.layer;
+        if (gui)
+            gui->StartAdditiveOverlay(&node);
+        if (state != "menu") {
+            keepHoverParticles = true;
+            VarDB* settings = VarDB::Instance();
+            if (settings->GetInt("UsePartOverNode", 1) != 0 && decoratedNode != &node) {
+                decoratedNode = &node;
+                if (Node* particles = gameMap ? gameMap->GetNode("partOverNode") : nullptr) {
+                    Decorate(*particles, node, settings->GetInt("particlesOverNodeSpeed", 10));
+                    hoverParticles = particles;
+                }
+            }
+        }
+        hintNode = nullptr;
+        StopTimer(kIdleClickTimer);
+        StopTimer(kShowTimer);
+    } else if (gui) {
+        gui->FadeOutAdditiveOverlay(0, false);
+    }
+
+    if (leftPressed) {
+        if (inventory)
+            inventory->OnSceneLeftClick();
+        // A click on a node is never a random click.
+        clickCount = 0;
+        if (quest)
+            quest->ClickItem(name);
+    }
+}
+
+void GameBoardListener::HandleMouse(bool allowed)
+{
+    if (!engine || !engine->input || !mainCamera)
+        return;
+    const ENG_Input& input = *engine->input;
+    bool leftPressed = input.mouse[EngineMouse::Left].pressed != 0;
+    bool rightHeld = input.mouse[EngineMouse::Right].state != 0;
+    bool waiting = gui && gui->waitFlag;
+    bool penaltyShowing = gui && gui->IsClickPenaltyActive();
+
+    int kind = 0;
+    if (allowed) {
+        if (gui)
+            gui->ApplyCursorKind(0);
+        kind = GetCursorKind("");
+    }
+
+    if (allowed && leftPressed && !waiting && !penaltyShowing) {
+        VarDB* settings = VarDB::Instance();
+        penaltyClickCount = settings->GetInt("PenaltyClickCount", 3);
+        penaltyClickTime = uint32_t(settings->GetInt("PenaltyClickTime", 1000));
+        penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
+        if (penaltyEnabled) {
+            ++clickCount;
+            if (!TimerRunning(kPenaltyTimer))
+                StartTimer(kPenaltyTimer);
+        }
+    }
+
+    nodeFound = false;
+    hoveredNode = nullptr;
+    bool keepHoverParticles = false;
+    if (allowed && !waiting && !penaltyShowing && !rightHeld) {
+        int boardX = int(mouseBoardX);
+        int boardY = int(mouseBoardY);
+        for (int layer = kSceneLayers - 1; layer >= 0; --layer) {
+            if (zones && zones->IsAnyZoneMoving())
+                continue;
+            bool openZone = zones && zones->IsOpenZoneOnLayer(layer);
+            if (leftPressed && zones && zones->IsOutsideOpenZone(layer, boardX, boardY)) {
+                zones->CloseOpenZoneOnLayer(layer);
+                if (openZone)
+                    break;
+                continue;
+            }
+            Node* node = nullptr;
+            ENG_Camera2d* camera = GetLayerCamera(layer);
+            if (openZone) {
+                node = HitTestLayer(layer, float(boardX), float(boardY));
+            } else if (zones && zones->IsZoneLayer(layer, false)) {
+                continue;
+            } else if (camera && camera->x == mainCamera->x && camera->y == mainCamera->y
+                && std::fabs(camera->zoomX - mainCamera->zoomX) <= 0.001f
+                && std::fabs(camera->zoomY - mainCamera->zoomY) <= 0.001f) {
+                node = HitTestLayer(layer, float(boardX), float(boardY));
+            } else if (camera && UsableZoom(camera->zoomX) && UsableZoom(camera->zoomY)) {
+                // The layer's own view: the mouse through its camera.
+                int layerX = camera->x + int(float(mouseWindowX - windowWidth / 2) * (1.0f / camera->zoomX));
+                int layerY = camera->y + int(float(mouseWindowY - windowHeight / 2) * (1.0f / camera->zoomY));
+                if (gui) {
+                    gui->SetCursorPosition(float(layerX), float(layerY), camera->zoomX, camera->zoomY);
+                    if (gui->collisionCursor)
+                        ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
+                }
+                node = HitTestLayer(layer, float(layerX), float(layerY));
+                if (gui) {
+                    gui->SetCursorPosition(float(boardX), float(boardY), camera->zoomX, camera->zoomY);
+                    if (gui->collisionCursor)
+                        ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
+                }
+            }
+            if (!node) {
+                if (layer == highlightedLayer && gui)
+                    gui->FadeOutAdditiveOverlay(0, false);
+                if (openZone)
+                    break;
+                continue;
+            }
+            if (node->name.empty())
+                break;
+            kind = GetCursorKind(node->name);
+            nodeFound = true;
+            OverNode(*node, leftPressed, keepHoverParticles);
+            break;
+        }
+    }
+
+    if (allowed && gui) {
+        if (kind == -1)
+            gui->FadeOutAdditiveOverlay(0, false);
+        else if (kind == 0)
+            RestoreDefaultCursor();
+        else
+            gui->ApplyCursorKind(kind);
+    }
+
+    if (allowed && !keepHoverParticles && hoverParticles) {
+        if (ENG_Particle* system = ParticleOf(hoverParticles)) {
+            if (VarDB::Instance()->GetInt("particlesOverNodeStopSmoothly", 1) != 0)
+                system->StopSmoothly();
+            else
+                system->Stop();
+        }
+        hoverParticles = nullptr;
+        decoratedNode = nullptr;
+    }
+
+    // The penalty starts once when the count is reached; counting then
+    // begins afresh.
+    if (clickCount > 0 && clickCount >= penaltyClickCount) {
+        if (gui)
+            gui->StartClickPenalty();
+        clickCount = 0;
+        StopTimer(kPenaltyTimer);
+    }
+    if (!TimerRunning(kPenaltyTimer) || TimerElapsed(kPenaltyTimer) >= int64_t(penaltyClickTime)) {
+        StopTimer(kPenaltyTimer);
+        clickCount = 0;
+    }
+
+    if (!nodeFound) {
+        RestoreDefaultCursor();
+        if (allowed && leftPressed && quest) {
+            if (quest->gameMode == 1)
+                Score::Instance()->ChangeIndexValue("HOMissClick", 1, true, false);
+            else if (quest->gameMode == 2)
+                Score::Instance()->ChangeIndexValue("FROMissClick", 1, true, false);
+        }
+    }
+
+    if (rightHeld && quest)
+        quest->ResetActiveItem(false);
+
+    if (gui) {
+        if (quest && !quest->activeItem.empty() && quest->activeItemSurface) {
+            gui->SetMiniCursor(quest->activeItemSurface);
+            gui->heldItem = true;
+        } else {
+            gui->heldItem = false;
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/SingletonTemplate.h"
+
+#include <deque>
+#include <string>
+
+// The queue of messages shown to the player one at a time ("NoSoundCard",
+// "BrokenUserList", ...). The message window comes with the dialogs; until
+// then the message taken from the queue is only remembered.
+class MessageDialogManager : public SingletonTemplate<MessageDialogManager> {
+public:
+    void AddMessage(const std::string& textKey) { queue.push_back(textKey); }
+    // Shows the next queued message when none is showing.
+    void Update()
+    {
+        if (!showing.empty() || queue.empty())
+            return;
+        showing = queue.front();
+        queue.pop_front();
+    }
+
+    std::deque<std::string> queue;
+    std::string showing;
+};
