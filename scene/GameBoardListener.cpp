@@ -508,6 +508,11 @@ void GameBoardListener::HandleMouse(bool allowed)
         penaltyClickTime = uint32_t(settings->GetInt("PenaltyClickTime", 1000));
         penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
         if (penaltyEnabled) {
+            // A count whose time ran out since the last frame starts afresh.
+            if (TimerRunning(kPenaltyTimer) && TimerElapsed(kPenaltyTimer) >= int64_t(penaltyClickTime)) {
+                StopTimer(kPenaltyTimer);
+                clickCount = 0;
+            }
             ++clickCount;
             if (!TimerRunning(kPenaltyTimer))
                 StartTimer(kPenaltyTimer);

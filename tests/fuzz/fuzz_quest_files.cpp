@@ -1,0 +1,56 @@
+// Feeds arbitrary bytes to the readers of the quest files: as a level list
+// (every "Level" element read as a level with its tasks) and as a level
+// item file (every item read with its states and task lists), then asks
+// the records what the board asks of them.
+
+#include "quest/QUItem.h"
+#include "quest/QULevelManager.h"
+#include "quest/QUTask.h"
+
+#include <tinyxml2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    tinyxml2::XMLDocument document;
+    if (document.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS)
+        return 0;
+
+    if (const tinyxml2::XMLElement* list = document.FirstChildElement("LevelList")) {
+        for (const tinyxml2::XMLElement* element = list->FirstChildElement("Level"); element;
+             element = element->NextSiblingElement("Level")) {
+            QULevel level;
+            level.Parse(*element);
+            level.GetTaskList("enterLevel");
+            level.RunLevelTask("quitLevel", true); // no quest logic: nothing runs
+            GameModeFromText(level.id);
+        }
+    }
+
+    if (const tinyxml2::XMLElement* items = document.FirstChildElement("ItemList")) {
+        for (const tinyxml2::XMLElement* element = items->FirstChildElement(); element;
+             element = element->NextSiblingElement()) {
+            QUItem item(*element, element->Name(), "fuzz");
+            item.GetOverText();
+            item.GetOverSound();
+            item.IsOverSoundPlayed();
+            item.MarkOverSoundPlayed();
+            item.MarkOverVoicePlayed();
+            for (const auto& [name, tasks] : item.clickTasks) {
+                item.SetClickState(name);
+                for (const QUTask& task : item.GetClickTasks(""))
+                    (void)task.taskID.size();
+            }
+            item.SetOverState("none");
+            item.ResetState();
+        }
+    }
+
+    // Any element as the first of a run of "Tasks" elements.
+    if (const tinyxml2::XMLElement* root = document.RootElement())
+        ReadTaskLists(root->FirstChildElement("Tasks"), "fuzz");
+    return 0;
+}

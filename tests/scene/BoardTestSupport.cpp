@@ -1,0 +1,138 @@
+#include "tests/scene/BoardTestSupport.h"
+
+#include "engine/Camera2d.h"
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/Particle.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "menus/ExtrasMusicPlayer.h"
+#include "menus/Score.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+
+namespace boardtest {
+
+void RecordingParts::Sleep(uint32_t milliseconds) { Add("sleep " + std::to_string(milliseconds)); }
+
+void RecordingParts::UpdatePlaylists(bool paused) { Add(std::string("playlists paused=") + (paused ? "1" : "0")); }
+
+void RecordingParts::StepFrameRate(FPSRate_&, bool started)
+{
+    Add(std::string("frame rate started=") + (started ? "1" : "0"));
+}
+
+bool RecordingParts::UpdateWidgets(int x, int y)
+{
+    Add("widgets " + std::to_string(x) + "," + std::to_string(y));
+    return widgetTakesMouse;
+}
+
+void RecordingParts::HandleGUIInput(int x, int y) { Add("gui input " + std::to_string(x) + "," + std::to_string(y)); }
+
+void RecordingParts::UpdateMiniGames(int x, int y, bool mouseFree)
+{
+    Add("minigames " + std::to_string(x) + "," + std::to_string(y) + " free=" + (mouseFree ? "1" : "0"));
+}
+
+void RecordingParts::UpdateScripts(bool mouseFree) { Add(std::string("scripts free=") + (mouseFree ? "1" : "0")); }
+
+void RecordingParts::UpdateListener(GameBoardListener&, bool blocked)
+{
+    Add(std::string("listener blocked=") + (blocked ? "1" : "0"));
+}
+
+void RecordingParts::CenterMask(int x, int y) { Add("mask centre " + std::to_string(x) + "," + std::to_string(y)); }
+
+void RecordingParts::UpdateMessages()
+{
+    Add("messages");
+    if (duringFrame)
+        duringFrame();
+}
+
+void RecordingParts::SetViewport(int x, int y, int width, int height)
+{
+    Add("viewport " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x"
+        + std::to_string(height));
+}
+
+void RecordingParts::ApplyCamera(const ENG_Camera2d& camera)
+{
+    GameBoardListener& listener = board_.listener;
+    std::string name = "?";
+    if (&camera == listener.GetLayerCamera(14))
+        name = "main";
+    for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
+        if (&camera == listener.GetLayerCamera(layer))
+            name = "L" + std::to_string(layer);
+    Add("camera " + name);
+}
+
+void BoardTest::SetUp()
+{
+    SceneTest::SetUp();
+    WriteSolid("images/back.png", 1024, 768, scenetest::Rgba(20, 30, 60));
+    WriteSolid("images/door.png", 100, 200, scenetest::Rgba(120, 70, 30));
+    Write("maps/l1.xml",
+        "<map><nodes>"
+        "<node item_id=\"t_Back\" file=\"resources/images/back.png\" x=\"512\" y=\"384\" z=\"0\" layer=\"0\"/>"
+        "<node item_id=\"Door\" file=\"resources/images/door.png\" x=\"200\" y=\"300\" z=\"1\" layer=\"1\"/>"
+        "</nodes></map>");
+    Write("maps/l2.xml",
+        "<map><nodes>"
+        "<node item_id=\"Book\" file=\"resources/images/door.png\" x=\"600\" y=\"300\" z=\"1\" layer=\"1\"/>"
+        "</nodes></map>");
+    Write("quitem/LevelList.xml",
+        "<LevelList>"
+        "<Level id=\"L1\" nodeMapFile=\"resources/maps/l1.xml\" itemFile=\"resources/quitem/l1_item.xml\"/>"
+        "<Level id=\"L2\" nodeMapFile=\"resources/maps/l2.xml\" GameModeT=\"hog\"/>"
+        "</LevelList>");
+    Write("quitem/l1_item.xml",
+        "<ItemList><Door>"
+        "<MouseOver IsOver=\"exit\"><OverState ID=\"exit\" text=\"door\"/></MouseOver>"
+        "<MouseClick IsClick=\"open\"><Tasks ID=\"open\"><task taskID=\"loadLevel\" text=\"L2\"/></Tasks>"
+        "</MouseClick></Door></ItemList>");
+    VarDB::Instance()->SetString("LevelListFile", "quitem\\LevelList.xml");
+    VarDB::Instance()->SetInt("FPSRated_on", 0);
+    inventory = new Inventory(&gui);
+    Inventory::SetInstance(inventory);
+}
+
+GameBoard* BoardTest::StartBoard()
+{
+    board = GameBoard::Instance();
+    board->gui = &gui;
+    board->inventory = inventory;
+    board->SetResources(resources.get());
+    board->Init();
+    return board;
+}
+
+void BoardTest::TearDown()
+{
+    CEngineLib* engine = scenetest::Engine();
+    if (GameBoard* existing = GameBoard::Peek()) {
+        existing->Finalize();
+        GameBoard::DeleteInstance();
+    }
+    // The board let go of the window's events; the other tests need them.
+    engine->window->SetListener(engine);
+    engine->appActive = 1;
+    Inventory::SetInstance(nullptr);
+    delete inventory;
+    inventory = nullptr;
+    SetGlobalPauseFlag(false);
+    for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
+             &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
+             &ComplexNodeManager::DeleteInstance, &ExtrasMusicPlayer::DeleteInstance, &Score::DeleteInstance })
+        remove();
+    SceneTest::TearDown();
+}
+
+} // namespace boardtest

@@ -1,0 +1,403 @@
+// The board's life cycle and frame: the order of the update steps and of
+// the render's layers and cameras (with recording parts), who may react to
+// the mouse, a level change through the fade window, pausing and resuming,
+// and finalising.
+#include "scene/GameBoard.h"
+
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "engine/AnimationCommands.h"
+#include "engine/Camera2d.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/Particle.h"
+#include "menus/ExtrasMusicPlayer.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/GraphicMasks.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "tests/scene/BoardTestSupport.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetFade.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using boardtest::RecordingParts;
+
+class GameBoardTest : public boardtest::BoardTest {
+protected:
+    void TearDown() override
+    {
+        if (board)
+            board->SetParts(nullptr);
+        for (auto& window : windows)
+            if (WidgetManager* manager = WidgetManager::Peek())
+                manager->RemoveWidget(window.get());
+        BoardTest::TearDown();
+    }
+
+    // A plain window registered under the name.
+    WidgetBase* AddWindow(const std::string& name, bool shown)
+    {
+        windows.push_back(std::make_unique<WidgetBase>());
+        WidgetBase* window = windows.back().get();
+        window->Init(0, 0, 100, 100, 0, name);
+        window->shown = shown;
+        WidgetManager::Instance()->AddWidget(window);
+        return window;
+    }
+
+    // Game frames of 20 ms on the default parts.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.clock.Advance(20);
+            board->Update();
+        }
+    }
+
+    std::string CurrentLevel() { return QULevelManager::Instance()->currentLevelId; }
+
+    std::vector<std::unique_ptr<WidgetBase>> windows;
+};
+
+TEST_F(GameBoardTest, UpdateRunsItsStepsInTheirFixedOrder)
+{
+    StartBoard();
+    RecordingParts parts(*board);
+    board->SetParts(&parts);
+    board->gameStarted = true;
+    CEngineLib* engine = CEngineLib::Instance();
+    engine->input->mouseX = 100;
+    engine->input->mouseY = 200;
+    QUItemManager* quest = QUItemManager::Instance();
+
+    struct Case {
+        const char* what;
+        bool active;
+        bool requestsDuringFrame;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> middle = { "flying items", "particles", "playlists paused=0", "tutorial",
+        "frame rate started=1", "tooltip and cursor", "widgets 100,200", "zoom zones", "gui input 100,200",
+        "minigames 100,200 free=1", "scripts free=1", "listener blocked=0", "gui", "mask centre 100,200", "messages",
+        "videos", "animations" };
+    auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
+        before.insert(before.end(), middle.begin(), middle.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const Case cases[] = {
+        { "quiet frame", true, false, with({}, {}) },
+        { "inactive window: a 100 ms sleep first", false, false, with({ "sleep 100" }, {}) },
+        { "save, broken players file and quit asked during the frame", true, true,
+            with({}, { "save", "message BrokenUserList", "ask exit" }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        parts.calls.clear();
+        engine->appActive = c.active ? 1 : 0;
+        // Set before the frame: discarded by its first step.
+        quest->saveRequested = true;
+        parts.duringFrame = [&] {
+            if (!c.requestsDuringFrame)
+                return;
+            quest->saveRequested = true;
+            quest->exitRequested = true;
+            resources->brokenPlayersList = true;
+        };
+        board->Update();
+        EXPECT_EQ(parts.calls, c.expected);
+        EXPECT_FALSE(quest->saveRequested);
+        EXPECT_FALSE(quest->exitRequested);
+    }
+    engine->appActive = 1;
+}
+
+TEST_F(GameBoardTest, TheMouseIsFreeOnlyWithoutAWindowAndWithoutTheFadeBlock)
+{
+    StartBoard();
+    RecordingParts parts(*board);
+    board->SetParts(&parts);
+    CEngineLib::Instance()->input->mouseX = 0;
+    CEngineLib::Instance()->input->mouseY = 0;
+    struct Case {
+        bool windowTakes;
+        bool fadeBlock;
+        const char* minigames;
+        const char* scripts;
+        const char* listener;
+    };
+    const Case cases[] = {
+        { false, false, "minigames 0,0 free=1", "scripts free=1", "listener blocked=0" },
+        { true, false, "minigames 0,0 free=0", "scripts free=0", "listener blocked=1" },
+        { false, true, "minigames 0,0 free=0", "scripts free=1", "listener blocked=1" },
+        { true, true, "minigames 0,0 free=0", "scripts free=0", "listener blocked=1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.windowTakes << " fade " << c.fadeBlock);
+        parts.calls.clear();
+        parts.widgetTakesMouse = c.windowTakes;
+        board->fadeInputBlock = c.fadeBlock;
+        board->Update();
+        auto has = [&](const char* call) { return std::find(parts.calls.begin(), parts.calls.end(), call) != parts.calls.end(); };
+        EXPECT_TRUE(has(c.minigames));
+        EXPECT_TRUE(has(c.scripts));
+        EXPECT_TRUE(has(c.listener));
+        EXPECT_TRUE(has("gui input 0,0")) << "the board-wide controls always get their input";
+    }
+}
+
+TEST_F(GameBoardTest, RenderDrawsTheSceneLayersThroughTheirCamerasThenTheTopLayers)
+{
+    StartBoard();
+    board->StartGame();
+    RecordingParts parts(*board);
+    board->SetParts(&parts);
+    GameBoardListener& listener = board->listener;
+
+    const std::vector<std::string> scene = { "layer 0", "layer 1", "layer 2", "layer 3", "layer 4", "layer 5",
+        "layer 6", "layer 7", "layer 8", "layer 9", "layer 10", "layer 11", "layer 12" };
+    auto expected = [&](std::vector<std::string> sceneCalls, std::vector<std::string> top) {
+        std::vector<std::string> calls = { "viewport 0,0 1024x768", "camera main" };
+        calls.insert(calls.end(), sceneCalls.begin(), sceneCalls.end());
+        calls.insert(calls.end(), { "viewport 0,0 1024x768", "camera main" });
+        calls.insert(calls.end(), top.begin(), top.end());
+        calls.insert(calls.end(), { "widgets", "viewport 0,0 1024x768", "camera main", "layer 13", "layer 17", "layer 18" });
+        return calls;
+    };
+
+    // Equal cameras: one application for the thirteen layers.
+    std::vector<std::string> equal = { "camera L0" };
+    equal.insert(equal.end(), scene.begin(), scene.end());
+    board->Render();
+    EXPECT_EQ(parts.calls, expected(equal, { "layer 14" }));
+
+    // A layer with a camera of its own, the next one back on the common one.
+    parts.calls.clear();
+    listener.GetLayerCamera(5)->x += 40;
+    std::vector<std::string> moved = { "camera L0", "layer 0", "layer 1", "layer 2", "layer 3", "layer 4", "camera L5",
+        "layer 5", "camera L6", "layer 6", "layer 7", "layer 8", "layer 9", "layer 10", "layer 11", "layer 12" };
+    board->Render();
+    EXPECT_EQ(parts.calls, expected(moved, { "layer 14" }));
+    listener.GetLayerCamera(5)->x -= 40;
+
+    // A layer with zoom zones is not drawn directly; the next layer sets the
+    // board view again. The mask is drawn while visible; in edit mode only
+    // the board-wide controls of layer 14 are.
+    parts.calls.clear();
+    parts.zoneLayers = { 3 };
+    GraphicMasksManager::Instance()->visible = true;
+    listener.editMode = true;
+    std::vector<std::string> zone = { "camera L0", "layer 0", "layer 1", "layer 2", "viewport 0,0 1024x768",
+        "camera main", "camera L4", "layer 4", "layer 5", "layer 6", "layer 7", "layer 8", "layer 9", "layer 10",
+        "layer 11", "layer 12" };
+    board->Render();
+    EXPECT_EQ(parts.calls, expected(zone, { "mask", "gui 14" }));
+    GraphicMasksManager::Instance()->visible = false;
+    listener.editMode = false;
+
+    // The layer cameras follow the scene camera's moves.
+    listener.GetLayerCamera(-1)->x += 25;
+    board->Render();
+    for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
+        EXPECT_EQ(listener.GetLayerCamera(layer)->x, 512 + 25) << layer;
+}
+
+TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
+{
+    std::vector<std::string> prefetched;
+    GameBoard::Hooks().prefetchForLevel = [&](const std::string& level) { prefetched.push_back(level); };
+    std::vector<std::string> queued;
+    GameBoard::Hooks().enqueueMap = [&](const std::string& file) { queued.push_back(file); };
+
+    StartBoard();
+    inventory->CreateWidgets();
+    board->StartGame();
+    auto* fade = dynamic_cast<WidgetFade*>(board->fadeWindow);
+    ASSERT_NE(fade, nullptr);
+    // The first level is entered at once.
+    EXPECT_EQ(CurrentLevel(), "L1");
+    EXPECT_NE(board->gameMap->GetNode("Door"), nullptr);
+    EXPECT_FALSE(board->immediateLoad);
+    EXPECT_FALSE(board->IsEnteringLevel());
+    Frames(20);
+    EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
+    EXPECT_FALSE(board->fadeInputBlock);
+
+    // The door's click requests the next level: stored, cover fading in.
+    QUItemManager::Instance()->ClickItem("Door");
+    EXPECT_EQ(board->requestLevelId, "L2");
+    EXPECT_EQ(board->requestLoadMode, "currentPlayer");
+    EXPECT_EQ(CurrentLevel(), "L1");
+    EXPECT_TRUE(board->fadeInputBlock);
+    EXPECT_EQ(fade->state, WidgetFade::State::FadingIn);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_NE(queued.back().find("maps/l2.xml"), std::string::npos);
+
+    int frames = 0;
+    while (CurrentLevel() == "L1" && frames < 100) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(CurrentLevel(), "L2");
+    EXPECT_GE(frames, 12) << "the cover takes its fade time";
+    EXPECT_EQ(board->gameMap->GetNode("Door"), nullptr);
+    EXPECT_NE(board->gameMap->GetNode("Book"), nullptr);
+    EXPECT_EQ(QUItemManager::Instance()->gameMode, 1);
+    EXPECT_TRUE(board->fadeInputBlock);
+
+    Frames(20);
+    EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
+    EXPECT_FALSE(fade->isVisible);
+    EXPECT_FALSE(board->fadeInputBlock);
+    EXPECT_EQ(prefetched, std::vector<std::string>({ "", "L2" }));
+    EXPECT_EQ(CountLog("Game: QUItemManager: Load level: L1"), 1);
+    GameBoard::Hooks() = GameBoardHooks {};
+}
+
+TEST_F(GameBoardTest, WithoutAFadeWindowOnlyTheFirstRequestIsCarriedOut)
+{
+    StartBoard();
+    board->StartGame();
+    EXPECT_EQ(CurrentLevel(), "L1");
+    board->RequestLevelLoad("", "L2", "currentPlayer", false);
+    Frames(30);
+    EXPECT_EQ(CurrentLevel(), "L1");
+    EXPECT_EQ(board->requestLevelId, "L2");
+}
+
+TEST_F(GameBoardTest, PauseAndUnpause)
+{
+    StartBoard();
+    board->StartGame();
+    WidgetBase* mainMenu = AddWindow("MainMenu", false);
+    WidgetBase* extras = AddWindow("WindowExtras", false);
+    WidgetBase* pauseWindow = AddWindow("WindowPauseMenu", false);
+    CEngineLib* engine = CEngineLib::Instance();
+    ExtrasMusicPlayer* music = ExtrasMusicPlayer::Instance();
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        bool paused;
+        int guiPauses;
+        int guiResumes;
+    };
+    auto pause = [&](bool menu) { return [&, menu] { board->PauseGame(menu); }; };
+    auto unpause = [&](bool menu) { return [&, menu] { board->UnPauseGame(menu); }; };
+    auto pausedFirst = [&] {
+        board->PauseGame(false);
+        gui.pauses = 0;
+    };
+    const Case cases[] = {
+        { "pause", [] {}, pause(false), true, 1, 0 },
+        { "pause twice pauses once", [] {}, [&] { board->PauseGame(false); board->PauseGame(true); }, true, 1, 0 },
+        { "main menu shown: menu music and extras only", [&] { mainMenu->shown = extras->shown = music->playing = true; },
+            pause(false), false, 0, 0 },
+        { "main menu shown, from the menu", [&] { mainMenu->shown = true; }, pause(true), true, 1, 0 },
+        { "low-rate pause held: the timers stay with the limiter", [&] { board->limiter.lowRatePaused = true; },
+            pause(false), true, 0, 0 },
+        { "exit under way", [&] { board->SetExit(true); }, pause(false), false, 0, 0 },
+        { "not started", [&] { board->gameStarted = false; }, pause(false), false, 0, 0 },
+        { "unpause", pausedFirst, unpause(false), false, 0, 1 },
+        { "unpause while inactive", [&] { pausedFirst(); engine->appActive = 0; }, unpause(false), true, 0, 0 },
+        { "unpause while the pause window shows",
+            [&] { pausedFirst(); pauseWindow->shown = true; board->limiter.pauseWindowName = "WindowPauseMenu"; },
+            unpause(false), true, 0, 0 },
+        { "unpause from the pause window",
+            [&] { pausedFirst(); pauseWindow->shown = true; board->limiter.pauseWindowName = "WindowPauseMenu"; },
+            unpause(true), false, 0, 1 },
+        { "unpause with the main menu shown", [&] { pausedFirst(); mainMenu->shown = true; }, unpause(false), true, 0, 0 },
+        { "unpause while the limiter holds its pause", [&] { pausedFirst(); board->limiter.lowRatePaused = true; },
+            unpause(false), false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->paused = 0;
+        board->limiter = FPSRate_();
+        board->gameStarted = true;
+        board->SetExit(false);
+        engine->appActive = 1;
+        mainMenu->shown = extras->shown = pauseWindow->shown = false;
+        music->playing = false;
+        gui.pauses = gui.resumes = 0;
+        c.arrange();
+        c.act();
+        EXPECT_EQ(board->IsPaused(), c.paused);
+        EXPECT_EQ(board->limiter.pausedByGame, c.paused);
+        EXPECT_EQ(gui.pauses, c.guiPauses);
+        EXPECT_EQ(gui.resumes, c.guiResumes);
+    }
+    EXPECT_FALSE(music->playing) << "the main menu case paused the extras music";
+    engine->appActive = 1;
+    board->SetExit(false);
+}
+
+TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
+{
+    VarDB::Instance()->SetInt("FPSRated_fps", 0);
+    VarDB::Instance()->SetInt("LowFPS", 20);
+    StartBoard();
+    EXPECT_FLOAT_EQ(board->limiter.targetFrameTime, 1000.0f);
+    EXPECT_EQ(board->limiter.lowRate, 20);
+    EXPECT_FALSE(board->limiter.capOn);
+    EXPECT_TRUE(TimerManager::Instance()->IsPausedAll()) << "the loading screen resumes the timers";
+    EXPECT_TRUE(QUItemManager::Instance()->countersEnabled);
+    EXPECT_NE(board->gameMap->GetNode("__CamLayer12"), nullptr);
+    EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), &board->hideCommand);
+    EXPECT_EQ(ENG_AnimationCommand::Find("GotoFrame"), &board->gotoFrameCommand);
+
+    board->StartGame();
+    ENG_AnimationSceneLink* link = ENG_AnimationSceneLink::Installed();
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->HasNode("Door"));
+    std::string name;
+    EXPECT_TRUE(link->FindNodeByEntity(&board->gameMap->GetNode("Door")->entity, name));
+    EXPECT_EQ(name, "Door");
+    link->SetNodeVisible("Door", false);
+    EXPECT_FALSE(board->gameMap->GetNode("Door")->visible);
+
+    struct SizeCase {
+        int width, height;
+        int originX, originY;
+    };
+    for (const SizeCase& c : { SizeCase { 1280, 768, 128, 0 }, SizeCase { 1024, 868, 0, 50 }, SizeCase { 512, 384, 0, 0 } }) {
+        board->SetScreenSize(c.width, c.height);
+        EXPECT_EQ(board->boardOriginX, c.originX) << c.width << "x" << c.height;
+        EXPECT_EQ(board->boardOriginY, c.originY) << c.width << "x" << c.height;
+    }
+    board->SetScreenSize(1024, 768);
+
+    board->Finalize();
+    GameBoard::DeleteInstance();
+    board = nullptr;
+    EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
+    EXPECT_EQ(ENG_AnimationSceneLink::Installed(), nullptr);
+}
+
+TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)
+{
+    GameBoard::Instance()->Finalize();
+    EXPECT_EQ(CountLog("Finalizing: "), 0);
+
+    StartBoard();
+    board->StartGame();
+    board->Finalize();
+    board->Finalize();
+    EXPECT_EQ(CountLog("Finalizing: GameBoard OK"), 1);
+    EXPECT_EQ(CountLog("Finalizing: Cash"), 2);
+    EXPECT_EQ(QUItemManager::Peek(), nullptr);
+    EXPECT_EQ(WidgetManager::Peek(), nullptr);
+    EXPECT_EQ(GraphicMasksManager::Peek(), nullptr);
+    EXPECT_EQ(board->gameMap, nullptr);
+}
+
+} // namespace
