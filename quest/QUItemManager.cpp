@@ -12,6 +12,7 @@
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
+#include "scene/GameBoardListener.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
@@ -186,6 +187,16 @@ bool QUItemManager::MarkItemOverVoicePlayed(const std::string& itemId)
     return found != items.end() && found->second->MarkOverVoicePlayed();
 }
 
+std::vector<std::string> QUItemManager::GetItemLoadLevelTargets(const std::string& itemId) const
+{
+    std::vector<std::string> levelIds;
+    if (const QUItem* item = FindItem(itemId))
+        for (const QUTask& task : item->GetClickTasks(""))
+            if (task.kind == 1 && task.taskID == "loadLevel")
+                levelIds.push_back(task.text);
+    return levelIds;
+}
+
 void QUItemManager::ClickItem(const std::string& itemId)
 {
     LogLine("Game: Click item: " + itemId);
@@ -329,6 +340,8 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
         if (!leaving.empty())
             sound->UnloadLevelSounds(leaving);
     }
+    if (listener)
+        listener->ForgetNodes();
     if (gui)
         gui->FadeOutAdditiveOverlay(0, true);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BaseGUI;
 class ENG_Surface;
@@ -52,6 +53,10 @@ public:
     bool IsItemOverVoicePlayed(const std::string& itemId) const;
     bool MarkItemOverSoundPlayed(const std::string& itemId);
     bool MarkItemOverVoicePlayed(const std::string& itemId);
+
+    // The levels the "loadLevel" tasks of the item's current click state
+    // lead to; none for an unknown item.
+    std::vector<std::string> GetItemLoadLevelTargets(const std::string& itemId) const;
 
     // A random visible node of the current level whose item's mouse-over
     // state is "watch", "take" or "use" (never the same node twice in a

@@ -30,6 +30,7 @@
 #include "scene/GameBoardParts.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "script/LuaManager.h"
 #include "widgets/BaseGUI.h"
@@ -166,6 +167,7 @@ void GameBoard::Init()
     if (!timers)
         timers = TimerManager::Instance();
     gameMap = std::make_unique<LMap>();
+    InstallMapPreloader();
 
     if (gui)
         gui->LoadCursorOffsets();
@@ -228,6 +230,25 @@ void GameBoard::Init()
     initialised = true;
 }
 
+void GameBoard::InstallMapPreloader()
+{
+    MapPreloaderServices& services = MapPreloader::Services();
+    services.levelMapFile = [](const std::string& levelId) {
+        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
+    };
+    services.levelBackId = [](const std::string& levelId) {
+        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
+    };
+    services.itemLoadLevelTargets = [](const std::string& itemId) {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
+    };
+    services.gameMap = [this] { return gameMap.get(); };
+    LMap::Services().takeMap = [](LMap& map, const std::string& mapFile) {
+        return MapPreloader::Instance()->TakeMap(map, mapFile);
+    };
+}
+
 void GameBoard::StartGame()
 {
     enteringLevel = true;
@@ -252,8 +273,7 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     requestFlag = flag;
     const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
     if (!level.mapFile.empty())
-        if (const auto& enqueue = Hooks().enqueueMap)
-            enqueue(level.mapFile);
+        MapPreloader::Instance()->EnqueueLevel(levelId);
     if (immediateLoad)
         PerformLevelLoad();
 }
@@ -549,6 +569,7 @@ void GameBoard::Finalize()
     listener.quest = nullptr;
 
     LogLine("Finalizing: GameBoard.Map");
+    listener.ForgetNodes();
     if (gameMap) {
         gameMap->SetActive(false);
         gameMap->Detach();
@@ -557,8 +578,8 @@ void GameBoard::Finalize()
     listener.gameMap = nullptr;
 
     LogLine("Finalizing: Cash");
-    if (const auto& stop = Hooks().stopPreloader)
-        stop();
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->Stop();
 
     if (inventory) {
         LogLine("Finalizing: GameBoard.Inventory");
@@ -607,8 +628,9 @@ void GameBoard::Finalize()
     DCManager::DeleteInstance();
 
     LogLine("Finalizing: Cash");
-    if (const auto& remove = Hooks().deletePreloader)
-        remove();
+    MapPreloader::DeleteInstance();
+    LMap::Services().takeMap = nullptr;
+    MapPreloader::Services() = MapPreloaderServices();
 
     LogLine("Finalizing: Promo");
     Promo::DeleteInstance();

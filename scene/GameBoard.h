@@ -23,19 +23,9 @@ class UTFTextMap;
 class WidgetBase;
 class WidgetManager;
 
-// What the board calls in parts of the scene that install themselves: the
-// map preloader and the debug keys. An empty one is skipped.
+// What the board calls in parts that install themselves: the debug keys
+// and the debug overlay. An empty one is skipped.
 struct GameBoardHooks {
-    // A level change was requested: the level's map file should be loaded
-    // in the background.
-    std::function<void(const std::string& mapFile)> enqueueMap;
-    // The level-change cover has faded out: prefetch the maps around the
-    // requested level.
-    std::function<void(const std::string& levelId)> prefetchForLevel;
-    // Shutdown: stop the preloader ("Finalizing: Cash", after the game map
-    // went), then delete it (the second "Finalizing: Cash").
-    std::function<void()> stopPreloader;
-    std::function<void()> deletePreloader;
     // First step of the listener's frame after the hot keys: the debug keys
     // (they run only while cheats are on).
     std::function<void(GameBoardListener& listener)> debugKeys;
@@ -66,6 +56,9 @@ public:
     // absent), sound, texts, quest logic, windows and timers; registers the
     // animation commands and installs the scene link of the animations.
     void SetResources(SharedResources* configuration);
+    // Also installs the map preloader: level changes take their maps from
+    // its cache (LMap::Services().takeMap) and it learns the levels' maps
+    // and the items' targets from quest logic (MapPreloader::Services()).
     void Init();
     void StartGame();
     // One game frame's step.
@@ -155,6 +148,7 @@ public:
     ENG_AC_GotoFrame gotoFrameCommand;
 
 private:
+    void InstallMapPreloader();
     void ComputeLogicalMouse();
     bool WindowShown(const char* name) const;
 

@@ -276,6 +276,15 @@ void GameBoardListener::ResetHintAndPenalty()
     StopTimer(kPenaltyTimer);
 }
 
+void GameBoardListener::ForgetNodes()
+{
+    hintNode = nullptr;
+    hintParticles = nullptr;
+    hoverParticles = nullptr;
+    decoratedNode = nullptr;
+    hoveredNode = nullptr;
+}
+
 void GameBoardListener::StopHintParticles()
 {
     if (ENG_Particle* system = ParticleOf(hintParticles))

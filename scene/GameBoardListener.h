@@ -68,6 +68,9 @@ public:
     // Forgets the idle hint and stops the idle-click, show and penalty
     // timers (a level was entered).
     void ResetHintAndPenalty();
+    // Forgets every node of the game map it points to (the map is about to
+    // change): hovered, hint and decorated nodes and both particle nodes.
+    void ForgetNodes();
 
     CEngineLib* engine = nullptr;
     BaseGUI* gui = nullptr;

@@ -4,6 +4,7 @@
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPreloader.h"
 
 #include <algorithm>
 
@@ -77,8 +78,7 @@ void WidgetFade::Finish()
 {
     GameBoard* board = GameBoard::Instance();
     board->fadeInputBlock = false;
-    if (const auto& prefetch = GameBoard::Hooks().prefetchForLevel)
-        prefetch(board->requestLevelId);
+    MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
     HideNow();
 }
 

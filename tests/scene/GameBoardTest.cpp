@@ -16,6 +16,7 @@
 #include "quest/QULevelManager.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
 #include "widgets/Inventory.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -212,24 +214,26 @@ TEST_F(GameBoardTest, RenderDrawsTheSceneLayersThroughTheirCamerasThenTheTopLaye
 
 TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
 {
-    std::vector<std::string> prefetched;
-    GameBoard::Hooks().prefetchForLevel = [&](const std::string& level) { prefetched.push_back(level); };
-    std::vector<std::string> queued;
-    GameBoard::Hooks().enqueueMap = [&](const std::string& file) { queued.push_back(file); };
-
     StartBoard();
     inventory->CreateWidgets();
     board->StartGame();
     auto* fade = dynamic_cast<WidgetFade*>(board->fadeWindow);
     ASSERT_NE(fade, nullptr);
-    // The first level is entered at once.
+    const std::string map1 = folder + "maps/l1.xml";
+    const std::string map2 = folder + "maps/l2.xml";
+    MapPreloader* preloader = MapPreloader::Instance();
+    // The first level is entered at once, its map taken through the
+    // preloader.
     EXPECT_EQ(CurrentLevel(), "L1");
     EXPECT_NE(board->gameMap->GetNode("Door"), nullptr);
+    EXPECT_EQ(preloader->CurrentMap(), map1);
     EXPECT_FALSE(board->immediateLoad);
     EXPECT_FALSE(board->IsEnteringLevel());
     Frames(20);
     EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
     EXPECT_FALSE(board->fadeInputBlock);
+    // Faded out: the preloader wants this map and the door's.
+    EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map1, map2 }));
 
     // The door's click requests the next level: stored, cover fading in.
     QUItemManager::Instance()->ClickItem("Door");
@@ -238,8 +242,6 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_EQ(CurrentLevel(), "L1");
     EXPECT_TRUE(board->fadeInputBlock);
     EXPECT_EQ(fade->state, WidgetFade::State::FadingIn);
-    ASSERT_FALSE(queued.empty());
-    EXPECT_NE(queued.back().find("maps/l2.xml"), std::string::npos);
 
     int frames = 0;
     while (CurrentLevel() == "L1" && frames < 100) {
@@ -257,9 +259,9 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
     EXPECT_FALSE(fade->isVisible);
     EXPECT_FALSE(board->fadeInputBlock);
-    EXPECT_EQ(prefetched, std::vector<std::string>({ "", "L2" }));
+    EXPECT_EQ(preloader->CurrentMap(), map2);
+    EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map2 }));
     EXPECT_EQ(CountLog("Game: QUItemManager: Load level: L1"), 1);
-    GameBoard::Hooks() = GameBoardHooks {};
 }
 
 TEST_F(GameBoardTest, WithoutAFadeWindowOnlyTheFirstRequestIsCarriedOut)
