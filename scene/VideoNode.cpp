@@ -107,6 +107,12 @@ void VideoNode::SetUpVideo()
     video.SetSubtitleEntity(video.HasSubtitles() ? &subtitles_ : nullptr);
     subtitles_.rendered = false;
     entity.type = (colourKey.on || video.HasAlpha()) ? ENG_ALPHA : ENG_OPAQUE;
+    // The hot spot's pixel offset follows the picture's size, which a node
+    // whose set-up was deferred learns only now.
+    const float hx = entity.hotSpotX, hy = entity.hotSpotY;
+    entity.hotSpotX = entity.hotSpotY = 0.0f;
+    entity.hotSpotOffsetX = entity.hotSpotOffsetY = 0.0f;
+    entity.SetHotSpot(hx, hy);
 }
 
 void VideoNode::FreeVideo()

@@ -200,6 +200,9 @@ TEST_F(VideoNodeTest, NodesBuiltWhileSetUpIsDeferredGetTheirVideoOnlyWhilePlayin
     EXPECT_TRUE(node->HasVideo());
     EXPECT_TRUE(node->video.IsPlaying());
     EXPECT_EQ(node->GetWidth(), 32);
+    // Centred on its position like one set up at once.
+    EXPECT_EQ(node->entity.hotSpotOffsetX, -16.0f);
+    EXPECT_EQ(node->entity.hotSpotOffsetY, -16.0f);
     node->Stop();
     EXPECT_FALSE(node->HasVideo());
     EXPECT_EQ(videos()->Count(), listed);
