@@ -32,6 +32,7 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
+#include "scene/VideoNode.h"
 #include "script/LuaManager.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
@@ -246,6 +247,11 @@ void GameBoard::InstallMapPreloader()
     services.gameMap = [this] { return gameMap.get(); };
     LMap::Services().takeMap = [](LMap& map, const std::string& mapFile) {
         return MapPreloader::Instance()->TakeMap(map, mapFile);
+    };
+    // A video node's end runs the current level's task list of its name.
+    VideoNode::Services().runLevelTasks = [](const std::string& listName) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
     };
 }
 
@@ -631,6 +637,7 @@ void GameBoard::Finalize()
     MapPreloader::DeleteInstance();
     LMap::Services().takeMap = nullptr;
     MapPreloader::Services() = MapPreloaderServices();
+    VideoNode::Services() = VideoNodeServices();
 
     LogLine("Finalizing: Promo");
     Promo::DeleteInstance();
