@@ -224,13 +224,13 @@ bool ParseFontsList(const tinyxml2::XMLDocument& document, FontsList& list)
         const char* id = font->Attribute("fontID");
         if (!id)
             continue;
-        FontSpec spec;
-        spec.id = id;
-        spec.path = AttributeOr(font, "fontPath");
-        spec.size = font->IntAttribute("fontSize", 0);
-        spec.bold = font->IntAttribute("fontBold", 0) != 0;
-        spec.italic = font->IntAttribute("fontItalic", 0) != 0;
-        list.fonts.push_back(std::move(spec));
+        FontSpec entry;
+        entry.id = id;
+        entry.path = AttributeOr(font, "fontPath");
+        entry.size = font->IntAttribute("fontSize", 0);
+        entry.bold = font->IntAttribute("fontBold", 0) != 0;
+        entry.italic = font->IntAttribute("fontItalic", 0) != 0;
+        list.fonts.push_back(std::move(entry));
     }
     if (const tinyxml2::XMLElement* aliases = fonts->FirstChildElement("InitFontsAlias")) {
         for (const tinyxml2::XMLElement* font = aliases->FirstChildElement("font"); font;

@@ -67,14 +67,14 @@ public:
             if (failing_.count(path))
                 return false;
         }
-        for (const NodeSpec& spec : contents[path]) {
-            auto* node = new TracedNode(spec.name, *this);
-            node->layer = spec.layer;
-            node->hitMask = spec.clickable;
+        for (const NodeSpec& entry : contents[path]) {
+            auto* node = new TracedNode(entry.name, *this);
+            node->layer = entry.layer;
+            node->hitMask = entry.clickable;
             map.AddNode(node);
             // A map loaded for the cache is not active.
             node->Unregister();
-            node->visible = spec.visible;
+            node->visible = entry.visible;
         }
         return true;
     }
