@@ -52,7 +52,7 @@ public:
     // pixels). A window without controls takes none.
     virtual bool HitTest(int /*mouseX*/, int /*mouseY*/) { return false; }
     // Draws the window (only called while it is visible).
-    virtual void Render() {}
+    void Render() override {}
 
     std::string name;
     int layer = 0;

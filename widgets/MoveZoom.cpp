@@ -1,0 +1,210 @@
+#include "widgets/MoveZoom.h"
+
+#include "engine/EngineLib.h"
+#include "engine/Rendering.h"
+#include "engine/render/Render.h"
+#include "scene/GameBoard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Toward zero, clamped to the range of int; NaN gives 0.
+int Trunc(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+constexpr int kKeepAxis = 999;
+
+} // namespace
+
+void MoveZoom::SetVisible(bool visible)
+{
+    if (!visible) {
+        if (zooming) {
+            zooming = false;
+            zoomValue.current = zoomValue.target;
+            zoomX = zoomY = zoomValue.target;
+        }
+        if (moving) {
+            moving = false;
+            moveX.current = moveX.target;
+            moveY.current = moveY.target;
+            x = Trunc(moveX.target);
+            y = Trunc(moveY.target);
+        }
+        hideAfterZoom = false;
+        hideAfterMove = false;
+    }
+    isVisible = visible;
+    isActive = visible;
+    OnVisibilityChanged(visible);
+}
+
+void MoveZoom::MoveTo(int toX, int toY, uint32_t durationMs, bool hideWhenDone)
+{
+    float targetX = float(toX == kKeepAxis ? x : toX);
+    float targetY = float(toY == kKeepAxis ? y : toY);
+    if (durationMs != 0) {
+        float seconds = float(durationMs) / 1000.0f;
+        moving = true;
+        moveX = ApproachValue { float(x), std::fabs(targetX - float(x)) / seconds, targetX };
+        moveY = ApproachValue { float(y), std::fabs(targetY - float(y)) / seconds, targetY };
+        isVisible = true;
+        hideAfterMove = hideWhenDone;
+    } else {
+        moving = false;
+        x = Trunc(targetX);
+        y = Trunc(targetY);
+        moveX = ApproachValue { targetX, 0.0f, targetX };
+        moveY = ApproachValue { targetY, 0.0f, targetY };
+    }
+    UpdateGeometry();
+}
+
+void MoveZoom::ZoomTo(float target, float start, uint32_t durationMs, bool hideWhenDone)
+{
+    if (durationMs != 0) {
+        zooming = true;
+        float from = start > 0.0f ? start : zoomX;
+        zoomX = zoomY = from;
+        zoomValue = ApproachValue { from, std::fabs(from - target) / (float(durationMs) / 1000.0f), target };
+        isVisible = true;
+        hideAfterZoom = hideWhenDone;
+    } else {
+        zooming = false;
+        zoomX = zoomY = target;
+        zoomValue = ApproachValue { target, 0.0f, target };
+    }
+    UpdateGeometry();
+}
+
+void MoveZoom::Update()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    float seconds = engine && engine->render ? engine->render->GetFrameDelta() / 1000.0f : 0.0f;
+    Step(seconds);
+}
+
+void MoveZoom::Step(float seconds)
+{
+    bool zoomed = false;
+    if (zooming) {
+        zoomed = true;
+        bool changed = zoomValue.Step(seconds);
+        zoomX = zoomY = zoomValue.current;
+        if (!changed) {
+            zooming = false;
+            OnZoomFinished();
+            if (hideAfterZoom) {
+                hideAfterZoom = false;
+                SetVisible(false);
+            }
+        }
+    }
+    if (moving) {
+        bool changedX = moveX.Step(seconds);
+        bool changedY = moveY.Step(seconds);
+        x = Trunc(moveX.current);
+        y = Trunc(moveY.current);
+        if (!changedX && !changedY) {
+            moving = false;
+            OnMoveFinished();
+            if (hideAfterMove) {
+                hideAfterMove = false;
+                SetVisible(false);
+            }
+        }
+        UpdateGeometry();
+    } else if (zoomed) {
+        UpdateGeometry();
+    }
+}
+
+void MoveZoom::UpdateGeometry()
+{
+    effectiveScaleX = scaleX * zoomX;
+    effectiveScaleY = scaleY * zoomY;
+    // The zoomed rectangle stays centred on the design rectangle.
+    screenX = Trunc(double(scaleX) * (x - Trunc(-0.5 * (1.0 - double(zoomX)) * width)));
+    screenY = Trunc(double(scaleY) * (y - Trunc(-0.5 * (1.0 - double(zoomY)) * height)));
+    screenWidth = Trunc(double(effectiveScaleX) * width);
+    screenHeight = Trunc(double(effectiveScaleY) * height);
+    onScreen = !(screenX + screenWidth < 0 || screenY + screenHeight < 0 || screenX > scaleX * 1024.0f - 1.0f
+        || screenY > scaleY * 768.0f - 1.0f);
+    clipX = 0;
+    clipY = 0;
+    if (!onScreen) {
+        OnGeometryChanged();
+        return;
+    }
+    if (screenX < 0) {
+        clipX = effectiveScaleX != 0.0f ? 3 * Trunc(screenX / double(effectiveScaleX)) : 0;
+        screenWidth += screenX;
+        screenX = 0;
+    }
+    if (screenY < 0) {
+        clipY = effectiveScaleY != 0.0f ? 3 * Trunc(screenY / double(effectiveScaleY)) : 0;
+        screenHeight += screenY;
+        screenY = 0;
+    }
+    int limitX = Trunc(double(scaleX) * 1024.0);
+    if (screenX + screenWidth > limitX) {
+        clipX = effectiveScaleX != 0.0f ? Trunc((limitX - screenWidth - screenX) / double(effectiveScaleX)) : 0;
+        screenWidth = limitX - screenX;
+    }
+    int limitY = Trunc(double(scaleY) * 768.0);
+    if (screenY + screenHeight > limitY) {
+        clipY = effectiveScaleY != 0.0f ? Trunc((limitY - screenHeight - screenY) / double(effectiveScaleY)) : 0;
+        screenHeight = limitY - screenY;
+    }
+    OnGeometryChanged();
+    camera.x = (width + clipX) / 2 + cameraOffsetX;
+    camera.y = (height + clipY) / 2 + cameraOffsetY;
+    camera.zoomX = effectiveScaleX;
+    camera.zoomY = effectiveScaleY;
+}
+
+bool MoveZoom::ApplyViewport()
+{
+    ENG_Render* render = ENG_Render::Current();
+    OpenGLRender* gl = render ? render->backEnd : nullptr;
+    if (!gl)
+        return false;
+    GameBoard* board = GameBoard::Peek();
+    int originX = board ? board->boardOriginX : 0;
+    int originY = board ? board->boardOriginY : 0;
+    int windowWidth = board ? board->windowWidth : gl->windowWidth;
+    int windowHeight = board ? board->windowHeight : gl->windowHeight;
+    int viewX = originX + screenX;
+    int viewY = originY + screenY;
+    // Not past the board's right and bottom edges (the board is centred).
+    int viewWidth = std::min(screenWidth, windowWidth - originX - viewX);
+    int viewHeight = std::min(screenHeight, windowHeight - originY - viewY);
+    if (viewWidth > 0 && viewWidth % 2 == 1)
+        --viewWidth;
+    if (viewHeight > 0 && viewHeight % 2 == 1)
+        --viewHeight;
+    if (viewWidth <= 0 || viewHeight <= 0 || !gl->SetViewport(viewX, viewY, viewWidth, viewHeight))
+        return false;
+    gl->ApplyCamera(camera);
+    return true;
+}
+
+void MoveZoom::Render()
+{
+    int layer = GetLayer();
+    if (!onScreen || layer < 0)
+        return;
+    if (ApplyViewport())
+        Rendering::Instance()->RenderLayer(layer);
+}
