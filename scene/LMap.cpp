@@ -146,7 +146,7 @@ void LMap::Release(Node* node)
 void LMap::Clear()
 {
     if (Services().forgetZones && !fileName_.empty())
-        Services().forgetZones(fileName_);
+        Services().forgetZones(fileName_, *this);
     Detach();
 }
 
