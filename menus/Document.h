@@ -21,6 +21,9 @@ public:
     void Clear() { pages.clear(); }
     // Makes the page active and unlocks it.
     void AddPage(const std::string& pageId) { pages.push_back(pageId); }
+    // The page ids of the current chapter.
+    const std::vector<std::string>& GetCurrentChapter() const { return currentChapter; }
 
     std::vector<std::string> pages;
+    std::vector<std::string> currentChapter;
 };

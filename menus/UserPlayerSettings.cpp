@@ -25,6 +25,9 @@ bool UserPlayer::ApplySettings()
     if (engine && engine->window)
         engine->window->SetCursorVisible(mUseSystemCursor, true);
 
+    if (board)
+        board->listener.ApplyCheatSettings(*this);
+
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->SetChannelVolume("Sound", mSoundVol);
         sound->SetChannelVolume("Music", mMusicVol);

@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "scene/GameBoard.h"
 
 #include <tinyxml2.h>
 
@@ -105,6 +106,8 @@ void UserPlayer::UpdateSaveFilePath()
 {
     BaseResources* resources = BaseResources::Instance();
     mSavePath = (resources ? resources->GetSaveFolder() : std::wstring()) + mId + L".xml";
+    if (GameBoard* board = GameBoard::Peek())
+        board->listener.ApplyCheatSettings(*this);
 }
 
 void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)

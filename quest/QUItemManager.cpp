@@ -15,6 +15,7 @@
 #include "scene/GameBoardListener.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
@@ -252,6 +253,11 @@ void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
         StopLevelCounters(levelId);
 }
 
+void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& /*text*/)
+{
+    MapPreloader::Instance()->RequestReset();
+}
+
 void QUItemManager::StopLevelCounters(const std::string& /*levelId*/)
 {
     // No counters yet.
@@ -261,9 +267,10 @@ void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
 {
     Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr;
     auto found = items.find(nodeName);
-    if (!node && found == items.end())
+    bool inZone = ComplexNodeManager::Instance()->SetNodeVisible(nodeName, visible);
+    if (!inZone && !node && found == items.end())
         return;
-    if (node)
+    if (node && !inZone)
         node->SetVisible(visible);
     if (found != items.end()) {
         found->second->nodeVisibleSet = true;
@@ -308,6 +315,10 @@ bool QUItemManager::RunEffectTask(const QUTask& task, bool checkSource)
         GameBoard::Instance()->RequestLevelLoad("", task.text, "currentPlayer", false);
         return true;
     }
+    if (task.taskID == "openZoom" || task.taskID == "loadZoomZone")
+        return ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
+    if (task.taskID == "closeZoom" || task.taskID == "closeZoomZone")
+        return ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
     LogWarning("bad qTaskID          :" + task.taskID);
     return false;
 }

@@ -90,6 +90,10 @@ public:
     void CompleteLevelEntry(const std::string& levelId);
     // Writes the saved game (it comes with the saved-game support).
     void SaveGame(const std::string& /*path*/) {}
+    // Restarts the game in mode "restart", "new" or "reset" (it comes with
+    // the saved-game support; for now the map cache is emptied at the next
+    // level change).
+    void RestartGame(const std::string& mode, const std::string& text);
     // Releases the quest state.
     void Free();
 

@@ -27,6 +27,7 @@
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/ControlNode.h"
+#include "scene/DebugKeys.h"
 #include "scene/GameBoardParts.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
@@ -169,6 +170,8 @@ void GameBoard::Init()
         timers = TimerManager::Instance();
     gameMap = std::make_unique<LMap>();
     InstallMapPreloader();
+    ComplexNodeManager::InstallMapServices();
+    DebugKeys::Install();
 
     if (gui)
         gui->LoadCursorOffsets();

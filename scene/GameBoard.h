@@ -58,7 +58,9 @@ public:
     void SetResources(SharedResources* configuration);
     // Also installs the map preloader: level changes take their maps from
     // its cache (LMap::Services().takeMap) and it learns the levels' maps
-    // and the items' targets from quest logic (MapPreloader::Services()).
+    // and the items' targets from quest logic (MapPreloader::Services());
+    // the zoom zones of the maps (ComplexNodeManager::InstallMapServices);
+    // and the debug keys with the overlay (DebugKeys::Install).
     void Init();
     void StartGame();
     // One game frame's step.

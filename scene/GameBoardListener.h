@@ -14,6 +14,7 @@ class Node;
 class QUItemManager;
 class SoundManager;
 class TimerManager;
+class UserPlayer;
 class WidgetManager;
 struct ENG_Camera2d;
 
@@ -36,6 +37,11 @@ public:
 
     // "DebugModeEnabled" (0) and, in debug mode, "CheatsOn" (1).
     void LoadDebugSettings();
+    // A player profile was set up or its save path changed: the player
+    // named by "CheatPlayerName" is the cheat player (cheats on, no
+    // overlay); for the others "CheatsOn" (1) decides. Cheats stay off
+    // outside debug mode.
+    void ApplyCheatSettings(const UserPlayer& player);
     void Init(BaseGUI* gui, LMap* map, Inventory* inventory);
     // One frame; blocked when the mouse is not free for the scene (a window
     // took it, or the level-change cover blocks it).

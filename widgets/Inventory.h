@@ -33,6 +33,8 @@ public:
     void OnSceneLeftClick() {}
     // A new game: the windows reset themselves.
     void ResetForNewGame() {}
+    // A diary page became available: the windows announce it.
+    void AnnouncePage(const std::string& /*pageId*/) {}
 
     GUI* gui = nullptr;
     // The container's own map and control map (cleared by the board at
