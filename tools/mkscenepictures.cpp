@@ -1,5 +1,6 @@
 // Draws the pictures of the demo's loading screen (images/logo/,
-// images/loader/) and of its two scenes (images/scene1/, images/scene2/).
+// images/loader/), of its two scenes (images/scene1/, images/scene2/) and
+// of the chest's close-up (images/chestzone/).
 // The maps that place them are written by hand (logo/, maps/).
 // Usage: mkscenepictures <resources folder>
 
@@ -400,6 +401,43 @@ Canvas Candle()
     return c;
 }
 
+// --- the chest's close-up -----------------------------------------------------
+
+// The open chest seen from above: a wooden rim around a velvet lining.
+Canvas ChestInside()
+{
+    Canvas c(480, 360);
+    c.RoundRect(0, 0, 480, 360, 22, Rgb(104, 64, 34));
+    c.RoundRect(10, 10, 470, 350, 16, Rgb(140, 88, 48));
+    for (int i = 1; i < 6; ++i)
+        c.Rect(10, 10.0f + 57.0f * i, 470, 12.0f + 57.0f * i, Rgb(116, 72, 38));
+    c.Fill([](float x, float y) { return x >= 34 && x < 446 && y >= 34 && y < 326; }, Rgb(70, 16, 26));
+    c.Paint([](float x, float y) {
+        bool inside = x >= 34 && x < 446 && y >= 34 && y < 326;
+        float d = std::hypot((x - 240) / 206.0f, (y - 180) / 146.0f);
+        return inside ? Rgb(150, 40, 56, std::clamp(0.55f - 0.5f * d, 0.0f, 0.55f)) : Colour { 0, 0, 0, 0 };
+    });
+    c.Rect(34, 34, 446, 44, Rgb(40, 8, 14, 0.6f));
+    for (auto [x, y] : { std::pair { 22.0f, 22.0f }, { 458.0f, 22.0f }, { 22.0f, 338.0f }, { 458.0f, 338.0f } })
+        c.Circle(x, y, 7, Rgb(200, 180, 90));
+    return c;
+}
+
+Canvas Amulet()
+{
+    Canvas c(72, 96);
+    c.Fill([](float x, float y) {
+        float d = (x - 36) * (x - 36) / (22.0f * 22.0f) + (y - 24) * (y - 24) / (20.0f * 20.0f);
+        float e = (x - 36) * (x - 36) / (18.0f * 18.0f) + (y - 24) * (y - 24) / (16.0f * 16.0f);
+        return d <= 1.0f && e >= 1.0f && y < 40;
+    }, Rgb(214, 186, 90));
+    c.Circle(36, 62, 30, Rgb(226, 190, 80));
+    c.Circle(36, 62, 24, Rgb(180, 146, 56));
+    c.Circle(36, 62, 14, Rgb(60, 130, 220));
+    c.Circle(31, 57, 4, Rgb(200, 230, 255));
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -438,6 +476,12 @@ int main(int argc, char** argv)
     ok &= Write(book.Brightened(0.3f), scene2, "book_over.png");
     ok &= Write(book.Shrunk(2), scene2, "book_mini.png");
     ok &= Write(Candle(), scene2, "candle.png");
+
+    const std::string chestzone = root + "/images/chestzone";
+    ok &= Write(ChestInside(), chestzone, "inside.png");
+    Canvas amulet = Amulet();
+    ok &= Write(amulet, chestzone, "amulet.png");
+    ok &= Write(amulet.Brightened(0.3f), chestzone, "amulet_over.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }
