@@ -5,6 +5,8 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "engine/render/Textures.h"
+#include "scene/ComplexNode.h"
+#include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "scene/TextNode.h"
@@ -47,9 +49,12 @@ struct DemoMapsTest : ::testing::Test {
         ASSERT_TRUE(fonts);
         UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/textui.xml"), UTFTextMap::UI);
         UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/text.xml"), UTFTextMap::Game);
+        ComplexNodeManager::InstallMapServices();
     }
     void TearDown() override
     {
+        ComplexNodeManager::RemoveMapServices();
+        ComplexNodeManager::DeleteInstance();
         resources->ClearSurfaceCache();
         BaseResources::SetInstance(nullptr);
         resources.reset();
@@ -87,6 +92,13 @@ TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
         EXPECT_TRUE(node->registered) << name;
     }
     EXPECT_EQ(map.GetNode("Lantern")->hitMask, true);
+    // The chest's close-up, with its lining, amulet, gem and sparks.
+    ComplexNode* zone = ComplexNodeManager::Instance()->FindZone("ChestZone");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->trigger, "Chest");
+    EXPECT_EQ(zone->items.size(), 4u);
+    EXPECT_EQ(zone->width, 480);
+    EXPECT_EQ(zone->backgroundName, "t_ChestBackground");
     EXPECT_EQ(map.GetNode("t_Background")->GetWidth(), 1024);
     EXPECT_EQ(dynamic_cast<TextNode*>(map.GetNode("t_Title"))->font, "Title");
     EXPECT_EQ(dynamic_cast<TextNode*>(map.GetNode("t_Intro"))->font, "Main");

@@ -9,6 +9,7 @@
 #include "engine/VideoManager.h"
 #include "engine/render/Textures.h"
 #include "scene/AnimationNode.h"
+#include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
 #include "scene/ParticleNode.h"
 #include "scene/VideoNode.h"
@@ -33,10 +34,13 @@ struct DemoMediaNodesTest : ::testing::Test {
         BaseResources::SetInstance(resources.get());
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         static const bool fonts = resources->AddTTFFont();
+        ComplexNodeManager::InstallMapServices();
         ASSERT_TRUE(fonts);
     }
     void TearDown() override
     {
+        ComplexNodeManager::RemoveMapServices();
+        ComplexNodeManager::DeleteInstance();
         resources->ClearSurfaceCache();
         BaseResources::SetInstance(nullptr);
         resources.reset();
