@@ -17,6 +17,12 @@ const char* Attr(const tinyxml2::XMLElement* e, const char* name)
     return value ? value : "";
 }
 
+// Slide lengths for the audio library: a negative time slides at once.
+uint32_t SlideTime(int milliseconds)
+{
+    return uint32_t(std::max(milliseconds, 0));
+}
+
 } // namespace
 
 SoundManager::SoundManager() = default;
@@ -85,6 +91,35 @@ SoundEntry* SoundManager::Entry(const std::string& channel, const std::string& s
         return nullptr;
     it->second.channelPaused = c->paused;
     return &it->second;
+}
+
+template <class Action>
+int SoundManager::WithSound(const std::string& channel, const std::string& sound, Action action)
+{
+    if (!enabled_)
+        return kDisabled;
+    std::lock_guard lock(mutex_);
+    SoundEntry* e = Entry(channel, sound);
+    if (!e)
+        return kUnknownSound;
+    return action(*e);
+}
+
+template <class Step>
+int SoundManager::EachSound(const std::string& channel, Step step)
+{
+    if (!enabled_)
+        return kDisabled;
+    std::lock_guard lock(mutex_);
+    SoundChannel* c = Channel(channel);
+    if (!c)
+        return kUnknownChannel;
+    for (auto& [name, e] : c->sounds) {
+        int code = step(e);
+        if (code != kDone)
+            return code;
+    }
+    return CheckError(kDone);
 }
 
 SoundEntry* SoundManager::FindSound(const std::string& channel, const std::string& sound)
@@ -158,17 +193,13 @@ int SoundManager::RemoveSound(const std::string& channel, const std::string& sou
 
 int SoundManager::PlayEntry(const std::string& channel, const std::string& sound, bool restart)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    audio::Play(e->stream, restart);
-    // A paused channel holds its new sounds until it is resumed.
-    if (e->channelPaused && audio::LastError() == audio::kOk)
-        audio::Pause(e->stream);
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        audio::Play(e.stream, restart);
+        // A paused channel holds its new sounds until it is resumed.
+        if (e.channelPaused && audio::LastError() == audio::kOk)
+            audio::Pause(e.stream);
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::PlaySound(const std::string& channel, const std::string& sound)
@@ -183,44 +214,32 @@ int SoundManager::PlaySoundNoRestart(const std::string& channel, const std::stri
 
 int SoundManager::PauseSound(const std::string& channel, const std::string& sound)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    if (audio::GetActivity(e->stream) != audio::kPlaying)
-        return CheckError(kWrongState);
-    if (audio::Pause(e->stream))
-        e->pausedBySelf = true;
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        if (audio::GetActivity(e.stream) != audio::kPlaying)
+            return CheckError(kWrongState);
+        if (audio::Pause(e.stream))
+            e.pausedBySelf = true;
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::ResumeSound(const std::string& channel, const std::string& sound)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    if (audio::GetActivity(e->stream) != audio::kPaused)
-        return CheckError(kWrongState);
-    if (audio::Play(e->stream, false))
-        e->pausedBySelf = false;
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        if (audio::GetActivity(e.stream) != audio::kPaused)
+            return CheckError(kWrongState);
+        if (audio::Play(e.stream, false))
+            e.pausedBySelf = false;
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::StopSound(const std::string& channel, const std::string& sound)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    audio::Stop(e->stream);
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        audio::Stop(e.stream);
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::PauseChannel(const std::string& channel)
@@ -253,16 +272,9 @@ int SoundManager::ResumeChannel(const std::string& channel)
 
 int SoundManager::StopChannel(const std::string& channel)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundChannel* c = Channel(channel);
-    if (!c)
-        return kUnknownChannel;
-    for (auto& [name, e] : c->sounds)
-        if (!audio::Stop(e.stream))
-            return CheckError(kAudioFailed);
-    return CheckError(kDone);
+    return EachSound(channel, [&](SoundEntry& e) {
+        return audio::Stop(e.stream) ? kDone : CheckError(kAudioFailed);
+    });
 }
 
 int SoundManager::StopAll()
@@ -296,16 +308,9 @@ int SoundManager::SetSoundVolume(SoundEntry* entry, float volume, bool useRememb
 
 int SoundManager::SetChannelVolume(const std::string& channel, float volume)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundChannel* c = Channel(channel);
-    if (!c)
-        return kUnknownChannel;
-    for (auto& [name, e] : c->sounds)
-        if (SetSoundVolume(&e, volume, false) != kDone)
-            return kAudioFailed;
-    return CheckError(kDone);
+    return EachSound(channel, [&](SoundEntry& e) {
+        return SetSoundVolume(&e, volume, false) == kDone ? kDone : kAudioFailed;
+    });
 }
 
 float SoundManager::GetChannelVolume(const std::string& channel)
@@ -330,83 +335,52 @@ float SoundManager::GetSoundVolume(const std::string& channel, const std::string
 
 int SoundManager::RestoreSoundVolume(const std::string& channel, const std::string& sound)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    return SetSoundVolume(e, 0.0f, true);
+    return WithSound(channel, sound, [&](SoundEntry& e) { return SetSoundVolume(&e, 0.0f, true); });
 }
 
 int SoundManager::FadeInSound(const std::string& channel, const std::string& sound, int milliseconds, float volume)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    audio::SetVolume(e->stream, 0.0f);
-    if (!audio::SlideVolume(e->stream, volume, uint32_t(std::max(milliseconds, 0))))
-        return CheckError(kAudioFailed);
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        audio::SetVolume(e.stream, 0.0f);
+        if (!audio::SlideVolume(e.stream, volume, SlideTime(milliseconds)))
+            return CheckError(kAudioFailed);
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::FadeInChannel(const std::string& channel, int milliseconds, float volume)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundChannel* c = Channel(channel);
-    if (!c)
-        return kUnknownChannel;
-    for (auto& [name, e] : c->sounds) {
+    return EachSound(channel, [&](SoundEntry& e) {
         audio::SetVolume(e.stream, 0.0f);
-        if (!audio::SlideVolume(e.stream, volume, uint32_t(std::max(milliseconds, 0))))
-            return CheckError(kAudioFailed);
-    }
-    return CheckError(kDone);
+        return audio::SlideVolume(e.stream, volume, SlideTime(milliseconds)) ? kDone : CheckError(kAudioFailed);
+    });
 }
 
 int SoundManager::SlideSoundVolume(const std::string& channel, const std::string& sound, int milliseconds,
                                    float volume)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    if (!audio::SlideVolume(e->stream, volume, uint32_t(std::max(milliseconds, 0))))
-        return CheckError(kAudioFailed);
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        if (!audio::SlideVolume(e.stream, volume, SlideTime(milliseconds)))
+            return CheckError(kAudioFailed);
+        return CheckError(kDone);
+    });
 }
 
 int SoundManager::FadeOutChannel(const std::string& channel, int milliseconds)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundChannel* c = Channel(channel);
-    if (!c)
-        return kUnknownChannel;
-    for (auto& [name, e] : c->sounds)
-        if (!audio::SlideVolume(e.stream, audio::kFadeOutAndStop, uint32_t(std::max(milliseconds, 0))))
-            return CheckError(kAudioFailed);
-    return CheckError(kDone);
+    return EachSound(channel, [&](SoundEntry& e) {
+        return audio::SlideVolume(e.stream, audio::kFadeOutAndStop, SlideTime(milliseconds))
+                   ? kDone
+                   : CheckError(kAudioFailed);
+    });
 }
 
 int SoundManager::SetSoundLoop(const std::string& channel, const std::string& sound, bool on)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry(channel, sound);
-    if (!e)
-        return kUnknownSound;
-    audio::SetLoop(e->stream, on);
-    return CheckError(kDone);
+    return WithSound(channel, sound, [&](SoundEntry& e) {
+        audio::SetLoop(e.stream, on);
+        return CheckError(kDone);
+    });
 }
 
 double SoundManager::GetSoundTime(const std::string& channel, const std::string& sound, int* error, bool position)
@@ -431,16 +405,12 @@ double SoundManager::GetSoundTime(const std::string& channel, const std::string&
 
 int SoundManager::SetVideoSoundPosition(const std::string& sound, int milliseconds)
 {
-    if (!enabled_)
-        return kDisabled;
-    std::lock_guard lock(mutex_);
-    SoundEntry* e = Entry("Video", sound);
-    if (!e)
-        return kUnknownSound;
-    int64_t bytes = audio::SecondsToBytes(e->stream, double(std::max(milliseconds, 0)) / 1000.0);
-    if (bytes < 0 || !audio::SetPosition(e->stream, bytes))
-        return CheckError(kAudioFailed);
-    return kDone;
+    return WithSound("Video", sound, [&](SoundEntry& e) {
+        int64_t bytes = audio::SecondsToBytes(e.stream, double(std::max(milliseconds, 0)) / 1000.0);
+        if (bytes < 0 || !audio::SetPosition(e.stream, bytes))
+            return CheckError(kAudioFailed);
+        return int(kDone);
+    });
 }
 
 int SoundManager::FreeVideoSounds()
@@ -460,16 +430,21 @@ int SoundManager::FreeVideoSounds()
 
 // ------------------------------------------------------------- level lists
 
+bool SoundManager::LevelList(const std::string& levelId, std::vector<LevelSoundEntry>* list)
+{
+    std::lock_guard lock(mutex_);
+    auto it = levels_.find(levelId);
+    if (it == levels_.end() || it->second.empty())
+        return false;
+    *list = it->second;
+    return true;
+}
+
 int SoundManager::LoadLevelSounds(const std::string& levelId)
 {
     std::vector<LevelSoundEntry> list;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = levels_.find(levelId);
-        if (it == levels_.end() || it->second.empty())
-            return kListEmpty;
-        list = it->second;
-    }
+    if (!LevelList(levelId, &list))
+        return kListEmpty;
     int result = kDone;
     for (const LevelSoundEntry& entry : list) {
         int code = AddSound("Sound", entry.name, entry.file);
@@ -484,13 +459,8 @@ int SoundManager::LoadLevelSounds(const std::string& levelId)
 int SoundManager::UnloadLevelSounds(const std::string& levelId)
 {
     std::vector<LevelSoundEntry> list;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = levels_.find(levelId);
-        if (it == levels_.end() || it->second.empty())
-            return kListEmpty;
-        list = it->second;
-    }
+    if (!LevelList(levelId, &list))
+        return kListEmpty;
     int result = kDone;
     for (const LevelSoundEntry& entry : list) {
         result = RemoveSound("Sound", entry.name);

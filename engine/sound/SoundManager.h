@@ -120,6 +120,18 @@ private:
     SoundChannel* Channel(const std::string& name);
     SoundEntry* Entry(const std::string& channel, const std::string& sound);
     int PlayEntry(const std::string& channel, const std::string& sound, bool restart);
+    // Runs `action` on the named sound under the tables' lock: kDisabled while
+    // sound is off, kUnknownSound for an unknown channel or sound, else the
+    // action's answer.
+    template <class Action>
+    int WithSound(const std::string& channel, const std::string& sound, Action action);
+    // Runs `step` on each sound of the channel under the lock until one
+    // answers other than kDone: kDisabled, kUnknownChannel, that answer, or
+    // the error check's answer after the last sound.
+    template <class Step>
+    int EachSound(const std::string& channel, Step step);
+    // A copy of the level's sound list; false when it is unknown or empty.
+    bool LevelList(const std::string& levelId, std::vector<LevelSoundEntry>* list);
 
     std::recursive_mutex mutex_;
     std::atomic<bool> enabled_ {false};
