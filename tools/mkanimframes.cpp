@@ -3,6 +3,8 @@
 // animation files themselves are written by hand next to the pictures.
 // Usage: mkanimframes <resources folder>
 
+#include "tools/PictureCanvas.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -16,70 +18,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-struct Colour {
-    float r, g, b, a;
-};
-
-// A straight-alpha RGBA canvas, y from the top.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height, Colour { 0, 0, 0, 0 }) {}
-
-    // Paints the colour over every pixel by the share of it that the shape
-    // covers (4 x 4 samples a pixel).
-    void Fill(const std::function<bool(float, float)>& inside, Colour colour)
-    {
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        hits += inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f) ? 1 : 0;
-                if (hits)
-                    Blend(x, y, colour, colour.a * float(hits) / 16.0f);
-            }
-    }
-
-    bool Save(const std::string& path) const
-    {
-        FIBITMAP* bitmap = FreeImage_Allocate(width_, height_, 32);
-        if (!bitmap)
-            return false;
-        for (int y = 0; y < height_; ++y) {
-            BYTE* row = FreeImage_GetScanLine(bitmap, height_ - 1 - y); // scan lines run bottom-up
-            for (int x = 0; x < width_; ++x) {
-                const Colour& c = pixels_[size_t(y) * width_ + x];
-                row[x * 4 + FI_RGBA_RED] = Byte(c.r);
-                row[x * 4 + FI_RGBA_GREEN] = Byte(c.g);
-                row[x * 4 + FI_RGBA_BLUE] = Byte(c.b);
-                row[x * 4 + FI_RGBA_ALPHA] = Byte(c.a);
-            }
-        }
-        bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != 0;
-        FreeImage_Unload(bitmap);
-        return saved;
-    }
-
-private:
-    static BYTE Byte(float v) { return BYTE(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-    void Blend(int x, int y, Colour c, float alpha)
-    {
-        Colour& d = pixels_[size_t(y) * width_ + x];
-        float outA = alpha + d.a * (1.0f - alpha);
-        if (outA <= 0.0f)
-            return;
-        d.r = (c.r * alpha + d.r * d.a * (1.0f - alpha)) / outA;
-        d.g = (c.g * alpha + d.g * d.a * (1.0f - alpha)) / outA;
-        d.b = (c.b * alpha + d.b * d.a * (1.0f - alpha)) / outA;
-        d.a = outA;
-    }
-
-    int width_, height_;
-    std::vector<Colour> pixels_;
-};
+using namespace pictures;
 
 struct Point {
     float x, y;
