@@ -34,16 +34,6 @@ namespace {
 thread_local FileProbeMemo* t_memo = nullptr;
 thread_local std::map<std::string, bool>* t_known = nullptr;
 
-void FreeImageRecord(CEngineLib* engine, ENG_Image*& image)
-{
-    if (!image)
-        return;
-    if (engine && engine->imageManager)
-        engine->imageManager->Free(image);
-    delete image;
-    image = nullptr;
-}
-
 } // namespace
 
 std::string ImageNode::VariantPath(const std::string& path, const std::string& word)
@@ -86,7 +76,7 @@ bool ImageNode::FileExists(const std::string& path)
     return handle != nullptr;
 }
 
-ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
+ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : PictureNode(element, zone)
 {
     NodeAttributeReader reader(element);
     reader.SetNodeName(name);
@@ -126,7 +116,7 @@ ImageNode::ImageNode(const std::string& imageFile, int px, int py, int pz, int n
     hasBlendMode = false;
 }
 
-ImageNode::ImageNode(const ImageNode& source) : Node(source)
+ImageNode::ImageNode(const ImageNode& source) : PictureNode(source)
 {
     file = source.file;
     picture = GetSharedSurface(file, hitMask, false);
@@ -142,7 +132,6 @@ ImageNode::~ImageNode()
     ReleaseSharedSurface(picture);
     ReleaseSharedSurface(hoverPicture);
     ReleaseSharedSurface(miniPicture);
-    FreeImageRecord(engine, keptImage);
 }
 
 void ImageNode::LoadVariants(bool withMini)
@@ -178,35 +167,6 @@ Node* ImageNode::Clone(const std::string& newName)
     ImageNode* copy = new ImageNode(*this);
     copy->name = newName;
     return copy;
-}
-
-ENG_Surface* ImageNode::GetSurface() { return entity.surface; }
-
-bool ImageNode::HitTest(float px, float py)
-{
-    const ENG_Surface* surface = entity.surface;
-    if (!surface)
-        return false;
-    return HitTestPicture(surface->Width(), surface->Height(), surface, true, px, py);
-}
-
-bool ImageNode::ReloadSurface()
-{
-    FreeImageRecord(engine, keptImage);
-    if (!engine || !engine->imageManager)
-        return false;
-    keptImage = new ENG_Image();
-    return engine->imageManager->Load(ResolveResourcePath(file), keptImage);
-}
-
-void ImageNode::SetSurface(ENG_Surface* surface, bool reset)
-{
-    if (reset)
-        entity.Init();
-    entity.surface = surface;
-    if (surface)
-        entity.type = surface->Type();
-    entity.transformDirty = 1;
 }
 
 ENG_Surface* ImageNode::GetMiniSurface() { return hasMini ? miniPicture.get() : nullptr; }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "scene/Node.h"
+#include "scene/PictureNode.h"
 
 #include <memory>
 #include <string>
-
-class ENG_Image;
 
 // A node showing one picture from the shared surface cache (one texture per
 // file however many nodes show it): the "node" element of a map, or a node
@@ -16,7 +14,7 @@ class ENG_Image;
 // Own attributes: "blend_mode" (leading integer; non-zero becomes the
 // entity's blend mode) and "mult_alpha" (leading integer, non-zero loads the
 // picture premultiplied, as do blend modes 2 and 3).
-class ImageNode : public Node {
+class ImageNode : public PictureNode {
 public:
     using SurfacePtr = std::shared_ptr<ENG_Surface>;
 
@@ -28,13 +26,6 @@ public:
 
     // A plain copy (no blend mode, not premultiplied) one z step up.
     Node* Clone(const std::string& newName) override;
-    ENG_Surface* GetSurface() override;
-    bool HitTest(float px, float py) override;
-    // Loads the file into a kept image (pixel access to the picture's file).
-    bool ReloadSurface() override;
-    // With reset, the entity is first returned to its defaults; then it
-    // shows the surface. The node's picture stays what it was.
-    void SetSurface(ENG_Surface* surface, bool reset) override;
 
     // The "_mini" picture, or null.
     ENG_Surface* GetMiniSurface();
@@ -59,7 +50,6 @@ public:
     bool premultiplied = false;
     bool hasBlendMode = false;
     int blendMode = 0;
-    ENG_Image* keptImage = nullptr;
 
 protected:
     ImageNode(const ImageNode& source);

@@ -20,16 +20,6 @@
 
 namespace {
 
-void FreeImageRecord(CEngineLib* engine, ENG_Image*& image)
-{
-    if (!image)
-        return;
-    if (engine && engine->imageManager)
-        engine->imageManager->Free(image);
-    delete image;
-    image = nullptr;
-}
-
 // Loads an image file into a new record. Warnings: prefix + "create " or
 // prefix + "file load " followed by the path.
 ENG_Image* LoadImageRecord(CEngineLib* engine, const std::string& path, const std::string& prefix)
@@ -81,7 +71,7 @@ int TextNode::LayoutFlags(const std::string& align, const std::string& valign)
     return flags;
 }
 
-TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
+TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : PictureNode(element, zone)
 {
     NodeAttributeReader reader(element);
     reader.SetNodeName(name);
@@ -155,7 +145,7 @@ TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(e
     ApplyAttributes();
 }
 
-TextNode::TextNode(const TextNode& source) : Node(source)
+TextNode::TextNode(const TextNode& source) : PictureNode(source)
 {
     tintR = source.tintR;
     tintG = source.tintG;
@@ -193,7 +183,6 @@ TextNode::~TextNode()
 {
     FreeImageRecord(engine, background);
     FreeImageRecord(engine, mask);
-    FreeImageRecord(engine, keptImage);
     FreeTextSurface();
 }
 
@@ -270,35 +259,6 @@ Node* TextNode::Clone(const std::string& newName)
     TextNode* copy = new TextNode(*this);
     copy->name = newName;
     return copy;
-}
-
-ENG_Surface* TextNode::GetSurface() { return entity.surface; }
-
-bool TextNode::HitTest(float px, float py)
-{
-    const ENG_Surface* surface = entity.surface;
-    if (!surface)
-        return false;
-    return HitTestPicture(surface->Width(), surface->Height(), surface, true, px, py);
-}
-
-bool TextNode::ReloadSurface()
-{
-    FreeImageRecord(engine, keptImage);
-    if (!engine || !engine->imageManager)
-        return false;
-    keptImage = new ENG_Image();
-    return engine->imageManager->Load(ResolveResourcePath(file), keptImage);
-}
-
-void TextNode::SetSurface(ENG_Surface* surface, bool reset)
-{
-    if (reset)
-        entity.Init();
-    entity.surface = surface;
-    if (surface)
-        entity.type = surface->Type();
-    entity.transformDirty = 1;
 }
 
 bool TextNode::SetText(const std::wstring& newText)

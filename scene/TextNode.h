@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Node.h"
+#include "scene/PictureNode.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ struct TTF_RenderRequest;
 // (top, center, bottom), "text" (required: the text id) and, only with
 // "file_surface": "blend_mode", "leftT", "topT", "widthT", "heightT",
 // "file_Masksurface".
-class TextNode : public Node {
+class TextNode : public PictureNode {
 public:
     TextNode(const tinyxml2::XMLElement& element, NodeZone* zone);
     ~TextNode() override;
@@ -27,10 +27,6 @@ public:
     // A copy showing the text named like this node, without shadow, mask or
     // text rectangle, one z step up.
     Node* Clone(const std::string& newName) override;
-    ENG_Surface* GetSurface() override;
-    bool HitTest(float px, float py) override;
-    bool ReloadSurface() override;
-    void SetSurface(ENG_Surface* surface, bool reset) override;
 
     // Renders the node with a new text; nothing when it equals the text last
     // shown. When rendering fails the old picture and the old recorded text
@@ -57,7 +53,6 @@ public:
     int areaHeight = 0;
     int lineSpacing = 0;
     ENG_Image* mask = nullptr;
-    ENG_Image* keptImage = nullptr;
     // The text last shown by SetText; empty after construction and copying.
     std::wstring text;
     std::string font;
