@@ -1,6 +1,7 @@
 #include "app/PakInterface.h"
 
 #include "app/ParseUtils.h"
+#include "app/ResourcePaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,35 +47,10 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) { return a.siz
 // root of an absolute one); repeated and trailing separators go.
 std::string ResolveDotsSlashes(const std::string& name)
 {
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    bool absolute = !path.empty() && path[0] == '/';
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t next = path.find('/', pos);
-        if (next == std::string::npos)
-            next = path.size();
-        std::string part = path.substr(pos, next - pos);
-        pos = next + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-            continue;
-        }
-        parts.push_back(std::move(part));
-    }
-    std::string out = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            out += '/';
-        out += parts[i];
-    }
-    return out;
+    std::string path = ResolveDots(name);
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 std::string CurrentWorkFolder()
