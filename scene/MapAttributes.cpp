@@ -19,6 +19,19 @@ constexpr size_t kQuotedLength = 64;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The number's characters after an optional "+": false for an empty text
+// and for a sign following the "+".
+bool NumberSpan(const char* text, const char*& begin, const char*& end)
+{
+    if (!text || !*text)
+        return false;
+    begin = text;
+    if (*begin == '+')
+        ++begin;
+    end = text + std::strlen(text);
+    return begin != end && !(*begin == '-' && begin != text);
+}
+
 } // namespace
 
 const char* GetMapAttribute(const std::string& name, const tinyxml2::XMLElement* element, bool optional)
@@ -31,13 +44,8 @@ const char* GetMapAttribute(const std::string& name, const tinyxml2::XMLElement*
 
 bool ParseWholeInt(const char* text, int& value)
 {
-    if (!text || !*text)
-        return false;
-    const char* begin = text;
-    if (*begin == '+')
-        ++begin;
-    const char* end = text + std::strlen(text);
-    if (begin == end || (*begin == '-' && begin != text))
+    const char *begin, *end;
+    if (!NumberSpan(text, begin, end))
         return false;
     int parsed = 0;
     auto [stop, error] = std::from_chars(begin, end, parsed);
@@ -49,13 +57,8 @@ bool ParseWholeInt(const char* text, int& value)
 
 bool ParseWholeFloat(const char* text, float& value)
 {
-    if (!text || !*text)
-        return false;
-    const char* begin = text;
-    if (*begin == '+')
-        ++begin;
-    const char* end = text + std::strlen(text);
-    if (begin == end || (*begin == '-' && begin != text))
+    const char *begin, *end;
+    if (!NumberSpan(text, begin, end))
         return false;
     // Digits, an optional point and an optional exponent; words such as
     // "nan" or "inf" are not numbers of a map.
@@ -136,26 +139,28 @@ void NodeAttributeReader::WarnMalformed(const char* name, const char* text) cons
         + nodeName_);
 }
 
-bool NodeAttributeReader::ReadText(const char* name, std::string& value, bool required)
+const char* NodeAttributeReader::Present(const char* name, bool required) const
 {
     const char* text = Text(name);
-    if (!text) {
-        if (required)
-            WarnMissing(name);
+    if (!text && required)
+        WarnMissing(name);
+    return text;
+}
+
+bool NodeAttributeReader::ReadText(const char* name, std::string& value, bool required)
+{
+    const char* text = Present(name, required);
+    if (!text)
         return false;
-    }
     value = text;
     return true;
 }
 
 bool NodeAttributeReader::ReadInt(const char* name, int& value, bool required)
 {
-    const char* text = Text(name);
-    if (!text) {
-        if (required)
-            WarnMissing(name);
+    const char* text = Present(name, required);
+    if (!text)
         return false;
-    }
     if (!ParseWholeInt(text, value))
         WarnMalformed(name, text);
     return true;
@@ -163,12 +168,9 @@ bool NodeAttributeReader::ReadInt(const char* name, int& value, bool required)
 
 bool NodeAttributeReader::ReadFloat(const char* name, float& value, bool required)
 {
-    const char* text = Text(name);
-    if (!text) {
-        if (required)
-            WarnMissing(name);
+    const char* text = Present(name, required);
+    if (!text)
         return false;
-    }
     if (!ParseWholeFloat(text, value))
         WarnMalformed(name, text);
     return true;
@@ -199,12 +201,9 @@ bool NodeAttributeReader::ReadFlag(const char* name, bool& value)
 
 bool NodeAttributeReader::ReadLeadingInt(const char* name, int& value, bool required)
 {
-    const char* text = Text(name);
-    if (!text) {
-        if (required)
-            WarnMissing(name);
+    const char* text = Present(name, required);
+    if (!text)
         return false;
-    }
     value = ParseLeadingInt(text);
     return true;
 }

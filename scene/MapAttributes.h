@@ -62,6 +62,9 @@ public:
     void WarnMalformed(const char* name, const char* text) const;
 
 private:
+    // The text; null when absent, after a warning when required.
+    const char* Present(const char* name, bool required) const;
+
     const tinyxml2::XMLElement& element_;
     std::string nodeName_;
 };
