@@ -17,17 +17,7 @@
 
 namespace {
 
-void Info(const std::string& label, const std::string& value)
-{
-    EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
-}
-
-void CannotBeDone()
-{
-    Info("This operation can not be done", "");
-    EngineLog("Invalid Id or not correctly initialized AnimationManager", DebugLog::ERROR);
-}
+void CannotBeDone() { EngineCannotBeDone("Invalid Id or not correctly initialized AnimationManager"); }
 
 // Frames of a file on disk or in the pack: pictures through the image
 // manager, areas through the collision reader.
@@ -96,7 +86,7 @@ void ENG_AnimationManager::End()
     for (ENG_Animation* animation : listed) {
         animation->listedBy = nullptr;
         EngineLog("Freeing animation", DebugLog::BEGIN);
-        Info("Name:", animation->name);
+        EngineInfo("Name:", animation->name);
         animation->ReleaseContents(imageManager, surfaceManager);
         EngineLog("Ok", DebugLog::END);
     }
@@ -124,7 +114,7 @@ bool ENG_AnimationManager::Add(ENG_Animation* animation, const std::string& file
     if (initialised && IsListed(animation))
         Delete(animation);
     EngineLog("Parsing and loading animation", DebugLog::BEGIN);
-    Info("File name:", fileName);
+    EngineInfo("File name:", fileName);
     if (!initialised || !animation) {
         CannotBeDone();
         return false;
@@ -164,7 +154,7 @@ bool ENG_AnimationManager::Delete(ENG_Animation* animation)
         CannotBeDone();
         return false;
     }
-    Info("Name:", animation->name);
+    EngineInfo("Name:", animation->name);
     animation->ReleaseContents(imageManager, surfaceManager);
     EngineLog("Ok", DebugLog::END);
     return true;

@@ -50,8 +50,7 @@ bool ReadFrames(const tinyxml2::XMLElement* first, ENG_Animation& animation, ENG
         frame.offsetY = ReadLeadingInt(e->Attribute("offset_y"));
         if (const char* collision = e->Attribute("collision")) {
             EngineLog("Parsing collision file", DebugLog::BEGIN);
-            EngineLog("File name:", DebugLog::INFO);
-            DebugLog::Instance()->Text(collision, true);
+            EngineInfo("File name:", collision);
             if (!loader.LoadFrameCollision(frame, collision))
                 return Fail("Fatal error, cannot load the collision xml file");
             EngineLog("Collision file loaded", DebugLog::END);

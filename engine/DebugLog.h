@@ -45,6 +45,19 @@ private:
 
 // Shorthand for the engine managers.
 inline void EngineLog(const std::string& text, int kind) { DebugLog::Instance()->Entry(text, kind); }
+// An INFO entry followed by its value on the same line.
+inline void EngineInfo(const std::string& label, const std::string& value)
+{
+    EngineLog(label, DebugLog::INFO);
+    DebugLog::Instance()->Text(value, true);
+}
+// What a manager logs when asked for what it cannot do: the entry "This
+// operation can not be done", then the reason as an ERROR.
+inline void EngineCannotBeDone(const std::string& reason)
+{
+    EngineInfo("This operation can not be done", "");
+    EngineLog(reason, DebugLog::ERROR);
+}
 
 // Deletes the engine log (closing it), then the game log.
 void CloseLogs();

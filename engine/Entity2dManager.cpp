@@ -10,18 +10,7 @@
 
 namespace {
 
-void Info(const std::string& label, const std::string& value)
-{
-    EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
-}
-
-void CannotBeDone()
-{
-    EngineLog("This operation can not be done", DebugLog::INFO);
-    DebugLog::Instance()->Text("", true);
-    EngineLog("Invalid Id or ENG_Entity2dManager not correctly initialized", DebugLog::ERROR);
-}
+void CannotBeDone() { EngineCannotBeDone("Invalid Id or ENG_Entity2dManager not correctly initialized"); }
 
 } // namespace
 
@@ -61,7 +50,7 @@ void ENG_Entity2dManager::End()
     EngineLog("Freeing 2d entities", DebugLog::BEGIN);
     for (auto& entities : layers_) {
         for (ENG_Entity2d* entity : entities) {
-            Info("Freeing 2d entity:", ENG_Entity2d::Identity(entity));
+            EngineInfo("Freeing 2d entity:", ENG_Entity2d::Identity(entity));
             entity->DeleteNamedBoundingAreas("*");
             // The entity no longer refers to this manager.
             entity->manager = nullptr;
@@ -79,8 +68,8 @@ void ENG_Entity2dManager::End()
 bool ENG_Entity2dManager::Add(ENG_Entity2d* entity, int layer)
 {
     EngineLog("Adding 2d entity", DebugLog::BEGIN);
-    Info("Name:", ENG_Entity2d::Identity(entity));
-    Info("Layer:", std::to_string(layer));
+    EngineInfo("Name:", ENG_Entity2d::Identity(entity));
+    EngineInfo("Layer:", std::to_string(layer));
     if (!initialised || !entity) {
         CannotBeDone();
         return false;
@@ -111,7 +100,7 @@ bool ENG_Entity2dManager::Delete(ENG_Entity2d* entity)
     {
         std::lock_guard lock(Entity2dMutex());
         EngineLog("Freeing 2d entity", DebugLog::BEGIN);
-        Info("Name:", ENG_Entity2d::Identity(entity));
+        EngineInfo("Name:", ENG_Entity2d::Identity(entity));
         if (!initialised || !entity) {
             CannotBeDone();
             return false;

@@ -13,23 +13,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-void Info(const std::string& label, const std::string& value)
-{
-    EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
-}
-
-void CannotBeDone(const std::string& error)
-{
-    EngineLog("This operation can not be done", DebugLog::INFO);
-    DebugLog::Instance()->Text("", true);
-    EngineLog(error, DebugLog::ERROR);
-}
-
-} // namespace
-
 bool ENG_FontManager::Init(ENG_SurfaceManager* surfaces, ENG_ImageManager* images)
 {
     End();
@@ -67,7 +50,7 @@ void ENG_FontManager::End()
     EngineLog("Finalizing FontManager", DebugLog::BEGIN);
     EngineLog("Freeing fonts", DebugLog::BEGIN);
     for (ENG_Font* font : fonts_) {
-        Info("Freeing font:", font->name);
+        EngineInfo("Freeing font:", font->name);
         FreeFont(font);
     }
     fonts_.clear();
@@ -91,13 +74,13 @@ bool ENG_FontManager::Add(ENG_Font* font, const std::string& imageFile, const st
     } release { imageManager, image.get() };
 
     EngineLog("Parsing and loading font", DebugLog::BEGIN);
-    Info("File name:", xmlFile);
+    EngineInfo("File name:", xmlFile);
     if (!initialised) {
-        CannotBeDone("Invalid Id or FontManager not correctly initialized");
+        EngineCannotBeDone("Invalid Id or FontManager not correctly initialized");
         return false;
     }
     if (!ENG_Math::IsPowerOfTwo(image->width) || !ENG_Math::IsPowerOfTwo(image->height)) {
-        CannotBeDone("The height and width of the font must be power of 2");
+        EngineCannotBeDone("The height and width of the font must be power of 2");
         return false;
     }
     auto surface = std::make_unique<ENG_Surface>();
@@ -140,10 +123,10 @@ bool ENG_FontManager::Delete(ENG_Font* font)
     EngineLog("Freeing font", DebugLog::BEGIN);
     auto found = std::find(fonts_.begin(), fonts_.end(), font);
     if (!initialised || !font || found == fonts_.end()) {
-        CannotBeDone("Invalid Id or FontManager not correctly initialized");
+        EngineCannotBeDone("Invalid Id or FontManager not correctly initialized");
         return false;
     }
-    Info("File name:", font->name);
+    EngineInfo("File name:", font->name);
     fonts_.erase(found);
     FreeFont(font);
     EngineLog("Ok", DebugLog::END);

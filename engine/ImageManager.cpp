@@ -15,18 +15,7 @@ namespace {
 
 const char* const kExtensions[] = { "bmp", "png", "tga", "jpg", "jpeg", "pcx" };
 
-void Info(const std::string& label, const std::string& value)
-{
-    EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
-}
-
-void CannotBeDone()
-{
-    EngineLog("This operation can not be done", DebugLog::INFO);
-    DebugLog::Instance()->Text("", true);
-    EngineLog("Invalid Id or ENG_ImageManager not correctly initialized", DebugLog::ERROR);
-}
+void CannotBeDone() { EngineCannotBeDone("Invalid Id or ENG_ImageManager not correctly initialized"); }
 
 // A readable byte stream the decoder pulls from through its I/O table.
 class ImageStream {
@@ -196,7 +185,7 @@ void ENG_ImageManager::End()
     EngineLog("Freeing images", DebugLog::BEGIN);
     for (ENG_Image* image : images_) {
         if (image->bitmap)
-            Info("Freeing image:", image->name);
+            EngineInfo("Freeing image:", image->name);
         image->ReleasePixels();
     }
     images_.clear();
@@ -219,7 +208,7 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
 {
     std::lock_guard lock(ImageManagerMutex());
     EngineLog("Loading Image", DebugLog::BEGIN);
-    Info("File name:", fileName);
+    EngineInfo("File name:", fileName);
     if (!initialised || !image) {
         CannotBeDone();
         return false;
@@ -236,7 +225,7 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
         return false;
     }
     image->extension = extension;
-    Info("Extension:", extension);
+    EngineInfo("Extension:", extension);
 
     const char* error = nullptr;
     FIBITMAP* bitmap = open(error);
@@ -249,9 +238,9 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
     image->redFirst = 0;
     image->flipVertical = 0;
     Register(image);
-    Info("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
-    Info("Bpp:", std::to_string(image->bitsPerPixel));
-    Info("Fomart:", ENG_Image::GetFormatName(image->format));
+    EngineInfo("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
+    EngineInfo("Bpp:", std::to_string(image->bitsPerPixel));
+    EngineInfo("Fomart:", ENG_Image::GetFormatName(image->format));
     EngineLog("Image loaded", DebugLog::END);
     return true;
 }
@@ -297,10 +286,10 @@ bool ENG_ImageManager::Create(ENG_Image* image, int width, int height)
     image->name = "Image Procedural";
     image->extension.clear();
     Register(image);
-    Info("File name:", image->name);
-    Info("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
-    Info("Bpp:", std::to_string(image->bitsPerPixel));
-    Info("Format:", ENG_Image::GetFormatName(image->format));
+    EngineInfo("File name:", image->name);
+    EngineInfo("UInt:", std::to_string(image->width) + "x" + std::to_string(image->height));
+    EngineInfo("Bpp:", std::to_string(image->bitsPerPixel));
+    EngineInfo("Format:", ENG_Image::GetFormatName(image->format));
     EngineLog("Image created", DebugLog::END);
     return true;
 }
@@ -314,7 +303,7 @@ bool ENG_ImageManager::Free(ENG_Image* image)
         CannotBeDone();
         return false;
     }
-    Info("File name:", image->name);
+    EngineInfo("File name:", image->name);
     images_.erase(found);
     image->ReleasePixels();
     EngineLog("Ok", DebugLog::END);
@@ -341,7 +330,7 @@ bool ENG_ImageManager::Clone(const ENG_Image* source, ENG_Image* destination)
     destination->flipVertical = source->flipVertical;
     destination->name = "Image cloned";
     Register(destination);
-    Info("File name:", source->name);
+    EngineInfo("File name:", source->name);
     EngineLog("Image duplicated", DebugLog::END);
     return true;
 }

@@ -11,18 +11,7 @@
 
 namespace {
 
-void Info(const std::string& label, const std::string& value)
-{
-    EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
-}
-
-void CannotBeDone()
-{
-    EngineLog("This operation can not be done", DebugLog::INFO);
-    DebugLog::Instance()->Text("", true);
-    EngineLog("Invalid Id or SurfaceManager not correctly initialized", DebugLog::ERROR);
-}
+void CannotBeDone() { EngineCannotBeDone("Invalid Id or SurfaceManager not correctly initialized"); }
 
 std::string Pair(int a, int b) { return std::to_string(a) + "x" + std::to_string(b); }
 
@@ -76,7 +65,7 @@ void ENG_SurfaceManager::End()
     EngineLog("Finalizing SurfaceManager", DebugLog::BEGIN);
     EngineLog("Freeing surfaces", DebugLog::BEGIN);
     for (ENG_Surface* surface : surfaces_) {
-        Info("Freeing surface:", Identity(surface));
+        EngineInfo("Freeing surface:", Identity(surface));
         surface->listedBy = nullptr;
         surface->DeleteTextures();
     }
@@ -119,8 +108,8 @@ bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image,
         else
             image->ClearTransparent();
     }
-    Info("From image:", image->name);
-    Info("File name:", Identity(surface));
+    EngineInfo("From image:", image->name);
+    EngineInfo("File name:", Identity(surface));
     if (!builder_->BuildTextures(surface, image, 0, 0, type, quality)) {
         EngineLog("Surface could not be built", DebugLog::ERROR);
         return false;
@@ -134,12 +123,12 @@ bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image,
         }
     }
     const ENG_TextureBlocks& b = surface->blocks;
-    Info("Type:", ENG_Surface::GetTypeName(b.type));
-    Info("Quality:", ENG_Surface::GetQualityName(b.quality));
-    Info("Image size:", Pair(b.imageWidth, b.imageHeight));
-    Info("Block size:", Pair(b.blockWidth, b.blockHeight));
-    Info("Number of blocks:", Pair(b.blocksAcross, b.blocksDown));
-    Info("Spare (Right | Down):", Pair(b.spareRight, b.spareDown));
+    EngineInfo("Type:", ENG_Surface::GetTypeName(b.type));
+    EngineInfo("Quality:", ENG_Surface::GetQualityName(b.quality));
+    EngineInfo("Image size:", Pair(b.imageWidth, b.imageHeight));
+    EngineInfo("Block size:", Pair(b.blockWidth, b.blockHeight));
+    EngineInfo("Number of blocks:", Pair(b.blocksAcross, b.blocksDown));
+    EngineInfo("Spare (Right | Down):", Pair(b.spareRight, b.spareDown));
     EngineLog("Surface created", DebugLog::END);
     return true;
 }
@@ -167,7 +156,7 @@ bool ENG_SurfaceManager::Free(ENG_Surface* surface)
         CannotBeDone();
         return false;
     }
-    Info("Name:", Identity(surface));
+    EngineInfo("Name:", Identity(surface));
     surface->DeleteTextures();
     EngineLog("Ok", DebugLog::END);
     return true;

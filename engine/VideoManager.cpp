@@ -8,12 +8,7 @@
 
 namespace {
 
-void CannotBeDone()
-{
-    EngineLog("This operation can not be done", DebugLog::INFO);
-    DebugLog::Instance()->Text("", true);
-    EngineLog("Invalid Id or ENG_VideoManager not correctly initialized", DebugLog::ERROR);
-}
+void CannotBeDone() { EngineCannotBeDone("Invalid Id or ENG_VideoManager not correctly initialized"); }
 
 } // namespace
 
@@ -75,8 +70,7 @@ bool ENG_VideoManager::Create(ENG_Video* video, const std::string& file, TTF_Fon
         return false;
     }
     ++createdCount;
-    EngineLog("File name:", DebugLog::INFO);
-    DebugLog::Instance()->Text(file, true);
+    EngineInfo("File name:", file);
     video->manager = this;
     bool ok = video->Load(file, fonts, surfaces, images, SoundKeyFor(file, createdCount), key, layout);
     if (!Contains(video))

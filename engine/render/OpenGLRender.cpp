@@ -128,18 +128,12 @@ void OpenGLRender::LogHardwareInfo()
     versionText = GLText(GL_VERSION);
     vendorText = GLText(GL_VENDOR);
     rendererText = GLText(GL_RENDERER);
-    DebugLog* log = DebugLog::Instance();
     EngineLog("Hardware information", DebugLog::BEGIN);
-    EngineLog("OpenGL version:", DebugLog::INFO);
-    log->Text(versionText, true);
-    EngineLog("Mark:", DebugLog::INFO);
-    log->Text(vendorText, true);
-    EngineLog("Chip:", DebugLog::INFO);
-    log->Text(rendererText, true);
-    EngineLog("Primitive antialising:", DebugLog::INFO);
-    log->Text(antialiasing ? "Yes" : "No", true);
-    EngineLog("Maximum texture size:", DebugLog::INFO);
-    log->Text(std::to_string(maxTextureSize) + "x" + std::to_string(maxTextureSize), true);
+    EngineInfo("OpenGL version:", versionText);
+    EngineInfo("Mark:", vendorText);
+    EngineInfo("Chip:", rendererText);
+    EngineInfo("Primitive antialising:", antialiasing ? "Yes" : "No");
+    EngineInfo("Maximum texture size:", std::to_string(maxTextureSize) + "x" + std::to_string(maxTextureSize));
     EngineLog("Hardware Ok", DebugLog::END);
 }
 
