@@ -24,6 +24,11 @@ constexpr int kBoardCentreX = 512;
 constexpr int kBoardCentreY = 384;
 // The zone keeps this far from the board's edges.
 constexpr int kEdgeMargin = 50;
+// Positions from data are kept within this distance of the board, so that
+// the zone's sums stay in range.
+constexpr int kCoordinateLimit = 1 << 20;
+
+int Bounded(int value) { return std::clamp(value, -kCoordinateLimit, kCoordinateLimit); }
 
 std::string FolderOf(const std::string& path)
 {
@@ -52,10 +57,12 @@ ComplexNode::ComplexNode(const tinyxml2::XMLElement& element, LMap& owner, Compl
     int readX = 0, readY = 0;
     xGiven = reader.ReadInt("x", readX);
     yGiven = reader.ReadInt("y", readY);
-    reader.ReadInt("destX", destX);
-    reader.ReadInt("destY", destY);
-    x = baseX = readX;
-    y = baseY = readY;
+    if (reader.ReadInt("destX", destX) && destX != -1)
+        destX = Bounded(destX);
+    if (reader.ReadInt("destY", destY) && destY != -1)
+        destY = Bounded(destY);
+    x = baseX = Bounded(readX);
+    y = baseY = Bounded(readY);
     SetTrigger(newTrigger);
     if (!id || !mapFile || !layerText)
         return;
@@ -89,9 +96,9 @@ bool ComplexNode::SetTrigger(const std::string& newTrigger)
     if (!node)
         return false;
     if (!xGiven)
-        x = baseX = TruncateToInt(node->GetPosX());
+        x = baseX = Bounded(TruncateToInt(node->GetPosX()));
     if (!yGiven)
-        y = baseY = TruncateToInt(node->GetPosY());
+        y = baseY = Bounded(TruncateToInt(node->GetPosY()));
     trigger = newTrigger;
     return true;
 }

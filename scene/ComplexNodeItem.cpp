@@ -18,12 +18,13 @@ void ComplexNodeItem::Place(int offsetX, int offsetY)
 {
     if (!node)
         return;
+    // Sums saturate: positions from data may be anything.
     if (IsMoved()) {
-        baseX += TruncateToInt(double(node->GetPosX()) - placedX);
-        baseY += TruncateToInt(double(node->GetPosY()) - placedY);
+        baseX = TruncateToInt(double(baseX) + TruncateToInt(double(node->GetPosX()) - placedX));
+        baseY = TruncateToInt(double(baseY) + TruncateToInt(double(node->GetPosY()) - placedY));
     }
-    placedX = baseX + offsetX;
-    placedY = baseY + offsetY;
+    placedX = TruncateToInt(double(baseX) + offsetX);
+    placedY = TruncateToInt(double(baseY) + offsetY);
     node->SetPosition(float(placedX), float(placedY), z);
 }
 
