@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "scene/LMap.h"
+#include "tests/support/LeakSuppressions.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -159,16 +160,3 @@ void BM_MapParseOnly(benchmark::State& state)
 BENCHMARK(BM_MapParseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Allocations that the system's window and graphics libraries keep until the
-// process ends are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2\n"
-           "leak:swrast_dri\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libglapi\n";
-}

@@ -113,16 +113,3 @@ std::unique_ptr<ENG_Surface> MakeSolidSurface(int width, int height, uint32_t rg
 }
 
 } // namespace gltest
-
-// Allocations that the system's window and graphics libraries keep until the
-// process ends are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2\n"
-           "leak:swrast_dri\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libglapi\n";
-}

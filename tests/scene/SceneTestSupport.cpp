@@ -204,16 +204,3 @@ Frame DrawLayers(const std::vector<int>& layers)
 }
 
 } // namespace scenetest
-
-// Allocations that the system's window and graphics libraries keep until the
-// process ends are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2\n"
-           "leak:swrast_dri\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libglapi\n";
-}

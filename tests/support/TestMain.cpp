@@ -1,5 +1,7 @@
 // Entry point of every test program: a headless, sandboxed environment
 // whatever the caller's shell holds.
+#include "tests/support/LeakSuppressions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
