@@ -5,6 +5,7 @@
 #include "engine/EngineLib.h"
 #include "engine/window/Window.h"
 
+#include <FreeImage.h>
 #include <SDL_opengl.h>
 
 #include <fcntl.h>
@@ -258,6 +259,39 @@ Action Click(int x, int y, uint8_t button)
     };
 }
 
+namespace {
+
+// The design fitted into a window of that size.
+struct DesignFit {
+    double scale = 1.0;
+    int offsetX = 0;
+    int offsetY = 0;
+};
+
+DesignFit FitDesign(int width, int height)
+{
+    DesignFit fit;
+    fit.scale = std::min(width / 1024.0, height / 768.0);
+    fit.offsetX = int((width - fit.scale * 1024.0) * 0.5);
+    fit.offsetY = int((height - fit.scale * 768.0) * 0.5);
+    return fit;
+}
+
+} // namespace
+
+Action ClickDesign(int x, int y)
+{
+    return [=](Pass& pass) {
+        ENG_Window* window = CEngineLib::Peek()->window;
+        DesignFit fit = FitDesign(window->width, window->height);
+        int wx = fit.offsetX + int(x * fit.scale + 0.5);
+        int wy = fit.offsetY + int(y * fit.scale + 0.5);
+        pass.MouseMove(wx, wy);
+        pass.MouseButton(SDL_BUTTON_LEFT, true, wx, wy);
+        pass.MouseButton(SDL_BUTTON_LEFT, false, wx, wy);
+    };
+}
+
 Action Close()
 {
     return [](Pass& pass) { pass.Close(); };
@@ -286,6 +320,33 @@ std::array<int, 4> Image::At(int x, int y) const
         return { -1, -1, -1, -1 };
     size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
     return { rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3] };
+}
+
+std::array<int, 4> Image::AtDesign(int x, int y) const
+{
+    DesignFit fit = FitDesign(width, height);
+    return At(fit.offsetX + int(x * fit.scale), fit.offsetY + int(y * fit.scale));
+}
+
+void Image::KeepAsPng(const std::string& name) const
+{
+    if (Empty())
+        return;
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            std::array<int, 4> p = At(x, y);
+            row[x * 4 + FI_RGBA_RED] = BYTE(p[0]);
+            row[x * 4 + FI_RGBA_GREEN] = BYTE(p[1]);
+            row[x * 4 + FI_RGBA_BLUE] = BYTE(p[2]);
+            row[x * 4 + FI_RGBA_ALPHA] = 255;
+        }
+    }
+    std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
+    std::filesystem::create_directories(folder);
+    FreeImage_Save(FIF_PNG, bitmap, (folder + "/" + name + ".png").c_str(), 0);
+    FreeImage_Unload(bitmap);
 }
 
 std::vector<std::string> Result::GameLog() const

@@ -117,6 +117,9 @@ inline When GameFrame(int n) { return When { false, n }; }
 // Common actions.
 Action Press(SDL_Keycode key, uint16_t modifiers = 0); // down and up in the pass
 Action Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+// A left click at a point of the game's 1024 x 768 design, which the window
+// shows fitted keeping its proportions, centred; whatever the window's size.
+Action ClickDesign(int x, int y);
 Action Close();
 Action Capture(const std::string& name);
 Action Signal(const std::string& name);
@@ -131,6 +134,11 @@ struct Image {
 
     bool Empty() const { return width <= 0 || height <= 0; }
     std::array<int, 4> At(int x, int y) const;
+    // The pixel at a point of the game's design (see ClickDesign).
+    std::array<int, 4> AtDesign(int x, int y) const;
+    // Keeps the frame as test-frames/<name>.png in the build tree for a look
+    // (nothing for an empty frame).
+    void KeepAsPng(const std::string& name) const;
 };
 
 // What a finished run left behind.

@@ -4,64 +4,17 @@
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
-#include "engine/EngineLib.h"
-#include "engine/window/Window.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/VideoNode.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-// The design fitted into the window keeping its proportions.
-std::array<int, 4> DesignPixel(const e2e::Image& image, int x, int y)
-{
-    double scale = std::min(image.width / 1024.0, image.height / 768.0);
-    int offsetX = int((image.width - scale * 1024.0) * 0.5);
-    int offsetY = int((image.height - scale * 768.0) * 0.5);
-    return image.At(offsetX + int(x * scale), offsetY + int(y * scale));
-}
-
-// A left click on a design point of the game's window.
-e2e::Action ClickDesign(int x, int y)
-{
-    return [=](e2e::Pass& pass) {
-        ENG_Window* window = CEngineLib::Peek()->window;
-        double scale = std::min(window->width / 1024.0, window->height / 768.0);
-        int wx = int((window->width - scale * 1024.0) * 0.5 + x * scale + 0.5);
-        int wy = int((window->height - scale * 768.0) * 0.5 + y * scale + 0.5);
-        pass.MouseMove(wx, wy);
-        pass.MouseButton(SDL_BUTTON_LEFT, true, wx, wy);
-        pass.MouseButton(SDL_BUTTON_LEFT, false, wx, wy);
-    };
-}
-
-// Keeps a captured frame as a PNG file in the build tree for a look.
-void KeepFrame(const e2e::Image& image, const std::string& name)
-{
-    FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, 32);
-    for (int y = 0; y < image.height; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y);
-        for (int x = 0; x < image.width; ++x) {
-            std::array<int, 4> p = image.At(x, y);
-            row[x * 4 + FI_RGBA_RED] = BYTE(p[0]);
-            row[x * 4 + FI_RGBA_GREEN] = BYTE(p[1]);
-            row[x * 4 + FI_RGBA_BLUE] = BYTE(p[2]);
-            row[x * 4 + FI_RGBA_ALPHA] = 255;
-        }
-    }
-    std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
-    std::filesystem::create_directories(folder);
-    FreeImage_Save(FIF_PNG, bitmap, (folder + "/" + name + ".png").c_str(), 0);
-    FreeImage_Unload(bitmap);
-}
 
 // Logs whether the game map's video node is playing.
 e2e::Action LogVideoState(const std::string& label)
@@ -88,15 +41,15 @@ TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
     EXPECT_TRUE(e2e::InOrder(run.GameLog(), { " Load Level Map scene1", "Probe shown: playing" })) << run.Describe();
     e2e::Image frame = run.Frame("media");
     ASSERT_FALSE(frame.Empty());
-    KeepFrame(frame, "media_scene1");
+    frame.KeepAsPng("media_scene1");
     // The gem's resting frame, in the grass.
-    std::array<int, 4> gem = DesignPixel(frame, 500, 700);
+    std::array<int, 4> gem = frame.AtDesign(500, 700);
     EXPECT_GT(gem[1], 120) << gem[0] << "," << gem[1] << "," << gem[2];
     // Subtitle letters (light yellow) in their box under the video.
     int lit = 0;
     for (int y = 412; y < 440; ++y)
         for (int x = 330; x < 730; ++x) {
-            std::array<int, 4> p = DesignPixel(frame, x, y);
+            std::array<int, 4> p = frame.AtDesign(x, y);
             lit += (p[0] > 180 && p[1] > 160 && p[2] > 100) ? 1 : 0;
         }
     EXPECT_GT(lit, 40);
@@ -104,12 +57,12 @@ TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
     int brightest = 0;
     for (int y = 580; y < 620; ++y)
         for (int x = 340; x < 380; ++x) {
-            std::array<int, 4> p = DesignPixel(frame, x, y);
+            std::array<int, 4> p = frame.AtDesign(x, y);
             brightest = std::max(brightest, p[0] + p[1] + p[2]);
         }
     EXPECT_GT(brightest, 600);
     // The video's picture differs from the night sky around it.
-    std::array<int, 4> video = DesignPixel(frame, 530, 330);
+    std::array<int, 4> video = frame.AtDesign(530, 330);
     EXPECT_GT(std::abs(video[0] - 37) + std::abs(video[1] - 30) + std::abs(video[2] - 67), 60)
         << video[0] << "," << video[1] << "," << video[2];
 }
@@ -148,7 +101,7 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SettingList><InitVars>"
         "<var varID=\"PenaltyEnable\" varVal=\"0\"/><var varID=\"CashEnabled\" varVal=\"1\"/>"
         "</InitVars></SettingList>\n");
-    game.At(e2e::GameFrame(kSceneShown), ClickDesign(180, 520)); // the door
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSceneShown + 50), e2e::Capture("scene2"));
     game.CloseAtGameFrame(kSceneShown + 51);
     e2e::Result run = game.Run();
@@ -163,7 +116,7 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
     EXPECT_EQ(e2e::CountLines(log, "maps/scene2.xml"), 1) << run.Describe();
     e2e::Image scene2 = run.Frame("scene2");
     ASSERT_FALSE(scene2.Empty());
-    std::array<int, 4> book = DesignPixel(scene2, 240, 400);
+    std::array<int, 4> book = scene2.AtDesign(240, 400);
     EXPECT_LT(std::abs(book[0] - 210) + std::abs(book[1] - 180) + std::abs(book[2] - 80), 40)
         << book[0] << "," << book[1] << "," << book[2];
 }
