@@ -163,13 +163,7 @@ TextNode::TextNode(const TextNode& source) : PictureNode(source)
         areaWidth = 10;
         areaHeight = 50;
     }
-    TTF_RenderRequest request;
-    request.imageWidth = areaWidth;
-    request.imageHeight = areaHeight;
-    request.flags = layoutFlags;
-    request.lineSpacing = lineSpacing;
-    request.textColor = 0xffffff;
-    request.backgroundColor = 0;
+    TTF_RenderRequest request = PlainRequest();
     request.baseImage = background;
     if (ENG_Surface* surface = Render(shown, request))
         ShowTextSurface(surface, false);
@@ -198,7 +192,7 @@ bool TextNode::LoadBackground()
     return true;
 }
 
-TTF_RenderRequest TextNode::FullRequest() const
+TTF_RenderRequest TextNode::PlainRequest() const
 {
     TTF_RenderRequest request;
     request.imageWidth = areaWidth;
@@ -208,9 +202,15 @@ TTF_RenderRequest TextNode::FullRequest() const
     request.textColor = 0xffffff;
     request.backgroundColor = 0;
     request.angle = 0.0f;
+    request.keepImage = false;
+    return request;
+}
+
+TTF_RenderRequest TextNode::FullRequest() const
+{
+    TTF_RenderRequest request = PlainRequest();
     request.baseImage = background;
     request.blendType = blendMode;
-    request.keepImage = false;
     request.boxLeft = TruncateToInt(textLeft);
     request.boxTop = TruncateToInt(textTop);
     request.boxWidth = TruncateToInt(textWidth);
@@ -265,19 +265,10 @@ bool TextNode::SetText(const std::wstring& newText)
 {
     if (newText == text)
         return textSurface != nullptr;
-    TTF_RenderRequest request;
+    TTF_RenderRequest request = background ? FullRequest() : PlainRequest();
     if (background) {
-        request = FullRequest();
         request.imageWidth = background->width;
         request.imageHeight = background->height;
-    } else {
-        request.imageWidth = areaWidth;
-        request.imageHeight = areaHeight;
-        request.flags = layoutFlags;
-        request.lineSpacing = lineSpacing;
-        request.textColor = 0xffffff;
-        request.angle = 0.0f;
-        request.keepImage = false;
     }
     ENG_Surface* surface = Render(newText, request);
     if (!surface)

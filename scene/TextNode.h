@@ -68,8 +68,10 @@ private:
     bool LoadBackground();
     // Renders; null when the font or the layout gives nothing.
     ENG_Surface* Render(const std::wstring& shownText, const TTF_RenderRequest& request);
-    // The request of the construction: the background, the text rectangle,
-    // the mask and the blend mode.
+    // The request for the node's area, layout and line spacing, in white.
+    TTF_RenderRequest PlainRequest() const;
+    // The plain request with the background, the text rectangle, the mask and
+    // the blend mode: the request of the construction.
     TTF_RenderRequest FullRequest() const;
     void ShowTextSurface(ENG_Surface* surface, bool withEditorArea);
     void FreeTextSurface();
