@@ -35,10 +35,7 @@ void GUIButton::OnMouseUp(GUIElement* element, int x, int y, int inside)
 
 void GUIButton::Render()
 {
-    GUIElement::Render();
-    if (!show || IsBoxEmpty())
-        return;
-    OpenGLRender* gl = draw::Backend();
+    OpenGLRender* gl = RenderSkin();
     if (!gl)
         return;
     TTF_DrawRequest request;

@@ -175,10 +175,7 @@ int GUIEdit::PasteFromClipboard()
 
 void GUIEdit::Render()
 {
-    GUIElement::Render();
-    if (!show || IsBoxEmpty())
-        return;
-    OpenGLRender* gl = draw::Backend();
+    OpenGLRender* gl = RenderSkin();
     if (!gl)
         return;
     TTF_DrawRequest request;

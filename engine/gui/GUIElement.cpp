@@ -78,6 +78,14 @@ void GUIElement::Render()
     DrawSkin(skin, x0, y0, x1, y1);
 }
 
+OpenGLRender* GUIElement::RenderSkin()
+{
+    GUIElement::Render();
+    if (!show || IsBoxEmpty())
+        return nullptr;
+    return draw::Backend();
+}
+
 void GUIElement::SetFocus(bool on) { focused = on; }
 
 void GUIElement::SetFont(const std::string& newName) { fontName = newName; }

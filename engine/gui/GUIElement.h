@@ -8,6 +8,7 @@
 #include <string>
 
 class ENG_Surface;
+class OpenGLRender;
 class TTF_FontManager;
 
 // The retained-mode GUI toolkit: controls placed by their four edges on the
@@ -133,6 +134,10 @@ protected:
     // Draws a skin stretched over the rectangle, rotated by the element's
     // angle about the rectangle's pivot, at the element's alpha.
     void DrawSkin(const ENG_Surface* surface, int x0, int y0, int x1, int y1) const;
+    // The start of a control's Render: draws the skin (GUIElement::Render),
+    // then answers the renderer for the control's own drawing; null when the
+    // control is hidden, its box is empty or there is no renderer.
+    OpenGLRender* RenderSkin();
 };
 
 // A static text: rendered once into an image (white, tinted when drawn) and

@@ -251,10 +251,7 @@ void GUIListBox::OnMouseWheel(GUIElement* element, int x, int y, int direction)
 
 void GUIListBox::Render()
 {
-    GUIElement::Render();
-    if (!show || IsBoxEmpty())
-        return;
-    OpenGLRender* gl = draw::Backend();
+    OpenGLRender* gl = RenderSkin();
     if (!gl)
         return;
     const int height = GetItemHeight();

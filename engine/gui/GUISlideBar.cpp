@@ -111,10 +111,7 @@ void GUISlideBar::OnMouseUp(GUIElement* element, int x, int y, int inside)
 
 void GUISlideBar::Render()
 {
-    GUIElement::Render();
-    if (!show || IsBoxEmpty())
-        return;
-    OpenGLRender* gl = draw::Backend();
+    OpenGLRender* gl = RenderSkin();
     if (!gl)
         return;
     const int offset = ThumbOffset();
