@@ -61,6 +61,24 @@ Setup& Parts()
     return setup;
 }
 
+// Skips the benchmark without the offscreen window.
+bool Ready(benchmark::State& state)
+{
+    if (!Parts().ready)
+        state.SkipWithError("no offscreen window");
+    return Parts().ready;
+}
+
+// The font manager with the demo's sans font alone, loaded afresh (no glyph
+// rasterised yet).
+TTF_FontManager* FreshSans()
+{
+    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    fonts->Clear();
+    fonts->AddFont(18, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
+    return fonts;
+}
+
 TTF_RenderRequest Request()
 {
     TTF_RenderRequest request;
@@ -72,16 +90,13 @@ TTF_RenderRequest Request()
 
 void BM_FirstRender(benchmark::State& state)
 {
-    if (!Parts().ready) {
-        state.SkipWithError("no offscreen window");
+    if (!Ready(state))
         return;
-    }
     const std::wstring text = Paragraph();
     TTF_FontManager* fonts = TTF_FontManager::Instance();
     for (auto _ : state) {
         state.PauseTiming();
-        fonts->Clear();
-        fonts->AddFont(18, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
+        FreshSans();
         state.ResumeTiming();
         delete fonts->RenderTextSurface("sans", text, Request()).surface;
     }
@@ -91,14 +106,10 @@ BENCHMARK(BM_FirstRender)->Unit(benchmark::kMillisecond);
 
 void BM_SecondRender(benchmark::State& state)
 {
-    if (!Parts().ready) {
-        state.SkipWithError("no offscreen window");
+    if (!Ready(state))
         return;
-    }
     const std::wstring text = Paragraph();
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
-    fonts->Clear();
-    fonts->AddFont(18, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
+    TTF_FontManager* fonts = FreshSans();
     delete fonts->RenderTextSurface("sans", text, Request()).surface;
     TTF_Font* font = fonts->GetFont("sans");
     const size_t before = font->GetRasterisedCount();
@@ -112,14 +123,10 @@ BENCHMARK(BM_SecondRender)->Unit(benchmark::kMillisecond);
 // The image step alone (layout and glyph blending, no surface).
 void BM_SecondRenderImageOnly(benchmark::State& state)
 {
-    if (!Parts().ready) {
-        state.SkipWithError("no offscreen window");
+    if (!Ready(state))
         return;
-    }
     const std::wstring text = Paragraph();
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
-    fonts->Clear();
-    fonts->AddFont(18, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
+    TTF_FontManager* fonts = FreshSans();
     TTF_Font* font = fonts->GetFont("sans");
     font->LoadGlyphs(text);
     for (auto _ : state) {
@@ -132,14 +139,10 @@ BENCHMARK(BM_SecondRenderImageOnly)->Unit(benchmark::kMillisecond);
 
 void BM_KeptTextSurface(benchmark::State& state)
 {
-    if (!Parts().ready) {
-        state.SkipWithError("no offscreen window");
+    if (!Ready(state))
         return;
-    }
     const std::wstring text = Paragraph();
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
-    fonts->Clear();
-    fonts->AddFont(18, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
+    FreshSans();
     TTF_TextSurface kept;
     kept.Update("sans", text, Request());
     int rebuilt = 0;
