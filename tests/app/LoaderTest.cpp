@@ -24,21 +24,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines LogTexts(const std::string& path)
-{
-    Lines texts;
-    for (const std::string& line : test::ReadLines(path)) {
-        size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos)
-            texts.push_back(line.substr(end + 2));
-    }
-    return texts;
-}
+using test::LogTexts;
 
-int Count(const Lines& lines, const std::string& text)
-{
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+int Count(const Lines& lines, const std::string& text) { return test::CountContaining(lines, text); }
 
 struct LoaderTest : ::testing::Test {
     test::TempDir dir;

@@ -349,18 +349,7 @@ void Image::KeepAsPng(const std::string& name) const
     FreeImage_Unload(bitmap);
 }
 
-std::vector<std::string> Result::GameLog() const
-{
-    std::vector<std::string> texts;
-    std::istringstream in(GameLogText());
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos)
-            texts.push_back(line.substr(end + 2));
-    }
-    return texts;
-}
+std::vector<std::string> Result::GameLog() const { return test::LogTexts(saveFolder + "sysdebug.log"); }
 
 std::string Result::GameLogText() const { return ReadAll(saveFolder + "sysdebug.log"); }
 
@@ -541,8 +530,7 @@ Result Running::Wait()
 
 int CountLines(const std::vector<std::string>& lines, const std::string& text)
 {
-    return int(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return test::CountContaining(lines, text);
 }
 
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from)

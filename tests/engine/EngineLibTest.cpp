@@ -17,18 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The game log's lines without their time prefix.
-Lines GameLogTexts(const std::string& path)
-{
-    Lines texts;
-    for (const std::string& line : test::ReadLines(path)) {
-        size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos)
-            texts.push_back(line.substr(end + 2));
-    }
-    return texts;
-}
-
 // True when every expected text appears in the lines, in this order.
 ::testing::AssertionResult InOrder(const Lines& lines, const Lines& expected)
 {
@@ -73,7 +61,7 @@ struct EngineLibTest : ::testing::Test {
         engine->Init(Platform::WideFromUtf8(folder), L"Engine test", false, false, false, 0);
         return engine;
     }
-    Lines GameLog() { return GameLogTexts(folder + "sysdebug.log"); }
+    Lines GameLog() { return test::LogTexts(folder + "sysdebug.log"); }
 };
 
 TEST_F(EngineLibTest, StartAndEndLogTheirStepsInOrder)

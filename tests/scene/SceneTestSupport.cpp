@@ -122,22 +122,9 @@ std::string SceneTest::WriteMap(const std::string& name, const std::string& node
     return Write("maps/" + name, "<map " + mapAttributes + "><nodes>" + nodes + "</nodes></map>");
 }
 
-std::vector<std::string> SceneTest::Log() const
-{
-    std::vector<std::string> texts;
-    for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log")) {
-        size_t end = line.find("] ");
-        if (line.rfind("[", 0) == 0 && end != std::string::npos)
-            texts.push_back(line.substr(end + 2));
-    }
-    return texts;
-}
+std::vector<std::string> SceneTest::Log() const { return test::LogTexts(dir.str() + "/sysdebug.log"); }
 
-int SceneTest::CountLog(const std::string& text) const
-{
-    std::vector<std::string> lines = Log();
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+int SceneTest::CountLog(const std::string& text) const { return test::CountContaining(Log(), text); }
 
 std::vector<std::string> SceneTest::Warnings() const
 {

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +75,23 @@ std::vector<std::string> ReadLines(const std::string& path)
         lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> LogTexts(const std::string& path)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : ReadLines(path)) {
+        size_t end = line.find("] ");
+        if (line.rfind("[", 0) == 0 && end != std::string::npos)
+            texts.push_back(line.substr(end + 2));
+    }
+    return texts;
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    return int(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 std::string DataPath(const std::string& relative) { return std::string(TV_SOURCE_DIR) + "/tests/data/" + relative; }

@@ -47,6 +47,11 @@ private:
 
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
+// The texts of a log file's "[time] text" lines, without the time; other
+// lines are left out.
+std::vector<std::string> LogTexts(const std::string& path);
+// How many of the lines contain the text.
+int CountContaining(const std::vector<std::string>& lines, const std::string& text);
 // Path of a fixture under tests/data/.
 std::string DataPath(const std::string& relative);
 // Path under the demo game's folder.
