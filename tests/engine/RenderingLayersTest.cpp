@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Probe : ENG_RenderingObject {
+struct Probe final : ENG_RenderingObject {
     Probe(std::string n, int z, std::vector<std::string>* l) : name(std::move(n)), log(l) { zOrder = z; }
     void Render() override { log->push_back(name); }
     std::string name;
