@@ -8,12 +8,7 @@ PakFile* PakOpen(const std::string& name, const std::string& mode)
 {
     if (PakInterface* reader = PakInterface::Instance())
         return reader->Open(name, mode);
-    std::FILE* disk = OpenDiskFile(name, mode);
-    if (!disk)
-        return nullptr;
-    PakFile* file = new PakFile;
-    file->diskFile = disk;
-    return file;
+    return OpenDiskPakFile(name, mode);
 }
 
 int PakClose(PakFile* file)

@@ -178,6 +178,16 @@ std::FILE* OpenDiskFile(const std::string& name, const std::string& mode)
     return file;
 }
 
+PakFile* OpenDiskPakFile(const std::string& name, const std::string& mode)
+{
+    std::FILE* disk = OpenDiskFile(name, mode);
+    if (!disk)
+        return nullptr;
+    PakFile* file = new PakFile;
+    file->diskFile = disk;
+    return file;
+}
+
 // ---------------------------------------------------------------------------
 // PakInterface
 
@@ -350,12 +360,7 @@ PakFile* PakInterface::Open(const std::string& name, const std::string& mode)
             return file;
         }
     }
-    std::FILE* disk = OpenDiskFile(name, mode);
-    if (!disk)
-        return nullptr;
-    PakFile* file = new PakFile;
-    file->diskFile = disk;
-    return file;
+    return OpenDiskPakFile(name, mode);
 }
 
 int PakInterface::Close(PakFile* file)

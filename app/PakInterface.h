@@ -145,6 +145,9 @@ private:
 // separators, and a name not found with its exact letter case is looked up
 // ignoring case. Null when it cannot be opened.
 std::FILE* OpenDiskFile(const std::string& name, const std::string& mode);
+// A handle reading the disk file opened by OpenDiskFile; null when it cannot
+// be opened.
+PakFile* OpenDiskPakFile(const std::string& name, const std::string& mode);
 
 // The existing path that matches the given one when letter case is ignored
 // (the exact path when it exists), or empty.
