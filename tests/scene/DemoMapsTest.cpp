@@ -1,10 +1,6 @@
 // The demo game's maps load without a warning and draw what they describe.
-#include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
-#include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
-#include "engine/render/Textures.h"
 #include "scene/ComplexNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
@@ -15,10 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -33,50 +26,15 @@ std::string Describe(const std::array<int, 4>& p)
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
-struct DemoMapsTest : ::testing::Test {
-    test::TempDir dir;
-    std::unique_ptr<SharedResources> resources;
-
+// With the demo's text tables.
+struct DemoMapsTest : scenetest::DemoTest {
     void SetUp() override
     {
-        scenetest::Engine();
-        std::string demo = test::ResourcesPath("");
-        resources = std::make_unique<SharedResources>(demo, demo);
-        BaseResources::SetInstance(resources.get());
-        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        // The demo's fonts stay registered for the rest of the program.
-        static const bool fonts = resources->AddTTFFont();
-        ASSERT_TRUE(fonts);
+        DemoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/textui.xml"), UTFTextMap::UI);
         UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/text.xml"), UTFTextMap::Game);
-        ComplexNodeManager::InstallMapServices();
-    }
-    void TearDown() override
-    {
-        ComplexNodeManager::RemoveMapServices();
-        ComplexNodeManager::DeleteInstance();
-        resources->ClearSurfaceCache();
-        BaseResources::SetInstance(nullptr);
-        resources.reset();
-        ENG_Textures::RunPosted();
-        SystemDebug::DeleteInstance();
-        UTFTextMap::DeleteInstance();
-        SetResourcesFolder("resources/");
-    }
-    std::vector<std::string> Warnings() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
-            if (line.find("!Warning") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-    // Keeps the frame in the build tree for a look.
-    static void Keep(const scenetest::Frame& frame, const std::string& name)
-    {
-        std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
-        std::filesystem::create_directories(folder);
-        frame.SavePng(folder + "/" + name + ".png");
     }
 };
 
@@ -104,7 +62,7 @@ TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
     EXPECT_EQ(dynamic_cast<TextNode*>(map.GetNode("t_Intro"))->font, "Main");
 
     scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
-    Keep(frame, "scene1");
+    frame.Keep("scene1");
     ASSERT_EQ(frame.width, 1024);
     // Night sky, the moon, the lantern's glass, the chest's lock, the key.
     EXPECT_TRUE(Near(frame.At(300, 300), 10, 14, 40, 40)) << Describe(frame.At(300, 300));
@@ -133,7 +91,7 @@ TEST_F(DemoMapsTest, TheSecondSceneAndTheLoadingScreenMapsLoadCleanly)
     for (const char* name : { "t_Background", "Book", "Candle", "t_Title" })
         EXPECT_NE(scene.GetNode(name)->GetSurface(), nullptr) << name;
     scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
-    Keep(frame, "scene2");
+    frame.Keep("scene2");
     EXPECT_TRUE(Near(frame.At(240, 392), 150, 30, 40, 20)) << Describe(frame.At(240, 392));
     scene.Clear();
 

@@ -1,15 +1,10 @@
 // The demo's first scene plays its animation, video and particle nodes.
-#include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
-#include "app/SystemDebug.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
 #include "engine/Particle.h"
 #include "engine/VideoManager.h"
-#include "engine/render/Textures.h"
 #include "scene/AnimationNode.h"
-#include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
 #include "scene/ParticleNode.h"
 #include "scene/VideoNode.h"
@@ -17,49 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
-struct DemoMediaNodesTest : ::testing::Test {
-    void SetUp() override
-    {
-        scenetest::Engine();
-        std::string demo = test::ResourcesPath("");
-        resources = std::make_unique<SharedResources>(demo, demo);
-        BaseResources::SetInstance(resources.get());
-        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        static const bool fonts = resources->AddTTFFont();
-        ComplexNodeManager::InstallMapServices();
-        ASSERT_TRUE(fonts);
-    }
-    void TearDown() override
-    {
-        ComplexNodeManager::RemoveMapServices();
-        ComplexNodeManager::DeleteInstance();
-        resources->ClearSurfaceCache();
-        BaseResources::SetInstance(nullptr);
-        resources.reset();
-        ENG_Textures::RunPosted();
-        SystemDebug::DeleteInstance();
-        SetResourcesFolder("resources/");
-    }
-    std::vector<std::string> Warnings() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
-            if (line.find("!Warning") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-
-    test::TempDir dir;
+struct DemoMediaNodesTest : scenetest::DemoTest {
     test::ScopedClock clock;
-    std::unique_ptr<SharedResources> resources;
 };
 
 TEST_F(DemoMediaNodesTest, TheFirstSceneShowsItsGemVideoSubtitlesAndParticles)
@@ -90,9 +48,7 @@ TEST_F(DemoMediaNodesTest, TheFirstSceneShowsItsGemVideoSubtitlesAndParticles)
     }
     EXPECT_EQ(video->video.SubtitleText(), L"A square on its way round");
     scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
-    std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
-    std::filesystem::create_directories(folder);
-    frame.SavePng(folder + "/scene1-media.png");
+    frame.Keep("scene1-media");
 
     // The gem's resting frame is brighter than the night around it.
     auto gemPixel = frame.At(500, 700);

@@ -12,11 +12,13 @@
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/window/Window.h"
+#include "scene/ComplexNodeManager.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace scenetest {
 
@@ -136,6 +138,40 @@ std::vector<std::string> SceneTest::Warnings() const
     return warnings;
 }
 
+void DemoTest::SetUp()
+{
+    Engine();
+    std::string demo = test::ResourcesPath("");
+    resources = std::make_unique<SharedResources>(demo, demo);
+    BaseResources::SetInstance(resources.get());
+    SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+    static const bool fonts = resources->AddTTFFont();
+    ASSERT_TRUE(fonts);
+    ComplexNodeManager::InstallMapServices();
+}
+
+void DemoTest::TearDown()
+{
+    ComplexNodeManager::RemoveMapServices();
+    ComplexNodeManager::DeleteInstance();
+    resources->ClearSurfaceCache();
+    BaseResources::SetInstance(nullptr);
+    resources.reset();
+    ENG_Textures::RunPosted();
+    SystemDebug::DeleteInstance();
+    UTFTextMap::DeleteInstance();
+    SetResourcesFolder("resources/");
+}
+
+std::vector<std::string> DemoTest::Warnings() const
+{
+    std::vector<std::string> found;
+    for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
+        if (line.find("!Warning") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
 std::array<int, 4> Frame::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -160,6 +196,13 @@ bool Frame::SavePng(const std::string& path) const
     bool ok = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != 0;
     FreeImage_Unload(bitmap);
     return ok;
+}
+
+void Frame::Keep(const std::string& name) const
+{
+    std::string folder = std::string(TV_BINARY_DIR) + "/test-frames";
+    std::filesystem::create_directories(folder);
+    SavePng(folder + "/" + name + ".png");
 }
 
 Frame DrawLayers(const std::vector<int>& layers)

@@ -56,6 +56,22 @@ protected:
     std::unique_ptr<SharedResources> resources;
 };
 
+// The demo game's own resources published as the resource configuration,
+// its fonts registered (once for the program: they stay registered) and the
+// zoom-zone services installed for its maps; the game log in a folder of
+// its own.
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The game log's warning lines, whole.
+    std::vector<std::string> Warnings() const;
+
+    test::TempDir dir;
+    std::unique_ptr<SharedResources> resources;
+};
+
 // The back buffer of the engine's window: RGBA, rows from the top.
 struct Frame {
     int width = 0;
@@ -64,6 +80,8 @@ struct Frame {
 
     std::array<int, 4> At(int x, int y) const;
     bool SavePng(const std::string& path) const;
+    // Keeps the frame as test-frames/<name>.png in the build tree for a look.
+    void Keep(const std::string& name) const;
 };
 // Clears the window, draws the given render layers through a camera
 // showing the 1024 x 768 design 1:1, and reads the frame back.
