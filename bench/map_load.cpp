@@ -8,6 +8,7 @@
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
+#include "bench/OffscreenWindow.h"
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
@@ -63,12 +64,7 @@ const std::string& MapFile()
 struct Setup {
     Setup()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowParams params;
-        params.title = L"bench";
-        params.width = 1024;
-        params.height = 768;
-        ok = render.Create(params, nullptr) != nullptr;
+        ok = OpenOffscreenWindow(render, 1024, 768);
         images.Init();
         surfaces.Init(&images, &render);
         CEngineLib* engine = CEngineLib::Instance();

@@ -1,6 +1,7 @@
 // Draws 2,000 textured, alpha-blended quads spread over the thirteen scene
 // layers, each layer through its own camera, at 1024x768 and reports frames
 // per second.
+#include "bench/OffscreenWindow.h"
 #include "engine/Camera2d.h"
 #include "engine/Rendering.h"
 #include "engine/Surface.h"
@@ -39,7 +40,7 @@ std::unique_ptr<ENG_Surface> MakeSprite(int size)
     return surface;
 }
 
-struct Sprite : ENG_RenderingObject {
+struct Sprite final : ENG_RenderingObject {
     void Render() override
     {
         render->ApplyTransform(transform);
@@ -54,13 +55,8 @@ struct Sprite : ENG_RenderingObject {
 
 void BM_TwoThousandBlendedQuads(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     OpenGLRender render;
-    WindowParams params;
-    params.title = L"bench";
-    params.width = 1024;
-    params.height = 768;
-    if (!render.Create(params, nullptr)) {
+    if (!OpenOffscreenWindow(render, 1024, 768)) {
         state.SkipWithError("no window");
         return;
     }

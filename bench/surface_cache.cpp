@@ -4,6 +4,7 @@
 // demo's own images are used when it has them (resources/images), otherwise
 // a generated set of the same sizes.
 #include "app/ResourcePaths.h"
+#include "bench/OffscreenWindow.h"
 #include "app/SurfaceCache.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
@@ -100,13 +101,8 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
 
 void BM_CacheLoad(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     ENG_Render render;
-    WindowParams params;
-    params.title = L"bench";
-    params.width = 1024;
-    params.height = 768;
-    if (!render.Create(params, nullptr)) {
+    if (!OpenOffscreenWindow(render, 1024, 768)) {
         state.SkipWithError("no offscreen window");
         return;
     }

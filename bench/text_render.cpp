@@ -3,6 +3,7 @@
 // renders of the same text, which find every glyph in the font's cache
 // (the counter "rasterised" stays at 0), and the kept text surface that is
 // not rebuilt at all while its text stays the same.
+#include "bench/OffscreenWindow.h"
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
@@ -41,12 +42,7 @@ struct Setup {
     bool ready = false;
     Setup()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowParams params;
-        params.title = L"bench";
-        params.width = 640;
-        params.height = 480;
-        if (!render.Create(params, nullptr))
+        if (!OpenOffscreenWindow(render, 640, 480))
             return;
         images.Init();
         surfaces.Init(&images, &render);
