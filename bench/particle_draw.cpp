@@ -7,50 +7,18 @@
 #include "app/Clock.h"
 #include "engine/MP_Manager.h"
 #include "engine/Particle.h"
+#include "tests/support/HeapAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
-
-namespace {
-std::atomic<long> g_allocations { 0 };
-
-void* Allocate(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -160,9 +128,9 @@ void BM_ParticleSystemsUpdate(benchmark::State& state)
     Scene scene;
     long allocations = 0;
     for (auto _ : state) {
-        long before = g_allocations.load(std::memory_order_relaxed);
+        long before = test::HeapAllocations();
         scene.Update();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += test::HeapAllocations() - before;
     }
     state.counters["particles"] = double(scene.Particles());
     state.counters["allocations/frame"] = double(allocations) / double(state.iterations());
@@ -177,9 +145,9 @@ void BM_ParticleSystemsVertexOutput(benchmark::State& state)
     long allocations = 0;
     long quadsBefore = scene.atlas ? scene.atlas->quads : 0;
     for (auto _ : state) {
-        long before = g_allocations.load(std::memory_order_relaxed);
+        long before = test::HeapAllocations();
         scene.Output();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += test::HeapAllocations() - before;
     }
     long quads = scene.atlas ? scene.atlas->quads - quadsBefore : 0;
     benchmark::DoNotOptimize(scene.atlas ? scene.atlas->checksum : 0.0f);

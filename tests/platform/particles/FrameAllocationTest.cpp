@@ -3,43 +3,12 @@
 
 #include "platform/particles/ParticleRuntime.h"
 #include "tests/platform/particles/EffectText.h"
+#include "tests/support/HeapAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,7 +29,7 @@ TEST(FrameAllocationTest, UpdateAndDrawingAllocateNothing)
     rt.PlanAtlases(256, 256, emitters, 1, 0.1f);
     fx::Drain(rt);
 
-    long before = gAllocations.load();
+    long before = test::HeapAllocations();
     int quads = 0;
     for (int frame = 0; frame < 120; ++frame) {
         for (particles::EmitterHandle e : emitters) {
@@ -74,7 +43,7 @@ TEST(FrameAllocationTest, UpdateAndDrawingAllocateNothing)
                     ++quads;
         }
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(test::HeapAllocations() - before, 0);
     EXPECT_GT(quads, 120 * 4 * 300);
 }
 
