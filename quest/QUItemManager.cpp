@@ -10,6 +10,7 @@
 #include "engine/sound/SoundManager.h"
 #include "quest/DCManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/QUSoundEffects.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/GameBoardListener.h"
@@ -319,6 +320,8 @@ bool QUItemManager::RunEffectTask(const QUTask& task, bool checkSource)
         return ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
     if (task.taskID == "closeZoom" || task.taskID == "closeZoomZone")
         return ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
+    if (RunSoundEffect(task))
+        return true;
     LogWarning("bad qTaskID          :" + task.taskID);
     return false;
 }

@@ -20,9 +20,10 @@ class QULevelManager;
 // Quest logic as far as the board needs it so far: the quest items of every
 // level (read from the levels' item files), the level change into a
 // level's map, clicks on scene items with their task lists, the game mode
-// and the flags the board reads each frame. Counters, inventories, hints,
-// the saved game and the effects other than "loadLevel" come with the rest
-// of quest logic.
+// and the flags the board reads each frame. The effects known so far are
+// "loadLevel", the zoom zones' and the sound and playlist effects
+// (QUSoundEffects.h). Counters, inventories, hints, the saved game and the
+// other effects come with the rest of quest logic.
 class QUItemManager : public SingletonTemplate<QUItemManager> {
 public:
     QUItemManager();
