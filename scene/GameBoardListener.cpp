@@ -534,6 +534,10 @@ void GameBoardListener::HandleMouse(bool allowed)
     if (allowed && !waiting && !penaltyShowing && !rightHeld) {
         int boardX = int(mouseBoardX);
         int boardY = int(mouseBoardY);
+        // The collision cursor goes where the mouse is now: a click in the
+        // frame the mouse arrived hits what lies under it.
+        if (gui)
+            gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
         for (int layer = kSceneLayers - 1; layer >= 0; --layer) {
             if (zones && zones->IsAnyZoneMoving())
                 continue;

@@ -1,23 +1,26 @@
 #include "widgets/BaseGUI.h"
 
+#include "app/BaseResources.h"
+#include "app/Platform.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/AnimationManager.h"
 #include "engine/EngineLib.h"
+#include "engine/Entity2dManager.h"
 #include "engine/Particle.h"
+#include "engine/Surface.h"
+#include "engine/TTFFontManager.h"
 #include "engine/VideoManager.h"
+#include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTooltip.h"
+
+#include <algorithm>
 
 namespace {
-
-// System cursor shapes of the cursor kinds.
-int SystemShape(int kind)
-{
-    static const int kShapes[] = { 1, 3, 4, 5, 6, 7, 8, 9, 10, 6, 6, 6, 6, 6, 6, 2 };
-    if (kind < 0 || kind > 15)
-        return 1;
-    return kShapes[kind];
-}
 
 ENG_VideoManager* Videos()
 {
@@ -25,38 +28,225 @@ ENG_VideoManager* Videos()
     return engine ? engine->videoManager : nullptr;
 }
 
+ENG_Entity2dManager* Entities()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    return engine && engine->entityManager && engine->entityManager->IsInitialised() ? engine->entityManager
+                                                                                     : nullptr;
+}
+
+// 1 / zoom, or 1 for a zoom that cannot be inverted.
+float Inverse(float zoom) { return zoom > 0.0001f ? 1.0f / zoom : 1.0f; }
+
+// Whether the text has anything but spaces and line breaks to show.
+bool HasVisibleText(const std::string& text)
+{
+    return text.find_first_not_of(" \n\r\t") != std::string::npos;
+}
+
 } // namespace
+
+BaseGUI::~BaseGUI() = default;
+
+void DebugTextEntity::Render()
+{
+    if (text.empty())
+        return;
+    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    std::wstring wide = Platform::WideFromUtf8(text);
+    TTF_DrawRequest request;
+    request.flags = TTF_ALIGN_LEFT | TTF_ALIGN_TOP;
+    // A dark copy one pixel down and right keeps the text readable on any
+    // scene.
+    request.left = x + 1.0f;
+    request.top = y + 1.0f;
+    request.right = 1024.0f;
+    request.bottom = 768.0f;
+    request.textColor = 0x000000;
+    request.alpha = 200;
+    fonts->DrawText(wide, fontName, request);
+    request.left = x;
+    request.top = y;
+    request.textColor = 0x80ffff;
+    request.alpha = 255;
+    fonts->DrawText(wide, fontName, request);
+}
+
+void BaseGUI::Init()
+{
+    ENG_Entity2dManager* entities = Entities();
+    if (!entities || entitiesAdded_)
+        return;
+    entitiesAdded_ = true;
+    struct Placement {
+        ENG_Entity2d* entity;
+        int layer;
+        int z;
+        bool shown;
+    };
+    const Placement placements[] = {
+        { &mainCursor, 13, 2, true },
+        { &secondCursor, 13, 1, false },
+        { &editCursor, 13, 2, false },
+        { &heldItemCursor, 13, 1, false },
+        { &playCursor, 13, 2, false },
+        { &debugTextEntity, 13, 0, false },
+        { &overlayEntity, 0, 0, false },
+    };
+    for (const Placement& p : placements) {
+        p.entity->show = p.shown ? 1 : 0;
+        p.entity->zOrder = p.z;
+        entities->Add(p.entity, p.layer);
+    }
+    debugTextEntity.SetPosition(10.0f, 10.0f, 0);
+}
+
+void BaseGUI::Release()
+{
+    if (ENG_Entity2dManager* entities = Entities()) {
+        for (ENG_Entity2d* entity : { &mainCursor, &secondCursor, &editCursor, &heldItemCursor, &playCursor,
+                 static_cast<ENG_Entity2d*>(&debugTextEntity), &overlayEntity })
+            if (entity->manager)
+                entities->Delete(entity);
+    }
+    entitiesAdded_ = false;
+    collisionCursor = nullptr;
+    cursorAnimation = nullptr;
+    for (ENG_Entity2d* entity : { &mainCursor, &secondCursor, &editCursor, &heldItemCursor, &playCursor })
+        entity->Init();
+    miniCursor = nullptr;
+
+    CEngineLib* engine = CEngineLib::Peek();
+    ENG_AnimationManager* animations = engine ? engine->animationManager : nullptr;
+    if (animations && animations->IsListed(&animationData_))
+        animations->Delete(&animationData_);
+    if (plainCursor_) {
+        if (BaseResources* resources = BaseResources::Instance())
+            resources->UnLoadSurface(plainCursor_);
+        plainCursor_.reset();
+    }
+}
+
+void BaseGUI::Update()
+{
+    if (useSystemCursor) {
+        mainCursor.show = 0;
+        editCursor.show = 0;
+    }
+    debugTextEntity.text = debugText;
+    debugTextEntity.show = HasVisibleText(debugText) ? 1 : 0;
+    OnUpdate();
+}
+
+int BaseGUI::SystemCursorShape(int kind)
+{
+    static const int kShapes[] = { 1, 3, 4, 5, 6, 7, 8, 9, 10, 6, 6, 6, 6, 6, 6, 2 };
+    if (kind < 0 || kind > 15)
+        return 0;
+    return kShapes[kind];
+}
+
+void BaseGUI::SetCursorKind(int kind)
+{
+    if (!useSystemCursor)
+        return;
+    int shape = SystemCursorShape(kind);
+    if (shape == 0)
+        return;
+    CEngineLib* engine = CEngineLib::Peek();
+    if (engine && engine->window)
+        engine->window->SetSystemCursor(shape);
+}
+
+void BaseGUI::SetCursorAnimation(int kind)
+{
+    ENG_Animation* animation = cursorAnimation;
+    if (!animation || !animation->HasSequence(kind))
+        return;
+    animation->SetSequence(kind);
+    animation->loopsLeft = -1;
+    animation->playing = true;
+    if (kind == 0) {
+        animation->SetPosition(0, 0);
+        ENG_AnimationSequence& sequence = animation->sequences.front();
+        if (!sequence.timerName.empty())
+            TimerManager::Instance()->StartTimer(sequence.timerName);
+        sequence.timerStarted = !sequence.timerName.empty();
+    }
+}
 
 void BaseGUI::ApplyCursorKind(int kind)
 {
     if (useSystemCursor) {
-        CEngineLib* engine = CEngineLib::Peek();
-        if (engine && engine->window)
-            engine->window->SetSystemCursor(SystemShape(kind));
+        SetCursorKind(kind);
         animatedCursor = false;
         cursorKind = kind;
         return;
     }
-    if (waitFlag && waitAllowed) {
-        cursorKind = 15;
+    animatedCursor = true;
+    if (waitFlag && waitAllowed)
+        kind = 15;
+    if (kind == cursorKind)
+        return;
+    cursorKind = kind;
+    SetCursorAnimation(kind);
+}
+
+void BaseGUI::SetCursorPosition(float x, float y, float zoomX, float zoomY)
+{
+    const float sx = Inverse(zoomX);
+    const float sy = Inverse(zoomY);
+    mainCursor.SetPosition(x + cursorOffsetX * sx, y + cursorOffsetY * sy);
+    mainCursor.SetScale(sx, sy);
+    for (ENG_Entity2d* cursor : { &secondCursor, &editCursor, &playCursor }) {
+        cursor->SetPosition(x, y);
+        cursor->SetScale(sx, sy);
+    }
+    // The hit test asks for the collision cursor's place before the next
+    // draw.
+    if (collisionCursor)
+        ENG_Render::ComputeEntityMatrix(*collisionCursor);
+
+    // The held item hangs under the cursor and stays on the screen.
+    float hx = x + miniCursorOffsetX * sx;
+    float hy = y + miniCursorOffsetY * sy;
+    heldItemCursor.SetScale(miniCursorScale * sx, miniCursorScale * sy);
+    if (heldItem && heldItemCursor.surface) {
+        float w = float(heldItemCursor.GetGraphicWidth()) * miniCursorScale * sx;
+        float h = float(heldItemCursor.GetGraphicHeight()) * miniCursorScale * sy;
+        hy = std::min(hy, 768.0f - h);
+        hx = std::clamp(hx, w / 2.0f, std::max(w / 2.0f, 1024.0f - w / 2.0f));
+    }
+    heldItemCursor.SetPosition(hx, hy);
+}
+
+void BaseGUI::SetMiniCursor(ENG_Surface* surface)
+{
+    if (!surface) {
+        heldItem = false;
         return;
     }
-    cursorKind = kind;
+    if (surface == miniCursor)
+        return;
+    miniCursor = surface;
+    heldItemCursor.Init();
+    heldItemCursor.surface = surface;
+    heldItemCursor.type = surface->Type();
+    miniCursorScale = float(VarDB::Instance()->GetInt("MiniCursorScale", 50)) / 100.0f;
+    heldItemCursor.SetHotSpot(0.5f, 0.0f);
+    miniCursorOffsetX = 0.0f;
+    if (plainCursor_)
+        miniCursorOffsetY = float(plainCursor_->Height() - 10);
 }
 
-void BaseGUI::SetCursorPosition(float x, float y, float scaleX, float scaleY)
+void BaseGUI::LoadCursorOffsets()
 {
-    for (ENG_Entity2d* cursor : { &mainCursor, &secondCursor, &editCursor, &heldItemCursor }) {
-        cursor->SetPosition(x, y);
-        cursor->SetScale(scaleX, scaleY);
-    }
-    if (collisionCursor) {
-        collisionCursor->SetPosition(x, y);
-        collisionCursor->SetScale(scaleX, scaleY);
-    }
+    VarDB* settings = VarDB::Instance();
+    cursorOffsetX = float(settings->GetInt("AnimCursorAllDX", 0));
+    cursorOffsetY = float(settings->GetInt("AnimCursorAllDY", 0));
 }
 
-void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipBounds& /*bounds*/, int table)
+void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipBounds& bounds, int table)
 {
     tooltipId = textId;
     tooltipX = x;
@@ -66,6 +256,13 @@ void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipB
         if (UTFTextMap* texts = UTFTextMap::Peek())
             tooltipText = texts->GetText(table, textId).wide;
     tooltipShown = !tooltipText.empty();
+    if (!tooltipShown)
+        return;
+    WidgetManager* windows = WidgetManager::Peek();
+    if (auto* tooltip = dynamic_cast<WidgetTooltip*>(windows ? windows->FindWidget("Tooltip") : nullptr)) {
+        tooltip->ShowText(tooltipText, x, y, bounds);
+        tooltip->RequestShow(false);
+    }
 }
 
 void BaseGUI::StartAdditiveOverlay(Node* node)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/Animation.h"
 #include "engine/Entity2d.h"
 
+#include <memory>
 #include <string>
 
-class ENG_Animation;
 class ENG_Surface;
 class Node;
 
@@ -16,42 +17,85 @@ struct TooltipBounds {
     int bottom = 768;
 };
 
+// The entity that draws the GUI's debug text (the board's overlay line) in
+// the top left corner of the board.
+class DebugTextEntity : public ENG_Entity2d {
+public:
+    void Render() override;
+
+    std::string fontName = "Default";
+};
+
 // The game's interface overlay (cursor, tooltip, speech line, click
 // penalty, pause bookkeeping) as the board sees it. The engine reads
 // whether it uses the system cursor; the entry point starts it and the
 // board releases it.
 //
-// This base keeps the state the board reads and writes: the cursor kind
-// it was asked for, the cursor entities' show flags and positions, the
-// tooltip request, the hover highlight and the pause count. Pictures,
-// animated cursors and the penalty display come with the in-game
-// interface, whose GUI class overrides these operations.
+// The cursor entities live in render layer 13, which the board draws after
+// the scene, the GUI layers and the windows:
+//   mainCursor      the animated cursor, one sequence per cursor kind (z 2)
+//   secondCursor    the plain cursor picture, hidden in play (z 1)
+//   editCursor      the plain picture shown in the board's edit mode (z 2)
+//   heldItemCursor  the item in hand as a small picture (z 1)
+//   playCursor      hidden; its 3 x 3 area "cursorPlay" at the mouse point
+//                   is what nodes must touch to be hit (collisionCursor)
+//   debugTextEntity the debug text (z 0)
+// and the hover highlight's entity waits hidden in layer 0.
+//
+// The pictures and the animation are loaded by the game's GUI class (its
+// Init override); this base only places, shows and switches them.
 class BaseGUI {
 public:
-    virtual ~BaseGUI() = default;
+    BaseGUI() = default;
+    virtual ~BaseGUI();
+    BaseGUI(const BaseGUI&) = delete;
+    BaseGUI& operator=(const BaseGUI&) = delete;
 
-    // Puts the cursor entities into their render layers. The entry point
-    // calls this base form first, then the game's own override.
-    virtual void Init() {}
-    // Removes the cursor and overlay entities again.
-    virtual void Release() {}
-    // Per-frame cursor step.
-    virtual void Update() {}
+    // Puts the cursor entities into their render layers (nothing without
+    // the engine's entity manager). The entry point calls this base form
+    // first, then the game's own override.
+    virtual void Init();
+    // Removes the cursor and overlay entities again and frees the cursor
+    // animation and pictures. The board calls this base form first, then
+    // the game's own override; a second call does nothing.
+    virtual void Release();
+    // Per-frame cursor step, after the board's hover handling: the entities
+    // that the system cursor replaces are hidden, the debug text is handed
+    // to its entity; then OnUpdate.
+    virtual void Update();
+    // The game's own part of the frame step.
+    virtual void OnUpdate() {}
 
     // Cursor kinds: 0 default, 1 watch, 2 take, 3 use, 4 exit, 5..14 the
     // directions, 15 the wait cursor. With the system cursor the kind
-    // becomes a system cursor shape; while waiting (and allowed this frame)
-    // the wait cursor shows.
+    // becomes a system cursor shape; else, while waiting (and allowed this
+    // frame), the wait cursor shows; else a kind other than the current one
+    // selects its sequence of the animated cursor.
     virtual void ApplyCursorKind(int kind);
-    // Places every cursor entity at the point with the scale.
-    virtual void SetCursorPosition(float x, float y, float scaleX, float scaleY);
-    // The held item as a small cursor picture (null: none).
-    virtual void SetMiniCursor(ENG_Surface* surface) { miniCursor = surface; }
-    // Reads the cursor offset settings.
-    virtual void LoadCursorOffsets() {}
+    // The system cursor shape of a kind: 0->1, 1->3, 2->4, 3->5, 4->6, 5->7,
+    // 6->8, 7->9, 8->10, 9..14->6, 15->2; 0 for any other kind.
+    static int SystemCursorShape(int kind);
+    // With the system cursor, asks the window for the kind's shape.
+    void SetCursorKind(int kind);
+    // Shows the kind's sequence of the animated cursor; kind 0 plays the
+    // default sequence from its first step.
+    void SetCursorAnimation(int kind);
 
-    // Looks the text id up in the text table: no text hides the tooltip
-    // this frame, otherwise the tooltip shows it at (x, y).
+    // Places every cursor entity at the point (the animated cursor moved by
+    // the offsets of LoadCursorOffsets); the pictures get the scale 1/zoom
+    // so that they keep their size under the camera's zoom. The held item
+    // stays on the screen.
+    virtual void SetCursorPosition(float x, float y, float zoomX, float zoomY);
+    // The held item as a small cursor picture: a new surface is shown at
+    // "MiniCursorScale" percent (50) under the cursor; null: none.
+    virtual void SetMiniCursor(ENG_Surface* surface);
+    // Reads the cursor offset settings "AnimCursorAllDX" and
+    // "AnimCursorAllDY" (0).
+    virtual void LoadCursorOffsets();
+
+    // Looks the text id up in the text table: no text withdraws the
+    // tooltip this frame; otherwise the window "Tooltip" shows the text
+    // near (x, y) inside the bounds.
     virtual void SetTooltip(const std::string& textId, int x, int y, const TooltipBounds& bounds, int table);
     // SetTooltip with the game texts (table 1).
     void ShowTooltip(const std::string& textId, int x, int y, const TooltipBounds& bounds)
@@ -86,7 +130,10 @@ public:
     // and the per-frame permission are set.
     bool waitFlag = false;
     bool waitAllowed = false;
+    // The kind applied last (-1: none yet).
     int cursorKind = 0;
+    // The animated cursor shows the kind (cleared while the system cursor
+    // is used).
     bool animatedCursor = true;
     // The animated cursor (one sequence per cursor kind), null while the
     // GUI has none.
@@ -95,6 +142,9 @@ public:
     ENG_Entity2d secondCursor;
     ENG_Entity2d editCursor;
     ENG_Entity2d heldItemCursor;
+    ENG_Entity2d playCursor;
+    DebugTextEntity debugTextEntity;
+    ENG_Entity2d overlayEntity;
     // The cursor entity with the hit area "cursorPlay" that nodes must
     // touch to be hit; null while the GUI has none (any node under the
     // mouse point may then be hit).
@@ -102,6 +152,14 @@ public:
     bool heldItem = false;
     ENG_Surface* miniCursor = nullptr;
     std::string debugText;
+
+    // Offset of the animated cursor from the mouse point.
+    float cursorOffsetX = 0.0f;
+    float cursorOffsetY = 0.0f;
+    // Where the held item hangs from the mouse point, and its scale.
+    float miniCursorOffsetX = 0.0f;
+    float miniCursorOffsetY = 0.0f;
+    float miniCursorScale = 0.5f;
 
     // The hover highlight: its node and alpha.
     Node* overlayNode = nullptr;
@@ -115,4 +173,12 @@ public:
     int tooltipY = 0;
 
     int pauseCount = 0;
+
+protected:
+    // The animation the cursor set is loaded into, and the plain cursor
+    // picture (shared through the surface cache).
+    ENG_Animation animationData_;
+    std::shared_ptr<ENG_Surface> plainCursor_;
+    // The entities were put into their layers by Init.
+    bool entitiesAdded_ = false;
 };

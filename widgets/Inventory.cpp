@@ -5,6 +5,7 @@
 #include "scene/LMap.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTooltip.h"
 
 Inventory::Inventory(GUI* owner)
     : gui(owner), map(std::make_unique<LMap>()), controls(std::make_unique<ControlNodeMap>())
@@ -19,6 +20,7 @@ void Inventory::CreateWidgets()
         return;
     created_ = true;
     windows_.push_back(std::make_unique<WidgetFade>());
+    windows_.push_back(std::make_unique<WidgetTooltip>());
     WidgetManager* manager = WidgetManager::Instance();
     for (const auto& window : windows_)
         manager->AddWidget(window.get());

@@ -12,7 +12,7 @@ class LMap;
 // The in-game container window "InGameWidgets": the window factory and
 // owner of every in-game and menu window. The entry point creates it,
 // publishes it and deletes it at shutdown. The windows built so far: the
-// level-change cover "Fade".
+// level-change cover "Fade" and the "Tooltip" box.
 class Inventory : public WidgetBase {
 public:
     explicit Inventory(GUI* owner);

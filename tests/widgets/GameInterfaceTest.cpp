@@ -1,0 +1,181 @@
+// The in-game interface without a screen: cursor kinds and the animated
+// cursor's sequences, the system cursor shapes, the held item kept on the
+// screen, the tooltip box's place and the tooltip requests reaching the
+// "Tooltip" window.
+#include "widgets/BaseGUI.h"
+#include "widgets/GUI.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTooltip.h"
+
+#include "app/UTFTextMap.h"
+#include "engine/Surface.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// An animation with one four-step sequence per cursor kind 0..15 (no frames,
+// no timers).
+void BuildCursorSet(ENG_Animation& animation)
+{
+    animation.sequences.resize(16);
+    for (ENG_AnimationSequence& sequence : animation.sequences) {
+        sequence.steps.resize(4);
+        sequence.stepCount = 4;
+    }
+    animation.sequenceCount = 16;
+}
+
+TEST(GameInterface, SystemCursorShapesOfTheKinds)
+{
+    const std::pair<int, int> kShapes[] = { { 0, 1 }, { 1, 3 }, { 2, 4 }, { 8, 10 }, { 9, 6 }, { 12, 6 }, { 14, 6 },
+        { 15, 2 }, { 16, 0 }, { -1, 0 } };
+    for (const auto& [kind, shape] : kShapes)
+        EXPECT_EQ(BaseGUI::SystemCursorShape(kind), shape) << "kind " << kind;
+}
+
+TEST(GameInterface, CursorKindsSelectTheirSequenceAndTheDefaultOneRestarts)
+{
+    BaseGUI gui;
+    ENG_Animation animation;
+    BuildCursorSet(animation);
+    gui.cursorAnimation = &animation;
+
+    // The board asks for the default kind first in every frame, then for
+    // the kind of the node under the mouse: the node's sequence goes on
+    // where it was, the default one starts again from its first step.
+    animation.SetPosition(2, 3);
+    animation.SetPosition(0, 2);
+    gui.ApplyCursorKind(2);
+    EXPECT_EQ(gui.cursorKind, 2);
+    EXPECT_EQ(animation.currentSequence, 2);
+    EXPECT_TRUE(animation.playing);
+    gui.ApplyCursorKind(0);
+    EXPECT_EQ(animation.currentSequence, 0);
+    EXPECT_EQ(animation.GetPosition(0), 0);
+    animation.SetPosition(0, 2);
+    gui.ApplyCursorKind(0); // the same kind changes nothing
+    EXPECT_EQ(animation.GetPosition(0), 2);
+    gui.ApplyCursorKind(2);
+    EXPECT_EQ(animation.GetPosition(2), 3);
+
+    struct Case {
+        bool wait;
+        bool allowed;
+        int kind;
+        int shown;
+    };
+    const Case kCases[] = { { true, true, 3, 15 }, { true, false, 3, 3 }, { false, true, 4, 4 }, { true, true, 0, 15 } };
+    for (const Case& c : kCases) {
+        gui.waitFlag = c.wait;
+        gui.waitAllowed = c.allowed;
+        gui.ApplyCursorKind(c.kind);
+        EXPECT_EQ(gui.cursorKind, c.shown) << c.kind;
+        EXPECT_EQ(animation.currentSequence, c.shown) << c.kind;
+    }
+
+    // With the system cursor the animated one is left as it is.
+    gui.waitFlag = false;
+    gui.useSystemCursor = true;
+    gui.ApplyCursorKind(7);
+    EXPECT_FALSE(gui.animatedCursor);
+    EXPECT_EQ(animation.currentSequence, 15);
+    gui.Update();
+    EXPECT_EQ(gui.mainCursor.show, 0) << "the system cursor replaces the drawn one";
+}
+
+TEST(GameInterface, CursorEntitiesFollowTheMouseAndTheHeldItemStaysOnTheScreen)
+{
+    BaseGUI gui;
+    ENG_Surface item;
+    item.blocks.imageWidth = 100;
+    item.blocks.imageHeight = 60;
+    gui.SetMiniCursor(&item);
+    gui.heldItem = true;
+    EXPECT_EQ(gui.heldItemCursor.surface, &item);
+
+    // The held item, 100 wide at scale 0.5, keeps its anchor 25 from the
+    // screen's edges.
+    struct Case {
+        float x;
+        float itemX;
+    };
+    for (const Case& c : { Case { 300.0f, 300.0f }, Case { 3.0f, 25.0f }, Case { 1020.0f, 999.0f } }) {
+        gui.SetCursorPosition(c.x, 200.0f, 1.0f, 1.0f);
+        EXPECT_EQ(gui.mainCursor.x, c.x);
+        EXPECT_EQ(gui.editCursor.y, 200.0f);
+        EXPECT_FLOAT_EQ(gui.heldItemCursor.x, c.itemX) << c.x;
+    }
+    // Under a camera zoom of 2 the pictures are drawn at half scale, so
+    // they keep their size on the screen.
+    gui.SetCursorPosition(300.0f, 200.0f, 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(gui.mainCursor.scaleX, 0.5f);
+    EXPECT_FLOAT_EQ(gui.secondCursor.scaleY, 0.5f);
+    // Near the bottom the item rises so that it stays whole.
+    gui.SetCursorPosition(500.0f, 760.0f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(gui.heldItemCursor.y, 768.0f - 30.0f);
+    EXPECT_FLOAT_EQ(gui.heldItemCursor.x, 500.0f);
+
+    gui.SetMiniCursor(nullptr);
+    EXPECT_FALSE(gui.heldItem);
+}
+
+TEST(GameInterface, TheTooltipBoxIsCentredOnItsPointAndKeptInsideTheBounds)
+{
+    const TooltipBounds bounds;
+    struct Case {
+        int x;
+        int centre;
+    };
+    // A text 100 wide has the half width 56.
+    for (const Case& c : { Case { 20, 61 }, Case { 500, 500 }, Case { 1010, 963 } }) {
+        WidgetTooltip::Box box = WidgetTooltip::PlaceBox(100, 14, 1, c.x, 300, bounds);
+        EXPECT_EQ(box.left + box.width / 2, c.centre) << c.x;
+        EXPECT_EQ(box.width, 112);
+    }
+    // A second line adds one line's half height above and below.
+    WidgetTooltip::Box one = WidgetTooltip::PlaceBox(100, 14, 1, 500, 300, bounds);
+    WidgetTooltip::Box two = WidgetTooltip::PlaceBox(100, 14, 2, 500, 300, bounds);
+    EXPECT_EQ(one.top, 300 - 7);
+    EXPECT_EQ(two.top, one.top - 7);
+    EXPECT_EQ(two.height, one.height + 14);
+    // Other bounds.
+    WidgetTooltip::Box inside = WidgetTooltip::PlaceBox(100, 14, 1, 110, 300, TooltipBounds { 100, 0, 400, 300 });
+    EXPECT_EQ(inside.left, 105);
+}
+
+TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
+{
+    test::TempDir dir;
+    std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
+    ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
+    WidgetTooltip tooltip;
+    WidgetManager::Instance()->AddWidget(&tooltip);
+    GUI gui;
+
+    gui.ShowTooltip("item_key", 400, 300, TooltipBounds {});
+    EXPECT_TRUE(gui.tooltipShown);
+    EXPECT_TRUE(tooltip.shown);
+    EXPECT_EQ(tooltip.text, L"A rusty key");
+    gui.Update();
+    EXPECT_TRUE(tooltip.shown) << "asked for in this frame";
+
+    // The board withdraws the request at the start of the next frame; a key
+    // without text withdraws it as well.
+    for (const char* key : { "", "no_such_text" }) {
+        gui.ShowTooltip("item_key", 400, 300, TooltipBounds {});
+        gui.Update();
+        gui.SetTooltip(key, 0, 0, TooltipBounds {}, 1);
+        EXPECT_FALSE(gui.tooltipShown);
+        gui.Update();
+        EXPECT_FALSE(tooltip.shown) << key;
+    }
+
+    WidgetManager::DeleteInstance();
+    UTFTextMap::DeleteInstance();
+}
+
+} // namespace
