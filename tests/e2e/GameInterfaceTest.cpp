@@ -15,7 +15,6 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTooltip.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,27 +114,6 @@ int StepOf(const std::string& line)
 
 int Brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
 
-// Keeps a captured frame as a PNG file in the build tree for a look.
-void KeepFrame(const e2e::Image& image, const std::string& name)
-{
-    if (image.Empty())
-        return;
-    FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, 32);
-    for (int y = 0; y < image.height; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y);
-        for (int x = 0; x < image.width; ++x) {
-            std::array<int, 4> p = image.At(x, y);
-            row[x * 4 + FI_RGBA_RED] = BYTE(p[0]);
-            row[x * 4 + FI_RGBA_GREEN] = BYTE(p[1]);
-            row[x * 4 + FI_RGBA_BLUE] = BYTE(p[2]);
-            row[x * 4 + FI_RGBA_ALPHA] = 255;
-        }
-    }
-    std::string path = std::string(TV_BINARY_DIR) + "/test-frames";
-    std::filesystem::create_directories(path);
-    FreeImage_Save(FIF_PNG, bitmap, (path + "/" + name + ".png").c_str(), 0);
-    FreeImage_Unload(bitmap);
-}
 
 // Pixels of the rectangle (window pixels) that pass the test.
 template <class Test>
@@ -191,8 +169,8 @@ TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
     e2e::Image over = run.Frame("key");
     e2e::Image away = run.Frame("away");
     ASSERT_FALSE(sky.Empty() || over.Empty() || away.Empty());
-    KeepFrame(sky, "interface_cursor_sky");
-    KeepFrame(over, "interface_cursor_key");
+    sky.KeepAsPng("interface_cursor_sky");
+    over.KeepAsPng("interface_cursor_key");
 
     // The pointer's light body just below its tip, which is the mouse
     // point; the dark night sky a little further off.
@@ -239,7 +217,7 @@ TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
     e2e::Image shown = run.Frame("tooltip");
     e2e::Image gone = run.Frame("gone");
     ASSERT_FALSE(shown.Empty() || gone.Empty());
-    KeepFrame(shown, "interface_tooltip");
+    shown.KeepAsPng("interface_tooltip");
     auto a = WindowPoint(shown.width, shown.height, left, top);
     auto b = WindowPoint(shown.width, shown.height, left + width, top + height);
     auto dark = [](const std::array<int, 4>& p) { return Brightness(p) < 110; };
@@ -269,7 +247,7 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
         e2e::Image frame = run.Frame("overlay");
         ASSERT_FALSE(frame.Empty());
         if (debug)
-            KeepFrame(frame, "interface_overlay");
+            frame.KeepAsPng("interface_overlay");
         // The lines "In game mode", "Fps: ..." and "Cash: off" in the top
         // left corner, over the night sky.
         auto a = WindowPoint(frame.width, frame.height, 8, 8);

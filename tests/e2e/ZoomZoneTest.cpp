@@ -8,7 +8,6 @@
 #include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,41 +17,6 @@
 #include <string>
 
 namespace {
-
-// The design is fitted into the window keeping its proportions.
-struct Fit {
-    double scale = 1.0;
-    int offsetX = 0;
-    int offsetY = 0;
-};
-
-Fit FitOf(int width, int height)
-{
-    Fit fit;
-    fit.scale = std::min(width / 1024.0, height / 768.0);
-    fit.offsetX = int((width - fit.scale * 1024.0) * 0.5);
-    fit.offsetY = int((height - fit.scale * 768.0) * 0.5);
-    return fit;
-}
-
-std::array<int, 4> DesignPixel(const e2e::Image& image, int x, int y)
-{
-    Fit fit = FitOf(image.width, image.height);
-    return image.At(fit.offsetX + int(x * fit.scale), fit.offsetY + int(y * fit.scale));
-}
-
-e2e::Action ClickDesign(int x, int y)
-{
-    return [=](e2e::Pass& pass) {
-        ENG_Window* window = CEngineLib::Peek()->window;
-        Fit fit = FitOf(window->width, window->height);
-        int wx = fit.offsetX + int(x * fit.scale + 0.5);
-        int wy = fit.offsetY + int(y * fit.scale + 0.5);
-        pass.MouseMove(wx, wy);
-        pass.MouseButton(SDL_BUTTON_LEFT, true, wx, wy);
-        pass.MouseButton(SDL_BUTTON_LEFT, false, wx, wy);
-    };
-}
 
 // Writes the open zone's name into the game log.
 e2e::Action ReportOpenZone()
@@ -74,27 +38,6 @@ e2e::Action ReportOpenZone()
 
 int Brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
 
-// Keeps a captured frame as a PNG file in the build tree for a look.
-void KeepFrame(const e2e::Image& image, const std::string& name)
-{
-    if (image.Empty())
-        return;
-    FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, 32);
-    for (int y = 0; y < image.height; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y);
-        for (int x = 0; x < image.width; ++x) {
-            std::array<int, 4> p = image.At(x, y);
-            row[x * 4 + FI_RGBA_RED] = BYTE(p[0]);
-            row[x * 4 + FI_RGBA_GREEN] = BYTE(p[1]);
-            row[x * 4 + FI_RGBA_BLUE] = BYTE(p[2]);
-            row[x * 4 + FI_RGBA_ALPHA] = 255;
-        }
-    }
-    std::string path = std::string(TV_BINARY_DIR) + "/test-frames";
-    std::filesystem::create_directories(path);
-    FreeImage_Save(FIF_PNG, bitmap, (path + "/" + name + ".png").c_str(), 0);
-    FreeImage_Unload(bitmap);
-}
 
 // The cover over the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
@@ -113,16 +56,16 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     const int closedAt = opened + 4;
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown - 1), e2e::Capture("before"));
-    game.At(e2e::GameFrame(kSceneShown), ClickDesign(650, 650)); // the chest
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
     game.At(e2e::GameFrame(kSceneShown + 8), e2e::Capture("opening"));
     game.At(e2e::GameFrame(opened), e2e::Capture("open"));
     game.At(e2e::GameFrame(opened), ReportOpenZone());
-    game.At(e2e::GameFrame(opened + 1), ClickDesign(kAmuletX, kAmuletY));
-    game.At(e2e::GameFrame(closedAt - 1), ClickDesign(kVelvetX, kVelvetY)); // the lining: stays open
-    game.At(e2e::GameFrame(closedAt), ClickDesign(360, 640)); // the lantern, outside the zone
+    game.At(e2e::GameFrame(opened + 1), e2e::ClickDesign(kAmuletX, kAmuletY));
+    game.At(e2e::GameFrame(closedAt - 1), e2e::ClickDesign(kVelvetX, kVelvetY)); // the lining: stays open
+    game.At(e2e::GameFrame(closedAt), e2e::ClickDesign(360, 640)); // the lantern, outside the zone
     game.At(e2e::GameFrame(closedAt + kFlight), e2e::Capture("closed"));
     game.At(e2e::GameFrame(closedAt + kFlight), ReportOpenZone());
-    game.At(e2e::GameFrame(closedAt + kFlight + 1), ClickDesign(360, 640));
+    game.At(e2e::GameFrame(closedAt + kFlight + 1), e2e::ClickDesign(360, 640));
     game.CloseAtGameFrame(closedAt + kFlight + 3);
     e2e::Result run = game.Run();
 
@@ -139,25 +82,25 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     e2e::Image open = run.Frame("open");
     e2e::Image closed = run.Frame("closed");
     ASSERT_FALSE(before.Empty() || opening.Empty() || open.Empty() || closed.Empty());
-    KeepFrame(opening, "zone_opening");
-    KeepFrame(open, "zone_open");
-    KeepFrame(closed, "zone_closed");
+    opening.KeepAsPng("zone_opening");
+    open.KeepAsPng("zone_open");
+    closed.KeepAsPng("zone_closed");
 
     // Open: the lining and the rim in the zone's rectangle, the board
     // around it under the backdrop (alpha 150 of 255).
-    EXPECT_TRUE(Near(DesignPixel(open, kVelvetX, kVelvetY), { 70, 16, 26 })) << "lining";
-    EXPECT_TRUE(Near(DesignPixel(open, kRimX, kRimY), { 140, 88, 48 })) << "rim";
-    EXPECT_TRUE(Near(DesignPixel(open, kAmuletX, kAmuletY + 14), { 60, 130, 220 })) << "amulet's stone";
-    EXPECT_TRUE(Near(DesignPixel(open, 820, 150), { 103, 100, 88 })) << "moon under the backdrop";
+    EXPECT_TRUE(Near(open.AtDesign(kVelvetX, kVelvetY), { 70, 16, 26 })) << "lining";
+    EXPECT_TRUE(Near(open.AtDesign(kRimX, kRimY), { 140, 88, 48 })) << "rim";
+    EXPECT_TRUE(Near(open.AtDesign(kAmuletX, kAmuletY + 14), { 60, 130, 220 })) << "amulet's stone";
+    EXPECT_TRUE(Near(open.AtDesign(820, 150), { 103, 100, 88 })) << "moon under the backdrop";
     // While it grows the backdrop darkens step by step.
-    int moonBefore = Brightness(DesignPixel(before, 820, 150));
-    int moonOpening = Brightness(DesignPixel(opening, 820, 150));
+    int moonBefore = Brightness(before.AtDesign(820, 150));
+    int moonOpening = Brightness(opening.AtDesign(820, 150));
     EXPECT_LT(moonOpening, moonBefore - 40);
-    EXPECT_GT(moonOpening, Brightness(DesignPixel(open, 820, 150)) + 40);
+    EXPECT_GT(moonOpening, Brightness(open.AtDesign(820, 150)) + 40);
     // Closed: the scene as it was.
     for (auto [x, y] : { std::pair { 820, 150 }, { kVelvetX, kVelvetY }, { kRimX, kRimY }, { 650, 650 } }) {
-        std::array<int, 4> was = DesignPixel(before, x, y);
-        EXPECT_TRUE(Near(DesignPixel(closed, x, y), { was[0], was[1], was[2] }, 24)) << x << "," << y;
+        std::array<int, 4> was = before.AtDesign(x, y);
+        EXPECT_TRUE(Near(closed.AtDesign(x, y), { was[0], was[1], was[2] }, 24)) << x << "," << y;
     }
 }
 
