@@ -190,27 +190,24 @@ bool Sandbox::WaitForSignal(const std::string& name, int timeoutMs) const
 
 void Pass::Push(SDL_Event event) { SDL_PushEvent(&event); }
 
-void Pass::KeyDown(SDL_Keycode key, uint16_t modifiers)
+namespace {
+
+SDL_Event KeyEvent(bool down, SDL_Keycode key, uint16_t modifiers)
 {
     SDL_Event event {};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     event.key.keysym.mod = modifiers;
-    Push(event);
+    return event;
 }
 
-void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers)
-{
-    SDL_Event event {};
-    event.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = modifiers;
-    Push(event);
-}
+} // namespace
+
+void Pass::KeyDown(SDL_Keycode key, uint16_t modifiers) { Push(KeyEvent(true, key, modifiers)); }
+
+void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers) { Push(KeyEvent(false, key, modifiers)); }
 
 void Pass::MouseMove(int x, int y)
 {
