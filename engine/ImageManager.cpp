@@ -3,6 +3,7 @@
 #include "app/PakFile.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
+#include "engine/PcxDecoder.h"
 
 #include <FreeImage.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,36 @@ bool SizeIsReasonable(ImageStream& stream, FREE_IMAGE_FORMAT type)
     return pixels > 0 && pixels <= kMaxImagePixels;
 }
 
+// PCX pictures are read by our own decoder: the library's reader trusts
+// the header's line length and reads past the data of a broken file.
+FIBITMAP* DecodePcxStream(ImageStream& stream)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = stream.Read(chunk, 1, sizeof chunk)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    PcxPicture picture;
+    if (!DecodePcx(bytes.data(), bytes.size(), kMaxImagePixels, picture))
+        return nullptr;
+    FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, picture.channels * 8,
+        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (!bitmap)
+        return nullptr;
+    const size_t rowBytes = size_t(picture.width) * size_t(picture.channels);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* in = picture.pixels.data() + size_t(y) * rowBytes;
+        uint8_t* out = FreeImage_GetScanLine(bitmap, picture.height - 1 - y); // bottom-up rows
+        for (int x = 0; x < picture.width; ++x, in += picture.channels, out += picture.channels) {
+            out[FI_RGBA_RED] = in[0];
+            out[FI_RGBA_GREEN] = in[1];
+            out[FI_RGBA_BLUE] = in[2];
+            if (picture.channels == 4)
+                out[FI_RGBA_ALPHA] = in[3];
+        }
+    }
+    return bitmap;
+}
+
 // Decodes a bitmap from the stream: the decoder recognises the format from
 // the content. Null with the error text on failure.
 FIBITMAP* Decode(ImageStream& stream, const char*& error)
@@ -133,6 +165,12 @@ FIBITMAP* Decode(ImageStream& stream, const char*& error)
         return nullptr;
     }
     stream.Seek(0, SEEK_SET);
+    if (type == FIF_PCX) {
+        FIBITMAP* bitmap = DecodePcxStream(stream);
+        if (!bitmap)
+            error = "Image could not be loaded";
+        return bitmap;
+    }
     if (!SizeIsReasonable(stream, type)) {
         error = "Image could not be loaded";
         return nullptr;
