@@ -3,7 +3,7 @@
 #include "app/PakFile.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
-#include "engine/PcxDecoder.h"
+#include "engine/PictureDecoders.h"
 
 #include <FreeImage.h>
 
@@ -125,16 +125,18 @@ bool SizeIsReasonable(ImageStream& stream, FREE_IMAGE_FORMAT type)
     return pixels > 0 && pixels <= kMaxImagePixels;
 }
 
-// PCX pictures are read by our own decoder: the library's reader trusts
-// the header's line length and reads past the data of a broken file.
-FIBITMAP* DecodePcxStream(ImageStream& stream)
+// PCX and TGA pictures are read by our own decoders: the library's
+// readers trust their headers, and read past the data of a broken file
+// or hand back a bitmap that is not one.
+FIBITMAP* DecodeOwnFormat(ImageStream& stream, FREE_IMAGE_FORMAT type)
 {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (size_t got; (got = stream.Read(chunk, 1, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + got);
-    PcxPicture picture;
-    if (!DecodePcx(bytes.data(), bytes.size(), kMaxImagePixels, picture))
+    DecodedPicture picture;
+    auto decode = type == FIF_PCX ? DecodePcx : DecodeTga;
+    if (!decode(bytes.data(), bytes.size(), kMaxImagePixels, picture))
         return nullptr;
     FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, picture.channels * 8,
         FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
@@ -165,8 +167,8 @@ FIBITMAP* Decode(ImageStream& stream, const char*& error)
         return nullptr;
     }
     stream.Seek(0, SEEK_SET);
-    if (type == FIF_PCX) {
-        FIBITMAP* bitmap = DecodePcxStream(stream);
+    if (type == FIF_PCX || type == FIF_TARGA) {
+        FIBITMAP* bitmap = DecodeOwnFormat(stream, type);
         if (!bitmap)
             error = "Image could not be loaded";
         return bitmap;

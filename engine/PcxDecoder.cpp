@@ -1,4 +1,4 @@
-#include "engine/PcxDecoder.h"
+#include "engine/PictureDecoders.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ struct Rgb {
 
 } // namespace
 
-bool DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels, PcxPicture& picture)
+bool DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture)
 {
-    picture = PcxPicture();
+    picture = DecodedPicture();
     if (!data || size < kHeaderSize || data[0] != 0x0a || data[2] > 1)
         return false;
     const int bits = data[3];

@@ -1,4 +1,4 @@
-#include "engine/PcxDecoder.h"
+#include "engine/PictureDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
     return a;
 }
 
-std::vector<int> Pixel(const PcxPicture& p, int x, int y)
+std::vector<int> Pixel(const DecodedPicture& p, int x, int y)
 {
     const uint8_t* at = p.pixels.data() + (size_t(y) * p.width + x) * p.channels;
     return std::vector<int>(at, at + p.channels);
@@ -87,7 +87,7 @@ TEST(PcxDecoder, EachLayoutDecodesToItsColours)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxPicture picture;
+        DecodedPicture picture;
         ASSERT_TRUE(DecodePcx(c.file.data(), c.file.size(), kLimit, picture));
         ASSERT_EQ(picture.width, c.width);
         ASSERT_EQ(picture.height, c.height);
@@ -102,7 +102,7 @@ TEST(PcxDecoder, RunsMayCrossLinesAndAShortTailReadsAsBlack)
     // One run of 5 covers row 0 (3 pixels) and the start of row 1; the
     // file then ends one byte short of row 1.
     auto file = Cat(Header(3, 2, 8, 1, 3), { 0xc5, 7 });
-    PcxPicture picture;
+    DecodedPicture picture;
     ASSERT_TRUE(DecodePcx(file.data(), file.size(), kLimit, picture));
     EXPECT_EQ(Pixel(picture, 2, 0), (std::vector<int> { 7, 7, 7 })); // no palette: grey levels
     EXPECT_EQ(Pixel(picture, 1, 1), (std::vector<int> { 7, 7, 7 }));
@@ -139,10 +139,107 @@ TEST(PcxDecoder, RefusesHeadersThatDoNotMatchTheData)
         { "no pixel data", farTooShort, kLimit },
         { "header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100), kLimit },
     };
-    PcxPicture picture;
+    DecodedPicture picture;
     ASSERT_TRUE(DecodePcx(good.data(), good.size(), kLimit, picture));
     for (const Case& c : cases) {
         EXPECT_FALSE(DecodePcx(c.file.data(), c.file.size(), c.limit, picture)) << c.name;
+        EXPECT_TRUE(picture.pixels.empty()) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A TGA header; the descriptor holds the row and column order bits.
+std::vector<uint8_t> TgaHeader(int type, int width, int height, int bits, int descriptor = 0, int mapLength = 0,
+    int mapBits = 0, int mapFirst = 0)
+{
+    std::vector<uint8_t> h(18, 0);
+    h[1] = mapLength > 0 ? 1 : 0;
+    h[2] = uint8_t(type);
+    h[3] = uint8_t(mapFirst);
+    h[5] = uint8_t(mapLength);
+    h[7] = uint8_t(mapBits);
+    h[12] = uint8_t(width);
+    h[14] = uint8_t(height);
+    h[16] = uint8_t(bits);
+    h[17] = uint8_t(descriptor);
+    return h;
+}
+
+TEST(TgaDecoder, EachLayoutAndOrderDecodesToItsColours)
+{
+    // True colour, bottom-up rows (the default): the first stored row is the bottom one.
+    auto bottomUp = Cat(TgaHeader(2, 2, 2, 24), { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
+    // 32 bits, top-down, run-length encoded: a run of two, then a raw packet of two.
+    auto rle32 = Cat(TgaHeader(10, 2, 2, 32, 0x28),
+        { 0x81, 10, 20, 30, 40, 0x01, 50, 60, 70, 80, 90, 100, 110, 120 });
+    // 16 bits 5-5-5: pure red then pure blue; right to left, top-down.
+    auto rgb16 = Cat(TgaHeader(2, 2, 1, 16, 0x30), { 0x00, 0x7c, 0x1f, 0x00 });
+    // Grey, with an 3-byte identification field to skip.
+    auto grey = Cat(TgaHeader(3, 2, 1, 8, 0x20), { 9, 9, 9, 77, 200 });
+    grey[0] = 3;
+    // Colour-mapped: three 24-bit colours starting at index 5; index 9 is outside the map.
+    auto mapped = Cat(TgaHeader(1, 4, 1, 8, 0x20, 3, 24, 5), { 0, 0, 255, 0, 255, 0, 255, 0, 0, 5, 6, 7, 9 });
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height, channels;
+        std::vector<std::vector<int>> expected; // pixels in reading order, top row first
+    };
+    const Case cases[] = {
+        { "bottom-up", bottomUp, 2, 2, 3, { { 9, 8, 7 }, { 12, 11, 10 }, { 3, 2, 1 }, { 6, 5, 4 } } },
+        { "rle 32", rle32, 2, 2, 4, { { 30, 20, 10, 40 }, { 30, 20, 10, 40 }, { 70, 60, 50, 80 }, { 110, 100, 90, 120 } } },
+        { "16-bit right to left", rgb16, 2, 1, 3, { { 0, 0, 255 }, { 255, 0, 0 } } },
+        { "grey", grey, 2, 1, 3, { { 77, 77, 77 }, { 200, 200, 200 } } },
+        { "mapped", mapped, 4, 1, 3, { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0, 0, 0 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedPicture picture;
+        ASSERT_TRUE(DecodeTga(c.file.data(), c.file.size(), kLimit, picture));
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.channels, c.channels);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(Pixel(picture, int(i) % c.width, int(i) / c.width), c.expected[i]) << "pixel " << i;
+    }
+}
+
+TEST(TgaDecoder, RefusesHeadersThatDoNotMatchTheData)
+{
+    auto good = Cat(TgaHeader(2, 2, 1, 24), std::vector<uint8_t>(6, 1));
+    // Found by the fuzzer: an identification field longer than the file,
+    // with run-length true colour; the library's reader gave back a bad pointer.
+    std::vector<uint8_t> idPastEnd { 0xf3, 0, 0x0a, 'B', 'M', '6', 1, 3, 0, 0xc3, 0, 0, 'L', 0, 'k', 0, 0x18, 0, 0xf0 };
+    auto mapPastEnd = Cat(TgaHeader(1, 2, 1, 8, 0, 200, 24), std::vector<uint8_t>(10, 0));
+    auto mappedWithoutMap = Cat(TgaHeader(1, 2, 1, 8), std::vector<uint8_t>(2, 0));
+    auto badDepth = Cat(TgaHeader(2, 2, 1, 12), std::vector<uint8_t>(6, 0));
+    auto unknownType = Cat(TgaHeader(4, 2, 1, 24), std::vector<uint8_t>(6, 0));
+    auto zeroWidth = Cat(TgaHeader(2, 0, 1, 24), std::vector<uint8_t>(6, 0));
+    auto farTooShort = Cat(TgaHeader(2, 200, 200, 24), std::vector<uint8_t>(100, 0));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        uint64_t limit;
+    };
+    const Case cases[] = {
+        { "identification past the end", idPastEnd, kLimit },
+        { "colour map past the end", mapPastEnd, kLimit },
+        { "mapped without a map", mappedWithoutMap, kLimit },
+        { "12-bit pixels", badDepth, kLimit },
+        { "unknown image type", unknownType, kLimit },
+        { "zero width", zeroWidth, kLimit },
+        { "promises far more than it holds", farTooShort, kLimit },
+        { "over the pixel limit", good, 1 },
+        { "header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12), kLimit },
+    };
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodeTga(good.data(), good.size(), kLimit, picture));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(DecodeTga(c.file.data(), c.file.size(), c.limit, picture)) << c.name;
         EXPECT_TRUE(picture.pixels.empty()) << c.name;
     }
 }
