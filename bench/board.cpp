@@ -38,7 +38,7 @@ namespace {
 constexpr int kStressNodes = 1000;
 
 const char* const kPictures[] = { "scene1/moon.png", "scene1/lantern.png", "scene1/key.png", "scene1/chest.png",
-    "scene1/door.png", "scene2/book.png", "scene2/candle.png" };
+    "scene1/door.png", "scene2/book.png", "scene2/candle.tga" };
 
 // The stress level's list and map in a temporary folder.
 std::string StressLevelList()

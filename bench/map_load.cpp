@@ -34,7 +34,7 @@ namespace {
 constexpr int kNodes = 300;
 
 const char* const kPictures[] = { "scene1/moon.png", "scene1/lantern.png", "scene1/key.png", "scene1/chest.png",
-    "scene1/door.png", "scene2/book.png", "scene2/candle.png", "loader/loading_stripe.png", "logo/logo_studio.png",
+    "scene1/door.png", "scene2/book.png", "scene2/candle.tga", "loader/loading_stripe.png", "logo/logo_studio.png",
     "logo/logo_engine.png" };
 
 // The map file: 300 nodes over ten pictures, every attribute written.

@@ -1,12 +1,17 @@
 #pragma once
 
 // The drawing canvas the picture tools share: straight-alpha RGBA colours,
-// shapes filled with 4 x 4 samples a pixel, saved as PNG.
+// shapes filled with 4 x 4 samples a pixel, saved as PNG, TGA, BMP, JPEG
+// or PCX.
+
+#include "tools/PcxWriter.h"
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -164,8 +169,20 @@ public:
         return out;
     }
 
+    // Saved in the format of the file's extension: PNG and TGA (run-length
+    // encoded) keep the alpha; BMP, JPEG and PCX are opaque.
     bool Save(const std::string& path) const
     {
+        const std::string extension = path.substr(path.rfind('.') + 1);
+        if (extension == "pcx") {
+            std::vector<uint8_t> bytes = EncodePcx24(width_, height_, [this](int x, int y) {
+                const Colour& c = pixels_[size_t(y) * width_ + x];
+                return std::array<uint8_t, 3> { Byte(c.r), Byte(c.g), Byte(c.b) };
+            });
+            FILE* file = std::fopen(path.c_str(), "wb");
+            bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            return file && std::fclose(file) == 0 && written;
+        }
         FIBITMAP* bitmap = FreeImage_Allocate(width_, height_, 32);
         if (!bitmap)
             return false;
@@ -179,7 +196,19 @@ public:
                 row[x * 4 + FI_RGBA_ALPHA] = Byte(c.a);
             }
         }
-        bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != 0;
+        bool saved = false;
+        if (extension == "tga") {
+            saved = FreeImage_Save(FIF_TARGA, bitmap, path.c_str(), TARGA_SAVE_RLE) != 0;
+        } else if (extension == "bmp" || extension == "jpg") {
+            FIBITMAP* opaque = FreeImage_ConvertTo24Bits(bitmap);
+            saved = opaque
+                && (extension == "bmp" ? FreeImage_Save(FIF_BMP, opaque, path.c_str(), 0)
+                                       : FreeImage_Save(FIF_JPEG, opaque, path.c_str(), JPEG_QUALITYSUPERB));
+            if (opaque)
+                FreeImage_Unload(opaque);
+        } else {
+            saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION) != 0;
+        }
         FreeImage_Unload(bitmap);
         return saved;
     }

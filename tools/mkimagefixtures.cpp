@@ -3,6 +3,8 @@
 // and a few broken files.
 // Usage: mkimagefixtures <folder>
 
+#include "tools/PcxWriter.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -65,54 +67,6 @@ FIBITMAP* MakeAlphaPicture()
     return bitmap;
 }
 
-void Put16(std::vector<uint8_t>& out, int value)
-{
-    out.push_back(uint8_t(value & 0xff));
-    out.push_back(uint8_t(value >> 8));
-}
-
-// A 24-bit PCX file: version 5, three 8-bit planes, run-length encoded.
-std::vector<uint8_t> EncodePcx()
-{
-    std::vector<uint8_t> out;
-    out.push_back(0x0a); // manufacturer
-    out.push_back(5);    // version
-    out.push_back(1);    // run-length encoding
-    out.push_back(8);    // bits per pixel and plane
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, kSize - 1);
-    Put16(out, kSize - 1);
-    Put16(out, 72);
-    Put16(out, 72);
-    out.resize(out.size() + 48, 0); // 16-colour palette, unused
-    out.push_back(0);               // reserved
-    out.push_back(3);               // planes
-    Put16(out, kSize);              // bytes per line and plane
-    Put16(out, 1);                  // colour palette
-    Put16(out, 0);
-    Put16(out, 0);
-    out.resize(128, 0);
-    for (int y = 0; y < kSize; ++y)
-        for (int plane = 0; plane < 3; ++plane) {
-            std::vector<uint8_t> line;
-            for (int x = 0; x < kSize; ++x) {
-                Rgb c = PixelAt(x, y);
-                line.push_back(plane == 0 ? c.r : plane == 1 ? c.g : c.b);
-            }
-            for (size_t i = 0; i < line.size();) {
-                size_t run = 1;
-                while (i + run < line.size() && line[i + run] == line[i] && run < 63)
-                    ++run;
-                if (run > 1 || line[i] >= 0xc0)
-                    out.push_back(uint8_t(0xc0 | run));
-                out.push_back(line[i]);
-                i += run;
-            }
-        }
-    return out;
-}
-
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -141,7 +95,10 @@ int main(int argc, char** argv)
         && FreeImage_Save(FIF_TARGA, picture, (folder + "picture.tga").c_str(), 0)
         && FreeImage_Save(FIF_JPEG, picture, (folder + "picture.jpg").c_str(), JPEG_QUALITYSUPERB);
     FreeImage_Unload(picture);
-    ok = ok && WriteAll(folder + "picture.pcx", EncodePcx());
+    ok = ok && WriteAll(folder + "picture.pcx", pictures::EncodePcx24(kSize, kSize, [](int x, int y) {
+        Rgb c = PixelAt(x, y);
+        return std::array<uint8_t, 3> { c.r, c.g, c.b };
+    }));
     FIBITMAP* alpha = MakeAlphaPicture();
     ok = ok && FreeImage_Save(FIF_PNG, alpha, (folder + "alpha.png").c_str(), PNG_Z_BEST_COMPRESSION);
     FreeImage_Unload(alpha);

@@ -186,14 +186,33 @@ Canvas Room()
     c.Paint([](float, float y) { return y < 560 ? Mix(Rgb(120, 80, 56), Rgb(90, 58, 40), y / 560.0f) : Mix(Rgb(70, 46, 30), Rgb(50, 32, 22), (y - 560) / 208.0f); });
     for (int i = 0; i < 12; ++i)
         c.Rect(0, 560.0f + 18.0f * i, 1024, 561.0f + 18.0f * i, Rgb(40, 26, 18));
-    c.RoundRect(600, 120, 860, 380, 8, Rgb(60, 40, 30));
-    c.Rect(612, 132, 848, 368, Rgb(30, 40, 90));
-    c.Circle(700, 200, 30, Rgb(250, 244, 214));
-    c.Rect(726, 132, 734, 368, Rgb(60, 40, 30));
-    c.Rect(612, 246, 848, 254, Rgb(60, 40, 30));
     c.Rect(120, 420, 460, 440, Rgb(80, 50, 30));
     c.Rect(140, 440, 156, 560, Rgb(70, 44, 28));
     c.Rect(424, 440, 440, 560, Rgb(70, 44, 28));
+    return c;
+}
+
+// The night window on the room's wall, with its frame: an opaque square.
+Canvas Window()
+{
+    Canvas c(260, 260);
+    c.Rect(0, 0, 260, 260, Rgb(60, 40, 30));
+    c.Rect(12, 12, 248, 248, Rgb(30, 40, 90));
+    c.Circle(100, 80, 30, Rgb(250, 244, 214));
+    c.Rect(126, 12, 134, 248, Rgb(60, 40, 30));
+    c.Rect(12, 126, 248, 134, Rgb(60, 40, 30));
+    return c;
+}
+
+// A striped rug on the floor: an opaque rectangle.
+Canvas Rug()
+{
+    Canvas c(300, 90);
+    c.Rect(0, 0, 300, 90, Rgb(120, 30, 36));
+    c.Rect(10, 10, 290, 80, Rgb(176, 128, 52));
+    c.Rect(20, 20, 280, 70, Rgb(120, 30, 36));
+    for (int i = 0; i < 6; ++i)
+        c.Rect(40.0f + 40.0f * i, 34, 60.0f + 40.0f * i, 56, Rgb(176, 128, 52));
     return c;
 }
 
@@ -286,12 +305,15 @@ int main(int argc, char** argv)
     ok &= Write(Chest(), scene1, "chest.png");
     ok &= Write(Door(), scene1, "door.png");
 
-    ok &= Write(Room(), scene2, "background.png");
+    // The room shows one picture in each format the game reads.
+    ok &= Write(Room(), scene2, "background.jpg");
+    ok &= Write(Window(), scene2, "window.bmp");
+    ok &= Write(Rug(), scene2, "rug.pcx");
     Canvas book = Book();
     ok &= Write(book, scene2, "book.png");
     ok &= Write(book.Brightened(0.3f), scene2, "book_over.png");
     ok &= Write(book.Shrunk(2), scene2, "book_mini.png");
-    ok &= Write(Candle(), scene2, "candle.png");
+    ok &= Write(Candle(), scene2, "candle.tga");
 
     const std::string chestzone = root + "/images/chestzone";
     ok &= Write(ChestInside(), chestzone, "inside.png");

@@ -93,7 +93,20 @@ TEST(Board, DoorLeadsThroughTheCoverIntoTheSecondScene)
     EXPECT_LT(Brightness(covered.AtDesign(820, 150)), 40);
     EXPECT_TRUE(Near(scene2.AtDesign(400, 366), { 240, 232, 214 })) << "candle";
     EXPECT_TRUE(Near(scene2.AtDesign(240, 400), { 210, 180, 80 })) << "book";
-    EXPECT_TRUE(Near(scene2.AtDesign(512, 250), { 107, 70, 49 })) << "wall";
+    EXPECT_TRUE(Near(scene2.AtDesign(512, 250), { 107, 70, 49 })) << "wall (jpg)";
+    // The room holds one picture of each format the game reads.
+    EXPECT_TRUE(Near(scene2.AtDesign(700, 200), { 250, 244, 214 })) << "moon in the window (bmp)";
+    EXPECT_TRUE(Near(scene2.AtDesign(660, 320), { 30, 40, 90 })) << "window glass (bmp)";
+    EXPECT_TRUE(Near(scene2.AtDesign(615, 660), { 176, 128, 52 })) << "rug stripe (pcx)";
+    EXPECT_TRUE(Near(scene2.AtDesign(600, 655), { 120, 30, 36 })) << "rug (pcx)";
+    // The candle's picture is clear beside its body: the wall shows through.
+    std::array<int, 4> wall = scene2.AtDesign(520, 371);
+    EXPECT_TRUE(Near(scene2.AtDesign(381, 371), { wall[0], wall[1], wall[2] }, 6)) << "beside the candle (tga alpha)";
+    EXPECT_TRUE(Near(scene2.AtDesign(400, 380), { 240, 232, 214 })) << "candle body (tga)";
+    std::string engineLog = run.SaveFile("debug.log");
+    ASSERT_NE(engineLog.find("scene2/rug.pcx"), std::string::npos) << "the engine log is written";
+    EXPECT_EQ(engineLog.find("Image could not be loaded"), std::string::npos);
+    EXPECT_EQ(engineLog.find("Image not found"), std::string::npos);
 }
 
 } // namespace
