@@ -5,6 +5,7 @@
 // allocations per frame (which must stay 0).
 
 #include "app/Clock.h"
+#include "bench/BusyEffect.h"
 #include "engine/MP_Manager.h"
 #include "engine/Particle.h"
 #include "tests/support/HeapAllocationCounter.h"
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int kSystems = 20;
 constexpr uint32_t kFrameMs = 16;
-
-// 500 particles a second living one second: 500 alive once warmed up.
-const std::string kEffect =
-    "<particles version=\"1\"><emitter name=\"e\" duration=\"1000\" loop=\"1\">"
-    "<layer rate=\"500\" life=\"1000\" speed=\"60\" speed_var=\"30\" spread=\"360\" gravity_y=\"40\" "
-    "size=\"16\" size_end=\"4\" size_var=\"0.3\" spin=\"90\" spin_var=\"45\" additive=\"1\">"
-    "<colour at=\"0\" rgb=\"fff0c0\"/><colour at=\"1\" rgb=\"ff8040\"/>"
-    "<alpha at=\"0\" value=\"0\"/><alpha at=\"0.2\" value=\"1\"/><alpha at=\"1\" value=\"0\"/>"
-    "<frame width=\"32\" height=\"32\">AAEC</frame></layer></emitter></particles>";
 
 // Fills the quad buffer like the texture atlas, without OpenGL.
 class VertexOutputAtlas : public MP_Atlas {
@@ -68,7 +60,7 @@ struct Scene {
     {
         InstallClock(&clock);
         file = std::filesystem::temp_directory_path() / ("particle_draw_" + std::to_string(::getpid()) + ".xml");
-        std::ofstream(file) << kEffect;
+        std::ofstream(file) << kBusyEffect;
         MP_Manager& manager = MP_Manager::Instance();
         ENG_Particle::Init();
         manager.SetAtlasFactory([this](int, int) -> std::unique_ptr<MP_Atlas> {

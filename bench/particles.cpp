@@ -1,6 +1,7 @@
 // Particle runtime per frame: 20 emitters of 500 live particles each, updated
 // by one 60 Hz step and turned into quad vertices.
 
+#include "bench/BusyEffect.h"
 #include "platform/particles/ParticleRuntime.h"
 
 #include <benchmark/benchmark.h>
@@ -13,15 +14,6 @@ namespace {
 constexpr int kEmitters = 20;
 constexpr double kFrame = 1000.0 / 60.0;
 
-// 500 particles a second living one second: 500 alive once warmed up.
-const std::string kEffect =
-    "<particles version=\"1\"><emitter name=\"e\" duration=\"1000\" loop=\"1\">"
-    "<layer rate=\"500\" life=\"1000\" speed=\"60\" speed_var=\"30\" spread=\"360\" gravity_y=\"40\" "
-    "size=\"16\" size_end=\"4\" size_var=\"0.3\" spin=\"90\" spin_var=\"45\" additive=\"1\">"
-    "<colour at=\"0\" rgb=\"fff0c0\"/><colour at=\"1\" rgb=\"ff8040\"/>"
-    "<alpha at=\"0\" value=\"0\"/><alpha at=\"0.2\" value=\"1\"/><alpha at=\"1\" value=\"0\"/>"
-    "<frame width=\"32\" height=\"32\">AAEC</frame></layer></emitter></particles>";
-
 struct Scene {
     particles::ParticleRuntime rt{1};
     std::vector<particles::EmitterHandle> emitters;
@@ -29,7 +21,7 @@ struct Scene {
 
     Scene()
     {
-        particles::FileHandle file = rt.OpenFile(kEffect.data(), kEffect.size());
+        particles::FileHandle file = rt.OpenFile(kBusyEffect.data(), kBusyEffect.size());
         particles::EmitterHandle first = rt.LoadEmitter(file, "e");
         rt.CloseFile(file);
         emitters.push_back(first);

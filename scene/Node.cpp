@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -147,25 +148,22 @@ void Node::SetVisible(bool show)
         Stop();
 }
 
-float Node::GetPosX()
+namespace {
+
+// Where the entity stands: a particle node's emitters carry its position.
+std::pair<float, float> EntityPosition(const ENG_Entity2d& entity)
 {
-    if (entity.particle && !entity.particle->emitters.empty()) {
-        float px = entity.x, py = entity.y;
-        entity.particle->GetPosition(px, py);
-        return px;
-    }
-    return entity.x;
+    float x = entity.x, y = entity.y;
+    if (entity.particle && !entity.particle->emitters.empty())
+        entity.particle->GetPosition(x, y);
+    return { x, y };
 }
 
-float Node::GetPosY()
-{
-    if (entity.particle && !entity.particle->emitters.empty()) {
-        float px = entity.x, py = entity.y;
-        entity.particle->GetPosition(px, py);
-        return py;
-    }
-    return entity.y;
-}
+} // namespace
+
+float Node::GetPosX() { return EntityPosition(entity).first; }
+
+float Node::GetPosY() { return EntityPosition(entity).second; }
 
 int Node::GetZ() { return entity.zOrder; }
 float Node::GetHotSpotX() { return entity.hotSpotX; }

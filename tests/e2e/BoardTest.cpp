@@ -12,17 +12,6 @@
 
 namespace {
 
-::testing::AssertionResult Near(const std::array<int, 4>& p, std::array<int, 3> expected, int tolerance = 16)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(p[size_t(i)] - expected[size_t(i)]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << p[0] << "," << p[1] << "," << p[2] << " expected "
-                                                 << expected[0] << "," << expected[1] << "," << expected[2];
-    return ::testing::AssertionSuccess();
-}
-
-int Brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
-
 // The cover that hides the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
 
@@ -40,10 +29,10 @@ TEST(Board, FirstSceneIsDrawnInTheWindow)
     e2e::Image frame = run.Frame("scene1");
     ASSERT_FALSE(frame.Empty());
     frame.KeepAsPng("board_scene1");
-    EXPECT_TRUE(Near(frame.AtDesign(820, 150), { 250, 244, 214 })) << "moon";
-    EXPECT_TRUE(Near(frame.AtDesign(180, 520), { 70, 42, 24 })) << "door";
-    EXPECT_TRUE(Near(frame.AtDesign(512, 250), { 37, 30, 67 })) << "night sky";
-    EXPECT_TRUE(Near(frame.AtDesign(512, 720), { 36, 80, 46 })) << "grass";
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(820, 150), { 250, 244, 214 })) << "moon";
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(180, 520), { 70, 42, 24 })) << "door";
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(512, 250), { 37, 30, 67 })) << "night sky";
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(512, 720), { 36, 80, 46 })) << "grass";
 }
 
 TEST(Board, ClicksOnNamedNodesReachQuestLogic)
@@ -87,22 +76,22 @@ TEST(Board, DoorLeadsThroughTheCoverIntoTheSecondScene)
     ASSERT_FALSE(covering.Empty() || covered.Empty() || scene2.Empty());
     scene2.KeepAsPng("board_scene2");
     // The moon darkens as the cover grows, then the board is black.
-    int moonCovering = Brightness(covering.AtDesign(820, 150));
+    int moonCovering = e2e::Brightness(covering.AtDesign(820, 150));
     EXPECT_LT(moonCovering, 650);
     EXPECT_GT(moonCovering, 100);
-    EXPECT_LT(Brightness(covered.AtDesign(820, 150)), 40);
-    EXPECT_TRUE(Near(scene2.AtDesign(400, 366), { 240, 232, 214 })) << "candle";
-    EXPECT_TRUE(Near(scene2.AtDesign(240, 400), { 210, 180, 80 })) << "book";
-    EXPECT_TRUE(Near(scene2.AtDesign(512, 250), { 107, 70, 49 })) << "wall (jpg)";
+    EXPECT_LT(e2e::Brightness(covered.AtDesign(820, 150)), 40);
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(400, 366), { 240, 232, 214 })) << "candle";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(240, 400), { 210, 180, 80 })) << "book";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(512, 250), { 107, 70, 49 })) << "wall (jpg)";
     // The room holds one picture of each format the game reads.
-    EXPECT_TRUE(Near(scene2.AtDesign(700, 200), { 250, 244, 214 })) << "moon in the window (bmp)";
-    EXPECT_TRUE(Near(scene2.AtDesign(660, 320), { 30, 40, 90 })) << "window glass (bmp)";
-    EXPECT_TRUE(Near(scene2.AtDesign(615, 660), { 176, 128, 52 })) << "rug stripe (pcx)";
-    EXPECT_TRUE(Near(scene2.AtDesign(600, 655), { 120, 30, 36 })) << "rug (pcx)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(700, 200), { 250, 244, 214 })) << "moon in the window (bmp)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(660, 320), { 30, 40, 90 })) << "window glass (bmp)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(615, 660), { 176, 128, 52 })) << "rug stripe (pcx)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(600, 655), { 120, 30, 36 })) << "rug (pcx)";
     // The candle's picture is clear beside its body: the wall shows through.
     std::array<int, 4> wall = scene2.AtDesign(520, 371);
-    EXPECT_TRUE(Near(scene2.AtDesign(381, 371), { wall[0], wall[1], wall[2] }, 6)) << "beside the candle (tga alpha)";
-    EXPECT_TRUE(Near(scene2.AtDesign(400, 380), { 240, 232, 214 })) << "candle body (tga)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(381, 371), { wall[0], wall[1], wall[2] }, 6)) << "beside the candle (tga alpha)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(400, 380), { 240, 232, 214 })) << "candle body (tga)";
     std::string engineLog = run.SaveFile("debug.log");
     ASSERT_NE(engineLog.find("scene2/rug.pcx"), std::string::npos) << "the engine log is written";
     EXPECT_EQ(engineLog.find("Image could not be loaded"), std::string::npos);

@@ -325,6 +325,18 @@ std::array<int, 4> Image::AtDesign(int x, int y) const
     return At(fit.offsetX + int(x * fit.scale), fit.offsetY + int(y * fit.scale));
 }
 
+::testing::AssertionResult Near(const std::array<int, 4>& pixel, std::array<int, 3> expected, int tolerance)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - expected[i]) > tolerance)
+            return ::testing::AssertionFailure() << "pixel " << pixel[0] << "," << pixel[1] << "," << pixel[2]
+                                                 << " expected " << expected[0] << "," << expected[1] << ","
+                                                 << expected[2];
+    return ::testing::AssertionSuccess();
+}
+
+int Brightness(const std::array<int, 4>& pixel) { return pixel[0] + pixel[1] + pixel[2]; }
+
 void Image::KeepAsPng(const std::string& name) const
 {
     if (Empty())

@@ -141,6 +141,12 @@ struct Image {
     void KeepAsPng(const std::string& name) const;
 };
 
+// Each of the pixel's red, green and blue is within the tolerance of the
+// expected one; the failure message shows both colours.
+::testing::AssertionResult Near(const std::array<int, 4>& pixel, std::array<int, 3> expected, int tolerance = 16);
+// Red + green + blue.
+int Brightness(const std::array<int, 4>& pixel);
+
 // What a finished run left behind.
 struct Result {
     // The child's exit status; -1 when it did not exit normally.

@@ -112,9 +112,6 @@ int StepOf(const std::string& line)
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 6);
 }
 
-int Brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
-
-
 // Pixels of the rectangle (window pixels) that pass the test.
 template <class Test>
 int CountPixels(const e2e::Image& image, int left, int top, int right, int bottom, Test test)
@@ -175,9 +172,9 @@ TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
     // The pointer's light body just below its tip, which is the mouse
     // point; the dark night sky a little further off.
     auto skyPoint = WindowPoint(sky.width, sky.height, kSkyX, kSkyY);
-    EXPECT_GT(Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 9)), 550) << "pointer body";
-    EXPECT_LT(Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 40)), 200) << "sky below the pointer";
-    EXPECT_LT(Brightness(sky.At(skyPoint[0] - 6, skyPoint[1] + 9)), 200) << "sky left of the pointer";
+    EXPECT_GT(e2e::Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 9)), 550) << "pointer body";
+    EXPECT_LT(e2e::Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 40)), 200) << "sky below the pointer";
+    EXPECT_LT(e2e::Brightness(sky.At(skyPoint[0] - 6, skyPoint[1] + 9)), 200) << "sky left of the pointer";
 
     // Over the key the "take" sequence adds a hand at the pointer's lower
     // right; the default pointer has none there.
@@ -186,7 +183,7 @@ TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
         return std::abs(p[0] - 242) < 30 && std::abs(p[1] - 191) < 30 && std::abs(p[2] - 153) < 30;
     };
     EXPECT_GT(CountPixels(over, keyPoint[0] + 19, keyPoint[1] + 20, keyPoint[0] + 28, keyPoint[1] + 28, skin), 20);
-    EXPECT_GT(Brightness(over.At(keyPoint[0] + 3, keyPoint[1] + 9)), 550) << "pointer body over the key";
+    EXPECT_GT(e2e::Brightness(over.At(keyPoint[0] + 3, keyPoint[1] + 9)), 550) << "pointer body over the key";
     auto awayPoint = WindowPoint(away.width, away.height, kSkyX, kSkyY);
     EXPECT_EQ(CountPixels(away, awayPoint[0] + 19, awayPoint[1] + 20, awayPoint[0] + 28, awayPoint[1] + 28, skin), 0);
 }
@@ -220,8 +217,8 @@ TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
     shown.KeepAsPng("interface_tooltip");
     auto a = WindowPoint(shown.width, shown.height, left, top);
     auto b = WindowPoint(shown.width, shown.height, left + width, top + height);
-    auto dark = [](const std::array<int, 4>& p) { return Brightness(p) < 110; };
-    auto light = [](const std::array<int, 4>& p) { return p[2] > 180 && Brightness(p) > 550; };
+    auto dark = [](const std::array<int, 4>& p) { return e2e::Brightness(p) < 110; };
+    auto light = [](const std::array<int, 4>& p) { return p[2] > 180 && e2e::Brightness(p) > 550; };
     int area = (b[0] - a[0] - 4) * (b[1] - a[1] - 4);
     // A dark box with light letters on it; gone in the next frame without a
     // node under the mouse.

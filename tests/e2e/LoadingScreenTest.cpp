@@ -17,12 +17,6 @@ namespace {
 constexpr int kLogoLeft = 512 - 240;
 constexpr int kLogoTop = 384 - 120;
 
-bool Near(const std::array<int, 4>& pixel, int r, int g, int b, int tolerance = 12)
-{
-    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance
-        && std::abs(pixel[2] - b) <= tolerance;
-}
-
 std::string Describe(const std::array<int, 4>& p)
 {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
@@ -62,32 +56,28 @@ TEST(LoadingScreen, ShowsBothLogosThenTheProgressPictureWithItsIndicator)
     e2e::Image logo1 = run.Frame("logo1");
     ASSERT_FALSE(logo1.Empty()) << run.Describe();
     // The studio logo's top bar, its flame, and the black screen around it.
-    EXPECT_TRUE(Near(logo1.AtDesign(kLogoLeft + 300, kLogoTop + 90), 232, 232, 240))
-        << Describe(logo1.AtDesign(kLogoLeft + 300, kLogoTop + 90));
-    EXPECT_TRUE(Near(logo1.AtDesign(kLogoLeft + 120, kLogoTop + 120), 250, 196, 60))
-        << Describe(logo1.AtDesign(kLogoLeft + 120, kLogoTop + 120));
-    EXPECT_TRUE(Near(logo1.AtDesign(100, 100), 0, 0, 0)) << Describe(logo1.AtDesign(100, 100));
+    EXPECT_TRUE(e2e::Near(logo1.AtDesign(kLogoLeft + 300, kLogoTop + 90), { 232, 232, 240 }, 12));
+    EXPECT_TRUE(e2e::Near(logo1.AtDesign(kLogoLeft + 120, kLogoTop + 120), { 250, 196, 60 }, 12));
+    EXPECT_TRUE(e2e::Near(logo1.AtDesign(100, 100), { 0, 0, 0 }, 12));
 
     e2e::Image logo2 = run.Frame("logo2");
     ASSERT_FALSE(logo2.Empty()) << run.Describe();
     // The engine logo's hexagon: the first logo is gone.
-    EXPECT_TRUE(Near(logo2.AtDesign(kLogoLeft + 360, kLogoTop + 118), 40, 110, 170))
-        << Describe(logo2.AtDesign(kLogoLeft + 360, kLogoTop + 118));
-    EXPECT_TRUE(Near(logo2.AtDesign(kLogoLeft + 40, kLogoTop + 40), 236, 240, 244))
-        << Describe(logo2.AtDesign(kLogoLeft + 40, kLogoTop + 40));
+    EXPECT_TRUE(e2e::Near(logo2.AtDesign(kLogoLeft + 360, kLogoTop + 118), { 40, 110, 170 }, 12));
+    EXPECT_TRUE(e2e::Near(logo2.AtDesign(kLogoLeft + 40, kLogoTop + 40), { 236, 240, 244 }, 12));
 
     e2e::Image progress = run.Frame("progress");
     ASSERT_FALSE(progress.Empty()) << run.Describe();
     // The dim valley fills the screen (the lit one has barely started to
     // show): sky at the top, hills below.
-    EXPECT_TRUE(Near(progress.AtDesign(512, 4), 14, 16, 30, 16)) << Describe(progress.AtDesign(512, 4));
-    EXPECT_TRUE(Near(progress.AtDesign(100, 700), 40, 44, 58, 16)) << Describe(progress.AtDesign(100, 700));
+    EXPECT_TRUE(e2e::Near(progress.AtDesign(512, 4), { 14, 16, 30 }, 16));
+    EXPECT_TRUE(e2e::Near(progress.AtDesign(100, 700), { 40, 44, 58 }, 16));
     // The indicator: five stripes 40 pixels apart on the dark bar, all lit.
     for (int i = 0; i < 5; ++i) {
         std::array<int, 4> stripe = progress.AtDesign(432 + 40 * i, 670);
         EXPECT_GT(stripe[0], 150) << "stripe " << i << ": " << Describe(stripe);
     }
-    EXPECT_TRUE(Near(progress.AtDesign(432 + 20, 670), 20, 22, 32, 16)) << Describe(progress.AtDesign(452, 670));
+    EXPECT_TRUE(e2e::Near(progress.AtDesign(432 + 20, 670), { 20, 22, 32 }, 16));
     // The loading text over the bar.
     int lit = 0;
     for (int x = 312; x < 712; ++x)

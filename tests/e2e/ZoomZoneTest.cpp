@@ -27,18 +27,6 @@ e2e::Action ReportOpenZone()
     };
 }
 
-::testing::AssertionResult Near(const std::array<int, 4>& p, std::array<int, 3> expected, int tolerance = 16)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(p[size_t(i)] - expected[size_t(i)]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << p[0] << "," << p[1] << "," << p[2] << " expected "
-                                                 << expected[0] << "," << expected[1] << "," << expected[2];
-    return ::testing::AssertionSuccess();
-}
-
-int Brightness(const std::array<int, 4>& p) { return p[0] + p[1] + p[2]; }
-
-
 // The cover over the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
 // The zone flies for half a second: 25 frames of 20 ms, and one more to
@@ -88,19 +76,19 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
 
     // Open: the lining and the rim in the zone's rectangle, the board
     // around it under the backdrop (alpha 150 of 255).
-    EXPECT_TRUE(Near(open.AtDesign(kVelvetX, kVelvetY), { 70, 16, 26 })) << "lining";
-    EXPECT_TRUE(Near(open.AtDesign(kRimX, kRimY), { 140, 88, 48 })) << "rim";
-    EXPECT_TRUE(Near(open.AtDesign(kAmuletX, kAmuletY + 14), { 60, 130, 220 })) << "amulet's stone";
-    EXPECT_TRUE(Near(open.AtDesign(820, 150), { 103, 100, 88 })) << "moon under the backdrop";
+    EXPECT_TRUE(e2e::Near(open.AtDesign(kVelvetX, kVelvetY), { 70, 16, 26 })) << "lining";
+    EXPECT_TRUE(e2e::Near(open.AtDesign(kRimX, kRimY), { 140, 88, 48 })) << "rim";
+    EXPECT_TRUE(e2e::Near(open.AtDesign(kAmuletX, kAmuletY + 14), { 60, 130, 220 })) << "amulet's stone";
+    EXPECT_TRUE(e2e::Near(open.AtDesign(820, 150), { 103, 100, 88 })) << "moon under the backdrop";
     // While it grows the backdrop darkens step by step.
-    int moonBefore = Brightness(before.AtDesign(820, 150));
-    int moonOpening = Brightness(opening.AtDesign(820, 150));
+    int moonBefore = e2e::Brightness(before.AtDesign(820, 150));
+    int moonOpening = e2e::Brightness(opening.AtDesign(820, 150));
     EXPECT_LT(moonOpening, moonBefore - 40);
-    EXPECT_GT(moonOpening, Brightness(open.AtDesign(820, 150)) + 40);
+    EXPECT_GT(moonOpening, e2e::Brightness(open.AtDesign(820, 150)) + 40);
     // Closed: the scene as it was.
     for (auto [x, y] : { std::pair { 820, 150 }, { kVelvetX, kVelvetY }, { kRimX, kRimY }, { 650, 650 } }) {
         std::array<int, 4> was = before.AtDesign(x, y);
-        EXPECT_TRUE(Near(closed.AtDesign(x, y), { was[0], was[1], was[2] }, 24)) << x << "," << y;
+        EXPECT_TRUE(e2e::Near(closed.AtDesign(x, y), { was[0], was[1], was[2] }, 24)) << x << "," << y;
     }
 }
 

@@ -44,6 +44,19 @@ test::TempDir& EngineFolder()
     return folder;
 }
 
+// Drops a fixture's resources with the cached surfaces they made, the
+// textures they left to upload and the log and text tables they opened.
+void ReleaseResources(std::unique_ptr<SharedResources>& resources)
+{
+    resources->ClearSurfaceCache();
+    BaseResources::SetInstance(nullptr);
+    resources.reset();
+    ENG_Textures::RunPosted();
+    SystemDebug::DeleteInstance();
+    UTFTextMap::DeleteInstance();
+    SetResourcesFolder("resources/");
+}
+
 } // namespace
 
 CEngineLib* Engine()
@@ -78,15 +91,9 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
-    resources->ClearSurfaceCache();
-    BaseResources::SetInstance(nullptr);
-    resources.reset();
-    ENG_Textures::RunPosted();
-    SystemDebug::DeleteInstance();
-    UTFTextMap::DeleteInstance();
+    ReleaseResources(resources);
     VarDB::Instance()->Clear();
     SetResourceSearchFolder("");
-    SetResourcesFolder("resources/");
 }
 
 std::string SceneTest::Write(const std::string& relative, const std::string& content)
@@ -154,13 +161,7 @@ void DemoTest::TearDown()
 {
     ComplexNodeManager::RemoveMapServices();
     ComplexNodeManager::DeleteInstance();
-    resources->ClearSurfaceCache();
-    BaseResources::SetInstance(nullptr);
-    resources.reset();
-    ENG_Textures::RunPosted();
-    SystemDebug::DeleteInstance();
-    UTFTextMap::DeleteInstance();
-    SetResourcesFolder("resources/");
+    ReleaseResources(resources);
 }
 
 std::vector<std::string> DemoTest::Warnings() const
