@@ -58,17 +58,6 @@ const NumberAttribute kTexts[] = {
 
 int ClampToInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
-bool CanOpen(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    PakFile* file = PakOpen(path, "rb");
-    if (!file)
-        return false;
-    PakClose(file);
-    return true;
-}
-
 } // namespace
 
 void ExtendBounds(ControlBounds& bounds, int centreX, int centreY, int width, int height)
@@ -152,7 +141,7 @@ bool ControlNode::Parse(const tinyxml2::XMLElement* element)
 void ControlNode::LoadSurfaces(const std::string& value)
 {
     const std::string path = ResolveResourcePath(value);
-    if (CanOpen(path)) {
+    if (ImageNode::FileExists(path)) {
         surface = GetSharedSurface(path, true, false);
         if (surface) {
             if (!defined.count("width")) {
@@ -178,7 +167,7 @@ void ControlNode::LoadSurfaces(const std::string& value)
         { "_disable", &disableSurface } };
     for (const Variant& variant : variants) {
         const std::string variantPath = ImageNode::VariantPath(path, variant.word);
-        if (CanOpen(variantPath))
+        if (ImageNode::FileExists(variantPath))
             *variant.target = GetSharedSurface(variantPath, true, false);
     }
 }
