@@ -538,9 +538,9 @@ void GameBoardListener::HandleMouse(bool allowed)
         // frame the mouse arrived hits what lies under it.
         if (gui)
             gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
-        for (int layer = kSceneLayers - 1; layer >= 0; --layer) {
-            if (zones && zones->IsAnyZoneMoving())
-                continue;
+        // Nothing on the scene is hit while a zone flies open or shut.
+        const bool zoneMoving = zones && zones->IsAnyZoneMoving();
+        for (int layer = kSceneLayers - 1; layer >= 0 && !zoneMoving; --layer) {
             bool openZone = zones && zones->IsOpenZoneOnLayer(layer);
             if (leftPressed && zones && zones->IsOutsideOpenZone(layer, boardX, boardY)) {
                 zones->CloseOpenZoneOnLayer(layer);
