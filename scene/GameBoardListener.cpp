@@ -370,14 +370,20 @@ void GameBoardListener::Update(bool blocked)
         gui->debugText = overlayText;
 }
 
-int GameBoardListener::GetCursorKind(const std::string& itemName) const
+std::string GameBoardListener::ItemOverState(const std::string& itemName) const
+{
+    return quest ? quest->GetItemOverState(itemName) : std::string();
+}
+
+int GameBoardListener::GetCursorKind(const std::string& itemName) const { return CursorKindOf(ItemOverState(itemName)); }
+
+int GameBoardListener::CursorKindOf(const std::string& state) const
 {
     static const std::pair<const char*, int> kKinds[] = {
         { "watch", 1 }, { "take", 2 }, { "use", 3 }, { "exit", 4 }, { "left", 5 }, { "right", 6 }, { "top", 7 },
         { "bottom", 8 }, { "top_left", 9 }, { "top_right", 10 }, { "bottom_left", 11 }, { "bottom_right", 12 },
         { "ahead", 13 }, { "back", 14 },
     };
-    std::string state = quest ? quest->GetItemOverState(itemName) : std::string();
     if (state == "none")
         return quest && quest->gameMode == 3 ? 0 : -1;
     for (const auto& [name, kind] : kKinds)
@@ -429,10 +435,10 @@ void GameBoardListener::RestoreDefaultCursor()
     gui->secondCursor.show = 0;
 }
 
-void GameBoardListener::OverNode(Node& node, bool leftPressed, bool& keepHoverParticles)
+void GameBoardListener::OverNode(Node& node, const std::string& state, int kind, bool leftPressed,
+    bool& keepHoverParticles)
 {
     const std::string& name = node.name;
-    int kind = GetCursorKind(name);
     hoveredNode = &node;
 
     if (quest && sound) {
@@ -448,7 +454,6 @@ void GameBoardListener::OverNode(Node& node, bool leftPressed, bool& keepHoverPa
         }
     }
 
-    std::string state = quest ? quest->GetItemOverState(name) : std::string();
     int boardX = int(mouseBoardX);
     int boardY = int(mouseBoardY);
     if (state != "invent" && gui) {
@@ -583,9 +588,10 @@ void GameBoardListener::HandleMouse(bool allowed)
             }
             if (node->name.empty())
                 break;
-            kind = GetCursorKind(node->name);
+            const std::string state = ItemOverState(node->name);
+            kind = CursorKindOf(state);
             nodeFound = true;
-            OverNode(*node, leftPressed, keepHoverParticles);
+            OverNode(*node, state, kind, leftPressed, keepHoverParticles);
             break;
         }
     }

@@ -143,6 +143,11 @@ private:
     int64_t TimerElapsed(const char* name) const;
     void RestoreDefaultCursor();
     void StopHintParticles();
-    // What happens when the mouse is over a node this frame.
-    void OverNode(Node& node, bool leftPressed, bool& keepHoverParticles);
+    // The mouse-over state of the item of that name; empty without quest
+    // logic or item.
+    std::string ItemOverState(const std::string& itemName) const;
+    int CursorKindOf(const std::string& overState) const;
+    // What happens when the mouse is over a node this frame (its item's
+    // mouse-over state and the cursor kind of that state).
+    void OverNode(Node& node, const std::string& state, int kind, bool leftPressed, bool& keepHoverParticles);
 };
