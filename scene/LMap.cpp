@@ -44,6 +44,29 @@ std::vector<std::string> SplitWords(const std::string& text)
     return words;
 }
 
+void WarnInvalidLayer(int layer, const std::string& subject)
+{
+    LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(layer) + " for " + subject);
+}
+
+// A node of the kind built from the element; null, after a warning, for an
+// unknown kind or a layer outside 0..17.
+Node* BuildKnownNode(const char* kind, const tinyxml2::XMLElement& element, NodeZone* zone)
+{
+    NodeBuilder build = FindNodeBuilder(kind);
+    if (!build) {
+        LogWarning(std::string(kLoadError) + "Unknown node kind: " + kind);
+        return nullptr;
+    }
+    Node* node = build(element, zone);
+    if (!Node::IsValidLayer(node->layer)) {
+        WarnInvalidLayer(node->layer, "node = " + node->name);
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
 } // namespace
 
 LMapServices& LMap::Services()
@@ -113,19 +136,8 @@ Node* LMap::BuildNode(const tinyxml2::XMLElement& element, NodeZone* zone)
             LogWarning(std::string(kLoadError) + "Zoom zones are not available: zoomnode skipped");
         return nullptr;
     }
-    NodeBuilder build = FindNodeBuilder(kind);
-    if (!build) {
-        LogWarning(std::string(kLoadError) + "Unknown node kind: " + kind);
-        return nullptr;
-    }
-    Node* node = build(element, zone);
-    if (!Node::IsValidLayer(node->layer)) {
-        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
-            + node->name);
-        delete node;
-        return nullptr;
-    }
-    if (std::strcmp(kind, "partnode") == 0)
+    Node* node = BuildKnownNode(kind, element, zone);
+    if (node && std::strcmp(kind, "partnode") == 0)
         if (const char* start = element.Attribute("startEmitter"))
             startEmitters_[node] = ParseLeadingInt(start);
     return node;
@@ -244,8 +256,7 @@ void LMap::AddNode(Node* node)
     entity.SetScale(entity.scaleX, entity.scaleX);
     added_.insert(node);
     if (!Node::IsValidLayer(node->layer)) {
-        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
-            + node->name);
+        WarnInvalidLayer(node->layer, "node = " + node->name);
         return;
     }
     node->Register();
@@ -258,7 +269,7 @@ void LMap::AddNode(Node* node)
 ImageNode* LMap::AddImageNode(const std::string& imageFile, int x, int y, int z, int layer)
 {
     if (!Node::IsValidLayer(layer)) {
-        LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(layer) + " for image " + imageFile);
+        WarnInvalidLayer(layer, "image " + imageFile);
         return nullptr;
     }
     auto* node = new ImageNode(imageFile, x, y, z, layer);
@@ -384,18 +395,9 @@ void LMap::ReadServiceSection(const tinyxml2::XMLElement& section)
 {
     for (const tinyxml2::XMLElement* element = section.FirstChildElement("partnode"); element;
          element = element->NextSiblingElement("partnode")) {
-        NodeBuilder build = FindNodeBuilder("partnode");
-        if (!build) {
-            LogWarning(std::string(kLoadError) + "Unknown node kind: partnode");
+        Node* node = BuildKnownNode("partnode", *element, nullptr);
+        if (!node)
             continue;
-        }
-        Node* node = build(*element, nullptr);
-        if (!Node::IsValidLayer(node->layer)) {
-            LogWarning(std::string(kLoadError) + "Invalid layer " + std::to_string(node->layer) + " for node = "
-                + node->name);
-            delete node;
-            continue;
-        }
         added_.insert(node);
         layers_[size_t(node->layer)].push_back(node);
         if (const char* show = element->Attribute("show"); show && ParseLeadingInt(show) != 0)
