@@ -326,7 +326,6 @@ bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder,
     SetResourceSearchFolder(levelFolder);
     if (mapFile.empty())
         return false;
-    startEmitters_.clear();
     bool taken = Services().takeMap ? Services().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
     if (!taken)
         return false;
