@@ -130,6 +130,12 @@ bool MapPreloader::EvictOne()
     return true;
 }
 
+void MapPreloader::EvictAll()
+{
+    while (EvictOne()) {
+    }
+}
+
 bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
 {
     std::lock_guard step(stepMutex_);
@@ -148,8 +154,7 @@ bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
             failed_.clear();
             current_.clear();
         }
-        while (EvictOne()) {
-        }
+        EvictAll();
     }
     takenMap_ = &gameMap;
 
@@ -171,8 +176,7 @@ bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
             wanted_.erase(mapFile);
         }
         if (!enabled_)
-            while (EvictOne()) {
-            }
+            EvictAll();
         return false;
     }
 
@@ -182,8 +186,7 @@ bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
         current_ = mapFile;
     }
     if (!enabled_)
-        while (EvictOne()) {
-        }
+        EvictAll();
     return true;
 }
 
@@ -290,8 +293,7 @@ void MapPreloader::Stop()
         worker_.join();
     {
         std::lock_guard step(stepMutex_);
-        while (EvictOne()) {
-        }
+        EvictAll();
     }
     std::lock_guard list(listMutex_);
     busy_ = false;

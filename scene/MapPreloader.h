@@ -116,6 +116,9 @@ private:
     // Deletes the first cached map that is neither wanted nor current;
     // false when there is none. Step lock held.
     bool EvictOne();
+    // Deletes every cached map that is neither wanted nor current. Step
+    // lock held.
+    void EvictAll();
     // Adds the map files of the item's targets; whether any were found.
     bool AddItemTargets(const std::string& nodeName);
     bool AddWanted(const std::string& mapFile);
