@@ -45,8 +45,6 @@ MapPreloader::~MapPreloader() { Stop(); }
 
 void MapPreloader::ThreadMain()
 {
-    // Maps built here hold no video until they are shown on the main thread.
-    VideoNode::DeferSetupScope deferVideos;
     for (;;) {
         {
             std::unique_lock list(listMutex_);
@@ -96,6 +94,7 @@ bool MapPreloader::LoadPath(const std::string& mapFile)
     auto map = std::make_unique<LMap>();
     bool loaded;
     {
+        // A cached map holds no video until it is shown on the main thread.
         VideoNode::DeferSetupScope deferVideos;
         loaded = loader_(*map, mapFile);
     }
