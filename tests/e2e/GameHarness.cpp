@@ -274,18 +274,36 @@ DesignFit FitDesign(int width, int height)
     return fit;
 }
 
+// The game window's pixel that shows the design point.
+std::array<int, 2> WindowPointOfDesign(int x, int y)
+{
+    ENG_Window* window = CEngineLib::Peek()->window;
+    return DesignToWindow(window->width, window->height, x, y);
+}
+
 } // namespace
+
+std::array<int, 2> DesignToWindow(int width, int height, int x, int y)
+{
+    DesignFit fit = FitDesign(width, height);
+    return { fit.offsetX + int(x * fit.scale + 0.5), fit.offsetY + int(y * fit.scale + 0.5) };
+}
 
 Action ClickDesign(int x, int y)
 {
     return [=](Pass& pass) {
-        ENG_Window* window = CEngineLib::Peek()->window;
-        DesignFit fit = FitDesign(window->width, window->height);
-        int wx = fit.offsetX + int(x * fit.scale + 0.5);
-        int wy = fit.offsetY + int(y * fit.scale + 0.5);
+        auto [wx, wy] = WindowPointOfDesign(x, y);
         pass.MouseMove(wx, wy);
         pass.MouseButton(SDL_BUTTON_LEFT, true, wx, wy);
         pass.MouseButton(SDL_BUTTON_LEFT, false, wx, wy);
+    };
+}
+
+Action MoveDesign(int x, int y)
+{
+    return [=](Pass& pass) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        pass.MouseMove(wx, wy);
     };
 }
 

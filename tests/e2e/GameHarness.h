@@ -120,6 +120,11 @@ Action Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
 // A left click at a point of the game's 1024 x 768 design, which the window
 // shows fitted keeping its proportions, centred; whatever the window's size.
 Action ClickDesign(int x, int y);
+// Moves the mouse to a point of the design.
+Action MoveDesign(int x, int y);
+// The pixel of a window of that size that shows a point of the design, as
+// the design actions use it (to the nearest pixel).
+std::array<int, 2> DesignToWindow(int width, int height, int x, int y);
 Action Close();
 Action Capture(const std::string& name);
 Action Signal(const std::string& name);

@@ -6,10 +6,8 @@
 
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "engine/EngineLib.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
-#include "engine/window/Window.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetManager.h"
@@ -33,37 +31,6 @@ constexpr int kSceneShown = 30;
 constexpr int kSkyX = 512, kSkyY = 250;
 constexpr int kKeyX = 880, kKeyY = 705;
 constexpr int kLanternX = 360, kLanternY = 640;
-
-// The window point of a design point (the design is fitted into the window
-// keeping its proportions).
-std::array<int, 2> WindowPoint(int width, int height, int x, int y)
-{
-    double scale = std::min(width / 1024.0, height / 768.0);
-    int offsetX = int((width - scale * 1024.0) * 0.5);
-    int offsetY = int((height - scale * 768.0) * 0.5);
-    return { offsetX + int(x * scale + 0.5), offsetY + int(y * scale + 0.5) };
-}
-
-// Moves the mouse to a design point.
-e2e::Action MoveTo(int x, int y)
-{
-    return [=](e2e::Pass& pass) {
-        ENG_Window* window = CEngineLib::Peek()->window;
-        auto p = WindowPoint(window->width, window->height, x, y);
-        pass.MouseMove(p[0], p[1]);
-    };
-}
-
-e2e::Action ClickAt(int x, int y)
-{
-    return [=](e2e::Pass& pass) {
-        ENG_Window* window = CEngineLib::Peek()->window;
-        auto p = WindowPoint(window->width, window->height, x, y);
-        pass.MouseMove(p[0], p[1]);
-        pass.MouseButton(SDL_BUTTON_LEFT, true, p[0], p[1]);
-        pass.MouseButton(SDL_BUTTON_LEFT, false, p[0], p[1]);
-    };
-}
 
 // Logs the GUI's cursor kind with the animated cursor's sequence and step,
 // and the tooltip window's state, text and box.
@@ -133,14 +100,14 @@ std::string ProbeLine(const std::vector<std::string>& log, const std::string& ta
 TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), MoveTo(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kSkyX, kSkyY));
     game.At(e2e::GameFrame(kSceneShown + 2), ReportInterface("sky"));
     game.At(e2e::GameFrame(kSceneShown + 2), e2e::Capture("sky"));
-    game.At(e2e::GameFrame(kSceneShown + 3), MoveTo(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kSceneShown + 3), e2e::MoveDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(kSceneShown + 12), ReportInterface("key"));
     game.At(e2e::GameFrame(kSceneShown + 12), e2e::Capture("key"));
     game.At(e2e::GameFrame(kSceneShown + 24), ReportInterface("later"));
-    game.At(e2e::GameFrame(kSceneShown + 25), MoveTo(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kSceneShown + 25), e2e::MoveDesign(kSkyX, kSkyY));
     game.At(e2e::GameFrame(kSceneShown + 27), ReportInterface("away"));
     game.At(e2e::GameFrame(kSceneShown + 27), e2e::Capture("away"));
     game.CloseAtGameFrame(kSceneShown + 28);
@@ -171,30 +138,30 @@ TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
 
     // The pointer's light body just below its tip, which is the mouse
     // point; the dark night sky a little further off.
-    auto skyPoint = WindowPoint(sky.width, sky.height, kSkyX, kSkyY);
+    auto skyPoint = e2e::DesignToWindow(sky.width, sky.height, kSkyX, kSkyY);
     EXPECT_GT(e2e::Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 9)), 550) << "pointer body";
     EXPECT_LT(e2e::Brightness(sky.At(skyPoint[0] + 3, skyPoint[1] + 40)), 200) << "sky below the pointer";
     EXPECT_LT(e2e::Brightness(sky.At(skyPoint[0] - 6, skyPoint[1] + 9)), 200) << "sky left of the pointer";
 
     // Over the key the "take" sequence adds a hand at the pointer's lower
     // right; the default pointer has none there.
-    auto keyPoint = WindowPoint(over.width, over.height, kKeyX, kKeyY);
+    auto keyPoint = e2e::DesignToWindow(over.width, over.height, kKeyX, kKeyY);
     auto skin = [](const std::array<int, 4>& p) {
         return std::abs(p[0] - 242) < 30 && std::abs(p[1] - 191) < 30 && std::abs(p[2] - 153) < 30;
     };
     EXPECT_GT(CountPixels(over, keyPoint[0] + 19, keyPoint[1] + 20, keyPoint[0] + 28, keyPoint[1] + 28, skin), 20);
     EXPECT_GT(e2e::Brightness(over.At(keyPoint[0] + 3, keyPoint[1] + 9)), 550) << "pointer body over the key";
-    auto awayPoint = WindowPoint(away.width, away.height, kSkyX, kSkyY);
+    auto awayPoint = e2e::DesignToWindow(away.width, away.height, kSkyX, kSkyY);
     EXPECT_EQ(CountPixels(away, awayPoint[0] + 19, awayPoint[1] + 20, awayPoint[0] + 28, awayPoint[1] + 28, skin), 0);
 }
 
 TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), MoveTo(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(kSceneShown + 2), ReportInterface("key"));
     game.At(e2e::GameFrame(kSceneShown + 2), e2e::Capture("tooltip"));
-    game.At(e2e::GameFrame(kSceneShown + 3), MoveTo(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kSceneShown + 3), e2e::MoveDesign(kSkyX, kSkyY));
     game.At(e2e::GameFrame(kSceneShown + 4), e2e::Capture("gone"));
     game.CloseAtGameFrame(kSceneShown + 5);
     e2e::Result run = game.Run();
@@ -215,8 +182,8 @@ TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
     e2e::Image gone = run.Frame("gone");
     ASSERT_FALSE(shown.Empty() || gone.Empty());
     shown.KeepAsPng("interface_tooltip");
-    auto a = WindowPoint(shown.width, shown.height, left, top);
-    auto b = WindowPoint(shown.width, shown.height, left + width, top + height);
+    auto a = e2e::DesignToWindow(shown.width, shown.height, left, top);
+    auto b = e2e::DesignToWindow(shown.width, shown.height, left + width, top + height);
     auto dark = [](const std::array<int, 4>& p) { return e2e::Brightness(p) < 110; };
     auto light = [](const std::array<int, 4>& p) { return p[2] > 180 && e2e::Brightness(p) > 550; };
     int area = (b[0] - a[0] - 4) * (b[1] - a[1] - 4);
@@ -236,7 +203,7 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
         if (debug)
             game.Box().WriteResource("cfg/debug.xml",
                 "<SettingList><InitVars><var varID=\"DebugModeEnabled\" varVal=\"1\"/></InitVars></SettingList>");
-        game.At(e2e::GameFrame(kSceneShown), MoveTo(kSkyX, kSkyY));
+        game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kSkyX, kSkyY));
         game.At(e2e::GameFrame(kSceneShown + 1), e2e::Capture("overlay"));
         game.CloseAtGameFrame(kSceneShown + 2);
         e2e::Result run = game.Run();
@@ -247,8 +214,8 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
             frame.KeepAsPng("interface_overlay");
         // The lines "In game mode", "Fps: ..." and "Cash: off" in the top
         // left corner, over the night sky.
-        auto a = WindowPoint(frame.width, frame.height, 8, 8);
-        auto b = WindowPoint(frame.width, frame.height, 200, 100);
+        auto a = e2e::DesignToWindow(frame.width, frame.height, 8, 8);
+        auto b = e2e::DesignToWindow(frame.width, frame.height, 200, 100);
         counts[debug] = CountPixels(frame, a[0], a[1], b[0], b[1], textColour);
     }
     EXPECT_EQ(counts[0], 0);
@@ -260,9 +227,9 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternAndTheKeyPla
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), ReportSound("entered", "Music", "theme1"));
     game.At(e2e::GameFrame(kSceneShown), ReportSound("before", "Sound", "item_found"));
-    game.At(e2e::GameFrame(kSceneShown + 1), ClickAt(kLanternX, kLanternY));
+    game.At(e2e::GameFrame(kSceneShown + 1), e2e::ClickDesign(kLanternX, kLanternY));
     game.At(e2e::GameFrame(kSceneShown + 2), ReportSound("lantern", "Sound", "Select"));
-    game.At(e2e::GameFrame(kSceneShown + 3), ClickAt(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kSceneShown + 3), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(kSceneShown + 4), ReportSound("key", "Sound", "item_found"));
     game.CloseAtGameFrame(kSceneShown + 5);
     e2e::Result run = game.Run();
