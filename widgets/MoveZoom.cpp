@@ -4,24 +4,12 @@
 #include "engine/Rendering.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
+#include "scene/MapAttributes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
-
-// Toward zero, clamped to the range of int; NaN gives 0.
-int Trunc(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(value);
-}
 
 constexpr int kKeepAxis = 999;
 
@@ -39,8 +27,8 @@ void MoveZoom::SetVisible(bool visible)
             moving = false;
             moveX.current = moveX.target;
             moveY.current = moveY.target;
-            x = Trunc(moveX.target);
-            y = Trunc(moveY.target);
+            x = TruncateToInt(moveX.target);
+            y = TruncateToInt(moveY.target);
         }
         hideAfterZoom = false;
         hideAfterMove = false;
@@ -63,8 +51,8 @@ void MoveZoom::MoveTo(int toX, int toY, uint32_t durationMs, bool hideWhenDone)
         hideAfterMove = hideWhenDone;
     } else {
         moving = false;
-        x = Trunc(targetX);
-        y = Trunc(targetY);
+        x = TruncateToInt(targetX);
+        y = TruncateToInt(targetY);
         moveX = ApproachValue { targetX, 0.0f, targetX };
         moveY = ApproachValue { targetY, 0.0f, targetY };
     }
@@ -114,8 +102,8 @@ void MoveZoom::Step(float seconds)
     if (moving) {
         bool changedX = moveX.Step(seconds);
         bool changedY = moveY.Step(seconds);
-        x = Trunc(moveX.current);
-        y = Trunc(moveY.current);
+        x = TruncateToInt(moveX.current);
+        y = TruncateToInt(moveY.current);
         if (!changedX && !changedY) {
             moving = false;
             OnMoveFinished();
@@ -135,10 +123,10 @@ void MoveZoom::UpdateGeometry()
     effectiveScaleX = scaleX * zoomX;
     effectiveScaleY = scaleY * zoomY;
     // The zoomed rectangle stays centred on the design rectangle.
-    screenX = Trunc(double(scaleX) * (x - Trunc(-0.5 * (1.0 - double(zoomX)) * width)));
-    screenY = Trunc(double(scaleY) * (y - Trunc(-0.5 * (1.0 - double(zoomY)) * height)));
-    screenWidth = Trunc(double(effectiveScaleX) * width);
-    screenHeight = Trunc(double(effectiveScaleY) * height);
+    screenX = TruncateToInt(double(scaleX) * (x - TruncateToInt(-0.5 * (1.0 - double(zoomX)) * width)));
+    screenY = TruncateToInt(double(scaleY) * (y - TruncateToInt(-0.5 * (1.0 - double(zoomY)) * height)));
+    screenWidth = TruncateToInt(double(effectiveScaleX) * width);
+    screenHeight = TruncateToInt(double(effectiveScaleY) * height);
     onScreen = !(screenX + screenWidth < 0 || screenY + screenHeight < 0 || screenX > scaleX * 1024.0f - 1.0f
         || screenY > scaleY * 768.0f - 1.0f);
     clipX = 0;
@@ -148,23 +136,27 @@ void MoveZoom::UpdateGeometry()
         return;
     }
     if (screenX < 0) {
-        clipX = effectiveScaleX != 0.0f ? 3 * Trunc(screenX / double(effectiveScaleX)) : 0;
+        clipX = effectiveScaleX != 0.0f ? 3 * TruncateToInt(screenX / double(effectiveScaleX)) : 0;
         screenWidth += screenX;
         screenX = 0;
     }
     if (screenY < 0) {
-        clipY = effectiveScaleY != 0.0f ? 3 * Trunc(screenY / double(effectiveScaleY)) : 0;
+        clipY = effectiveScaleY != 0.0f ? 3 * TruncateToInt(screenY / double(effectiveScaleY)) : 0;
         screenHeight += screenY;
         screenY = 0;
     }
-    int limitX = Trunc(double(scaleX) * 1024.0);
+    int limitX = TruncateToInt(double(scaleX) * 1024.0);
     if (screenX + screenWidth > limitX) {
-        clipX = effectiveScaleX != 0.0f ? Trunc((limitX - screenWidth - screenX) / double(effectiveScaleX)) : 0;
+        clipX = effectiveScaleX != 0.0f
+            ? TruncateToInt((limitX - screenWidth - screenX) / double(effectiveScaleX))
+            : 0;
         screenWidth = limitX - screenX;
     }
-    int limitY = Trunc(double(scaleY) * 768.0);
+    int limitY = TruncateToInt(double(scaleY) * 768.0);
     if (screenY + screenHeight > limitY) {
-        clipY = effectiveScaleY != 0.0f ? Trunc((limitY - screenHeight - screenY) / double(effectiveScaleY)) : 0;
+        clipY = effectiveScaleY != 0.0f
+            ? TruncateToInt((limitY - screenHeight - screenY) / double(effectiveScaleY))
+            : 0;
         screenHeight = limitY - screenY;
     }
     OnGeometryChanged();
