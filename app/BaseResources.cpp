@@ -10,37 +10,24 @@
 #include "engine/EngineLib.h"
 #include "engine/window/Window.h"
 #include "menus/UserPlayersManager.h"
+#include "scene/MapAttributes.h"
 
 #include <tinyxml2.h>
 
-#include <climits>
 #include <filesystem>
 
 namespace {
 
 BaseResources* g_resources = nullptr;
 
-// Leading blanks, an optional sign and digits; anything else ends the
-// number; 0 without digits. Saturates at the int range.
+// Leading blanks, then the map readers' leading integer.
 int LeadingInteger(const char* text)
 {
     if (!text)
         return 0;
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
         ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > (long long)INT_MAX + 1)
-            value = (long long)INT_MAX + 1;
-    }
-    value = negative ? -value : value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return int(value);
+    return ParseLeadingInt(text);
 }
 
 std::string AttributeOr(const tinyxml2::XMLElement* element, const char* name)
