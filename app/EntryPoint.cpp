@@ -144,8 +144,7 @@ int TindervaleMain(int argc, char** argv)
         SystemDebug::Instance()->Die("Engine init failed!");
     LogLine("Loading: Engine init Ok");
     // Textures made during the rest of start-up go to the shared lists.
-    if (engine->window->MakeSecondContextCurrent() && engine->render->backEnd)
-        engine->render->backEnd->SetDefaultState();
+    TakeSecondContext();
     engine->window->SetCursorVisible(true, true);
 
     LogLine("Loading: TTF Fonts...");

@@ -29,15 +29,6 @@ ENG_Window* EngineWindow()
     return engine ? engine->window : nullptr;
 }
 
-void TakeSecondContext()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (!engine || !engine->window || !engine->window->MakeSecondContextCurrent())
-        return;
-    if (engine->render && engine->render->backEnd)
-        engine->render->backEnd->SetDefaultState();
-}
-
 bool ExitRequested()
 {
     GameBoard* board = GameBoard::Peek();
@@ -75,6 +66,15 @@ const TextFile kGameTexts[] = {
 };
 
 } // namespace
+
+void TakeSecondContext()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    if (!engine || !engine->window || !engine->window->MakeSecondContextCurrent())
+        return;
+    if (engine->render && engine->render->backEnd)
+        engine->render->backEnd->SetDefaultState();
+}
 
 void StartLoaderThread(std::thread& handle) { handle = std::thread([] { LoaderThreadMain(); }); }
 

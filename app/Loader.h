@@ -12,8 +12,10 @@ void StartLoaderThread(std::thread& handle);
 // 1 when every step ran, 0 when the exit flag stopped it (or there is no
 // loading screen to report to).
 int LoaderThreadMain();
-// Stores the stage in the loading screen, then makes the second context
-// current on the calling thread with the default drawing state.
+// Makes the window's second context current on the calling thread with the
+// default drawing state; nothing without a window.
+void TakeSecondContext();
+// Stores the stage in the loading screen, then takes the second context.
 void SetLoaderStage(int stage);
 
 // Main thread, once per loading frame after the loading screen completed:
