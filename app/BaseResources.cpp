@@ -169,8 +169,8 @@ void BaseResources::SavePlayers(bool withGameState)
 {
     if (!saveFolderReady_)
         return;
+    // Asking for the current player brings its play time up to date.
     UserPlayersManager* players = UserPlayersManager::Instance();
-    players->UpdatePlayTime();
     if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
         CEngineLib* engine = CEngineLib::Peek();
         if (engine && engine->window)
@@ -179,7 +179,6 @@ void BaseResources::SavePlayers(bool withGameState)
         // afterwards with the new checksum in place.
         (void)withGameState;
     }
-    players->UpdatePlayTime();
     if (playersFileBroken_ && players->GetPlayers().empty())
         return;
     if (!players->SaveToFile(PlayersFilePath()))

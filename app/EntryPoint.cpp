@@ -42,11 +42,11 @@ void JoinLoader(std::thread& loader)
         loader.join();
 }
 
-// The current player, or the default one while no player is current.
+// The current player (its play time brought up to date), or the default one
+// while no player is current.
 UserPlayersManager::PlayerPtr ActivePlayer()
 {
     UserPlayersManager* players = UserPlayersManager::Instance();
-    players->UpdatePlayTime();
     UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
     return player ? player : players->GetDefaultPlayer();
 }
