@@ -209,8 +209,8 @@ void QUItemManager::ClickItem(const std::string& itemId)
     QUItem& item = *found->second;
     if (item.nodeVisibleSet && !item.nodeVisible)
         return;
-    // A copy: the tasks may change the item's lists.
-    TaskList tasks = item.GetClickTasks("");
+    // RunTasks works on its own copy: the tasks may change the item's lists.
+    const TaskList& tasks = item.GetClickTasks("");
     if (!tasks.empty())
         RunTasks(tasks, true);
     clickUnanswered = false;
