@@ -76,7 +76,8 @@ SurfaceCache::SurfacePtr SurfaceCache::GetSurface(const std::string& path, bool 
 SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int type, int quality, bool,
     bool premultiply)
 {
-    Key key { FullPath(path, true), type, quality, premultiply };
+    const std::string full = FullPath(path, false);
+    Key key { ToLowerCopy(full), type, quality, premultiply };
     std::lock_guard lock(mutex_);
     auto found = cache_.find(key);
     if (found != cache_.end())
@@ -86,7 +87,7 @@ SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int 
     // The mask is kept whoever asks first; callers decide whether to use it.
     surface->buildHitMask = 1;
     ENG_SurfaceManager* manager = Manager();
-    if (!manager || !manager->CreateFromFile(surface.get(), OpenPath(FullPath(path, false)), type, quality, premultiply)) {
+    if (!manager || !manager->CreateFromFile(surface.get(), OpenPath(full), type, quality, premultiply)) {
         LogWarning("LoadSurface: Error loading Resources:" + key.path);
         return nullptr;
     }
