@@ -8,6 +8,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/Surface.h"
 #include "engine/window/Window.h"
 #include "menus/UserPlayersManager.h"
 #include "scene/MapAttributes.h"
@@ -265,7 +266,7 @@ void StartURL(int kind)
 
 BaseResources::SurfacePtr BaseResources::GetSurface(const std::string& path, bool buildHitMask, bool premultiply)
 {
-    return LoadSurface(ResolveResourcePath(path), 202, 103, buildHitMask, premultiply);
+    return LoadSurface(ResolveResourcePath(path), ENG_ALPHA, ENG_32, buildHitMask, premultiply);
 }
 
 bool BaseResources::LoadSurfaceInto(ENG_Surface*, const std::string&, int, int) { return false; }
