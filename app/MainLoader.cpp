@@ -64,7 +64,8 @@ int MainLoader::Init()
 {
     LoadScreenMap(logoMap_, "LogoListFile", "resources/logo/logo.xml");
     LoadScreenMap(loaderMap_, "LoaderFile", "resources/logo/loader.xml");
-    for (Node* node : loaderMap_.AllNodes()) {
+    loaderNodes_ = loaderMap_.AllNodes();
+    for (Node* node : loaderNodes_) {
         if (node->name.find("Front") != std::string::npos) {
             node->SetTransparency(0);
             frontNode_ = node;
@@ -101,7 +102,7 @@ void MainLoader::OnStateChanged(int newState)
     if (newState != kProgress)
         return;
     LoadIndicator::Instance()->SetRunning(true);
-    for (Node* node : loaderMap_.AllNodes())
+    for (Node* node : loaderNodes_)
         if (node != frontNode_)
             node->SetTransparency(255);
 }
@@ -119,7 +120,7 @@ void MainLoader::Render()
         if (Node* logo = CurrentLogo())
             logo->entity.Render();
     } else {
-        for (Node* node : loaderMap_.AllNodes())
+        for (Node* node : loaderNodes_)
             if (node->visible && node->registered && node->entity.show)
                 node->entity.Render();
     }
@@ -131,6 +132,7 @@ void MainLoader::Finish()
 {
     OnFinish();
     logos_.clear();
+    loaderNodes_.clear();
     currentLogo_ = 0;
     frontNode_ = nullptr;
     logoMap_.Clear();

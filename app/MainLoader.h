@@ -129,6 +129,8 @@ private:
     LMap logoMap_;
     LMap loaderMap_;
     std::vector<Node*> logos_;
+    // The loader map's nodes, listed once by Init for every frame's drawing.
+    std::vector<Node*> loaderNodes_;
     size_t currentLogo_ = 0;
     int logoCount_ = 0;
     Node* frontNode_ = nullptr;
