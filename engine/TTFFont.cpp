@@ -337,31 +337,46 @@ bool TTF_Font::Load(const std::string& path, int pixelSize, bool bold, bool ital
 bool TTF_Font::LoadGlyph(uint32_t code)
 {
     std::lock_guard lock(mutex_);
-    if (glyphs_.count(code))
-        return true;
-    if (!face_ || !face_->face)
-        return false;
+    return LoadGlyphLocked(code) != nullptr;
+}
+
+const TTF_Glyph* TTF_Font::LoadGlyphLocked(uint32_t code)
+{
+    if (auto found = glyphs_.find(code); found != glyphs_.end())
+        return found->second.get();
+    if (!face_ || !face_->face || missing_.count(code))
+        return nullptr;
+    // Rasterising fails the same way every time: the character is
+    // remembered so that text drawn every frame does not ask again.
+    const TTF_Glyph* glyph = RasteriseGlyph(code);
+    if (!glyph)
+        missing_.insert(code);
+    return glyph;
+}
+
+const TTF_Glyph* TTF_Font::RasteriseGlyph(uint32_t code)
+{
     FT_Face f = face_->face;
     FT_UInt index = FT_Get_Char_Index(f, FT_ULong(code));
     if (index == 0)
-        return false;
+        return nullptr;
     if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT))
-        return false;
+        return nullptr;
     FT_GlyphSlot slot = f->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         // Bold first, then the italic shear of 0.34375 per unit of height.
         if (bold_ && FT_Outline_Embolden(&slot->outline, 64))
-            return false;
+            return nullptr;
         if (italic_) {
             FT_Matrix shear { 0x10000, 0x5800, 0, 0x10000 };
             FT_Outline_Transform(&slot->outline, &shear);
         }
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL))
-        return false;
+        return nullptr;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer)
-        return false;
+        return nullptr;
     auto glyph = std::make_unique<TTF_Glyph>();
     glyph->code = code;
     glyph->index = index;
@@ -379,15 +394,14 @@ bool TTF_Font::LoadGlyph(uint32_t code)
             else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
                 out[c] = source[c];
             else
-                return false;
+                return nullptr;
         }
     }
     glyph->left = slot->bitmap_left;
     glyph->top = slot->bitmap_top;
     glyph->advance = int(slot->advance.x / 64);
-    glyphs_.emplace(code, std::move(glyph));
     ++rasterised_;
-    return true;
+    return glyphs_.emplace(code, std::move(glyph)).first->second.get();
 }
 
 void TTF_Font::LoadGlyphs(const std::wstring& text)
@@ -407,15 +421,15 @@ const TTF_Glyph* TTF_Font::FindGlyph(uint32_t code)
 
 const TTF_Glyph* TTF_Font::Glyph(uint32_t code)
 {
-    if (loadOnDemand)
-        LoadGlyph(code);
-    return FindGlyph(code);
+    std::lock_guard lock(mutex_);
+    return loadOnDemand ? LoadGlyphLocked(code) : FindGlyph(code);
 }
 
 void TTF_Font::ClearGlyphs()
 {
     std::lock_guard lock(mutex_);
     glyphs_.clear();
+    missing_.clear();
 }
 
 size_t TTF_Font::GetRasterisedCount()

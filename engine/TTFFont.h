@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,8 @@ public:
     bool Load(const std::string& path, int pixelSize, bool bold, bool italic);
 
     // Rasterises a character into the cache; false when the face has no
-    // visible glyph for it (nothing is cached then).
+    // visible glyph for it (no glyph is cached then, and the character is
+    // not tried again until the glyphs are cleared).
     bool LoadGlyph(uint32_t code);
     // Every character of the text that is not cached yet.
     void LoadGlyphs(const std::wstring& text);
@@ -220,6 +222,10 @@ private:
     struct Face;
 
     const TTF_Glyph* Glyph(uint32_t code); // loads on demand
+    // The cached glyph, else rasterised now; null (and remembered as
+    // missing) when the face has no visible glyph. The lock is held.
+    const TTF_Glyph* LoadGlyphLocked(uint32_t code);
+    const TTF_Glyph* RasteriseGlyph(uint32_t code);
     int SpaceWidthLocked();
     int TextWidthLocked(const std::wstring& text, float angle, bool kerning);
     void CloseFace();
@@ -243,6 +249,7 @@ private:
     bool bold_ = false;
     bool italic_ = false;
     std::map<uint32_t, std::unique_ptr<TTF_Glyph>> glyphs_;
+    std::set<uint32_t> missing_; // characters without a visible glyph
     size_t rasterised_ = 0;
 };
 

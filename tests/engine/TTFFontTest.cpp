@@ -115,8 +115,8 @@ TEST_F(FontFixture, GlyphCacheAndMissingCharacters)
     EXPECT_EQ(q->coverage.size(), size_t(q->width) * size_t(q->rows));
     EXPECT_GT(*std::max_element(q->coverage.begin(), q->coverage.end()), 200);
 
-    // A character the face lacks is never cached, so each look-up tries again
-    // and rasterises nothing.
+    // A character the face lacks is never cached as a glyph, and asking for
+    // it again rasterises nothing.
     const size_t before = sans->GetRasterisedCount();
     EXPECT_FALSE(sans->LoadGlyph(kMissing));
     EXPECT_FALSE(sans->LoadGlyph(kMissing));
