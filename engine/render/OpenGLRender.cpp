@@ -21,6 +21,15 @@ std::string GLText(GLenum name)
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NO DATA");
 }
 
+// The letter of a bitmap font that draws this byte; null when it has none.
+const ENG_FontChar* FindFontChar(const ENG_BitmapFontView& font, unsigned char byte)
+{
+    for (size_t c = 0; c < font.count; ++c)
+        if (font.chars[c].character == byte)
+            return &font.chars[c];
+    return nullptr;
+}
+
 } // namespace
 
 OpenGLRender::OpenGLRender() : scratch_(new float[kScratchVertices * kFloatsPerVertex]()) {}
@@ -250,14 +259,9 @@ bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw
 int OpenGLRender::GetLineWidth(const ENG_BitmapFontView& font, const std::string& text, size_t from, int charSpacing)
 {
     int width = 0;
-    for (size_t i = from; i < text.size() && text[i] != '\n'; ++i) {
-        for (size_t c = 0; c < font.count; ++c) {
-            if (font.chars[c].character == static_cast<unsigned char>(text[i])) {
-                width += font.chars[c].width + charSpacing;
-                break;
-            }
-        }
-    }
+    for (size_t i = from; i < text.size() && text[i] != '\n'; ++i)
+        if (const ENG_FontChar* found = FindFontChar(font, static_cast<unsigned char>(text[i])))
+            width += found->width + charSpacing;
     return width;
 }
 
@@ -291,13 +295,7 @@ void OpenGLRender::BlitText(const ENG_BitmapFontView& font, const std::string& t
             penY += float(lineSpacing);
             continue;
         }
-        const ENG_FontChar* found = nullptr;
-        for (size_t c = 0; c < font.count; ++c) {
-            if (font.chars[c].character == byte) {
-                found = &font.chars[c];
-                break;
-            }
-        }
+        const ENG_FontChar* found = FindFontChar(font, byte);
         if (!found)
             continue;
         PushModelView();
