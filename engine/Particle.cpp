@@ -187,10 +187,8 @@ void ENG_Particle::PlaceRandomly()
         float r2 = float(random.Below(32768)) / 32767.0f;
         x = placeX1 + int(r * float(width));
         y = placeY1 + int(r2 * float(height));
-        if (!placeMask->HasHitMask())
-            break;
-        int mx = x - placeX1, my = y - placeY1;
-        if (mx >= 0 && my >= 0 && mx < placeMask->Width() && my < placeMask->Height() && placeMask->HitMaskAt(mx, my) != 0)
+        // Outside the mask HitMaskAt answers 0, like a transparent pixel.
+        if (!placeMask->HasHitMask() || placeMask->HitMaskAt(x - placeX1, y - placeY1) != 0)
             break;
     }
     SetPosition(float(x), float(y));
