@@ -57,26 +57,28 @@ int ENG_Animation::GetSequenceHeight(int sequence) const
     return HasSequence(sequence) ? sequences[size_t(sequence)].height : 0;
 }
 
-ENG_AnimationFrame* ENG_Animation::GetCurrentFrame()
-{
-    if (!HasSequence(currentSequence))
-        return nullptr;
-    const ENG_AnimationSequence& s = sequences[size_t(currentSequence)];
-    if (s.position < 0 || s.position >= int(s.steps.size()))
-        return nullptr;
-    int frame = s.steps[size_t(s.position)].frameIndex;
-    return frame >= 0 && frame < int(frames.size()) ? &frames[size_t(frame)] : nullptr;
-}
-
-ENG_Surface* ENG_Animation::GetFrameSurface(int position, int sequence)
+const ENG_SequenceStep* ENG_Animation::StepAt(int sequence, int position) const
 {
     if (!HasSequence(sequence))
         return nullptr;
-    const ENG_AnimationSequence& s = sequences[size_t(sequence)];
-    if (position < 0 || position >= int(s.steps.size()))
+    const std::vector<ENG_SequenceStep>& steps = sequences[size_t(sequence)].steps;
+    return position >= 0 && position < int(steps.size()) ? &steps[size_t(position)] : nullptr;
+}
+
+ENG_AnimationFrame* ENG_Animation::FrameAt(int sequence, int position)
+{
+    const ENG_SequenceStep* step = StepAt(sequence, position);
+    if (!step || step->frameIndex < 0 || step->frameIndex >= int(frames.size()))
         return nullptr;
-    int frame = s.steps[size_t(position)].frameIndex;
-    return frame >= 0 && frame < int(frames.size()) ? frames[size_t(frame)].surface.get() : nullptr;
+    return &frames[size_t(step->frameIndex)];
+}
+
+ENG_AnimationFrame* ENG_Animation::GetCurrentFrame() { return FrameAt(currentSequence, GetPosition(currentSequence)); }
+
+ENG_Surface* ENG_Animation::GetFrameSurface(int position, int sequence)
+{
+    ENG_AnimationFrame* frame = FrameAt(sequence, position);
+    return frame ? frame->surface.get() : nullptr;
 }
 
 int ENG_Animation::GetPosition(int sequence) const
@@ -94,12 +96,8 @@ void ENG_Animation::SetPosition(int sequence, int position)
 
 int ENG_Animation::GetFrameTime(int sequence) const
 {
-    if (!HasSequence(sequence))
-        return 0;
-    const ENG_AnimationSequence& s = sequences[size_t(sequence)];
-    if (s.position < 0 || s.position >= int(s.steps.size()))
-        return 0;
-    return s.steps[size_t(s.position)].time;
+    const ENG_SequenceStep* step = StepAt(sequence, GetPosition(sequence));
+    return step ? step->time : 0;
 }
 
 uint32_t ENG_Animation::GetFrameElapsed(int sequence) const
@@ -117,13 +115,11 @@ std::string ENG_Animation::GetTimerName(int sequence) const
 
 bool ENG_Animation::GetStepCommand(int sequence, std::string& command, std::string& params) const
 {
-    if (!HasSequence(sequence))
+    const ENG_SequenceStep* step = StepAt(sequence, GetPosition(sequence));
+    if (!step)
         return false;
-    const ENG_AnimationSequence& s = sequences[size_t(sequence)];
-    if (s.position < 0 || s.position >= int(s.steps.size()))
-        return false;
-    command = s.steps[size_t(s.position)].command;
-    params = s.steps[size_t(s.position)].params;
+    command = step->command;
+    params = step->params;
     return true;
 }
 

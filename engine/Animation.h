@@ -128,6 +128,12 @@ public:
     int rangeEnd = -1;
     // The manager whose list holds the animation (kept by that manager).
     std::atomic<ENG_AnimationManager*> listedBy { nullptr };
+
+private:
+    // Step `position` of `sequence`, and the frame it shows; null when
+    // either is out of range.
+    const ENG_SequenceStep* StepAt(int sequence, int position) const;
+    ENG_AnimationFrame* FrameAt(int sequence, int position);
 };
 
 constexpr int ENG_ANIMATION_FADE_SOLID = 0;
