@@ -185,6 +185,13 @@ void DebugLog::Close()
     open_ = false;
 }
 
+std::string EngineObjectName(const void* object)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", object);
+    return text;
+}
+
 void CloseLogs()
 {
     DebugLog::DeleteInstance();

@@ -59,5 +59,8 @@ inline void EngineCannotBeDone(const std::string& reason)
     EngineLog(reason, DebugLog::ERROR);
 }
 
+// The address that names an object (a surface, an entity) in the engine log.
+std::string EngineObjectName(const void* object);
+
 // Deletes the engine log (closing it), then the game log.
 void CloseLogs();

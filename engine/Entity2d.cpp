@@ -1,14 +1,13 @@
 #include "engine/Entity2d.h"
 
 #include "engine/Animation.h"
+#include "engine/DebugLog.h"
 #include "engine/Entity2dManager.h"
 #include "engine/Font.h"
 #include "engine/Particle.h"
 #include "engine/Surface.h"
 #include "engine/Video.h"
 #include "engine/render/Render.h"
-
-#include <cstdio>
 
 ENG_Entity2d::ENG_Entity2d()
 {
@@ -24,12 +23,7 @@ ENG_Entity2d::~ENG_Entity2d()
     DeleteBoundingAreas();
 }
 
-std::string ENG_Entity2d::Identity(const ENG_Entity2d* entity)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", static_cast<const void*>(entity));
-    return text;
-}
+std::string ENG_Entity2d::Identity(const ENG_Entity2d* entity) { return EngineObjectName(entity); }
 
 void ENG_Entity2d::Init()
 {

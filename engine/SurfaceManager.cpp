@@ -7,8 +7,6 @@
 #include "engine/TextureBuilder.h"
 #include "engine/render/Render.h"
 
-#include <cstdio>
-
 namespace {
 
 void CannotBeDone() { EngineCannotBeDone("Invalid Id or SurfaceManager not correctly initialized"); }
@@ -27,12 +25,7 @@ ENG_SurfaceManager::ENG_SurfaceManager() = default;
 
 ENG_SurfaceManager::~ENG_SurfaceManager() { End(); }
 
-std::string ENG_SurfaceManager::Identity(const ENG_Surface* surface)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", static_cast<const void*>(surface));
-    return text;
-}
+std::string ENG_SurfaceManager::Identity(const ENG_Surface* surface) { return EngineObjectName(surface); }
 
 bool ENG_SurfaceManager::Init(ENG_ImageManager* images, ENG_Render* newRender)
 {
