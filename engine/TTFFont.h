@@ -75,6 +75,8 @@ struct TTF_RenderRequest {
     // Masked blending: coverage is cut by the mask's value at each target
     // pixel (outside the mask the text is hidden).
     const ENG_Image* mask = nullptr;
+
+    bool operator==(const TTF_RenderRequest&) const = default;
 };
 
 // What rendering into a surface gives: both belong to the caller (delete the

@@ -27,8 +27,6 @@ public:
     ENG_Surface* Surface() const { return surface_; }
 
 private:
-    bool Same(const std::string& fontName, const std::wstring& text, const TTF_RenderRequest& request) const;
-
     ENG_Surface* surface_ = nullptr;
     bool valid_ = false;
     std::string fontName_;
