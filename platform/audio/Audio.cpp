@@ -480,8 +480,9 @@ void CloseStreamFile(Stream& s)
     }
 }
 
-// Looks a stream up for a call that changes it. Library mutex held.
-Stream* Lookup(Handle handle)
+// Looks a stream up for a call that changes it: its place in the list, or
+// null with the error set. Library mutex held.
+std::shared_ptr<Stream>* LookupEntry(Handle handle)
 {
     Library& lib = Lib();
     if (!lib.started) {
@@ -493,7 +494,13 @@ Stream* Lookup(Handle handle)
         Fail(kErrHandle);
         return nullptr;
     }
-    return it->second.get();
+    return &it->second;
+}
+
+Stream* Lookup(Handle handle)
+{
+    std::shared_ptr<Stream>* entry = LookupEntry(handle);
+    return entry ? entry->get() : nullptr;
 }
 
 // stdio file callbacks for OpenStreamFile.
@@ -741,9 +748,10 @@ bool CloseStream(Handle handle)
     std::shared_ptr<Stream> stream;
     {
         std::lock_guard<std::mutex> lock(lib.mutex);
-        if (!Lookup(handle))
+        std::shared_ptr<Stream>* entry = LookupEntry(handle);
+        if (!entry)
             return false;
-        stream = lib.streams[handle];
+        stream = std::move(*entry);
         lib.streams.erase(handle);
     }
     std::lock_guard<std::mutex> io(stream->io);
@@ -758,9 +766,10 @@ bool Play(Handle handle, bool restart)
     bool seek = restart;
     {
         std::lock_guard<std::mutex> lock(lib.mutex);
-        if (!Lookup(handle))
+        std::shared_ptr<Stream>* entry = LookupEntry(handle);
+        if (!entry)
             return false;
-        stream = lib.streams[handle];
+        stream = *entry;
         if (stream->ring.empty())
             stream->ring.assign(size_t(stream->capacity) * size_t(stream->channels), 0.0f);
         if (!restart) {
@@ -945,9 +954,10 @@ bool SetPosition(Handle handle, int64_t bytes)
     int64_t frame;
     {
         std::lock_guard<std::mutex> lock(lib.mutex);
-        if (!Lookup(handle))
+        std::shared_ptr<Stream>* entry = LookupEntry(handle);
+        if (!entry)
             return false;
-        stream = lib.streams[handle];
+        stream = *entry;
         frame = bytes < 0 ? -1 : bytes / (int64_t(stream->fileChannels) * 2);
         if (frame < 0 || (stream->lengthFrames >= 0 && frame > stream->lengthFrames))
             return Fail(kErrPosition);
