@@ -448,14 +448,20 @@ std::vector<std::shared_ptr<Stream>> StreamsToFill()
     return list;
 }
 
+// Tops up the ring of every playing stream that is short of its read-ahead.
+void FillStreams()
+{
+    for (auto& stream : StreamsToFill()) {
+        std::lock_guard<std::mutex> io(stream->io);
+        FillLocked(*stream);
+    }
+}
+
 void DecoderThread()
 {
     Library& lib = Lib();
     for (;;) {
-        for (auto& stream : StreamsToFill()) {
-            std::lock_guard<std::mutex> io(stream->io);
-            FillLocked(*stream);
-        }
+        FillStreams();
         std::unique_lock<std::mutex> lock(lib.wakeMutex);
         if (lib.wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return lib.quit; }))
             return;
@@ -1012,10 +1018,7 @@ bool MixOffline(float* out, uint32_t frames)
     }
     while (frames > 0) {
         uint32_t n = std::min(frames, kMixBlock);
-        for (auto& stream : StreamsToFill()) {
-            std::lock_guard<std::mutex> io(stream->io);
-            FillLocked(*stream);
-        }
+        FillStreams();
         std::lock_guard<std::mutex> lock(lib.mutex);
         MixLocked(out, n);
         out += size_t(n) * size_t(lib.channels);
