@@ -61,7 +61,6 @@ struct Stream {
     std::vector<float> decodeBuffer;
 
     // Everything below is guarded by the library mutex.
-    Handle handle = 0;
     int fileChannels = 1;
     int channels = 1; // channels kept in the ring (1 or 2)
     uint32_t rate = 44100;
@@ -730,12 +729,12 @@ Handle OpenStream(const FileCallbacks& callbacks, void* user)
         Fail(kErrNotStarted);
         return 0;
     }
-    s.handle = lib.nextHandle++;
+    Handle handle = lib.nextHandle++;
     if (lib.nextHandle == 0)
         lib.nextHandle = 1;
-    lib.streams[s.handle] = stream;
+    lib.streams[handle] = stream;
     Succeed();
-    return s.handle;
+    return handle;
 }
 
 Handle OpenStreamFile(const char* path)
