@@ -78,6 +78,8 @@ const char* PlaylistStateName(const PlaylistState& s)
 
 Playlist::Playlist(std::string id, SoundManager* sounds) : id_(std::move(id)), sounds_(sounds) {}
 
+SoundManager* Playlist::Sounds() const { return sounds_ ? sounds_ : SoundManager::Instance(); }
+
 const PlaylistSong* Playlist::CurrentSong() const
 {
     return current_ < songs_.size() ? &songs_[current_] : nullptr;
@@ -135,7 +137,7 @@ void Playlist::Shuffle()
 // library error on the way counts as no.
 bool Playlist::StreamQuestion(bool sliding)
 {
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong* song = CurrentSong();
     if (!song || !sounds->IsEnabled())
         return false;
@@ -211,7 +213,7 @@ void Playlist::Advance(Move move, PlaylistState& result)
 
 void Playlist::PlayCurrentSong(PlaylistState& result)
 {
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
     if (fadeTime_ > 0 && fadeTime_ < song.length)
         FadeInCurrentSong();
@@ -225,7 +227,7 @@ void Playlist::FadeInCurrentSong()
 {
     if (fadeTime_ <= 0 || !CurrentSong())
         return;
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
     sounds->RestoreSoundVolume(song.channel, song.name);
     float volume = sounds->GetSoundVolume(song.channel, song.name);
@@ -236,7 +238,7 @@ void Playlist::FadeOutCurrentSong(bool unconditional, bool toStop)
 {
     if (fadeTime_ <= 0 || !CurrentSong())
         return;
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
     int error = 0;
     double position = sounds->GetSoundTime(song.channel, song.name, &error, true) * 1000.0;
@@ -253,7 +255,7 @@ void Playlist::FadeOutCurrentSong(bool unconditional, bool toStop)
 
 void Playlist::PauseCurrentSong(PlaylistState& result)
 {
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
     if (sounds->PauseSound(song.channel, song.name) == SoundManager::kWrongState)
         Trace("Pause fail!!!");
@@ -264,7 +266,7 @@ void Playlist::PauseCurrentSong(PlaylistState& result)
 
 void Playlist::StopCurrentSong(bool fadeAllowed, PlaylistState& result)
 {
-    SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+    SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
     audio::Handle stream = sounds->GetSoundHandle(song.channel, song.name);
     if (fadeAllowed && fadeTime_ > 0 && audio::GetActivity(stream) != audio::kPaused)
@@ -289,7 +291,7 @@ PlaylistState Playlist::Transition(PlaylistState wanted)
         if (wanted == PL_T_PREPLAY)
             Advance(Move::First, wanted);
     } else if (PausedGroup(stored) || stored == PL_DELAYPAUSED) {
-        SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
+        SoundManager* sounds = Sounds();
         const PlaylistSong& song = songs_[current_];
         if (wanted == PL_T_PREPLAY) {
             if (sounds->ResumeSound(song.channel, song.name) == SoundManager::kWrongState)
@@ -357,10 +359,8 @@ bool Playlist::Start()
     // Paused or still fading out: that song ends here.
     if (!(state_ == PL_STOP)) {
         StopDelay();
-        if (const PlaylistSong* song = CurrentSong()) {
-            SoundManager* sounds = sounds_ ? sounds_ : SoundManager::Instance();
-            sounds->StopSound(song->channel, song->name);
-        }
+        if (const PlaylistSong* song = CurrentSong())
+            Sounds()->StopSound(song->channel, song->name);
         state_ = PL_STOP;
     }
     current_ = 0;

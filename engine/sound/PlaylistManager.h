@@ -78,6 +78,8 @@ private:
     friend class PlaylistManager;
 
     enum class Move { First, Next };
+    // The sound manager given at construction, else the process-wide one.
+    SoundManager* Sounds() const;
     PlaylistState Refresh(PlaylistState s);
     void Advance(Move move, PlaylistState& result);
     bool HasDelay();
