@@ -544,10 +544,9 @@ bool PlaylistManager::Pause(const std::string& id, bool pause)
 
 void PlaylistManager::Update(bool paused)
 {
-    std::lock_guard lock(mutex_);
-    paused_ = paused;
     if (paused)
         return;
+    std::lock_guard lock(mutex_);
     for (auto& [id, p] : playlists_) {
         const PlaylistState stored = p->State();
         if (!stored.play && !stored.active && !stored.sliding && !stored.delay)

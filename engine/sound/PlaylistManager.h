@@ -146,6 +146,5 @@ private:
 
     std::recursive_mutex mutex_;
     std::map<std::string, std::unique_ptr<Playlist>> playlists_;
-    bool paused_ = true;
     SoundManager* sounds_;
 };
