@@ -517,8 +517,7 @@ bool PlaylistManager::Stop(const std::string& id)
     std::lock_guard lock(mutex_);
     if (id.empty()) {
         for (auto& [name, p] : playlists_)
-            if (p->State().play || p->State().pause || p->State().delay)
-                p->RequestStop();
+            p->RequestStop(); // a playlist at rest ignores it
         return true;
     }
     auto it = playlists_.find(id);
