@@ -170,15 +170,12 @@ int SoundManager::RemoveSound(const std::string& channel, const std::string& sou
     std::lock_guard lock(mutex_);
     SoundChannel* c = Channel(channel);
     auto it = c ? c->sounds.find(sound) : std::map<std::string, SoundEntry>::iterator();
-    bool known = c && it != c->sounds.end();
+    if (!c || it == c->sounds.end())
+        return kUnknownSound;
     if (!enabled_) {
-        if (!known)
-            return kUnknownSound;
         c->sounds.erase(it);
         return kDone;
     }
-    if (!known)
-        return kUnknownSound;
     audio::Stop(it->second.stream);
     int code = CheckError(kDone);
     if (code != kDone)
