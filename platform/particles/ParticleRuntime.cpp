@@ -733,7 +733,6 @@ bool ParticleRuntime::Place(DefUse& use, int width, int height, int frameStep, f
                                              items[i].layer, items[i].frame});
         }
         use.placement = std::move(placement);
-        use.placed = true;
         return true;
     }
     return Fail("emitter \"" + def.name + "\" does not fit into an atlas");
@@ -745,9 +744,9 @@ void ParticleRuntime::Release(const EmitterDef* def)
     if (it == uses_.end() || --it->second.emitters > 0)
         return;
     DefUse& use = it->second;
-    if (use.placed && !reclaim_)
+    if (use.placement && !reclaim_)
         return; // the space stays taken; loading the same description again reuses it
-    if (use.placed) {
+    if (use.placement) {
         auto atlas = std::find_if(atlases_.begin(), atlases_.end(),
                                   [&](const Atlas& a) { return a.id == use.placement->atlasId; });
         if (atlas != atlases_.end()) {
@@ -784,7 +783,7 @@ void ParticleRuntime::PlanAtlases(int width, int height, std::span<const Emitter
         if (!e)
             continue;
         DefUse& use = uses_[e->def.get()];
-        if (!use.placed)
+        if (!use.placement)
             Place(use, width, height, frameStep, scaleStep);
     }
 }
@@ -845,7 +844,7 @@ bool ParticleRuntime::FirstList(EmitterHandle emitter, ParticleList& list)
     if (!e)
         return false;
     auto use = uses_.find(e->def.get());
-    if (use == uses_.end() || !use->second.placed)
+    if (use == uses_.end() || !use->second.placement)
         return false;
     int atlas = DeliveredIndex(use->second.placement->atlasId);
     if (atlas < 0)

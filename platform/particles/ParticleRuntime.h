@@ -280,8 +280,7 @@ private:
     struct DefUse {
         std::shared_ptr<const EmitterDef> def;
         int emitters = 0;
-        bool placed = false;
-        std::unique_ptr<AtlasPlacement> placement;
+        std::unique_ptr<AtlasPlacement> placement; // null until the images are placed
     };
     struct PendingChange {
         AtlasChangeKind kind;
