@@ -58,8 +58,6 @@ void GUIEdit::SetFocus(bool on)
         blinkTimer.Stop();
 }
 
-void GUIEdit::OnMouseDown(GUIElement* element, int x, int y) { GUIElement::OnMouseDown(element, x, y); }
-
 void GUIEdit::SetCursorPos(int index) { caretIndex = std::clamp(index, -1, int(text.size()) - 1); }
 
 void GUIEdit::OnTextChanged()

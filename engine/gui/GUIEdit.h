@@ -24,7 +24,6 @@ public:
     void Render() override;
     // Gaining the focus restarts the blink, losing it stops the blink.
     void SetFocus(bool on) override;
-    void OnMouseDown(GUIElement* element, int x, int y) override;
     // Edits while enabled and without Ctrl or Alt; the key-down callback
     // runs afterwards in every case.
     void OnKeyDown(GUIElement* element, int key, int ctrl, int shift, int alt) override;
