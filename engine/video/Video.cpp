@@ -172,6 +172,11 @@ void ENG_Video::SetUpSubtitles(const std::string& path)
         return;
     }
     subtitlesOn_ = true;
+    RewindSubtitles();
+}
+
+void ENG_Video::RewindSubtitles()
+{
     ShowSubtitleText(std::wstring());
     nextSubtitleCheck_ = cues_.begin()->second.start / 1000;
 }
@@ -209,11 +214,9 @@ void ENG_Video::Play()
             StreamFailed(colour_, false);
         if (hasAlpha_ && !alpha_.Rewind())
             StreamFailed(alpha_, true);
-        if (subtitlesOn_) {
-            // Every run shows its subtitles from the first cue on.
-            ShowSubtitleText(std::wstring());
-            nextSubtitleCheck_ = cues_.begin()->second.start / 1000;
-        }
+        // Every run shows its subtitles from the first cue on.
+        if (subtitlesOn_)
+            RewindSubtitles();
         if (!pausedByManager_) {
             clockStart_ = Now();
             PlayTrack(soundKey_);
@@ -221,31 +224,38 @@ void ENG_Video::Play()
         stopped_ = false;
         resyncSound_ = false;
     } else if (paused_) {
-        paused_ = false;
-        ContinueTrack(soundKey_);
-        pauseCorrection_ = Since(Now(), clockStart_) - lastFrameTime_;
-        resyncSound_ = false;
+        Unpause(Now());
     }
+}
+
+void ENG_Video::PauseRun()
+{
+    paused_ = true;
+    PauseTrack(soundKey_);
+    resyncSound_ = true;
+}
+
+void ENG_Video::Unpause(uint32_t now)
+{
+    paused_ = false;
+    ContinueTrack(soundKey_);
+    pauseCorrection_ = Since(now, clockStart_) - lastFrameTime_;
+    resyncSound_ = false;
 }
 
 void ENG_Video::Pause()
 {
     if (stopped_ || paused_)
         return;
-    paused_ = true;
-    PauseTrack(soundKey_);
-    resyncSound_ = true;
+    PauseRun();
 }
 
 void ENG_Video::PauseByManager()
 {
     if (paused_ || keepPlaying_)
         return;
-    if (!stopped_) {
-        paused_ = true;
-        PauseTrack(soundKey_);
-        resyncSound_ = true;
-    }
+    if (!stopped_)
+        PauseRun();
     pausedByManager_ = true;
 }
 
@@ -256,12 +266,8 @@ void ENG_Video::Resume()
     const uint32_t now = Now();
     if (colour_.shownFrames == 0)
         clockStart_ = now;
-    if (!stopped_ && paused_) {
-        paused_ = false;
-        ContinueTrack(soundKey_);
-        pauseCorrection_ = Since(now, clockStart_) - lastFrameTime_;
-        resyncSound_ = false;
-    }
+    if (!stopped_ && paused_)
+        Unpause(now);
     pausedByManager_ = false;
 }
 

@@ -125,6 +125,14 @@ public:
 
 private:
     void SetUpSubtitles(const std::string& path);
+    // Clears the text and waits for the first cue again.
+    void RewindSubtitles();
+    // Holds the run and its sound track; the track is moved back in step
+    // at the next update.
+    void PauseRun();
+    // Lets a paused run go on; the time paused is taken out of the next
+    // interval.
+    void Unpause(uint32_t now);
     void ShowSubtitleText(const std::wstring& text);
     void UpdateSubtitles();
     void OpenAlpha(const std::string& path);
