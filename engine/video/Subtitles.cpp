@@ -155,10 +155,8 @@ bool ParseSubtitles(std::string_view text, SubtitleTable& table)
 bool LoadSubtitles(const std::string& path, SubtitleTable& table)
 {
     std::string text;
-    if (!ReadVideoCompanionFile(path, text))
-        return false;
-    table.clear();
-    return !text.empty() && ParseSubtitles(text, table);
+    // An empty file holds no cue: the parse empties the table and fails.
+    return ReadVideoCompanionFile(path, text) && ParseSubtitles(text, table);
 }
 
 std::wstring GetSubtitleText(const SubtitleTable& table, int64_t timeUs)
