@@ -1,5 +1,8 @@
 #include "app/ParseUtils.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cwctype>
 
 namespace {
@@ -106,4 +109,15 @@ std::wstring SanitizeFileName(const std::wstring& name)
         && base[3] >= L'0' && base[3] <= L'9')
         return base + L"!" + rest;
     return result;
+}
+
+int32_t NumberToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    return int32_t(value);
 }

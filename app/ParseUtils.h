@@ -22,3 +22,8 @@ bool MatchesIgnoreCase(const wchar_t* begin, const wchar_t* end, const wchar_t* 
 // A player's name as a file id the file system accepts: unsafe ASCII
 // characters become their decimal codes, reserved device names get "!".
 std::wstring SanitizeFileName(const std::wstring& name);
+
+// The one conversion of floating-point values (Lua numbers, task values,
+// layout values) to integers: NaN gives 0, anything else is clamped to the
+// 32-bit range and truncated toward zero.
+int32_t NumberToInt(double value);

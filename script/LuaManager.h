@@ -2,13 +2,115 @@
 
 #include "app/SingletonTemplate.h"
 
-// The script host. The Lua state, the script files and the script routines
-// come with the script subsystem; until then there is nothing to run.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct lua_State;
+class LuaCall;
+class LuaCommand;
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+// The script host: the one Lua 5.1 state, the script files, the command
+// registry and the running script effects.
+//
+// The state is a sandbox: the base, string, table and math libraries (no
+// dofile, loadfile, string.dump; load and loadstring refuse precompiled
+// chunks), and an os table holding only time, clock, date and difftime.
+// print writes its line to the game log.
+//
+// Every file under the resources folder + setting "LuaRoot" (default
+// "scripts"), in every subfolder, runs once at init, in the sorted order of
+// the paths; names beginning with "." and hidden entries are left out. A
+// file that fails does not keep the later ones from running. A precompiled
+// file (first byte 27) is refused.
+//
+// Nothing in here runs Lua code outside a protected call, and no host
+// function raises a Lua error: failures are warnings (and, while cheats
+// are on, message boxes) and the script gets nothing back.
 class LuaManager : public SingletonTemplate<LuaManager> {
 public:
-    // Creates the state once and runs the script files.
-    void init() {}
-    // The per-frame step of the running script routines; mouseFree tells
-    // whether no widget window took the mouse this frame.
-    void Update(bool /*mouseFree*/) {}
+    LuaManager();
+    ~LuaManager();
+    LuaManager(const LuaManager&) = delete;
+    LuaManager& operator=(const LuaManager&) = delete;
+
+    // Builds the state and runs the scripts; nothing when a state exists.
+    void init();
+    // Stops the effects, deletes the commands, closes the state. The
+    // effect ids keep counting.
+    void Shutdown();
+    // The script reload: clearEffects first (the effect table must not
+    // name the commands about to be deleted), then Shutdown and init, then
+    // registerCommands registers the quest commands again.
+    void Reload(const std::function<void()>& clearEffects, const std::function<void()>& registerCommands);
+
+    lua_State* GetState() const { return state_; }
+
+    // The scripts folder: the resources folder + setting "LuaRoot".
+    static std::string ScriptsFolder();
+    // Runs every script file of the folder tree; false when any failed.
+    bool LoadScripts(const std::string& folder);
+    // Loads and runs one file; true when it could be read and compiled
+    // (also when running it failed, which is reported).
+    bool RunScriptFile(const std::string& path);
+    // The same for a file's text; chunkName names it in Lua's messages.
+    bool RunScriptBuffer(const std::string& buffer, const std::string& path, const std::string& chunkName);
+
+    // Binds the command into the state (the Lua global of its name) and
+    // files it under its name; the host owns it. A second command of a
+    // name already filed is deleted with a warning, the first one keeps
+    // serving the name.
+    void RegisterCommand(std::unique_ptr<LuaCommand> command);
+    LuaCommand* FindCommand(const std::string& id) const;
+    // The body of every command's Lua global: runs the command; the number
+    // of results it left on the stack.
+    int DispatchCommand(const std::string& id);
+
+    // Calls the global object + "_on" + event when it is a function; true
+    // also when there is none, false when it failed.
+    bool CallEventHandler(const std::string& event, const std::string& object);
+    // What a window calls when it raises an event.
+    bool RaiseEvent(const std::string& object, const std::string& event) { return CallEventHandler(event, object); }
+
+    // Logs text as a warning, with Lua's message when one is on top of the
+    // stack (taken off); while cheats are on, also queued for a message box.
+    void ReportError(const std::string& text);
+
+    // A script call read from a task list's "effect" (kind 1) or "run"
+    // (kind 2) element; empty when the element is not valid.
+    std::shared_ptr<LuaCall> CreateRoutineFromXml(const tinyxml2::XMLElement* element, int kind);
+    // Runs the call for the caller sourceId (force: whatever its source
+    // rule): a plain call at once; an effect gets the next effect id, is
+    // filed among the running effects and makes its first call.
+    bool RunRoutine(const std::string& sourceId, bool force, const std::shared_ptr<LuaCall>& routine);
+    void StopRoutine(const std::shared_ptr<LuaCall>& routine);
+    bool IsEffectRunning(int effectId) const { return running_.count(effectId) != 0; }
+    // The id the next effect takes: counts from 0 for the life of the
+    // process, never reset.
+    static int NextEffectId() { return nextEffectId_; }
+    // The body of "getObjects" (effect id): a table of the names of the
+    // running effect's objects.
+    int PushEffectObjects(lua_State* state);
+
+    // The per-frame step of the running effects (they wait while the game
+    // is paused); skipAllowed: no window took the mouse this frame.
+    void Update(bool skipAllowed);
+
+private:
+    void OpenSandbox();
+    void RegisterHostFunction(const char* name, int (*function)(lua_State*));
+
+    std::map<std::string, std::unique_ptr<LuaCommand>> commands_;
+    std::map<int, std::shared_ptr<LuaCall>> running_;
+    lua_State* state_ = nullptr;
+    bool updating_ = false;
+    bool listChanged_ = false;
+
+    static inline int nextEffectId_ = 0;
 };

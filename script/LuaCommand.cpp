@@ -1,0 +1,200 @@
+#include "script/LuaCommand.h"
+
+#include "app/ParseUtils.h"
+#include "app/SystemDebug.h"
+#include "quest/QUTask.h"
+#include "script/LuaManager.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The host function of every command: the command id travels as its one
+// upvalue. Nothing may raise a Lua error here; a C++ exception ends the
+// call with no results.
+int CommandHostFunction(lua_State* state)
+{
+    size_t length = 0;
+    const char* id = lua_tolstring(state, lua_upvalueindex(1), &length);
+    try {
+        LuaManager* host = LuaManager::Peek();
+        if (!host || !id)
+            return 0;
+        return host->DispatchCommand(std::string(id, length));
+    } catch (const std::exception& error) {
+        LogWarning(std::string("Lua effects: command failed: ") + error.what());
+    } catch (...) {
+        LogWarning("Lua effects: command failed");
+    }
+    return 0;
+}
+
+void ReadTable(lua_State* state, int index, std::map<std::string, std::string>& table)
+{
+    lua_pushnil(state);
+    while (lua_next(state, index) != 0) {
+        // Only a string key is read as text: converting a number key in
+        // place would break the walk.
+        if (lua_type(state, -2) != LUA_TSTRING) {
+            LogWarning("Effect: non-String parameter name - ignored. Effect ID = ");
+            lua_pop(state, 1);
+            continue;
+        }
+        size_t keyLength = 0;
+        const char* keyText = lua_tolstring(state, -2, &keyLength);
+        std::string key(keyText, keyLength);
+        int valueType = lua_type(state, -1);
+        if (valueType == LUA_TNUMBER || (valueType == LUA_TSTRING && lua_isnumber(state, -1))) {
+            table[key] = LuaCommand::FormatNumber(lua_tonumber(state, -1));
+        } else if (valueType == LUA_TSTRING) {
+            size_t length = 0;
+            const char* text = lua_tolstring(state, -1, &length);
+            table[key] = std::string(text, length);
+        } else {
+            LogWarning("Effect: Attribute type not supported - ignored. Effect ID = " + std::string(" Attribute: ") + key);
+        }
+        lua_pop(state, 1);
+    }
+}
+
+} // namespace
+
+std::string LuaCommandCall::Text(size_t index) const { return index < args.size() ? args[index].text : std::string(); }
+
+double LuaCommandCall::Number(size_t index) const { return index < args.size() ? args[index].number : 0.0; }
+
+int32_t LuaCommandCall::Int(size_t index) const { return NumberToInt(Number(index)); }
+
+bool LuaCommandCall::Flag(size_t index) const { return index < args.size() && args[index].flag; }
+
+LuaCommand::~LuaCommand() = default;
+
+bool LuaCommand::SetParams(const QUTask& /*task*/) { return false; }
+
+void LuaCommand::AcceptTask(const QUTask& task) { pendingTask_ = std::make_shared<const QUTask>(task); }
+
+int LuaCommand::Run()
+{
+    // The mark and the values are moved into this call before anything
+    // runs: a nested call of this command fills its own.
+    LuaCommandCall call;
+    if (pendingTask_) {
+        call.task = std::move(pendingTask_);
+        pendingTask_.reset();
+        return Execute(call);
+    }
+    if (!state_)
+        return 0;
+    int count = lua_gettop(state_);
+    call.args.reserve(size_t(count));
+    for (int index = 1; index <= count; ++index) {
+        LuaParam param;
+        if (!ReadParam(state_, index, param)) {
+            LogError("invalid parameter");
+            return 0;
+        }
+        call.args.push_back(std::move(param));
+    }
+    if (!Validate(call.args))
+        return 0;
+    return Execute(call);
+}
+
+bool LuaCommand::ReadParam(lua_State* state, int index, LuaParam& param)
+{
+    switch (lua_type(state, index)) {
+    case LUA_TNUMBER:
+        param.type = kNumeric;
+        param.number = lua_tonumber(state, index);
+        return true;
+    case LUA_TSTRING:
+        if (lua_isnumber(state, index)) {
+            param.type = kNumeric;
+            param.number = lua_tonumber(state, index);
+        } else {
+            size_t length = 0;
+            const char* text = lua_tolstring(state, index, &length);
+            param.type = kText;
+            param.text.assign(text, length);
+        }
+        return true;
+    case LUA_TBOOLEAN:
+        param.type = kBoolean;
+        param.flag = lua_toboolean(state, index) != 0;
+        return true;
+    case LUA_TTABLE:
+        param.type = kTable;
+        ReadTable(state, index, param.table);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string LuaCommand::FormatNumber(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", 17, value);
+    return buffer;
+}
+
+const char* LuaCommand::TypeName(int type)
+{
+    switch (type) {
+    case kNumeric:
+        return "Numeric";
+    case kText:
+        return "Text";
+    case kBoolean:
+        return "Boolean";
+    default:
+        return "";
+    }
+}
+
+bool LuaCommand::Validate(const std::vector<LuaParam>& args) const
+{
+    if (!optionalTail_ && args.size() != declaration_.size()) {
+        LogError("Wrong parameters count, expected " + std::to_string(declaration_.size()));
+        return false;
+    }
+    for (size_t i = 0; i < args.size() && i < declaration_.size(); ++i) {
+        if (args[i].type != declaration_[i]) {
+            LogError("Wrong parameter, expected (" + declarationText_ + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+void LuaCommand::DeclareParam(int type, bool optional)
+{
+    if (!declaration_.empty())
+        declarationText_ += ", ";
+    declarationText_ += TypeName(type);
+    declaration_.push_back(type);
+    if (optional)
+        optionalTail_ = true;
+}
+
+void LuaCommand::Bind(lua_State* state)
+{
+    declarationText_.clear();
+    declaration_.clear();
+    optionalTail_ = false;
+    DeclareParams();
+    state_ = state;
+    if (!state)
+        return;
+    std::string name = GetName();
+    lua_pushlstring(state, name.data(), name.size());
+    lua_pushlstring(state, name.data(), name.size());
+    lua_pushcclosure(state, CommandHostFunction, 1);
+    // A raw set: a metatable a script put on the globals cannot interfere.
+    lua_rawset(state, LUA_GLOBALSINDEX);
+}
+
+void LuaCommand::LogError(const std::string& text) const { LogWarning("Lua Command: " + text + " - " + GetName()); }

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct lua_State;
+struct QUTask;
+
+// One argument of a Lua call of a command, classified by its Lua type.
+struct LuaParam {
+    int type = 0;
+    double number = 0;
+    std::string text;
+    bool flag = false;
+    // A table's string keys with their values as text.
+    std::map<std::string, std::string> table;
+};
+
+// One call of a command as its Execute sees it: a task's record, or the
+// checked arguments of a Lua call. Every call owns its values, so a nested
+// call of the same command cannot change those of the call around it.
+struct LuaCommandCall {
+    std::shared_ptr<const QUTask> task; // set for a task call
+    std::vector<LuaParam> args;         // a Lua call's arguments
+
+    bool IsTask() const { return task != nullptr; }
+    // Argument index of a Lua call: its text, its number, its number as an
+    // integer (the game's one conversion), its flag; empty values past the
+    // end.
+    std::string Text(size_t index) const;
+    double Number(size_t index) const;
+    int32_t Int(size_t index) const;
+    bool Flag(size_t index) const;
+};
+
+// A named command of the game, reached both as the effect of a quest task
+// and as a Lua global of the same name. The base classifies and checks the
+// Lua arguments against the declared parameter types and reports argument
+// errors as "Lua Command: " + text + " - " + id; Execute then acts on the
+// values of the one call it is given. A command never raises a Lua error:
+// a refused call gives the script nothing back.
+class LuaCommand {
+public:
+    enum ParamType { kNone = 0, kNumeric = 1, kText = 2, kBoolean = 3, kTable = 4 };
+
+    virtual ~LuaCommand();
+
+    // A task call: keeps a copy of the task for the next Run. False (and
+    // nothing kept) for a command that is no task effect.
+    virtual bool SetParams(const QUTask& task);
+    // Runs the task kept by SetParams, else classifies and validates the
+    // values on the Lua stack and runs the Lua call; the number of values
+    // left on the Lua stack as results.
+    virtual int Run();
+    // The command id, which is also its Lua global name.
+    virtual std::string GetName() const = 0;
+
+    // Declares the parameters and sets the Lua global GetName() to a host
+    // function that dispatches to the registered command of that id.
+    void Bind(lua_State* state);
+    lua_State* GetState() const { return state_; }
+
+    // The declared types joined with ", " ("Text, Text, Boolean, Boolean").
+    const std::string& GetDeclarationText() const { return declarationText_; }
+    const std::vector<int>& GetDeclaration() const { return declaration_; }
+
+    // Logs "Lua Command: " + text + " - " + id.
+    void LogError(const std::string& text) const;
+
+    // The Lua value at the stack index classified as a command argument;
+    // false (with no message) for a value of no usable type. Table entries
+    // with a key that is not a string or a value that is neither a number
+    // nor a string are skipped with their warnings; numbers are kept as
+    // text with up to 17 significant digits.
+    static bool ReadParam(lua_State* state, int index, LuaParam& param);
+    // The number as a table argument stores it ("%.17g": 0.5, 12,
+    // 0.10000000000000001).
+    static std::string FormatNumber(double value);
+    // The name of a declared type ("Numeric", "Text", "Boolean"); empty
+    // for a table.
+    static const char* TypeName(int type);
+
+protected:
+    // The action on one call's values; the number of Lua results pushed.
+    virtual int Execute(const LuaCommandCall& call) = 0;
+    // Calls DeclareParam once per parameter, in argument order.
+    virtual void DeclareParams() = 0;
+    // Checks the arguments of a Lua call against the declaration.
+    virtual bool Validate(const std::vector<LuaParam>& args) const;
+
+    void DeclareParam(int type, bool optional = false);
+    // Keeps the task for the next Run (the task-call mark).
+    void AcceptTask(const QUTask& task);
+
+private:
+    std::shared_ptr<const QUTask> pendingTask_;
+    bool optionalTail_ = false;
+    std::vector<int> declaration_;
+    lua_State* state_ = nullptr;
+    std::string declarationText_;
+};
+
+// The base of the quest effect commands: every one is a task effect.
+class LuaQuestCommand : public LuaCommand {
+public:
+    bool SetParams(const QUTask& task) override
+    {
+        AcceptTask(task);
+        return true;
+    }
+};

@@ -1,0 +1,524 @@
+#include "script/LuaManager.h"
+
+#include "app/BaseResources.h"
+#include "app/ParseUtils.h"
+#include "app/PakFile.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "scene/GameBoard.h"
+#include "script/LuaCall.h"
+#include "script/LuaCommand.h"
+#include "widgets/MessageDialogManager.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+constexpr char kPrecompiledMark = 27;
+const char* const kPrecompiledRefused = "precompiled chunks are not accepted";
+
+// Nested folders deeper than this are not searched (a link loop on disk
+// would never end).
+constexpr int kMaxScriptFolderDepth = 32;
+
+// Pushes nil and the message: the failure result of load and loadstring.
+int LoadFailure(lua_State* state, const char* message)
+{
+    lua_pushnil(state);
+    lua_pushstring(state, message);
+    return 2;
+}
+
+// Compiles a source chunk; a precompiled one (first byte 27) is refused,
+// since unverified bytecode can take the interpreter down.
+int LoadSourceChunk(lua_State* state, const char* data, size_t length, const char* chunkName)
+{
+    if (length > 0 && data[0] == kPrecompiledMark)
+        return LoadFailure(state, kPrecompiledRefused);
+    if (luaL_loadbuffer(state, data, length, chunkName) == 0)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// loadstring (text [, chunk name]) of the sandbox.
+int SandboxLoadString(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TSTRING && lua_type(state, 1) != LUA_TNUMBER)
+        return LoadFailure(state, "bad argument #1 to 'loadstring' (string expected)");
+    size_t length = 0;
+    const char* text = lua_tolstring(state, 1, &length);
+    const char* chunkName = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : text;
+    return LoadSourceChunk(state, text, length, chunkName);
+}
+
+// load (reader function [, chunk name]) of the sandbox: the pieces are
+// gathered in protected calls, then compiled as one text.
+int SandboxLoad(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TFUNCTION)
+        return LoadFailure(state, "bad argument #1 to 'load' (function expected)");
+    std::string text;
+    try {
+        for (;;) {
+            lua_pushvalue(state, 1);
+            if (lua_pcall(state, 0, 1, 0) != 0) {
+                lua_pushnil(state);
+                lua_insert(state, -2);
+                return 2;
+            }
+            if (lua_isnil(state, -1)) {
+                lua_pop(state, 1);
+                break;
+            }
+            if (lua_type(state, -1) != LUA_TSTRING) {
+                lua_pop(state, 1);
+                return LoadFailure(state, "reader function must return a string");
+            }
+            size_t length = 0;
+            const char* piece = lua_tolstring(state, -1, &length);
+            if (length == 0) {
+                lua_pop(state, 1);
+                break;
+            }
+            text.append(piece, length);
+            lua_pop(state, 1);
+        }
+    } catch (...) {
+        return LoadFailure(state, "not enough memory");
+    }
+    const char* chunkName = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "=(load)";
+    return LoadSourceChunk(state, text.data(), text.size(), chunkName);
+}
+
+// print: the arguments, as tostring gives them, separated by tabs, as one
+// line of the game log.
+int SandboxPrint(lua_State* state)
+{
+    try {
+        int count = lua_gettop(state);
+        std::string line;
+        for (int i = 1; i <= count; ++i) {
+            if (i > 1)
+                line += '\t';
+            int type = lua_type(state, i);
+            if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+                size_t length = 0;
+                const char* text = lua_tolstring(state, i, &length);
+                line.append(text, length);
+                continue;
+            }
+            lua_pushliteral(state, "tostring");
+            lua_rawget(state, LUA_GLOBALSINDEX);
+            lua_pushvalue(state, i);
+            if (lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING) {
+                size_t length = 0;
+                const char* text = lua_tolstring(state, -1, &length);
+                line.append(text, length);
+            } else {
+                line += luaL_typename(state, i);
+            }
+            lua_pop(state, 1);
+        }
+        LogLine(line);
+    } catch (...) {
+    }
+    return 0;
+}
+
+int HostGetObjects(lua_State* state)
+{
+    try {
+        LuaManager* host = LuaManager::Peek();
+        if (!host)
+            return 0;
+        return host->PushEffectObjects(state);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SetField(lua_State* state, int table, const char* name)
+{
+    lua_pushstring(state, name);
+    lua_insert(state, -2);
+    lua_rawset(state, table < 0 ? table - 1 : table);
+}
+
+bool IsDotName(const std::string& name)
+{
+    // A pack search names files below the folder with their subfolders
+    // ("sub/a.lua"): every part counts.
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end > start && name[start] == '.')
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void CollectScripts(const std::string& folder, int depth, std::vector<std::string>& files)
+{
+    if (depth > kMaxScriptFolderDepth)
+        return;
+    FileIterator* search = PakFindFirst(AppendWildcard(folder));
+    if (!search)
+        return;
+    std::vector<std::string> folders;
+    for (bool current = search->valid; current; current = PakFindNext(search)) {
+        const std::string name = search->currentName;
+        if (name.empty() || search->hidden || IsDotName(name))
+            continue;
+        std::string path = JoinPath(folder, name);
+        if (search->isDirectory)
+            folders.push_back(path);
+        else
+            files.push_back(path);
+    }
+    PakFindClose(search);
+    for (const std::string& path : folders)
+        CollectScripts(path, depth + 1, files);
+}
+
+std::string ResourcesRoot()
+{
+    if (BaseResources* resources = BaseResources::Instance())
+        return resources->GetResourcesFolder();
+    return GetResourcesFolder();
+}
+
+} // namespace
+
+LuaManager::LuaManager() = default;
+
+LuaManager::~LuaManager() { Shutdown(); }
+
+void LuaManager::RegisterHostFunction(const char* name, int (*function)(lua_State*))
+{
+    lua_pushstring(state_, name);
+    lua_pushcfunction(state_, function);
+    lua_rawset(state_, LUA_GLOBALSINDEX);
+}
+
+void LuaManager::OpenSandbox()
+{
+    static const luaL_Reg libraries[] = {
+        { "", luaopen_base },
+        { LUA_TABLIBNAME, luaopen_table },
+        { LUA_STRLIBNAME, luaopen_string },
+        { LUA_MATHLIBNAME, luaopen_math },
+        { LUA_OSLIBNAME, luaopen_os },
+    };
+    for (const luaL_Reg& library : libraries) {
+        lua_pushcfunction(state_, library.func);
+        lua_pushstring(state_, library.name);
+        if (lua_pcall(state_, 1, 0, 0) != 0) {
+            LogWarning(std::string("Lua: cannot open library ") + library.name);
+            lua_pop(state_, 1);
+        }
+    }
+
+    // Nothing that reads files or loads code from them.
+    for (const char* name : { "dofile", "loadfile" }) {
+        lua_pushstring(state_, name);
+        lua_pushnil(state_);
+        lua_rawset(state_, LUA_GLOBALSINDEX);
+    }
+    RegisterHostFunction("load", SandboxLoad);
+    RegisterHostFunction("loadstring", SandboxLoadString);
+    RegisterHostFunction("print", SandboxPrint);
+
+    // string.dump gives the bytecode of a function.
+    lua_pushliteral(state_, LUA_STRLIBNAME);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+    if (lua_istable(state_, -1)) {
+        lua_pushliteral(state_, "dump");
+        lua_pushnil(state_);
+        lua_rawset(state_, -3);
+    }
+    lua_pop(state_, 1);
+
+    // An os table of the clock and calendar functions only.
+    lua_pushliteral(state_, LUA_OSLIBNAME);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+    lua_newtable(state_);
+    if (lua_istable(state_, -2)) {
+        for (const char* name : { "time", "clock", "date", "difftime" }) {
+            lua_pushstring(state_, name);
+            lua_rawget(state_, -3);
+            SetField(state_, -2, name);
+        }
+    }
+    lua_pushliteral(state_, LUA_OSLIBNAME);
+    lua_insert(state_, -2);
+    lua_rawset(state_, LUA_GLOBALSINDEX);
+    lua_pop(state_, 1);
+}
+
+void LuaManager::init()
+{
+    if (state_)
+        return;
+    state_ = luaL_newstate();
+    if (!state_) {
+        LogWarning("Lua: cannot create the script state");
+        return;
+    }
+    OpenSandbox();
+    RegisterHostFunction("getObjects", HostGetObjects);
+    LoadScripts(ScriptsFolder());
+    listChanged_ = false;
+}
+
+void LuaManager::Shutdown()
+{
+    std::vector<std::shared_ptr<LuaCall>> effects;
+    for (const auto& entry : running_)
+        effects.push_back(entry.second);
+    for (const std::shared_ptr<LuaCall>& effect : effects)
+        StopRoutine(effect);
+    running_.clear();
+    commands_.clear();
+    if (state_) {
+        lua_close(state_);
+        state_ = nullptr;
+    }
+}
+
+void LuaManager::Reload(const std::function<void()>& clearEffects, const std::function<void()>& registerCommands)
+{
+    if (clearEffects)
+        clearEffects();
+    Shutdown();
+    init();
+    if (registerCommands)
+        registerCommands();
+}
+
+std::string LuaManager::ScriptsFolder()
+{
+    return JoinPath(ResourcesRoot(), VarDB::Instance()->GetString("LuaRoot", "scripts"));
+}
+
+bool LuaManager::LoadScripts(const std::string& folder)
+{
+    std::vector<std::string> files;
+    CollectScripts(folder, 0, files);
+    std::sort(files.begin(), files.end());
+    bool result = true;
+    for (const std::string& path : files) {
+        if (RunScriptFile(path))
+            LogLine("Lua: script loaded " + path);
+        else
+            result = false;
+    }
+    return result;
+}
+
+bool LuaManager::RunScriptFile(const std::string& path)
+{
+    std::string buffer;
+    if (!state_ || !ReadWholeFile(path, buffer))
+        return false;
+    std::string root = ResourcesRoot();
+    std::string chunkName = path;
+    if (!root.empty() && chunkName.compare(0, root.size(), root) == 0)
+        chunkName.erase(0, root.size());
+    return RunScriptBuffer(buffer, path, "@" + chunkName);
+}
+
+bool LuaManager::RunScriptBuffer(const std::string& buffer, const std::string& path, const std::string& chunkName)
+{
+    if (!state_)
+        return false;
+    int base = lua_gettop(state_);
+    if (!buffer.empty() && buffer[0] == kPrecompiledMark) {
+        lua_pushstring(state_, kPrecompiledRefused);
+        ReportError("Lua: Error loading script file " + path);
+        lua_settop(state_, base);
+        return false;
+    }
+    if (luaL_loadbuffer(state_, buffer.data(), buffer.size(), chunkName.c_str()) != 0) {
+        ReportError("Lua: Error loading script file " + path);
+        lua_settop(state_, base);
+        return false;
+    }
+    if (lua_pcall(state_, 0, LUA_MULTRET, 0) != 0)
+        ReportError("Lua: Error executing script file " + path);
+    lua_settop(state_, base);
+    return true;
+}
+
+void LuaManager::RegisterCommand(std::unique_ptr<LuaCommand> command)
+{
+    if (!command)
+        return;
+    std::string id = command->GetName();
+    if (commands_.count(id)) {
+        LogWarning("Lua effects: duplicate command id : " + id);
+        return;
+    }
+    // Binding sets the global, which dispatches by id: the filed command
+    // serves it.
+    command->Bind(state_);
+    commands_.emplace(id, std::move(command));
+}
+
+LuaCommand* LuaManager::FindCommand(const std::string& id) const
+{
+    auto found = commands_.find(id);
+    return found == commands_.end() ? nullptr : found->second.get();
+}
+
+int LuaManager::DispatchCommand(const std::string& id)
+{
+    LuaCommand* command = FindCommand(id);
+    if (!command) {
+        LogWarning("Lua effects: unknown command : " + id);
+        return 0;
+    }
+    return command->Run();
+}
+
+bool LuaManager::CallEventHandler(const std::string& event, const std::string& object)
+{
+    if (!state_)
+        return true;
+    std::string name = object + "_on" + event;
+    int base = lua_gettop(state_);
+    lua_pushlstring(state_, name.data(), name.size());
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(state_, -1)) {
+        lua_settop(state_, base);
+        return true;
+    }
+    if (lua_pcall(state_, 0, 0, 0) != 0) {
+        ReportError("Lua events: handler function run error - " + name);
+        lua_settop(state_, base);
+        return false;
+    }
+    lua_settop(state_, base);
+    return true;
+}
+
+void LuaManager::ReportError(const std::string& text)
+{
+    std::string message = text;
+    LogWarning(text);
+    if (state_ && lua_gettop(state_) > 0 && lua_type(state_, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* detail = lua_tolstring(state_, -1, &length);
+        std::string luaMessage(detail, length);
+        lua_pop(state_, 1);
+        LogWarning(luaMessage);
+        message += "\n" + luaMessage;
+    }
+    GameBoard* board = GameBoard::Peek();
+    if (board && board->listener.cheatsOn)
+        MessageDialogManager::Instance()->AddMessage(message);
+}
+
+std::shared_ptr<LuaCall> LuaManager::CreateRoutineFromXml(const tinyxml2::XMLElement* element, int kind)
+{
+    auto routine = std::make_shared<LuaCall>(kind);
+    if (!routine->ParseXml(element))
+        return nullptr;
+    return routine;
+}
+
+bool LuaManager::RunRoutine(const std::string& sourceId, bool force, const std::shared_ptr<LuaCall>& routine)
+{
+    if (!routine || !state_)
+        return false;
+    for (const auto& entry : running_)
+        if (entry.second == routine)
+            return false;
+    if (!force && !routine->MatchesSource(sourceId))
+        return false;
+    if (routine->GetKind() == 2)
+        return routine->Call();
+    if (routine->GetKind() != 1)
+        return false;
+    // Held here too: the first call may stop its own effect.
+    std::shared_ptr<LuaCall> held = routine;
+    int id = nextEffectId_;
+    if (!held->Start(id))
+        return false;
+    running_[id] = held;
+    ++nextEffectId_;
+    return held->RunStage();
+}
+
+void LuaManager::StopRoutine(const std::shared_ptr<LuaCall>& routine)
+{
+    for (auto entry = running_.begin(); entry != running_.end(); ++entry) {
+        if (entry->second != routine)
+            continue;
+        std::shared_ptr<LuaCall> held = entry->second;
+        held->Stop();
+        // The last call may have changed the map: look the entry up again.
+        auto again = running_.find(held->GetEffectId());
+        if (again != running_.end() && again->second == held)
+            running_.erase(again);
+        if (updating_)
+            listChanged_ = true;
+        return;
+    }
+}
+
+int LuaManager::PushEffectObjects(lua_State* state)
+{
+    if (!lua_isnumber(state, 1)) {
+        LogWarning("Lua effects: getObjects no effect id.");
+        return 0;
+    }
+    int id = NumberToInt(lua_tonumber(state, 1));
+    auto found = running_.find(id);
+    if (id < 0 || found == running_.end()) {
+        LogWarning("Lua effects: getObjects wrong effect id.");
+        return 0;
+    }
+    return found->second->PushObjectNames(state);
+}
+
+void LuaManager::Update(bool skipAllowed)
+{
+    if (running_.empty())
+        return;
+    GameBoard* board = GameBoard::Peek();
+    bool held = board && board->IsPaused();
+    if (held)
+        return;
+    updating_ = true;
+    listChanged_ = false;
+    std::vector<std::shared_ptr<LuaCall>> pendingStops;
+    // A snapshot: the steps can start and stop effects.
+    std::vector<std::shared_ptr<LuaCall>> snapshot;
+    for (const auto& entry : running_)
+        snapshot.push_back(entry.second);
+    for (const std::shared_ptr<LuaCall>& effect : snapshot) {
+        if (!IsEffectRunning(effect->GetEffectId()))
+            continue;
+        effect->Step(0.0, skipAllowed);
+        if (listChanged_) {
+            listChanged_ = false;
+            break;
+        }
+        if (effect->IsFinished())
+            pendingStops.push_back(effect);
+    }
+    updating_ = false;
+    for (const std::shared_ptr<LuaCall>& effect : pendingStops)
+        StopRoutine(effect);
+}

@@ -1,0 +1,163 @@
+// Runs arbitrary bytes as a script file of the script host, then calls every
+// global function with arbitrary arguments and raises a few events. The
+// host must neither crash nor let an error escape a protected call.
+// Instructions and memory are bounded per input so that endless loops and
+// huge strings end as script errors.
+
+#include "app/ResourcePaths.h"
+#include "script/LuaCommand.h"
+#include "script/LuaManager.h"
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMemoryLimit = 64u << 20;
+constexpr int kInstructionBudget = 200000;
+
+long long usedMemory = 0;
+int instructionsLeft = 0;
+
+void* LimitedAlloc(void* /*ud*/, void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize == 0) {
+        usedMemory -= (long long)oldSize;
+        std::free(block);
+        return nullptr;
+    }
+    if (newSize > oldSize && usedMemory + (long long)(newSize - oldSize) > (long long)kMemoryLimit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        usedMemory += (long long)newSize - (long long)oldSize;
+    return grown;
+}
+
+void CountHook(lua_State* state, lua_Debug* /*debug*/)
+{
+    instructionsLeft -= 1000;
+    if (instructionsLeft < 0)
+        luaL_error(state, "instruction budget spent");
+}
+
+// A command of every argument kind, so that calls from the script reach
+// the classification and the checks.
+class FuzzCommand : public LuaQuestCommand {
+public:
+    FuzzCommand(std::string name, std::vector<int> declaration) : name_(std::move(name)), declaration_(std::move(declaration)) { }
+    std::string GetName() const override { return name_; }
+
+protected:
+    int Execute(const LuaCommandCall& call) override
+    {
+        size_t total = 0;
+        for (const LuaParam& param : call.args)
+            total += param.text.size() + param.table.size();
+        return total > 1000000 ? 1 : 0;
+    }
+    void DeclareParams() override
+    {
+        for (int type : declaration_)
+            DeclareParam(type);
+    }
+
+private:
+    std::string name_;
+    std::vector<int> declaration_;
+};
+
+void PushArguments(lua_State* state, int variant, const std::string& text)
+{
+    switch (variant) {
+    case 0:
+        break;
+    case 1:
+        lua_pushnumber(state, 0);
+        break;
+    case 2:
+        lua_pushstring(state, "12");
+        lua_pushnumber(state, -1);
+        break;
+    case 3:
+        lua_pushlstring(state, text.data(), text.size());
+        lua_pushnumber(state, 1e308);
+        lua_pushboolean(state, 1);
+        break;
+    case 4:
+        lua_newtable(state);
+        lua_pushnumber(state, 2);
+        lua_rawseti(state, -2, 1);
+        lua_pushstring(state, "a");
+        lua_pushnumber(state, 0.25);
+        lua_rawset(state, -3);
+        lua_pushlstring(state, text.data(), text.size());
+        break;
+    default:
+        lua_pushnil(state);
+        lua_pushlstring(state, text.data(), text.size());
+        lua_pushnumber(state, -2147483649.0);
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = [] {
+        SetResourcesFolder("fuzz-no-such-folder/");
+        return true;
+    }();
+    (void)once;
+
+    LuaManager* host = LuaManager::Instance();
+    host->init();
+    lua_State* state = host->GetState();
+    if (!state)
+        return 0;
+    // The state was made with the standard allocator, which also uses
+    // realloc and free: only the count starts from what it already holds.
+    usedMemory = (long long)lua_gc(state, LUA_GCCOUNT, 0) * 1024 + lua_gc(state, LUA_GCCOUNTB, 0);
+    lua_setallocf(state, LimitedAlloc, nullptr);
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1000);
+    host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzText", std::vector<int> { LuaCommand::kText, LuaCommand::kNumeric, LuaCommand::kBoolean }));
+    host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzTable", std::vector<int> { LuaCommand::kTable }));
+
+    std::string chunk(reinterpret_cast<const char*>(data), size);
+    instructionsLeft = kInstructionBudget;
+    host->RunScriptBuffer(chunk, "fuzz", "@fuzz.lua");
+
+    // Every global function by name, read without metamethods.
+    std::vector<std::string> names;
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+        if (lua_type(state, -2) == LUA_TSTRING && lua_isfunction(state, -1))
+            names.emplace_back(lua_tostring(state, -2));
+        lua_pop(state, 1);
+    }
+    std::string text = chunk.substr(0, 64);
+    for (const std::string& name : names) {
+        for (int variant = 0; variant < 6; ++variant) {
+            instructionsLeft = kInstructionBudget;
+            int base = lua_gettop(state);
+            lua_pushlstring(state, name.data(), name.size());
+            lua_rawget(state, LUA_GLOBALSINDEX);
+            PushArguments(state, variant, text);
+            lua_pcall(state, lua_gettop(state) - base - 1, 0, 0);
+            lua_settop(state, base);
+        }
+    }
+    instructionsLeft = kInstructionBudget;
+    host->RaiseEvent("Inventory", "Show");
+    host->RaiseEvent(text, "Hide");
+
+    host->Shutdown();
+    return 0;
+}
