@@ -125,6 +125,18 @@ public:
     // in-game interface).
     virtual void AskExit() {}
 
+    // The wait cursor (kind 15) while the mouse is blocked and the pointer
+    // is over a window that does not take it then.
+    void ShowBlockedCursor()
+    {
+        blockedCursor = true;
+        ApplyCursorKind(15);
+    }
+
+    // Set while quest effects block the mouse: only windows active when
+    // the mouse is blocked get it.
+    bool mouseBlocked = false;
+    bool blockedCursor = false;
     bool useSystemCursor = false;
     // Set by quest logic's camera effects; the wait cursor shows while it
     // and the per-frame permission are set.

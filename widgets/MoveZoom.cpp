@@ -40,8 +40,10 @@ void MoveZoom::SetVisible(bool visible)
 
 void MoveZoom::MoveTo(int toX, int toY, uint32_t durationMs, bool hideWhenDone)
 {
-    float targetX = float(toX == kKeepAxis ? x : toX);
-    float targetY = float(toY == kKeepAxis ? y : toY);
+    const int layoutX = ToLayoutX(toX);
+    const int layoutY = ToLayoutY(toY);
+    float targetX = float(layoutX == kKeepAxis ? x : layoutX);
+    float targetY = float(layoutY == kKeepAxis ? y : layoutY);
     if (durationMs != 0) {
         float seconds = float(durationMs) / 1000.0f;
         moving = true;
@@ -75,6 +77,24 @@ void MoveZoom::ZoomTo(float target, float start, uint32_t durationMs, bool hideW
     }
     UpdateGeometry();
 }
+
+void MoveZoom::StartFade(float from, float to, float timeMs, int state)
+{
+    if (timeMs == -1.0f)
+        timeMs = defaultFadeTime;
+    // A time of 0 or less (or not a number) settles at once: no division by
+    // it, and the end notification still follows on the next frames.
+    if (!(timeMs > 0.0f))
+        fadeValue = ApproachValue { to, 0.0f, to };
+    else
+        fadeValue = ApproachValue { from, 255.0f / (timeMs / 1000.0f), to };
+    fadeState = state;
+    fadeFirstFrame = true;
+}
+
+void MoveZoom::FadeIn(float timeMs) { StartFade(0.0f, 255.0f, timeMs, 1); }
+
+void MoveZoom::FadeOut(float timeMs) { StartFade(255.0f, 0.0f, timeMs, 2); }
 
 void MoveZoom::Update()
 {
@@ -115,6 +135,20 @@ void MoveZoom::Step(float seconds)
         UpdateGeometry();
     } else if (zoomed) {
         UpdateGeometry();
+    }
+    if (fadeState != 0) {
+        if (fadeFirstFrame) {
+            fadeFirstFrame = false;
+        } else if (fadeValue.Step(seconds)) {
+            OnFadeStep();
+        } else {
+            int ended = fadeState;
+            fadeState = 0;
+            if (ended == 1)
+                OnFadeInFinished();
+            else
+                OnFadeOutFinished();
+        }
     }
 }
 

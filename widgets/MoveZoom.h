@@ -28,16 +28,32 @@ public:
 
     virtual void OnMoveFinished() {}
     virtual void OnZoomFinished() {}
+    virtual void OnFadeInFinished() {}
+    virtual void OnFadeOutFinished() {}
+    // The fade value moved this frame (0..255).
+    virtual void OnFadeStep() {}
     virtual void OnGeometryChanged() {}
     virtual void OnVisibilityChanged(bool /*visible*/) {}
+    // A position given to MoveTo in the owner's own terms, as a design
+    // position (windows add their layout position; zones keep it).
+    virtual int ToLayoutX(int value) const { return value; }
+    virtual int ToLayoutY(int value) const { return value; }
+    virtual bool IsZoomZone() const { return false; }
 
     // Moves the top-left corner to (toX, toY) over the duration (0: at
-    // once); 999 keeps that axis. With hideWhenDone the object hides when
-    // the move ends.
+    // once); a converted value of 999 keeps that axis. With hideWhenDone the
+    // object hides when the move ends.
     void MoveTo(int toX, int toY, uint32_t durationMs, bool hideWhenDone);
     // Zooms to the target over the duration (0: at once), from start when
     // it is positive, else from the current zoom.
     void ZoomTo(float target, float start, uint32_t durationMs, bool hideWhenDone);
+    // Fades the value from 0 to 255 (in) or 255 to 0 (out) over the time in
+    // milliseconds; -1: the default fade time. A time of 0 or less settles
+    // the value at once; the end is still reported on the next frames.
+    void FadeIn(float timeMs);
+    void FadeOut(float timeMs);
+    bool IsFading() const { return fadeState != 0; }
+
     // The per-frame step on the renderer's last frame time.
     void Update();
     // The same for a given time step.
@@ -81,7 +97,15 @@ public:
     bool isVisible = false;
     bool isActive = false;
 
+    // 0 none, 1 fading in, 2 fading out.
+    int fadeState = 0;
+    float defaultFadeTime = 1.0f;
+    ApproachValue fadeValue { 0.0f, 0.0f, 0.0f };
+    bool fadeFirstFrame = false;
+
 private:
+    void StartFade(float from, float to, float timeMs, int state);
+
     bool zooming = false;
     bool moving = false;
     bool hideAfterZoom = false;

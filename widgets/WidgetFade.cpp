@@ -53,7 +53,7 @@ void WidgetFade::HideNow()
     state = State::Hidden;
 }
 
-void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/)
+void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
 {
     if (state != State::FadingIn && state != State::FadingOut)
         return;

@@ -23,7 +23,7 @@ public:
     // Advances the fade by the game clock: fully black performs the board's
     // level load; fully clear clears the block, asks the map preloader to
     // prefetch around the requested level and hides the window.
-    void Update(int mouseX, int mouseY) override;
+    void Update(int mouseX, int mouseY, bool mouseFree) override;
     // The board viewport filled in black with the cover's alpha.
     void Render() override;
 

@@ -1,63 +1,235 @@
 #include "widgets/WidgetManager.h"
 
+#include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/Input.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
-#include <algorithm>
+namespace {
 
-void WidgetManager::AddWidget(WidgetBase* window)
+// Gives the window the global scale when its own differs (compared
+// exactly), recomputing its geometry.
+void ApplyScale(WidgetBase& window, float x, float y)
+{
+    if (window.scaleX == x && window.scaleY == y)
+        return;
+    window.scaleX = x;
+    window.scaleY = y;
+    window.UpdateGeometry();
+}
+
+} // namespace
+
+bool WidgetManager::AddWidget(WidgetBase* window)
 {
     if (!window)
-        return;
-    window->number = nextNumber++;
-    window->SetScale(scaleX, scaleY);
-    widgets_.push_back(window);
+        return false;
+    if (nextNumber > kLastLayer) {
+        LogWarning("Game: Widget manager: no render layer left for widget " + window->name);
+        return false;
+    }
+    registry_[nextNumber++] = window;
+    ApplyScale(*window, scaleX, scaleY);
+    return true;
 }
 
 void WidgetManager::RemoveWidget(WidgetBase* window)
 {
-    widgets_.erase(std::remove(widgets_.begin(), widgets_.end(), window), widgets_.end());
+    for (auto it = registry_.begin(); it != registry_.end(); ++it)
+        if (it->second == window) {
+            registry_.erase(it);
+            return;
+        }
 }
 
 WidgetBase* WidgetManager::FindWidget(const std::string& name) const
 {
-    for (WidgetBase* window : widgets_)
+    for (const auto& [number, window] : registry_)
         if (window->name == name)
             return window;
     return nullptr;
 }
 
-void WidgetManager::ShowWidget(const std::string& name, bool now)
+bool WidgetManager::ShowWidget(const std::string& name, bool now)
+{
+    WidgetBase* window = FindWidget(name);
+    if (!window)
+        return false;
+    if (now) {
+        window->ShowNow();
+        window->Render();
+    } else {
+        window->RequestShow(false);
+    }
+    return true;
+}
+
+void WidgetManager::HideWidget(const std::string& name)
 {
     if (WidgetBase* window = FindWidget(name))
-        window->RequestShow(now);
+        window->RequestHide(false);
+}
+
+void WidgetManager::HideAll()
+{
+    for (int number : SnapshotNumbers()) {
+        WidgetBase* window = At(number);
+        if (!window || !window->isVisible)
+            continue;
+        // As a hide request, but a running auto-hide is left alone.
+        TickTimer autoHide = window->autoHideTimer;
+        window->RequestHide(false);
+        if (window->hideTimer.started)
+            window->autoHideTimer = autoHide;
+    }
+}
+
+void WidgetManager::ReloadAll()
+{
+    WidgetBase* ingame = FindWidget("Ingame");
+    if (ingame)
+        ingame->Reload();
+    for (int number : SnapshotNumbers()) {
+        WidgetBase* window = At(number);
+        if (!window || window == ingame)
+            continue;
+        bool wasShown = window->shown;
+        if (wasShown) {
+            window->hideTimer.Stop();
+            window->hideDelayEnabled = window->hideDelayDefault;
+            window->autoHideTimer.Stop();
+            window->Hide();
+        }
+        window->Reload();
+        if (wasShown)
+            window->ShowNow();
+    }
+}
+
+std::vector<int> WidgetManager::SnapshotNumbers() const
+{
+    std::vector<int> numbers;
+    numbers.reserve(registry_.size());
+    for (const auto& entry : registry_)
+        numbers.push_back(entry.first);
+    return numbers;
+}
+
+WidgetBase* WidgetManager::At(int number) const
+{
+    auto found = registry_.find(number);
+    return found == registry_.end() ? nullptr : found->second;
 }
 
 bool WidgetManager::Update(int mouseX, int mouseY)
 {
-    bool taken = false;
-    // By index: a window's step may register or remove windows.
-    for (size_t i = 0; i < widgets_.size(); ++i) {
-        WidgetBase* window = widgets_[i];
-        if (!window->isVisible)
-            continue;
-        if (!taken && window->HitTest(mouseX, mouseY))
-            taken = true;
-        window->Update(mouseX, mouseY);
+    GameBoard* board = GameBoard::Peek();
+    BaseGUI* gui = board ? board->gui : nullptr;
+    if (gui)
+        gui->ApplyCursorKind(0);
+    const bool blocked = gui && gui->mouseBlocked;
+    CEngineLib* engine = CEngineLib::Peek();
+    const ENG_Input* input = engine ? engine->input : nullptr;
+    const bool pressed = input && input->mouse[EngineMouse::Left].pressed;
+    const bool released = input && input->mouse[EngineMouse::Left].released;
+
+    // Newest first. A window registered during the pass takes part from the
+    // next frame; one removed during the pass is skipped.
+    std::vector<int> numbers = SnapshotNumbers();
+    bool showPending = false;
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+        WidgetBase* window = At(*it);
+        if (window && window->HasPendingDelay() && window->UpdateDelays())
+            showPending = true;
     }
+
+    bool taken = false;
+    bool modalSeen = false;
+    bool claimed = false;
+    bool blockedCursorWanted = false;
+    bool allowsModal = true;
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+        WidgetBase* window = At(*it);
+        if (!window)
+            continue;
+        bool keep = false;
+        if (window->isVisible && window->enabled) {
+            const bool hit = window->HitTest(mouseX, mouseY);
+            if (showPending && hit)
+                continue;
+            if (modalSeen && window->shownRequest) {
+                keep = false;
+            } else {
+                bool free = hit && !taken;
+                if (blocked) {
+                    if (!claimed && free) {
+                        blockedCursorWanted = !window->activeWhenMouseBlocked;
+                        if (window->activeWhenMouseBlocked) {
+                            gui->blockedCursor = false;
+                            claimed = true;
+                        }
+                    }
+                    free = free && window->activeWhenMouseBlocked;
+                }
+                if (allowsModal || !window->IsModal())
+                    window->Update(mouseX, mouseY, free);
+                // The update may have removed the window.
+                if (At(*it) != window)
+                    continue;
+                allowsModal = window->AllowsModalUpdate();
+                keep = window->shown && (free || !window->HitTest(mouseX, mouseY));
+            }
+            taken = taken || hit;
+            if (hit && pressed) {
+                taken = true;
+                break;
+            }
+            if (window->IsModal()) {
+                taken = true;
+                modalSeen = true;
+            }
+            if (keep)
+                continue;
+        }
+        if (released)
+            if (GUIManager* toolkit = GUIManager::Instance(); toolkit && input)
+                toolkit->HandleInput(*input, -9999, -9999, window->layer);
+    }
+    if (blockedCursorWanted && blocked)
+        gui->ShowBlockedCursor();
     return taken;
 }
 
 void WidgetManager::Render()
 {
-    for (size_t i = 0; i < widgets_.size(); ++i)
-        if (widgets_[i]->isVisible)
-            widgets_[i]->Render();
+    for (int number : SnapshotNumbers())
+        if (WidgetBase* window = At(number); window && window->isVisible)
+            window->Render();
 }
 
 void WidgetManager::SetScale(float x, float y)
 {
     scaleX = x;
     scaleY = y;
-    for (WidgetBase* window : widgets_)
-        window->SetScale(x, y);
+    for (const auto& entry : registry_)
+        ApplyScale(*entry.second, x, y);
+}
+
+std::vector<WidgetBase*> WidgetManager::Widgets() const
+{
+    std::vector<WidgetBase*> windows;
+    for (const auto& entry : registry_)
+        windows.push_back(entry.second);
+    return windows;
+}
+
+int WidgetManager::NumberOf(const WidgetBase* window) const
+{
+    for (const auto& [number, registered] : registry_)
+        if (registered == window)
+            return number;
+    return -1;
 }

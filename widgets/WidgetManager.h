@@ -2,41 +2,70 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 class WidgetBase;
 
-// The registry of GUI windows in registration order. It does not own them:
-// their container deletes them at shutdown. The board deletes the manager.
+// The registry of GUI windows. Each registration gets the next number,
+// which is also the window's render layer: windows are drawn from the
+// oldest registration to the newest (a later one on top) and get the mouse
+// and their update from the newest to the oldest. Numbers start at the
+// first window number and are never reused; a number beyond the last render
+// layer is refused.
+//
+// The manager refers to windows and never deletes one: their owners remove
+// them from here before deleting them. Windows may be registered or removed
+// while the update pass runs (a click opens a box, a box closes another):
+// the pass walks a snapshot of the numbers and skips those gone meanwhile;
+// windows registered during the pass take part from the next frame.
 class WidgetManager : public SingletonTemplate<WidgetManager> {
 public:
+    // The highest render layer a window may draw on.
+    static constexpr int kLastLayer = 127;
+
     // The number the first window gets; the next number starts there too.
     void SetWindowNumbers(int first)
     {
         firstNumber = first;
         nextNumber = first;
     }
-    // Gives the window the next number and the current scale.
-    void AddWidget(WidgetBase* window);
-    // Forgets the window (its owner deletes it).
+    // Registers the window under the next number (null: nothing); a window
+    // whose board scale differs from the global scale takes it. False, with
+    // a warning, when no render layer is left.
+    bool AddWidget(WidgetBase* window);
+    // Forgets the oldest registration of the window (its owner deletes it).
     void RemoveWidget(WidgetBase* window);
-    // The registered window of that name, or null.
+    // The oldest registered window of exactly that name, or null.
     WidgetBase* FindWidget(const std::string& name) const;
-    // Asks the named window to show (now, or after its show delay); nothing
+    // now: shown at once at full alpha and drawn into the frame being
+    // built; otherwise a show request that honours the show delay. False
     // when there is no such window.
-    void ShowWidget(const std::string& name, bool now);
+    bool ShowWidget(const std::string& name, bool now);
+    // A hide request that honours the hide delay (a pending auto-hide is
+    // cancelled); nothing when there is no such window.
+    void HideWidget(const std::string& name);
+    // Every visible window, oldest first, gets a hide request.
+    void HideAll();
+    // Reloads "Ingame" first, then every other window from its map, hiding
+    // a shown one first and showing it again at once afterwards.
+    void ReloadAll();
 
-    // The per-frame step with the mouse in board offset pixels: updates the
-    // visible windows in registration order; true when one of them took the
-    // mouse.
+    // The per-frame step with the mouse in board pixels: the delay step,
+    // then the input and update pass from the newest window to the oldest.
+    // True when the mouse is over a window or was taken by one.
     bool Update(int mouseX, int mouseY);
     // Draws every visible window, oldest registration first.
     void Render();
-    // Stores the window scale and gives it to every window.
+    // Stores the global window scale and gives it to every window whose
+    // board scale differs.
     void SetScale(float x, float y);
 
-    const std::vector<WidgetBase*>& Widgets() const { return widgets_; }
+    // The registered windows, oldest first.
+    std::vector<WidgetBase*> Widgets() const;
+    // The registration number of the window, -1 when it is not registered.
+    int NumberOf(const WidgetBase* window) const;
 
     int firstNumber = 0;
     int nextNumber = 0;
@@ -44,5 +73,8 @@ public:
     float scaleY = 1.0f;
 
 private:
-    std::vector<WidgetBase*> widgets_;
+    std::vector<int> SnapshotNumbers() const;
+    WidgetBase* At(int number) const;
+
+    std::map<int, WidgetBase*> registry_;
 };

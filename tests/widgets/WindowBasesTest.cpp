@@ -21,6 +21,11 @@ struct Recorder : ShowHideDelay, MoveZoom {
     void OnMoveFinished() override { log.push_back("moved"); }
     void OnZoomFinished() override { log.push_back("zoomed"); }
     void OnVisibilityChanged(bool visible) override { log.push_back(visible ? "visible" : "invisible"); }
+    void OnFadeInFinished() override { log.push_back("faded in"); }
+    void OnFadeOutFinished() override { log.push_back("faded out"); }
+    void OnFadeStep() override { log.push_back("step " + std::to_string(int(fadeValue.current))); }
+    int ToLayoutX(int value) const override { return value + layoutX; }
+    int layoutX = 0;
     std::vector<std::string> log;
 };
 
@@ -134,6 +139,54 @@ TEST(WindowBases, MovesAndZoomsEndOneFrameAfterTheirTargetAndAHideSettlesThem)
     EXPECT_FALSE(window.IsMoving());
     window.Step(0.1f);
     EXPECT_EQ(window.log, (Log { "visible", "invisible" }));
+}
+
+TEST(WindowBases, FadesEndOneFrameAfterTheirTargetAndAFadeTimeOfZeroSettlesAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool in;
+        float time;
+        float defaultTime;
+        Log log;
+    };
+    const Case cases[] = {
+        // The first frame after the start only clears the first-frame flag.
+        { "in over 100 ms", true, 100.0f, 1.0f, { "step 127", "step 255", "faded in" } },
+        { "out at the default time", false, -1.0f, 1.0f, { "step 0", "faded out" } },
+        { "zero settles at once", true, 0.0f, 1.0f, { "faded in" } },
+        { "negative settles at once", false, -5.0f, 1.0f, { "faded out" } },
+        { "the default time of zero", true, -1.0f, 0.0f, { "faded in" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder window;
+        window.defaultFadeTime = c.defaultTime;
+        if (c.in)
+            window.FadeIn(c.time);
+        else
+            window.FadeOut(c.time);
+        for (int frame = 0; frame < 6; ++frame)
+            window.Step(0.05f);
+        EXPECT_EQ(window.log, c.log);
+        EXPECT_FALSE(window.IsFading());
+        EXPECT_FLOAT_EQ(window.fadeValue.current, c.in ? 255.0f : 0.0f);
+    }
+}
+
+TEST(WindowBases, AMoveTo999KeepsThatAxisAfterTheLayoutConversion)
+{
+    Recorder window;
+    window.width = window.height = 10;
+    window.MoveTo(40, 30, 0, false);
+    window.MoveTo(999, 50, 0, false);
+    EXPECT_EQ(window.x, 40);
+    EXPECT_EQ(window.y, 50);
+    window.layoutX = 100;
+    window.MoveTo(899, 60, 0, false);
+    EXPECT_EQ(window.x, 40) << "899 + the layout x 100 keeps x";
+    window.MoveTo(999, 60, 0, false);
+    EXPECT_EQ(window.x, 1099);
 }
 
 } // namespace
