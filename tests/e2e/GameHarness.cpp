@@ -443,6 +443,8 @@ Running Game::Start()
         setenv("HOME", sandbox_->Home().c_str(), 1);
         setenv("XDG_DATA_HOME", sandbox_->DataHome().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
 
         StepClock clock;
         InstallClock(&clock);

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -241,6 +242,9 @@ public:
     int maxGameFrames = 2000;
     // The child is killed after this many seconds.
     int timeoutSeconds = 180;
+    // Environment variables set in the child after the sandbox's own (for
+    // example SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE to hear the game).
+    std::vector<std::pair<std::string, std::string>> env;
     // The project name of the save folder the result reads.
     std::string project = "Tindervale Demo";
 

@@ -1,0 +1,539 @@
+#include "script/LuaQuestCommands.h"
+
+#include "app/ParseUtils.h"
+#include "app/SystemDebug.h"
+#include "engine/sound/PlaylistManager.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "menus/UserPlayersManager.h"
+#include "quest/QUItem.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "quest/QUTask.h"
+#include "scene/GameBoard.h"
+#include "script/LuaManager.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+#include <memory>
+
+namespace {
+
+using Field = LuaQuestCommandBase::Field;
+using Values = LuaQuestCommandBase::Values;
+constexpr int kText = LuaCommand::kText;
+constexpr int kNumeric = LuaCommand::kNumeric;
+constexpr int kBoolean = LuaCommand::kBoolean;
+
+// The value of a task field as an argument of the declared type.
+LuaParam TaskValue(const QUTask& task, int type, Field field)
+{
+    LuaParam param;
+    param.type = type;
+    int number = 0;
+    bool positive = false;
+    switch (field) {
+    case Field::Text:
+        param.text = task.text;
+        return param;
+    case Field::DestID:
+        param.text = task.destID;
+        return param;
+    case Field::EffectName:
+        param.text = task.taskID;
+        return param;
+    case Field::Val:
+        number = task.val;
+        break;
+    case Field::Val1:
+        number = task.val1;
+        break;
+    case Field::Val2:
+        number = task.val2;
+        break;
+    case Field::ValPositive:
+        number = task.val;
+        positive = true;
+        break;
+    case Field::Val1Positive:
+        number = task.val1;
+        positive = true;
+        break;
+    }
+    param.number = number;
+    param.flag = positive ? number > 0 : number != 0;
+    return param;
+}
+
+// The quest state changed: the board saves the game at the end of the frame.
+void MarkQuestChanged()
+{
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->saveRequested = true;
+}
+
+// The sound name of a call: "levelMusicID" stands for the current level's
+// music.
+std::string SoundName(const std::string& name)
+{
+    if (name != "levelMusicID")
+        return name;
+    QULevelManager* levels = QULevelManager::Peek();
+    return levels ? levels->GetLevel("").levelMusicID : std::string();
+}
+
+// ---- Sound ------------------------------------------------------------
+
+class LuaCmdSoundPlay : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "playSound"; }
+    std::vector<std::string> EffectNames() const override { return { "playSound", "PlaySound" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::Text }, { kText, Field::DestID }, { kBoolean, Field::Val }, { kBoolean, Field::Val1 } };
+    }
+    void Act(const Values& values) override
+    {
+        const std::string channel = values.Text(1);
+        const bool loop = values.Flag(2);
+        const bool restart = values.Flag(3);
+        if (values.Text(0).empty())
+            return;
+        const std::string name = SoundName(values.Text(0));
+        SoundManager* sounds = SoundManager::Peek();
+        if (!sounds)
+            return;
+        sounds->SetSoundLoop(channel, name, loop);
+        if (restart)
+            sounds->PlaySound(channel, name);
+        else
+            sounds->PlaySoundNoRestart(channel, name);
+    }
+};
+
+class LuaCmdSoundStop : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "stopSound"; }
+    std::vector<std::string> EffectNames() const override { return { "stopSound", "StopSound" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kText, Field::DestID } }; }
+    void Act(const Values& values) override
+    {
+        const std::string channel = values.Text(1);
+        SoundManager* sounds = SoundManager::Peek();
+        if (!sounds)
+            return;
+        if (values.Text(0).empty()) {
+            sounds->StopChannel(channel);
+            return;
+        }
+        // Through the sound manager, which keeps its own records right.
+        sounds->StopSound(channel, SoundName(values.Text(0)));
+    }
+};
+
+class LuaCmdSoundFade : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "fadeSound"; }
+    std::vector<std::string> EffectNames() const override { return { "fadeSound", "FadeSound" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::Text }, { kText, Field::DestID }, { kBoolean, Field::Val }, { kNumeric, Field::Val1 } };
+    }
+    void Act(const Values& values) override
+    {
+        const std::string channel = values.Text(1);
+        const bool fadeIn = values.Flag(2);
+        const int time = values.Int(3);
+        SoundManager* sounds = SoundManager::Peek();
+        if (!sounds)
+            return;
+        if (values.Text(0).empty()) {
+            if (fadeIn)
+                sounds->FadeInChannel(channel, time, sounds->GetChannelVolume(channel));
+            else
+                sounds->FadeOutChannel(channel, time);
+            return;
+        }
+        const std::string name = SoundName(values.Text(0));
+        if (fadeIn)
+            sounds->FadeInSound(channel, name, time, sounds->GetChannelVolume(channel));
+        else
+            sounds->SlideSoundVolume(channel, name, time, -1.0f);
+    }
+};
+
+class LuaCmdSoundList : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "controlSoundList"; }
+    std::vector<std::string> EffectNames() const override
+    {
+        return { "playSoundsList", "stopSoundsList", "pauseSoundsList" };
+    }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::EffectName }, { kText, Field::Text }, { kBoolean, Field::Val } };
+    }
+    static bool IsWord(const std::string& word)
+    {
+        for (const char* known : { "play", "stop", "pause", "playSoundsList", "stopSoundsList", "pauseSoundsList" })
+            if (word == known)
+                return true;
+        return false;
+    }
+    // Exactly three arguments of the declared types.
+    bool Validate(const std::vector<LuaParam>& args) const override
+    {
+        if (args.size() < 3) {
+            LogError("Wrong parameters (default_val) count, expected 3");
+            return false;
+        }
+        if (args.size() > 3) {
+            if (args[0].type == kText && !IsWord(args[0].text))
+                LogError("Wrong commandType parameter: " + args[0].text);
+            else
+                LogError("Wrong parameters count, expected 3");
+            return false;
+        }
+        return LuaQuestCommandBase::Validate(args);
+    }
+    void Act(const Values& values) override
+    {
+        const std::string word = values.Text(0);
+        const std::string id = values.Text(1);
+        const bool pause = values.Flag(2);
+        PlaylistManager* playlists = PlaylistManager::Instance();
+        if (word == "play" || word == "playSoundsList")
+            playlists->Play(id);
+        else if (word == "stop" || word == "stopSoundsList")
+            playlists->Stop(id);
+        else if (word == "pause" || word == "pauseSoundsList")
+            playlists->Pause(id, pause);
+    }
+};
+
+// ---- Windows and diary ------------------------------------------------
+
+class LuaCmdWidgetSetVisible : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "widget"; }
+    std::vector<std::string> EffectNames() const override { return { "showWidget", "hideWidget" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::EffectName }, { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string word = values.Text(0);
+        const std::string name = values.Text(1);
+        WidgetManager* windows = WidgetManager::Peek();
+        if (!windows)
+            return;
+        if (word == "show" || word == "showWidget")
+            windows->ShowWidget(name, false);
+        else
+            windows->HideWidget(name);
+    }
+};
+
+class LuaCmdShowGUI : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "showGUI"; }
+    std::vector<std::string> EffectNames() const override { return { "guiVisibility", "showGUI" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const bool show = values.Flag(0);
+        GameBoard* board = GameBoard::Peek();
+        Inventory* container = board ? board->inventory : nullptr;
+        if (!container)
+            return;
+        if (show)
+            container->RequestShow(false);
+        else
+            container->RequestHide(false);
+    }
+};
+
+class LuaCmdAddNote : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "addNote"; }
+    std::vector<std::string> EffectNames() const override { return { "addNote", "DiaryAddPage" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string page = values.Text(0);
+        UserPlayersManager* players = UserPlayersManager::Peek();
+        if (!players || !players->GetCurrentPlayer())
+            return;
+        Document::DiaryInstance()->AddPage(page);
+    }
+};
+
+// ---- Levels, saved game, game state and score ---------------------------
+
+class LuaCmdRunLevelTasks : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "runLevelTasks"; }
+    std::vector<std::string> EffectNames() const override { return { "runLevelTasks" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID }, { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string level = values.Text(0);
+        const std::string task = values.Text(1);
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->RunLevelTask(level, task, true);
+    }
+};
+
+class LuaCmdLevelLoad : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "loadLevel"; }
+    std::vector<std::string> EffectNames() const override { return { "loadLevel" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string level = values.Text(0);
+        if (GameBoard* board = GameBoard::Peek())
+            board->RequestLevelLoad("", level, "currentPlayer", false);
+    }
+};
+
+class LuaCmdSetLevelActivity : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setLevelActivity"; }
+    std::vector<std::string> EffectNames() const override { return { "levelActivity", "setActiveLevel" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const std::string level = values.Text(0);
+        const bool active = values.Flag(1);
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->SetLevelIsActive(level, active);
+    }
+};
+
+class LuaCmdSetLevelBackID : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setLevelBackId"; }
+    std::vector<std::string> EffectNames() const override { return { "setLevelBackID" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID }, { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string back = values.Text(1);
+        QULevelManager* levels = QULevelManager::Peek();
+        if (QULevel* level = levels ? levels->FindLevel(values.Text(0).empty() ? levels->currentLevelId : values.Text(0)) : nullptr)
+            level->levelBackID = back;
+    }
+};
+
+class LuaCmdLoadActivity : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "loadActivity"; }
+    std::vector<std::string> EffectNames() const override { return { "loadActivity" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const std::string file = values.Text(0);
+        const bool checkpoint = values.Flag(1);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->LoadGameState(file, "", checkpoint ? "currentPlayerCheckpoint" : "currentPlayer", true);
+    }
+};
+
+class LuaCmdSaveActivity : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "saveActivity"; }
+    std::vector<std::string> EffectNames() const override { return { "saveActivity", "saveActiveState" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const std::string file = values.Text(0);
+        // Only a bare file name, written in the save folder; data must not
+        // pick where the game writes.
+        if (!file.empty() && !IsBareFileName(file)) {
+            LogWarning("saveActivity: not a bare file name, nothing saved: " + file);
+            return;
+        }
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->SaveGame(file);
+    }
+};
+
+class LuaCmdSetGameMode : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setGameMode"; }
+    std::vector<std::string> EffectNames() const override { return { "setGameMode", "SetGameMode" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kNumeric, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const int mode = values.Int(0);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->SetGameMode(mode, true);
+    }
+};
+
+class LuaCmdQuit : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "quit"; }
+    std::vector<std::string> EffectNames() const override { return { "quit", "Quit" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const bool ask = values.Flag(0);
+        if (ask) {
+            if (QUItemManager* quest = QUItemManager::Peek())
+                quest->exitRequested = true;
+        } else if (GameBoard* board = GameBoard::Peek()) {
+            board->SetExit(true);
+        }
+    }
+};
+
+class LuaCmdIncrementIndex : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "incrementIndex"; }
+    std::vector<std::string> EffectNames() const override { return { "incrementIndex" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kNumeric, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const std::string index = values.Text(0);
+        int amount = values.Int(1);
+        if (values.fromTask && amount == 0)
+            amount = 1;
+        Score::Instance()->ChangeIndexValue(index, amount, true, false);
+    }
+};
+
+class LuaCmdRestartGame : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "restartGame"; }
+    std::vector<std::string> EffectNames() const override { return { "restartGame", "OnNewPlayer" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string mode = values.Text(0).empty() ? "reset" : values.Text(0);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->RestartGame(mode, "");
+    }
+};
+
+template <class Command>
+std::unique_ptr<LuaQuestCommandBase> Make()
+{
+    return std::make_unique<Command>();
+}
+
+} // namespace
+
+const std::string& LuaQuestCommandBase::Values::Text(size_t index) const
+{
+    static const std::string empty;
+    return index < args.size() ? args[index].text : empty;
+}
+
+int LuaQuestCommandBase::Values::Int(size_t index) const
+{
+    return index < args.size() ? NumberToInt(args[index].number) : 0;
+}
+
+bool LuaQuestCommandBase::Values::Flag(size_t index) const { return index < args.size() && args[index].flag; }
+
+int LuaQuestCommandBase::Execute(const LuaCommandCall& call)
+{
+    Values values;
+    if (call.IsTask()) {
+        values.fromTask = true;
+        values.effectName = call.task->taskID;
+        for (const Argument& argument : Arguments())
+            values.args.push_back(TaskValue(*call.task, argument.type, argument.field));
+    } else {
+        values.args = call.args;
+    }
+    Act(values);
+    return 0;
+}
+
+void LuaQuestCommandBase::DeclareParams()
+{
+    for (const Argument& argument : Arguments())
+        DeclareParam(argument.type);
+}
+
+bool IsBareFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || c == '\0')
+            return false;
+    return true;
+}
+
+void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string&, LuaCommand*)>& addEffect)
+{
+    std::vector<std::unique_ptr<LuaQuestCommandBase>> commands;
+    commands.push_back(Make<LuaCmdSoundPlay>());
+    commands.push_back(Make<LuaCmdSoundStop>());
+    commands.push_back(Make<LuaCmdSoundFade>());
+    commands.push_back(Make<LuaCmdRunLevelTasks>());
+    commands.push_back(Make<LuaCmdSoundList>());
+    commands.push_back(Make<LuaCmdWidgetSetVisible>());
+    commands.push_back(Make<LuaCmdAddNote>());
+    commands.push_back(Make<LuaCmdLevelLoad>());
+    commands.push_back(Make<LuaCmdSetLevelActivity>());
+    commands.push_back(Make<LuaCmdLoadActivity>());
+    commands.push_back(Make<LuaCmdSaveActivity>());
+    commands.push_back(Make<LuaCmdSetGameMode>());
+    commands.push_back(Make<LuaCmdShowGUI>());
+    commands.push_back(Make<LuaCmdQuit>());
+    commands.push_back(Make<LuaCmdSetLevelBackID>());
+    commands.push_back(Make<LuaCmdIncrementIndex>());
+    commands.push_back(Make<LuaCmdRestartGame>());
+    for (std::unique_ptr<LuaQuestCommandBase>& command : commands) {
+        LuaQuestCommandBase* raw = command.get();
+        std::vector<std::string> names = raw->EffectNames();
+        std::string id = raw->GetName();
+        host.RegisterCommand(std::move(command));
+        // A command refused as a duplicate is gone: only the filed one
+        // serves effect names.
+        if (host.FindCommand(id) != raw)
+            continue;
+        if (addEffect)
+            for (const std::string& name : names)
+                addEffect(name, raw);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "script/LuaCommand.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class LuaManager;
+
+// The quest effect commands: the commands through which the effects of
+// quest tasks and the scripts act on sounds, speech, items, the inventory,
+// the task list, the diary, levels, saved games, the game mode, the GUI and
+// score indexes. Each one serves one Lua global (its command id) and one or
+// more task effect names.
+//
+// One call's values, in the command's argument order, come either from the
+// Lua arguments or from the fields of the task (the task field that stands
+// for each argument is given by the command); a task's integer taken as a
+// flag is true when it is not 0.
+class LuaQuestCommandBase : public LuaQuestCommand {
+public:
+    // The task field that stands for an argument in a task call.
+    enum class Field { Text, DestID, Val, Val1, Val2, ValPositive, Val1Positive, EffectName };
+    struct Argument {
+        int type;
+        Field field;
+    };
+    // The values of one call.
+    struct Values {
+        std::vector<LuaParam> args;
+        bool fromTask = false;
+        std::string effectName; // the task's effect name (empty from Lua)
+
+        const std::string& Text(size_t index) const;
+        int Int(size_t index) const;
+        bool Flag(size_t index) const;
+    };
+
+    // The task effect names the command serves.
+    virtual std::vector<std::string> EffectNames() const = 0;
+
+protected:
+    virtual std::vector<Argument> Arguments() const = 0;
+    virtual void Act(const Values& values) = 0;
+
+    int Execute(const LuaCommandCall& call) final;
+    void DeclareParams() override;
+};
+
+// Creates the quest commands in their fixed order, registers each one with
+// the host (which owns them) and hands every effect name with its command
+// to addEffect, for the quest effect table. Runs after the script files
+// have run, so their top-level code cannot reach these commands.
+void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string& effectName, LuaCommand* command)>& addEffect);
+
+// A file name "saveActivity" accepts: a bare name, no folder, no "..".
+bool IsBareFileName(const std::string& name);

@@ -1,0 +1,233 @@
+// The quest effect commands: every effect name once through a task and,
+// where the command id is a Lua global of that name, once from Lua, each
+// checked by one observable change.
+#include "engine/sound/PlaylistManager.h"
+#include "engine/sound/SoundManager.h"
+#include "app/TimerManager.h"
+#include "menus/Score.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "quest/QUTask.h"
+#include "scene/GameBoard.h"
+#include "script/LuaManager.h"
+#include "script/LuaQuestCommands.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/script/LuaTestSupport.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+#include <tinyxml2.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+
+struct QuestCommandsTest : luatest::LuaFixture {
+    void SetUp() override
+    {
+        LuaFixture::SetUp();
+        sounds = SoundManager::Instance();
+        ASSERT_EQ(sounds->InitOffline(), 0);
+        for (const char* name : { "chime", "bell" })
+            ASSERT_EQ(sounds->AddSound("Sound", name,
+                          test::WriteSound(dir.str() + "/" + name + ".wav", test::SoundFormat::WavFloat, 44100, 1,
+                              test::ConstantSamples(44100, 1, 0.25f))),
+                0);
+        ASSERT_EQ(sounds->AddSound("Music", "theme",
+                      test::WriteSound(dir.str() + "/theme.wav", test::SoundFormat::WavFloat, 44100, 1,
+                          test::ConstantSamples(44100, 1, 0.25f))),
+            0);
+        tinyxml2::XMLDocument playlistsXml;
+        playlistsXml.Parse("<Playlists><Playlist id='game' channel='Music'><Sound Name='theme'/></Playlist></Playlists>");
+        PlaylistManager::Instance()->LoadPlaylists(playlistsXml.RootElement());
+
+        Write("quitem/LevelList.xml",
+            "<LevelList><Level id='a'><Tasks ID='ring'><task taskID='playSound' text='chime' destID='Sound'/></Tasks>"
+            "</Level><Level id='b' levelBackID='a'/></LevelList>");
+        quest = QUItemManager::Instance();
+        quest->Init(folder + "quitem/LevelList.xml");
+        levels = QULevelManager::Instance();
+        levels->SetActiveLevel("a");
+        board = GameBoard::Instance();
+        board->immediateLoad = false;
+        board->quest = quest;
+
+        Start();
+        RegisterQuestCommands(*LuaManager::Instance(), [this](const std::string& name, LuaCommand* command) {
+            EXPECT_EQ(effects.count(name), 0u) << name;
+            effects[name] = command;
+        });
+    }
+    void TearDown() override
+    {
+        LuaManager::DeleteInstance();
+        PlaylistManager::Instance()->Clear();
+        for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
+                 &QULevelManager::DeleteInstance, &SoundManager::DeleteInstance, &TimerManager::DeleteInstance,
+                 &Score::DeleteInstance, &WidgetManager::DeleteInstance })
+            remove();
+        LuaFixture::TearDown();
+    }
+
+    bool Playing(const std::string& channel, const std::string& name)
+    {
+        return audio::GetActivity(sounds->GetSoundHandle(channel, name)) == audio::kPlaying;
+    }
+    void RunTask(const std::string& effect, const QUTask& fields)
+    {
+        QUTask task = fields;
+        task.taskID = effect;
+        auto found = effects.find(effect);
+        ASSERT_NE(found, effects.end()) << effect;
+        found->second->SetParams(task);
+        found->second->Run();
+    }
+
+    SoundManager* sounds = nullptr;
+    QUItemManager* quest = nullptr;
+    QULevelManager* levels = nullptr;
+    GameBoard* board = nullptr;
+    std::map<std::string, LuaCommand*> effects;
+};
+
+QUTask Fields(const std::string& text, const std::string& destID, int val = 0, int val1 = 0)
+{
+    QUTask task;
+    task.text = text;
+    task.destID = destID;
+    task.val = val;
+    task.val1 = val1;
+    return task;
+}
+
+TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
+{
+    struct Case {
+        std::string effect;
+        QUTask task;
+        std::string lua; // empty: no Lua global of that name
+        std::function<void()> before;
+        std::function<bool()> changed;
+    };
+    Playlist* game = PlaylistManager::Instance()->Find("game");
+    ASSERT_NE(game, nullptr);
+    auto stopAll = [this] { sounds->StopAll(); };
+    auto playChime = [this] {
+        sounds->StopAll();
+        sounds->PlaySound("Sound", "chime");
+    };
+    auto chimePlays = [this] { return Playing("Sound", "chime"); };
+    auto chimeQuiet = [this] { return !Playing("Sound", "chime"); };
+    // A fade out ends in a stop once the mix has passed its time.
+    auto fadedOut = [this] {
+        soundtest::SoundFixture::Mix(300);
+        return !Playing("Sound", "chime");
+    };
+    auto playGame = [game] {
+        PlaylistManager::Instance()->Play("game");
+        PlaylistManager::Instance()->Update(false);
+    };
+    std::string saved;
+    const std::vector<Case> cases = {
+        { "playSound", Fields("chime", "Sound"), "playSound('chime', 'Sound', false, true)", stopAll, chimePlays },
+        { "PlaySound", Fields("chime", "Sound"), "", stopAll, chimePlays },
+        { "stopSound", Fields("chime", "Sound"), "stopSound('chime', 'Sound')", playChime, chimeQuiet },
+        { "StopSound", Fields("", "Sound"), "", playChime, chimeQuiet },
+        { "fadeSound", Fields("chime", "Sound", 0, 100), "fadeSound('chime', 'Sound', false, 100)", playChime,
+            fadedOut },
+        { "FadeSound", Fields("", "Sound", 0, 100), "", playChime, fadedOut },
+        { "playSoundsList", Fields("game", ""), "controlSoundList('play', 'game', false)",
+            [] { PlaylistManager::Instance()->Stop("game"); },
+            [game] { return game->State() == pl::PL_PLAY; } },
+        { "pauseSoundsList", Fields("game", "", 1), "controlSoundList('pause', 'game', true)", playGame,
+            [game] {
+                PlaylistManager::Instance()->Update(false);
+                return game->State() == pl::PL_PAUSED;
+            } },
+        { "stopSoundsList", Fields("game", ""), "controlSoundList('stopSoundsList', 'game', false)", playGame,
+            [game] {
+                PlaylistManager::Instance()->Update(false);
+                return game->State() == pl::PL_STOP;
+            } },
+        { "runLevelTasks", Fields("ring", "a"), "runLevelTasks('a', 'ring')", stopAll, chimePlays },
+        { "loadLevel", Fields("b", ""), "loadLevel('b')", [this] { board->requestLevelId.clear(); },
+            [this] { return board->requestLevelId == "b"; } },
+        { "levelActivity", Fields("b", "", 1), "setLevelActivity('b', true)",
+            [this] { levels->FindLevel("b")->levelIsActive = false; },
+            [this] { return levels->FindLevel("b")->levelIsActive; } },
+        { "setActiveLevel", Fields("b", "", 1), "", [this] { levels->FindLevel("b")->levelIsActive = false; },
+            [this] { return levels->FindLevel("b")->levelIsActive; } },
+        { "setLevelBackID", Fields("b", "b"), "setLevelBackId('b', 'b')",
+            [this] { levels->FindLevel("b")->levelBackID = "a"; },
+            [this] { return levels->FindLevel("b")->levelBackID == "b"; } },
+        { "setGameMode", Fields("", "", 4), "setGameMode(4)", [this] { quest->gameMode = 0; },
+            [this] { return quest->gameMode == 4; } },
+        { "SetGameMode", Fields("", "", 4), "", [this] { quest->gameMode = 0; },
+            [this] { return quest->gameMode == 4; } },
+        { "quit", Fields("", "", 1), "quit(true)", [this] { quest->exitRequested = false; },
+            [this] { return quest->exitRequested; } },
+        { "Quit", Fields("", "", 0), "", [this] { board->SetExit(false); }, [this] { return board->IsExit(); } },
+        { "incrementIndex", Fields("found", "", 2), "incrementIndex('found', 2)",
+            [&saved] { saved = std::to_string(Score::Instance()->GetIndexValue("found")); },
+            [&saved] { return Score::Instance()->GetIndexValue("found") == std::stoi(saved) + 2; } },
+    };
+    for (const Case& c : cases) {
+        c.before();
+        RunTask(c.effect, c.task);
+        EXPECT_TRUE(c.changed()) << "task " << c.effect;
+        if (c.lua.empty())
+            continue;
+        c.before();
+        ASSERT_TRUE(Run(c.lua)) << c.lua;
+        EXPECT_TRUE(c.changed()) << c.lua;
+    }
+    for (const std::string& warning : Warnings())
+        ADD_FAILURE() << warning;
+}
+
+TEST_F(QuestCommandsTest, EffectNamesServedByCommandsAreTheFixedVocabulary)
+{
+    // A task's "setLevelBackId" is no command effect; the Lua global
+    // "setLevelBackID" does not exist.
+    EXPECT_EQ(effects.count("setLevelBackId"), 0u);
+    ASSERT_TRUE(Run("missing = type(setLevelBackID) .. type(setLevelBackId)"));
+    EXPECT_EQ(Global("missing"), "nilfunction");
+}
+
+TEST_F(QuestCommandsTest, IncrementIndexCountsATaskZeroAsOne)
+{
+    RunTask("incrementIndex", Fields("zero", "", 0));
+    EXPECT_EQ(Score::Instance()->GetIndexValue("zero"), 1);
+    ASSERT_TRUE(Run("incrementIndex('zero', 0)"));
+    EXPECT_EQ(Score::Instance()->GetIndexValue("zero"), 1);
+}
+
+TEST_F(QuestCommandsTest, ControlSoundListChecksItsOwnArguments)
+{
+    ASSERT_TRUE(Run("controlSoundList('play', 'game')"));
+    ASSERT_TRUE(Run("controlSoundList('dance', 'game', true, 1)"));
+    ASSERT_TRUE(Run("controlSoundList('play', 'game', true, 1)"));
+    ASSERT_TRUE(Run("controlSoundList('dance', 'game', true)"));
+    EXPECT_EQ(Warnings(),
+        (std::vector<std::string> { "Lua Command: Wrong parameters (default_val) count, expected 3 - controlSoundList",
+            "Lua Command: Wrong commandType parameter: dance - controlSoundList",
+            "Lua Command: Wrong parameters count, expected 3 - controlSoundList" }));
+    EXPECT_EQ(PlaylistManager::Instance()->Find("game")->State(), pl::PL_STOP);
+}
+
+TEST_F(QuestCommandsTest, SaveActivityWritesOnlyABareFileName)
+{
+    for (const char* bad : { "../escape.xml", "/tmp/escape.xml", "sub/escape.xml", "..\\\\escape.xml", ".." })
+        ASSERT_TRUE(Run(std::string("saveActivity('") + bad + "', false)"));
+    EXPECT_EQ(Warnings().size(), 5u);
+    ASSERT_TRUE(Run("saveActivity('slot.xml', false)"));
+    EXPECT_EQ(Warnings().size(), 5u);
+    EXPECT_TRUE(IsBareFileName("slot.xml"));
+    EXPECT_FALSE(IsBareFileName("a/b.xml"));
+}
+
+} // namespace
