@@ -2,8 +2,12 @@
 // or one that tries to leave the sandbox costs nothing but a warning.
 #include "tests/e2e/GameHarness.h"
 
+#include "app/SystemDebug.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +50,63 @@ TEST(Scripts, BrokenAndEscapingScriptsCostOnlyWarnings)
         << run.Describe();
     EXPECT_FALSE(std::filesystem::exists(victim + "_exec"));
     EXPECT_FALSE(std::filesystem::exists(victim + "_file"));
+}
+
+} // namespace
+
+namespace {
+
+// The bytes the disk audio driver has written so far.
+long AudioBytes(const std::string& file)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    return error ? -1 : long(size);
+}
+
+// Whether any 16-bit sample of the part of the file is not silent.
+bool Audible(const std::string& file, long from, long to)
+{
+    std::string bytes = test::ReadFile(file);
+    to = std::min<long>(to, long(bytes.size()));
+    for (long i = from & ~1L; i + 1 < to; i += 2) {
+        int16_t sample = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+        if (sample > 64 || sample < -64)
+            return true;
+    }
+    return false;
+}
+
+TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
+{
+    e2e::Game game;
+    // No music and no video sound: what the disk driver writes before the
+    // click is silence.
+    std::string levels = test::ReadFile(test::ResourcesPath("quitem/LevelList.xml"));
+    const std::string music = "<task taskID=\"playSoundsList\" text=\"game\"/>";
+    if (size_t at = levels.find(music); at != std::string::npos)
+        levels.erase(at, music.size());
+    game.Box().WriteResource("quitem/LevelList.xml", levels);
+    game.Box().RemoveResource("video/demo.ogg"); // the video's sound
+    const std::string audio = game.Box().Root() + "/audio.raw";
+    game.env = { { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", audio } };
+    game.passSleepMs = 5;
+    game.At(e2e::GameFrame(kSceneShown), [audio](e2e::Pass&) { LogLine("probe: audio before " + std::to_string(AudioBytes(audio))); });
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(360, 640));
+    game.At(e2e::GameFrame(kSceneShown + 100), [audio](e2e::Pass&) { LogLine("probe: audio after " + std::to_string(AudioBytes(audio))); });
+    game.CloseAtGameFrame(kSceneShown + 101);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    int before = e2e::FindLine(log, "probe: audio before ");
+    int after = e2e::FindLine(log, "probe: audio after ");
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    long beforeBytes = std::stol(log[before].substr(log[before].find("before ") + 7));
+    long afterBytes = std::stol(log[after].substr(log[after].find("after ") + 6));
+    EXPECT_GT(afterBytes, beforeBytes);
+    EXPECT_FALSE(Audible(audio, 0, beforeBytes)) << "silence before the click";
+    EXPECT_TRUE(Audible(audio, beforeBytes, afterBytes)) << "the lantern's sound after it";
 }
 
 } // namespace
