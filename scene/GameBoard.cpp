@@ -35,6 +35,7 @@
 #include "scene/Node.h"
 #include "scene/VideoNode.h"
 #include "script/LuaManager.h"
+#include "script/LuaQuestCommands.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
@@ -224,8 +225,11 @@ void GameBoard::Init()
 
     ENG_Particle::Init();
     LogLine("GameBoard::Init ENG_Particle::Init OK");
+    // The scripts run before the quest commands exist: their top-level
+    // code cannot reach quest logic half set up.
     LuaManager::Instance()->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
+    RegisterQuestCommands(*LuaManager::Instance(), nullptr);
     GraphicMasksManager::Instance()->Init();
 
     if (!SoundManager::Instance()->IsEnabled())
