@@ -2,6 +2,7 @@
 
 #include "app/DebugObjects.h"
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
@@ -192,10 +193,8 @@ std::string BaseResources::GetFontsConfigPath() const
     std::string language = Platform::Instance()->GetLanguage();
     if (!language.empty() && path.size() >= 4) {
         std::string candidate = path.substr(0, path.size() - 4) + "_" + language + ".xml";
-        if (PakFile* file = PakOpen(candidate, "rb")) {
-            PakClose(file);
+        if (ResourceExists(candidate))
             return candidate;
-        }
     }
     return path;
 }

@@ -4,49 +4,28 @@
 
 #include <limits>
 
+// The handle is the resource stream itself: past the open, every wrapper is
+// one call onto it, whichever reader opened it.
 PakFile* PakOpen(const std::string& name, const std::string& mode)
 {
     if (PakInterface* reader = PakInterface::Instance())
         return reader->Open(name, mode);
-    return OpenDiskPakFile(name, mode);
+    return OpenDiskStream(name, mode).release();
 }
 
 int PakClose(PakFile* file)
 {
-    if (PakInterface* reader = PakInterface::Instance())
-        return reader->Close(file);
-    if (!file)
-        return 0;
-    int result = file->diskFile ? std::fclose(file->diskFile) : 0;
     delete file;
-    return result;
+    return 0;
 }
 
-int PakSeek(PakFile* file, int64_t offset, int origin)
-{
-    if (PakInterface* reader = PakInterface::Instance())
-        return reader->Seek(file, offset, origin);
-    if (!file || !file->diskFile)
-        return -1;
-    return fseeko(file->diskFile, off_t(offset), origin);
-}
+int PakSeek(PakFile* file, int64_t offset, int origin) { return file && file->Seek(offset, origin) ? 0 : -1; }
 
-int64_t PakTell(PakFile* file)
-{
-    if (PakInterface* reader = PakInterface::Instance())
-        return reader->Tell(file);
-    if (!file || !file->diskFile)
-        return -1;
-    return int64_t(ftello(file->diskFile));
-}
+int64_t PakTell(PakFile* file) { return file ? file->Tell() : -1; }
 
 size_t PakRead(void* buffer, size_t itemSize, size_t itemCount, PakFile* file)
 {
-    if (PakInterface* reader = PakInterface::Instance())
-        return reader->Read(buffer, itemSize, itemCount, file);
-    if (!file || !file->diskFile || !buffer || itemSize == 0)
-        return 0;
-    return std::fread(buffer, itemSize, itemCount, file->diskFile);
+    return file ? ReadItems(*file, buffer, itemSize, itemCount) : 0;
 }
 
 FileIterator* PakFindFirst(const std::string& pattern)
@@ -80,19 +59,15 @@ void PakFindClose(FileIterator* iterator)
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
     content.clear();
-    PakFile* file = PakOpen(path, "rb");
+    std::unique_ptr<ResourceStream> file = OpenResource(path);
     if (!file)
         return false;
-    bool ok = PakSeek(file, 0, SEEK_END) == 0;
-    int64_t length = ok ? PakTell(file) : -1;
-    ok = ok && length >= 0 && uint64_t(length) <= uint64_t(std::numeric_limits<size_t>::max() / 2)
-        && PakSeek(file, 0, SEEK_SET) == 0;
+    const int64_t length = file->Size();
+    bool ok = length >= 0 && uint64_t(length) <= uint64_t(std::numeric_limits<size_t>::max() / 2) && file->Seek(0, SEEK_SET);
     if (ok && length > 0) {
         content.resize(size_t(length));
-        // Read as one item; an empty file has no item to read.
-        ok = PakRead(content.data(), content.size(), 1, file) == 1;
+        ok = file->Read(content.data(), content.size()) == content.size();
     }
-    PakClose(file);
     if (!ok)
         content.clear();
     return ok;

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string>
 
-// Pack-aware file access: every loader opens, reads, seeks and lists files
-// through these. Each goes to the active resource pack reader
-// (PakInterface::Instance) and, without one, to the standard file functions.
-// A name is served from the pack when the pack holds it and from disk
-// otherwise; "\" counts as a separator and loose files are found whatever
-// the letter case of the name. Any thread may call them; a handle or a
-// search belongs to one thread at a time.
+// Pack-aware file access. Loaders read through the resource stream
+// (OpenResource, ResourceExists in app/ResourceStream.h); the handle-style
+// wrappers below are thin calls onto the same stream, kept for callers that
+// want a C-stdio shape. An open goes to the active resource pack reader
+// (PakInterface::Instance) and, without one, to the disk. A name is served
+// from the pack when the pack holds it and from disk otherwise; "\" counts
+// as a separator and loose files are found whatever the letter case of the
+// name. Any thread may call them; a handle or a search belongs to one thread
+// at a time.
 
 // Modes "r", "rb", "rt" read from the pack first; other modes use the disk.
 // Null when the file cannot be opened.
@@ -35,12 +37,12 @@ FileIterator* PakFindFirst(const std::string& pattern);
 bool PakFindNext(FileIterator* iterator);
 void PakFindClose(FileIterator* iterator);
 
-// Reads a whole file into content. False (content empty) when it cannot be
+// Reads a whole resource into content. False (content empty) when it cannot be
 // opened or read; an empty file is read as empty content.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
-// Loads an XML document through the pack-aware access and parses it from
-// memory. Returns the parse result: XML_ERROR_FILE_NOT_FOUND when the file
+// Loads an XML document: reads the whole resource and parses it from
+// memory (the XML library's one way in). Returns the parse result: XML_ERROR_FILE_NOT_FOUND when the file
 // cannot be opened, XML_ERROR_EMPTY_DOCUMENT (with a warning in the game
 // log) for an empty file, else what the parser reports. Callers log their
 // own message for other failures.

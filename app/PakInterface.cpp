@@ -178,16 +178,6 @@ std::FILE* OpenDiskFile(const std::string& name, const std::string& mode)
     return file;
 }
 
-PakFile* OpenDiskPakFile(const std::string& name, const std::string& mode)
-{
-    std::FILE* disk = OpenDiskFile(name, mode);
-    if (!disk)
-        return nullptr;
-    PakFile* file = new PakFile;
-    file->diskFile = disk;
-    return file;
-}
-
 // ---------------------------------------------------------------------------
 // PakInterface
 
@@ -350,96 +340,54 @@ void PakInterface::Unscramble(const Pack& pack, int64_t offset, uint8_t* out, si
     XorBytes(out, src, key, n);
 }
 
-PakFile* PakInterface::Open(const std::string& name, const std::string& mode)
+void PakInterface::ReadEntry(const PakEntry& entry, int64_t offset, uint8_t* out, size_t n) const
+{
+    Unscramble(packs_[entry.pack], entry.start + offset, out, n);
+}
+
+std::unique_ptr<ResourceStream> PakInterface::OpenStream(const std::string& name, const std::string& mode) const
 {
     std::string lowerMode = ToLowerCopy(mode);
     if (lowerMode == "r" || lowerMode == "rb" || lowerMode == "rt") {
         if (const PakEntry* entry = FindEntry(name)) {
-            PakFile* file = new PakFile;
-            file->entry = entry;
-            return file;
+            std::unique_ptr<ResourceStream> stream(new ResourceStream);
+            stream->reader_ = this;
+            stream->entry_ = entry;
+            return stream;
         }
     }
-    return OpenDiskPakFile(name, mode);
+    return OpenDiskStream(name, mode);
 }
+
+PakFile* PakInterface::Open(const std::string& name, const std::string& mode) { return OpenStream(name, mode).release(); }
 
 int PakInterface::Close(PakFile* file)
 {
-    if (!file)
-        return 0;
-    if (file->diskFile)
-        std::fclose(file->diskFile);
     delete file;
     return 0;
 }
 
-int PakInterface::Seek(PakFile* file, int64_t offset, int origin)
-{
-    if (!file)
-        return -1;
-    if (file->diskFile)
-        return fseeko(file->diskFile, off_t(offset), origin);
-    if (!file->entry)
-        return -1;
-    const int64_t size = file->entry->size;
-    int64_t base = file->position;
-    bool move = true;
-    if (origin == SEEK_SET)
-        base = 0;
-    else if (origin == SEEK_END)
-        base = size;
-    else if (origin != SEEK_CUR)
-        move = false;
-    int64_t position = base;
-    if (move && __builtin_add_overflow(base, offset, &position))
-        position = offset < 0 ? 0 : size;
-    file->position = std::clamp<int64_t>(position, 0, size);
-    return 0;
-}
+int PakInterface::Seek(PakFile* file, int64_t offset, int origin) { return file && file->Seek(offset, origin) ? 0 : -1; }
 
-int64_t PakInterface::Tell(PakFile* file)
-{
-    if (!file)
-        return -1;
-    if (file->diskFile)
-        return int64_t(ftello(file->diskFile));
-    return file->position;
-}
+int64_t PakInterface::Tell(PakFile* file) { return file ? file->Tell() : -1; }
 
 size_t PakInterface::Read(void* buffer, size_t itemSize, size_t itemCount, PakFile* file)
 {
-    if (!file || !buffer || itemSize == 0 || itemCount == 0)
-        return 0;
-    if (file->diskFile)
-        return std::fread(buffer, itemSize, itemCount, file->diskFile);
-    if (!file->entry)
-        return 0;
-    int64_t left = file->entry->size - file->position;
-    if (left <= 0)
-        return 0;
-    uint64_t wanted = itemCount > std::numeric_limits<uint64_t>::max() / itemSize ? std::numeric_limits<uint64_t>::max()
-                                                                                  : uint64_t(itemSize) * itemCount;
-    size_t bytes = size_t(std::min<uint64_t>(wanted, uint64_t(left)));
-    Unscramble(packs_[file->entry->pack], file->entry->start + file->position, static_cast<uint8_t*>(buffer), bytes);
-    file->position += int64_t(bytes);
-    return bytes / itemSize;
+    return file ? ReadItems(*file, buffer, itemSize, itemCount) : 0;
 }
 
+// The line operations of a pack file skip carriage returns: text mode is not
+// simulated for packed files.
 int PakInterface::GetChar(PakFile* file)
 {
     if (!file)
         return EOF;
-    if (file->diskFile)
-        return std::fgetc(file->diskFile);
-    if (!file->entry)
-        return EOF;
-    while (file->position < file->entry->size) {
-        uint8_t byte;
-        Unscramble(packs_[file->entry->pack], file->entry->start + file->position, &byte, 1);
-        ++file->position;
+    if (std::FILE* disk = file->DiskFile())
+        return std::fgetc(disk);
+    uint8_t byte;
+    while (file->Read(&byte, 1) == 1)
         if (byte != '\r')
             return byte;
-    }
     return EOF;
 }
 
@@ -447,10 +395,9 @@ int PakInterface::UngetChar(int byte, PakFile* file)
 {
     if (!file)
         return EOF;
-    if (file->diskFile)
-        return std::ungetc(byte, file->diskFile);
-    if (file->position > 0)
-        --file->position;
+    if (std::FILE* disk = file->DiskFile())
+        return std::ungetc(byte, disk);
+    file->Seek(-1, SEEK_CUR); // clamps at the start
     return byte;
 }
 
@@ -458,15 +405,11 @@ char* PakInterface::GetLine(char* buffer, int bufferSize, PakFile* file)
 {
     if (!file || !buffer || bufferSize <= 0)
         return nullptr;
-    if (file->diskFile)
-        return std::fgets(buffer, bufferSize, file->diskFile);
-    if (!file->entry)
-        return nullptr;
+    if (std::FILE* disk = file->DiskFile())
+        return std::fgets(buffer, bufferSize, disk);
     int copied = 0;
-    while (copied < bufferSize - 1 && file->position < file->entry->size) {
-        uint8_t byte;
-        Unscramble(packs_[file->entry->pack], file->entry->start + file->position, &byte, 1);
-        ++file->position;
+    uint8_t byte;
+    while (copied < bufferSize - 1 && file->Read(&byte, 1) == 1) {
         if (byte == '\r')
             continue;
         buffer[copied++] = char(byte);
@@ -474,19 +417,12 @@ char* PakInterface::GetLine(char* buffer, int bufferSize, PakFile* file)
             break;
     }
     buffer[copied] = '\0';
-    if (copied == 0 && file->position >= file->entry->size)
+    if (copied == 0 && file->AtEnd())
         return nullptr;
     return buffer;
 }
 
-bool PakInterface::AtEnd(PakFile* file)
-{
-    if (!file)
-        return true;
-    if (file->diskFile)
-        return std::feof(file->diskFile) != 0;
-    return !file->entry || file->position >= file->entry->size;
-}
+bool PakInterface::AtEnd(PakFile* file) { return !file || file->AtEnd(); }
 
 bool PakInterface::FindFrom(FileIterator* iterator, std::map<std::string, PakEntry>::const_iterator from)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Platform.h"
+#include "app/ResourceStream.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,13 +20,9 @@ struct PakEntry {
     int64_t size = 0;
 };
 
-// An open file: either an entry of a pack (served from memory) or a file on
-// disk. Owned by the caller until closed; used by one thread at a time.
-struct PakFile {
-    const PakEntry* entry = nullptr;
-    int64_t position = 0; // within the entry, 0 ... size
-    std::FILE* diskFile = nullptr;
-};
+// The handle of the pack-aware operations: an open resource stream, owned by
+// the caller until closed (Close deletes it).
+using PakFile = ResourceStream;
 
 // The operations every file access of the game goes through.
 class PakInterfaceBase {
@@ -105,6 +102,10 @@ public:
     const PakEntry* FindEntry(const std::string& name) const;
     size_t EntryCount() const { return entries_.size(); }
 
+    // The stream behind Open: the pack entry for the reading modes when the
+    // pack holds the name, else the disk file; null when neither opens.
+    std::unique_ptr<ResourceStream> OpenStream(const std::string& name, const std::string& mode) const;
+
     PakFile* Open(const std::string& name, const std::string& mode) override;
     int Close(PakFile* file) override;
     int Seek(PakFile* file, int64_t offset, int origin) override;
@@ -119,6 +120,8 @@ public:
     bool FindClose(FileIterator* iterator) override;
 
 private:
+    friend class ResourceStream;
+
     struct Pack {
         std::unique_ptr<Platform::MappedFile> mapping;
         // The password repeated so that any phase of it can be applied to a
@@ -131,6 +134,8 @@ private:
 
     // Copies n bytes of a pack from absolute offset, unscrambled.
     void Unscramble(const Pack& pack, int64_t offset, uint8_t* out, size_t n) const;
+    // Copies n bytes of an entry from offset (within the entry), unscrambled.
+    void ReadEntry(const PakEntry& entry, int64_t offset, uint8_t* out, size_t n) const;
     std::string NormalizeIn(const std::string& name, const std::string& workFolder) const;
     bool FindFrom(FileIterator* iterator, std::map<std::string, PakEntry>::const_iterator from);
 
@@ -145,9 +150,6 @@ private:
 // separators, and a name not found with its exact letter case is looked up
 // ignoring case. Null when it cannot be opened.
 std::FILE* OpenDiskFile(const std::string& name, const std::string& mode);
-// A handle reading the disk file opened by OpenDiskFile; null when it cannot
-// be opened.
-PakFile* OpenDiskPakFile(const std::string& name, const std::string& mode);
 
 // The existing path that matches the given one when letter case is ignored
 // (the exact path when it exists), or empty.

@@ -1,6 +1,7 @@
 #include "app/ResourcePaths.h"
 
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/SystemDebug.h"
 
 #include <algorithm>
@@ -123,10 +124,8 @@ std::string ResolveResourcePath(const std::string& path)
     const std::string& folder = t_searchFolder;
     if (!folder.empty()) {
         std::string candidate = ResolveDots(JoinPath(folder, expanded));
-        if (PakFile* file = PakOpen(candidate, "rb")) {
-            PakClose(file);
+        if (ResourceExists(candidate))
             return candidate;
-        }
     }
     return expanded;
 }

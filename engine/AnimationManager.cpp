@@ -1,6 +1,7 @@
 #include "engine/AnimationManager.h"
 
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
 #include "engine/Animation.h"
 #include "engine/AnimationReader.h"
@@ -98,10 +99,8 @@ void ENG_AnimationManager::End()
 std::string ENG_AnimationManager::ResolveFramePath(const std::string& animationFile, const std::string& frameFile)
 {
     const std::string expanded = ExpandResourcesPrefix(frameFile);
-    if (PakFile* file = PakOpen(expanded, "rb")) {
-        PakClose(file);
+    if (ResourceExists(expanded))
         return expanded;
-    }
     size_t cut = animationFile.find_last_of("/\\");
     if (cut == std::string::npos)
         return expanded;

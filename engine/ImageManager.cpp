@@ -1,6 +1,6 @@
 #include "engine/ImageManager.h"
 
-#include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
 #include "engine/PictureDecoders.h"
@@ -19,85 +19,34 @@ const char* const kExtensions[] = { "bmp", "png", "tga", "jpg", "jpeg", "pcx" };
 
 void CannotBeDone() { EngineCannotBeDone("Invalid Id or ENG_ImageManager not correctly initialized"); }
 
-// A readable byte stream the decoder pulls from through its I/O table.
-class ImageStream {
-public:
-    virtual ~ImageStream() = default;
-    virtual size_t Read(void* buffer, size_t size, size_t count) = 0;
-    virtual int Seek(long offset, int origin) = 0;
-    virtual long Tell() = 0;
-
-    FreeImageIO io {};
-
-    ImageStream()
-    {
-        io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
-            return unsigned(static_cast<ImageStream*>(handle)->Read(buffer, size, count));
+// The decoder's I/O table over a resource stream: the handle it passes back
+// is the stream.
+const FreeImageIO& StreamIO()
+{
+    static const FreeImageIO io = [] {
+        FreeImageIO table {};
+        table.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+            return unsigned(ReadItems(*static_cast<ResourceStream*>(handle), buffer, size, count));
         };
-        io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
-        io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
-            return static_cast<ImageStream*>(handle)->Seek(offset, origin);
+        table.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+        table.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+            return static_cast<ResourceStream*>(handle)->Seek(offset, origin) ? 0 : -1;
         };
-        io.tell_proc = [](fi_handle handle) -> long { return static_cast<ImageStream*>(handle)->Tell(); };
-    }
-};
+        table.tell_proc = [](fi_handle handle) -> long { return long(static_cast<ResourceStream*>(handle)->Tell()); };
+        return table;
+    }();
+    return io;
+}
 
-class MemoryStream : public ImageStream {
-public:
-    MemoryStream(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+FREE_IMAGE_FORMAT FileType(ResourceStream& stream)
+{
+    return FreeImage_GetFileTypeFromHandle(const_cast<FreeImageIO*>(&StreamIO()), &stream, 0);
+}
 
-    size_t Read(void* buffer, size_t size, size_t count) override
-    {
-        if (size == 0 || count == 0 || position_ >= size_)
-            return 0;
-        size_t items = std::min(count, (size_ - position_) / size);
-        size_t bytes = items * size;
-        if (bytes > 0)
-            std::memcpy(buffer, data_ + position_, bytes);
-        position_ += bytes;
-        // A trailing part item is consumed but not counted.
-        if (items < count)
-            position_ = size_;
-        return items;
-    }
-
-    int Seek(long offset, int origin) override
-    {
-        long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(position_) : long(size_);
-        long target = base + offset;
-        if (target < 0)
-            return -1;
-        position_ = size_t(target);
-        return 0;
-    }
-
-    long Tell() override { return long(position_); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
-
-// A file opened through the pack-aware file access.
-class PakStream : public ImageStream {
-public:
-    explicit PakStream(PakFile* file) : file_(file) {}
-    ~PakStream() override { PakClose(file_); }
-
-    static std::unique_ptr<PakStream> Open(const std::string& name)
-    {
-        PakFile* file = PakOpen(name, "rb");
-        return file ? std::make_unique<PakStream>(file) : nullptr;
-    }
-
-    size_t Read(void* buffer, size_t size, size_t count) override { return PakRead(buffer, size, count, file_); }
-    int Seek(long offset, int origin) override { return PakSeek(file_, offset, origin); }
-    long Tell() override { return long(PakTell(file_)); }
-
-private:
-    PakFile* file_;
-};
+FIBITMAP* LoadBitmap(ResourceStream& stream, FREE_IMAGE_FORMAT type, int flags)
+{
+    return FreeImage_LoadFromHandle(type, const_cast<FreeImageIO*>(&StreamIO()), &stream, flags);
+}
 
 // The largest picture decoded: far beyond any screen of the game, small
 // enough that a hostile header cannot make the decoder ask for gigabytes.
@@ -112,11 +61,11 @@ bool IsGameFormat(FREE_IMAGE_FORMAT type)
 
 // Reads only the header when the decoder can: false when the picture is
 // larger than the game ever needs.
-bool SizeIsReasonable(ImageStream& stream, FREE_IMAGE_FORMAT type)
+bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type)
 {
     if (!FreeImage_FIFSupportsNoPixels(type))
         return true;
-    FIBITMAP* header = FreeImage_LoadFromHandle(type, &stream.io, &stream, FIF_LOAD_NOPIXELS);
+    FIBITMAP* header = LoadBitmap(stream, type, FIF_LOAD_NOPIXELS);
     if (!header)
         return false;
     uint64_t pixels = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header);
@@ -128,11 +77,11 @@ bool SizeIsReasonable(ImageStream& stream, FREE_IMAGE_FORMAT type)
 // PCX and TGA pictures are read by our own decoders: the library's
 // readers trust their headers, and read past the data of a broken file
 // or hand back a bitmap that is not one.
-FIBITMAP* DecodeOwnFormat(ImageStream& stream, FREE_IMAGE_FORMAT type)
+FIBITMAP* DecodeOwnFormat(ResourceStream& stream, FREE_IMAGE_FORMAT type)
 {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    for (size_t got; (got = stream.Read(chunk, 1, sizeof chunk)) > 0;)
+    for (size_t got; (got = stream.Read(chunk, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + got);
     DecodedPicture picture;
     auto decode = type == FIF_PCX ? DecodePcx : DecodeTga;
@@ -159,9 +108,9 @@ FIBITMAP* DecodeOwnFormat(ImageStream& stream, FREE_IMAGE_FORMAT type)
 
 // Decodes a bitmap from the stream: the decoder recognises the format from
 // the content. Null with the error text on failure.
-FIBITMAP* Decode(ImageStream& stream, const char*& error)
+FIBITMAP* Decode(ResourceStream& stream, const char*& error)
 {
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileTypeFromHandle(&stream.io, &stream, 0);
+    FREE_IMAGE_FORMAT type = FileType(stream);
     if (type == FIF_UNKNOWN || !IsGameFormat(type)) {
         error = "Image not found";
         return nullptr;
@@ -177,7 +126,7 @@ FIBITMAP* Decode(ImageStream& stream, const char*& error)
         error = "Image could not be loaded";
         return nullptr;
     }
-    FIBITMAP* bitmap = FreeImage_LoadFromHandle(type, &stream.io, &stream, 0);
+    FIBITMAP* bitmap = LoadBitmap(stream, type, 0);
     if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) == 0
         || FreeImage_GetHeight(bitmap) == 0) {
         if (bitmap)
@@ -288,7 +237,7 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
 bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
 {
     return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
-        std::unique_ptr<PakStream> stream = PakStream::Open(fileName);
+        std::unique_ptr<ResourceStream> stream = OpenResource(fileName);
         if (!stream) {
             error = "Image File not found";
             return nullptr;
@@ -304,8 +253,7 @@ bool ENG_ImageManager::LoadFromMemory(const std::string& fileName, const void* d
             error = "Image File not found";
             return nullptr;
         }
-        MemoryStream stream(data, size);
-        return Decode(stream, error);
+        return Decode(*ResourceStream::FromMemory(data, size), error);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "engine/TTFFont.h"
 
-#include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
@@ -217,25 +217,25 @@ void TTF_BlitCoverage(ENG_Image& target, const uint8_t* coverage, int width, int
 struct TTF_Font::Face {
     FT_Face face = nullptr;
     FT_StreamRec stream {};
-    PakFile* file = nullptr;
 
+    // The library's stream over a resource stream, owned through the
+    // descriptor until the library closes it.
     static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
     {
-        auto* file = static_cast<PakFile*>(stream->descriptor.pointer);
+        auto* file = static_cast<ResourceStream*>(stream->descriptor.pointer);
         if (!file)
             return count == 0 ? 1 : 0;
-        const bool sought = PakSeek(file, int64_t(offset), SEEK_SET) == 0;
+        const bool sought = file->Seek(int64_t(offset), SEEK_SET);
         if (count == 0)
             return sought ? 0 : 1;
         if (!sought)
             return 0;
-        return (unsigned long)PakRead(buffer, 1, count, file);
+        return (unsigned long)file->Read(buffer, count);
     }
 
     static void Close(FT_Stream stream)
     {
-        if (auto* file = static_cast<PakFile*>(stream->descriptor.pointer))
-            PakClose(file);
+        delete static_cast<ResourceStream*>(stream->descriptor.pointer);
         stream->descriptor.pointer = nullptr;
     }
 };
@@ -282,21 +282,16 @@ bool TTF_Font::Load(const std::string& path, int pixelSize, bool bold, bool ital
     CloseFace();
     if (!library_ || pixelSize <= 0)
         return false;
-    PakFile* file = PakOpen(path, "rb");
+    std::unique_ptr<ResourceStream> file = OpenResource(path);
     if (!file)
         return false;
-    auto face = std::make_unique<Face>();
-    face->file = file;
-    int64_t size = -1;
-    if (PakSeek(file, 0, SEEK_END) == 0)
-        size = PakTell(file);
-    if (size <= 0 || PakSeek(file, 0, SEEK_SET) != 0) {
-        PakClose(file);
+    const int64_t size = file->Size();
+    if (size <= 0 || !file->Seek(0, SEEK_SET))
         return false;
-    }
+    auto face = std::make_unique<Face>();
     face->stream.size = (unsigned long)size;
     face->stream.pos = 0;
-    face->stream.descriptor.pointer = file;
+    face->stream.descriptor.pointer = file.release();
     face->stream.read = &Face::Read;
     face->stream.close = &Face::Close;
     FT_Open_Args args {};

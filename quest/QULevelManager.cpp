@@ -1,6 +1,7 @@
 #include "quest/QULevelManager.h"
 
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -24,9 +25,7 @@ void CheckExists(std::string& file)
 {
     if (file.empty())
         return;
-    if (PakFile* handle = PakOpen(file, "rb"))
-        PakClose(handle);
-    else
+    if (!ResourceExists(file))
         file.clear();
 }
 

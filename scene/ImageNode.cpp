@@ -2,6 +2,7 @@
 
 #include "app/BaseResources.h"
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
 #include "engine/EngineLib.h"
 #include "engine/Image.h"
@@ -68,12 +69,10 @@ bool ImageNode::FileExists(const std::string& path)
         if (found != t_known->end())
             return found->second;
     }
-    PakFile* handle = PakOpen(path, "rb");
-    if (handle)
-        PakClose(handle);
+    const bool exists = ResourceExists(path);
     if (t_known)
-        (*t_known)[path] = handle != nullptr;
-    return handle != nullptr;
+        (*t_known)[path] = exists;
+    return exists;
 }
 
 ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : PictureNode(element, zone)

@@ -1,35 +1,32 @@
 #include "engine/sound/SoundFiles.h"
 
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
 
 #include <cstdio>
 
 namespace {
 
-// The audio library's file callbacks over an open pack-aware file.
-void PakCloseCallback(void* user) { PakClose(static_cast<PakFile*>(user)); }
+// The audio library's file callbacks over a resource stream it owns.
+ResourceStream& Stream(void* user) { return *static_cast<ResourceStream*>(user); }
 
-uint64_t PakLengthCallback(void* user)
+void CloseCallback(void* user) { delete static_cast<ResourceStream*>(user); }
+
+// Leaves the read position at the end, as the library allows.
+uint64_t LengthCallback(void* user)
 {
-    auto* file = static_cast<PakFile*>(user);
-    if (PakSeek(file, 0, SEEK_END) != 0)
+    if (!Stream(user).Seek(0, SEEK_END))
         return 0;
-    int64_t length = PakTell(file);
+    int64_t length = Stream(user).Tell();
     return length < 0 ? 0 : uint64_t(length);
 }
 
-uint32_t PakReadCallback(void* buffer, uint32_t length, void* user)
-{
-    return uint32_t(PakRead(buffer, 1, length, static_cast<PakFile*>(user)));
-}
+uint32_t ReadCallback(void* buffer, uint32_t length, void* user) { return uint32_t(Stream(user).Read(buffer, length)); }
 
-bool PakSeekCallback(uint64_t offset, void* user)
-{
-    return PakSeek(static_cast<PakFile*>(user), int64_t(offset), SEEK_SET) == 0;
-}
+bool SeekCallback(uint64_t offset, void* user) { return Stream(user).Seek(int64_t(offset), SEEK_SET); }
 
-const audio::FileCallbacks kPakCallbacks {PakCloseCallback, PakLengthCallback, PakReadCallback, PakSeekCallback};
+const audio::FileCallbacks kStreamCallbacks {CloseCallback, LengthCallback, ReadCallback, SeekCallback};
 
 } // namespace
 
@@ -37,12 +34,11 @@ std::string SoundFilePath(const std::string& file) { return ExpandResourcesPrefi
 
 audio::Handle OpenSoundStream(const std::string& path, bool* opened)
 {
-    PakFile* file = PakOpen(path, "rb");
-    *opened = file != nullptr;
-    if (!file)
+    std::unique_ptr<ResourceStream> stream = OpenResource(path);
+    *opened = stream != nullptr;
+    if (!stream)
         return 0;
-    PakSeek(file, 0, SEEK_SET);
-    return audio::OpenStream(kPakCallbacks, file);
+    return audio::OpenStream(kStreamCallbacks, stream.release());
 }
 
 bool LoadSoundListDocument(tinyxml2::XMLDocument& document, const std::string& path)

@@ -1,21 +1,22 @@
 #include "engine/video/VideoFiles.h"
 
 #include "app/PakFile.h"
+#include "app/ResourceStream.h"
 #include "engine/video/OggTheoraStream.h"
 
 #include <cstdio>
 
 namespace {
 
-class PakVideoSource : public VideoByteSource {
+// The Ogg layer's bytes from a resource stream.
+class ResourceVideoSource : public VideoByteSource {
 public:
-    explicit PakVideoSource(PakFile* file) : file_(file) {}
-    ~PakVideoSource() override { PakClose(file_); }
-    size_t Read(uint8_t* buffer, size_t size) override { return PakRead(buffer, 1, size, file_); }
-    bool Rewind() override { return PakSeek(file_, 0, SEEK_SET) == 0; }
+    explicit ResourceVideoSource(std::unique_ptr<ResourceStream> stream) : stream_(std::move(stream)) {}
+    size_t Read(uint8_t* buffer, size_t size) override { return stream_->Read(buffer, size); }
+    bool Rewind() override { return stream_->Seek(0, SEEK_SET); }
 
 private:
-    PakFile* file_;
+    std::unique_ptr<ResourceStream> stream_;
 };
 
 } // namespace
@@ -24,16 +25,13 @@ std::unique_ptr<VideoByteSource> OpenVideoFileSource(const std::string& path)
 {
     if (path.empty())
         return nullptr;
-    PakFile* file = PakOpen(path, "rb");
-    if (!file)
+    std::unique_ptr<ResourceStream> stream = OpenResource(path);
+    if (!stream)
         return nullptr;
-    return std::make_unique<PakVideoSource>(file);
+    return std::make_unique<ResourceVideoSource>(std::move(stream));
 }
 
-bool VideoFileOpens(const std::string& path)
-{
-    return OpenVideoFileSource(path) != nullptr;
-}
+bool VideoFileOpens(const std::string& path) { return ResourceExists(path); }
 
 bool ReadVideoCompanionFile(const std::string& path, std::string& content)
 {

@@ -162,13 +162,13 @@ TEST_F(PakTest, ModesDecideBetweenPackAndDisk)
     for (const char* mode : { "r", "rb", "rt", "RB" }) {
         PakFile* file = PakOpen(In("f.txt"), mode);
         ASSERT_NE(file, nullptr) << mode;
-        EXPECT_NE(file->entry, nullptr) << mode;
+        EXPECT_NE(file->Entry(), nullptr) << mode;
         PakClose(file);
     }
     // Writing goes to the disk file of that name, even though the pack has it.
     PakFile* out = PakOpen(In("f.txt"), "w");
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->entry, nullptr);
+    EXPECT_EQ(out->Entry(), nullptr);
     PakClose(out);
     EXPECT_TRUE(fs::exists(In("f.txt")));
     EXPECT_EQ(ReadAll(In("f.txt")), "packed");
