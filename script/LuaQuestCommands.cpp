@@ -222,6 +222,56 @@ protected:
     }
 };
 
+// ---- Speech, item states and inventory ----------------------------------
+
+class LuaCmdSetMouseState : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setMouseState"; }
+    std::vector<std::string> EffectNames() const override { return { "setOverState", "setClickState" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::DestID }, { kText, Field::EffectName }, { kText, Field::Text } };
+    }
+    void Act(const Values& values) override
+    {
+        const std::string itemId = values.Text(0);
+        const std::string word = values.Text(1);
+        const std::string state = values.Text(2);
+        QUItemManager* quest = QUItemManager::Peek();
+        if (!quest)
+            return;
+        const bool over = word == "over" || word == "setOverState";
+        const bool click = word == "click" || word == "setClickState";
+        if (!over && !click)
+            return;
+        QUItem* item = quest->GetItem(itemId);
+        if (!item)
+            return;
+        if (over)
+            item->SetOverState(state);
+        else
+            item->SetClickState(state);
+        item->changed = true;
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdResetItem : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "resetItem"; }
+    std::vector<std::string> EffectNames() const override { return { "resetItem" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return {}; }
+    void Act(const Values& /*values*/) override
+    {
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->ResetActiveItem(false);
+    }
+};
+
 // ---- Windows and diary ------------------------------------------------
 
 class LuaCmdWidgetSetVisible : public LuaQuestCommandBase {
@@ -509,6 +559,8 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdSoundPlay>());
     commands.push_back(Make<LuaCmdSoundStop>());
     commands.push_back(Make<LuaCmdSoundFade>());
+    commands.push_back(Make<LuaCmdSetMouseState>());
+    commands.push_back(Make<LuaCmdResetItem>());
     commands.push_back(Make<LuaCmdRunLevelTasks>());
     commands.push_back(Make<LuaCmdSoundList>());
     commands.push_back(Make<LuaCmdWidgetSetVisible>());

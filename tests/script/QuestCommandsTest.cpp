@@ -45,8 +45,12 @@ struct QuestCommandsTest : luatest::LuaFixture {
         playlistsXml.Parse("<Playlists><Playlist id='game' channel='Music'><Sound Name='theme'/></Playlist></Playlists>");
         PlaylistManager::Instance()->LoadPlaylists(playlistsXml.RootElement());
 
+        Write("quitem/a_item.xml",
+            "<ItemList><Lamp><MouseOver IsOver='watch'><OverState ID='watch' text='t'/><OverState ID='lit' text='u'/>"
+            "</MouseOver><MouseClick IsClick='look'><Tasks ID='look'/><Tasks ID='glow'/></MouseClick></Lamp>"
+            "</ItemList>");
         Write("quitem/LevelList.xml",
-            "<LevelList><Level id='a'><Tasks ID='ring'><task taskID='playSound' text='chime' destID='Sound'/></Tasks>"
+            "<LevelList><Level id='a' itemFile='resources/quitem/a_item.xml'><Tasks ID='ring'><task taskID='playSound' text='chime' destID='Sound'/></Tasks>"
             "</Level><Level id='b' levelBackID='a'/></LevelList>");
         quest = QUItemManager::Instance();
         quest->Init(folder + "quitem/LevelList.xml");
@@ -154,6 +158,13 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
                 return game->State() == pl::PL_STOP;
             } },
         { "runLevelTasks", Fields("ring", "a"), "runLevelTasks('a', 'ring')", stopAll, chimePlays },
+        { "setClickState", Fields("glow", "Lamp"), "", [this] { quest->GetItem("Lamp")->SetClickState("look"); },
+            [this] { return quest->GetItem("Lamp")->mouseClickState == "glow"; } },
+        { "setOverState", Fields("lit", "Lamp"), "setMouseState('Lamp', 'over', 'lit')",
+            [this] { quest->GetItem("Lamp")->SetOverState("watch"); },
+            [this] { return quest->GetItem("Lamp")->mouseOverState == "lit"; } },
+        { "resetItem", Fields("", ""), "resetItem()", [this] { quest->activeItem = "Lamp"; },
+            [this] { return quest->activeItem.empty(); } },
         { "loadLevel", Fields("b", ""), "loadLevel('b')", [this] { board->requestLevelId.clear(); },
             [this] { return board->requestLevelId == "b"; } },
         { "levelActivity", Fields("b", "", 1), "setLevelActivity('b', true)",
