@@ -136,6 +136,10 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         PlaylistManager::Instance()->Update(false);
     };
     std::string saved;
+    WidgetBase note;
+    note.Init(0, 0, 10, 10, 0, "Note");
+    WidgetManager::Instance()->SetWindowNumbers(35);
+    ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&note));
     const std::vector<Case> cases = {
         { "playSound", Fields("chime", "Sound"), "playSound('chime', 'Sound', false, true)", stopAll, chimePlays },
         { "PlaySound", Fields("chime", "Sound"), "", stopAll, chimePlays },
@@ -165,6 +169,10 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
             [this] { return quest->GetItem("Lamp")->mouseOverState == "lit"; } },
         { "resetItem", Fields("", ""), "resetItem()", [this] { quest->activeItem = "Lamp"; },
             [this] { return quest->activeItem.empty(); } },
+        { "showWidget", Fields("Note", ""), "widget('show', 'Note')", [&note] { note.HideNow(); },
+            [&note] { return note.shown; } },
+        { "hideWidget", Fields("Note", ""), "widget('anything', 'Note')", [&note] { note.ShowNow(); },
+            [&note] { return !note.shown; } },
         { "loadLevel", Fields("b", ""), "loadLevel('b')", [this] { board->requestLevelId.clear(); },
             [this] { return board->requestLevelId == "b"; } },
         { "levelActivity", Fields("b", "", 1), "setLevelActivity('b', true)",
@@ -198,6 +206,7 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
     }
     for (const std::string& warning : Warnings())
         ADD_FAILURE() << warning;
+    WidgetManager::Instance()->RemoveWidget(&note);
 }
 
 TEST_F(QuestCommandsTest, EffectNamesServedByCommandsAreTheFixedVocabulary)
