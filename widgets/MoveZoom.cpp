@@ -154,6 +154,9 @@ void MoveZoom::Step(float seconds)
 
 void MoveZoom::UpdateGeometry()
 {
+    // A minimised window (board scale 0) keeps its last geometry.
+    if (!(scaleX > 0.0f) || !(scaleY > 0.0f))
+        return;
     effectiveScaleX = scaleX * zoomX;
     effectiveScaleY = scaleY * zoomY;
     // The zoomed rectangle stays centred on the design rectangle.

@@ -1,0 +1,277 @@
+// Map-built windows: size from the map's content and anchoring, starting
+// hidden, shows that do not restart, modal dimming, collapsing, miss-clicks,
+// auto-collapse, the expansion lock and the windows' own mouse-out timers.
+#include "widgets/WidgetBaseMap.h"
+
+#include "app/TimerManager.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class WidgetBaseMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CEngineLib::Instance()->input = &input;
+        WidgetManager::Instance()->SetWindowNumbers(35);
+        TimerManager::Instance()->ResumeAll();
+    }
+    void TearDown() override
+    {
+        windows.clear();
+        CEngineLib::Instance()->input = nullptr;
+        WidgetManager::DeleteInstance();
+        TimerManager::DeleteInstance();
+        CEngineLib::DeleteInstance();
+    }
+    // A window map whose one control covers (0, 0)-(width, height).
+    std::string MapOf(int w, int h)
+    {
+        return dir.Write("maps/w" + std::to_string(w) + "x" + std::to_string(h) + ".xml",
+            "<map><nodes/><controls><control item_id=\"Panel\" x=\"" + std::to_string((w + 1) / 2) + "\" y=\""
+                + std::to_string((h + 1) / 2) + "\" width=\"" + std::to_string(w - w % 2) + "\" height=\""
+                + std::to_string(h - h % 2) + "\"/></controls></map>");
+    }
+    WidgetLayout& Entry(const std::string& id, int w, int h)
+    {
+        entries.push_back(std::make_unique<WidgetLayout>());
+        WidgetLayout& entry = *entries.back();
+        entry.id = id;
+        entry.mapFile = MapOf(w, h);
+        entry.fadeTime = 100;
+        return entry;
+    }
+    WidgetBaseMap* Build(WidgetLayout& entry)
+    {
+        windows.push_back(std::make_unique<WidgetBaseMap>());
+        WidgetBaseMap* window = windows.back().get();
+        WidgetManager* manager = WidgetManager::Instance();
+        window->ApplyLayout(&entry, manager->nextNumber);
+        manager->AddWidget(window);
+        return window;
+    }
+    // One frame of the window alone, 50 ms, the mouse at (x, y).
+    void Frame(WidgetBaseMap& window, int x, int y, bool press = false)
+    {
+        input.mouse[EngineMouse::Left].pressed = press ? 1 : 0;
+        window.Update(x, y, window.HitTest(x, y));
+        window.Step(0.05f);
+        input.mouse[EngineMouse::Left].pressed = 0;
+    }
+
+    widgettest::LogCapture log;
+    test::TempDir dir;
+    ENG_Input input;
+    std::vector<std::unique_ptr<WidgetLayout>> entries;
+    std::vector<std::unique_ptr<WidgetBaseMap>> windows;
+};
+
+TEST_F(WidgetBaseMapTest, TheContentSizesTheWindowAndTheAnchorPlacesIt)
+{
+    struct Case {
+        const char* what;
+        int anchor;
+        int w, h;
+        int x, y;
+    };
+    const Case cases[] = {
+        { "right, odd width", WidgetLayout::kRight, 301, 100, 725, 40 },
+        { "right, even width", WidgetLayout::kRight, 300, 100, 724, 40 },
+        { "left", WidgetLayout::kLeft, 301, 100, 0, 40 },
+        { "bottom, odd height", WidgetLayout::kBottom, 200, 101, 30, 669 },
+        { "top", WidgetLayout::kTop, 200, 101, 30, 0 },
+        { "none", WidgetLayout::kNone, 200, 101, 30, 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WidgetLayout& entry = Entry(c.what, c.w, c.h);
+        entry.x = 30;
+        entry.y = 40;
+        entry.anchor = c.anchor;
+        WidgetBaseMap* window = Build(entry);
+        EXPECT_EQ(window->width, c.w);
+        EXPECT_EQ(window->height, c.h);
+        EXPECT_EQ(entry.x, c.x);
+        EXPECT_EQ(entry.y, c.y);
+        EXPECT_EQ(window->x, c.x);
+        EXPECT_EQ(window->y, c.y);
+        EXPECT_EQ(window->layer, WidgetManager::Instance()->NumberOf(window));
+        // Hidden at once: nothing is drawn on the first frames.
+        EXPECT_FALSE(window->isVisible);
+        EXPECT_FALSE(window->IsFading());
+    }
+    // The entry's own size wins over the content's.
+    WidgetLayout& sized = Entry("sized", 100, 100);
+    sized.width = 40;
+    EXPECT_EQ(Build(sized)->width, 40);
+}
+
+TEST_F(WidgetBaseMapTest, AShowFadesInOnceAndAModalWindowDimsTheBoardWithItsAlpha)
+{
+    WidgetLayout& entry = Entry("Modal", 100, 100);
+    entry.modal = true;
+    WidgetBaseMap* window = Build(entry);
+    EXPECT_TRUE(window->cachedModal);
+    window->RequestShow(false);
+    EXPECT_EQ(window->DimmingAlpha(), 0);
+    // (Each frame: the window's own step on the engine's frame time, none
+    // here, which ends the first frame after the start; then 50 ms.)
+    Frame(*window, 500, 500);
+    EXPECT_EQ(window->DimmingAlpha(), 63) << "half way through the fade-in";
+    // Asked again while shown: the fade goes on, nothing restarts.
+    window->RequestShow(false);
+    EXPECT_TRUE(window->IsFading());
+    EXPECT_EQ(window->DimmingAlpha(), 63);
+    Frame(*window, 500, 500);
+    EXPECT_EQ(window->DimmingAlpha(), 127);
+    Frame(*window, 500, 500);
+    EXPECT_FALSE(window->IsFading());
+    window->RequestShow(false);
+    EXPECT_FALSE(window->IsFading());
+    EXPECT_EQ(window->DimmingAlpha(), 127);
+
+    // A hide fades out; the window stays visible until the fade has ended.
+    window->RequestHide(false);
+    EXPECT_FALSE(window->shown);
+    EXPECT_TRUE(window->isVisible);
+    for (int i = 0; i < 5; ++i)
+        Frame(*window, 500, 500);
+    EXPECT_FALSE(window->isVisible);
+    // Shown and hidden at once.
+    window->ShowNow();
+    EXPECT_TRUE(window->isVisible && window->shown);
+    EXPECT_EQ(window->DimmingAlpha(), 127);
+    window->HideNow();
+    EXPECT_FALSE(window->isVisible);
+}
+
+TEST_F(WidgetBaseMapTest, CollapseMissClicksAndTheLock)
+{
+    WidgetLayout& entry = Entry("Bar", 200, 100);
+    entry.anchor = WidgetLayout::kBottom;
+    entry.collapsedSize = 20;
+    WidgetBaseMap* bar = Build(entry);
+    bar->ShowNow();
+    ASSERT_EQ(bar->y, 668);
+    bar->SetCollapsed(true, true);
+    EXPECT_TRUE(bar->collapsed);
+    EXPECT_EQ(bar->y, 748) << "20 pixels stay on the screen";
+    bar->SetCollapsed(false, true);
+    EXPECT_EQ(bar->y, 668);
+
+    // Locked, a collapse request changes nothing; the unlock collapses
+    // again when the window had been collapsed before the (first) lock.
+    bar->SetCollapsed(true, true);
+    bar->LockExpanded(true);
+    EXPECT_FALSE(bar->collapsed);
+    EXPECT_EQ(bar->y, 668);
+    bar->SetCollapsed(true, true);
+    EXPECT_FALSE(bar->collapsed);
+    bar->LockExpanded(true);
+    bar->LockExpanded(false);
+    EXPECT_TRUE(bar->collapsed);
+    bar->SetCollapsed(false, true);
+    bar->LockExpanded(true);
+    bar->LockExpanded(false);
+    EXPECT_FALSE(bar->collapsed) << "expanded before the lock";
+
+    // A miss-click on an expanded window with collapse by miss-click
+    // collapses it, and with close on miss-click also hides it.
+    bar->collapseByMissclick = true;
+    bar->closeOnMissClick = true;
+    Frame(*bar, 10, 10, true);
+    EXPECT_TRUE(bar->collapsed);
+    EXPECT_FALSE(bar->shownRequest);
+
+    // A miss-click on a collapsed window with close on miss-click hides it.
+    bar->collapseByMissclick = false;
+    bar->ShowNow();
+    bar->SetCollapsed(true, true);
+    Frame(*bar, 10, 10, true);
+    EXPECT_FALSE(bar->shownRequest);
+
+    // A collapsed window with expand by mouse-over expands when hovered.
+    bar->closeOnMissClick = false;
+    bar->ShowNow();
+    bar->SetCollapsed(true, true);
+    bar->expandByMouseover = true;
+    Frame(*bar, 100, 760);
+    EXPECT_FALSE(bar->collapsed);
+}
+
+TEST_F(WidgetBaseMapTest, TheMouseOutTimerCollapsesAfterItsDelayUnlessMissClicksCollapse)
+{
+    WidgetLayout& entry = Entry("Auto", 200, 100);
+    entry.anchor = WidgetLayout::kTop;
+    entry.collapsedSize = 10;
+    entry.autoCollapseDelay = 300;
+    WidgetBaseMap* window = Build(entry);
+    window->ShowNow();
+    TimerManager* timers = TimerManager::Instance();
+    Frame(*window, 500, 500); // starts the timer
+    timers->Update(299);
+    Frame(*window, 500, 500);
+    EXPECT_FALSE(window->collapsed);
+    timers->Update(1);
+    Frame(*window, 500, 500);
+    EXPECT_TRUE(window->collapsed);
+
+    // With collapse by miss-click the window never collapses on its own.
+    window->SetCollapsed(false, true);
+    window->collapseByMissclick = true;
+    for (int i = 0; i < 5; ++i) {
+        Frame(*window, 500, 500);
+        timers->Update(200);
+    }
+    EXPECT_FALSE(window->collapsed);
+}
+
+TEST_F(WidgetBaseMapTest, EachWindowOwnsItsMouseOutTimer)
+{
+    WidgetLayout& one = Entry("Twin", 50, 50);
+    WidgetBaseMap* first = Build(one);
+    WidgetBaseMap* second = Build(one);
+    EXPECT_EQ(first->MouseOutTimerName(), "TwinMouseOutTimer");
+    EXPECT_NE(second->MouseOutTimerName(), first->MouseOutTimerName());
+    TimerManager* timers = TimerManager::Instance();
+    std::string kept = second->MouseOutTimerName();
+    // Initialised again, a window keeps its timer.
+    second->Init(0, 0, 50, 50, second->layer, "Twin");
+    EXPECT_EQ(second->MouseOutTimerName(), kept);
+    windows.front().reset();
+    EXPECT_FALSE(timers->HasTimer("TwinMouseOutTimer"));
+    EXPECT_TRUE(timers->HasTimer(kept)) << "the other window's timer stays";
+    windows.back().reset();
+    EXPECT_FALSE(timers->HasTimer(kept));
+}
+
+TEST_F(WidgetBaseMapTest, AWindowWithAnEmptyMapIsHitAnywhereInItsRectangle)
+{
+    WidgetLayout& entry = Entry("Empty", 10, 10);
+    entry.mapFile = dir.Write("maps/empty.xml", "<map><nodes/></map>");
+    entry.width = 100;
+    entry.height = 50;
+    entry.x = 10;
+    entry.y = 20;
+    WidgetBaseMap* window = Build(entry);
+    EXPECT_FALSE(window->HitTest(50, 40)) << "hidden";
+    window->ShowNow();
+    EXPECT_TRUE(window->HitTest(10, 20));
+    EXPECT_TRUE(window->HitTest(110, 70));
+    EXPECT_FALSE(window->HitTest(111, 70));
+    // Removed from the registry when it is deleted.
+    windows.back().reset();
+    EXPECT_EQ(WidgetManager::Instance()->FindWidget("Empty"), nullptr);
+}
+
+} // namespace

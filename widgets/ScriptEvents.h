@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+class WidgetBase;
+
+// The windows' one way to the script host: raising an event calls the
+// script function object + "_on" + event when the scripts define one.
+void RaiseWidgetEvent(const std::string& object, const std::string& event);
+// Stops the script routines bound to the window (before it hides or is
+// deleted).
+void StopWidgetRoutines(WidgetBase* window);
