@@ -120,6 +120,7 @@ bool LuaCall::Start(int effectId)
     effectId_ = effectId;
     stage_ = 1;
     closing_ = false;
+    skipCount_ = 0;
     return true;
 }
 

@@ -83,6 +83,12 @@ public:
     bool RunStage();
     int GetEffectId() const { return effectId_; }
     int GetStage() const { return stage_; }
+    // How many of its stages a click may still skip.
+    void SetSkipCount(int count) { skipCount_ = count; }
+    int GetSkipCount() const { return skipCount_; }
+    // The window that runs the effect (by name); empty for the game's own.
+    void SetOwnerWindow(const std::string& name) { ownerWindow_ = name; }
+    const std::string& GetOwnerWindow() const { return ownerWindow_; }
 
 protected:
     // The effect's last call (stage 0), once.
@@ -97,6 +103,8 @@ protected:
     int stage_ = 1;
     int effectId_ = -1;
     bool closing_ = false;
+    int skipCount_ = 0;
+    std::string ownerWindow_;
 };
 
 // The object names of an effect: split at ",", ";" and " ", a run of

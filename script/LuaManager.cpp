@@ -283,11 +283,8 @@ void LuaManager::init()
 
 void LuaManager::Shutdown()
 {
-    std::vector<std::shared_ptr<LuaCall>> effects;
-    for (const auto& entry : running_)
-        effects.push_back(entry.second);
-    for (const std::shared_ptr<LuaCall>& effect : effects)
-        StopRoutine(effect);
+    StopGameRoutines();
+    StopAllWidgetRoutines();
     running_.clear();
     commands_.clear();
     if (state_) {
@@ -521,4 +518,64 @@ void LuaManager::Update(bool skipAllowed)
     updating_ = false;
     for (const std::shared_ptr<LuaCall>& effect : pendingStops)
         StopRoutine(effect);
+}
+
+std::shared_ptr<LuaCall> LuaManager::CreateRoutine(const std::string& functionId, const std::string& sourceId,
+    const std::map<std::string, std::string>& args)
+{
+    auto routine = std::make_shared<LuaCall>(1);
+    routine->SetFunctionId(functionId);
+    routine->SetSourceId(sourceId);
+    routine->SetArgs(args);
+    routine->MarkValid();
+    return routine;
+}
+
+void LuaManager::StopMatching(const std::function<bool(const LuaCall&)>& match)
+{
+    std::vector<std::shared_ptr<LuaCall>> pending;
+    for (const auto& entry : running_)
+        if (match(*entry.second))
+            pending.push_back(entry.second);
+    for (const std::shared_ptr<LuaCall>& routine : pending)
+        StopRoutine(routine);
+}
+
+void LuaManager::StopGameRoutines()
+{
+    StopMatching([](const LuaCall& routine) { return routine.GetOwnerWindow().empty(); });
+}
+
+void LuaManager::StopWidgetRoutines(const std::string& window)
+{
+    StopMatching([&window](const LuaCall& routine) { return routine.GetOwnerWindow() == window; });
+}
+
+void LuaManager::StopAllWidgetRoutines()
+{
+    StopMatching([](const LuaCall& routine) { return !routine.GetOwnerWindow().empty(); });
+}
+
+int LuaManager::GetEffectIdArg(const std::string& primitive)
+{
+    if (!state_ || !lua_isnumber(state_, 1)) {
+        LogWarning("Lua effects: wrong first parameter, effect id expected. Effect:" + primitive);
+        return -1;
+    }
+    int id = NumberToInt(lua_tonumber(state_, 1));
+    if (!IsEffectRunning(id)) {
+        LogWarning("Lua effects: wrong effect id. Effect:" + primitive);
+        return -1;
+    }
+    return id;
+}
+
+void LuaManager::SetEffectSkipStage(int effectId, int count)
+{
+    auto found = running_.find(effectId);
+    if (found == running_.end()) {
+        LogWarning("Lua effects: wrong effect id , stage skip not changed.");
+        return;
+    }
+    found->second->SetSkipCount(count);
 }

@@ -90,6 +90,19 @@ public:
     // filed among the running effects and makes its first call.
     bool RunRoutine(const std::string& sourceId, bool force, const std::shared_ptr<LuaCall>& routine);
     void StopRoutine(const std::shared_ptr<LuaCall>& routine);
+    // An effect made by the game (a flight, a window): valid, of kind 1.
+    std::shared_ptr<LuaCall> CreateRoutine(const std::string& functionId, const std::string& sourceId,
+        const std::map<std::string, std::string>& args);
+    // Stops the effects that no window owns (a game being loaded), those
+    // of one window, or those of every window.
+    void StopGameRoutines();
+    void StopWidgetRoutines(const std::string& window);
+    void StopAllWidgetRoutines();
+    // Argument 1 of the current Lua call as a running effect's id, else -1
+    // with a warning naming the primitive.
+    int GetEffectIdArg(const std::string& primitive);
+    // How many stages of a running effect a click may still skip.
+    void SetEffectSkipStage(int effectId, int count);
     bool IsEffectRunning(int effectId) const { return running_.count(effectId) != 0; }
     // The id the next effect takes: counts from 0 for the life of the
     // process, never reset.
@@ -104,6 +117,7 @@ public:
 
 private:
     void OpenSandbox();
+    void StopMatching(const std::function<bool(const LuaCall&)>& match);
     void RegisterHostFunction(const char* name, int (*function)(lua_State*));
 
     std::map<std::string, std::unique_ptr<LuaCommand>> commands_;

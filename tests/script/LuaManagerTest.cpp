@@ -284,3 +284,46 @@ TEST_F(LuaFixture, AReloadEmptiesTheEffectTableFirstAndKeepsCountingEffectIds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LuaFixture, EffectsAreStoppedByOwnerAndFoundByTheirIds)
+{
+    Write("scripts/fx.lua", "function fx(id, args, stage) return stage == 0 and 0 or 1 end "
+                            "function probe() found = getObjects ~= nil end");
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    auto game = host->CreateRoutine("fx", "any", {});
+    auto window = host->CreateRoutine("fx", "any", { { "a", "1" } });
+    window->SetOwnerWindow("Pause");
+    ASSERT_TRUE(host->RunRoutine("x", false, game));
+    ASSERT_TRUE(host->RunRoutine("x", false, window));
+    const int gameId = game->GetEffectId();
+    const int windowId = window->GetEffectId();
+
+    host->SetEffectSkipStage(windowId, 2);
+    EXPECT_EQ(window->GetSkipCount(), 2);
+    host->SetEffectSkipStage(-5, 2);
+    EXPECT_EQ(CountWarnings("Lua effects: wrong effect id , stage skip not changed."), 1);
+
+    host->StopGameRoutines();
+    EXPECT_FALSE(host->IsEffectRunning(gameId));
+    EXPECT_TRUE(host->IsEffectRunning(windowId));
+    host->StopWidgetRoutines("Other");
+    EXPECT_TRUE(host->IsEffectRunning(windowId));
+    host->StopWidgetRoutines("Pause");
+    EXPECT_FALSE(host->IsEffectRunning(windowId));
+
+    // The primitives read the effect id as the first argument of their call.
+    lua_State* state = host->GetState();
+    lua_pushstring(state, "x");
+    EXPECT_EQ(host->GetEffectIdArg("eFade"), -1);
+    lua_settop(state, 0);
+    lua_pushnumber(state, windowId);
+    EXPECT_EQ(host->GetEffectIdArg("eMove"), -1);
+    lua_settop(state, 0);
+    EXPECT_EQ(CountWarnings("Lua effects: wrong first parameter, effect id expected. Effect:eFade"), 1);
+    EXPECT_EQ(CountWarnings("Lua effects: wrong effect id. Effect:eMove"), 1);
+}
+
+} // namespace
