@@ -15,7 +15,41 @@
 
 namespace {
 
-const char* const kExtensions[] = { "bmp", "png", "tga", "jpg", "jpeg", "pcx" };
+// The picture formats of the game: the extension a file name must carry
+// (matched exactly), the format the library recognises in the content, and
+// our own decoder where the library's reader is not trusted with game data
+// (PCX and TGA: the library's readers trust their headers, and read past the
+// data of a broken file or hand back a bitmap that is not one). A format is
+// added with one row here.
+using OwnDecoder = bool (*)(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture);
+
+struct ImageFormat {
+    const char* extension;
+    FREE_IMAGE_FORMAT libraryFormat;
+    OwnDecoder ownDecoder; // null: the library decodes it
+};
+
+const ImageFormat kImageFormats[] = {
+    { "bmp", FIF_BMP, nullptr },
+    { "png", FIF_PNG, nullptr },
+    { "tga", FIF_TARGA, DecodeTga },
+    { "jpg", FIF_JPEG, nullptr },
+    { "jpeg", FIF_JPEG, nullptr },
+    { "pcx", FIF_PCX, DecodePcx },
+};
+
+// The row of a format the library recognised in the content, or null for a
+// format that is not the game's (the library knows many more, whose code has
+// no business reading game data).
+const ImageFormat* FindLibraryFormat(FREE_IMAGE_FORMAT type)
+{
+    if (type == FIF_UNKNOWN)
+        return nullptr;
+    for (const ImageFormat& format : kImageFormats)
+        if (format.libraryFormat == type)
+            return &format;
+    return nullptr;
+}
 
 void CannotBeDone() { EngineCannotBeDone("Invalid Id or ENG_ImageManager not correctly initialized"); }
 
@@ -52,13 +86,6 @@ FIBITMAP* LoadBitmap(ResourceStream& stream, FREE_IMAGE_FORMAT type, int flags)
 // enough that a hostile header cannot make the decoder ask for gigabytes.
 constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
 
-// The formats of the accepted extensions; the decoder knows many more, whose
-// code has no business reading game data.
-bool IsGameFormat(FREE_IMAGE_FORMAT type)
-{
-    return type == FIF_BMP || type == FIF_PNG || type == FIF_TARGA || type == FIF_JPEG || type == FIF_PCX;
-}
-
 // Reads only the header when the decoder can: false when the picture is
 // larger than the game ever needs.
 bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type)
@@ -74,17 +101,14 @@ bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type)
     return pixels > 0 && pixels <= kMaxImagePixels;
 }
 
-// PCX and TGA pictures are read by our own decoders: the library's
-// readers trust their headers, and read past the data of a broken file
-// or hand back a bitmap that is not one.
-FIBITMAP* DecodeOwnFormat(ResourceStream& stream, FREE_IMAGE_FORMAT type)
+// A picture read by our own decoder, handed over as the library's bitmap.
+FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode)
 {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (size_t got; (got = stream.Read(chunk, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + got);
     DecodedPicture picture;
-    auto decode = type == FIF_PCX ? DecodePcx : DecodeTga;
     if (!decode(bytes.data(), bytes.size(), kMaxImagePixels, picture))
         return nullptr;
     FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, picture.channels * 8,
@@ -110,14 +134,15 @@ FIBITMAP* DecodeOwnFormat(ResourceStream& stream, FREE_IMAGE_FORMAT type)
 // the content. Null with the error text on failure.
 FIBITMAP* Decode(ResourceStream& stream, const char*& error)
 {
-    FREE_IMAGE_FORMAT type = FileType(stream);
-    if (type == FIF_UNKNOWN || !IsGameFormat(type)) {
+    const FREE_IMAGE_FORMAT type = FileType(stream);
+    const ImageFormat* format = FindLibraryFormat(type);
+    if (!format) {
         error = "Image not found";
         return nullptr;
     }
     stream.Seek(0, SEEK_SET);
-    if (type == FIF_PCX || type == FIF_TARGA) {
-        FIBITMAP* bitmap = DecodeOwnFormat(stream, type);
+    if (format->ownDecoder) {
+        FIBITMAP* bitmap = DecodeOwnFormat(stream, format->ownDecoder);
         if (!bitmap)
             error = "Image could not be loaded";
         return bitmap;
@@ -147,8 +172,8 @@ std::mutex& ImageManagerMutex()
 
 bool ENG_ImageManager::IsKnownExtension(const std::string& extension)
 {
-    for (const char* known : kExtensions)
-        if (extension == known)
+    for (const ImageFormat& format : kImageFormats)
+        if (extension == format.extension)
             return true;
     return false;
 }

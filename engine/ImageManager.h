@@ -26,9 +26,10 @@ public:
     void End();
     bool IsInitialised() const { return initialised != 0; }
 
-    // Loads a "bmp", "png", "tga", "jpg", "jpeg" or "pcx" file (the
-    // extension is checked exactly, the format is recognised from the
-    // content).
+    // Loads a picture file of one of the game's formats ("bmp", "png",
+    // "tga", "jpg", "jpeg", "pcx": the format table of ImageManager.cpp).
+    // The extension is checked exactly, the format is recognised from the
+    // content.
     bool Load(const std::string& fileName, ENG_Image* image);
     // The same from bytes already in memory; fileName gives the extension and
     // the image's name.
@@ -41,6 +42,7 @@ public:
     // Images whose pixels are live.
     size_t GetImageCount();
 
+    // Whether a row of the format table carries the extension.
     static bool IsKnownExtension(const std::string& extension);
 
     uint8_t initialised = 0;
