@@ -7,6 +7,7 @@
 #include "app/ResourcePaths.h"
 #include "script/LuaCommand.h"
 #include "script/LuaManager.h"
+#include "script/LuaQuestCommands.h"
 
 #include <lua.hpp>
 
@@ -129,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_sethook(state, CountHook, LUA_MASKCOUNT, 1000);
     host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzText", std::vector<int> { LuaCommand::kText, LuaCommand::kNumeric, LuaCommand::kBoolean }));
     host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzTable", std::vector<int> { LuaCommand::kTable }));
+
+    // The game's own commands too (with no game around them they find
+    // nothing to act on).
+    RegisterQuestCommands(*host, nullptr);
 
     std::string chunk(reinterpret_cast<const char*>(data), size);
     instructionsLeft = kInstructionBudget;
