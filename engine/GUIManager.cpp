@@ -5,6 +5,7 @@
 #include "engine/gui/GUIElement.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using KTGUI::GUIElement;
 
@@ -114,6 +115,30 @@ bool GUIManager::IsRemoved(const GUIElement* element) const
     return std::find(removed_.begin(), removed_.end(), element) != removed_.end();
 }
 
+std::vector<GUIElement*> GUIManager::TopFirst(int layer, const Layer& entry) const
+{
+    std::unordered_map<const ENG_RenderingObject*, GUIElement*> byObject;
+    byObject.reserve(entry.elements.size());
+    for (const auto& [name, element] : entry.elements)
+        byObject.emplace(element, element);
+    std::vector<GUIElement*> walk;
+    walk.reserve(entry.elements.size());
+    std::vector<ENG_RenderingObject*> drawn = Rendering::Instance()->DrawingOrder(layer);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        auto found = byObject.find(*it);
+        if (found != byObject.end()) {
+            walk.push_back(found->second);
+            byObject.erase(found);
+        }
+    }
+    // Elements taken out of the render layer behind the manager's back are
+    // never drawn there; they come last, by name.
+    for (const auto& [name, element] : entry.elements)
+        if (byObject.count(element))
+            walk.push_back(element);
+    return walk;
+}
+
 GUIElement* GUIManager::FirstHit(const std::vector<GUIElement*>& walk, int x, int y) const
 {
     for (GUIElement* element : walk)
@@ -136,10 +161,8 @@ void GUIManager::HandleInput(const ENG_Input& input, int x, int y, int layer)
     if (found == layers_.end())
         return;
     // The walk is a copy: callbacks may add and remove elements meanwhile.
-    std::vector<GUIElement*> walk;
-    walk.reserve(found->second.elements.size());
-    for (const auto& [name, element] : found->second.elements)
-        walk.push_back(element);
+    // It visits the element drawn on top first, so a click hits what is seen.
+    std::vector<GUIElement*> walk = TopFirst(layer, found->second);
     auto current = [this, layer]() -> Layer* {
         auto it = layers_.find(layer);
         return it == layers_.end() ? nullptr : &it->second;
@@ -219,10 +242,12 @@ void GUIManager::HandleInput(const ENG_Input& input, int x, int y, int layer)
             hit->OnMiddleMouseUp(hit, x, y);
 
     // The wheel: record 3 is a step up (+1), record 4 a step down (-1).
-    if (input.mouse[EngineMouse::WheelUp].pressed)
+    // Wheel down (record 4) moves on (+1), wheel up (record 3) goes back
+    // (-1): wheel up shows a list's earlier rows.
+    if (input.mouse[EngineMouse::WheelDown].pressed)
         if (GUIElement* hit = FirstHit(walk, x, y))
             hit->OnMouseWheel(hit, x, y, +1);
-    if (input.mouse[EngineMouse::WheelDown].pressed)
+    if (input.mouse[EngineMouse::WheelUp].pressed)
         if (GUIElement* hit = FirstHit(walk, x, y))
             hit->OnMouseWheel(hit, x, y, -1);
 
@@ -250,13 +275,11 @@ void GUIManager::RenderLayer14()
     auto found = layers_.find(kBoardLayer);
     if (found == layers_.end())
         return;
-    std::vector<GUIElement*> walk;
-    for (const auto& [name, element] : found->second.elements)
-        walk.push_back(element);
+    std::vector<GUIElement*> walk = TopFirst(kBoardLayer, found->second);
     ++dispatchDepth_;
-    for (GUIElement* element : walk)
-        if (!IsRemoved(element))
-            element->Render();
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+        if (!IsRemoved(*it))
+            (*it)->Render();
     if (--dispatchDepth_ == 0)
         DeleteRemoved();
 }

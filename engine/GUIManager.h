@@ -62,7 +62,8 @@ public:
             HandleInput(*input, x, y, layer);
     }
 
-    // Draws the elements of layer 14 in name order.
+    // Draws the elements of layer 14 in the order of their render layer
+    // (the order a hit test walks backwards).
     void RenderLayer14();
     // Deletes every element of every layer and forgets the layers.
     void Shutdown();
@@ -72,13 +73,16 @@ public:
 
 private:
     struct Layer {
-        std::map<std::string, KTGUI::GUIElement*> elements; // visited in name order
+        std::map<std::string, KTGUI::GUIElement*> elements; // by name
         int lastX = 0;
         int lastY = 0;
         KTGUI::GUIElement* focused = nullptr;
     };
 
     GUIManager() = default;
+    // The layer's elements as a hit test visits them: the one drawn on top
+    // first (the render layer's drawing order, reversed).
+    std::vector<KTGUI::GUIElement*> TopFirst(int layer, const Layer& entry) const;
     // The shown element of the walk that the point hits first.
     KTGUI::GUIElement* FirstHit(const std::vector<KTGUI::GUIElement*>& walk, int x, int y) const;
     bool IsRemoved(const KTGUI::GUIElement* element) const;

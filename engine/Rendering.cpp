@@ -8,8 +8,10 @@ void Rendering::Add(ENG_RenderingObject* object, int layer)
         return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto& list = layers_[layer];
+    // Before the first object of greater or equal z: among equal z the
+    // object added last is drawn first, underneath the earlier ones.
     auto at = std::find_if(list.begin(), list.end(),
-        [z = object->zOrder](const ENG_RenderingObject* o) { return o->zOrder > z; });
+        [z = object->zOrder](const ENG_RenderingObject* o) { return o->zOrder >= z; });
     list.insert(at, object);
 }
 
@@ -53,4 +55,12 @@ bool Rendering::HasLayer(int layer)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return layers_.count(layer) != 0;
+}
+
+std::vector<ENG_RenderingObject*> Rendering::DrawingOrder(int layer)
+{
+    std::vector<ENG_RenderingObject*> list = Snapshot(layer);
+    std::stable_sort(list.begin(), list.end(),
+        [](const ENG_RenderingObject* a, const ENG_RenderingObject* b) { return a->zOrder < b->zOrder; });
+    return list;
 }

@@ -23,11 +23,11 @@ protected:
 //
 // Drawing order rule (the one rule for the whole program): a layer is drawn
 // from the front of its list to the back, so an object later in the list is
-// drawn on top. Among objects of equal z the one added LATER comes later in
-// the list and is therefore on top; a re-sort is stable and keeps that order.
-// A hit test must look at a layer's objects from the back of the list to the
-// front, so it finds the object drawn on top first. This is the same order a
-// map keeps for its nodes of equal z (file order, then order of addition).
+// drawn on top. Add inserts an object before the first one of greater or
+// equal z, so among objects of equal z the one added LATER is drawn first,
+// underneath the earlier ones; a re-sort is stable and keeps that order.
+// Every hit test looks at a layer's objects from the back of the list to the
+// front (DrawingOrder, reversed), so it finds the object drawn on top first.
 //
 // Add, Remove and RenderLayer are serialised by one lock: loader threads add
 // and remove entities while the main thread draws. The lock is held while a
@@ -40,8 +40,12 @@ public:
     void Remove(ENG_RenderingObject* object, int layer);
     void RenderLayer(int layer);
 
-    // A copy of one layer's list in drawing order (bottom first).
+    // A copy of one layer's list as it is stored (ascending z, unless a z
+    // changed since the last draw).
     std::vector<ENG_RenderingObject*> Snapshot(int layer);
+    // A copy of one layer's list in the order the next draw uses (bottom
+    // first): the stored list, stably sorted by z.
+    std::vector<ENG_RenderingObject*> DrawingOrder(int layer);
     bool HasLayer(int layer);
 
 private:

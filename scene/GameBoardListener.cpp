@@ -400,16 +400,13 @@ Node* GameBoardListener::HitTestLayer(int layer, float x, float y)
     if (nodes.empty())
         return nullptr;
     // The order the layer is drawn in decides which of two overlapping
-    // nodes is hit: the one drawn on top. (The render layer keeps equal z in
-    // the order of registration; the map keeps its own order, which differs
-    // once a node has been registered again.)
+    // nodes is hit: the one drawn on top. (The map keeps its own order,
+    // which differs from the render layer's for nodes of equal z.)
     std::unordered_map<const ENG_RenderingObject*, Node*> byEntity;
     byEntity.reserve(nodes.size());
     for (Node* node : nodes)
         byEntity.emplace(&node->entity, node);
-    std::vector<ENG_RenderingObject*> drawn = Rendering::Instance()->Snapshot(layer);
-    std::stable_sort(drawn.begin(), drawn.end(),
-        [](const ENG_RenderingObject* a, const ENG_RenderingObject* b) { return a->zOrder < b->zOrder; });
+    std::vector<ENG_RenderingObject*> drawn = Rendering::Instance()->DrawingOrder(layer);
     ENG_Entity2d* cursor = gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr;
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         auto found = byEntity.find(*it);

@@ -34,18 +34,18 @@ struct RenderingTest : ::testing::Test {
 
 using Names = std::vector<std::string>;
 
-TEST_F(RenderingTest, EqualZDrawsTheLaterAddedObjectOnTop)
+TEST_F(RenderingTest, EqualZDrawsTheLaterAddedObjectUnderneath)
 {
     Probe first("5 first", 5, &drawn), low("3", 3, &drawn), third("5 third", 5, &drawn);
     Rendering* r = Rendering::Instance();
     r->Add(&first, 0);
     r->Add(&low, 0);
     r->Add(&third, 0);
-    EXPECT_EQ(Draw(0), (Names { "3", "5 first", "5 third" }));
-    // The hit test walks the list backwards: the object drawn on top first.
-    auto list = r->Snapshot(0);
+    EXPECT_EQ(Draw(0), (Names { "3", "5 third", "5 first" }));
+    // A hit test walks the drawing order backwards: the object on top first.
+    auto list = r->DrawingOrder(0);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list.back(), &third);
+    EXPECT_EQ(list.back(), &first);
 }
 
 TEST_F(RenderingTest, ChangedZIsSortedAtTheNextDrawKeepingEqualZOrder)
@@ -55,9 +55,17 @@ TEST_F(RenderingTest, ChangedZIsSortedAtTheNextDrawKeepingEqualZOrder)
     for (Probe* p : { &a, &b, &c, &d })
         r->Add(p, 2);
     a.zOrder = 10;
-    EXPECT_EQ(Draw(2), (Names { "b", "c", "d", "a" }));
+    // The drawing order is known before the draw re-sorts the list.
+    auto names = [](const std::vector<ENG_RenderingObject*>& list) {
+        Names out;
+        for (ENG_RenderingObject* o : list)
+            out.push_back(static_cast<Probe*>(o)->name);
+        return out;
+    };
+    EXPECT_EQ(names(r->DrawingOrder(2)), (Names { "b", "d", "c", "a" }));
+    EXPECT_EQ(Draw(2), (Names { "b", "d", "c", "a" }));
     b.zOrder = 7; // equal to c and d, but listed before them
-    EXPECT_EQ(Draw(2), (Names { "b", "c", "d", "a" }));
+    EXPECT_EQ(Draw(2), (Names { "b", "d", "c", "a" }));
 }
 
 TEST_F(RenderingTest, HiddenObjectsKeepTheirPlaceAndUnknownLayersDrawNothing)

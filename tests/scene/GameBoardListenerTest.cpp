@@ -127,16 +127,22 @@ TEST_F(ListenerTest, LayersAreSearchedFromTwelveDownAndOnlyVisibleNamedNodesAreH
 
 TEST_F(ListenerTest, OfTwoNodesOfEqualZTheOneDrawnOnTopIsHit)
 {
-    // Blue comes later in the file: it is drawn over Red where they overlap.
-    Frame(700, 500);
-    EXPECT_EQ(Hovered(), "Blue");
-    // Registered again, Red is drawn last among equal z, over Blue.
-    map.GetNode("Red")->ReattachToLayer();
+    // Blue comes later in the file: added later among equal z, it is drawn
+    // underneath Red where they overlap.
     scenetest::Frame frame = scenetest::DrawLayers({ 3 });
     std::array<int, 4> top = frame.At(700, 500);
     EXPECT_GT(top[0], 150) << "red drawn on top";
+    EXPECT_LT(top[2], 100) << "red drawn on top";
     Frame(700, 500);
     EXPECT_EQ(Hovered(), "Red");
+    // Registered again, Red is the latest added: now underneath Blue.
+    map.GetNode("Red")->ReattachToLayer();
+    frame = scenetest::DrawLayers({ 3 });
+    top = frame.At(700, 500);
+    EXPECT_GT(top[2], 150) << "blue drawn on top";
+    EXPECT_LT(top[0], 100) << "blue drawn on top";
+    Frame(700, 500);
+    EXPECT_EQ(Hovered(), "Blue");
 }
 
 TEST_F(ListenerTest, TheItemsMouseOverStateChoosesTheCursorKind)

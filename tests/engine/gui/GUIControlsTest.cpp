@@ -1,7 +1,10 @@
+#include "engine/GUIManager.h"
 #include "engine/Input.h"
+#include "engine/Rendering.h"
 #include "engine/Surface.h"
 #include "engine/gui/KTGUI.h"
 #include "tests/engine/TextTestSupport.h"
+#include "tests/engine/gui/GUITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,27 @@ TEST_F(ListBoxTest, ScrollingStaysWithinTheList)
     list->OnMouseWheel(list.get(), 10, 10, -1);
     EXPECT_EQ(list->firstVisible, 5);
     EXPECT_EQ(wheels, 3);
+}
+
+TEST_F(ListBoxTest, WheelUpThroughTheManagerShowsEarlierRows)
+{
+    Fill(7); // fitted to the last item: rows 2 to 6 shown
+    ASSERT_EQ(list->firstVisible, 2);
+    GUIManager* gui = GUIManager::Instance();
+    GUIListBox* box = list.get();
+    ASSERT_TRUE(gui->Add("list", 9, list.release()));
+    ENG_Input input;
+    auto wheel = [&](int record) {
+        guitest::Apply(input, guitest::Press(50, 50, record));
+        gui->HandleInput(input, 50, 50, 9);
+        return box->firstVisible;
+    };
+    EXPECT_EQ(wheel(EngineMouse::WheelUp), 1);
+    EXPECT_EQ(wheel(EngineMouse::WheelUp), 0);
+    EXPECT_EQ(wheel(EngineMouse::WheelDown), 1);
+    EXPECT_EQ(wheel(EngineMouse::WheelDown), 2);
+    EXPECT_TRUE(gui->Remove("list", 9));
+    Rendering::DeleteInstance();
 }
 
 TEST_F(ListBoxTest, RowsHoverAndSelection)

@@ -48,8 +48,8 @@ TEST_F(DispatchTest, MouseDispatchTable)
         { "hover enters and leaves, one element at a time; an unchanged pointer says nothing",
             { Move(10, 10), Move(120, 10), Move(120, 10), Move(400, 400) },
             Join({ kOverA, kOverB, kOverNone }) },
-        { "overlap: the name first in order wins hover, press and wheel",
-            { Move(60, 10), Press(60, 10), Press(60, 10, WheelUp) },
+        { "overlap: the element drawn on top (equal z: added first) wins hover, press and wheel",
+            { Move(60, 10), Press(60, 10), Press(60, 10, WheelDown) },
             Join({ kOverA, { "A:down", "A:focus 1", "A:wheel 1" } }) },
         { "pressing the focused element again does not refocus; empty space clears the focus",
             { Press(10, 10), Release(10, 10), Press(10, 10), Press(250, 10), Press(400, 400) },
@@ -69,9 +69,9 @@ TEST_F(DispatchTest, MouseDispatchTable)
             { Press(10, 10, Right), Release(250, 10, Right), Press(250, 10, Middle), Release(120, 10, Middle) },
             Join({ kOverA, { "A:right down" }, kOverC, { "C:right up", "C:middle down" }, kOverB,
                 { "B:middle up" } }) },
-        { "wheel: record 3 is up (+1), record 4 is down (-1)",
+        { "wheel: record 4 (down) is +1, record 3 (up) is -1",
             { Press(120, 10, WheelUp), Press(120, 10, WheelDown), Press(400, 400, WheelUp) },
-            Join({ kOverB, { "B:wheel 1", "B:wheel -1" }, kOverNone }) },
+            Join({ kOverB, { "B:wheel -1", "B:wheel 1" }, kOverNone }) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +112,27 @@ TEST_F(DispatchTest, KeysReachTheFocusedElementOnePerFrameLowestCodeFirst)
     EXPECT_TRUE(gui->SetFocus(other, 2));
     EXPECT_EQ(Run({ KeysDown({ 4 }) }, 2), Log { "D:key down 4 000" });
     EXPECT_EQ(gui->GetFocus(1), a);
+}
+
+TEST_F(ManagerFixture, TheElementDrawnOnTopIsTheOneHit)
+{
+    // Names sorting the other way round from the drawing: "A" added after
+    // "B" with equal z is drawn underneath it; "C" with a higher z is drawn
+    // over both.
+    Probe* b = AddProbe("B", 0, 0, 100, 100);
+    Probe* a = AddProbe("A", 0, 0, 100, 100);
+    std::vector<ENG_RenderingObject*> drawn = Rendering::Instance()->DrawingOrder(1);
+    EXPECT_EQ(drawn, (std::vector<ENG_RenderingObject*> { a, b }));
+    EXPECT_EQ(Run({ Press(10, 10) }), (Log { "B:over 1", "A:over 0", "B:down", "B:focus 1" }));
+    Probe* c = new Probe("C", &log, 0, 0, 100, 100);
+    c->zOrder = a->zOrder + 1;
+    ASSERT_TRUE(gui->Add("C", 1, c));
+    EXPECT_EQ(Run({ Press(20, 20, EngineMouse::Right) }),
+        (Log { "C:over 1", "B:over 0", "A:over 0", "C:right down" }));
+    // A z raised after registration counts at once, as it does for drawing.
+    a->zOrder = c->zOrder + 1;
+    EXPECT_EQ(Run({ Press(30, 30, EngineMouse::Right) }),
+        (Log { "A:over 1", "C:over 0", "B:over 0", "A:right down" }));
 }
 
 TEST_F(DispatchTest, HiddenAndDisabledElements)
