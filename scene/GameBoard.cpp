@@ -642,9 +642,13 @@ void GameBoard::Finalize()
 
     LogLine("Finalizing: Cash");
     MapPreloader::DeleteInstance();
+    // Every hook Init installed goes with it: a later board (or a map
+    // loaded without one) must not reach into what this board owned.
     LMap::Services().takeMap = nullptr;
     MapPreloader::Services() = MapPreloaderServices();
     VideoNode::Services() = VideoNodeServices();
+    ComplexNodeManager::RemoveMapServices();
+    DebugKeys::Uninstall();
 
     LogLine("Finalizing: Promo");
     Promo::DeleteInstance();
