@@ -161,6 +161,10 @@ int SoundManager::AddSound(const std::string& channel, const std::string& sound,
         SoundEntry& e = c.sounds[sound];
         e.stream = stream;
         e.file = path;
+        // A sound joining a channel whose volume was set plays at it.
+        auto set = channelVolumes_.find(channel);
+        if (set != channelVolumes_.end() && audio::SetVolume(stream, set->second))
+            e.volume = set->second;
     }
     return CheckError(kDone);
 }
@@ -305,6 +309,12 @@ int SoundManager::SetSoundVolume(SoundEntry* entry, float volume, bool useRememb
 
 int SoundManager::SetChannelVolume(const std::string& channel, float volume)
 {
+    {
+        // Remembered also for a channel that has no sound yet: the sounds
+        // added to it later (level sounds, a video's track) take it.
+        std::lock_guard lock(mutex_);
+        channelVolumes_[channel] = volume;
+    }
     return EachSound(channel, [&](SoundEntry& e) {
         return SetSoundVolume(&e, volume, false) == kDone ? kDone : kAudioFailed;
     });

@@ -137,5 +137,8 @@ private:
     std::atomic<bool> enabled_ {false};
     bool started_ = false; // this manager started the audio library
     std::map<std::string, SoundChannel> channels_;
+    // The volume last set for a whole channel (SetChannelVolume), also for a
+    // channel that has no sound yet; a sound added later starts at it.
+    std::map<std::string, float> channelVolumes_;
     std::map<std::string, std::vector<LevelSoundEntry>> levels_;
 };

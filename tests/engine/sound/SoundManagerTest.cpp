@@ -174,6 +174,24 @@ TEST_F(SoundManagerTest, VolumesAreRememberedPerSoundAndReadFromTheFirstOfAChann
     EXPECT_FLOAT_EQ(sounds->GetChannelVolume("Empty"), -1.0f);
 }
 
+TEST_F(SoundManagerTest, ASoundAddedAfterItsChannelVolumeWasSetTakesThatVolume)
+{
+    // Set before the channel holds anything (a video's track), and again
+    // while it holds sounds (level sounds added at every level entry).
+    EXPECT_EQ(sounds->SetChannelVolume("Video", 0.25f), SoundManager::kUnknownChannel);
+    sounds->AddSound("Video", "track", Wav("t.wav", 1.0));
+    EXPECT_FLOAT_EQ(sounds->GetSoundVolume("Video", "track"), 0.25f);
+    EXPECT_FLOAT_EQ(audio::GetVolume(sounds->GetSoundHandle("Video", "track")), 0.25f);
+    sounds->AddSound("Sound", "first", Wav("f.wav", 1.0));
+    EXPECT_EQ(sounds->SetChannelVolume("Sound", 0.5f), 0);
+    sounds->AddSound("Sound", "later", Wav("l.wav", 1.0));
+    EXPECT_FLOAT_EQ(audio::GetVolume(sounds->GetSoundHandle("Sound", "later")), 0.5f);
+    EXPECT_FLOAT_EQ(sounds->GetSoundVolume("Sound", "later"), 0.5f);
+    // A channel whose volume was never set starts its sounds at full volume.
+    sounds->AddSound("GUI", "click", Wav("c.wav", 1.0));
+    EXPECT_FLOAT_EQ(audio::GetVolume(sounds->GetSoundHandle("GUI", "click")), 1.0f);
+}
+
 TEST_F(SoundManagerTest, ChannelVolumeDuringAFadeReplacesTheFade)
 {
     sounds->AddSound("Music", "a", Wav("a.wav", 2.0));
