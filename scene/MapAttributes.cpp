@@ -102,6 +102,8 @@ bool ParseLeadingIntStrict(const char* text, int& value)
 
 int ParseLeadingInt(const char* text)
 {
+    while (text && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f'))
+        ++text;
     int value = 0;
     return ParseLeadingIntStrict(text, value) ? value : 0;
 }

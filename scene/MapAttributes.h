@@ -21,8 +21,8 @@ const char* GetMapAttribute(const std::string& name, const tinyxml2::XMLElement*
 // The whole text as one number; false (value untouched) otherwise.
 bool ParseWholeInt(const char* text, int& value);
 bool ParseWholeFloat(const char* text, float& value);
-// The optional sign and digits at the start of the text; 0 when there are
-// none; saturated at the limits of int.
+// The optional sign and digits at the start of the text, after any blanks;
+// 0 when there are none; saturated at the limits of int.
 int ParseLeadingInt(const char* text);
 // Like ParseLeadingInt, but false when the text does not start with a
 // number.

@@ -59,6 +59,9 @@ TEST(MapAttributes, LeadingIntegersReadWhatStartsTheText)
     EXPECT_EQ(ParseLeadingInt("12abc"), 12);
     EXPECT_EQ(ParseLeadingInt("-4x"), -4);
     EXPECT_EQ(ParseLeadingInt("abc"), 0);
+    EXPECT_EQ(ParseLeadingInt(" 5"), 5);
+    EXPECT_EQ(ParseLeadingInt("\t-7z"), -7);
+    EXPECT_EQ(ParseLeadingInt("  "), 0);
     EXPECT_EQ(ParseLeadingInt(""), 0);
     EXPECT_EQ(ParseLeadingInt(nullptr), 0);
     EXPECT_EQ(ParseLeadingInt("99999999999999999999"), INT_MAX);
