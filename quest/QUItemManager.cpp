@@ -1,29 +1,44 @@
 #include "quest/QUItemManager.h"
 
+#include "app/DebugObjects.h"
+#include "app/Platform.h"
 #include "app/PakFile.h"
 #include "app/Random.h"
 #include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
+#include "engine/Surface.h"
 #include "engine/SurfaceManager.h"
 #include "engine/sound/SoundManager.h"
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "menus/Tutorial.h"
+#include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
+#include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
-#include "quest/QUSoundEffects.h"
+#include "quest/QUStandInCommands.h"
+#include "scene/AnimationNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/GameBoardListener.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
+#include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
+#include "scene/ParticleNode.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
 
 #include <tinyxml2.h>
 
-#include <cstring>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -46,13 +61,7 @@ const ModeSettings kModes[] = {
     { 6, "GUIVisibleNone", 0, "PenaltyEnableNone", 0 },
 };
 
-// Whether the task may run with this item in hand.
-bool SourceAllows(const std::string& source, const std::string& inHand)
-{
-    if (source == inHand || source == "anyitemorclear")
-        return true;
-    return inHand.empty() ? source == "any" : source == "anyitem";
-}
+const char* const kCamera = "__CamLayers";
 
 std::string ImageCounts()
 {
@@ -62,11 +71,50 @@ std::string ImageCounts()
     return std::to_string(images) + " / Surfaces count  " + std::to_string(surfaces);
 }
 
+std::string AttributeOr(const tinyxml2::XMLElement& element, const char* name, const char* fallback = "")
+{
+    const char* value = element.Attribute(name);
+    return value ? value : fallback;
+}
+
+int IntAttribute(const tinyxml2::XMLElement& element, const char* name)
+{
+    return ParseLeadingInt(element.Attribute(name));
+}
+
+// The text with its first "%s" replaced once by the insert; the inserted
+// text is never searched again.
+std::wstring ReplaceOnce(const std::wstring& text, const std::wstring& insert)
+{
+    size_t at = text.find(L"%s");
+    if (at == std::wstring::npos)
+        return text;
+    return text.substr(0, at) + insert + text.substr(at + 2);
+}
+
+// The node of a window built from a map ("Hint"); the windows built from
+// maps come with the window system, until then there is none.
+Node* WindowNode(const std::string& /*window*/, const std::string& /*node*/) { return nullptr; }
+
 } // namespace
 
-QUItemManager::QUItemManager() : levels(QULevelManager::Instance()) {}
+QUItemManager::QUItemManager() : levels(QULevelManager::Instance())
+{
+    std::string fromPlayer;
+    if (UserPlayersManager* players = UserPlayersManager::Peek())
+        if (auto player = players->GetCurrentPlayer())
+            fromPlayer = player->mHOItemGroupID;
+    hoGroupSetID = !fromPlayer.empty() ? fromPlayer : VarDB::Instance()->GetString("HOItemGroupID", "1");
+    // Until the script host registers its command objects.
+    RegisterStandInCommands(effectCommands);
+}
 
-QUItemManager::~QUItemManager() = default;
+QUItemManager::~QUItemManager()
+{
+    if (LMap::Services().syncNodeWithItem)
+        LMap::Services().syncNodeWithItem = nullptr;
+    CounterDebugObject::SetLookup(nullptr);
+}
 
 void QUItemManager::Init(const std::string& levelListPath)
 {
@@ -75,14 +123,50 @@ void QUItemManager::Init(const std::string& levelListPath)
     levels->quest = this;
     levels->LoadLevelList(levelListFile);
     LogLine("QUItemManager::Init mLevelManager->Init OK");
-    items.clear();
-    for (const auto& [id, level] : levels->levels)
-        if (!level->itemFile.empty())
-            LoadItemFile(level->itemFile, id);
+    LoadAllLevelFiles();
     guiVisible = 0;
     clicksEnabled = true;
+    VarDB* settings = VarDB::Instance();
+    counterUpdateCoef = settings->GetInt("CUpdTimeCoef", 100);
+    counterDecAddCoef = settings->GetInt("CDecAddTimeCoef", 10);
+    counterSplineCoef = settings->GetInt("CUpdTimeSplineCoef", 10);
     backRequestGuard.clear();
     initialised = true;
+
+    // A node of a map that becomes active takes the state of its item; the
+    // debug overlay finds counters by name.
+    LMap::Services().syncNodeWithItem = [](LMap&, Node& node) {
+        if (QUItemManager* quest = QUItemManager::Peek())
+            if (QUItem* item = quest->FindItem(node.name))
+                SyncNodeWithItem(*item, node);
+    };
+    CounterDebugObject::SetLookup([](const std::string& name, CounterValues& values) {
+        QUItemManager* quest = QUItemManager::Peek();
+        QUCounter* counter = quest ? quest->FindCounter(name) : nullptr;
+        if (!counter)
+            return false;
+        values = CounterValues { counter->Val, counter->minVal, counter->maxVal, counter->Val1, counter->minVal1,
+            counter->maxVal1 };
+        return true;
+    });
+}
+
+void QUItemManager::LoadAllLevelFiles()
+{
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> files;
+    for (const auto& [id, level] : levels->levels)
+        files.push_back({ id, { level->itemFile, level->countersFile } });
+    if (files.empty())
+        return;
+    items.clear();
+    counters.clear();
+    hoGroups.clear();
+    for (const auto& [id, names] : files) {
+        if (!names.first.empty())
+            LoadItemFile(names.first, id);
+        if (!names.second.empty())
+            LoadCountersFile(names.second, id);
+    }
 }
 
 bool QUItemManager::LoadItemFile(const std::string& file, const std::string& levelId)
@@ -95,6 +179,8 @@ bool QUItemManager::LoadItemFile(const std::string& file, const std::string& lev
         LogWarning("levelID: " + levelId + " Error during loading : " + file);
         return false;
     }
+    if (const tinyxml2::XMLElement* groups = root->FirstChildElement("HOGroups"))
+        LoadHOGroups(levelId, *groups);
     for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
         std::string id = element->Name();
@@ -109,6 +195,57 @@ bool QUItemManager::LoadItemFile(const std::string& file, const std::string& lev
     return true;
 }
 
+bool QUItemManager::LoadCountersFile(const std::string& file, const std::string& levelId)
+{
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, file)) {
+        LogWarning("levelID: " + levelId + " Error during loading : " + file);
+        return false;
+    }
+    const tinyxml2::XMLElement* root = document.FirstChildElement("Counters");
+    if (!root)
+        return true;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
+         element = element->NextSiblingElement()) {
+        std::string name = element->Name();
+        if (counters.count(name)) {
+            LogWarning("Duplication CounterID: " + name + ",  levelID: " + levelId);
+            continue;
+        }
+        counters.emplace(name, std::make_unique<QUCounter>(*element, name, levelId));
+    }
+    return true;
+}
+
+void QUItemManager::LoadHOGroups(const std::string& levelId, const tinyxml2::XMLElement& element)
+{
+    HOGroupSets sets;
+    UTFTextMap* texts = UTFTextMap::Peek();
+    for (const tinyxml2::XMLElement* set = element.FirstChildElement("HOItemGroups"); set;
+         set = set->NextSiblingElement("HOItemGroups")) {
+        std::map<std::string, HOItemGroup> groups;
+        for (const tinyxml2::XMLElement* node = set->FirstChildElement("HOItemGroup"); node;
+             node = node->NextSiblingElement("HOItemGroup")) {
+            HOItemGroup group;
+            group.groupNameID = AttributeOr(*node, "groupNameID");
+            group.inventory = IntAttribute(*node, "inventory") != 0;
+            if (texts)
+                group.text = texts->GetText(1, group.groupNameID).wide;
+            for (const tinyxml2::XMLElement* item = node->FirstChildElement("HOItem"); item;
+                 item = item->NextSiblingElement("HOItem")) {
+                HOItemGroup::Entry entry { AttributeOr(*item, "itemID"), IntAttribute(*item, "inventory") != 0, false };
+                group.items[entry.itemID] = entry;
+            }
+            for (const auto& [id, entry] : group.items)
+                group.inventory = group.inventory || entry.inventory;
+            group.count = group.items.empty() ? 1 : int(group.items.size());
+            groups[group.groupNameID] = std::move(group);
+        }
+        sets[AttributeOr(*set, "ItemGroupsID")] = std::move(groups);
+    }
+    hoGroups[levelId] = std::move(sets);
+}
+
 void QUItemManager::InitQItemLoad(bool apply, int gameType)
 {
     for (auto& [id, item] : items) {
@@ -120,10 +257,122 @@ void QUItemManager::InitQItemLoad(bool apply, int gameType)
 
 void QUItemManager::Update()
 {
-    DCManager::Instance()->Update();
+    if (DCManager* commands = DCManager::Instance())
+        commands->Update();
     GameBoard* board = GameBoard::Peek();
-    if (!board || !board->IsPaused())
+    const bool paused = board && board->IsPaused();
+    if (!paused)
         levels->RunDeferredLevelTasks();
+    if (countersEnabled)
+        StepCounters();
+    currentCounter.clear();
+
+    if (!pendingHintTarget.empty()) {
+        Node* node = gameMap ? gameMap->GetNode(pendingHintTarget) : nullptr;
+        // The hint fly comes with the hints; a hidden target runs the
+        // item's "Hint" list.
+        if (node && !(node->visible && node->enabled))
+            if (QUItem* item = FindItem(pendingHintTarget))
+                pendingTasks = item->GetClickTasks("Hint");
+        pendingHintTarget.clear();
+    }
+    if (!pendingTasks.empty()) {
+        TaskList tasks;
+        tasks.swap(pendingTasks);
+        RunTasks(tasks, true);
+    }
+    if (!pendingSayText.empty()) {
+        if (gui)
+            gui->ShowSay(pendingSayText, pendingSaySound, pendingSayVoice, 1);
+        pendingSayText.clear();
+        pendingSaySound.clear();
+        pendingSayVoice.clear();
+    }
+    std::vector<std::string> deletions;
+    deletions.swap(countersToDelete);
+    for (const std::string& name : deletions)
+        DeleteCounter(name);
+
+    if (gameMode != 0 && allFindArmed && CountUnfoundHOGroups() == 0) {
+        allFindArmed = false;
+        RunTasks(levels->GetLevelTasks("", "allFind"), false);
+        if (gameMode == 1)
+            if (Score* score = Score::Instance())
+                score->ChangeIndexValue("HOCompleted", 1, true, false);
+    }
+    if (foundPopupRequested) {
+        // The found-items popup comes with the item bars; without it the
+        // search ends at once.
+        foundPopupRequested = false;
+        RunTasks(levels->GetLevelTasks("", "allFindExit"), false);
+    }
+    if (QULevel* level = levels->FindLevel(""); level && level->completed && !levels->completionHandled) {
+        levels->completionHandled = true;
+        RunTasks(levels->GetLevelTasks("", "allFindExit"), false);
+    }
+    if (!soundsToRestore.empty() && !paused) {
+        SoundManager* sound = SoundManager::Peek();
+        if (sound && sound->IsEnabled())
+            for (const std::string& name : soundsToRestore)
+                if (!sound->IsSoundPlaying("Sound", name)) {
+                    sound->SetSoundLoop("Sound", name, true);
+                    sound->PlaySoundNoRestart("Sound", name);
+                }
+        soundsToRestore.clear();
+    }
+    if (reloadRequested) {
+        DebugReload();
+        reloadRequested = 0;
+    }
+    retiredCounters_.clear();
+}
+
+void QUItemManager::StepCounters()
+{
+    // The tasks a counter runs may add, replace or delete counters: walk the
+    // names as they were, look each one up again, and keep replaced or
+    // deleted counters alive until the walk is over.
+    std::vector<std::string> names;
+    for (const auto& [name, counter] : counters)
+        names.push_back(name);
+    ++walkingCounters_;
+    for (const std::string& name : names) {
+        QUCounter* counter = FindCounter(name);
+        if (!counter || !counter->Active)
+            continue;
+        currentCounter = name;
+        if (TaskList tasks = counter->GetTasks("task"); !tasks.empty())
+            RunTasks(tasks, false);
+        counter = FindCounter(name);
+        if (!counter)
+            continue;
+        if (counter->Val >= counter->maxVal) {
+            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name))
+                timers->StopTimer(name);
+            counter->SetVal(counter->maxVal);
+            TaskList done = counter->GetTasks("taskDoneMax");
+            counter->SetActive(false);
+            if (!done.empty())
+                RunTasks(done, false);
+        } else if (counter->Val <= counter->minVal) {
+            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name))
+                timers->StopTimer(name);
+            counter->SetVal(counter->minVal);
+            TaskList done = counter->GetTasks("taskDoneMin");
+            counter->SetActive(false);
+            if (!done.empty())
+                RunTasks(done, false);
+        } else if (TaskList tasks = counter->GetTasks("current"); !tasks.empty()) {
+            RunTasks(tasks, false);
+        }
+    }
+    --walkingCounters_;
+}
+
+QUItem* QUItemManager::FindItem(const std::string& itemId)
+{
+    auto found = items.find(itemId);
+    return found == items.end() ? nullptr : found->second.get();
 }
 
 const QUItem* QUItemManager::FindItem(const std::string& itemId) const
@@ -132,13 +381,60 @@ const QUItem* QUItemManager::FindItem(const std::string& itemId) const
     return found == items.end() ? nullptr : found->second.get();
 }
 
+QUCounter* QUItemManager::FindCounter(const std::string& name)
+{
+    auto found = counters.find(name);
+    return found == counters.end() ? nullptr : found->second.get();
+}
+
 QUItem* QUItemManager::GetItem(const std::string& itemId)
 {
-    auto found = items.find(itemId);
-    if (found == items.end())
+    QUItem* item = FindItem(itemId);
+    if (item)
+        levels->SetLevelIsActive(item->levelID, true);
+    return item;
+}
+
+QUItem* QUItemManager::AddNodeItem(Node* node, const std::string& levelId)
+{
+    if (!node)
         return nullptr;
-    levels->SetLevelIsActive(found->second->levelID, true);
-    return found->second.get();
+    auto item = std::make_unique<QUItem>();
+    item->itemID = node->name;
+    item->levelID = levelId;
+    item->level = levels->FindLevel(levelId);
+    item->node = node;
+    QUItem* made = item.get();
+    items[node->name] = std::move(item);
+    return made;
+}
+
+bool QUItemManager::DeleteItem(const std::string& itemId)
+{
+    return items.erase(itemId) != 0;
+}
+
+bool QUItemManager::DeleteCounter(const std::string& name)
+{
+    auto found = counters.find(name);
+    if (found == counters.end())
+        return true;
+    retiredCounters_.push_back(std::move(found->second));
+    counters.erase(found);
+    if (!walkingCounters_ && taskDepth_ == 0)
+        retiredCounters_.clear();
+    return true;
+}
+
+void QUItemManager::PlaceDelayCounter(const std::string& name, std::unique_ptr<QUCounter> counter)
+{
+    auto found = counters.find(name);
+    if (found != counters.end()) {
+        retiredCounters_.push_back(std::move(found->second));
+        found->second = std::move(counter);
+    } else {
+        counters.emplace(name, std::move(counter));
+    }
 }
 
 std::string QUItemManager::GetItemOverText(const std::string& itemId) const
@@ -179,14 +475,14 @@ bool QUItemManager::IsItemOverVoicePlayed(const std::string& itemId) const
 
 bool QUItemManager::MarkItemOverSoundPlayed(const std::string& itemId)
 {
-    auto found = items.find(itemId);
-    return found != items.end() && found->second->MarkOverSoundPlayed();
+    QUItem* item = FindItem(itemId);
+    return item && item->MarkOverSoundPlayed();
 }
 
 bool QUItemManager::MarkItemOverVoicePlayed(const std::string& itemId)
 {
-    auto found = items.find(itemId);
-    return found != items.end() && found->second->MarkOverVoicePlayed();
+    QUItem* item = FindItem(itemId);
+    return item && item->MarkOverVoicePlayed();
 }
 
 std::vector<std::string> QUItemManager::GetItemLoadLevelTargets(const std::string& itemId) const
@@ -203,16 +499,19 @@ void QUItemManager::ClickItem(const std::string& itemId)
 {
     LogLine("Game: Click item: " + itemId);
     clickUnanswered = true;
-    auto found = items.find(itemId);
-    if (found == items.end())
+    clickTaskList.clear();
+    QUItem* item = FindItem(itemId);
+    if (!item)
         return;
-    QUItem& item = *found->second;
-    if (item.nodeVisibleSet && !item.nodeVisible)
+    if (item->nodeVisibleSet && !item->nodeVisible)
         return;
-    // RunTasks works on its own copy: the tasks may change the item's lists.
-    const TaskList& tasks = item.GetClickTasks("");
-    if (!tasks.empty())
-        RunTasks(tasks, true);
+    hintClickArmed = false;
+    clickTaskList = item->GetClickTasks("");
+    if (clickTaskList.empty())
+        return;
+    RunTasks(clickTaskList, true);
+    if (clickUnanswered && gui)
+        gui->ShowSay("Any", "item_found", "tmpPhrase", 3);
     clickUnanswered = false;
 }
 
@@ -221,14 +520,15 @@ Node* QUItemManager::PickRandomInteractiveNode()
     std::vector<Node*> candidates;
     const std::string& current = levels->currentLevelId;
     for (const auto& [id, item] : items) {
-        if (item->levelID != current || !item->node || !item->node->visible || !item->node->registered)
+        Node* node = gameMap && item->levelID == current ? gameMap->GetNode(id) : nullptr;
+        if (!node || !node->visible || !node->registered)
             continue;
         const std::string& state = item->mouseOverState;
         if (state != "watch" && state != "take" && state != "use")
             continue;
         if (id == lastPickedNode && items.size() > 1)
             continue;
-        candidates.push_back(item->node);
+        candidates.push_back(node);
     }
     if (candidates.empty())
         return nullptr;
@@ -257,27 +557,56 @@ void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
 void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& /*text*/)
 {
     MapPreloader::Instance()->RequestReset();
+    std::vector<std::string> temporary;
+    for (auto& [name, counter] : counters) {
+        if (counter->temporary)
+            temporary.push_back(name);
+        else
+            counter->Reset();
+    }
+    for (const std::string& name : temporary)
+        DeleteCounter(name);
+    for (auto& [id, item] : items)
+        item->ResetState();
 }
 
-void QUItemManager::StopLevelCounters(const std::string& /*levelId*/)
+void QUItemManager::StopLevelCounters(const std::string& levelId)
 {
-    // No counters yet.
+    std::vector<std::string> local;
+    for (auto& [name, counter] : counters)
+        if (counter->levelID == levelId && counter->temporary)
+            local.push_back(name);
+    for (const std::string& name : local)
+        DeleteCounter(name);
 }
 
 void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
 {
     Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr;
-    auto found = items.find(nodeName);
+    QUItem* item = FindItem(nodeName);
     bool inZone = ComplexNodeManager::Instance()->SetNodeVisible(nodeName, visible);
-    if (!inZone && !node && found == items.end())
+    if (!inZone && !node && !item)
         return;
     if (node && !inZone)
         node->SetVisible(visible);
-    if (found != items.end()) {
-        found->second->nodeVisibleSet = true;
-        found->second->nodeVisible = visible;
-        found->second->changed = true;
+    if (item) {
+        item->nodeVisibleSet = true;
+        item->nodeVisible = visible;
+        item->changed = true;
     }
+}
+
+void QUItemManager::SetItemNodePosition(Node* node, float x, float y)
+{
+    if (!node)
+        return;
+    node->SetPosition(x, y);
+    if (QUItem* item = GetItem(node->name)) {
+        item->changePosX = TruncateToInt(x);
+        item->changePosY = TruncateToInt(y);
+        item->changed = true;
+    }
+    saveRequested = true;
 }
 
 void QUItemManager::SetGameMode(int mode, bool storeInLevel)
@@ -296,34 +625,540 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         }
 }
 
+int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)
+{
+    auto level = hoGroups.find(levelId.empty() ? levels->currentLevelId : levelId);
+    if (level == hoGroups.end())
+        return 0;
+    auto set = level->second.find(hoGroupSetID);
+    if (set == level->second.end())
+        return 0;
+    for (auto& [name, group] : set->second) {
+        auto entry = group.items.find(itemId);
+        if (entry == group.items.end() || entry->second.found)
+            continue;
+        entry->second.found = true;
+        bool all = true;
+        for (const auto& [id, other] : group.items)
+            all = all && other.found;
+        group.found = all;
+        return entry->second.inventory ? 2 : 1;
+    }
+    return 0;
+}
+
+int QUItemManager::CountUnfoundHOGroups()
+{
+    auto level = hoGroups.find(levels->currentLevelId);
+    if (level == hoGroups.end())
+        return 0;
+    auto set = level->second.find(hoGroupSetID);
+    if (set == level->second.end())
+        return 0;
+    int unfound = 0;
+    for (const auto& [name, group] : set->second)
+        unfound += group.found ? 0 : 1;
+    return unfound;
+}
+
+bool QUItemManager::SourceAllows(const std::string& source, const std::string& inHand)
+{
+    if (source == inHand || source == "anyitemorclear")
+        return true;
+    return inHand.empty() ? source == "any" : source == "anyitem";
+}
+
 bool QUItemManager::RunTasks(const TaskList& tasks, bool checkSource)
 {
-    TaskList run = tasks;
+    if (tasks.empty())
+        return true;
+    // Tasks that run tasks may come back here from data: a nesting limit
+    // keeps a list that runs itself from exhausting the stack.
+    if (taskDepth_ >= kMaxTaskDepth) {
+        if (!depthWarned_)
+            LogWarning("Game: Tasks of " + tasks.front().ownerID + " nested too deep, not run");
+        depthWarned_ = true;
+        return true;
+    }
+    ++taskDepth_;
+    // The list as it was: its tasks may change the lists of their owner.
+    const TaskList run = tasks;
     bool any = false;
-    for (const QUTask& task : run)
-        if (task.kind == 1 && RunEffectTask(task, checkSource))
-            any = true;
+    for (const QUTask& original : run) {
+        QUTask task = original;
+        if (task.val1 == 9878)
+            if (QUCounter* counter = FindCounter(currentCounter))
+                SubstituteCounterValues(task, *counter);
+        bool done = task.kind == 0 ? RunCounterCommand(task) : RunEffectTask(task, checkSource);
+        any = any || done;
+    }
     if (any)
         clickUnanswered = false;
+    if (--taskDepth_ == 0) {
+        depthWarned_ = false;
+        if (!walkingCounters_)
+            retiredCounters_.clear();
+    }
     return true;
 }
 
 bool QUItemManager::RunEffectTask(const QUTask& task, bool checkSource)
 {
+    if (task.scriptCall)
+        return task.scriptCall->Run(activeItem, !checkSource);
     if (checkSource && !SourceAllows(task.sourceID, activeItem))
         return false;
-    if (task.taskID == "loadLevel") {
-        GameBoard::Instance()->RequestLevelLoad("", task.text, "currentPlayer", false);
+    auto command = effectCommands.find(task.taskID);
+    if (command != effectCommands.end() && command->second) {
+        // The command may run tasks that come back here: hold it by a copy
+        // of the task.
+        command->second->SetParams(task);
+        command->second->Run();
         return true;
     }
-    if (task.taskID == "openZoom" || task.taskID == "loadZoomZone")
-        return ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
-    if (task.taskID == "closeZoom" || task.taskID == "closeZoomZone")
-        return ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
-    if (RunSoundEffect(task))
+    bool known = true;
+    bool result = RunInlineEffect(task, known);
+    if (!known) {
+        LogWarning("bad qTaskID          :" + task.taskID);
+        return false;
+    }
+    return result;
+}
+
+bool QUItemManager::RunItemTasks(const std::string& itemId, const std::string& clickState, int delay, bool local)
+{
+    QUItem* item = GetItem(itemId);
+    if (!item)
+        return false;
+    const TaskList& tasks = item->GetClickTasks(clickState);
+    if (tasks.empty())
+        return false;
+    if (delay == 0) {
+        RunTasks(tasks, false);
         return true;
-    LogWarning("bad qTaskID          :" + task.taskID);
-    return false;
+    }
+    std::string name = itemId + clickState;
+    int appended = 0;
+    while (counters.count(name)) {
+        name += "1";
+        if (++appended == 101) {
+            LogWarning("AutoStop runItemTasks delay");
+            break;
+        }
+    }
+    PlaceDelayCounter(name, std::make_unique<QUCounter>(tasks, delay, name, levels->currentLevelId, local));
+    return true;
+}
+
+bool QUItemManager::RunCounterCommand(const QUTask& task)
+{
+    QUCounter* counter = FindCounter(task.counterID);
+    if (!counter) {
+        LogWarning("bad CountersID     :" + task.counterID);
+        return false;
+    }
+    const std::string& command = task.taskID;
+    // r mod (val1 - val), with the remainder's sign following r, in 64 bits.
+    auto random = [&]() {
+        long long range = (long long)task.val1 - task.val;
+        if (range == 0)
+            return task.val;
+        long long r = CurrentRandom().Below(32768);
+        return TruncateToInt(double((long long)task.val + r % range));
+    };
+    auto sum = [](int a, long long b) { return TruncateToInt(double((long long)a + b)); };
+    if (command == "dec") {
+        counter->SetVal(sum(counter->Val, -(long long)task.val));
+    } else if (command == "decValVal1") {
+        counter->SetVal(sum(counter->Val, -(long long)task.val));
+        counter->SetVal1(sum(counter->Val1, -(long long)task.val1));
+    } else if (command == "add") {
+        counter->SetVal(sum(counter->Val, task.val));
+    } else if (command == "addValVal1") {
+        counter->SetVal(sum(counter->Val, task.val));
+        counter->SetVal1(sum(counter->Val1, task.val1));
+    } else if (command == "set") {
+        counter->SetVal(task.val);
+    } else if (command == "setValVal1") {
+        counter->SetVal(task.val);
+        counter->SetVal1(task.val1);
+    } else if (command == "setActive") {
+        counter->SetActive(task.val != 0);
+    } else if (command == "stopCounter") {
+        counter->SetActive(false);
+        TimerManager::Instance()->StopTimer(task.counterID);
+    } else if (command == "startCounter") {
+        counter->SetActive(true);
+        TimerManager* timers = TimerManager::Instance();
+        if (!timers->HasTimer(task.counterID))
+            timers->AddTimer(task.counterID, false);
+        timers->StartTimer(task.counterID);
+        counter->RefillWindows();
+    } else if (command == "setRandomVal") {
+        counter->SetVal(random());
+    } else if (command == "setRandomMaxVal") {
+        counter->SetMaxVal(random());
+    } else if (command == "setRandomMinVal") {
+        counter->SetMinVal(random());
+    } else if (command == "setMinMaxVal") {
+        counter->SetMinVal(task.val);
+        counter->SetMaxVal(task.val1);
+    } else if (command == "updateTime" || command == "addTimeVal" || command == "decTimeVal"
+        || command == "updateTimeSpline") {
+        if (!counter->Active) {
+            LogWarning("bad cTaskID         :" + command);
+            return false;
+        }
+        TimerManager* timers = TimerManager::Instance();
+        if (!timers->HasTimer(task.counterID))
+            timers->AddTimer(task.counterID, true);
+        else if (!timers->IsRunning(task.counterID))
+            timers->StartTimer(task.counterID);
+        const double ms = double(timers->GetTime(task.counterID));
+        // A coefficient of 0 or less from the settings takes its default.
+        auto coef = [](int value, int fallback) { return double(value > 0 ? value : fallback); };
+        if (command == "updateTime") {
+            counter->SetVal(TruncateToInt(ms / coef(counterUpdateCoef, 100)));
+        } else if (command == "updateTimeSpline") {
+            counter->SetVal(TruncateToInt(ms / coef(counterSplineCoef, 10)));
+        } else {
+            const double f = ms / coef(counterDecAddCoef, 10);
+            const double d = task.val;
+            const bool rising = command == "addTimeVal";
+            const double span = double(counter->maxVal) - counter->minVal;
+            if (d > f)
+                counter->SetVal(rising ? TruncateToInt(counter->minVal + span * f / d + 1)
+                                       : TruncateToInt(counter->maxVal - 1 - span * f / d));
+            else
+                counter->SetVal(rising ? counter->maxVal : counter->minVal);
+            if (counter->maxVal1 != 0 || counter->minVal1 != 0) {
+                const double span1 = double(counter->maxVal1) - counter->minVal1;
+                if (d > f)
+                    counter->SetVal1(task.val1 == 0 ? TruncateToInt(counter->minVal1 + span1 * f / d + 1)
+                                                    : TruncateToInt(counter->maxVal1 - 1 - span1 * f / d));
+                else
+                    counter->SetVal1(task.val1 == 0 ? counter->maxVal1 : counter->minVal1);
+            }
+        }
+    } else {
+        LogWarning("bad cTaskID         :" + command);
+        return false;
+    }
+    return true;
+}
+
+bool QUItemManager::RunDerivedTask(const std::string& effect, const std::string& time, int val, int val1)
+{
+    scratchTask = QUTask {};
+    scratchTask.kind = 1;
+    scratchTask.sourceID.clear();
+    scratchTask.destID = kCamera;
+    scratchTask.taskID = effect;
+    scratchTask.text = time;
+    scratchTask.val = val;
+    scratchTask.val1 = val1;
+    scratchTask.autoFinish = 1;
+    const QUTask task = scratchTask;
+    return RunEffectTask(task, false);
+}
+
+void QUItemManager::ResetCamera(const QUTask& task)
+{
+    if (task.text == "allCameras") {
+        if (listener)
+            listener->ResetCameras(true);
+        return;
+    }
+    Node* camera = gameMap ? gameMap->GetNode(kCamera) : nullptr;
+    if (!camera)
+        return;
+    const int time = task.val != 0 ? task.val : VarDB::Instance()->GetInt("DefaultTimeResetCamera", 50);
+    const std::string timeText = task.val2 != 0 ? "0" : std::to_string(time);
+    if (std::fabs(camera->GetScaleX() - 1.0f) > 0.001f)
+        RunDerivedTask("scale", timeText, 100, 0);
+    if (std::fabs(camera->GetAngleZ()) > 0.001f)
+        RunDerivedTask("rotate", timeText, 0, 0);
+    if (std::fabs(camera->GetPosX() - 512.0f) > 0.001f || std::fabs(camera->GetPosY() - 384.0f) > 0.001f)
+        RunDerivedTask("move", timeText, 512, 384);
+    if (task.val2 != 0) {
+        if (gui)
+            gui->waitFlag = false;
+        return;
+    }
+    if (gui)
+        gui->waitFlag = true;
+    if (!counters.count("resetCamera")) {
+        QUTask unblock;
+        unblock.kind = 1;
+        unblock.taskID = "blockMouse";
+        unblock.sourceID = "anyitemorclear";
+        unblock.ownerID = "resetCamera";
+        PlaceDelayCounter("resetCamera",
+            std::make_unique<QUCounter>(TaskList { unblock }, time / 10, "resetCamera", levels->currentLevelId, true));
+    }
+}
+
+void QUItemManager::LookAt(const QUTask& task)
+{
+    Node* node = gameMap ? gameMap->GetNode(task.destID) : nullptr;
+    if (!node)
+        return;
+    VarDB* settings = VarDB::Instance();
+    const int x = TruncateToInt(node->GetPosX());
+    const int y = TruncateToInt(node->GetPosY());
+    const int time = task.val != 0 ? task.val : settings->GetInt("DefaultTimeLookAt", 500);
+    const int share = task.val1 != 0 ? task.val1 : settings->GetInt("DefaultScaleLookAt", 30);
+    // The share of the screen the node's picture takes, in floating point:
+    // a node without a picture has none and is not zoomed onto.
+    double width = 0, height = 0;
+    if (ENG_Surface* surface = node->GetSurface()) {
+        width = surface->Width();
+        height = surface->Height();
+    }
+    const double percent = 100.0 * (width >= height ? width / 1024.0 : height / 768.0);
+    const std::string timeText = std::to_string(time);
+    if (percent > 0.0 && percent < share)
+        RunDerivedTask("scale", timeText, TruncateToInt(100.0 * share / percent), 0);
+    RunDerivedTask("move", timeText, x, y);
+    if (gui)
+        gui->waitFlag = true;
+    if (task.val2 != 0) {
+        std::string name = task.destID + "lookAt";
+        if (counters.count(name))
+            name += "_1";
+        QUTask reset;
+        reset.kind = 1;
+        reset.taskID = "resetCamera";
+        reset.sourceID = "anyitemorclear";
+        reset.ownerID = name;
+        reset.text.clear();
+        PlaceDelayCounter(name, std::make_unique<QUCounter>(TaskList { reset },
+                                    TruncateToInt((double(task.val2) + time) / 10.0), name, levels->currentLevelId, true));
+    }
+}
+
+void QUItemManager::HighlightNode(const QUTask& task)
+{
+    if (VarDB::Instance()->GetInt("UsePartHighlight", 1) == 0 || !gameMap)
+        return;
+    Node* node = gameMap->GetNode(task.destID);
+    if (!node)
+        return;
+    // The copy is found again by its name: the map may delete it.
+    ParticleNode* copy = nullptr;
+    auto known = highlightNodes.find(task.destID);
+    if (known != highlightNodes.end())
+        copy = dynamic_cast<ParticleNode*>(gameMap->GetNode(known->second));
+    if (!copy) {
+        Node* source = gameMap->GetNode("partHighlightNode");
+        if (!source)
+            return;
+        if (!dynamic_cast<ParticleNode*>(source)) {
+            LogWarning("Game: partHighlightNode is no particle node");
+            return;
+        }
+        std::string name = task.destID + "_partHighlight";
+        copy = static_cast<ParticleNode*>(source->Clone(name));
+        if (!copy)
+            return;
+        gameMap->AddNode(copy);
+        highlightNodes[task.destID] = name;
+    }
+    if (task.text == "Start") {
+        ENG_Surface* surface = node->GetSurface();
+        const int width = surface ? surface->Width() : 0;
+        const int height = surface ? surface->Height() : 0;
+        const int left = TruncateToInt(node->GetPosX() - node->GetHotSpotX() * width);
+        const int top = TruncateToInt(node->GetPosY() - node->GetHotSpotY() * height);
+        copy->SetRandomPlacement(surface, left, top, left + width, top + height, 5);
+        copy->loop = true;
+        copy->SetVisible(true);
+    } else if (task.text == "Stop") {
+        copy->particle.StopSmoothly();
+    }
+}
+
+void QUItemManager::ItemFound(const QUTask& task)
+{
+    const int result = MarkHOItemFound(task.destID, "");
+    if (result == 0)
+        return;
+    Node* node = gameMap ? gameMap->GetNode(task.destID) : nullptr;
+    if (node) {
+        saveRequested = true;
+        if (Node* sparkle = gameMap->GetNode("FoundObj")) {
+            if (Node* copy = sparkle->Clone(task.destID + "HOfound" + "_part")) {
+                copy->SetPosition(node->GetPosX(), node->GetPosY());
+                if (auto* particles = dynamic_cast<ParticleNode*>(copy))
+                    particles->loop = false;
+                gameMap->AddNode(copy);
+                copy->SetVisible(true);
+            }
+        }
+        // The flight to the inventory comes with the flying items; the
+        // found node leaves the scene at once.
+        SetNodeVisible(task.destID, false);
+        node->SetPosition(node->GetPosX(), node->GetPosY(), 1000);
+        if (SoundManager* sound = SoundManager::Peek())
+            sound->PlaySound("Sound", result == 2 ? "item_found" : "hoitem_found");
+    }
+}
+
+void QUItemManager::ShowMessage(const QUTask& task)
+{
+    std::wstring name;
+    if (UserPlayersManager* players = UserPlayersManager::Peek())
+        if (auto player = players->GetCurrentPlayer())
+            name = player->mName;
+    UTFTextMap* texts = UTFTextMap::Peek();
+    std::wstring text = texts ? texts->FindText(task.text).wide : std::wstring();
+    if (text.empty())
+        text = Platform::WideFromUtf8(task.text);
+    MessageDialogManager::Instance()->ShowBox(ReplaceOnce(text, name), task.val == 1);
+}
+
+bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
+{
+    const std::string& e = task.taskID;
+    VarDB* settings = VarDB::Instance();
+    auto sceneNode = [&](const std::string& name) { return gameMap ? gameMap->GetNode(name) : nullptr; };
+
+    if (e == "showVoice") {
+        pendingSayVoice = task.text;
+    } else if (e == "showAnySay") {
+        if (gui)
+            gui->ShowSay("Any", "show_any_say", "tmpPhrase", 3);
+    } else if (e == "tasksSwitch") {
+        levels->SetRoomTaskDisabled(task.destID, task.text, task.val == 0);
+    } else if (e == "runItemTasks") {
+        return RunItemTasks(task.destID, task.text, task.val / 100, task.val1 == 0);
+    } else if (e == "debugMessage") {
+        LogLine(task.text);
+    } else if (e == "MoveNode" || e == "MoveNode_d10") {
+        Node* node = task.destID.rfind("partHint", 0) == 0 ? WindowNode("Hint", task.destID) : sceneNode(task.destID);
+        if (!node)
+            return true;
+        const double divisor = e == "MoveNode_d10" ? 10.0 : 1.0;
+        if (task.text == "xy") {
+            float x = task.val == 9999 ? node->GetPosX() : float(task.val / divisor);
+            float y = task.val1 == 9999 ? node->GetPosY() : float(task.val1 / divisor);
+            SetItemNodePosition(node, x, y);
+        } else if (task.text == "xy_1") {
+            float x = task.val == 9999 ? node->GetPosX() : float(task.val);
+            float y = task.val1 == 9999 ? node->GetPosY() : float(task.val1);
+            node->SetPosition(x, y);
+        }
+    } else if (e == "inventoryRise") {
+        // The main inventory window comes with the inventory bar.
+    } else if (e == "SetAngleZ_d10") {
+        if (Node* node = sceneNode(task.destID))
+            node->SetAngleZ(float(task.val / 10.0));
+        if (QUItem* item = GetItem(task.destID)) {
+            item->angleZ = task.val / 10;
+            item->changed = true;
+        }
+        saveRequested = true;
+    } else if (e == "varSetVal") {
+        settings->SetInt(task.destID, task.val);
+        settings->SetString(task.destID, task.text);
+    } else if (e == "varIncVal" || e == "varDecVal") {
+        if (settings->HasInt(task.destID)) {
+            const long long step = task.val != 0 ? task.val : 1;
+            const long long value = settings->GetInt(task.destID, 0);
+            settings->SetInt(task.destID, TruncateToInt(double(e == "varIncVal" ? value + step : value - step)));
+        }
+    } else if (e == "varCopy") {
+        settings->Copy(task.destID, task.text);
+    } else if (e == "itemFound") {
+        ItemFound(task);
+    } else if (e == "setAnimSequense" || e == "startAnimSequense") {
+        Node* node = sceneNode(task.destID);
+        auto* animation = dynamic_cast<AnimationNode*>(node);
+        if (node && !animation) {
+            LogWarning("Game: " + e + ": " + task.destID + " is no animation node");
+        } else if (animation) {
+            if (e == "startAnimSequense")
+                animation->animation.Stop();
+            animation->animation.SetSequence(task.val);
+            animation->sequence = task.val;
+            if (e == "startAnimSequense")
+                animation->animation.playing = true;
+        }
+    } else if (e == "blockSave" || e == "setLoadLevel") {
+        if (task.val == 0) {
+            ++saveBlockCount;
+        } else if (saveBlockCount > 0 && --saveBlockCount == 0) {
+            saveRequested = true;
+        }
+    } else if (e == "startCounter" || e == "stopCounter") {
+        QUTask command = task;
+        command.kind = 0;
+        command.counterID = task.text.empty() ? task.counterID : task.text;
+        RunCounterCommand(command);
+        saveRequested = true;
+    } else if (e == "add" || e == "dec" || e == "set") {
+        QUTask command = task;
+        command.kind = 0;
+        RunCounterCommand(command);
+        saveRequested = true;
+    } else if (e == "delCounter") {
+        countersToDelete.push_back(task.text);
+    } else if (e == "setIndex") {
+        Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
+    } else if (e == "flightEnded") {
+        // The flying items come with the inventory; none is counted yet.
+    } else if (e == "startPart" || e == "stopPart" || e == "stopPartSmoothly") {
+        Node* node = WindowNode("Hint", task.destID);
+        auto* particles = dynamic_cast<ParticleNode*>(node);
+        if (node && !particles) {
+            LogWarning("Game: " + e + ": " + task.destID + " is no particle node");
+        } else if (particles && e == "startPart") {
+            particles->loop = task.val1 != 0;
+            particles->particle.Restart();
+            particles->SetVisible(true);
+        } else if (particles && e == "stopPart") {
+            particles->SetVisible(false);
+        } else if (particles) {
+            particles->visible = false;
+            particles->particle.StopSmoothly();
+        }
+    } else if (e == "partHighlight" || e == "particlesHighlightNode") {
+        HighlightNode(task);
+    } else if (e == "impulse") {
+    } else if (e == "setCurrentNote") {
+        Document::DiaryInstance()->SetActivePage(task.text);
+    } else if (e == "hintActivate" || e == "HintActivate") {
+        // The hint button comes with the hint windows.
+    } else if (e == "clearActivePlayer" || e == "ClearActivePlayer") {
+        if (UserPlayersManager* players = UserPlayersManager::Peek(); players && players->GetCurrentPlayer())
+            Document::DiaryInstance()->ResetProgress();
+    } else if (e == "openZoom" || e == "loadZoomZone") {
+        ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
+    } else if (e == "closeZoom" || e == "closeZoomZone") {
+        ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
+    } else if (e == "showMessage") {
+        if (task.text.empty())
+            return false;
+        if (task.val == 0 || task.val == 1)
+            ShowMessage(task);
+    } else if (e == "resetCamera") {
+        ResetCamera(task);
+    } else if (e == "lookAt") {
+        LookAt(task);
+    } else if (e == "blockMouse") {
+        if (gui)
+            gui->waitFlag = task.val != 0;
+    } else if (e == "showTutorial") {
+        Tutorial::Instance()->ShowChapter(task.text, true);
+    } else if (e == "showMask" || e == "hideMask") {
+        GraphicMasksManager::Instance()->visible = e == "showMask";
+    } else if (e == "startScaleMask" || e == "stopScaleMask") {
+        GraphicMasksManager::Instance()->SetScaling(e == "startScaleMask");
+    } else {
+        known = false;
+        return false;
+    }
+    return true;
 }
 
 bool QUItemManager::LoadGameState(const std::string& /*text*/, const std::string& levelId, const std::string& mode,
@@ -347,6 +1182,7 @@ bool QUItemManager::LoadGameState(const std::string& /*text*/, const std::string
 bool QUItemManager::SwitchToLevel(const std::string& levelId)
 {
     DCManager::Instance()->Clear();
+    highlightNodes.clear();
     std::string leaving = levels->currentLevelId;
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->StopChannel("Voice");
@@ -393,12 +1229,57 @@ void QUItemManager::CompleteLevelEntry(const std::string& /*levelId*/)
     backRequestGuard.clear();
 }
 
+void QUItemManager::DebugReload()
+{
+    LogLine("begin reload texts");
+    if (UTFTextMap* texts = UTFTextMap::Peek())
+        texts->Reload();
+    LogLine("end reload texts  : OK");
+    LogLine("Cash reset");
+    MapPreloader::Instance()->RequestReset();
+    LogLine("begin lua reload");
+    LogLine("end lua reload");
+    SaveGame("");
+    LogLine("begin Reload QuDBase  : ...");
+    LogLine("free QuDBase  : ...");
+    // The command objects belong to the script host: keep the table over
+    // the reload of the quest data.
+    auto commands = effectCommands;
+    auto objects = commandObjects;
+    Free();
+    effectCommands = commands;
+    commandObjects = objects;
+    initialised = true;
+    LogLine("free QuDBase  : OK");
+    LogLine("begin Reload LevelManager  : ...");
+    const std::string current = levels->currentLevelId;
+    levels->Free();
+    levels->LoadLevelList(levelListFile);
+    LogLine("end Reload LevelManager  : OK");
+    LogLine("begin Reload QuItemManager  : ...");
+    LoadAllLevelFiles();
+    LogLine("end Reload QuItemManager  : OK");
+    LogLine("end Reload QuDBase  : OK");
+    LoadGameState("", current, "currentPlayer", true);
+}
+
 void QUItemManager::Free()
 {
     if (!initialised)
         return;
     DCManager::Instance()->FinishAll();
+    if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
+        SaveGame("");
     ResetActiveItem(false);
     items.clear();
+    for (auto& [name, counter] : counters)
+        retiredCounters_.push_back(std::move(counter));
+    counters.clear();
+    if (!walkingCounters_ && taskDepth_ == 0)
+        retiredCounters_.clear();
+    hoGroups.clear();
+    highlightNodes.clear();
+    effectCommands.clear();
+    commandObjects.clear();
     initialised = false;
 }

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QUTask.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+namespace tinyxml2 {
+class XMLElement;
+}
 
 class BaseGUI;
 class ENG_Surface;
@@ -15,34 +21,68 @@ class GameBoardListener;
 class Inventory;
 class LMap;
 class Node;
+class QUEffectCommand;
 class QULevelManager;
 
-// Quest logic as far as the board needs it so far: the quest items of every
-// level (read from the levels' item files), the level change into a
-// level's map, clicks on scene items with their task lists, the game mode
-// and the flags the board reads each frame. The effects known so far are
-// "loadLevel", the zoom zones' and the sound and playlist effects
-// (QUSoundEffects.h). Counters, inventories, hints, the saved game and the
-// other effects come with the rest of quest logic.
+// One named group of hidden-object items of a level and a group set.
+struct HOItemGroup {
+    struct Entry {
+        std::string itemID;
+        bool inventory = false;
+        bool found = false;
+    };
+    std::string groupNameID;
+    std::wstring text;
+    bool found = false;
+    bool inventory = false;
+    int count = 1;
+    std::map<std::string, Entry> items;
+};
+// Level id -> group-set id -> group name -> group.
+using HOGroupSets = std::map<std::string, std::map<std::string, HOItemGroup>>;
+
+// The hub of quest logic: every quest item and counter of every level (read
+// from the levels' item and counters files), the hidden-object groups, the
+// effect table, clicks on scene items, the task runner with its effect
+// interpreter and the per-frame step. The level change, the saved game,
+// inventories, hints and flights are filled in by their own parts.
 class QUItemManager : public SingletonTemplate<QUItemManager> {
 public:
     QUItemManager();
     ~QUItemManager();
 
-    // Loads the level list from the path and the item file of every level.
+    // Loads the level list from the path and the item and counters files
+    // of every level.
     void Init(const std::string& levelListPath);
+    // (Re)reads the item and counters file of every level.
+    void LoadAllLevelFiles();
+    bool LoadItemFile(const std::string& file, const std::string& levelId);
+    bool LoadCountersFile(const std::string& file, const std::string& levelId);
+    void LoadHOGroups(const std::string& levelId, const tinyxml2::XMLElement& element);
     // Binds every item to the game map's node of its name; with apply the
     // items of the game type (-1: all) go back to the states of their
     // files.
     void InitQItemLoad(bool apply, int gameType);
-    // The per-frame step: the level tasks queued by the last level change.
+    // The per-frame step (timed commands, level tasks, counters, queued
+    // tasks and speech line, counter deletions, search completion, looped
+    // sounds, the debug reload).
     void Update();
     // A click on a scene item: runs the tasks of its current click state
-    // (logged as "Game: Click item: " + id); nothing for an unknown or
-    // hidden item.
+    // (logged as "Game: Click item: " + id) with the source rule; when no
+    // task took effect the GUI says a random line of text table 3. Nothing
+    // for an unknown or hidden item.
     void ClickItem(const std::string& itemId);
     // The item, or null; marks its level active.
     QUItem* GetItem(const std::string& itemId);
+    // The item without marking its level; null when unknown.
+    QUItem* FindItem(const std::string& itemId);
+    const QUItem* FindItem(const std::string& itemId) const;
+    QUCounter* FindCounter(const std::string& name);
+    // An item with no states for a node without a file entry (an older
+    // item of that name is replaced), bound to the node.
+    QUItem* AddNodeItem(Node* node, const std::string& levelId);
+    bool DeleteItem(const std::string& itemId);
+    bool DeleteCounter(const std::string& name);
 
     // The current mouse-over state of an item; empty (false) for an
     // unknown item.
@@ -73,15 +113,38 @@ public:
     void FindAllItems() {}
     // Shows or hides the game map's node and records it in its item.
     void SetNodeVisible(const std::string& nodeName, bool visible);
+    // Moves the node and records the position in the item of its name.
+    void SetItemNodePosition(Node* node, float x, float y);
     // The game mode (0 quest, 1 hog, 2 frog, 3 mini, 4 story, 6 none) with
     // its GUI visibility ("GUIVisibleQuest", ...) and click penalty
     // ("PenaltyEnableQuest", ... into "PenaltyEnable").
     void SetGameMode(int mode, bool storeInLevel);
+    // Marks an unfound entry of the current group set found: 0 when the
+    // item is no unfound entry, 1 found, 2 found and it goes to the
+    // inventory. An empty level id is the current level.
+    int MarkHOItemFound(const std::string& itemId, const std::string& levelId);
+    // The groups of the current set of the current level not yet found.
+    int CountUnfoundHOGroups();
 
-    // Runs the tasks in order; effect tasks of another source than the
-    // item in hand are refused when checkSource is set. Always true.
+    // Runs a copy of the list in order: counter tasks through the counter
+    // commands, effect tasks through RunEffectTask (with the source rule
+    // when checkSource is set). A task with val1 9878 first takes the
+    // values of the counter being stepped. Always true.
     bool RunTasks(const TaskList& tasks, bool checkSource);
+    // One effect task: its script call, else the source rule, then the
+    // command object of its name, then the inline effect; any other name
+    // is a warning "bad qTaskID          :" + name. True when it took
+    // effect.
     bool RunEffectTask(const QUTask& task, bool checkSource);
+    // The item's click-state list (empty state: the current one) now, or
+    // after `delay` counter steps through a delay counter. False for an
+    // unknown item or an empty list.
+    bool RunItemTasks(const std::string& itemId, const std::string& clickState, int delay, bool local);
+    // A counter command (a task of kind 0); false for an unknown counter
+    // or command.
+    bool RunCounterCommand(const QUTask& task);
+    // Whether the task may run with this item in hand.
+    static bool SourceAllows(const std::string& source, const std::string& inHand);
 
     // The level change: leaves the current level, enters the level (the
     // given one, else the first of the list) and tells the board. False
@@ -91,9 +154,9 @@ public:
     void CompleteLevelEntry(const std::string& levelId);
     // Writes the saved game (it comes with the saved-game support).
     void SaveGame(const std::string& /*path*/) {}
-    // Restarts the game in mode "restart", "new" or "reset" (it comes with
-    // the saved-game support; for now the map cache is emptied at the next
-    // level change).
+    // Restarts the game in mode "restart", "new" or "reset": items and
+    // counters back to their files, run-time counters deleted (the rest
+    // comes with the saved-game support).
     void RestartGame(const std::string& mode, const std::string& text);
     // Releases the quest state.
     void Free();
@@ -104,6 +167,10 @@ public:
         static void Update() {}
     };
 
+    // Nesting limit of task runs started by tasks (data may make them
+    // recursive).
+    static constexpr int kMaxTaskDepth = 32;
+
     int reloadRequested = 0;
     std::string levelListFile;
     QULevelManager* levels = nullptr;
@@ -111,24 +178,68 @@ public:
     BaseGUI* gui = nullptr;
     Inventory* windows = nullptr;
     GameBoardListener* listener = nullptr;
+    // Command objects by effect name (not owned: the script host keeps
+    // them); empty until the script host fills it.
+    std::map<std::string, QUEffectCommand*> effectCommands;
+    std::vector<QUEffectCommand*> commandObjects;
     std::map<std::string, std::unique_ptr<QUItem>> items;
     int gameMode = 6;
     std::string activeItem;
     ENG_Surface* activeItemSurface = nullptr;
+    std::string pendingSayText;
+    std::string pendingSaySound;
+    std::string pendingSayVoice;
     bool saveRequested = false;
     bool clickUnanswered = false;
+    bool hintMode = false;
+    bool hintAvailable = false;
+    bool hintClickArmed = false;
+    TaskList clickTaskList;
+    TaskList pendingTasks;
+    std::map<std::string, std::unique_ptr<QUCounter>> counters;
     // Quest logic's per-frame processing, switched on by the board.
     bool countersEnabled = false;
+    QUTask scratchTask;
+    HOGroupSets emptyGroupSets;
+    std::map<std::string, HOGroupSets> hoGroups;
+    std::string hoGroupSetID = "1";
+    std::vector<std::string> countersToDelete;
+    std::string pendingHintTarget;
+    std::set<std::string> soundsToRestore;
     int guiVisible = 0;
     bool exitRequested = false;
+    int saveBlockCount = 0;
     bool clicksEnabled = false;
-    bool levelChanged = false;
-    bool allFindArmed = false;
     std::string lastPickedNode;
+    bool foundPopupRequested = false;
+    bool allFindArmed = false;
+    int counterUpdateCoef = 100;
+    int counterDecAddCoef = 10;
+    int counterSplineCoef = 10;
+    // The name of the highlight particle copy of each highlighted node.
+    std::map<std::string, std::string> highlightNodes;
+    std::string currentCounter;
+    std::string levelMusicID;
     std::string backRequestGuard;
+    bool levelChanged = false;
     bool initialised = false;
 
 private:
-    bool LoadItemFile(const std::string& file, const std::string& levelId);
-    const QUItem* FindItem(const std::string& itemId) const;
+    bool RunInlineEffect(const QUTask& task, bool& known);
+    bool RunDerivedTask(const std::string& effect, const std::string& time, int val, int val1);
+    void ResetCamera(const QUTask& task);
+    void LookAt(const QUTask& task);
+    void HighlightNode(const QUTask& task);
+    void ItemFound(const QUTask& task);
+    void ShowMessage(const QUTask& task);
+    void StepCounters();
+    void DebugReload();
+    void PlaceDelayCounter(const std::string& name, std::unique_ptr<QUCounter> counter);
+
+    int taskDepth_ = 0;
+    bool depthWarned_ = false;
+    // Counters deleted or replaced while tasks or the counter step run;
+    // freed once the outermost run is over.
+    int walkingCounters_ = 0;
+    std::vector<std::unique_ptr<QUCounter>> retiredCounters_;
 };

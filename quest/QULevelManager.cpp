@@ -196,6 +196,17 @@ void QULevelManager::SetLevelIsActive(const std::string& levelId, bool active)
         level->levelIsActive = active;
 }
 
+void QULevelManager::SetRoomTaskDisabled(const std::string& levelId, const std::string& task, bool disabled)
+{
+    QULevel* level = FindLevel(levelId);
+    if (!level)
+        return;
+    if (disabled)
+        level->disabledRoomTasks.insert(task);
+    else
+        level->disabledRoomTasks.erase(task);
+}
+
 void QULevelManager::RunDeferredLevelTasks()
 {
     if (deferredTasks.empty())

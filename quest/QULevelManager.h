@@ -4,6 +4,7 @@
 #include "quest/QUTask.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct QULevel {
     TaskListMap levelTasks { { "none", {} } };
     bool levelIsActive = false;
     bool completed = false;
+    // Room tasks switched off by the "tasksSwitch" effect.
+    std::set<std::string> disabledRoomTasks;
     std::string levelBackID;
     std::string levelMusicID;
     int gameMode = 0;
@@ -73,6 +76,9 @@ public:
     const TaskList& GetLevelTasks(const std::string& levelId, const std::string& taskName) const;
     bool RunLevelTask(const std::string& levelId, const std::string& taskName, bool run);
     void SetLevelIsActive(const std::string& levelId, bool active);
+    // Switches a room task of the level (empty id: the current one) off or
+    // on again; nothing for an unknown level.
+    void SetRoomTaskDisabled(const std::string& levelId, const std::string& task, bool disabled);
     // Queued level tasks run on the current level at quest logic's next
     // update.
     void AddDeferredLevelTask(const std::string& taskName) { deferredTasks.push_back(taskName); }

@@ -54,17 +54,45 @@ void ReadAliases(const tinyxml2::XMLElement& element, QUTask& task)
     ReadNumber(element, "autoFinish", task.autoFinish);
 }
 
+// A script element kept while no script host makes calls: it runs nothing.
+class InertScriptCall : public TaskScriptCall {
+public:
+    bool Run(const std::string&, bool) override { return false; }
+};
+
+std::shared_ptr<TaskScriptCall> MakeScriptCall(const tinyxml2::XMLElement& element, int mode)
+{
+    const auto& create = TaskScripts().createCall;
+    if (!create)
+        return std::make_shared<InertScriptCall>();
+    return create(element, mode);
+}
+
 } // namespace
+
+TaskScriptServices& TaskScripts()
+{
+    static TaskScriptServices services;
+    return services;
+}
 
 TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owner)
 {
     TaskList list;
     for (const tinyxml2::XMLElement* element = first; element; element = element->NextSiblingElement()) {
         const char* name = element->Name();
-        if (std::strcmp(name, "effect") == 0 || std::strcmp(name, "run") == 0)
-            continue;
         QUTask task;
         task.ownerID = owner;
+        bool routine = std::strcmp(name, "effect") == 0;
+        if (routine || std::strcmp(name, "run") == 0) {
+            // Nothing else is read from a script element: the call reads
+            // its own attributes.
+            task.kind = 1;
+            task.scriptCall = MakeScriptCall(*element, routine ? 1 : 2);
+            if (task.scriptCall)
+                list.push_back(std::move(task));
+            continue;
+        }
         bool counterTask = std::strcmp(name, "cTask") == 0;
         task.kind = counterTask ? 0 : 1;
         ReadString(*element, "counterID", task.counterID);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +10,29 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+// A script call carried by a task (the task elements "effect" and "run"),
+// made and run by the script host.
+class TaskScriptCall {
+public:
+    virtual ~TaskScriptCall() = default;
+    // Starts or calls the script. The host applies the source rule to the
+    // call's own source against the item in hand unless sourceCheckOff is
+    // set. True when it took effect.
+    virtual bool Run(const std::string& activeItem, bool sourceCheckOff) = 0;
+};
+
+// How the task reader turns a script element into a call: the script host
+// installs it. mode 1 is a per-frame routine ("effect"), mode 2 a plain
+// call ("run"). A null result rejects the element (no task is made).
+// Without a host the element is kept as a call that runs nothing.
+struct TaskScriptServices {
+    std::function<std::shared_ptr<TaskScriptCall>(const tinyxml2::XMLElement& element, int mode)> createCall;
+};
+TaskScriptServices& TaskScripts();
+
 // One step of a task list: a counter task (element "cTask", kind 0) or an
 // effect task (any other element, kind 1) naming its effect in taskID.
+// Copies share the script call.
 struct QUTask {
     int kind = 1;
     std::string counterID;
@@ -23,14 +46,22 @@ struct QUTask {
     std::string destID = "any";
     std::string text;
     std::string ownerID;
+    std::shared_ptr<TaskScriptCall> scriptCall;
 };
 
 using TaskList = std::vector<QUTask>;
 using TaskListMap = std::map<std::string, TaskList>;
 
 // The task of every element from `first` on (its following siblings
-// included), owned by `owner`. Script elements ("effect", "run") need the
-// script host and are skipped while there is none.
+// included), owned by `owner`, in order. Elements:
+//   <cTask counterID="clock" taskID="add" val="5"/>          counter task
+//   <task taskID="debugMessage" text="hello"/>               effect task
+//   <effect .../>, <run .../>                                script calls
+// Numbers are read leniently (" 12px" is 12, "x" is 0). The parameters
+// file ("CommandsParameters.xml") may name, per effect, the attributes
+// that feed destID, text, val, val1, val2 and autoFinish; effects without
+// an entry read the aliases percent/angle/x -> val, y -> val1, time ->
+// text, acceleration -> val2 and autoFinish.
 TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owner);
 // The `Tasks` element `first` and its following `Tasks` siblings, each
 // under its "ID" (an element without one keeps the id before it); a

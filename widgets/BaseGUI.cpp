@@ -246,6 +246,20 @@ void BaseGUI::LoadCursorOffsets()
     cursorOffsetY = float(settings->GetInt("AnimCursorAllDY", 0));
 }
 
+void BaseGUI::ShowSay(const std::string& textId, const std::string& sound, const std::string& voice, int table)
+{
+    UTFTextMap* texts = UTFTextMap::Peek();
+    sayTextId = textId == "Any" && texts ? texts->GetRandomId(table) : textId;
+    sayText = texts ? texts->GetText(table, sayTextId).wide : std::wstring();
+    SoundManager* sounds = SoundManager::Peek();
+    if (!sounds)
+        return;
+    if (!sound.empty() && sound != "none")
+        sounds->PlaySound("Sound", sound);
+    if (!voice.empty() && voice != "none")
+        sounds->PlaySound("Voice", voice);
+}
+
 void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipBounds& bounds, int table)
 {
     tooltipId = textId;

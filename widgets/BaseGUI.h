@@ -103,6 +103,13 @@ public:
         SetTooltip(textId, x, y, bounds, 1);
     }
 
+    // The speech line: the text of the id in the table ("Any": a random id
+    // of the table), with its sound on channel "Sound" and its voice on
+    // "Voice" ("none" or empty: none). The speech-line window comes with the
+    // in-game interface; this base plays the sound and the voice and keeps
+    // the line.
+    virtual void ShowSay(const std::string& textId, const std::string& sound, const std::string& voice, int table);
+
     // The hover highlight of a scene node: shown and faded in, or faded
     // out (0, false: the normal fade-out).
     virtual void StartAdditiveOverlay(Node* node);
@@ -185,6 +192,10 @@ public:
     int tooltipY = 0;
 
     int pauseCount = 0;
+
+    // The last speech line asked for.
+    std::string sayTextId;
+    std::wstring sayText;
 
 protected:
     // The animation the cursor set is loaded into, and the plain cursor

@@ -20,6 +20,17 @@ public:
         queue.pop_front();
     }
 
+    // A message box with a text ready to show; with exitOnConfirm its
+    // confirmation ends the program. The box window comes with the dialogs;
+    // until then the last box asked for is only remembered.
+    void ShowBox(const std::wstring& text, bool exitOnConfirm)
+    {
+        boxText = text;
+        boxExitOnConfirm = exitOnConfirm;
+    }
+
     std::deque<std::string> queue;
+    std::wstring boxText;
+    bool boxExitOnConfirm = false;
     std::string showing;
 };

@@ -135,6 +135,13 @@ audio::Handle SoundManager::GetSoundHandle(const std::string& channel, const std
     return e ? e->stream : 0;
 }
 
+bool SoundManager::IsSoundPlaying(const std::string& channel, const std::string& sound)
+{
+    std::lock_guard lock(mutex_);
+    SoundEntry* e = Entry(channel, sound);
+    return e && e->stream && audio::GetActivity(e->stream) == audio::kPlaying;
+}
+
 // ------------------------------------------------------------ registration
 
 int SoundManager::AddSound(const std::string& channel, const std::string& sound, const std::string& file)

@@ -75,6 +75,8 @@ public:
     int RemoveSound(const std::string& channel, const std::string& sound);
     // The stream handle, 0 when the channel or the sound is unknown.
     audio::Handle GetSoundHandle(const std::string& channel, const std::string& sound);
+    // Whether the sound is playing now; false for an unknown one.
+    bool IsSoundPlaying(const std::string& channel, const std::string& sound);
     // The entry or null; copies the channel's paused flag into it. The entry
     // stays valid until the sound is removed.
     SoundEntry* FindSound(const std::string& channel, const std::string& sound);

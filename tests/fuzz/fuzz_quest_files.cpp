@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the readers of the quest files: as a level list
-// (every "Level" element read as a level with its tasks) and as a level
-// item file (every item read with its states and task lists), then asks
-// the records what the board asks of them.
+// (every "Level" element read as a level with its tasks), as a level item
+// file (every item read with its states and task lists, its saved element
+// written and read back), as a counters file and as a saved item element,
+// then asks the records what the board asks of them.
 
+#include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
@@ -45,8 +47,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     (void)task.taskID.size();
             }
             item.SetOverState("none");
+            item.SetOverStateText("", "fuzz");
+            OverState copy;
+            copy.CopyFrom(item, item.mouseOverState);
+            tinyxml2::XMLDocument saved;
+            tinyxml2::XMLElement* parent = saved.NewElement("Items");
+            saved.InsertEndChild(parent);
+            item.SaveState(*parent);
+            QUItem restored(*element, element->Name(), "fuzz");
+            restored.LoadState(*parent->FirstChildElement(), nullptr);
             item.ResetState();
         }
+    }
+
+    if (const tinyxml2::XMLElement* counters = document.FirstChildElement("Counters")) {
+        for (const tinyxml2::XMLElement* element = counters->FirstChildElement(); element;
+             element = element->NextSiblingElement()) {
+            QUCounter counter(*element, element->Name(), "fuzz");
+            counter.GetTasks("task");
+            counter.GetTasks("current");
+            counter.GetTasks("current");
+            counter.Reset();
+        }
+    }
+
+    // Any element as a saved item.
+    if (const tinyxml2::XMLElement* root = document.RootElement()) {
+        QUItem item;
+        item.itemID = "fuzz";
+        item.LoadState(*root, nullptr);
     }
 
     // Any element as the first of a run of "Tasks" elements.

@@ -1,0 +1,420 @@
+// The task runner and its effect interpreter: the source rule, counter
+// values put into tasks, command objects before inline effects, every
+// inline effect once, delayed runs, and data that changes the tables being
+// walked or runs itself.
+#include "tests/quest/QuestFixture.h"
+
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "quest/QUEffectCommand.h"
+#include "engine/Camera2d.h"
+#include "scene/GraphicMasks.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/MessageDialogManager.h"
+
+#include <functional>
+
+namespace {
+
+// The speech lines asked of the GUI.
+struct SayGUI : BaseGUI {
+    void ShowSay(const std::string& textId, const std::string& sound, const std::string& voice, int table) override
+    {
+        said.push_back(textId + "|" + sound + "|" + voice + "|" + std::to_string(table));
+    }
+    std::vector<std::string> said;
+};
+
+// A command object that records what it was given.
+struct Recorder : QUEffectCommand {
+    void SetParams(const QUTask& task) override { last = task; }
+    void Run() override
+    {
+        runs.push_back(last);
+        if (action)
+            action(last);
+    }
+    QUTask last;
+    std::vector<QUTask> runs;
+    std::function<void(const QUTask&)> action;
+};
+
+class TaskRunnerTest : public questtest::QuestFixture {
+protected:
+    void SetUp() override
+    {
+        QuestFixture::SetUp();
+        // Timers start held until the game starts.
+        TimerManager::Instance()->ResumeAll();
+        Write("quitem/items.xml",
+            "<ItemList>"
+            "<Lamp><MouseOver IsOver='watch'><OverState ID='watch'/></MouseOver><MouseClick IsClick='look'>"
+            "  <Tasks ID='look'><t taskID='debugMessage' text='lamp looked at'/></Tasks>"
+            "  <Tasks ID='key'><t taskID='debugMessage' text='opened' sourceID='Key'/></Tasks>"
+            "  <Tasks ID='self'><t taskID='runItemTasks' destID='Lamp' text='self'/></Tasks>"
+            "  <Tasks ID='empty'/></MouseClick></Lamp>"
+            "<Moon><MouseOver><OverState ID='none'/></MouseOver></Moon>"
+            "<Gem><MouseOver><OverState ID='none'/></MouseOver><MouseClick IsClick='HOItem'/></Gem>"
+            "<HOGroups><HOItemGroups ItemGroupsID='1'><HOItemGroup groupNameID='gems' inventory='0'>"
+            "  <HOItem itemID='Gem' inventory='1'/></HOItemGroup></HOItemGroups></HOGroups>"
+            "</ItemList>");
+        Write("quitem/counters.xml",
+            "<Counters><Clock CounterID='Clock' Val='3' Val1='4' minVal='1' maxVal='50' minVal1='7' maxVal1='8'/>"
+            "</Counters>");
+        quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml' "
+                         "itemCountersFile='resources/quitem/counters.xml'/>");
+        QULevelManager::Instance()->SetActiveLevel("scene1");
+        quest->gui = &gui;
+        quest->gameMap = &map;
+        map.CreateCameraNode(&camera, -1);
+        moon = new Node("Moon");
+        moon->SetPosition(100.0f, 200.0f);
+        map.AddNode(moon);
+        map.AddNode(new Node("Gem"));
+        for (const char* name : { "move", "scale", "rotate" })
+            quest->effectCommands[name] = &derived;
+    }
+    void TearDown() override
+    {
+        quest->gui = nullptr;
+        quest->gameMap = nullptr;
+        QuestFixture::TearDown();
+        GraphicMasksManager::DeleteInstance();
+        Score::DeleteInstance();
+        MessageDialogManager::DeleteInstance();
+        Document::DiaryInstance()->ResetProgress();
+    }
+
+    QUTask Effect(const std::string& name, const std::string& dest = "any", const std::string& text = "", int val = 0,
+        int val1 = 0, int val2 = 0)
+    {
+        QUTask task;
+        task.taskID = name;
+        task.destID = dest;
+        task.text = text;
+        task.val = val;
+        task.val1 = val1;
+        task.val2 = val2;
+        task.ownerID = "test";
+        return task;
+    }
+    int Count(const std::string& part)
+    {
+        int n = 0;
+        for (const std::string& line : LogLines())
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    QUItemManager* quest = nullptr;
+    SayGUI gui;
+    LMap map;
+    ENG_Camera2d camera;
+    Node* moon = nullptr;
+    Recorder derived;
+};
+
+TEST_F(TaskRunnerTest, TheSourceRuleDecidesWhatTheHandMayRun)
+{
+    struct Case {
+        const char* source;
+        const char* hand;
+        bool checked;
+    };
+    const Case cases[] = {
+        { "any", "", true }, { "any", "Key", false }, { "anyitem", "", false }, { "anyitem", "Key", true },
+        { "Key", "", false }, { "Key", "Key", true }, { "Key", "Rope", false }, { "anyitemorclear", "", true },
+        { "anyitemorclear", "Key", true },
+    };
+    for (const Case& c : cases)
+        for (bool check : { true, false }) {
+            VarDB::Instance()->SetInt("ran", 0);
+            QUTask task = Effect("varSetVal", "ran", "", 1);
+            task.sourceID = c.source;
+            quest->activeItem = c.hand;
+            bool expected = !check || c.checked;
+            EXPECT_EQ(quest->RunEffectTask(task, check), expected) << c.source << " in hand " << c.hand;
+            EXPECT_EQ(VarDB::Instance()->GetInt("ran", 0), expected ? 1 : 0) << c.source << " in hand " << c.hand;
+        }
+    quest->activeItem.clear();
+}
+
+TEST_F(TaskRunnerTest, ClicksRunTheClickStateOrSayTheGenericPhrase)
+{
+    quest->hintClickArmed = true;
+    quest->ClickItem("Lamp");
+    EXPECT_TRUE(Logged("lamp looked at"));
+    EXPECT_TRUE(gui.said.empty());
+    EXPECT_FALSE(quest->hintClickArmed);
+
+    // A task the hand does not allow: the generic phrase of table 3.
+    quest->FindItem("Lamp")->SetClickState("key");
+    quest->ClickItem("Lamp");
+    EXPECT_EQ(gui.said, std::vector<std::string>({ "Any|item_found|tmpPhrase|3" }));
+    quest->activeItem = "Key";
+    quest->ClickItem("Lamp");
+    EXPECT_TRUE(Logged("opened"));
+    EXPECT_EQ(gui.said.size(), 1u);
+    quest->activeItem.clear();
+
+    // An empty list says nothing; a hidden item and an unknown one ignore
+    // the click.
+    quest->FindItem("Lamp")->SetClickState("empty");
+    quest->ClickItem("Lamp");
+    quest->FindItem("Lamp")->SetClickState("key");
+    quest->SetNodeVisible("Lamp", false);
+    quest->ClickItem("Lamp");
+    quest->ClickItem("Nobody");
+    EXPECT_EQ(gui.said.size(), 1u);
+
+    // An unknown effect answers nothing and play goes on.
+    QUTask odd = Effect("noSuchEffect");
+    EXPECT_FALSE(quest->RunEffectTask(odd, false));
+    EXPECT_TRUE(Warned("bad qTaskID          :noSuchEffect"));
+}
+
+TEST_F(TaskRunnerTest, CommandObjectsComeBeforeInlineEffects)
+{
+    Recorder command;
+    quest->effectCommands["debugMessage"] = &command;
+    QUTask task = Effect("debugMessage", "any", "through the command");
+    task.sourceID = "Key";
+    EXPECT_FALSE(quest->RunEffectTask(task, true)) << "the source rule comes first";
+    EXPECT_TRUE(quest->RunEffectTask(task, false));
+    ASSERT_EQ(command.runs.size(), 1u);
+    EXPECT_EQ(command.runs[0].text, "through the command");
+    EXPECT_FALSE(Logged("through the command"));
+}
+
+TEST_F(TaskRunnerTest, CounterValuesGoIntoTasksAndKeepValuesKeepTheNode)
+{
+    struct Case {
+        const char* text;
+        int val, val1;
+        const char* after;
+    };
+    // Clock: Val 3, Val1 4, minVal 1, maxVal 50, minVal1 7, maxVal1 8.
+    const Case cases[] = {
+        { "counterVal", 3, 9878, "counterVal" }, { "counterMinVal", 1, 9878, "counterMinVal" },
+        { "counterMaxVal", 50, 9878, "counterMaxVal" }, { "counterValVal1_xy", 3, 4, "xy" },
+        { "counterValVal1_yx", 4, 3, "xy" }, { "counterValVal1_d10_xy", 0, 0, "xy" },
+        { "counterValVal1_d10_yx", 0, 0, "xy" }, { "counterMin1Max1_xy", 7, 8, "xy" }, { "other", 0, 9878, "other" },
+    };
+    quest->currentCounter = "Clock";
+    for (const Case& c : cases) {
+        Recorder record;
+        quest->effectCommands["probe"] = &record;
+        QUTask task = Effect("probe", "any", c.text, 0, 9878);
+        quest->RunTasks({ task }, false);
+        ASSERT_EQ(record.runs.size(), 1u);
+        EXPECT_EQ(record.runs[0].val, c.val) << c.text;
+        EXPECT_EQ(record.runs[0].val1, c.val1) << c.text;
+        EXPECT_EQ(record.runs[0].text, c.after) << c.text;
+    }
+    // Without the counter being stepped nothing is put in.
+    quest->currentCounter.clear();
+    quest->RunTasks({ Effect("MoveNode", "Moon", "counterValVal1_xy", 0, 9878) }, false);
+    EXPECT_FLOAT_EQ(moon->GetPosX(), 100.0f);
+
+    // The first task of a counter's list moves the node to the counter's
+    // values; 9999 keeps a coordinate.
+    quest->currentCounter = "Clock";
+    quest->RunTasks({ Effect("MoveNode", "Moon", "counterValVal1_xy", 0, 9878) }, false);
+    EXPECT_FLOAT_EQ(moon->GetPosX(), 3.0f);
+    EXPECT_FLOAT_EQ(moon->GetPosY(), 4.0f);
+    quest->currentCounter.clear();
+    quest->RunEffectTask(Effect("MoveNode", "Moon", "xy", 9999, 300), false);
+    EXPECT_FLOAT_EQ(moon->GetPosX(), 3.0f);
+    EXPECT_FLOAT_EQ(moon->GetPosY(), 300.0f);
+    quest->RunEffectTask(Effect("MoveNode_d10", "Moon", "xy", 455, 9999), false);
+    EXPECT_FLOAT_EQ(moon->GetPosX(), 45.5f);
+    EXPECT_FLOAT_EQ(moon->GetPosY(), 300.0f);
+    EXPECT_EQ(quest->FindItem("Moon")->changePosX, 45);
+}
+
+TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
+{
+    VarDB* vars = VarDB::Instance();
+    vars->SetInt("lamp", 1);
+    vars->SetInt("copy", 0);
+    map.AddNode(new Node("partHighlightNode"));
+    Document::DiaryInstance()->AddPage("p1");
+    Document::DiaryInstance()->AddPage("p2");
+    QUCounter* clock = quest->FindCounter("Clock");
+    ASSERT_NE(clock, nullptr);
+
+    struct Case {
+        const char* effect;
+        QUTask task;
+        std::function<bool()> changed; // null: nothing to see without its window
+    };
+    const std::vector<Case> cases = {
+        { "showVoice", Effect("showVoice", "any", "v1"), [&] { return quest->pendingSayVoice == "v1"; } },
+        { "showAnySay", Effect("showAnySay"),
+            [&] { return !gui.said.empty() && gui.said.back() == "Any|show_any_say|tmpPhrase|3"; } },
+        { "tasksSwitch", Effect("tasksSwitch", "", "room", 0),
+            [&] { return QULevelManager::Instance()->FindLevel("scene1")->disabledRoomTasks.count("room") == 1; } },
+        { "runItemTasks", Effect("runItemTasks", "Lamp", "look", 300), [&] { return quest->FindCounter("Lamplook"); } },
+        { "debugMessage", Effect("debugMessage", "any", "hello log"), [&] { return Logged("hello log"); } },
+        { "MoveNode", Effect("MoveNode", "Moon", "xy", 10, 20), [&] { return moon->GetPosX() == 10.0f; } },
+        { "MoveNode_d10", Effect("MoveNode_d10", "Moon", "xy_1", 30, 40), [&] { return moon->GetPosX() == 30.0f; } },
+        { "inventoryRise", Effect("inventoryRise", "any", "", 1), nullptr },
+        { "SetAngleZ_d10", Effect("SetAngleZ_d10", "Moon", "", 455),
+            [&] { return moon->GetAngleZ() == 45.5f && quest->FindItem("Moon")->angleZ == 45; } },
+        { "varSetVal", Effect("varSetVal", "set", "text", 5),
+            [&] { return vars->GetInt("set", 0) == 5 && vars->GetString("set", "") == "text"; } },
+        { "varIncVal", Effect("varIncVal", "lamp"), [&] { return vars->GetInt("lamp", 0) == 2; } },
+        { "varDecVal", Effect("varDecVal", "lamp", "", 2), [&] { return vars->GetInt("lamp", 0) == 0; } },
+        { "varCopy", Effect("varCopy", "copy", "set"), [&] { return vars->GetInt("copy", 0) == 5; } },
+        { "itemFound", Effect("itemFound", "Gem"), [&] { return !map.GetNode("Gem")->visible; } },
+        { "setAnimSequense", Effect("setAnimSequense", "Moon", "", 1),
+            [&] { return Warned("Game: setAnimSequense: Moon is no animation node"); } },
+        { "startAnimSequense", Effect("startAnimSequense", "Moon", "", 1),
+            [&] { return Warned("Game: startAnimSequense: Moon is no animation node"); } },
+        { "blockSave", Effect("blockSave", "any", "", 0), [&] { return quest->saveBlockCount == 1; } },
+        { "setLoadLevel", Effect("setLoadLevel", "any", "", 1), [&] { return quest->saveBlockCount == 0; } },
+        { "startCounter", Effect("startCounter", "any", "Clock"), [&] { return clock->Active; } },
+        { "stopCounter", Effect("stopCounter", "any", "Clock"), [&] { return !clock->Active; } },
+        { "add", [&] { QUTask t = Effect("add", "any", "", 2); t.counterID = "Clock"; return t; }(),
+            [&] { return clock->Val == 5; } },
+        { "dec", [&] { QUTask t = Effect("dec", "any", "", 1); t.counterID = "Clock"; return t; }(),
+            [&] { return clock->Val == 4; } },
+        { "set", [&] { QUTask t = Effect("set", "any", "", 9); t.counterID = "Clock"; return t; }(),
+            [&] { return clock->Val == 9; } },
+        { "delCounter", Effect("delCounter", "any", "Lamplook"),
+            [&] { return quest->countersToDelete == std::vector<std::string>({ "Lamplook" }); } },
+        { "setIndex", Effect("setIndex", "any", "found", 7),
+            [&] { return Score::Instance()->GetIndexValue("found") == 7; } },
+        { "flightEnded", Effect("flightEnded", "Gem"), nullptr },
+        { "startPart", Effect("startPart", "partHintA", "", 0, 1), nullptr },
+        { "stopPart", Effect("stopPart", "partHintA"), nullptr },
+        { "stopPartSmoothly", Effect("stopPartSmoothly", "partHintA"), nullptr },
+        { "partHighlight", Effect("partHighlight", "Moon", "Start"),
+            [&] { return Warned("Game: partHighlightNode is no particle node"); } },
+        { "particlesHighlightNode", Effect("particlesHighlightNode", "Moon", "Stop"), nullptr },
+        { "impulse", Effect("impulse"), nullptr },
+        { "setCurrentNote", Effect("setCurrentNote", "any", "p1"),
+            [&] { return Document::DiaryInstance()->activePage == "p1"; } },
+        { "hintActivate", Effect("hintActivate"), nullptr },
+        { "HintActivate", Effect("HintActivate"), nullptr },
+        { "clearActivePlayer", Effect("clearActivePlayer"), nullptr },
+        { "ClearActivePlayer", Effect("ClearActivePlayer"), nullptr },
+        { "openZoom", Effect("openZoom", "any", "NoZone"), nullptr },
+        { "loadZoomZone", Effect("loadZoomZone", "any", "NoZone"), nullptr },
+        { "closeZoom", Effect("closeZoom", "any", "NoZone"), nullptr },
+        { "closeZoomZone", Effect("closeZoomZone", "any", "NoZone"), nullptr },
+        { "showMessage", Effect("showMessage", "any", "Hello %s, %s", 0),
+            [&] { return MessageDialogManager::Instance()->boxText == L"Hello , %s"; } },
+        { "resetCamera", Effect("resetCamera", "any", "", 30),
+            [&] { return !derived.runs.empty() && derived.runs.back().taskID == "move" && gui.waitFlag; } },
+        { "lookAt", Effect("lookAt", "Moon", "", 0, 0, 100),
+            [&] { return derived.runs.back().val == 30 && quest->FindCounter("MoonlookAt"); } },
+        { "blockMouse", Effect("blockMouse", "any", "", 0), [&] { return !gui.waitFlag; } },
+        { "showTutorial", Effect("showTutorial", "any", "intro"),
+            [&] { return Logged("Game: Tutorial chapter not found intro"); } },
+        { "showMask", Effect("showMask"), [&] { return GraphicMasksManager::Instance()->visible; } },
+        { "hideMask", Effect("hideMask"), [&] { return !GraphicMasksManager::Instance()->visible; } },
+        { "startScaleMask", Effect("startScaleMask"), [&] { return GraphicMasksManager::Instance()->scaling; } },
+        { "stopScaleMask", Effect("stopScaleMask"), [&] { return !GraphicMasksManager::Instance()->scaling; } },
+    };
+    EXPECT_EQ(cases.size(), 50u);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(quest->RunEffectTask(c.task, false)) << c.effect;
+        if (c.changed)
+            EXPECT_TRUE(c.changed()) << c.effect;
+    }
+    EXPECT_FALSE(Logged("bad qTaskID")) << "every name is known";
+    EXPECT_FALSE(quest->RunEffectTask(Effect("showMessage"), false)) << "a message needs a text";
+}
+
+TEST_F(TaskRunnerTest, SavesAreBlockedAndCountersCountAsThePartSays)
+{
+    for (int val : { 0, 0, 1 })
+        quest->RunEffectTask(Effect("blockSave", "any", "", val), false);
+    EXPECT_EQ(quest->saveBlockCount, 1);
+    EXPECT_FALSE(quest->saveRequested);
+    quest->RunEffectTask(Effect("blockSave", "any", "", 1), false);
+    EXPECT_EQ(quest->saveBlockCount, 0);
+    EXPECT_TRUE(quest->saveRequested);
+    quest->saveRequested = false;
+    quest->RunEffectTask(Effect("blockSave", "any", "", 1), false);
+    EXPECT_EQ(quest->saveBlockCount, 0);
+    EXPECT_FALSE(quest->saveRequested);
+
+    // A missing variable is not made by an increment.
+    quest->RunEffectTask(Effect("varIncVal", "missing"), false);
+    EXPECT_FALSE(VarDB::Instance()->HasInt("missing"));
+
+    // Delayed runs of one item and state get names of their own.
+    EXPECT_TRUE(quest->RunItemTasks("Lamp", "look", 5, true));
+    EXPECT_TRUE(quest->RunItemTasks("Lamp", "look", 5, true));
+    EXPECT_NE(quest->FindCounter("Lamplook"), nullptr);
+    EXPECT_NE(quest->FindCounter("Lamplook1"), nullptr);
+    EXPECT_FALSE(quest->RunItemTasks("Lamp", "empty", 5, true));
+    EXPECT_FALSE(quest->RunItemTasks("Nobody", "look", 0, true));
+
+    // A counter command on an unknown counter warns.
+    QUTask bad;
+    bad.kind = 0;
+    bad.counterID = "Nope";
+    bad.taskID = "add";
+    EXPECT_FALSE(quest->RunCounterCommand(bad));
+    EXPECT_TRUE(Warned("bad CountersID     :Nope"));
+}
+
+TEST_F(TaskRunnerTest, ADelayedRunFiresOnceItsTimeHasComeAndRemovesItself)
+{
+    TimerManager* timers = TimerManager::Instance();
+    quest->countersEnabled = true;
+    ASSERT_TRUE(quest->RunItemTasks("Lamp", "look", 3, true));
+    quest->Update();
+    EXPECT_FALSE(Logged("lamp looked at"));
+    timers->Update(299);
+    quest->Update();
+    EXPECT_FALSE(Logged("lamp looked at"));
+
+    timers->Update(1);
+    quest->Update();
+    EXPECT_EQ(Count("lamp looked at"), 1);
+    EXPECT_EQ(quest->FindCounter("Lamplook"), nullptr) << "deleted at the end of the same update";
+    timers->Update(500);
+    quest->Update();
+    EXPECT_EQ(Count("lamp looked at"), 1);
+}
+
+TEST_F(TaskRunnerTest, TasksThatChangeTheCountersBeingWalkedRunClean)
+{
+    // A restart from inside a counter's tasks deletes the run-time counters,
+    // the running one included; a "lookAt" replaces a counter of its name.
+    Recorder restart;
+    restart.action = [&](const QUTask&) { quest->RestartGame("restart", ""); };
+    quest->effectCommands["restartGame"] = &restart;
+    quest->countersEnabled = true;
+    TaskList tasks { Effect("restartGame"), Effect("lookAt", "Moon", "", 10, 0, 50), Effect("debugMessage", "any",
+                                                                                         "after restart") };
+    quest->RunEffectTask(Effect("lookAt", "Moon", "", 10, 0, 50), false);
+    ASSERT_NE(quest->FindCounter("MoonlookAt"), nullptr);
+    quest->FindItem("Lamp")->clickTasks["busy"] = tasks;
+    ASSERT_TRUE(quest->RunItemTasks("Lamp", "busy", 1, true));
+    ASSERT_TRUE(quest->RunItemTasks("Lamp", "busy", 1, true));
+    for (int frame = 0; frame < 5; ++frame) {
+        TimerManager::Instance()->Update(200);
+        quest->Update();
+    }
+    EXPECT_GE(restart.runs.size(), 1u);
+    EXPECT_TRUE(Logged("after restart"));
+}
+
+TEST_F(TaskRunnerTest, AListThatRunsItselfStopsAtTheNestingLimit)
+{
+    EXPECT_TRUE(quest->RunItemTasks("Lamp", "self", 0, true));
+    EXPECT_EQ(Count("nested too deep"), 1);
+    // The same from a click, with the source rule.
+    quest->FindItem("Lamp")->SetClickState("self");
+    quest->ClickItem("Lamp");
+    EXPECT_EQ(Count("nested too deep"), 2);
+}
+
+} // namespace
