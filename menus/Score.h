@@ -22,6 +22,9 @@ public:
         auto found = values.find(name);
         return found == values.end() ? 0 : found->second;
     }
+    // Counts one completed hidden-object scene (the counters of the score
+    // rules come with them).
+    void OnHOCompleted() {}
     // Opens the score window when a rank notice is ready (none without
     // rules).
     void ShowRankInfo() {}

@@ -82,16 +82,6 @@ int IntAttribute(const tinyxml2::XMLElement& element, const char* name)
     return ParseLeadingInt(element.Attribute(name));
 }
 
-// The text with its first "%s" replaced once by the insert; the inserted
-// text is never searched again.
-std::wstring ReplaceOnce(const std::wstring& text, const std::wstring& insert)
-{
-    size_t at = text.find(L"%s");
-    if (at == std::wstring::npos)
-        return text;
-    return text.substr(0, at) + insert + text.substr(at + 2);
-}
-
 // The node of a window built from a map ("Hint"); the windows built from
 // maps come with the window system, until then there is none.
 Node* WindowNode(const std::string& /*window*/, const std::string& /*node*/) { return nullptr; }
@@ -297,8 +287,7 @@ void QUItemManager::Update()
         allFindArmed = false;
         RunTasks(levels->GetLevelTasks("", "allFind"), false);
         if (gameMode == 1)
-            if (Score* score = Score::Instance())
-                score->ChangeIndexValue("HOCompleted", 1, true, false);
+            Score::Instance()->OnHOCompleted();
     }
     if (foundPopupRequested) {
         // The found-items popup comes with the item bars; without it the
@@ -1014,7 +1003,9 @@ void QUItemManager::ShowMessage(const QUTask& task)
     std::wstring text = texts ? texts->FindText(task.text).wide : std::wstring();
     if (text.empty())
         text = Platform::WideFromUtf8(task.text);
-    MessageDialogManager::Instance()->ShowBox(ReplaceOnce(text, name), task.val == 1);
+    // One pass: a name holding "%s" is not replaced again.
+    ReplaceAll(text, L"%s", name);
+    MessageDialogManager::Instance()->ShowBox(text, task.val == 1);
 }
 
 bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)

@@ -64,7 +64,10 @@ TEST(DebugKeys, DebugModeShowsTheOverlayAndTheKeysSwitchCheatsAndEditMode)
     ASSERT_GE(first, 0) << run.Describe();
     const std::string& line = log[size_t(first)];
     EXPECT_NE(line.find("probe: overlay [In game mode|Fps: "), std::string::npos) << line;
-    EXPECT_NE(line.find("|Var HintIdleTime: val: 10000 ; text: |Cash: off]"), std::string::npos) << line;
+    // The demo traces its own variable too.
+    EXPECT_NE(line.find("|Var HintIdleTime: val: 10000 ; text: |Var LanternLit: val: 1 ; text: |Cash: off]"),
+        std::string::npos)
+        << line;
     EXPECT_TRUE(e2e::InOrder(log, { "probe: overlay [In game mode|Fps: ", "probe: overlay [ ]",
                                       "probe: overlay [In game mode|Fps: ",
                                       "probe: overlay [In game modeLayer 1 (Tiled surfaces)]" }))

@@ -6,6 +6,7 @@
 
 #include "menus/Document.h"
 #include "menus/Score.h"
+#include "menus/UserPlayersManager.h"
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "scene/GraphicMasks.h"
@@ -306,11 +307,18 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
         { "closeZoom", Effect("closeZoom", "any", "NoZone"), nullptr },
         { "closeZoomZone", Effect("closeZoomZone", "any", "NoZone"), nullptr },
         { "showMessage", Effect("showMessage", "any", "Hello %s, %s", 0),
-            [&] { return MessageDialogManager::Instance()->boxText == L"Hello , %s"; } },
+            [&] { return MessageDialogManager::Instance()->boxText == L"Hello , "; } },
         { "resetCamera", Effect("resetCamera", "any", "", 30),
             [&] { return !derived.runs.empty() && derived.runs.back().taskID == "move" && gui.waitFlag; } },
         { "lookAt", Effect("lookAt", "Moon", "", 0, 0, 100),
-            [&] { return derived.runs.back().val == 30 && quest->FindCounter("MoonlookAt"); } },
+            [&] {
+                // A node without a picture has no size to zoom onto: the
+                // camera only moves.
+                for (const QUTask& run : derived.runs)
+                    if (run.taskID == "scale")
+                        return false;
+                return derived.runs.back().val == 30 && quest->FindCounter("MoonlookAt");
+            } },
         { "blockMouse", Effect("blockMouse", "any", "", 0), [&] { return !gui.waitFlag; } },
         { "showTutorial", Effect("showTutorial", "any", "intro"),
             [&] { return Logged("Game: Tutorial chapter not found intro"); } },
@@ -327,6 +335,22 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
     }
     EXPECT_FALSE(Logged("bad qTaskID")) << "every name is known";
     EXPECT_FALSE(quest->RunEffectTask(Effect("showMessage"), false)) << "a message needs a text";
+}
+
+TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
+{
+    std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"%s and %s\" mActivePlayer=\"1\"/>"
+                                             "</mPlayers></cPManager>");
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
+    ASSERT_TRUE(UserPlayersManager::Instance()->GetCurrentPlayer());
+    EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s, bye %s", 1), false));
+    EXPECT_EQ(MessageDialogManager::Instance()->boxText, L"Hello %s and %s, bye %s and %s");
+    EXPECT_TRUE(MessageDialogManager::Instance()->boxExitOnConfirm);
+    // Other values show nothing and still answer.
+    MessageDialogManager::Instance()->boxText.clear();
+    EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s", 2), false));
+    EXPECT_TRUE(MessageDialogManager::Instance()->boxText.empty());
+    UserPlayersManager::DeleteInstance();
 }
 
 TEST_F(TaskRunnerTest, SavesAreBlockedAndCountersCountAsThePartSays)

@@ -1,0 +1,117 @@
+// Quest items answer clicks in the running demo: the lantern's tasks log,
+// move the moon and raise a variable; an item whose task needs the key
+// says a random phrase when clicked empty-handed; an item hidden by play
+// ignores clicks; an unknown effect is a warning and play goes on.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The cover that hides the first level's entry has faded out by then.
+constexpr int kSceneShown = 30;
+// The door's cover has faded out over the second scene by then.
+constexpr int kSecondSceneShown = kSceneShown + 50;
+
+std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
+{
+    for (const std::string& line : log)
+        if (line.find("probe: " + tag) != std::string::npos)
+            return line;
+    return {};
+}
+
+e2e::Action ReportVariable(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        LogLine("probe: " + tag + " LanternLit=" + std::to_string(VarDB::Instance()->GetInt("LanternLit", -1)));
+    };
+}
+
+// The GUI's last speech line and whether the sound "item_found" was heard.
+e2e::Action ReportSay(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        BaseGUI* gui = GameBoard::Instance()->gui;
+        SoundManager* sounds = SoundManager::Instance();
+        int error = 0;
+        bool heard = audio::GetActivity(sounds->GetSoundHandle("Sound", "item_found")) == audio::kPlaying
+            || sounds->GetSoundTime("Sound", "item_found", &error, true) > 0.0;
+        LogLine("probe: " + tag + " say [" + gui->sayTextId + "] [" + Platform::Utf8FromWide(gui->sayText) + "] "
+            + (heard ? "item_found heard" : "item_found silent"));
+    };
+}
+
+TEST(QuestItems, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHiddenKeyIgnoresClicks)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), ReportVariable("before"));
+    game.At(e2e::GameFrame(kSceneShown), e2e::Capture("before"));
+    game.At(e2e::GameFrame(kSceneShown + 1), e2e::ClickDesign(360, 640)); // the lantern
+    game.At(e2e::GameFrame(kSceneShown + 2), ReportVariable("after"));
+    game.At(e2e::GameFrame(kSceneShown + 3), e2e::Capture("after"));
+    game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(360, 640)); // lit now
+    game.At(e2e::GameFrame(kSceneShown + 6), e2e::ClickDesign(880, 705)); // the key
+    // The key is hidden by play: a click that reaches quest logic anyway
+    // runs nothing.
+    game.At(e2e::GameFrame(kSceneShown + 8), [](e2e::Pass&) { QUItemManager::Instance()->ClickItem("Key"); });
+    game.CloseAtGameFrame(kSceneShown + 9);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: before LanternLit=1", "Game: Click item: Lantern",
+                                      "Lantern: lit, the moon rises", "probe: after LanternLit=2",
+                                      "Game: Click item: Lantern", "Lantern: already lit", "Game: Click item: Key",
+                                      "Key: picked up", "Game: Click item: Key" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Key: picked up"), 1) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "bad qTaskID"), 0) << run.Describe();
+
+    // The moon went from (820, 150) to (720, 170).
+    e2e::Image before = run.Frame("before");
+    e2e::Image after = run.Frame("after");
+    ASSERT_FALSE(before.Empty());
+    ASSERT_FALSE(after.Empty());
+    after.KeepAsPng("quest_lantern_lit");
+    EXPECT_TRUE(e2e::Near(before.AtDesign(820, 150), { 250, 244, 214 })) << "the moon where it was";
+    EXPECT_TRUE(e2e::Near(before.AtDesign(700, 170), { 37, 30, 67 }, 40)) << "night sky";
+    EXPECT_TRUE(e2e::Near(after.AtDesign(700, 170), { 250, 244, 214 })) << "the moon where it went";
+    EXPECT_TRUE(e2e::Near(after.AtDesign(860, 150), { 37, 30, 67 }, 40)) << "night sky where it was";
+}
+
+TEST(QuestItems, ABookNeedingTheKeySaysAPhraseAndAnUnknownEffectLetsPlayGoOn)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
+    game.At(e2e::GameFrame(kSecondSceneShown), ReportSay("before"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 1), e2e::ClickDesign(240, 400)); // the book
+    game.At(e2e::GameFrame(kSecondSceneShown + 2), ReportSay("book"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 3), e2e::ClickDesign(400, 366)); // the candle
+    game.CloseAtGameFrame(kSecondSceneShown + 5);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "before").find("say [] [] item_found silent"), std::string::npos) << run.Describe();
+    std::string book = ProbeLine(log, "book");
+    EXPECT_NE(book.find("item_found heard"), std::string::npos) << run.Describe();
+    EXPECT_EQ(book.find("say [] "), std::string::npos) << "a line of the random phrases: " << book;
+    EXPECT_EQ(book.find("[]"), std::string::npos) << "with its text: " << book;
+    EXPECT_EQ(e2e::CountLines(log, "Book: opened with the key"), 0) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Book", "probe: book", "Game: Click item: Candle",
+                                      "!Warning: bad qTaskID          :snuffCandle", "Candle: play goes on" }))
+        << run.Describe();
+}
+
+} // namespace
