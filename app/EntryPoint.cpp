@@ -1,6 +1,7 @@
 #include "app/EntryPoint.h"
 
 #include "app/BaseResources.h"
+#include "app/GameEngineHost.h"
 #include "app/Loader.h"
 #include "app/MainLoader.h"
 #include "app/Platform.h"
@@ -137,7 +138,8 @@ int TindervaleMain(int argc, char** argv)
     else
         LogLine("Loading resources: Unicode Texts UI Ok");
 
-    // Engine and window.
+    // Engine and window; the window's events reach the game through its host.
+    CEngineLib::SetHost(&GameEngineHost());
     CEngineLib* engine = CEngineLib::Instance();
     engine->iconId = 104;
     if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
@@ -236,10 +238,7 @@ int TindervaleMain(int argc, char** argv)
 
         HandleEscape(input);
         board->Update();
-        if (engine->render->backEnd) {
-            engine->render->backEnd->blocksDrawn = 0;
-            engine->render->backEnd->secondCounter = 0;
-        }
+        engine->render->ResetFrameCounters();
         engine->render->BeginFrame();
         board->ClearScreen();
         board->Render();
@@ -291,5 +290,6 @@ int TindervaleMain(int argc, char** argv)
     board->inventory = nullptr;
     board->resources = nullptr;
     BaseResources::SetInstance(nullptr);
+    CEngineLib::SetHost(nullptr);
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "engine/EngineLib.h"
 
-#include "app/BaseResources.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/AnimationManager.h"
 #include "engine/DebugLog.h"
+#include "engine/EngineHost.h"
 #include "engine/EngineMath.h"
 #include "engine/Entity2dManager.h"
 #include "engine/FontManager.h"
@@ -16,9 +16,6 @@
 #include "engine/TTFFontManager.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Render.h"
-#include "menus/UserPlayersManager.h"
-#include "scene/GameBoard.h"
-#include "widgets/BaseGUI.h"
 
 namespace {
 
@@ -30,28 +27,13 @@ void Require(bool ok)
         Fatal("CEngineLib init failed!");
 }
 
-// The stretch option of the current player, or of the default player when
-// there is none.
-bool PlayerStretch()
-{
-    UserPlayersManager* players = UserPlayersManager::Peek();
-    if (!players)
-        return false;
-    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
-    if (!player)
-        player = players->GetDefaultPlayer();
-    return player && player->mStretchScreen;
-}
-
-// Stores the new screen mode in the current player's profile and writes the
-// players file.
-void SavePlayersAfterModeChange()
-{
-    if (BaseResources* resources = BaseResources::Instance())
-        resources->SavePlayers(false);
-}
+EngineHost* g_host = nullptr;
 
 } // namespace
+
+void CEngineLib::SetHost(EngineHost* host) { g_host = host; }
+
+EngineHost* CEngineLib::Host() { return g_host; }
 
 CEngineLib::CEngineLib() = default;
 
@@ -101,8 +83,7 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     if (!window)
         Fatal("CEngineLib init: Window or render init failed!");
     window->SetInput(input);
-    render->backEnd->blocksDrawn = 0;
-    render->backEnd->secondCounter = 0;
+    render->ResetFrameCounters();
 
     LogLine("CEngineLib init: LightManager init... ");
     LogLine("CEngineLib init: ImageManager init... ");
@@ -193,16 +174,12 @@ void CEngineLib::End()
     LogLine("Finalizing: EngineLib.Delete CEngineLib Instance");
 }
 
-bool CEngineLib::UsesSystemCursor() const
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && board->gui && board->gui->useSystemCursor;
-}
+bool CEngineLib::UsesSystemCursor() const { return g_host && g_host->UsesSystemCursor(); }
 
 bool CEngineLib::ResetScreen(int width, int height, bool fullScreen)
 {
     LogLine("Options: Reset screen");
-    bool useStretch = PlayerStretch();
+    bool useStretch = g_host && g_host->PlayerStretch();
     bool full = fullScreen;
     Platform::Instance()->GetWindowSize(width, height, full, useStretch);
     stretch = useStretch ? 1 : 0;
@@ -220,7 +197,8 @@ bool CEngineLib::ResetScreen(int width, int height, bool fullScreen)
         params.stretch = useStretch;
         ok = render->backEnd->Reset(params);
         if (ok) {
-            GameBoard::Instance()->SetScreenSize(window->width, window->height);
+            if (g_host)
+                g_host->ScreenSizeChanged(window->width, window->height);
             window->SetCursorVisible(UsesSystemCursor(), false);
         }
     } else {
@@ -240,7 +218,8 @@ void CEngineLib::UpdateAppActive()
     if (!active) {
         if (window)
             window->SetCursorVisible(true, false);
-        GameBoard::Instance()->PauseGame(false);
+        if (g_host)
+            g_host->PauseGame();
         return;
     }
     if (window && !UsesSystemCursor())
@@ -250,7 +229,8 @@ void CEngineLib::UpdateAppActive()
         input->ResetFrameFlags();
         input->quit = 0;
     }
-    GameBoard::Instance()->UnPauseGame(false);
+    if (g_host)
+        g_host->UnPauseGame();
 }
 
 void CEngineLib::OnActivate(bool active)
@@ -273,22 +253,21 @@ void CEngineLib::OnMinimize(bool isMinimised)
 
 void CEngineLib::OnClose()
 {
-    GameBoard::Instance()->SetExit(true);
+    if (g_host)
+        g_host->RequestExit();
     if (input)
         input->quit = 1;
 }
 
 void CEngineLib::OnDragStart()
 {
-    GameBoard* board = GameBoard::Instance();
-    if (!board->IsPaused() && !board->IsEnteringLevel() && videoManager)
+    if (g_host && g_host->VideosFollowWindowDrag() && videoManager)
         videoManager->PauseAll();
 }
 
 void CEngineLib::OnDragEnd()
 {
-    GameBoard* board = GameBoard::Instance();
-    if (!board->IsPaused() && !board->IsEnteringLevel() && videoManager)
+    if (g_host && g_host->VideosFollowWindowDrag() && videoManager)
         videoManager->ResumeAll();
 }
 
@@ -317,7 +296,8 @@ void CEngineLib::OnToggleFullscreen()
     if (!window)
         return;
     ResetScreen(window->width, window->height, !window->fullScreen);
-    SavePlayersAfterModeChange();
+    if (g_host)
+        g_host->SaveScreenMode();
 }
 
 void CEngineLib::OnMouseWheel(bool up)
@@ -330,6 +310,14 @@ void CEngineLib::OnMouseWheel(bool up)
         input->wheelDown = 1;
 }
 
-void CEngineLib::PauseRequestA() { GameBoard::Instance()->PauseGame(false); }
+void CEngineLib::PauseRequestA()
+{
+    if (g_host)
+        g_host->PauseGame();
+}
 
-void CEngineLib::PauseRequestB() { GameBoard::Instance()->PauseGame(false); }
+void CEngineLib::PauseRequestB()
+{
+    if (g_host)
+        g_host->PauseGame();
+}

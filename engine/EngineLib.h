@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class EngineHost;
 class ENG_AnimationManager;
 class ENG_Entity2dManager;
 class ENG_FontManager;
@@ -25,6 +26,11 @@ class CEngineLib : public WindowEventsListener, public SingletonTemplate<CEngine
 public:
     CEngineLib();
     ~CEngineLib() override;
+
+    // The game's side of the window events (engine/EngineHost.h); null: the
+    // engine runs alone. The caller keeps it alive while it is installed.
+    static void SetHost(EngineHost* host);
+    static EngineHost* Host();
 
     // Ends the process (fatal game-log line) on every failure, so it answers
     // true when it returns.

@@ -39,6 +39,14 @@ void ENG_Render::ResetFrameTimer()
     lastFrameTime = float(frameTimer.Elapsed());
 }
 
+void ENG_Render::ResetFrameCounters()
+{
+    if (!backEnd)
+        return;
+    backEnd->blocksDrawn = 0;
+    backEnd->secondCounter = 0;
+}
+
 void ENG_Render::BeginFrame()
 {
     float t = float(frameTimer.Elapsed());

@@ -21,6 +21,9 @@ public:
     // Creates the back end and its window; null on failure.
     ENG_Window* Create(const WindowParams& params, WindowEventsListener* listener);
     void ResetFrameTimer();
+    // Zeroes the back end's counts of blocks drawn and of the second (the
+    // main loop does it before each game frame).
+    void ResetFrameCounters();
     // Frame clock step; with a ready back end also clears depth and stencil,
     // selects the model-view matrix and runs the jobs posted for the main
     // context.

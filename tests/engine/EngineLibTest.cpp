@@ -1,10 +1,10 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/DebugLog.h"
+#include "engine/EngineHost.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
-#include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,38 @@ void SetScreen(int width, int height)
     });
 }
 
+// Stands for the game: remembers what the engine asked of it.
+struct RecordingHost : EngineHost {
+    bool paused = false;
+    bool exit = false;
+    bool stretch = false;
+    int screenSaves = 0;
+    int windowWidth = 0;
+    void PauseGame() override { paused = true; }
+    void UnPauseGame() override { paused = false; }
+    void RequestExit() override { exit = true; }
+    bool VideosFollowWindowDrag() override { return !paused; }
+    bool PlayerStretch() override { return stretch; }
+    void SaveScreenMode() override { ++screenSaves; }
+    bool UsesSystemCursor() override { return false; }
+    void ScreenSizeChanged(int width, int height) override { windowWidth = width; }
+};
+
 struct EngineLibTest : ::testing::Test {
     test::TempDir dir;
     std::string folder = dir.str() + "/";
+    RecordingHost host;
 
     void SetUp() override
     {
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
         SetScreen(1280, 1024);
+        CEngineLib::SetHost(&host);
     }
     void TearDown() override
     {
         CEngineLib::DeleteInstance();
-        GameBoard::DeleteInstance();
+        CEngineLib::SetHost(nullptr);
         DebugLog::DeleteInstance();
         SystemDebug::DeleteInstance();
         Platform::Instance()->SetScreenQuery(nullptr);
@@ -110,17 +129,15 @@ TEST_F(EngineLibTest, StartAndEndLogTheirStepsInOrder)
 TEST_F(EngineLibTest, MinimiseAndRestorePauseOnceAndClearTheFrameFlags)
 {
     CEngineLib* engine = Start();
-    GameBoard* board = GameBoard::Instance();
-    board->gameStarted = true;
     engine->OnMinimize(true);
     EXPECT_EQ(engine->appActive, 0);
-    EXPECT_TRUE(board->IsPaused());
+    EXPECT_TRUE(host.paused);
     engine->OnMinimize(true);
     engine->input->quit = 1;
     engine->input->mouse[0].pressed = 1;
     engine->OnMinimize(false);
     EXPECT_EQ(engine->appActive, 1);
-    EXPECT_FALSE(board->IsPaused());
+    EXPECT_FALSE(host.paused);
     EXPECT_EQ(engine->input->quit, 0);
     EXPECT_EQ(engine->input->mouse[0].pressed, 0);
 
@@ -148,14 +165,14 @@ TEST_F(EngineLibTest, ListenerEventsFillTheInput)
     EXPECT_FALSE(input->wheelUp);
     engine->OnClose();
     EXPECT_TRUE(input->quit);
-    EXPECT_TRUE(GameBoard::Instance()->IsExit());
+    EXPECT_TRUE(host.exit);
 }
 
 TEST_F(EngineLibTest, ResetScreenChangesTheModeOrRefusesWhatTheScreenCannotHold)
 {
     CEngineLib* engine = Start();
     EXPECT_TRUE(engine->ResetScreen(800, 600, false));
-    EXPECT_EQ(GameBoard::Instance()->windowWidth, 1024);
+    EXPECT_EQ(host.windowWidth, 1024);
     EXPECT_EQ(engine->window->width, 1024);
 
     // A screen smaller than the minimum window forces full screen, so a

@@ -5,8 +5,9 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
+#include "engine/ImageManager.h"
 #include "engine/TTFFontManager.h"
-#include "tests/engine/TextTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ public:
     void SetUp() override
     {
         std::filesystem::create_directories(root + "fonts");
-        std::filesystem::copy_file(texttest::SansPath(), root + "fonts/sans.ttf");
+        std::filesystem::copy_file(test::ResourcesPath("fonts/DejaVuSans.ttf"), root + "fonts/sans.ttf");
         VarDB::Instance()->Clear();
         SystemDebug::Instance()->Open(0, L"game.log", Platform::WideFromUtf8(dir.str() + "/"));
         ASSERT_TRUE(images.Init());

@@ -1,0 +1,3 @@
+// The game's frame may include every layer.
+#include "engine/EngineLib.h"
+#include "scene/GameBoard.h"
