@@ -34,6 +34,8 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
 
@@ -82,9 +84,14 @@ int IntAttribute(const tinyxml2::XMLElement& element, const char* name)
     return ParseLeadingInt(element.Attribute(name));
 }
 
-// The node of a window built from a map ("Hint"); the windows built from
-// maps come with the window system, until then there is none.
-Node* WindowNode(const std::string& /*window*/, const std::string& /*node*/) { return nullptr; }
+// The node of a window built from a map ("Hint"), looked up at each use;
+// null when the window or the node is missing.
+Node* WindowNode(const std::string& window, const std::string& node)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    auto* map = dynamic_cast<WidgetBaseMap*>(windows ? windows->FindWidget(window) : nullptr);
+    return map ? map->FindNode(node) : nullptr;
+}
 
 } // namespace
 
