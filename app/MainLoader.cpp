@@ -143,12 +143,8 @@ void MainLoader::Finish()
 
 bool MainLoader::LoadNextWidget()
 {
-    if (!widgetsCreated_) {
-        widgetsCreated_ = true;
-        if (Inventory* inventory = Inventory::Instance())
-            inventory->CreateWidgets();
-    }
-    return true;
+    Inventory* inventory = Inventory::Instance();
+    return !inventory || inventory->LoadNextWidget();
 }
 
 void MainLoader::FitToWindow()

@@ -139,7 +139,6 @@ private:
     double fadeSpeed_ = 255.0;
     double showTime_ = 1.0;
     double shown_ = 0.0;
-    bool widgetsCreated_ = false;
 };
 
 // The row of stripes over the progress picture whose highlight runs back

@@ -619,6 +619,11 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
             guiVisible = settings->GetInt(entry.gui, entry.guiDefault);
             settings->SetInt("PenaltyEnable", settings->GetInt(entry.penalty, entry.penaltyDefault));
         }
+    // The in-game windows follow the mode.
+    if (windows) {
+        windows->gameMode = mode;
+        windows->SetGameMode(mode);
+    }
 }
 
 int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)

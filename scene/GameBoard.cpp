@@ -596,11 +596,9 @@ void GameBoard::Finalize()
 
     if (inventory) {
         LogLine("Finalizing: GameBoard.Inventory");
-        if (inventory->map)
-            inventory->map->Clear();
-        if (inventory->controls)
-            inventory->controls->Clear();
-        inventory->DestroyWidgets();
+        inventory->nodeMap->Clear();
+        inventory->controlMap->Clear();
+        inventory->DeleteWidgets();
     }
     fadeWindow = nullptr;
 

@@ -1,5 +1,7 @@
 #include "widgets/Inventory.h"
 
+#include "app/SystemDebug.h"
+#include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -7,34 +9,276 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTooltip.h"
 
-Inventory::Inventory(GUI* owner)
-    : gui(owner), map(std::make_unique<LMap>()), controls(std::make_unique<ControlNodeMap>())
+#include <cctype>
+
+namespace {
+
+constexpr int kQuest = 0;
+constexpr int kHog = 1;
+constexpr int kFrog = 2;
+constexpr int kNone = 6;
+
+// The centre of a rectangle.
+void Centre(const WidgetRect& rect, int& outX, int& outY)
 {
+    outX = rect.left + (rect.right - rect.left) / 2;
+    outY = rect.top + (rect.bottom - rect.top) / 2;
 }
 
-Inventory::~Inventory() { DestroyWidgets(); }
+std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
+{
+    if (name == "Fade")
+        return std::make_unique<WidgetFade>();
+    if (name == "Tooltip")
+        return std::make_unique<WidgetTooltip>();
+    auto window = std::make_unique<WidgetBaseMap>();
+    if (name == "WindowPauseMenu") {
+        window->menuFlag = true;
+        window->dropItemWhenShown = true;
+    }
+    return window;
+}
+
+} // namespace
+
+std::multiset<std::string>& BaseInventory::FlyingItems()
+{
+    static std::multiset<std::string> items;
+    return items;
+}
+
+std::string BaseInventory::FlyingName(const std::string& itemName) const
+{
+    const size_t n = itemName.size();
+    if (gameMode == kHog && n >= 2 && itemName[n - 2] == '_' && std::isdigit(static_cast<unsigned char>(itemName[n - 1]))
+        && !(n >= 3 && std::isdigit(static_cast<unsigned char>(itemName[n - 3]))))
+        return itemName.substr(0, n - 2);
+    return itemName;
+}
+
+void BaseInventory::AddFlyingItem(const std::string& itemName)
+{
+    FlyingItems().insert(FlyingName(itemName));
+    OnFlyingItemsChanged();
+}
+
+void BaseInventory::RemoveFlyingItem(const std::string& itemName)
+{
+    FlyingItems().erase(FlyingName(itemName));
+    OnFlyingItemsChanged();
+}
+
+bool BaseInventory::IsItemFlying(const std::string& itemName) const { return FlyingItems().count(itemName) != 0; }
+
+const std::vector<std::string>& Inventory::InGameNames()
+{
+    static const std::vector<std::string> names = { "Story", "Inventory", "Hint", "Notes", "HOG", "FROG", "WidgetFly",
+        "TasksList", "static", "decor", "Minigame", "ShowSay", "Tooltip" };
+    return names;
+}
+
+const std::vector<std::string>& Inventory::OtherNames()
+{
+    static const std::vector<std::string> names = { "Fade", "MainMenu", "WindowNotepad", "WindowInformationMap",
+        "WindowLetters", "WindowPlayers", "WindowCredits", "WindowOptions", "WindowHelp", "WindowScoreTotal",
+        "WindowHOFindedItem", "WindowQuestHint", "WindowMiniGameDialog", "WindowExtras", "WindowScore", "WindowGuide",
+        "WindowTutorialMain", "WindowTutorialInfo", "WindowTutorialAsk", "WindowDifficulties", "WindowPauseMenu",
+        "WindowFileCopy", "WindowRateIt", "WindowPublishAchievement" };
+    return names;
+}
+
+Inventory::Inventory(GUI* owner) : gui(owner) {}
+
+Inventory::~Inventory()
+{
+    DestroyWidgets();
+    DeleteWidgets();
+}
+
+void Inventory::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
+{
+    WidgetBaseMap::Init(left, top, w, h, windowLayer, windowName);
+    cursor_ = 0;
+    loaded_ = false;
+    containerShown = false;
+    if (!layoutRead_) {
+        layoutRead_ = true;
+        layoutLoaded_ = InventoryMap::Load();
+    }
+}
 
 void Inventory::CreateWidgets()
 {
     if (created_)
         return;
     created_ = true;
-    windows_.push_back(std::make_unique<WidgetFade>());
-    windows_.push_back(std::make_unique<WidgetTooltip>());
+    for (const std::string& name : InGameNames())
+        inGame_[name] = MakeWindow(name);
+    for (const std::string& name : OtherNames())
+        other_[name] = MakeWindow(name);
+}
+
+WidgetBaseMap* Inventory::FindWindow(const std::string& windowName) const
+{
+    auto found = inGame_.find(windowName);
+    if (found != inGame_.end())
+        return found->second.get();
+    found = other_.find(windowName);
+    return found != other_.end() ? found->second.get() : nullptr;
+}
+
+bool Inventory::LoadNextWidget()
+{
+    if (inGame_.empty()) {
+        CreateWidgets();
+        cursor_ = 0;
+    }
+    if (cursor_ >= order.size()) {
+        loaded_ = true;
+        lastAppliedMode = kNone;
+        return true;
+    }
+    const std::string id = order[cursor_++].id;
+    if (id == "WidgetDialogBox") {
+        dialogTemplate = GetLayout(id);
+        return false;
+    }
+    WidgetBaseMap* window = FindWindow(id);
+    if (!window) {
+        LogWarning("Game: Load inventory warning: widget without map: " + id);
+        return false;
+    }
     WidgetManager* manager = WidgetManager::Instance();
-    for (const auto& window : windows_)
-        manager->AddWidget(window.get());
+    window->ApplyLayout(GetLayout(id), manager->nextNumber);
+    manager->AddWidget(window);
+    return false;
 }
 
 void Inventory::DestroyWidgets()
 {
     WidgetManager* manager = WidgetManager::Peek();
     GameBoard* board = GameBoard::Peek();
-    for (const auto& window : windows_) {
+    for (auto& [name, window] : other_) {
         if (manager)
             manager->RemoveWidget(window.get());
         if (board && board->fadeWindow == window.get())
             board->fadeWindow = nullptr;
     }
-    windows_.clear();
+    other_.clear();
+}
+
+void Inventory::DeleteWidgets()
+{
+    // Each window leaves the window manager before it is deleted.
+    WidgetManager* manager = WidgetManager::Peek();
+    for (auto& [name, window] : inGame_)
+        if (manager)
+            manager->RemoveWidget(window.get());
+    inGame_.clear();
+    if (sharedControls)
+        sharedControls->Clear();
+}
+
+WidgetBaseMap* Inventory::GetWidget(const std::string& windowName)
+{
+    auto found = inGame_.find(windowName);
+    return found == inGame_.end() ? nullptr : found->second.get();
+}
+
+bool Inventory::GetItemPosition(int& outX, int& outY, const std::string& itemName)
+{
+    outX = outY = 0;
+    if (itemName == "hint") {
+        WidgetBaseMap* hint = GetWidget("Hint");
+        if (!hint)
+            return false;
+        WidgetRect rect;
+        // The hint button's own button; without one, the window's centre.
+        if (!hint->GetItemRect("ButtonHint", rect))
+            rect = WidgetRect { hint->x, hint->y, hint->x + hint->width, hint->y + hint->height };
+        Centre(rect, outX, outY);
+        return true;
+    }
+    WidgetRect rect;
+    if (!GetItemRect(itemName, rect))
+        return false;
+    Centre(rect, outX, outY);
+    return true;
+}
+
+bool Inventory::GetItemRect(const std::string& itemName, WidgetRect& out)
+{
+    if (itemName == "hint") {
+        WidgetBaseMap* hint = GetWidget("Hint");
+        return hint && hint->GetItemRect(itemName, out);
+    }
+    const char* bar = gameMode == kQuest ? "Inventory" : gameMode == kHog ? "HOG" : gameMode == kFrog ? "FROG" : nullptr;
+    WidgetBaseMap* window = bar ? GetWidget(bar) : nullptr;
+    if (!window)
+        return false;
+    if (window->GetItemRect(itemName, out))
+        return true;
+    // Until the bars place their items, an item goes to the bar's middle.
+    out = WidgetRect { window->x, window->y, window->x + window->width, window->y + window->height };
+    return true;
+}
+
+void Inventory::OnFlyingItemsChanged()
+{
+    WidgetBaseMap* bar = GetWidget("Inventory");
+    if (!bar || !bar->shownRequest)
+        return;
+    bar->LockExpanded(!FlyingItems().empty());
+}
+
+void Inventory::SetGameMode(int mode)
+{
+    if (mode == lastAppliedMode)
+        return;
+    ApplyGameModeToAll();
+    lastAppliedMode = mode;
+}
+
+void Inventory::ApplyGameModeToAll()
+{
+    if (!containerShown)
+        return;
+    for (auto& [name, window] : inGame_)
+        window->ApplyGameMode(gameMode);
+}
+
+void Inventory::OnNoteAdded(const std::string& /*noteId*/) { newNoteFlag = true; }
+
+void Inventory::OnShow()
+{
+    MoveZoom::SetVisible(true);
+    QUItemManager* quest = QUItemManager::Peek();
+    if (quest && quest->guiVisible == 0) {
+        MoveZoom::SetVisible(false);
+        return;
+    }
+    containerShown = true;
+    ApplyGameModeToAll();
+}
+
+void Inventory::OnHide()
+{
+    containerShown = false;
+    if (!loaded_)
+        return;
+    for (auto& [name, window] : inGame_)
+        if (window->shown)
+            window->RequestHide(false);
+}
+
+void Inventory::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
+{
+    // The quest-hint popup comes with the hint button and the task list.
+}
+
+void Inventory::ReleaseControls()
+{
+    WidgetBaseMap::ReleaseControls();
+    if (sharedControls)
+        sharedControls->Clear();
 }

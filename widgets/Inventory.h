@@ -1,49 +1,144 @@
 #pragma once
 
-#include "widgets/WidgetBase.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/WidgetBaseMap.h"
 
+#include <map>
 #include <memory>
-#include <vector>
+#include <set>
+#include <string>
 
-class ControlNodeMap;
 class GUI;
-class LMap;
 
-// The in-game container window "InGameWidgets": the window factory and
-// owner of every in-game and menu window. The entry point creates it,
-// publishes it and deletes it at shutdown. The windows built so far: the
-// level-change cover "Fade" and the "Tooltip" box.
-class Inventory : public WidgetBase {
+// What quest logic, the board and the script commands use of the in-game
+// container: the game mode, the position of an item in the bar of the
+// current mode, the items flying into a bar, and a few game events relayed
+// to the windows.
+class BaseInventory : public WidgetBaseMap {
 public:
-    explicit Inventory(GUI* owner);
+    // Game modes: 0 quest, 1 hog, 2 frog, 3 mini, 4 story, 6 none.
+    int gameMode = 0;
+
+    // Where an item flies to in the current mode (design units); false and
+    // (0, 0) when the mode has no bar.
+    virtual bool GetItemPosition(int& outX, int& outY, const std::string& itemName) = 0;
+    // The in-game window of that name, or null.
+    virtual WidgetBaseMap* GetWidget(const std::string& windowName) = 0;
+    virtual void OnFlyingItemsChanged() = 0;
+    // Deletes the in-game windows (board finalisation).
+    virtual void DeleteWidgets() = 0;
+    virtual void SetGameMode(int mode) = 0;
+    virtual void OnActiveItemDropped() {}
+    virtual void CancelHintMode() = 0;
+    virtual void ResetForNewGame() = 0;
+    virtual void OnNoteAdded(const std::string& noteId) = 0;
+    virtual void OnDiaryViewed() = 0;
+    virtual void PressHintButton() = 0;
+
+    // The flying-item set, one for the process (several flights of one
+    // name count separately). In hog mode a name ending in "_" and one
+    // digit counts under its base name.
+    static std::multiset<std::string>& FlyingItems();
+    void AddFlyingItem(const std::string& itemName);
+    // Every occurrence of the name goes; the change is announced even when
+    // there was none.
+    void RemoveFlyingItem(const std::string& itemName);
+    bool IsItemFlying(const std::string& itemName) const;
+
+protected:
+    // The name as the set counts it in the current mode.
+    std::string FlyingName(const std::string& itemName) const;
+};
+
+// The in-game container "InGameWidgets": owns the GUI layout map and every
+// window of the game but those of the in-game GUI and the dialogs. Its
+// factory creates the windows by name; loading gives each its layout entry
+// and registers it, one entry per loading pass; in play it switches the
+// in-game windows with the game mode. The entry point creates it, publishes
+// it and deletes it last.
+//
+// Windows whose own behaviour comes later are plain map-built windows of
+// their name until then.
+class Inventory : public BaseInventory, public InventoryMap {
+public:
+    // The names the factory knows: the in-game group (they follow the game
+    // mode) and the others (menus, popups, the level-change cover).
+    static const std::vector<std::string>& InGameNames();
+    static const std::vector<std::string>& OtherNames();
+
+    explicit Inventory(GUI* owner = nullptr);
     ~Inventory() override;
 
     // The published container, or null.
     static Inventory* Instance() { return published_; }
     static void SetInstance(Inventory* inventory) { published_ = inventory; }
 
-    // Creates the container's windows and registers them with the window
-    // manager (once; later calls do nothing).
+    // The window's rectangle, layer and name; the layout map is read the
+    // first time.
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    // Whether the layout map was read without failure.
+    bool LayoutLoaded() const { return layoutLoaded_; }
+    // Creates every window the factory knows (once).
     void CreateWidgets();
-    // Removes the container's windows from the window manager and deletes
-    // them.
+    // One loading step: the factory on the first call, then one layout
+    // entry applied and its window registered. True once every entry has
+    // been handled.
+    bool LoadNextWidget();
+    bool IsLoaded() const { return loaded_; }
+    // At shutdown: the windows of the other group leave the window manager
+    // and are deleted.
     void DestroyWidgets();
 
-    // A left click on a scene node.
-    void OnSceneLeftClick() {}
-    // A new game: the windows reset themselves.
-    void ResetForNewGame() {}
-    // A diary page became available: the windows announce it.
-    void AnnouncePage(const std::string& /*pageId*/) {}
+    // BaseInventory.
+    bool GetItemPosition(int& outX, int& outY, const std::string& itemName) override;
+    WidgetBaseMap* GetWidget(const std::string& windowName) override;
+    void OnFlyingItemsChanged() override;
+    void DeleteWidgets() override;
+    void SetGameMode(int mode) override;
+    void CancelHintMode() override {}
+    void ResetForNewGame() override {}
+    void OnNoteAdded(const std::string& noteId) override;
+    void OnDiaryViewed() override {}
+    void PressHintButton() override {}
+
+    // A left press on the scene.
+    void OnSceneLeftClick() { CancelHintMode(); }
+    // A diary page became available.
+    void AnnouncePage(const std::string& pageId) { OnNoteAdded(pageId); }
+
+    // Every in-game window, in name order, takes the container's game mode
+    // while the container is shown.
+    void ApplyGameModeToAll();
+
+    // The window of either group by name, or null.
+    WidgetBaseMap* FindWindow(const std::string& windowName) const;
+
+    // The container itself draws nothing and never takes the mouse.
+    void Render() override {}
+    bool HitTest(int, int) override { return false; }
+    void OnShow() override;
+    void OnHide() override;
+    void Update(int mouseX, int mouseY, bool mouseFree) override;
+    void ReleaseControls() override;
+    bool GetItemRect(const std::string& itemName, WidgetRect& out) override;
+    // The container has nothing of its own to reload.
+    void Reload() override {}
 
     GUI* gui = nullptr;
-    // The container's own map and control map (cleared by the board at
-    // shutdown).
-    std::unique_ptr<LMap> map;
-    std::unique_ptr<ControlNodeMap> controls;
+    int lastAppliedMode = 0;
+    bool containerShown = false;
+    // The layout entry that dialog boxes apply ("WidgetDialogBox").
+    WidgetLayout* dialogTemplate = nullptr;
+    // Set by a new diary note; the notepad button announces it.
+    static inline bool newNoteFlag = false;
 
 private:
     static inline Inventory* published_ = nullptr;
-    std::vector<std::unique_ptr<WidgetBase>> windows_;
+    std::map<std::string, std::unique_ptr<WidgetBaseMap>> inGame_;
+    std::map<std::string, std::unique_ptr<WidgetBaseMap>> other_;
+    size_t cursor_ = 0;
     bool created_ = false;
+    bool loaded_ = false;
+    bool layoutRead_ = false;
+    bool layoutLoaded_ = false;
 };

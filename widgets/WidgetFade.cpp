@@ -8,10 +8,13 @@
 
 #include <algorithm>
 
-WidgetFade::WidgetFade()
+WidgetFade::WidgetFade() { fadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255)); }
+
+void WidgetFade::ApplyLayout(WidgetLayout* entry, int windowLayer)
 {
-    Init(0, 0, 1024, 768, 0, "Fade");
-    fadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255));
+    WidgetBaseMap::ApplyLayout(entry, windowLayer);
+    if (entry)
+        fadeTime = defaultFadeTime;
 }
 
 void WidgetFade::StartFade(State next)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/WidgetBase.h"
+#include "widgets/WidgetBaseMap.h"
 
 #include <cstdint>
 
@@ -8,9 +8,12 @@
 // before a level change, has the board perform the change once it is fully
 // black, and fades out again when the board asks it to hide. While it
 // shows, the scene takes no mouse input (the board's fade input block).
-class WidgetFade : public WidgetBase {
+class WidgetFade : public WidgetBaseMap {
 public:
     WidgetFade();
+
+    // The layout entry's fade time becomes the cover's.
+    void ApplyLayout(WidgetLayout* entry, int windowLayer) override;
 
     // Starts fading in and sets the board's fade input block.
     void Show() override;

@@ -19,8 +19,6 @@ WidgetTooltip::Box WidgetTooltip::PlaceBox(int textWidth, int lineHeight, int li
     return Box { cx - a, y - b, 2 * a, 2 * (b + 4) };
 }
 
-WidgetTooltip::WidgetTooltip() { Init(0, 0, 0, 0, 0, "Tooltip"); }
-
 void WidgetTooltip::ShowText(const std::wstring& newText, int pointX, int pointY, const TooltipBounds& bounds)
 {
     text = newText;
@@ -37,19 +35,21 @@ void WidgetTooltip::ShowText(const std::wstring& newText, int pointX, int pointY
     y = box.top;
     width = box.width;
     height = box.height;
+    UpdateGeometry();
 }
 
 void WidgetTooltip::Render()
 {
     ENG_Render* render = ENG_Render::Current();
-    if (!render || text.empty())
+    const int alpha = std::clamp(int(fadeValue.current), 0, 255);
+    if (!render || text.empty() || alpha == 0)
         return;
     if (GameBoard* board = GameBoard::Peek())
         board->SetBoardViewport();
     const int right = box.left + box.width;
     const int bottom = box.top + box.height;
-    render->FillRectangle(32, 24, 18, box.left, box.top, right, bottom, 215);
-    render->DrawRectangle(214, 170, 84, box.left, box.top, right, bottom, 255);
+    render->FillRectangle(32, 24, 18, box.left, box.top, right, bottom, 215 * alpha / 255);
+    render->DrawRectangle(214, 170, 84, box.left, box.top, right, bottom, alpha);
     TTF_DrawRequest request;
     request.left = float(box.left);
     request.top = float(box.top);
@@ -57,5 +57,6 @@ void WidgetTooltip::Render()
     request.bottom = float(bottom);
     request.flags = TTF_ALIGN_HCENTER | TTF_ALIGN_VCENTER;
     request.textColor = 0xd8f0ff;
+    request.alpha = alpha;
     TTF_FontManager::Instance()->DrawText(text, fontName, request);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/BaseGUI.h"
-#include "widgets/WidgetBase.h"
+#include "widgets/WidgetBaseMap.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 // tooltip belongs to and kept inside the bounds horizontally. It never
 // takes the mouse. The GUI gives it the text of every tooltip request and
 // hides it in the first frame without one.
-class WidgetTooltip : public WidgetBase {
+class WidgetTooltip : public WidgetBaseMap {
 public:
     // Where the box goes for a text of that width (pixels), line height and
     // line count asked for at (x, y): half width a = width / 2 + 6, half
@@ -24,14 +24,13 @@ public:
     };
     static Box PlaceBox(int textWidth, int lineHeight, int lines, int x, int y, const TooltipBounds& bounds);
 
-    WidgetTooltip();
 
     // Measures the text in the window's font and moves the box to its
     // place for (x, y).
     void ShowText(const std::wstring& newText, int x, int y, const TooltipBounds& bounds);
 
     bool HitTest(int /*mouseX*/, int /*mouseY*/) override { return false; }
-    // The box and its text over the board.
+    // The box and its text over the board, at the window's fade alpha.
     void Render() override;
 
     // Font name or alias of the fonts list.

@@ -1,5 +1,6 @@
-// Escape opens the pause window, unless the main menu or the pause window
-// is shown already, and never during loading.
+// Escape opens the demo's pause window, a window built from its map, unless
+// the main menu or the pause window is shown already, and never during
+// loading.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-// A window that reports every show request in the game log.
+// A stand-in main menu that reports every show request in the game log
+// (the demo has no main menu window yet).
 class ProbeWindow : public WidgetBase {
 public:
     void Show() override
@@ -27,16 +29,32 @@ std::vector<std::unique_ptr<ProbeWindow>> g_windows;
 
 enum class Window { Absent, Hidden, Shown };
 
-e2e::Action Register(const std::string& name, Window state)
+e2e::Action RegisterMainMenu(Window state)
 {
     return [=](e2e::Pass&) {
         if (state == Window::Absent)
             return;
         auto window = std::make_unique<ProbeWindow>();
-        window->Init(0, 0, 1024, 768, 0, name);
+        window->Init(0, 0, 1024, 768, 0, "MainMenu");
         window->shown = state == Window::Shown;
         WidgetManager::Instance()->AddWidget(window.get());
         g_windows.push_back(std::move(window));
+    };
+}
+
+// The demo's own pause window, built from its map: left alone, shown at
+// once, or taken out of the window manager.
+e2e::Action SetPauseWindow(Window state)
+{
+    return [=](e2e::Pass&) {
+        WidgetManager* windows = WidgetManager::Instance();
+        WidgetBase* pause = windows->FindWidget("WindowPauseMenu");
+        if (!pause)
+            return;
+        if (state == Window::Absent)
+            windows->RemoveWidget(pause);
+        else if (state == Window::Shown)
+            pause->ShowNow();
     };
 }
 
@@ -56,11 +74,15 @@ TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
 {
     const EscapeCase& c = GetParam();
     e2e::Game game;
-    // Registered once the first level has been entered (entering it shows
-    // a main menu), unless the key is pressed while loading.
-    e2e::When registration = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(1);
-    game.At(registration, Register("MainMenu", c.mainMenu));
-    game.At(registration, Register("WindowPauseMenu", c.pauseMenu));
+    // The pause window's "Show" event counts its shows.
+    game.Box().WriteResource("scripts/probe.lua",
+        "function WindowPauseMenu_onShow() print('probe: WindowPauseMenu shown') end");
+    // Set up once the first level has been entered (entering it shows a
+    // main menu), unless the key is pressed while loading.
+    e2e::When setup = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(1);
+    game.At(setup, RegisterMainMenu(c.mainMenu));
+    if (!c.duringLoading)
+        game.At(setup, SetPauseWindow(c.pauseMenu));
     game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(2), e2e::Press(SDLK_ESCAPE));
     game.CloseAtGameFrame(4);
     e2e::Result run = game.Run();
@@ -77,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapeKey,
         EscapeCase { "pause window hidden", Window::Absent, Window::Hidden, false, 1 },
         EscapeCase { "main menu hidden, pause window hidden", Window::Hidden, Window::Hidden, false, 1 },
         EscapeCase { "main menu shown", Window::Shown, Window::Hidden, false, 0 },
-        EscapeCase { "pause window already shown", Window::Hidden, Window::Shown, false, 0 },
+        // Shown once by the test; the key shows it no second time.
+        EscapeCase { "pause window already shown", Window::Hidden, Window::Shown, false, 1 },
         EscapeCase { "during loading", Window::Absent, Window::Hidden, true, 0 }));
 
 } // namespace

@@ -214,8 +214,15 @@ TEST_F(GameBoardTest, RenderDrawsTheSceneLayersThroughTheirCamerasThenTheTopLaye
 
 TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
 {
+    Write("gui/Layout.xml",
+        "<map><inventory><widget id=\"Fade\" map_file=\"" + folder + "gui/Fade.xml\" width=\"1024\" height=\"768\"/>"
+        "</inventory></map>");
+    Write("gui/Fade.xml", "<map><nodes/></map>");
+    VarDB::Instance()->SetString("Inventory", folder + "gui/Layout.xml");
     StartBoard();
-    inventory->CreateWidgets();
+    inventory->Init(0, 0, 1024, 768, WidgetManager::Instance()->nextNumber, "InGameWidgets");
+    while (!inventory->LoadNextWidget()) {
+    }
     board->StartGame();
     auto* fade = dynamic_cast<WidgetFade*>(board->fadeWindow);
     ASSERT_NE(fade, nullptr);

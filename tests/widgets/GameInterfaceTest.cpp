@@ -153,6 +153,7 @@ TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
     std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
     ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
     WidgetTooltip tooltip;
+    tooltip.Init(0, 0, 0, 0, 0, "Tooltip");
     WidgetManager::Instance()->AddWidget(&tooltip);
     GUI gui;
 

@@ -1,0 +1,153 @@
+// Draws the pictures of the demo's interface windows (images/gui/): the
+// window panels, the buttons with their over, pressed and disabled
+// pictures, the round hint and notepad buttons, the item slot frame, the
+// tooltip border and the minigame frame. The window maps that place them
+// (maps/GUI/) are written by hand.
+// Usage: mkguipictures <resources folder>
+
+#include "tools/PictureCanvas.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace pictures;
+
+// The one palette of the interface.
+const Colour kPanel = Rgb(36, 44, 68);
+const Colour kPanelLight = Rgb(52, 64, 96);
+const Colour kGold = Rgb(214, 170, 84);
+const Colour kButton = Rgb(70, 90, 140);
+const Colour kButtonOver = Rgb(98, 124, 184);
+const Colour kButtonPressed = Rgb(46, 58, 94);
+const Colour kDisabled = Rgb(96, 96, 104);
+
+bool Write(const Canvas& canvas, const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/" + name;
+    if (!canvas.Save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s %dx%d\n", path.c_str(), canvas.Width(), canvas.Height());
+    return true;
+}
+
+// A panel: a gold rim around a dark body with a lighter band at the top.
+Canvas Panel(int width, int height, float radius)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), radius, kGold);
+    c.RoundRect(3, 3, float(width) - 3, float(height) - 3, radius - 2, kPanel);
+    c.RoundRect(6, 6, float(width) - 6, 6 + float(height) / 4, radius - 4, Mix(kPanel, kPanelLight, 0.7f));
+    return c;
+}
+
+// A frame only: a gold rim with a transparent middle.
+Canvas Frame(int width, int height, float thickness)
+{
+    Canvas c(width, height);
+    c.Fill(
+        [=](float x, float y) {
+            return x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
+        },
+        kGold);
+    c.Fill(
+        [=](float x, float y) {
+            float inner = thickness / 2;
+            return (x >= inner && x < thickness - 1) || (y >= inner && y < thickness - 1)
+                || (x >= width - thickness + 1 && x < width - inner) || (y >= height - thickness + 1 && y < height - inner);
+        },
+        Mix(kGold, kPanel, 0.5f));
+    return c;
+}
+
+Canvas Button(int width, int height, Colour body)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), 10, kGold);
+    c.RoundRect(2, 2, float(width) - 2, float(height) - 2, 8, body);
+    c.RoundRect(5, 4, float(width) - 5, float(height) / 2, 6, Mix(body, Rgb(255, 255, 255), 0.18f));
+    return c;
+}
+
+// A round button with a sign: a question mark's dot and hook for the
+// hint, the lines of a page for the notepad.
+Canvas RoundButton(Colour body, bool hint)
+{
+    Canvas c(72, 72);
+    c.Circle(36, 36, 35, kGold);
+    c.Circle(36, 36, 32, body);
+    const Colour ink = Rgb(246, 236, 206);
+    if (hint) {
+        c.Circle(36, 26, 12, ink);
+        c.Circle(36, 26, 6, body);
+        c.Rect(24, 26, 36, 40, body);
+        c.Rect(33, 32, 39, 46, ink);
+        c.Circle(36, 54, 4, ink);
+    } else {
+        c.Rect(22, 16, 50, 56, ink);
+        for (int line = 0; line < 4; ++line)
+            c.Rect(26, 23 + line * 8, 46, 25 + line * 8, body);
+    }
+    return c;
+}
+
+// The slot of an item: a dark well with a gold rim.
+Canvas Slot()
+{
+    Canvas c(72, 72);
+    c.RoundRect(0, 0, 72, 72, 10, kGold);
+    c.RoundRect(3, 3, 69, 69, 8, Mix(kPanel, Rgb(0, 0, 0), 0.4f));
+    return c;
+}
+
+// A small ornament for the decoration window.
+Canvas Ornament()
+{
+    Canvas c(240, 36);
+    c.Polygon({ { 0, 18 }, { 120, 4 }, { 240, 18 }, { 120, 32 } }, kGold);
+    c.Polygon({ { 20, 18 }, { 120, 9 }, { 220, 18 }, { 120, 27 } }, kPanel);
+    c.Circle(120, 18, 7, kGold);
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkguipictures <resources folder>\n");
+        return 2;
+    }
+    const std::string gui = std::string(argv[1]) + "/images/gui";
+    FreeImage_Initialise();
+    bool ok = true;
+    ok &= Write(Panel(640, 96, 16), gui, "panel_bar.png");
+    ok &= Write(Panel(480, 320, 20), gui, "panel_dialog.png");
+    ok &= Write(Panel(360, 160, 16), gui, "panel_popup.png");
+    ok &= Write(Panel(220, 360, 16), gui, "panel_side.png");
+    ok &= Write(Panel(640, 72, 14), gui, "panel_speech.png");
+    ok &= Write(Frame(800, 600, 12), gui, "frame_minigame.png");
+    ok &= Write(Frame(48, 48, 6), gui, "tooltip_border.png");
+    ok &= Write(Slot(), gui, "slot.png");
+    ok &= Write(Ornament(), gui, "ornament.png");
+    ok &= Write(Button(180, 44, kButton), gui, "button.png");
+    ok &= Write(Button(180, 44, kButtonOver), gui, "button_over.png");
+    ok &= Write(Button(180, 44, kButtonPressed), gui, "button_pressed.png");
+    ok &= Write(Button(180, 44, kDisabled), gui, "button_disable.png");
+    for (bool hint : { true, false }) {
+        const std::string name = hint ? "hint" : "notes";
+        ok &= Write(RoundButton(kButton, hint), gui, name + ".png");
+        ok &= Write(RoundButton(kButtonOver, hint), gui, name + "_over.png");
+        ok &= Write(RoundButton(kButtonPressed, hint), gui, name + "_pressed.png");
+        ok &= Write(RoundButton(kDisabled, hint), gui, name + "_disable.png");
+    }
+    FreeImage_DeInitialise();
+    return ok ? 0 : 1;
+}
