@@ -7,6 +7,7 @@
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
+#include "app/SingletonTemplate.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -27,6 +28,7 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -97,14 +99,14 @@ int TindervaleMain(int argc, char** argv)
 
     // Configuration: settings, the "cfg" tree and the command parameters.
     SharedResources resources(resourcesFolder, folderArgument);
-    BaseResources::SetInstance(&resources);
+    ScopedInstance<BaseResources> publishedResources(&resources);
     resources.LoadConfig();
 
     // One running copy per game and folder, checked before this copy touches
     // the log or the players file of the running one.
     platform->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
     if (platform->CheckSingleInstance()) {
-        BaseResources::SetInstance(nullptr);
+        publishedResources.Reset();
         UTFTextMap::DeleteInstance();
         Platform::DeleteInstance();
         return 0;
@@ -163,8 +165,8 @@ int TindervaleMain(int argc, char** argv)
     // The game interface and the board.
     WidgetManager::Instance()->SetWindowNumbers(kFirstWindowNumber);
     GUI gui;
-    Inventory* inventory = new Inventory(&gui);
-    Inventory::SetInstance(inventory);
+    auto inventory = std::make_unique<Inventory>(&gui);
+    ScopedInstance<Inventory> publishedInventory(inventory.get());
     inventory->SetVisible(false);
 
     LogLine("Loading: Gui init...");
@@ -174,7 +176,7 @@ int TindervaleMain(int argc, char** argv)
 
     GameBoard* board = GameBoard::Instance();
     board->gui = &gui;
-    board->inventory = inventory;
+    board->inventory = inventory.get();
     board->SetResources(&resources);
     LogLine("Loading: Graphics Board init...");
     board->Init();
@@ -182,8 +184,8 @@ int TindervaleMain(int argc, char** argv)
 
     // Loading screen and loader thread.
     LogLine("Loading: Loader init...");
-    MainLoader* loader = new MainLoader(engine);
-    MainLoader::SetInstance(loader);
+    auto loader = std::make_unique<MainLoader>(engine);
+    ScopedInstance<MainLoader> publishedLoader(loader.get());
     loader->frameTimer.Start();
     if (loader->Init() != 0)
         SystemDebug::Instance()->Die("Loader init failed!");
@@ -214,9 +216,8 @@ int TindervaleMain(int argc, char** argv)
                 JoinLoader(loaderThread);
                 if (UserPlayersManager::PlayerPtr player = ActivePlayer())
                     player->ApplySettings();
-                delete loader;
-                loader = nullptr;
-                MainLoader::SetInstance(nullptr);
+                loader.reset();
+                publishedLoader.Reset();
                 LogLine("Loading resources: Score ...");
                 Score::Instance()->LoadConfig();
                 board->StartGame();
@@ -250,9 +251,8 @@ int TindervaleMain(int argc, char** argv)
     board->SetExit(true);
     if (loader) {
         JoinLoader(loaderThread);
-        delete loader;
-        loader = nullptr;
-        MainLoader::SetInstance(nullptr);
+        loader.reset();
+        publishedLoader.Reset();
     }
     ComplexNodeManager::Instance()->CloseAll(true);
     resources.SavePlayers(false);
@@ -261,8 +261,8 @@ int TindervaleMain(int argc, char** argv)
     board->Finalize();
     resources.SavePlayers(false);
     StartURL(1);
-    delete inventory;
-    Inventory::SetInstance(nullptr);
+    inventory.reset();
+    publishedInventory.Reset();
     LogLine("Finalizing: Complex Node manager");
     ComplexNodeManager::DeleteInstance();
     LogLine("Finalizing: Players manager");
@@ -289,7 +289,7 @@ int TindervaleMain(int argc, char** argv)
     board->gui = nullptr;
     board->inventory = nullptr;
     board->resources = nullptr;
-    BaseResources::SetInstance(nullptr);
+    publishedResources.Reset();
     CEngineLib::SetHost(nullptr);
     return 0;
 }

@@ -2,6 +2,28 @@
 
 #include <new>
 
+// Publishes an object in its class's SetInstance cell for the guard's
+// lifetime and empties the cell when the guard ends, on every way out of the
+// scope. Reset empties it earlier, where a shutdown sequence wants it.
+template <class T>
+class ScopedInstance {
+public:
+    explicit ScopedInstance(T* object) : set_(true) { T::SetInstance(object); }
+    ~ScopedInstance() { Reset(); }
+    ScopedInstance(const ScopedInstance&) = delete;
+    ScopedInstance& operator=(const ScopedInstance&) = delete;
+
+    void Reset()
+    {
+        if (set_)
+            T::SetInstance(nullptr);
+        set_ = false;
+    }
+
+private:
+    bool set_;
+};
+
 // Base of the process-wide manager objects: one cell per type, filled on
 // first use by Instance() and emptied by DeleteInstance(). The accessors take
 // no lock; every first use happens on the main thread before worker threads

@@ -8,6 +8,17 @@
 #include <cstdint>
 #include <string>
 
+// How an entity's picture meets what is drawn under it: the entity's blend
+// mode, the maps' "blend_mode". Modes 2 and 3 both weight the picture by the
+// colour already there; a picture node loads its picture premultiplied for
+// them.
+namespace EntityBlend {
+constexpr int Alpha = 0;
+constexpr int Additive = 1;
+constexpr int DestinationColour = 2;
+constexpr int DestinationColourToo = 3;
+} // namespace EntityBlend
+
 class CollisionParser;
 class ENG_Animation;
 class ENG_Entity2dManager;
@@ -123,7 +134,7 @@ public:
     uint8_t fadeR = 0, fadeG = 0, fadeB = 0, fadeA = 255;
     int blendSource = 0;
     int blendDestination = 0;
-    int blendMode = 0;
+    int blendMode = 0; // EntityBlend
     int regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     uint8_t wrap = 0;
 

@@ -5,6 +5,7 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/MapAttributes.h"
 
@@ -34,12 +35,13 @@ void CheckExists(std::string& file)
 int GameModeFromText(const std::string& text)
 {
     static const std::pair<const char*, int> kModes[] = {
-        { "quest", 0 }, { "hog", 1 }, { "frog", 2 }, { "mini", 3 }, { "story", 4 }, { "none", 6 },
+        { "quest", GameMode::Quest }, { "hog", GameMode::Hog }, { "frog", GameMode::Frog }, { "mini", GameMode::Mini },
+        { "story", GameMode::Story }, { "none", GameMode::None },
     };
     for (const auto& [name, mode] : kModes)
         if (text == name)
             return mode;
-    return 0;
+    return GameMode::Quest;
 }
 
 void QULevel::Parse(const tinyxml2::XMLElement& element)

@@ -12,12 +12,14 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "menus/Score.h"
+#include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/CursorKinds.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
@@ -38,14 +40,25 @@ constexpr int kSceneCameraLayer = -1;
 // A zoom the mouse can be mapped through: positive and finite.
 bool UsableZoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f; }
 
+// How far a window pixel lies from the window's centre, in logical units of
+// a camera of that zoom, along one axis (the zoom must be usable).
+float FromCentre(int window, int size, float zoom) { return float(window - size / 2) * (1.0f / zoom); }
+
 // Window pixels to the camera's logical coordinates along one axis; false
 // for a zoom that maps nothing.
 bool MapAxis(int window, int size, float zoom, float camera, float& out)
 {
     if (!UsableZoom(zoom))
         return false;
-    out = float(window - size / 2) * (1.0f / zoom) + camera;
+    out = FromCentre(window, size, zoom) + camera;
     return true;
+}
+
+// Whether a layer camera shows the board as the main camera does.
+bool SameView(const ENG_Camera2d& camera, const ENG_Camera2d& main)
+{
+    return camera.x == main.x && camera.y == main.y && std::fabs(camera.zoomX - main.zoomX) <= 0.001f
+        && std::fabs(camera.zoomY - main.zoomY) <= 0.001f;
 }
 
 ENG_Particle* ParticleOf(Node* node) { return node ? node->entity.particle : nullptr; }
@@ -379,17 +392,18 @@ int GameBoardListener::GetCursorKind(const std::string& itemName) const { return
 
 int GameBoardListener::CursorKindOf(const std::string& state) const
 {
+    using namespace CursorKind;
     static const std::pair<const char*, int> kKinds[] = {
-        { "watch", 1 }, { "take", 2 }, { "use", 3 }, { "exit", 4 }, { "left", 5 }, { "right", 6 }, { "top", 7 },
-        { "bottom", 8 }, { "top_left", 9 }, { "top_right", 10 }, { "bottom_left", 11 }, { "bottom_right", 12 },
-        { "ahead", 13 }, { "back", 14 },
+        { "watch", Watch }, { "take", Take }, { "use", Use }, { "exit", Exit }, { "left", Left }, { "right", Right },
+        { "top", Top }, { "bottom", Bottom }, { "top_left", TopLeft }, { "top_right", TopRight },
+        { "bottom_left", BottomLeft }, { "bottom_right", BottomRight }, { "ahead", Ahead }, { "back", Back },
     };
     if (state == "none")
-        return quest && quest->gameMode == 3 ? 0 : -1;
+        return quest && quest->gameMode == GameMode::Mini ? Default : NoChange;
     for (const auto& [name, kind] : kKinds)
         if (state == name)
             return kind;
-    return 0;
+    return Default;
 }
 
 Node* GameBoardListener::HitTestLayer(int layer, float x, float y)
@@ -496,113 +510,96 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
     }
 }
 
-void GameBoardListener::HandleMouse(bool allowed)
+void GameBoardListener::CountClick()
 {
-    if (!engine || !engine->input || !mainCamera)
+    VarDB* settings = VarDB::Instance();
+    penaltyClickCount = settings->GetInt("PenaltyClickCount", 3);
+    penaltyClickTime = uint32_t(settings->GetInt("PenaltyClickTime", 1000));
+    penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
+    if (!penaltyEnabled)
         return;
-    const ENG_Input& input = *engine->input;
-    bool leftPressed = input.mouse[EngineMouse::Left].pressed != 0;
-    bool rightHeld = input.mouse[EngineMouse::Right].state != 0;
-    bool waiting = gui && gui->waitFlag;
-    bool penaltyShowing = gui && gui->IsClickPenaltyActive();
-
-    int kind = 0;
-    if (allowed) {
-        if (gui)
-            gui->ApplyCursorKind(0);
-        kind = GetCursorKind("");
+    // A count whose time ran out since the last frame starts afresh.
+    if (TimerRunning(kPenaltyTimer) && TimerElapsed(kPenaltyTimer) >= int64_t(penaltyClickTime)) {
+        StopTimer(kPenaltyTimer);
+        clickCount = 0;
     }
+    ++clickCount;
+    if (!TimerRunning(kPenaltyTimer))
+        StartTimer(kPenaltyTimer);
+}
 
-    if (allowed && leftPressed && !waiting && !penaltyShowing) {
-        VarDB* settings = VarDB::Instance();
-        penaltyClickCount = settings->GetInt("PenaltyClickCount", 3);
-        penaltyClickTime = uint32_t(settings->GetInt("PenaltyClickTime", 1000));
-        penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
-        if (penaltyEnabled) {
-            // A count whose time ran out since the last frame starts afresh.
-            if (TimerRunning(kPenaltyTimer) && TimerElapsed(kPenaltyTimer) >= int64_t(penaltyClickTime)) {
-                StopTimer(kPenaltyTimer);
-                clickCount = 0;
-            }
-            ++clickCount;
-            if (!TimerRunning(kPenaltyTimer))
-                StartTimer(kPenaltyTimer);
-        }
+Node* GameBoardListener::HitTestLayerView(int layer, const ENG_Camera2d& camera)
+{
+    // The layer's own view: the mouse through its camera.
+    int layerX = camera.x + int(FromCentre(mouseWindowX, windowWidth, camera.zoomX));
+    int layerY = camera.y + int(FromCentre(mouseWindowY, windowHeight, camera.zoomY));
+    if (gui) {
+        gui->SetCursorPosition(float(layerX), float(layerY), camera.zoomX, camera.zoomY);
+        if (gui->collisionCursor)
+            ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
     }
+    Node* node = HitTestLayer(layer, float(layerX), float(layerY));
+    if (gui) {
+        gui->SetCursorPosition(float(int(mouseBoardX)), float(int(mouseBoardY)), camera.zoomX, camera.zoomY);
+        if (gui->collisionCursor)
+            ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
+    }
+    return node;
+}
 
-    nodeFound = false;
-    hoveredNode = nullptr;
-    bool keepHoverParticles = false;
-    if (allowed && !waiting && !penaltyShowing && !rightHeld) {
-        int boardX = int(mouseBoardX);
-        int boardY = int(mouseBoardY);
-        // The collision cursor goes where the mouse is now: a click in the
-        // frame the mouse arrived hits what lies under it.
-        if (gui)
-            gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
-        // Nothing on the scene is hit while a zone flies open or shut.
-        const bool zoneMoving = zones && zones->IsAnyZoneMoving();
-        for (int layer = kSceneLayers - 1; layer >= 0 && !zoneMoving; --layer) {
-            bool openZone = zones && zones->IsOpenZoneOnLayer(layer);
-            if (leftPressed && zones && zones->IsOutsideOpenZone(layer, boardX, boardY)) {
-                zones->CloseOpenZoneOnLayer(layer);
-                if (openZone)
-                    break;
-                continue;
-            }
-            Node* node = nullptr;
-            ENG_Camera2d* camera = GetLayerCamera(layer);
-            if (openZone) {
-                node = HitTestLayer(layer, float(boardX), float(boardY));
-            } else if (zones && zones->IsZoneLayer(layer, false)) {
-                continue;
-            } else if (camera && camera->x == mainCamera->x && camera->y == mainCamera->y
-                && std::fabs(camera->zoomX - mainCamera->zoomX) <= 0.001f
-                && std::fabs(camera->zoomY - mainCamera->zoomY) <= 0.001f) {
-                node = HitTestLayer(layer, float(boardX), float(boardY));
-            } else if (camera && UsableZoom(camera->zoomX) && UsableZoom(camera->zoomY)) {
-                // The layer's own view: the mouse through its camera.
-                int layerX = camera->x + int(float(mouseWindowX - windowWidth / 2) * (1.0f / camera->zoomX));
-                int layerY = camera->y + int(float(mouseWindowY - windowHeight / 2) * (1.0f / camera->zoomY));
-                if (gui) {
-                    gui->SetCursorPosition(float(layerX), float(layerY), camera->zoomX, camera->zoomY);
-                    if (gui->collisionCursor)
-                        ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
-                }
-                node = HitTestLayer(layer, float(layerX), float(layerY));
-                if (gui) {
-                    gui->SetCursorPosition(float(boardX), float(boardY), camera->zoomX, camera->zoomY);
-                    if (gui->collisionCursor)
-                        ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
-                }
-            }
-            if (!node) {
-                if (layer == highlightedLayer && gui)
-                    gui->FadeOutAdditiveOverlay(0, false);
-                if (openZone)
-                    break;
-                continue;
-            }
-            if (node->name.empty())
+Node* GameBoardListener::HitTestScene(bool leftPressed)
+{
+    int boardX = int(mouseBoardX);
+    int boardY = int(mouseBoardY);
+    // The collision cursor goes where the mouse is now: a click in the
+    // frame the mouse arrived hits what lies under it.
+    if (gui)
+        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+    // Nothing on the scene is hit while a zone flies open or shut.
+    if (zones && zones->IsAnyZoneMoving())
+        return nullptr;
+    for (int layer = kSceneLayers - 1; layer >= 0; --layer) {
+        bool openZone = zones && zones->IsOpenZoneOnLayer(layer);
+        if (leftPressed && zones && zones->IsOutsideOpenZone(layer, boardX, boardY)) {
+            zones->CloseOpenZoneOnLayer(layer);
+            if (openZone)
                 break;
-            const std::string state = ItemOverState(node->name);
-            kind = CursorKindOf(state);
-            nodeFound = true;
-            OverNode(*node, state, kind, leftPressed, keepHoverParticles);
-            break;
+            continue;
         }
+        Node* node = nullptr;
+        ENG_Camera2d* camera = GetLayerCamera(layer);
+        if (openZone)
+            node = HitTestLayer(layer, float(boardX), float(boardY));
+        else if (zones && zones->IsZoneLayer(layer, false))
+            continue;
+        else if (camera && SameView(*camera, *mainCamera))
+            node = HitTestLayer(layer, float(boardX), float(boardY));
+        else if (camera && UsableZoom(camera->zoomX) && UsableZoom(camera->zoomY))
+            node = HitTestLayerView(layer, *camera);
+        if (!node) {
+            if (layer == highlightedLayer && gui)
+                gui->FadeOutAdditiveOverlay(0, false);
+            if (openZone)
+                break;
+            continue;
+        }
+        // A node without a name hides what lies under it, and is nothing.
+        return node->name.empty() ? nullptr : node;
     }
+    return nullptr;
+}
 
-    if (allowed && gui) {
-        if (kind == -1)
+void GameBoardListener::ShowHover(int kind, bool keepHoverParticles)
+{
+    if (gui) {
+        if (kind == CursorKind::NoChange)
             gui->FadeOutAdditiveOverlay(0, false);
-        else if (kind == 0)
+        else if (kind == CursorKind::Default)
             RestoreDefaultCursor();
         else
             gui->ApplyCursorKind(kind);
     }
-
-    if (allowed && !keepHoverParticles && hoverParticles) {
+    if (!keepHoverParticles && hoverParticles) {
         if (ENG_Particle* system = ParticleOf(hoverParticles)) {
             if (VarDB::Instance()->GetInt("particlesOverNodeStopSmoothly", 1) != 0)
                 system->StopSmoothly();
@@ -612,7 +609,10 @@ void GameBoardListener::HandleMouse(bool allowed)
         hoverParticles = nullptr;
         decoratedNode = nullptr;
     }
+}
 
+void GameBoardListener::SettleClickPenalty()
+{
     // The penalty starts once when the count is reached; counting then
     // begins afresh.
     if (clickCount > 0 && clickCount >= penaltyClickCount) {
@@ -625,15 +625,60 @@ void GameBoardListener::HandleMouse(bool allowed)
         StopTimer(kPenaltyTimer);
         clickCount = 0;
     }
+}
+
+void GameBoardListener::ScoreMiss()
+{
+    if (!quest)
+        return;
+    if (quest->gameMode == GameMode::Hog)
+        Score::Instance()->ChangeIndexValue("HOMissClick", 1, true, false);
+    else if (quest->gameMode == GameMode::Frog)
+        Score::Instance()->ChangeIndexValue("FROMissClick", 1, true, false);
+}
+
+// A frame of the mouse on the scene: count the click, find the node under
+// the cursor, show its hover, score a miss.
+void GameBoardListener::HandleMouse(bool allowed)
+{
+    if (!engine || !engine->input || !mainCamera)
+        return;
+    const ENG_Input& input = *engine->input;
+    bool leftPressed = input.mouse[EngineMouse::Left].pressed != 0;
+    bool rightHeld = input.mouse[EngineMouse::Right].state != 0;
+    bool waiting = gui && gui->waitFlag;
+    bool penaltyShowing = gui && gui->IsClickPenaltyActive();
+
+    int kind = CursorKind::Default;
+    if (allowed) {
+        if (gui)
+            gui->ApplyCursorKind(CursorKind::Default);
+        kind = GetCursorKind("");
+    }
+
+    if (allowed && leftPressed && !waiting && !penaltyShowing)
+        CountClick();
+
+    nodeFound = false;
+    hoveredNode = nullptr;
+    bool keepHoverParticles = false;
+    if (allowed && !waiting && !penaltyShowing && !rightHeld) {
+        if (Node* node = HitTestScene(leftPressed)) {
+            const std::string state = ItemOverState(node->name);
+            kind = CursorKindOf(state);
+            nodeFound = true;
+            OverNode(*node, state, kind, leftPressed, keepHoverParticles);
+        }
+    }
+
+    if (allowed)
+        ShowHover(kind, keepHoverParticles);
+    SettleClickPenalty();
 
     if (!nodeFound) {
         RestoreDefaultCursor();
-        if (allowed && leftPressed && quest) {
-            if (quest->gameMode == 1)
-                Score::Instance()->ChangeIndexValue("HOMissClick", 1, true, false);
-            else if (quest->gameMode == 2)
-                Score::Instance()->ChangeIndexValue("FROMissClick", 1, true, false);
-        }
+        if (allowed && leftPressed)
+            ScoreMiss();
     }
 
     if (rightHeld && quest)

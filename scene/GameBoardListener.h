@@ -147,6 +147,24 @@ private:
     // logic or item.
     std::string ItemOverState(const std::string& itemName) const;
     int CursorKindOf(const std::string& overState) const;
+    // The steps of HandleMouse, in order. A left click counts towards the
+    // random-click penalty.
+    void CountClick();
+    // The named node under the cursor, searching the scene layers from the
+    // top (an open zoom zone's layer is the last searched; a left click
+    // outside an open zone closes it); null when none.
+    Node* HitTestScene(bool leftPressed);
+    // The node hit through a layer camera that does not show the board as
+    // the main camera does.
+    Node* HitTestLayerView(int layer, const ENG_Camera2d& camera);
+    // The cursor of the kind found, and the hover particles stopped unless
+    // a node keeps them.
+    void ShowHover(int kind, bool keepHoverParticles);
+    // Starts the penalty when the count is reached; a count whose time ran
+    // out starts afresh.
+    void SettleClickPenalty();
+    // A click on nothing in a hidden-object level counts as a miss.
+    void ScoreMiss();
     // What happens when the mouse is over a node this frame (its item's
     // mouse-over state and the cursor kind of that state).
     void OverNode(Node& node, const std::string& state, int kind, bool leftPressed, bool& keepHoverParticles);

@@ -82,14 +82,15 @@ ImageNode::ImageNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Pict
     reader.ReadLeadingInt("blend_mode", blendMode);
     bool multAlpha = false;
     reader.ReadFlag("mult_alpha", multAlpha);
-    premultiplied = multAlpha || blendMode == 2 || blendMode == 3;
+    premultiplied
+        = multAlpha || blendMode == EntityBlend::DestinationColour || blendMode == EntityBlend::DestinationColourToo;
 
     picture = GetSharedSurface(file, hitMask, premultiplied);
     LoadVariants(false);
     if (picture)
         ShowPicture();
     LoadVariants(true);
-    if (blendMode != 0) {
+    if (blendMode != EntityBlend::Alpha) {
         entity.blendMode = blendMode;
         hasBlendMode = true;
     }

@@ -6,6 +6,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
+#include "quest/GameModes.h"
 #include "scene/ImageNode.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
@@ -381,7 +382,7 @@ void LMap::LoadServiceParticles(int levelGameMode)
     const tinyxml2::XMLElement* root = document.FirstChildElement("map");
     if (!root)
         return;
-    const bool hiddenObjectMode = levelGameMode == 1 || levelGameMode == 2;
+    const bool hiddenObjectMode = levelGameMode == GameMode::Hog || levelGameMode == GameMode::Frog;
     for (const tinyxml2::XMLElement* section = root->FirstChildElement(); section;
          section = section->NextSiblingElement()) {
         if (std::strcmp(section->Name(), "nodes") == 0

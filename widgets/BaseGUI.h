@@ -2,6 +2,7 @@
 
 #include "engine/Animation.h"
 #include "engine/Entity2d.h"
+#include "widgets/CursorKinds.h"
 
 #include <memory>
 #include <string>
@@ -137,7 +138,7 @@ public:
     void ShowBlockedCursor()
     {
         blockedCursor = true;
-        ApplyCursorKind(15);
+        ApplyCursorKind(CursorKind::Wait);
     }
 
     // Set while quest effects block the mouse: only windows active when
