@@ -2,6 +2,7 @@
 
 #include "app/DebugObjects.h"
 #include "app/PakFile.h"
+#include "app/ParseUtils.h"
 #include "app/ResourceStream.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
@@ -74,8 +75,16 @@ bool BaseResources::LoadConfig()
 bool BaseResources::LoadSettingsFile(const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    if (!LoadXmlFile(document, path))
+    tinyxml2::XMLError error = LoadXmlDocument(document, path);
+    if (error != tinyxml2::XML_SUCCESS) {
+        // Said out loud: without "Setting.xml" there is no project name, so
+        // no save folder and no log; the warning then reaches stderr.
+        LogWarning("Settings file not loaded: " + path + " ("
+            + (error == tinyxml2::XML_ERROR_FILE_NOT_FOUND ? std::string("cannot be read")
+                                                           : std::string(document.ErrorStr() ? document.ErrorStr() : ""))
+            + ")");
         return false;
+    }
     const tinyxml2::XMLElement* list = document.FirstChildElement("SettingList");
     const tinyxml2::XMLElement* vars = list ? list->FirstChildElement("InitVars") : nullptr;
     if (!vars)
@@ -133,18 +142,41 @@ int BaseResources::SetupSaveFolder()
     VarDB* vars = VarDB::Instance();
     bool allUsers = vars->GetInt("AllUsersSaveFolder", 0) != 0;
     projectName_ = vars->GetString("ProjectName", "");
-    if (projectName_.empty())
+    if (projectName_.empty()) {
+        LogWarning("ProjectName is not set: no save folder, nothing of this run is kept");
         return -3;
+    }
     Platform* platform = Platform::Instance();
     std::wstring folder = platform->GetSaveFolder(projectName_, allUsers);
     if (folder.empty())
         return -1;
     saveFolder_ = folder;
-    std::wstring logName = platform->ToWide(vars->GetString("SysDebugLogFileName", "sysdebug.log"), false);
+    std::string logName = vars->GetString("SysDebugLogFileName", kDefaultLogName);
+    const bool logNameRefused = !IsLogFileName(logName);
+    if (logNameRefused)
+        logName = kDefaultLogName;
     int level = vars->GetInt("DebugModeLogLevel", 0);
-    SystemDebug::Instance()->Open(unsigned(level < 0 ? 0 : level), logName, saveFolder_);
+    SystemDebug::Instance()->Open(unsigned(level < 0 ? 0 : level), platform->ToWide(logName, false), saveFolder_);
+    if (logNameRefused)
+        LogWarning("SysDebugLogFileName must be a plain log file name, \"" + vars->GetString("SysDebugLogFileName", "")
+            + "\" refused; the log is " + logName);
     saveFolderReady_ = true;
     return 0;
+}
+
+bool BaseResources::IsLogFileName(const std::string& name)
+{
+    if (!IsBareFileName(name))
+        return false;
+    // Never a file the game keeps for the player (the players file, saved
+    // games and their kept or temporary copies), nor the engine's own log.
+    std::string lower = ToLowerCopy(name);
+    auto endsWith = [&lower](const char* suffix) {
+        std::string s = suffix;
+        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+    };
+    return !endsWith(".xml") && !endsWith(".broken") && !endsWith(".tmp") && lower.find(".xml.") == std::string::npos
+        && lower != "debug.log";
 }
 
 std::string BaseResources::PlayersFilePath() const { return Platform::Utf8FromWide(saveFolder_ + L"users.xml"); }

@@ -71,6 +71,10 @@ public:
     // 0 success (save folder made, game log opened), -3 no "ProjectName",
     // -1 no save folder.
     int SetupSaveFolder();
+    // The log file name "SysDebugLogFileName" may hold: a bare name that is
+    // not the players file, a saved game or one of their copies.
+    static bool IsLogFileName(const std::string& name);
+    static constexpr const char* kDefaultLogName = "sysdebug.log";
     // Reads save folder + "users.xml" (never before the save folder is set
     // up). A players file that exists but does not load is kept as
     // "users.xml.broken", reported, and not overwritten while no player

@@ -100,6 +100,12 @@ int TindervaleMain(int argc, char** argv)
     // Configuration: settings, the "cfg" tree and the command parameters.
     SharedResources resources(resourcesFolder, folderArgument);
     ScopedInstance<BaseResources> publishedResources(&resources);
+    // From here on the game reads only its resources folder (and, once it
+    // is known, its save folder), whatever paths its data names.
+    SetReadFolders({ resources.GetAbsoluteResourcesFolder(), resources.GetResourcesFolder() });
+    struct ReadFoldersReset {
+        ~ReadFoldersReset() { SetReadFolders({}); }
+    } readFoldersReset;
     resources.LoadConfig();
 
     // One running copy per game and folder, checked before this copy touches
@@ -113,7 +119,8 @@ int TindervaleMain(int argc, char** argv)
     }
 
     // Save folder and game log, then the players.
-    resources.SetupSaveFolder();
+    if (resources.SetupSaveFolder() == 0)
+        AddReadFolder(Platform::Utf8FromWide(resources.GetSaveFolder()));
     resources.LoadPlayers();
 
     // Screen options of the current (or default) player.

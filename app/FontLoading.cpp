@@ -1,5 +1,6 @@
 #include "app/BaseResources.h"
 
+#include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "engine/TTFFontManager.h"
 
@@ -16,6 +17,7 @@ bool BaseResources::AddTTFFont()
     FontsList list;
     if (!ReadFontsList(list))
         return false;
+    DataFileScope asker(GetFontsConfigPath());
     for (const FontSpec& font : list.fonts)
         LoadTTFFont(font.id, font.path, font.size, font.bold, font.italic);
     TTF_FontManager* fonts = TTF_FontManager::Instance();

@@ -2,7 +2,8 @@
 
 #include "app/SystemDebug.h"
 
-#include <limits>
+#include <new>
+#include <string>
 
 // The handle is the resource stream itself: past the open, every wrapper is
 // one call onto it, whichever reader opened it.
@@ -56,35 +57,79 @@ void PakFindClose(FileIterator* iterator)
         delete iterator;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+namespace {
+
+// Reads an opened resource whole.
+bool ReadOpenedFile(std::unique_ptr<ResourceStream> file, const std::string& path, std::string& content)
 {
     content.clear();
-    std::unique_ptr<ResourceStream> file = OpenResource(path);
     if (!file)
         return false;
     const int64_t length = file->Size();
-    bool ok = length >= 0 && uint64_t(length) <= uint64_t(std::numeric_limits<size_t>::max() / 2) && file->Seek(0, SEEK_SET);
+    bool ok = length >= 0 && file->Seek(0, SEEK_SET);
+    if (ok && uint64_t(length) > kMaxWholeFileBytes) {
+        LogWarning("File too large to read (" + std::to_string(length) + " bytes): " + path);
+        ok = false;
+    }
     if (ok && length > 0) {
-        content.resize(size_t(length));
-        ok = file->Read(content.data(), content.size()) == content.size();
+        try {
+            content.resize(size_t(length));
+            ok = file->Read(content.data(), content.size()) == content.size();
+        } catch (const std::bad_alloc&) {
+            LogWarning("Not enough memory to read " + path);
+            ok = false;
+        }
     }
     if (!ok)
-        content.clear();
+        std::string().swap(content);
     return ok;
 }
 
-tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path)
+tinyxml2::XMLError ParseXmlContent(
+    tinyxml2::XMLDocument& document, const std::string& path, bool read, const std::string& content)
 {
-    document.Clear();
-    std::string content;
-    if (!ReadWholeFile(path, content))
+    if (!read)
         return tinyxml2::XML_ERROR_FILE_NOT_FOUND;
     if (content.empty()) {
         LogWarning("XML file is empty: " + path);
         document.Parse("", 0); // leaves the document's own empty-document error
         return tinyxml2::XML_ERROR_EMPTY_DOCUMENT;
     }
-    return document.Parse(content.data(), content.size());
+    try {
+        return document.Parse(content.data(), content.size());
+    } catch (const std::bad_alloc&) {
+        document.Clear();
+        LogWarning("Not enough memory to parse " + path);
+        return tinyxml2::XML_ERROR_PARSING;
+    }
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    return ReadOpenedFile(OpenResource(path), path, content);
+}
+
+bool ReadWholeDiskFile(const std::string& path, std::string& content)
+{
+    return ReadOpenedFile(OpenDiskStream(path, "rb"), path, content);
+}
+
+tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path)
+{
+    document.Clear();
+    std::string content;
+    bool read = ReadWholeFile(path, content);
+    return ParseXmlContent(document, path, read, content);
+}
+
+tinyxml2::XMLError LoadXmlDiskDocument(tinyxml2::XMLDocument& document, const std::string& path)
+{
+    document.Clear();
+    std::string content;
+    bool read = ReadWholeDiskFile(path, content);
+    return ParseXmlContent(document, path, read, content);
 }
 
 bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)

@@ -37,9 +37,17 @@ FileIterator* PakFindFirst(const std::string& pattern);
 bool PakFindNext(FileIterator* iterator);
 void PakFindClose(FileIterator* iterator);
 
-// Reads a whole resource into content. False (content empty) when it cannot be
-// opened or read; an empty file is read as empty content.
+// The largest file read whole; far beyond any data file of the game.
+constexpr uint64_t kMaxWholeFileBytes = 256ull << 20;
+
+// Reads a whole file into content. False (content empty) when it cannot be
+// opened or read; an empty file is read as empty content. What is not a
+// regular file, a file beyond kMaxWholeFileBytes and a file the memory
+// cannot hold are refused with a warning naming the file.
 bool ReadWholeFile(const std::string& path, std::string& content);
+// The same from disk only, never from the resource pack: the players file,
+// saved games and anything else of the save folder.
+bool ReadWholeDiskFile(const std::string& path, std::string& content);
 
 // Loads an XML document: reads the whole resource and parses it from
 // memory (the XML library's one way in). Returns the parse result: XML_ERROR_FILE_NOT_FOUND when the file
@@ -47,5 +55,7 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 // log) for an empty file, else what the parser reports. Callers log their
 // own message for other failures.
 tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path);
-// The same, true when the document parsed.
+// The same from disk only (see ReadWholeDiskFile).
+tinyxml2::XMLError LoadXmlDiskDocument(tinyxml2::XMLDocument& document, const std::string& path);
+// The same as LoadXmlDocument, true when the document parsed.
 bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "app/ParseUtils.h"
 #include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,15 +165,34 @@ std::string FindPathIgnoreCase(const std::string& path)
     return current;
 }
 
+namespace {
+
+// Only regular files are read: a folder would "open" and report an absurd
+// length, a pipe or a device would block or never end.
+bool IsReadableKind(const std::string& path)
+{
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status))
+        return true; // a missing file fails to open on its own
+    LogWarning("Not a regular file, not read: " + path);
+    return false;
+}
+
+} // namespace
+
 std::FILE* OpenDiskFile(const std::string& name, const std::string& mode)
 {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string lowerMode = ToLowerCopy(mode);
+    const bool readOnly = !lowerMode.empty() && lowerMode[0] == 'r' && lowerMode.find('+') == std::string::npos;
+    if (readOnly && (!ReadAllowed(path) || !IsReadableKind(path)))
+        return nullptr;
     std::FILE* file = std::fopen(path.c_str(), lowerMode.c_str());
     if (!file && errno == ENOENT && !lowerMode.empty() && lowerMode[0] == 'r') {
         std::string found = FindPathIgnoreCase(path);
-        if (!found.empty() && found != path)
+        if (!found.empty() && found != path && (!readOnly || IsReadableKind(found)))
             file = std::fopen(found.c_str(), lowerMode.c_str());
     }
     return file;
@@ -295,9 +315,16 @@ bool PakInterface::AddPakFile(const std::string& path)
         entry.start = running;
         entry.size = size;
         running += size;
+        // The pack serves only the resources folder it lies in: a name that
+        // is absolute, climbs out with "..", or is not under "resources\"
+        // could stand in for any file of the machine (the players file, a
+        // saved game), so it is left out.
         std::string dotted = ResolveDotsSlashes(stored);
-        if (StartsWithIgnoreCase(dotted, "resources/"))
-            dotted = packFolder + "/" + dotted.substr(10);
+        if (!StartsWithIgnoreCase(dotted, "resources/") || dotted.size() <= 10) {
+            LogWarning("Pack entry outside the resources folder ignored: " + stored + " in " + path);
+            continue;
+        }
+        dotted = packFolder + "/" + dotted.substr(10);
         entry.name = NormalizeIn(dotted, workFolder_);
         records.push_back(std::move(entry));
     }

@@ -3,6 +3,7 @@
 #include "app/Platform.h"
 
 #include "app/Clock.h"
+#include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 
@@ -277,6 +278,13 @@ public:
                 LogWarning("Could not create directory: " + base);
                 return {};
             }
+        }
+        // The project name names one folder inside the maker's folder and
+        // nothing else: "../x" or "a/b" would put the logs and the players
+        // file anywhere.
+        if (!IsBareFileName(projectName)) {
+            LogWarning("ProjectName is not a plain folder name, nothing is saved: " + projectName);
+            return {};
         }
         std::string maker = base + "/Tindervale";
         if (!EnsureFolder(maker))

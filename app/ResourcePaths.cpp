@@ -5,6 +5,7 @@
 #include "app/SystemDebug.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_resourcesFolder = "resources/";
 thread_local std::string t_searchFolder;
+std::vector<std::string> g_readFolders; // absolute, dots resolved, ending in "/"
+thread_local std::string t_dataFile;
 
 std::string Slashes(std::string path)
 {
@@ -158,3 +161,78 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
     PakFindClose(search);
     return result;
 }
+
+namespace {
+
+// The path made absolute against the working folder, dots resolved.
+std::string AbsoluteResolved(const std::string& path)
+{
+    std::string slashed = Slashes(path);
+    if (slashed.empty() || slashed[0] != '/') {
+        std::error_code ec;
+        std::string cwd = std::filesystem::current_path(ec).string();
+        slashed = JoinPath(Slashes(cwd), slashed);
+    }
+    return ResolveDots(slashed);
+}
+
+} // namespace
+
+bool IsBareFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+void SetReadFolders(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> resolved;
+    for (const std::string& folder : folders)
+        if (!folder.empty())
+            resolved.push_back(NormalizeFolder(AbsoluteResolved(folder)));
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_readFolders = std::move(resolved);
+}
+
+void AddReadFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    std::string resolved = NormalizeFolder(AbsoluteResolved(folder));
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    if (std::find(g_readFolders.begin(), g_readFolders.end(), resolved) == g_readFolders.end())
+        g_readFolders.push_back(std::move(resolved));
+}
+
+std::vector<std::string> GetReadFolders()
+{
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    return g_readFolders;
+}
+
+bool ReadAllowed(const std::string& path, bool warn)
+{
+    std::vector<std::string> folders = GetReadFolders();
+    if (folders.empty())
+        return true;
+    std::string resolved = AbsoluteResolved(path);
+    for (const std::string& folder : folders)
+        if (StartsWith(resolved + "/", folder))
+            return true;
+    if (warn) {
+        std::string asker = CurrentDataFile();
+        LogWarning("Refused to read outside the game's folders: " + path
+            + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
+    }
+    return false;
+}
+
+DataFileScope::DataFileScope(const std::string& file) : previous_(t_dataFile) { t_dataFile = file; }
+
+DataFileScope::~DataFileScope() { t_dataFile = previous_; }
+
+std::string CurrentDataFile() { return t_dataFile; }

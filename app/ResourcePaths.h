@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Resource paths as data files write them: "resources/..." (or, from data
 // written on Windows, "resources\...") stands for the resources folder.
@@ -49,3 +50,36 @@ std::string AppendWildcard(const std::string& folder);
 // missing folder gives true without calling the action.
 bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
     const std::function<bool(const std::string& path)>& action);
+
+// A name that can only ever mean a file or folder directly inside the folder
+// it is joined to: not empty, not "." or "..", no "/" or "\\", no control
+// characters.
+bool IsBareFileName(const std::string& name);
+
+// The folders the running game reads from: the resources folder and the save
+// folder. While the list is empty (tools, tests) every path may be read;
+// once the program sets it, a read of a path outside every listed folder is
+// refused with a warning naming the path and the data file that asked (see
+// DataFileScope). Paths are compared after "." and ".." are resolved, so
+// "resources/../../x" and absolute paths elsewhere are caught.
+void SetReadFolders(const std::vector<std::string>& folders);
+void AddReadFolder(const std::string& folder);
+std::vector<std::string> GetReadFolders();
+// Whether the path lies inside one of the read folders (always true while
+// there are none). With warn, a refusal is logged.
+bool ReadAllowed(const std::string& path, bool warn = true);
+
+// Names the data file whose paths this thread opens for as long as it lives
+// (a map, a sound list, a fonts list), so that a refused path says who asked.
+class DataFileScope {
+public:
+    explicit DataFileScope(const std::string& file);
+    ~DataFileScope();
+    DataFileScope(const DataFileScope&) = delete;
+    DataFileScope& operator=(const DataFileScope&) = delete;
+
+private:
+    std::string previous_;
+};
+// The innermost data file of this thread, empty when none.
+std::string CurrentDataFile();

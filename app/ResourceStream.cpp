@@ -1,6 +1,7 @@
 #include "app/ResourceStream.h"
 
 #include "app/PakInterface.h"
+#include "app/ResourcePaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,7 +118,9 @@ std::unique_ptr<ResourceStream> OpenResource(const std::string& name)
 
 bool ResourceExists(const std::string& name)
 {
-    if (name.empty())
+    // Outside the game's folders nothing exists for it (asked silently: an
+    // existence check is a probe, the open that follows says why).
+    if (name.empty() || !ReadAllowed(name, false))
         return false;
     if (const PakInterface* reader = PakInterface::Instance())
         if (reader->FindEntry(name))

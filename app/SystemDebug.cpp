@@ -76,13 +76,20 @@ void SystemDebug::WritePrefixLocked(std::ostream& out)
     previousLineTime_ = t;
 }
 
-void SystemDebug::WriteLineLocked(const std::string& text)
+bool SystemDebug::WriteLineLocked(const std::string& text)
 {
-    if (!opened_)
-        return;
+    if (!opened_ || !stream_.good())
+        return false;
     WritePrefixLocked(stream_);
     stream_ << text << "\n";
     stream_.flush();
+    return stream_.good();
+}
+
+void SystemDebug::ToStderr(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void SystemDebug::Log(const std::string& text)
@@ -94,8 +101,14 @@ void SystemDebug::Log(const std::string& text)
 void SystemDebug::Warning(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (level_ <= 1)
-        WriteLineLocked("!Warning: " + text);
+    if (level_ > 1)
+        return;
+    // A warning always reaches someone: when the log is not open (no save
+    // folder yet, or none at all) or cannot be written (a read-only or full
+    // folder), it goes to stderr.
+    std::string line = "!Warning: " + text;
+    if (!WriteLineLocked(line))
+        ToStderr(line);
 }
 
 void SystemDebug::Die(const std::string& text)

@@ -50,7 +50,8 @@ public:
     bool Open(unsigned level, const std::wstring& fileName, const std::wstring& folder);
 
     void Log(const std::string& text);
-    // Written only at levels 0 and 1.
+    // Written only at levels 0 and 1; to stderr when the log is not open or
+    // a line cannot be written.
     void Warning(const std::string& text);
     // Writes "!Die: " + text to the log and to stderr, then exits with
     // status 1.
@@ -71,7 +72,9 @@ public:
 private:
     friend class Line;
     void WritePrefixLocked(std::ostream& out);
-    void WriteLineLocked(const std::string& text);
+    // False when the line could not be written (log not open or failing).
+    bool WriteLineLocked(const std::string& text);
+    static void ToStderr(const std::string& line);
 
     std::mutex mutex_;
     std::ofstream stream_;

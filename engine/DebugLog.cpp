@@ -46,7 +46,10 @@ bool DebugLog::Open(const std::wstring& folder, int logLevel)
     folder_ = folder;
     logLevel_ = logLevel;
     file_.clear();
-    file_.open(Platform::Utf8FromWide(folder + L"debug.log"), std::ios::out | std::ios::trunc | std::ios::binary);
+    // The engine log lives in the save folder only: without one (no project
+    // name) it is not written at all rather than into the working folder.
+    if (!folder.empty())
+        file_.open(Platform::Utf8FromWide(folder + L"debug.log"), std::ios::out | std::ios::trunc | std::ios::binary);
 
     auto line = [this](const std::string& text) {
         file_ << text << "\n";

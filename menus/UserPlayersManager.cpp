@@ -210,7 +210,8 @@ UserPlayersManager::PlayerPtr UserPlayersManager::FindPlayer(const std::wstring&
 bool UserPlayersManager::LoadFromFile(const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    if (!LoadXmlFile(document, path))
+    // The players file is the player's, never the data's: read from disk only.
+    if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS)
         return false;
     const tinyxml2::XMLElement* root = document.FirstChildElement("cPManager");
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;

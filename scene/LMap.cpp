@@ -96,6 +96,7 @@ bool LMap::Load(const std::string& fileName, NodeZone* zone, bool activate)
 bool LMap::LoadDocument(const tinyxml2::XMLDocument& document, const std::string& fileName, NodeZone* zone,
     bool activate)
 {
+    DataFileScope asker(fileName);
     if (!zone) {
         Clear();
         fileName_ = fileName;

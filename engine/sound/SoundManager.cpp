@@ -1,5 +1,6 @@
 #include "engine/sound/SoundManager.h"
 
+#include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundFiles.h"
@@ -488,6 +489,7 @@ int SoundManager::UnloadLevelSounds(const std::string& levelId)
 
 int SoundManager::LoadSoundsList(const std::string& fileName)
 {
+    DataFileScope asker(fileName);
     tinyxml2::XMLDocument doc;
     if (!LoadSoundListDocument(doc, fileName))
         return kListUnreadable;

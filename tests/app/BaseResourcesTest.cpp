@@ -277,6 +277,93 @@ TEST_F(ConfigTest, SaveFolderNeedsAProjectName)
     EXPECT_NE(test::ReadFile(SaveFolder() + "game.log").find("into the game log"), std::string::npos);
 }
 
+TEST_F(ConfigTest, LogNameStaysABareNameBesideThePlayers)
+{
+    // The log never opens on the players file or a saved game, nor outside
+    // the save folder; a refused name falls back to the default log, which
+    // records why.
+    const char* names[] = { "users.xml", "USERS.XML", "Slot1.xml", "Slot1_check.xml", "users.xml.broken",
+        "users.xml.tmp", "debug.log", "../../../x.txt", "sub/log.txt", "..", "" };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir.str() + "/appdata");
+        dir.Write("appdata/Tindervale/Demo/users.xml", "<cPManager>kept</cPManager>");
+        dir.Write("appdata/Tindervale/Demo/Slot1.xml", "<game>kept</game>");
+        Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, "Demo" }, { "SysDebugLogFileName", nullptr, name } }));
+        SystemDebug::DeleteInstance();
+        SharedResources resources(root, root);
+        resources.LoadConfig();
+        ASSERT_EQ(resources.SetupSaveFolder(), 0);
+        EXPECT_EQ(test::ReadFile(SaveFolder() + "users.xml"), "<cPManager>kept</cPManager>");
+        EXPECT_EQ(test::ReadFile(SaveFolder() + "Slot1.xml"), "<game>kept</game>");
+        EXPECT_FALSE(fs::exists(dir.str() + "/x.txt"));
+        EXPECT_FALSE(fs::exists(SaveFolder() + "sub"));
+        EXPECT_NE(test::ReadFile(SaveFolder() + "sysdebug.log")
+                      .find(std::string("!Warning: SysDebugLogFileName must be a plain log file name, \"") + name),
+            std::string::npos);
+    }
+    EXPECT_TRUE(BaseResources::IsLogFileName("game.log"));
+    EXPECT_TRUE(BaseResources::IsLogFileName("sysdebug.log"));
+}
+
+TEST_F(ConfigTest, ProjectNameIsOneFolderInsideTheMakersFolder)
+{
+    // An escaping project name gets no save folder at all: no log, no
+    // players file, nothing created outside "Tindervale/"; the refusal
+    // reaches stderr since there is no log to hold it.
+    for (const char* name : { "../../../x", "../escape", "a/b", "..", "." }) {
+        SCOPED_TRACE(name);
+        Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, name } }));
+        SystemDebug::DeleteInstance();
+        VarDB::Instance()->Clear();
+        SharedResources resources(root, root);
+        resources.LoadConfig();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(resources.SetupSaveFolder(), -1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("!Warning: ProjectName is not a plain folder name, nothing is saved: ") + name),
+            std::string::npos)
+            << err;
+        EXPECT_FALSE(resources.IsSaveFolderReady());
+        resources.SavePlayers(false);
+        EXPECT_FALSE(fs::exists(dir.str() + "/x"));
+        EXPECT_FALSE(fs::exists(dir.str() + "/appdata/escape"));
+        EXPECT_FALSE(fs::exists(dir.str() + "/appdata/Tindervale/a"));
+        EXPECT_FALSE(fs::exists(dir.str() + "/appdata/Tindervale/users.xml"));
+        EXPECT_FALSE(fs::exists(dir.str() + "/appdata/users.xml"));
+    }
+}
+
+TEST_F(ConfigTest, BrokenSettingsAndAFolderNamedAsAFileAreReported)
+{
+    // A "FontsConfigFile" with no value names the resources folder itself:
+    // refused as not a file, with a warning, instead of ending the program.
+    Write("Setting.xml", "<SettingList><InitVars><var varID=\"FontsConfigFile\"/></InitVars></SettingList>");
+    {
+        SharedResources resources(root, root);
+        EXPECT_TRUE(resources.LoadConfig());
+        VarDB::Instance()->SetString("TextLocaleString", "");
+        EXPECT_EQ(resources.GetFontsConfigPath(), root);
+        FontsList list;
+        EXPECT_FALSE(resources.ReadFontsList(list));
+        EXPECT_FALSE(resources.AddTTFFont());
+        EXPECT_NE(EarlyLog().find("!Warning: Not a regular file, not read: " + root), std::string::npos);
+    }
+    // "Setting.xml" that does not parse leaves the game without a project
+    // name and so without a log: the reason reaches stderr, with the line.
+    Write("Setting.xml", "<SettingList>\n<InitVars>\n<var varID=\"ProjectName\" varText=\"Demo\">\n</SettingList>");
+    SystemDebug::DeleteInstance();
+    VarDB::Instance()->Clear();
+    SharedResources resources(root, root);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(resources.LoadConfig());
+    EXPECT_EQ(resources.SetupSaveFolder(), -3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("!Warning: Settings file not loaded: " + root + "Setting.xml ("), std::string::npos) << err;
+    EXPECT_NE(err.find("Line number="), std::string::npos) << err;
+    EXPECT_NE(err.find("!Warning: ProjectName is not set"), std::string::npos) << err;
+}
+
 TEST_F(ConfigTest, StartUrlOpensOnlyConfiguredLinks)
 {
     SharedResources resources(root, root);

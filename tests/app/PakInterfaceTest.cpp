@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,10 +146,63 @@ TEST_F(PakTest, DataFollowsDirectoryInOrder)
     EXPECT_EQ(ReadAll(In("one.txt")), "first");
     EXPECT_EQ(ReadAll(In("dir/two.txt")), "");
     EXPECT_EQ(ReadAll(In("dir\\..\\three")), "3rd");
-    // Names outside "resources\" are relative to the working folder.
-    ASSERT_TRUE(Pack({ { "other\\b.txt", "bee" } }));
-    EXPECT_EQ(ReadAll("other/b.txt"), "bee");
-    EXPECT_EQ(ReadAll((fs::current_path() / "Other" / "B.txt").string()), "bee");
+}
+
+TEST_F(PakTest, EntriesOutsideTheResourcesFolderAreNeverServed)
+{
+    // A pack could otherwise stand in for any file of the machine: the
+    // players file, a saved game. Such entries are left out with a warning
+    // and the real file is read.
+    const std::string players = dir.Write("save/users.xml", "real players");
+    dir.Write("data/inside.txt", "loose");
+    ASSERT_TRUE(Pack({ { players, "forged players" }, { "resources\\..\\save\\users.xml", "climbs out" },
+        { "other\\b.txt", "beside the resources" }, { "resources\\", "the folder itself" },
+        { "resources\\inside.txt", "packed" } }));
+    EXPECT_EQ(ReadAll(players), "real players");
+    EXPECT_EQ(ReadAll(In("inside.txt")), "packed");
+    EXPECT_EQ(PakOpen("other/b.txt", "rb"), nullptr);
+    EXPECT_EQ(reader.EntryCount(), 2u); // inside.txt and the pack itself
+    std::string log = test::ReadFile(dir.str() + "/log.txt");
+    for (std::string name : { players, std::string("resources\\..\\save\\users.xml"), std::string("other\\b.txt") })
+        EXPECT_NE(log.find("!Warning: Pack entry outside the resources folder ignored: " + name + " in " + packPath),
+            std::string::npos)
+            << name;
+}
+
+TEST_F(PakTest, OnlyRegularFilesOfASaneSizeAreReadWhole)
+{
+    // A folder "opens" on Linux and seeks to an absurd length; a pipe would
+    // block the reader; a file beyond the cap would exhaust memory. Each is
+    // refused with a warning naming it, and nothing throws.
+    fs::create_directories(In("folder.xml"));
+    const std::string pipe = In("pipe.xml");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = In("huge.bin");
+    dir.Write("data/huge.bin", "");
+    fs::resize_file(huge, kMaxWholeFileBytes + 1); // sparse: costs no disk
+    struct Case {
+        std::string path;
+        std::string warning;
+    } cases[] = {
+        { In("folder.xml"), "!Warning: Not a regular file, not read: " + In("folder.xml") },
+        { In("FOLDER.xml"), "!Warning: Not a regular file, not read: " + In("folder.xml") },
+        { pipe, "!Warning: Not a regular file, not read: " + pipe },
+        { huge, "!Warning: File too large to read (" + std::to_string(kMaxWholeFileBytes + 1) + " bytes): " + huge },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string content = "stale";
+        EXPECT_FALSE(ReadWholeFile(c.path, content));
+        EXPECT_EQ(content, "");
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(LoadXmlDocument(doc, c.path), tinyxml2::XML_ERROR_FILE_NOT_FOUND);
+        EXPECT_NE(test::ReadFile(dir.str() + "/log.txt").find(c.warning), std::string::npos);
+    }
+    EXPECT_EQ(PakOpen(In("folder.xml"), "rb"), nullptr);
+    // Writing is not the readers' business: the folder check leaves it alone.
+    PakFile* out = PakOpen(In("written.txt"), "wb");
+    ASSERT_NE(out, nullptr);
+    PakClose(out);
 }
 
 TEST_F(PakTest, LaterRecordOfTheSameNameWins)

@@ -25,6 +25,7 @@ struct ResourcePathsTest : ::testing::Test {
     {
         SetResourcesFolder("resources/");
         SetResourceSearchFolder("");
+        SetReadFolders({});
         PakInterface::SetInstance(previous);
         SystemDebug::DeleteInstance();
     }
@@ -91,6 +92,69 @@ TEST_F(ResourcePathsTest, ResolveLooksInTheSearchFolderFirst)
     std::string other;
     std::thread([&] { other = ResolveResourcePath("tree.png"); }).join();
     EXPECT_EQ(other, "tree.png");
+}
+
+TEST_F(ResourcePathsTest, ReadsStayInsideTheGamesFolders)
+{
+    const std::string root = dir.str() + "/game/";
+    const std::string save = dir.str() + "/save";
+    dir.Write("game/maps/m.xml", "<map/>");
+    dir.Write("game/images/a.png", "inside");
+    dir.Write("outside.png", "outside");
+    dir.Write("save/users.xml", "<cPManager/>");
+    dir.Write("gameplay/x.png", "a sibling whose name starts like the folder");
+
+    // Without read folders (tools, tests) nothing is confined.
+    EXPECT_TRUE(ReadAllowed(dir.str() + "/outside.png"));
+
+    SetResourcesFolder(root);
+    SetReadFolders({ root, save });
+    struct Case {
+        std::string path;
+        bool allowed;
+    } cases[] = {
+        { root + "images/a.png", true },
+        { ExpandResourcesPrefix("resources/images/a.png"), true },
+        { ExpandResourcesPrefix("resources/maps/../images/a.png"), true },
+        { save + "/users.xml", true },
+        { ExpandResourcesPrefix("resources/../outside.png"), false },
+        { ExpandResourcesPrefix("resources\\..\\outside.png"), false },
+        { dir.str() + "/outside.png", false },
+        { dir.str() + "/gameplay/x.png", false },
+        { "/etc/passwd", false },
+        { "../../outside.png", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReadAllowed(c.path, false), c.allowed);
+        std::string content;
+        EXPECT_EQ(ReadWholeFile(c.path, content), c.allowed);
+    }
+
+    // The refusal names the path and the data file that asked for it; a map's
+    // bare name that climbs out of its folder is not looked up beside it.
+    {
+        DataFileScope asker(root + "maps/m.xml");
+        SetResourceSearchFolder("resources/maps");
+        EXPECT_EQ(ResolveResourcePath("../../outside.png"), "../../outside.png");
+        std::string content;
+        EXPECT_FALSE(ReadWholeFile(root + "maps/../../outside.png", content));
+        SetResourceSearchFolder("");
+    }
+    EXPECT_EQ(CurrentDataFile(), "");
+    EXPECT_NE(Log().find("!Warning: Refused to read outside the game's folders: " + root
+                  + "maps/../../outside.png (asked by " + root + "maps/m.xml)"),
+        std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("!Warning: Refused to read outside the game's folders: /etc/passwd\n"), std::string::npos);
+}
+
+TEST_F(ResourcePathsTest, BareFileNames)
+{
+    for (const char* name : { "sysdebug.log", "Tindervale Demo", ".hidden", "a..b" })
+        EXPECT_TRUE(IsBareFileName(name)) << name;
+    for (const char* name : { "", ".", "..", "../x", "a/b", "a\\b", "/abs", "tab\there" })
+        EXPECT_FALSE(IsBareFileName(name)) << name;
 }
 
 TEST_F(ResourcePathsTest, ResolveFindsPackedFilesInTheSearchFolder)

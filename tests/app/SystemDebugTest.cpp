@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -91,6 +92,35 @@ TEST_F(LogFixture, OpenReportsFailureAndLinesBeforeOpenAreDropped)
     EXPECT_FALSE(SystemDebug::Instance()->Open(0, L"sysdebug.log", L"/nonexistent/folder/"));
     LogLine("nor this");
     EXPECT_FALSE(SystemDebug::Instance()->IsOpen());
+}
+
+TEST_F(LogFixture, WarningsReachStderrWhenTheLogCannotBeWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        { "not opened yet", [] {} },
+        { "folder missing", [] { SystemDebug::Instance()->Open(0, L"sysdebug.log", L"/nonexistent/folder/"); } },
+        { "disk full", [] { SystemDebug::Instance()->Open(0, L"full", L"/dev/"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemDebug::DeleteInstance();
+        c.open();
+        testing::internal::CaptureStderr();
+        LogLine("a plain line stays in the log only");
+        LogWarning("players file not written");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "!Warning: players file not written\n");
+    }
+    // With a working log the warning goes there and not to stderr.
+    SystemDebug::DeleteInstance();
+    ASSERT_TRUE(Open(0));
+    testing::internal::CaptureStderr();
+    LogWarning("in the log");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] !Warning: in the log");
 }
 
 TEST_F(LogFixture, BeginLineBuildsOneLine)

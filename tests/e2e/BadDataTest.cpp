@@ -1,0 +1,133 @@
+// Bad data on the real program: it never crashes the game, never makes it
+// read or write outside its folders, and always reaches someone.
+#include "tests/e2e/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Source(const std::string& relative) { return test::ReadFile(std::string(TV_SOURCE_DIR) + "/resources/" + relative); }
+
+TEST(BadData, PathsOutsideTheResourcesFolderAreRefusedNamingTheFileThatAsked)
+{
+    e2e::Game game;
+    e2e::Sandbox& box = game.Box();
+    box.CopyResources();
+    // Real files beside the resources folder: were they read, the game
+    // would show, play and use them.
+    const std::string outside = box.Root() + "/outside";
+    fs::create_directories(outside);
+    fs::copy_file(box.Resources() + "/images/logo/logo_studio.png", outside + "/logo.png");
+    fs::copy_file(box.Resources() + "/sounds/click.ogg", outside + "/s.ogg");
+    fs::copy_file(box.Resources() + "/fonts/DejaVuSans.ttf", outside + "/f.ttf");
+
+    box.WriteResource("logo/logo.xml",
+        Replace(Source("logo/logo.xml"), "<nodes>",
+            "<nodes><node item_id=\"t_Out\" file=\"resources/../outside/logo.png\" x=\"1\" y=\"1\" z=\"3\" "
+            "layer=\"0\"/>"));
+    box.WriteResource("music/SoundsList.xml",
+        Replace(Source("music/SoundsList.xml"), "<Channel Name=\"GUI\">",
+            "<Channel Name=\"GUI\"><Sound Name=\"out1\" File=\"resources/../outside/s.ogg\"/>"
+            "<Sound Name=\"out2\" File=\""
+                + outside + "/s.ogg\"/>"));
+    box.WriteResource("SettingFonts.xml",
+        Replace(Source("SettingFonts.xml"), "<InitFontsAlias>",
+            "<font fontID=\"Out\" fontPath=\"../outside/f.ttf\" fontSize=\"18\"/><InitFontsAlias>"));
+    game.CloseAtGameFrame(3);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    Lines log = run.GameLog();
+    const std::string refused = "!Warning: Refused to read outside the game's folders: ";
+    // Each refusal names the path (as the loader built it) and the file
+    // that asked for it.
+    struct Case {
+        std::string path;
+        std::string asker;
+    } cases[] = {
+        { "outside/logo.png", box.Resources() + "/logo/logo.xml" },
+        { box.Resources() + "/../outside/s.ogg", box.Resources() + "/music/SoundsList.xml" },
+        { outside + "/s.ogg", box.Resources() + "/music/SoundsList.xml" },
+        { box.Resources() + "/../outside/f.ttf", box.Resources() + "/SettingFonts.xml" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool found = false;
+        for (const std::string& line : log)
+            found = found || (line.rfind(refused, 0) == 0 && line.find(c.path + " (asked by " + c.asker + ")") != std::string::npos);
+        EXPECT_TRUE(found) << run.Describe();
+    }
+    // Nothing else of the game was refused: the demo reads only its folders.
+    EXPECT_EQ(e2e::CountLines(log, refused), 4) << run.Describe();
+    EXPECT_GE(e2e::FindLine(log, "!Warning: LoadTTFFont: ../outside/f.ttf"), 0) << run.Describe();
+    EXPECT_GE(e2e::FindLine(log, "Game: StartGame"), 0);
+}
+
+TEST(BadData, SettingsNamingAFolderOrBrokenAreReportedAndTheGameGoesOn)
+{
+    // "FontsConfigFile" with no value names the resources folder itself.
+    {
+        e2e::Game game;
+        game.Box().WriteResource("Setting.xml",
+            Replace(Source("Setting.xml"), "<var varID=\"FontsConfigFile\" varText=\"SettingFonts.xml\"/>",
+                "<var varID=\"FontsConfigFile\"/>"));
+        game.CloseAtGameFrame(2);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        Lines log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, { "Loading: TTF Fonts...",
+                                          "!Warning: Not a regular file, not read: " + game.Box().Resources(),
+                                          "Loading: TTF Fonts Ok", "Game: StartGame" }))
+            << run.Describe();
+    }
+    // "Setting.xml" that does not parse: no project name, so no save folder
+    // and no log; the reasons reach stderr, and the game still runs.
+    {
+        e2e::Game game;
+        game.Box().WriteResource("Setting.xml", Replace(Source("Setting.xml"), "</InitVars>", ""));
+        game.CloseAtGameFrame(2);
+        e2e::Result run = game.Run();
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_NE(run.err.find("!Warning: Settings file not loaded: " + game.Box().Resources() + "/Setting.xml ("),
+            std::string::npos)
+            << run.Describe();
+        EXPECT_NE(run.err.find("!Warning: ProjectName is not set"), std::string::npos) << run.Describe();
+        EXPECT_FALSE(fs::exists(game.Box().DataHome() + "/Tindervale")) << run.Describe();
+    }
+}
+
+TEST(BadData, UnwritableSaveFolderIsReportedOnStderr)
+{
+    // The log and the players file's temporary copy cannot be created (the
+    // names are taken by folders, which works whoever runs the test): the
+    // lost players update is said on stderr, since the log is lost too.
+    e2e::Game game;
+    const std::string save = game.Box().SaveFolder();
+    fs::create_directories(save + "sysdebug.log");
+    fs::create_directories(save + "users.xml.tmp");
+    game.CloseAtGameFrame(2);
+    e2e::Result run = game.Run();
+
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.err.find("!Warning: Cannot write the players file " + save + "users.xml"), std::string::npos)
+        << run.Describe();
+    EXPECT_FALSE(fs::exists(save + "users.xml"));
+}
+
+} // namespace
