@@ -183,7 +183,7 @@ bool IsBareFileName(const std::string& name)
     if (name.empty() || name == "." || name == "..")
         return false;
     for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F)
             return false;
     return true;
 }

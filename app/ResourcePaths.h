@@ -52,8 +52,8 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
     const std::function<bool(const std::string& path)>& action);
 
 // A name that can only ever mean a file or folder directly inside the folder
-// it is joined to: not empty, not "." or "..", no "/" or "\\", no control
-// characters.
+// it is joined to: not empty, not "." or "..", no "/", "\\" or ":" (a drive
+// on the system the data may come from), no control characters.
 bool IsBareFileName(const std::string& name);
 
 // The folders the running game reads from: the resources folder and the save

@@ -543,16 +543,6 @@ void LuaQuestCommandBase::DeclareParams()
         DeclareParam(argument.type);
 }
 
-bool IsBareFileName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == ':' || c == '\0')
-            return false;
-    return true;
-}
-
 void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string&, LuaCommand*)>& addEffect)
 {
     std::vector<std::unique_ptr<LuaQuestCommandBase>> commands;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ResourcePaths.h"
 #include "script/LuaCommand.h"
 
 #include <functional>
@@ -54,5 +55,5 @@ protected:
 // have run, so their top-level code cannot reach these commands.
 void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string& effectName, LuaCommand* command)>& addEffect);
 
-// A file name "saveActivity" accepts: a bare name, no folder, no "..".
-bool IsBareFileName(const std::string& name);
+// A file name "saveActivity" accepts is a bare name (IsBareFileName, shared
+// with every other name from data that becomes a file).

@@ -153,7 +153,7 @@ TEST_F(ResourcePathsTest, BareFileNames)
 {
     for (const char* name : { "sysdebug.log", "Tindervale Demo", ".hidden", "a..b" })
         EXPECT_TRUE(IsBareFileName(name)) << name;
-    for (const char* name : { "", ".", "..", "../x", "a/b", "a\\b", "/abs", "tab\there" })
+    for (const char* name : { "", ".", "..", "../x", "a/b", "a\\b", "/abs", "c:x", "tab\there" })
         EXPECT_FALSE(IsBareFileName(name)) << name;
 }
 
