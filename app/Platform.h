@@ -90,6 +90,13 @@ public:
     // Platform object's life: the resource pack outlives it.
     static std::unique_ptr<MappedFile> MapReadOnly(const std::string& path);
 
+    // The one way every file kept for the player (players file, saved games,
+    // their variants, copied extras) is written: into path + ".tmp" in the
+    // same folder, synced to the disk, renamed over the old file, then the
+    // folder synced. False with a warning when any step fails; the old file
+    // is then whole and the temporary file is gone.
+    static bool WriteFileAtomic(const std::string& path, const std::string& content);
+
 protected:
     int screenWidth_ = 0;
     int screenHeight_ = 0;

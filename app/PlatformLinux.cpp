@@ -499,6 +499,75 @@ std::unique_ptr<Platform::MappedFile> Platform::MapReadOnly(const std::string& p
     return std::make_unique<PosixMappedFile>(address, size, std::vector<uint8_t>());
 }
 
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Makes the folder's entries (a rename into it) durable.
+bool SyncFolderOf(const std::string& path)
+{
+    std::string folder = fs::path(path).parent_path().string();
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool Platform::WriteFileAtomic(const std::string& path, const std::string& content)
+{
+    const std::string temporary = path + ".tmp";
+    auto fail = [&](const char* step) {
+        int error = errno;
+        unlink(temporary.c_str());
+        LogWarning("Cannot write " + path + " (" + step + ": " + std::strerror(error) + "); the old file is kept");
+        return false;
+    };
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        int error = errno;
+        LogWarning("Cannot write " + path + " (create " + temporary + ": " + std::strerror(error) + "); the old file is kept");
+        return false;
+    }
+    if (!WriteAll(fd, content.data(), content.size())) {
+        close(fd);
+        return fail("write");
+    }
+    // The bytes reach the disk before the name points at them: after a
+    // power cut the file is the old one or the new one, never a torn one.
+    if (fsync(fd) != 0) {
+        close(fd);
+        return fail("sync");
+    }
+    if (close(fd) != 0)
+        return fail("close");
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+        return fail("rename");
+    // The rename itself is made durable; the new file is in place already,
+    // so a failure here is only reported.
+    if (!SyncFolderOf(path)) {
+        int error = errno;
+        LogWarning("Cannot sync the folder of " + path + ": " + std::strerror(error));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // FileIterator
 

@@ -254,20 +254,8 @@ bool UserPlayersManager::SaveToFile(const std::string& path)
         player->WriteXml(*element);
     }
 
-    // A crash while writing leaves the old file whole.
-    std::string temporary = path + ".tmp";
-    std::FILE* file = OpenDiskFile(temporary, "w");
-    if (!file)
-        return false;
-    bool ok = document.SaveFile(file) == tinyxml2::XML_SUCCESS;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    // A crash or a power cut while writing leaves the old file whole.
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return Platform::WriteFileAtomic(path, std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0)));
 }

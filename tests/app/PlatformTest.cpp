@@ -229,6 +229,35 @@ TEST_F(PlatformTest, OpenUrlRunsXdgOpenWithoutAShell)
     EXPECT_NE(Log().find("!Warning: Only http and https links are opened: file:///etc/passwd"), std::string::npos);
 }
 
+TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)
+{
+    const std::string path = dir.str() + "/users.xml";
+    ASSERT_TRUE(Platform::WriteFileAtomic(path, "first"));
+    EXPECT_EQ(test::ReadFile(path), "first");
+    std::string big(1 << 20, 'x');
+    ASSERT_TRUE(Platform::WriteFileAtomic(path, big));
+    EXPECT_EQ(test::ReadFile(path), big);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+    // The temporary file cannot be made (its name is taken by a folder), and
+    // the folder itself is missing: false with a warning, the old file whole.
+    ASSERT_TRUE(Platform::WriteFileAtomic(path, "kept"));
+    fs::create_directories(path + ".tmp");
+    EXPECT_FALSE(Platform::WriteFileAtomic(path, "lost"));
+    EXPECT_EQ(test::ReadFile(path), "kept");
+    EXPECT_NE(Log().find("!Warning: Cannot write " + path + " (create " + path + ".tmp"), std::string::npos) << Log();
+    EXPECT_FALSE(Platform::WriteFileAtomic(dir.str() + "/missing/users.xml", "x"));
+    EXPECT_FALSE(fs::exists(dir.str() + "/missing"));
+    // A full disk fails the write itself.
+    if (fs::exists("/dev/full")) {
+        fs::remove_all(path + ".tmp");
+        fs::create_symlink("/dev/full", path + ".tmp");
+        EXPECT_FALSE(Platform::WriteFileAtomic(path, "no room"));
+        EXPECT_EQ(test::ReadFile(path), "kept");
+        EXPECT_NE(Log().find("(write: "), std::string::npos) << Log();
+    }
+}
+
 TEST_F(PlatformTest, SmallOperations)
 {
     EXPECT_EQ(platform->GetLanguage(), "en");
