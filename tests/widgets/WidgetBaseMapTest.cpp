@@ -4,6 +4,7 @@
 #include "widgets/WidgetBaseMap.h"
 
 #include "app/TimerManager.h"
+#include "scene/ControlNode.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "tests/support/TestSupport.h"
@@ -253,6 +254,25 @@ TEST_F(WidgetBaseMapTest, EachWindowOwnsItsMouseOutTimer)
     EXPECT_TRUE(timers->HasTimer(kept)) << "the other window's timer stays";
     windows.back().reset();
     EXPECT_FALSE(timers->HasTimer(kept));
+}
+
+TEST_F(WidgetBaseMapTest, ReloadingRebuildsWindowsFromTheirMapsAndShowsTheShownOnesAgainAtOnce)
+{
+    WidgetLayout& entry = Entry("Shown", 120, 60);
+    entry.anchor = WidgetLayout::kRight;
+    WidgetBaseMap* shown = Build(entry);
+    WidgetBaseMap* hidden = Build(Entry("Hidden", 80, 40));
+    shown->RequestShow(false);
+    EXPECT_TRUE(shown->IsFading());
+    WidgetManager::Instance()->ReloadAll();
+    EXPECT_TRUE(shown->shown && shown->isVisible);
+    EXPECT_FALSE(shown->IsFading()) << "shown again at once";
+    EXPECT_EQ(shown->DimmingAlpha(), 127);
+    EXPECT_EQ(shown->x, 904);
+    EXPECT_EQ(shown->width, 120);
+    EXPECT_NE(shown->controlMap->GetControl("Panel"), nullptr);
+    EXPECT_FALSE(hidden->isVisible);
+    EXPECT_NE(hidden->controlMap->GetControl("Panel"), nullptr);
 }
 
 TEST_F(WidgetBaseMapTest, AWindowWithAnEmptyMapIsHitAnywhereInItsRectangle)

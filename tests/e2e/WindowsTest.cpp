@@ -1,0 +1,150 @@
+// The demo's windows in the running game: every window of the GUI layout
+// map is registered from number 35 in layout order, one per pass of the
+// loading screen, and the modal pause window dims the game under it to
+// about half until a click outside closes it.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+// Logs how many windows are registered.
+e2e::Action ReportCount()
+{
+    return [](e2e::Pass&) {
+        WidgetManager* windows = WidgetManager::Peek();
+        LogLine("probe: windows " + std::to_string(windows ? windows->Widgets().size() : 0));
+    };
+}
+
+// Logs the registry as "name@number" in registration order.
+e2e::Action ReportRegistry()
+{
+    return [](e2e::Pass&) {
+        WidgetManager* windows = WidgetManager::Instance();
+        std::string line = "probe: registry";
+        for (WidgetBase* window : windows->Widgets())
+            line += " " + window->name + "@" + std::to_string(windows->NumberOf(window));
+        LogLine(line);
+    };
+}
+
+// The window ids of the demo's layout map in its order (without the dialog
+// template, which is no window).
+std::vector<std::string> DemoLayoutOrder()
+{
+    tinyxml2::XMLDocument document;
+    document.LoadFile(test::ResourcesPath("maps/GUI/Inventory.xml").c_str());
+    InventoryMap map;
+    map.Parse(document.FirstChildElement("map"));
+    std::vector<std::string> ids;
+    for (const auto& record : map.order)
+        if (record.id != "WidgetDialogBox")
+            ids.push_back(record.id);
+    LayoutVariable::Registry().clear();
+    return ids;
+}
+
+TEST(Windows, TheDemoWindowsRegisterInLayoutOrderOnePerLoadingPass)
+{
+    e2e::Game game;
+    for (int pass = 1; pass <= 800; ++pass)
+        game.At(e2e::LoadingFrame(pass), ReportCount());
+    game.At(e2e::GameFrame(1), ReportRegistry());
+    game.CloseAtGameFrame(2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "widget without map"), 0) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Game: Load inventory map error"), 0) << run.Describe();
+
+    std::vector<std::string> order = DemoLayoutOrder();
+    ASSERT_GT(order.size(), 30u);
+    std::string expected = "probe: registry InGameWidgets@35";
+    for (size_t i = 0; i < order.size(); ++i)
+        expected += " " + order[i] + "@" + std::to_string(36 + int(i));
+    int at = e2e::FindLine(log, "probe: registry ");
+    ASSERT_GE(at, 0) << run.Describe();
+    EXPECT_EQ(log[size_t(at)], expected);
+
+    // The count grows by at most one window per loading pass, up to every
+    // window of the map.
+    std::vector<int> counts;
+    for (const std::string& line : log)
+        if (line.rfind("probe: windows ", 0) == 0)
+            counts.push_back(std::atoi(line.c_str() + 15));
+    ASSERT_FALSE(counts.empty());
+    for (size_t i = 1; i < counts.size(); ++i)
+        EXPECT_LE(counts[i] - counts[i - 1], 1) << "pass " << i;
+    EXPECT_EQ(counts.back(), int(order.size()) + 1);
+    EXPECT_GE(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 1; }), int(order.size()) - 1);
+}
+
+// The median of after / before over the pixels outside the rectangle
+// (window pixels) that are bright enough to tell.
+double MedianRatio(const e2e::Image& before, const e2e::Image& after, std::array<int, 2> a, std::array<int, 2> b)
+{
+    std::vector<double> ratios;
+    for (int y = 0; y < before.height; y += 2)
+        for (int x = 0; x < before.width; x += 2) {
+            if (x >= a[0] - 4 && x < b[0] + 4 && y >= a[1] - 4 && y < b[1] + 4)
+                continue;
+            int was = e2e::Brightness(before.At(x, y));
+            if (was < 90)
+                continue;
+            ratios.push_back(double(e2e::Brightness(after.At(x, y))) / was);
+        }
+    if (ratios.empty())
+        return 0.0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+TEST(Windows, TheModalPauseWindowDimsTheGameToAboutHalfUntilAClickOutsideClosesIt)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), e2e::Capture("before"));
+    game.At(e2e::GameFrame(kSceneShown + 1), e2e::Press(SDLK_ESCAPE));
+    game.At(e2e::GameFrame(kSceneShown + 20), e2e::Capture("dimmed"));
+    game.At(e2e::GameFrame(kSceneShown + 21), e2e::ClickDesign(100, 120));
+    game.At(e2e::GameFrame(kSceneShown + 40), e2e::Capture("after"));
+    game.CloseAtGameFrame(kSceneShown + 41);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+
+    e2e::Image before = run.Frame("before");
+    e2e::Image dimmed = run.Frame("dimmed");
+    e2e::Image after = run.Frame("after");
+    ASSERT_FALSE(before.Empty() || dimmed.Empty() || after.Empty());
+    dimmed.KeepAsPng("windows_pause_dimmed");
+    // The pause window's panel: 480 x 320 at (272, 224).
+    auto a = e2e::DesignToWindow(before.width, before.height, 272, 224);
+    auto b = e2e::DesignToWindow(before.width, before.height, 752, 544);
+    const double dim = MedianRatio(before, dimmed, a, b);
+    EXPECT_GT(dim, 0.42) << run.Describe();
+    EXPECT_LT(dim, 0.58);
+    // The panel is drawn at full brightness over the dimmed game: its gold
+    // rim at the top edge.
+    auto rim = e2e::DesignToWindow(before.width, before.height, 512, 225);
+    EXPECT_TRUE(e2e::Near(dimmed.At(rim[0], rim[1]), { 214, 170, 84 }, 40));
+    // The click outside closed it, and the scene took no click meanwhile.
+    const double back = MedianRatio(before, after, a, b);
+    EXPECT_GT(back, 0.9);
+    EXPECT_EQ(e2e::CountLines(run.GameLog(), "Game: Click item"), 0) << run.Describe();
+}
+
+} // namespace

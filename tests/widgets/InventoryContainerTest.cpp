@@ -1,0 +1,211 @@
+// The in-game container: the factory and the loading step (one layout entry
+// per call, registered in layout order, the dialog template and unknown ids
+// registering nothing), game-mode switching, item positions by mode, the
+// flying-item set with its hog-mode base names, and the two-step shutdown.
+#include "widgets/Inventory.h"
+
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "quest/QUItemManager.h"
+#include "scene/ControlNode.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/WidgetTestSupport.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string bar = dir.Write("gui/bar.xml",
+            "<map><nodes/><controls><control item_id=\"Frame\" x=\"100\" y=\"50\" width=\"200\" height=\"100\"/>"
+            "</controls></map>");
+        dir.Write("gui/Layout.xml",
+            "<map><inventory>"
+            "<widget id=\"Inventory\" map_file=\"" + bar + "\" order=\"2\" x=\"300\" y=\"600\"><show mode=\"quest\"/></widget>"
+            "<widget id=\"HOG\" map_file=\"" + bar + "\" order=\"2\" x=\"300\" y=\"650\"><show mode=\"hog\"/></widget>"
+            "<widget id=\"Nobody\" map_file=\"" + bar + "\" order=\"3\"/>"
+            "<widget id=\"WidgetDialogBox\" map_file=\"" + bar + "\" order=\"4\"/>"
+            "<widget id=\"WindowPauseMenu\" map_file=\"" + bar + "\" order=\"1\"/>"
+            "</inventory></map>");
+        VarDB::Instance()->SetString("Inventory", dir.str() + "/gui/Layout.xml");
+        WidgetManager::Instance()->SetWindowNumbers(35);
+        TimerManager::Instance()->ResumeAll();
+        inventory = std::make_unique<Inventory>();
+        inventory->Init(0, 0, 1024, 768, 35, "InGameWidgets");
+        WidgetManager::Instance()->AddWidget(inventory.get());
+        BaseInventory::FlyingItems().clear();
+    }
+    void TearDown() override
+    {
+        inventory->DestroyWidgets();
+        inventory->DeleteWidgets();
+        inventory.reset();
+        BaseInventory::FlyingItems().clear();
+        for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
+                 &QUItemManager::DeleteInstance })
+            remove();
+        ControlNodeMap::Shared().Clear();
+        VarDB::Instance()->Clear();
+    }
+    void LoadAll()
+    {
+        int calls = 1;
+        while (!inventory->LoadNextWidget())
+            ++calls;
+        loadCalls = calls;
+    }
+
+    widgettest::LogCapture log;
+    test::TempDir dir;
+    std::unique_ptr<Inventory> inventory;
+    int loadCalls = 0;
+};
+
+TEST_F(ContainerTest, EachLoadingCallHandlesOneLayoutEntryInLayoutOrder)
+{
+    EXPECT_TRUE(inventory->LayoutLoaded());
+    WidgetManager* manager = WidgetManager::Instance();
+    EXPECT_FALSE(inventory->LoadNextWidget()) << "the factory and the first entry";
+    EXPECT_EQ(manager->FindWidget("WindowPauseMenu"), inventory->FindWindow("WindowPauseMenu"));
+    EXPECT_EQ(manager->NumberOf(inventory->FindWindow("WindowPauseMenu")), 36);
+    LoadAll();
+    EXPECT_EQ(loadCalls, 5) << "four more entries, then done";
+    EXPECT_TRUE(inventory->IsLoaded());
+    EXPECT_EQ(inventory->lastAppliedMode, 6);
+    // Equal orders: the entry written later first.
+    EXPECT_EQ(manager->NumberOf(inventory->FindWindow("HOG")), 37);
+    EXPECT_EQ(manager->NumberOf(inventory->FindWindow("Inventory")), 38);
+    EXPECT_EQ(inventory->FindWindow("Inventory")->layer, 38);
+    EXPECT_EQ(manager->Widgets().size(), 4u) << "the container and three windows";
+    EXPECT_EQ(log.Count("Game: Load inventory warning: widget without map: Nobody"), 1);
+    EXPECT_EQ(log.Count("widget without map: WidgetDialogBox"), 0);
+    ASSERT_NE(inventory->dialogTemplate, nullptr);
+    EXPECT_EQ(inventory->dialogTemplate->id, "WidgetDialogBox");
+    // Windows start hidden, the pause window with its menu flags.
+    auto* pause = inventory->FindWindow("WindowPauseMenu");
+    EXPECT_FALSE(pause->isVisible);
+    EXPECT_TRUE(pause->menuFlag && pause->dropItemWhenShown);
+}
+
+TEST_F(ContainerTest, TheGameModeShowsTheWindowsOfTheModeWhileTheContainerIsShown)
+{
+    LoadAll();
+    WidgetBaseMap* bar = inventory->GetWidget("Inventory");
+    WidgetBaseMap* hog = inventory->GetWidget("HOG");
+    EXPECT_EQ(inventory->GetWidget("WindowPauseMenu"), nullptr) << "not an in-game window";
+    inventory->gameMode = 0;
+    inventory->SetGameMode(0);
+    EXPECT_FALSE(bar->shownRequest) << "the container is not shown";
+    QUItemManager::Instance()->guiVisible = 1;
+    inventory->RequestShow(true);
+    EXPECT_TRUE(bar->shownRequest);
+    EXPECT_FALSE(hog->shownRequest);
+    inventory->gameMode = 1;
+    inventory->SetGameMode(1);
+    EXPECT_FALSE(bar->shown);
+    EXPECT_TRUE(hog->shownRequest);
+    // The mode already applied changes nothing.
+    hog->HideNow();
+    inventory->SetGameMode(1);
+    EXPECT_FALSE(hog->shownRequest);
+    // Hiding the container hides the shown in-game windows.
+    inventory->SetGameMode(0);
+    inventory->RequestHide(true);
+    EXPECT_FALSE(bar->shownRequest);
+    // With the mode's GUI hidden, showing the container applies nothing.
+    QUItemManager::Instance()->guiVisible = 0;
+    inventory->RequestShow(true);
+    EXPECT_FALSE(inventory->isVisible);
+    EXPECT_FALSE(bar->shownRequest);
+}
+
+TEST_F(ContainerTest, ItemPositionsAndFlyingItems)
+{
+    LoadAll();
+    int x = -1, y = -1;
+    inventory->gameMode = 0;
+    EXPECT_TRUE(inventory->GetItemPosition(x, y, "Key"));
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 650);
+    EXPECT_TRUE(inventory->GetItemPosition(x, y, "Frame")) << "a control of the bar";
+    EXPECT_EQ(x, 400);
+    inventory->gameMode = 4;
+    EXPECT_FALSE(inventory->GetItemPosition(x, y, "Key"));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    struct Case {
+        int mode;
+        const char* add;
+        const char* flying;
+    };
+    const Case cases[] = { { 1, "Cup_1", "Cup" }, { 1, "Cup_12", "Cup_12" }, { 2, "Cup_1", "Cup_1" }, { 1, "_1", "" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.add);
+        inventory->gameMode = c.mode;
+        inventory->AddFlyingItem(c.add);
+        EXPECT_TRUE(inventory->IsItemFlying(c.flying));
+        inventory->RemoveFlyingItem(c.add);
+        EXPECT_TRUE(BaseInventory::FlyingItems().empty());
+    }
+    // In hog mode two names with different final digits count under their
+    // base name twice; one removal of either removes both.
+    inventory->gameMode = 1;
+    inventory->AddFlyingItem("Cup_1");
+    inventory->AddFlyingItem("Cup_2");
+    EXPECT_EQ(BaseInventory::FlyingItems().count("Cup"), 2u);
+    EXPECT_FALSE(inventory->IsItemFlying("Cup_1"));
+    inventory->RemoveFlyingItem("Cup_2");
+    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
+    inventory->RemoveFlyingItem("Nothing"); // nothing to remove
+
+    // While items fly, a shown main inventory is held expanded.
+    WidgetBaseMap* bar = inventory->GetWidget("Inventory");
+    bar->ShowNow();
+    inventory->gameMode = 0;
+    inventory->AddFlyingItem("Key");
+    EXPECT_TRUE(bar->expansionLocked);
+    inventory->RemoveFlyingItem("Key");
+    EXPECT_FALSE(bar->expansionLocked);
+}
+
+TEST_F(ContainerTest, ShutdownRemovesEveryWindowFromTheManagerBeforeDeletingIt)
+{
+    LoadAll();
+    WidgetManager* manager = WidgetManager::Instance();
+    inventory->DestroyWidgets();
+    EXPECT_EQ(manager->FindWidget("WindowPauseMenu"), nullptr);
+    EXPECT_EQ(inventory->FindWindow("WindowPauseMenu"), nullptr);
+    EXPECT_NE(manager->FindWidget("Inventory"), nullptr);
+    inventory->DeleteWidgets();
+    EXPECT_EQ(manager->FindWidget("Inventory"), nullptr);
+    EXPECT_EQ(manager->Widgets().size(), 1u) << "the container itself";
+}
+
+TEST(Container, AMissingLayoutMapRegistersNothingAndFinishesAtOnce)
+{
+    widgettest::LogCapture log;
+    VarDB::Instance()->SetString("Inventory", "/nonexistent/Layout.xml");
+    WidgetManager::Instance()->SetWindowNumbers(35);
+    {
+        Inventory inventory;
+        inventory.Init(0, 0, 1024, 768, 35, "InGameWidgets");
+        EXPECT_FALSE(inventory.LayoutLoaded());
+        EXPECT_TRUE(inventory.LoadNextWidget());
+        EXPECT_NE(inventory.FindWindow("Tooltip"), nullptr) << "the factory ran";
+        EXPECT_TRUE(WidgetManager::Instance()->Widgets().empty());
+    }
+    EXPECT_TRUE(log.Contains("Game: Load default inventory map error: Can't open file /nonexistent/Layout.xml"));
+    WidgetManager::DeleteInstance();
+    TimerManager::DeleteInstance();
+    VarDB::Instance()->Clear();
+}
+
+} // namespace
