@@ -1241,6 +1241,8 @@ void QUItemManager::DebugReload()
     LogLine("Cash reset");
     MapPreloader::Instance()->RequestReset();
     LogLine("begin lua reload");
+    if (reloadScripts)
+        reloadScripts();
     LogLine("end lua reload");
     SaveGame("");
     LogLine("begin Reload QuDBase  : ...");

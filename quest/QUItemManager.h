@@ -5,6 +5,7 @@
 #include "quest/QUItem.h"
 #include "quest/QUTask.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -172,6 +173,9 @@ public:
     static constexpr int kMaxTaskDepth = 32;
 
     int reloadRequested = 0;
+    // The debug reload's step that reloads the scripts (installed by the
+    // board).
+    std::function<void()> reloadScripts;
     std::string levelListFile;
     QULevelManager* levels = nullptr;
     LMap* gameMap = nullptr;

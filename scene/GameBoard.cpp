@@ -35,7 +35,7 @@
 #include "scene/Node.h"
 #include "scene/VideoNode.h"
 #include "script/LuaManager.h"
-#include "script/LuaQuestCommands.h"
+#include "script/QuestScripting.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
@@ -203,6 +203,7 @@ void GameBoard::Init()
     std::string folder = resources ? resources->GetResourcesFolder() : GetResourcesFolder();
     std::string listPath = folder + listFile;
     std::replace(listPath.begin(), listPath.end(), '\\', '/');
+    InstallTaskScriptCalls();
     quest->Init(listPath);
     LogLine("GameBoard::Init QUItemManager->Init OK");
     quest->InitQItemLoad(true, -1);
@@ -229,7 +230,8 @@ void GameBoard::Init()
     // code cannot reach quest logic half set up.
     LuaManager::Instance()->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
-    RegisterQuestCommands(*LuaManager::Instance(), nullptr);
+    RegisterQuestEffects(*quest);
+    quest->reloadScripts = [questLogic = quest] { ReloadQuestScripts(*questLogic); };
     GraphicMasksManager::Instance()->Init();
 
     if (!SoundManager::Instance()->IsEnabled())
@@ -572,6 +574,9 @@ void GameBoard::Finalize()
     MiniGameManager::DeleteInstance();
 
     LogLine("Finalizing: LuaManager");
+    // Quest logic must not reach the commands the host deletes.
+    if (QUItemManager* questLogic = QUItemManager::Peek())
+        ForgetQuestEffects(*questLogic);
     LuaManager::DeleteInstance();
 
     LogLine("Finalizing: GameBoard.QUItemManager");

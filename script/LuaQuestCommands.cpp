@@ -543,7 +543,7 @@ void LuaQuestCommandBase::DeclareParams()
         DeclareParam(argument.type);
 }
 
-void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string&, LuaCommand*)>& addEffect)
+void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string&, QUEffectCommand*)>& addEffect)
 {
     std::vector<std::unique_ptr<LuaQuestCommandBase>> commands;
     commands.push_back(Make<LuaCmdSoundPlay>());
@@ -576,6 +576,6 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
             continue;
         if (addEffect)
             for (const std::string& name : names)
-                addEffect(name, raw);
+                addEffect(name, raw->AsTaskEffect());
     }
 }

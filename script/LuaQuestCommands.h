@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ResourcePaths.h"
+#include "quest/QUEffectCommand.h"
 #include "script/LuaCommand.h"
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
 
     // The task effect names the command serves.
     virtual std::vector<std::string> EffectNames() const = 0;
+    // The command as the effect interpreter runs it.
+    QUEffectCommand* AsTaskEffect() { return &taskEffect_; }
 
 protected:
     virtual std::vector<Argument> Arguments() const = 0;
@@ -47,13 +50,26 @@ protected:
 
     int Execute(const LuaCommandCall& call) final;
     void DeclareParams() override;
+
+private:
+    class TaskEffect : public QUEffectCommand {
+    public:
+        explicit TaskEffect(LuaCommand& command) : command_(command) { }
+        void SetParams(const QUTask& task) override { command_.SetParams(task); }
+        void Run() override { command_.Run(); }
+
+    private:
+        LuaCommand& command_;
+    };
+    TaskEffect taskEffect_ { *this };
 };
 
 // Creates the quest commands in their fixed order, registers each one with
 // the host (which owns them) and hands every effect name with its command
 // to addEffect, for the quest effect table. Runs after the script files
 // have run, so their top-level code cannot reach these commands.
-void RegisterQuestCommands(LuaManager& host, const std::function<void(const std::string& effectName, LuaCommand* command)>& addEffect);
+void RegisterQuestCommands(LuaManager& host,
+    const std::function<void(const std::string& effectName, QUEffectCommand* command)>& addEffect);
 
 // A file name "saveActivity" accepts is a bare name (IsBareFileName, shared
 // with every other name from data that becomes a file).

@@ -94,7 +94,9 @@ TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
     game.At(e2e::GameFrame(kSceneShown), [audio](e2e::Pass&) { LogLine("probe: audio before " + std::to_string(AudioBytes(audio))); });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(360, 640));
     game.At(e2e::GameFrame(kSceneShown + 100), [audio](e2e::Pass&) { LogLine("probe: audio after " + std::to_string(AudioBytes(audio))); });
-    game.CloseAtGameFrame(kSceneShown + 101);
+    // The next click runs the tasks of the state the script chose.
+    game.At(e2e::GameFrame(kSceneShown + 102), e2e::ClickDesign(360, 640));
+    game.CloseAtGameFrame(kSceneShown + 104);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
@@ -107,6 +109,12 @@ TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
     EXPECT_GT(afterBytes, beforeBytes);
     EXPECT_FALSE(Audible(audio, 0, beforeBytes)) << "silence before the click";
     EXPECT_TRUE(Audible(audio, beforeBytes, afterBytes)) << "the lantern's sound after it";
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Lantern", "Demo script: the lantern is lit",
+                                      "Lantern: lit, the moon rises", "probe: audio after ",
+                                      "Game: Click item: Lantern", "Lantern: already lit" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Demo script: the lantern is lit"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "Lua Command:"), 0) << run.Describe();
 }
 
 } // namespace

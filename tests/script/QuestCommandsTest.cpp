@@ -61,13 +61,15 @@ struct QuestCommandsTest : luatest::LuaFixture {
         board->quest = quest;
 
         Start();
-        RegisterQuestCommands(*LuaManager::Instance(), [this](const std::string& name, LuaCommand* command) {
+        RegisterQuestCommands(*LuaManager::Instance(), [this](const std::string& name, QUEffectCommand* command) {
             EXPECT_EQ(effects.count(name), 0u) << name;
             effects[name] = command;
+            quest->effectCommands[name] = command;
         });
     }
     void TearDown() override
     {
+        quest->effectCommands.clear();
         LuaManager::DeleteInstance();
         PlaylistManager::Instance()->Clear();
         for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
@@ -85,17 +87,16 @@ struct QuestCommandsTest : luatest::LuaFixture {
     {
         QUTask task = fields;
         task.taskID = effect;
-        auto found = effects.find(effect);
-        ASSERT_NE(found, effects.end()) << effect;
-        found->second->SetParams(task);
-        found->second->Run();
+        ASSERT_EQ(effects.count(effect), 1u) << effect;
+        // Through the effect interpreter, as a task list runs it.
+        EXPECT_TRUE(quest->RunEffectTask(task, false)) << effect;
     }
 
     SoundManager* sounds = nullptr;
     QUItemManager* quest = nullptr;
     QULevelManager* levels = nullptr;
     GameBoard* board = nullptr;
-    std::map<std::string, LuaCommand*> effects;
+    std::map<std::string, QUEffectCommand*> effects;
 };
 
 QUTask Fields(const std::string& text, const std::string& destID, int val = 0, int val1 = 0)

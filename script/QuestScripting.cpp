@@ -1,0 +1,67 @@
+#include "script/QuestScripting.h"
+
+#include "quest/QUItemManager.h"
+#include "quest/QUStandInCommands.h"
+#include "quest/QUTask.h"
+#include "script/LuaCall.h"
+#include "script/LuaManager.h"
+#include "script/LuaQuestCommands.h"
+
+#include <memory>
+
+namespace {
+
+// A task's script call: runs through the host that exists when it runs.
+class HostScriptCall : public TaskScriptCall {
+public:
+    explicit HostScriptCall(std::shared_ptr<LuaCall> call) : call_(std::move(call)) { }
+    bool Run(const std::string& activeItem, bool sourceCheckOff) override
+    {
+        LuaManager* host = LuaManager::Peek();
+        // Held here too: the call may end the routine that holds it.
+        std::shared_ptr<LuaCall> call = call_;
+        return host && host->RunRoutine(activeItem, sourceCheckOff, call);
+    }
+
+private:
+    std::shared_ptr<LuaCall> call_;
+};
+
+} // namespace
+
+void InstallTaskScriptCalls()
+{
+    TaskScripts().createCall = [](const tinyxml2::XMLElement& element,
+                                   int mode) -> std::shared_ptr<TaskScriptCall> {
+        auto call = std::make_shared<LuaCall>(mode);
+        if (!call->ParseXml(&element))
+            return nullptr;
+        return std::make_shared<HostScriptCall>(std::move(call));
+    };
+}
+
+void RegisterQuestEffects(QUItemManager& quest)
+{
+    LuaManager* host = LuaManager::Instance();
+    RegisterQuestCommands(*host, [&quest](const std::string& name, QUEffectCommand* command) {
+        quest.effectCommands[name] = command;
+        if (quest.commandObjects.empty() || quest.commandObjects.back() != command)
+            quest.commandObjects.push_back(command);
+    });
+}
+
+void ForgetQuestEffects(QUItemManager& quest)
+{
+    quest.effectCommands.clear();
+    quest.commandObjects.clear();
+}
+
+void ReloadQuestScripts(QUItemManager& quest)
+{
+    LuaManager::Instance()->Reload(
+        [&quest] {
+            ForgetQuestEffects(quest);
+            RegisterStandInCommands(quest.effectCommands);
+        },
+        [&quest] { RegisterQuestEffects(quest); });
+}
