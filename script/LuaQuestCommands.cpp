@@ -258,6 +258,117 @@ protected:
     }
 };
 
+class LuaCmdShowSay : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "showSay"; }
+    std::vector<std::string> EffectNames() const override { return { "showSay", "ShowSay" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string text = values.Text(0);
+        // Shown by quest logic's next update, never while its tables are
+        // walked.
+        if (QUItemManager* quest = QUItemManager::Peek()) {
+            quest->pendingSayText = text;
+            quest->pendingSaySound = "show_say";
+            quest->pendingSayVoice = text;
+        }
+    }
+};
+
+class LuaCmdSetOverText : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setOverText"; }
+    std::vector<std::string> EffectNames() const override { return { "setOverText" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID }, { kText, Field::Text } }; }
+    void Act(const Values& values) override
+    {
+        const std::string itemId = values.Text(0);
+        const std::string text = values.Text(1);
+        QUItemManager* quest = QUItemManager::Peek();
+        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
+        if (!item)
+            return;
+        item->SetOverStateText("", text);
+        item->changed = true;
+        MarkQuestChanged();
+    }
+};
+
+// "setPrevState" takes the parked states back, "setClearState" parks the
+// current ones and sets both to "none".
+class LuaCmdSetPrevState : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setPrevState"; }
+    std::vector<std::string> EffectNames() const override { return { "setPrevState" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID } }; }
+    void Act(const Values& values) override
+    {
+        const std::string itemId = values.Text(0);
+        QUItemManager* quest = QUItemManager::Peek();
+        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
+        if (!item)
+            return;
+        item->SetClickState(item->mousePrevClickState);
+        item->SetOverState(item->mousePrevOverState);
+        item->changed = true;
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdSetClearState : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "setClearState"; }
+    std::vector<std::string> EffectNames() const override { return { "setClearState" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID } }; }
+    void Act(const Values& values) override
+    {
+        const std::string itemId = values.Text(0);
+        QUItemManager* quest = QUItemManager::Peek();
+        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
+        if (!item)
+            return;
+        item->mousePrevClickState = item->mouseClickState;
+        item->mousePrevOverState = item->mouseOverState;
+        item->SetClickState("none");
+        item->SetOverState("none");
+        item->changed = true;
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdItemFindDlg : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "itemFindDlg"; }
+    std::vector<std::string> EffectNames() const override { return { "itemFindDlg" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return {}; }
+    void Act(const Values& /*values*/) override
+    {
+        QUItemManager* quest = QUItemManager::Peek();
+        if (!quest)
+            return;
+        quest->foundPopupRequested = true;
+        if (quest->gameMode != 2)
+            return;
+        Score::Instance()->ChangeIndexValue("FROCompleted", 1, true, false);
+        if (QULevelManager* levels = QULevelManager::Peek()) {
+            if (QULevel* level = levels->FindLevel(""))
+                level->completed = true;
+            levels->completionHandled = true;
+        }
+    }
+};
+
 class LuaCmdResetItem : public LuaQuestCommandBase {
 public:
     std::string GetName() const override { return "resetItem"; }
@@ -469,6 +580,37 @@ protected:
     }
 };
 
+class LuaCmdBlockGame : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "blockGame"; }
+    std::vector<std::string> EffectNames() const override { return { "blockGame" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kBoolean, Field::Val } }; }
+    void Act(const Values& values) override
+    {
+        const bool block = values.Flag(0);
+        QUItemManager* quest = QUItemManager::Peek();
+        if (!quest)
+            return;
+        if (block) {
+            ++quest->saveBlockCount;
+        } else {
+            if (quest->saveBlockCount > 0)
+                --quest->saveBlockCount;
+            if (quest->saveBlockCount == 0)
+                quest->saveRequested = true;
+        }
+        if (BaseGUI* gui = quest->gui) {
+            gui->mouseBlocked = block;
+            if (block)
+                gui->ApplyCursorKind(15);
+            else
+                gui->cursorKind = -1;
+        }
+    }
+};
+
 class LuaCmdIncrementIndex : public LuaQuestCommandBase {
 public:
     std::string GetName() const override { return "incrementIndex"; }
@@ -549,8 +691,13 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdSoundPlay>());
     commands.push_back(Make<LuaCmdSoundStop>());
     commands.push_back(Make<LuaCmdSoundFade>());
+    commands.push_back(Make<LuaCmdShowSay>());
     commands.push_back(Make<LuaCmdSetMouseState>());
+    commands.push_back(Make<LuaCmdSetOverText>());
     commands.push_back(Make<LuaCmdResetItem>());
+    commands.push_back(Make<LuaCmdItemFindDlg>());
+    commands.push_back(Make<LuaCmdSetPrevState>());
+    commands.push_back(Make<LuaCmdSetClearState>());
     commands.push_back(Make<LuaCmdRunLevelTasks>());
     commands.push_back(Make<LuaCmdSoundList>());
     commands.push_back(Make<LuaCmdWidgetSetVisible>());
@@ -563,6 +710,7 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdShowGUI>());
     commands.push_back(Make<LuaCmdQuit>());
     commands.push_back(Make<LuaCmdSetLevelBackID>());
+    commands.push_back(Make<LuaCmdBlockGame>());
     commands.push_back(Make<LuaCmdIncrementIndex>());
     commands.push_back(Make<LuaCmdRestartGame>());
     for (std::unique_ptr<LuaQuestCommandBase>& command : commands) {

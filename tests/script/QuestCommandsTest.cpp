@@ -168,6 +168,30 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         { "setOverState", Fields("lit", "Lamp"), "setMouseState('Lamp', 'over', 'lit')",
             [this] { quest->GetItem("Lamp")->SetOverState("watch"); },
             [this] { return quest->GetItem("Lamp")->mouseOverState == "lit"; } },
+        { "showSay", Fields("hello", ""), "showSay('hello')", [this] { quest->pendingSayText.clear(); },
+            [this] { return quest->pendingSayText == "hello" && quest->pendingSayVoice == "hello"; } },
+        { "ShowSay", Fields("hello", ""), "", [this] { quest->pendingSayText.clear(); },
+            [this] { return quest->pendingSayText == "hello"; } },
+        { "setOverText", Fields("new text", "Lamp"), "setOverText('Lamp', 'new text')",
+            [this] { quest->GetItem("Lamp")->SetOverStateText("", "t"); },
+            [this] { return quest->GetItem("Lamp")->GetOverText() == "new text"; } },
+        { "setPrevState", Fields("", "Lamp"), "setPrevState('Lamp')",
+            [this] {
+                QUItem* lamp = quest->GetItem("Lamp");
+                lamp->SetClickState("glow");
+                lamp->mousePrevClickState = "look";
+            },
+            [this] { return quest->GetItem("Lamp")->mouseClickState == "look"; } },
+        { "setClearState", Fields("", "Lamp"), "setClearState('Lamp')",
+            [this] { quest->GetItem("Lamp")->SetClickState("look"); },
+            [this] {
+                QUItem* lamp = quest->GetItem("Lamp");
+                return lamp->mouseClickState == "none" && lamp->mousePrevClickState == "look";
+            } },
+        { "itemFindDlg", Fields("", ""), "itemFindDlg()", [this] { quest->foundPopupRequested = false; },
+            [this] { return quest->foundPopupRequested; } },
+        { "blockGame", Fields("", "", 1), "blockGame(true)", [this] { quest->saveBlockCount = 0; },
+            [this] { return quest->saveBlockCount == 1; } },
         { "resetItem", Fields("", ""), "resetItem()", [this] { quest->activeItem = "Lamp"; },
             [this] { return quest->activeItem.empty(); } },
         { "showWidget", Fields("Note", ""), "widget('show', 'Note')", [&note] { note.HideNow(); },
@@ -249,6 +273,21 @@ TEST_F(QuestCommandsTest, SaveActivityWritesOnlyABareFileName)
     EXPECT_EQ(Warnings().size(), 5u);
     EXPECT_TRUE(IsBareFileName("slot.xml"));
     EXPECT_FALSE(IsBareFileName("a/b.xml"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuestCommandsTest, BlockGameCountsBlocksAndNeverGoesBelowZero)
+{
+    ASSERT_TRUE(Run("blockGame(true) blockGame(true) blockGame(false)"));
+    EXPECT_EQ(quest->saveBlockCount, 1);
+    quest->saveBlockCount = 0;
+    quest->saveRequested = false;
+    ASSERT_TRUE(Run("blockGame(false)"));
+    EXPECT_EQ(quest->saveBlockCount, 0);
+    EXPECT_TRUE(quest->saveRequested);
 }
 
 } // namespace
