@@ -2,7 +2,6 @@
 
 #include "quest/QUEffectCommand.h"
 #include "quest/QUItemManager.h"
-#include "quest/QUSoundEffects.h"
 #include "quest/QUTask.h"
 #include "scene/GameBoard.h"
 
@@ -15,15 +14,6 @@ public:
 
 private:
     std::string level_;
-};
-
-class SoundCommand : public QUEffectCommand {
-public:
-    void SetParams(const QUTask& task) override { task_ = task; }
-    void Run() override { RunSoundEffect(task_); }
-
-private:
-    QUTask task_;
 };
 
 // "setOverState", "setClickState": the state `text` of item `destID`.
@@ -78,7 +68,6 @@ private:
 void RegisterStandInCommands(std::map<std::string, QUEffectCommand*>& table)
 {
     static LoadLevelCommand loadLevel;
-    static SoundCommand sound;
     static StateCommand overState(true), clickState(false);
     static VisibilityCommand hide(false), show(true);
     table["loadLevel"] = &loadLevel;
@@ -86,7 +75,4 @@ void RegisterStandInCommands(std::map<std::string, QUEffectCommand*>& table)
     table["setClickState"] = &clickState;
     table["hide"] = &hide;
     table["show"] = &show;
-    for (const char* name : { "playSound", "PlaySound", "stopSound", "StopSound", "fadeSound", "FadeSound",
-             "playSoundsList", "stopSoundsList", "pauseSoundsList" })
-        table[name] = &sound;
 }

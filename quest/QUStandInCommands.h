@@ -5,11 +5,10 @@
 
 class QUEffectCommand;
 
-// Placeholder command objects for the effects the demo needs before the
-// script host brings its own: "loadLevel" (a level change through the
-// board, to the level named by `text`), "setOverState" and "setClickState"
-// (item `destID` to the state `text`), "hide" and "show" (node `destID`,
-// recorded in its item) and the sound and playlist effects of
-// QUSoundEffects.h. Put into the table only when it is empty; the
-// script host's registration replaces them.
+// Placeholder command objects for quest logic without the script host:
+// "loadLevel" (a level change through the board, to the level named by
+// `text`), "setOverState" and "setClickState" (item `destID` to the state
+// `text`), and "hide" and "show" (node `destID`, recorded in its item),
+// which no command of the host serves yet. The host's registration
+// replaces the names it serves.
 void RegisterStandInCommands(std::map<std::string, QUEffectCommand*>& table);
