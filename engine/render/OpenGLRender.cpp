@@ -2,6 +2,7 @@
 
 #include "engine/DebugLog.h"
 #include "engine/Surface.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Textures.h"
 #include "engine/window/SDLWindow.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kFloatsPerVertex = 7;
 constexpr int kSurfaceStride = 5 * sizeof(float);
+// The depth of OpenGL's model-view stack, which the renderer's own stack
+// keeps: a push beyond it is ignored, as the driver would ignore it.
+constexpr size_t kModelViewDepth = 32;
 
 std::string GLText(GLenum name)
 {
@@ -32,7 +36,7 @@ const ENG_FontChar* FindFontChar(const ENG_BitmapFontView& font, unsigned char b
 
 } // namespace
 
-OpenGLRender::OpenGLRender() : scratch_(new float[kScratchVertices * kFloatsPerVertex]()) {}
+OpenGLRender::OpenGLRender() : scratch_(new float[kScratchVertices * kFloatsPerVertex]()) { modelView_.reserve(kModelViewDepth); modelView_.emplace_back(); }
 
 OpenGLRender::~OpenGLRender()
 {
@@ -114,6 +118,8 @@ bool OpenGLRender::InitContext()
     }
     if (!window->CreateContexts() || !window->MakeMainContextCurrent())
         return false;
+    GLState& gl = GLState::Get();
+    gl.Forget();
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = unsigned(size);
@@ -123,9 +129,9 @@ bool OpenGLRender::InitContext()
     viewportY = 0;
     viewportWidth = windowWidth;
     viewportHeight = windowHeight;
-    glMatrixMode(GL_PROJECTION);
+    gl.SelectProjection();
     glLoadIdentity();
-    glViewport(0, 0, windowWidth, windowHeight);
+    gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -148,11 +154,15 @@ void OpenGLRender::LogHardwareInfo()
 
 void OpenGLRender::SetDefaultState()
 {
+    // Whatever the context held before, it is known again from here on.
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    gl.Forget();
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
-    glEnable(GL_TEXTURE_2D);
+    gl.Enable(GLState::Texture2D, true);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -169,18 +179,20 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
     viewportY = windowHeight - y - height;
     viewportWidth = width;
     viewportHeight = height;
-    glMatrixMode(GL_PROJECTION);
+    GLState& gl = GLState::Get();
+    gl.SelectProjection();
     glLoadIdentity();
-    glViewport(viewportX, viewportY, viewportWidth, viewportHeight);
+    gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
     return true;
 }
 
 void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)
 {
-    glMatrixMode(GL_PROJECTION);
+    GLState& gl = GLState::Get();
+    gl.SelectProjection();
     glLoadMatrixf(ENG_Camera2d::Projection(viewportWidth, viewportHeight).data());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(camera.ModelView().data());
+    modelView_.back() = camera.ModelView();
+    gl.LoadModelView(modelView_.back());
 }
 
 void OpenGLRender::ApplyTransform(const TransformParams& params, Matrix4* out)
@@ -189,29 +201,31 @@ void OpenGLRender::ApplyTransform(const TransformParams& params, Matrix4* out)
         *out = ComputeTransform(params);
         return;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    Matrix4 model = ComputeTransform(params);
-    glMultMatrixf(model.data());
+    PushMatrix(ComputeTransform(params));
 }
 
 void OpenGLRender::PushModelView()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    if (modelView_.size() < kModelViewDepth)
+        modelView_.push_back(modelView_.back());
 }
 
 void OpenGLRender::PopModelView()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (modelView_.size() > 1)
+        modelView_.pop_back();
 }
 
 void OpenGLRender::PushMatrix(const Matrix4& matrix)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixf(matrix.data());
+    PushModelView();
+    modelView_.back() = modelView_.back() * matrix;
+}
+
+void OpenGLRender::Translate(float x, float y)
+{
+    Matrix4& top = modelView_.back();
+    top = top * Matrix4::Translation(x, y, 0.0f);
 }
 
 void OpenGLRender::DrawSurface(const ENG_Surface* surface)
@@ -220,26 +234,34 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
         const ENG_TextureBlocks& blocks = surface->blocks;
         int count = std::min<int>(blocks.textureCount, int(blocks.textures.size()));
         count = std::min<int>(count, int(blocks.vertices.size() / 20));
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        for (int i = 0; i < count; ++i) {
-            const float* quad = blocks.vertices.data() + i * 20;
-            glBindTexture(GL_TEXTURE_2D, blocks.textures[i]);
-            glVertexPointer(3, GL_FLOAT, kSurfaceStride, quad);
-            glTexCoordPointer(2, GL_FLOAT, kSurfaceStride, quad + 3);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            ++blocksDrawn;
+        GLState& gl = GLState::Get();
+        if (gl.Batching() && clipped_ == 0) {
+            for (int i = 0; i < count; ++i) {
+                gl.AddQuad(blocks.textures[i], modelView_.back(), blocks.vertices.data() + i * 20);
+                ++blocksDrawn;
+            }
+        } else if (count > 0) {
+            gl.PrepareDirectDraw(modelView_.back());
+            gl.ClientArrays(true, true, false);
+            for (int i = 0; i < count; ++i) {
+                const float* quad = blocks.vertices.data() + i * 20;
+                gl.BindTexture(blocks.textures[i]);
+                glVertexPointer(3, GL_FLOAT, kSurfaceStride, quad);
+                glTexCoordPointer(2, GL_FLOAT, kSurfaceStride, quad + 3);
+                gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                ++blocksDrawn;
+            }
         }
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
     }
     PopModelView();
 }
 
 bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glTranslatef(float(-rx), float(-ry), 0.0f);
+    Translate(float(-rx), float(-ry));
+    // The planes are taken through the model-view matrix GL holds when they
+    // are given.
+    GLState::Get().PrepareDirectDraw(modelView_.back());
     const GLdouble planes[4][4] = {
         { 1, 0, 0, double(-rx) },
         { 0, 1, 0, double(-ry) },
@@ -250,7 +272,9 @@ bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw
         glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
         glEnable(GL_CLIP_PLANE0 + i);
     }
+    ++clipped_;
     DrawSurface(surface);
+    --clipped_;
     for (int i = 0; i < 4; ++i)
         glDisable(GL_CLIP_PLANE0 + i);
     return true;
@@ -299,7 +323,7 @@ void OpenGLRender::BlitText(const ENG_BitmapFontView& font, const std::string& t
         if (!found)
             continue;
         PushModelView();
-        glTranslatef(penX, penY, 0.0f);
+        Translate(penX, penY);
         BlitRegion(font.surface, found->x + 1, found->y + 1, found->width - 1, found->height - 1);
         penX += float(found->width + charSpacing);
     }
@@ -321,17 +345,16 @@ void OpenGLRender::PutVertex(int index, float x, float y, int r, int g, int b, i
 void OpenGLRender::DrawScratch(unsigned mode, int count, int alpha)
 {
     SetPrimitiveState(alpha);
+    GLState& gl = GLState::Get();
     // Texturing stays off for every primitive: the colour would otherwise be
     // modulated by whatever texture is bound.
-    glDisable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
+    gl.Enable(GLState::Texture2D, false);
+    gl.PrepareDirectDraw(modelView_.back());
+    gl.ClientArrays(true, false, true);
     glVertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_);
     glColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_ + 3);
-    glDrawArrays(mode, 0, count);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glEnable(GL_TEXTURE_2D);
+    gl.DrawArrays(mode, 0, count);
+    gl.Enable(GLState::Texture2D, true);
     PopModelView();
 }
 
@@ -416,16 +439,17 @@ bool OpenGLRender::DrawRegularPolygon(int r, int g, int b, int centerX, int cent
 void OpenGLRender::SetPrimitiveState(int alpha)
 {
     ApplyTransform(TransformParams());
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    GLState& gl = GLState::Get();
+    gl.Enable(GLState::CullFace, true);
+    gl.FrontFace(GL_CCW);
     if (alpha == 255) {
-        glDisable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ZERO);
+        gl.Enable(GLState::AlphaTest, false);
+        gl.Enable(GLState::Blend, true);
+        gl.BlendFunc(GL_ONE, GL_ZERO);
     } else {
-        glEnable(GL_BLEND);
-        glColor4f(1.0f, 1.0f, 1.0f, float(alpha) / 255.0f);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.Enable(GLState::Blend, true);
+        gl.Color(1.0f, 1.0f, 1.0f, float(alpha) / 255.0f);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 }
 
@@ -438,55 +462,58 @@ void OpenGLRender::SetBlending(const ENG_BlendState& s)
         B *= s.fadeB / 255.0f;
         A *= s.fadeA / 255.0f;
     }
-    if (s.culling) {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(s.mirrorX == s.mirrorY ? GL_CCW : GL_CW);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
+    GLState& gl = GLState::Get();
+    SetCulling(s.culling, s.mirrorX == s.mirrorY);
     bool factorsSet = s.blendSource != 0 && s.blendDestination != 0;
     if (s.type == 200) {
-        glDisable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ZERO);
+        gl.Enable(GLState::AlphaTest, false);
+        gl.Enable(GLState::Blend, true);
         // The colour is set for white too: left alone, an opaque picture
         // would be modulated by the colour of whatever was drawn before it.
-        glColor4ub(s.tintR, s.tintG, s.tintB, s.transparency);
         if (s.fadeA != 255)
-            glColor4ub(s.fadeR, s.fadeG, s.fadeB, s.fadeA);
+            gl.Color(s.fadeR / 255.0f, s.fadeG / 255.0f, s.fadeB / 255.0f, s.fadeA / 255.0f);
+        else
+            gl.Color(s.tintR / 255.0f, s.tintG / 255.0f, s.tintB / 255.0f, s.transparency / 255.0f);
         if (factorsSet)
-            glBlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
+            gl.BlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
+        else
+            gl.BlendFunc(GL_ONE, GL_ZERO);
     } else if (s.type == 202) {
-        glEnable(GL_BLEND);
+        gl.Enable(GLState::Blend, true);
         if (s.blendMode != 0)
-            glColor4f(R * A, G * A, B * A, A);
+            gl.Color(R * A, G * A, B * A, A);
         else
-            glColor4f(R, G, B, A);
+            gl.Color(R, G, B, A);
         if (factorsSet)
-            glBlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
+            gl.BlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
         else if (s.blendMode == 1)
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
         else if (s.blendMode == 2 || s.blendMode == 3)
-            glBlendFunc(GL_DST_COLOR, GL_ONE);
+            gl.BlendFunc(GL_DST_COLOR, GL_ONE);
         else
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 }
 
 void OpenGLRender::SetCulling(bool enabled, bool frontCounterClockwise)
 {
-    if (enabled) {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(frontCounterClockwise ? GL_CCW : GL_CW);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
+    GLState& gl = GLState::Get();
+    gl.Enable(GLState::CullFace, enabled);
+    if (enabled)
+        gl.FrontFace(frontCounterClockwise ? GL_CCW : GL_CW);
 }
 
 void OpenGLRender::SetBlendFunction(int source, int destination)
 {
-    glEnable(GL_BLEND);
-    glBlendFunc(GLenum(source), GLenum(destination));
+    GLState& gl = GLState::Get();
+    gl.Enable(GLState::Blend, true);
+    gl.BlendFunc(GLenum(source), GLenum(destination));
 }
 
-void OpenGLRender::SetColor(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
+void OpenGLRender::SetColor(float r, float g, float b, float a) { GLState::Get().Color(r, g, b, a); }
+
+void OpenGLRender::BeginBatch() { GLState::Get().BeginBatch(); }
+
+void OpenGLRender::EndBatch() { GLState::Get().EndBatch(); }
+
+void OpenGLRender::Flush() { GLState::Get().Flush(); }

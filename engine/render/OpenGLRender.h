@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class ENG_Entity2d;
 class ENG_Surface;
@@ -91,6 +92,16 @@ public:
     void PopModelView();
     // Pushes the model-view matrix and multiplies it by the matrix.
     void PushMatrix(const Matrix4& matrix);
+    // The model-view matrix the next draw uses (kept by the renderer and
+    // given to GL when a draw needs it).
+    const Matrix4& ModelView() const { return modelView_.back(); }
+
+    // Between these, consecutive textured quads of the same texture and
+    // state go out as one draw (see GLState); EndBatch draws what is left.
+    void BeginBatch();
+    void EndBatch();
+    // Draws what is batched now (before the frame is shown or read).
+    void Flush();
 
     // Draws every texture block of the surface with the current transform,
     // then pops the model-view matrix (every textured draw follows a push).
@@ -152,5 +163,11 @@ private:
     template <class PointAt>
     void DrawLongStrip(int count, int r, int g, int b, int alpha, PointAt pointAt);
 
+    void Translate(float x, float y);
+
     float* scratch_ = nullptr;
+    // The model-view stack; the bottom entry is the camera's matrix.
+    std::vector<Matrix4> modelView_;
+    // Inside a clipped region: quads are drawn at once, under the planes.
+    int clipped_ = 0;
 };

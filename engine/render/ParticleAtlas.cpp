@@ -2,6 +2,8 @@
 
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
+#include "engine/render/GLState.h"
+#include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 
 #include <GL/gl.h>
@@ -82,15 +84,16 @@ void MP_Atlas_WRAP::ClearArea(const particles::AtlasChange& change)
 void MP_Atlas_WRAP::BindTexture()
 {
     if (texture != 0)
-        glBindTexture(GL_TEXTURE_2D, texture);
+        GLState::Get().BindTexture(texture);
 }
 
 void MP_Atlas_WRAP::SetAdditive(bool on)
 {
     if (texture == 0)
         return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    GLState& gl = GLState::Get();
+    gl.Enable(GLState::Blend, true);
+    gl.BlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void MP_Atlas_WRAP::AddQuad(const particles::ParticleQuad& quad)
@@ -106,16 +109,19 @@ void MP_Atlas_WRAP::FlushQuads()
         return;
     if (texture != 0) {
         const auto* base = reinterpret_cast<const uint8_t*>(buffer.Vertices());
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
+        GLState& gl = GLState::Get();
+        // The quads are placed by the emitter's entity matrix, which the
+        // renderer keeps.
+        ENG_Render* render = ENG_Render::Current();
+        if (render && render->backEnd)
+            gl.PrepareDirectDraw(render->backEnd->ModelView());
+        else
+            gl.PrepareDirectDraw();
+        gl.ClientArrays(true, true, true);
         glVertexPointer(2, GL_FLOAT, kStride, base);
         glTexCoordPointer(2, GL_FLOAT, kStride, base + 8);
         glColorPointer(4, GL_UNSIGNED_BYTE, kStride, base + 16);
-        glDrawArrays(GL_QUADS, 0, buffer.Count() * 4);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        gl.DrawArrays(GL_QUADS, 0, buffer.Count() * 4);
     }
     buffer.Clear();
 }

@@ -1,6 +1,7 @@
 #include "engine/render/Render.h"
 
 #include "engine/DebugLog.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Textures.h"
 
 #include <GL/gl.h>
@@ -60,9 +61,11 @@ void ENG_Render::BeginFrame()
         lastSampleTime = t;
     }
     if (IsReady()) {
+        GLState& gl = GLState::Get();
+        gl.Flush();
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
+        gl.SelectModelView();
         ENG_Textures::FlushDeleted();
         ENG_Textures::RunPosted();
     }
@@ -72,6 +75,7 @@ void ENG_Render::ClearScreen()
 {
     if (!ENG_Textures::HasContext())
         return;
+    GLState::Get().Flush();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }

@@ -1,5 +1,7 @@
 #include "engine/render/Textures.h"
 
+#include "engine/render/GLState.h"
+
 #include <SDL.h>
 #include <GL/gl.h>
 
@@ -88,7 +90,9 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
     if (!HasContext() || name == 0 || width <= 0 || height <= 0)
         return false;
     DrainErrors();
-    glBindTexture(GL_TEXTURE_2D, name);
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    gl.BindTexture(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -105,7 +109,10 @@ bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format for
     if (!HasContext() || name == 0 || width <= 0 || height <= 0 || !pixels)
         return false;
     DrainErrors();
-    glBindTexture(GL_TEXTURE_2D, name);
+    // Quads waiting in the batch show the pixels as they were.
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    gl.BindTexture(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLFormat(format), GLType(type), pixels);
     return glGetError() == GL_NO_ERROR;
@@ -117,7 +124,9 @@ void Delete(int count, const uint32_t* names)
         return;
     if (HasContext()) {
         FlushDeleted();
+        GLState::Get().Flush();
         glDeleteTextures(count, names);
+        GLState::NoteTexturesDeleted();
         return;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -135,8 +144,11 @@ void FlushDeleted()
         std::lock_guard<std::mutex> lock(g_mutex);
         names.swap(g_deleted);
     }
-    if (!names.empty())
+    if (!names.empty()) {
+        GLState::Get().Flush();
         glDeleteTextures(GLsizei(names.size()), names.data());
+        GLState::NoteTexturesDeleted();
+    }
 }
 
 void Finish()

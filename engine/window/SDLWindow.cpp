@@ -5,6 +5,7 @@
 #include "app/VarDB.h"
 #include "engine/DebugLog.h"
 #include "engine/Input.h"
+#include "engine/render/GLState.h"
 #include "engine/window/KeyTable.h"
 #include "engine/window/WindowEventsListener.h"
 
@@ -53,6 +54,7 @@ void ENG_Window_SDL::ReleaseNative()
 {
     if (window_ || helperWindow_) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
+        GLState::Get().Forget();
         if (mainContext_)
             SDL_GL_DeleteContext(mainContext_);
         if (secondContext_)
@@ -176,7 +178,7 @@ bool ENG_Window_SDL::CreateContexts()
         mainContext_ = nullptr;
         return false;
     }
-    if (SDL_GL_MakeCurrent(window_, mainContext_) != 0)
+    if (!SwitchContext(window_, mainContext_))
         return false;
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     return true;
@@ -184,20 +186,46 @@ bool ENG_Window_SDL::CreateContexts()
 
 bool ENG_Window_SDL::MakeMainContextCurrent()
 {
-    return mainContext_ && SDL_GL_MakeCurrent(window_, mainContext_) == 0;
+    return mainContext_ && SwitchContext(window_, mainContext_);
 }
 
 bool ENG_Window_SDL::MakeSecondContextCurrent()
 {
-    return secondContext_ && SDL_GL_MakeCurrent(helperWindow_, secondContext_) == 0;
+    return secondContext_ && SwitchContext(helperWindow_, secondContext_);
 }
 
-void ENG_Window_SDL::ReleaseCurrentContext() { SDL_GL_MakeCurrent(nullptr, nullptr); }
+void ENG_Window_SDL::ReleaseCurrentContext() { SwitchContext(nullptr, nullptr); }
+
+bool ENG_Window_SDL::SwitchContext(SDL_Window* window, void* context)
+{
+    // What the calling thread batched belongs to the context it had; what
+    // it knew of that context's state does not hold for the next one.
+    GLState& gl = GLState::Get();
+    if (SDL_GL_GetCurrentContext())
+        gl.Flush();
+    bool ok = SDL_GL_MakeCurrent(window, context) == 0;
+    gl.Forget();
+    return ok;
+}
+
+int ENG_Window_SDL::RefreshRate()
+{
+    if (!window_)
+        return 0;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode mode {};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
 
 void ENG_Window_SDL::SwapBuffers()
 {
-    if (window_)
+    if (window_) {
+        if (SDL_GL_GetCurrentContext())
+            GLState::Get().Flush();
         SDL_GL_SwapWindow(window_);
+    }
 }
 
 std::string ENG_Window_SDL::FileDialog(const std::string& /*filter*/, bool /*open*/, const std::string& /*title*/)

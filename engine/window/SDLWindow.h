@@ -36,6 +36,7 @@ public:
     bool CreateOSWindow() override;
     bool SetMode(const WindowParams& params) override;
     void SetTitle(const std::wstring& newTitle) override;
+    int RefreshRate() override;
 
     // Turns one SDL event into listener calls (PumpMessages feeds every
     // waiting event through it).
@@ -53,6 +54,7 @@ private:
     void CentredPosition(int pixelWidth, int pixelHeight, int& x, int& y) const;
     void ReleaseNative();
     void Destroy();
+    bool SwitchContext(SDL_Window* window, void* context);
 
     SDL_Window* window_ = nullptr;
     SDL_Window* helperWindow_ = nullptr;

@@ -1,0 +1,239 @@
+#include "engine/render/GLState.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<uint64_t> g_deletions { 0 };
+
+constexpr GLenum kCaps[GLState::kCapCount] = { GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_TEXTURE_2D };
+constexpr GLenum kArrays[3] = { GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY };
+constexpr int kBatchFloats = 9;
+constexpr GLsizei kBatchStride = kBatchFloats * sizeof(float);
+
+} // namespace
+
+GLState::GLState() { Forget(); }
+
+GLState& GLState::Get()
+{
+    thread_local GLState state;
+    return state;
+}
+
+void GLState::NoteTexturesDeleted() { g_deletions.fetch_add(1, std::memory_order_acq_rel); }
+
+void GLState::Forget()
+{
+    texture_ = kUnknown;
+    deletionsSeen_ = g_deletions.load(std::memory_order_acquire);
+    for (int8_t& cap : caps_)
+        cap = -1;
+    blendSource_ = blendDestination_ = kUnknown;
+    frontFace_ = kUnknown;
+    for (int8_t& array : arrays_)
+        array = -1;
+    glColorKnown_ = false;
+    modelViewKnown_ = false;
+    matrixMode_ = -1;
+    for (int& v : viewport_)
+        v = -1;
+    batch_.clear();
+}
+
+void GLState::BindTexture(uint32_t name)
+{
+    uint64_t deletions = g_deletions.load(std::memory_order_acquire);
+    if (deletions != deletionsSeen_) {
+        deletionsSeen_ = deletions;
+        texture_ = kUnknown;
+    }
+    if (texture_ == name)
+        return;
+    Flush();
+    glBindTexture(GL_TEXTURE_2D, name);
+    texture_ = name;
+    ++counters.binds;
+}
+
+void GLState::Enable(Cap cap, bool on)
+{
+    if (caps_[cap] == int8_t(on))
+        return;
+    Flush();
+    if (on)
+        glEnable(kCaps[cap]);
+    else
+        glDisable(kCaps[cap]);
+    caps_[cap] = int8_t(on);
+}
+
+void GLState::BlendFunc(unsigned source, unsigned destination)
+{
+    if (blendSource_ == source && blendDestination_ == destination)
+        return;
+    Flush();
+    glBlendFunc(source, destination);
+    blendSource_ = source;
+    blendDestination_ = destination;
+}
+
+void GLState::FrontFace(unsigned mode)
+{
+    if (frontFace_ == mode)
+        return;
+    Flush();
+    glFrontFace(mode);
+    frontFace_ = mode;
+}
+
+void GLState::Color(float r, float g, float b, float a)
+{
+    color_[0] = r;
+    color_[1] = g;
+    color_[2] = b;
+    color_[3] = a;
+}
+
+void GLState::ApplyColor()
+{
+    if (glColorKnown_ && std::memcmp(glColor_, color_, sizeof(color_)) == 0)
+        return;
+    glColor4f(color_[0], color_[1], color_[2], color_[3]);
+    std::memcpy(glColor_, color_, sizeof(color_));
+    glColorKnown_ = true;
+}
+
+void GLState::ClientArrays(bool vertex, bool texCoord, bool color)
+{
+    const bool wanted[3] = { vertex, texCoord, color };
+    for (int i = 0; i < 3; ++i) {
+        if (arrays_[i] == int8_t(wanted[i]))
+            continue;
+        Flush();
+        if (wanted[i])
+            glEnableClientState(kArrays[i]);
+        else
+            glDisableClientState(kArrays[i]);
+        arrays_[i] = int8_t(wanted[i]);
+    }
+}
+
+void GLState::LoadModelView(const Matrix4& matrix)
+{
+    SelectModelView();
+    if (modelViewKnown_ && modelView_.m == matrix.m)
+        return;
+    glLoadMatrixf(matrix.data());
+    modelView_ = matrix;
+    modelViewKnown_ = true;
+}
+
+void GLState::SelectModelView()
+{
+    if (matrixMode_ != 0) {
+        glMatrixMode(GL_MODELVIEW);
+        matrixMode_ = 0;
+    }
+}
+
+void GLState::SelectProjection()
+{
+    Flush();
+    if (matrixMode_ != 1) {
+        glMatrixMode(GL_PROJECTION);
+        matrixMode_ = 1;
+    }
+}
+
+void GLState::Viewport(int x, int y, int width, int height)
+{
+    if (viewport_[0] == x && viewport_[1] == y && viewport_[2] == width && viewport_[3] == height)
+        return;
+    Flush();
+    glViewport(x, y, width, height);
+    viewport_[0] = x;
+    viewport_[1] = y;
+    viewport_[2] = width;
+    viewport_[3] = height;
+}
+
+void GLState::PrepareDirectDraw(const Matrix4& modelView)
+{
+    Flush();
+    LoadModelView(modelView);
+    ApplyColor();
+}
+
+void GLState::PrepareDirectDraw()
+{
+    Flush();
+    ApplyColor();
+}
+
+void GLState::DrawArrays(unsigned mode, int first, int count)
+{
+    glDrawArrays(mode, first, count);
+    ++counters.draws;
+    if (arrays_[2] != 0)
+        glColorKnown_ = false;
+}
+
+void GLState::BeginBatch() { ++batchDepth_; }
+
+void GLState::EndBatch()
+{
+    if (batchDepth_ > 0)
+        --batchDepth_;
+    if (batchDepth_ == 0)
+        Flush();
+}
+
+void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip)
+{
+    if (!batch_.empty() && texture != batchTexture_)
+        Flush();
+    BindTexture(texture);
+    batchTexture_ = texture;
+    // The strip's two triangles as the driver splits them: (0, 1, 2) and
+    // (2, 1, 3), so each keeps its winding and its vertex order.
+    static constexpr int kOrder[6] = { 0, 1, 2, 2, 1, 3 };
+    const float* m = matrix.data();
+    float transformed[4][3];
+    for (int v = 0; v < 4; ++v) {
+        const float x = strip[v * 5], y = strip[v * 5 + 1], z = strip[v * 5 + 2];
+        for (int r = 0; r < 3; ++r)
+            transformed[v][r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+    }
+    size_t at = batch_.size();
+    batch_.resize(at + 6 * kBatchFloats);
+    float* out = batch_.data() + at;
+    for (int i : kOrder) {
+        std::memcpy(out, transformed[i], sizeof(transformed[i]));
+        out[3] = strip[i * 5 + 3];
+        out[4] = strip[i * 5 + 4];
+        std::memcpy(out + 5, color_, sizeof(color_));
+        out += kBatchFloats;
+    }
+}
+
+void GLState::Flush()
+{
+    if (batch_.empty())
+        return;
+    // Cleared before drawing: the calls below come back here.
+    std::vector<float> vertices;
+    vertices.swap(batch_);
+    LoadModelView(Matrix4::Identity());
+    ClientArrays(true, true, true);
+    glVertexPointer(3, GL_FLOAT, kBatchStride, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, kBatchStride, vertices.data() + 3);
+    glColorPointer(4, GL_FLOAT, kBatchStride, vertices.data() + 5);
+    // The current colour is left undefined by a draw with a colour array.
+    DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));
+    vertices.clear();
+    vertices.swap(batch_); // keeps the capacity for the next batch
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/render/Matrix.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the OpenGL context current on the calling thread is known to hold,
+// so that calls setting a state to the value it already has are skipped
+// (each such call costs a driver revalidation, more so while a second,
+// sharing context exists). Every thread that draws or builds textures has
+// its own record, since it has its own context.
+//
+// The record is forgotten, so that the next call of each kind goes to the
+// driver again, wherever the context may have changed behind it: a context
+// switch, the default state being applied, the context being made anew.
+// Deleting a texture on any thread makes every thread forget its bound
+// texture, since a deleted name can come back for a new texture.
+//
+// The record also gathers runs of textured quads (a batch) while a run is
+// open: quads that share texture and state are kept with their vertices
+// transformed on the CPU and their colour per vertex, and go out as one
+// draw as soon as anything they depend on changes (a state, the projection
+// or viewport, a texture's pixels), before any other draw, and when the run
+// is closed. The drawing order is therefore the order of the requests.
+class GLState {
+public:
+    enum Cap { Blend, CullFace, AlphaTest, Texture2D, kCapCount };
+
+    // The calling thread's record.
+    static GLState& Get();
+    // Deleted texture names: every thread's bound texture is forgotten.
+    static void NoteTexturesDeleted();
+
+    // Forgets everything known (the batch must be empty or drawn first).
+    void Forget();
+
+    void BindTexture(uint32_t name);
+    void Enable(Cap cap, bool on);
+    void BlendFunc(unsigned source, unsigned destination);
+    void FrontFace(unsigned mode);
+    // The current colour: given to direct draws, and to the quads of a
+    // batch per vertex.
+    void Color(float r, float g, float b, float a);
+    void ClientArrays(bool vertex, bool texCoord, bool color);
+    // Loads the model-view matrix (selecting it) unless it holds it already.
+    void LoadModelView(const Matrix4& matrix);
+    void SelectModelView();
+    // Selects the projection matrix (drawing the batch first, since the
+    // projection is about to change).
+    void SelectProjection();
+    void Viewport(int x, int y, int width, int height);
+
+    // Before a draw made directly with GL: the batch goes out first, the
+    // model-view matrix and the current colour are brought up to date.
+    void PrepareDirectDraw(const Matrix4& modelView);
+    // The same for code that draws with whatever model-view matrix GL holds.
+    void PrepareDirectDraw();
+    // glDrawArrays, remembering that a colour array leaves the current
+    // colour undefined.
+    void DrawArrays(unsigned mode, int first, int count);
+    // Before the pixels of a texture change, a texture goes, the buffer is
+    // cleared, shown or read: the batch goes out.
+    void Flush();
+
+    // Opens or closes a run in which textured quads are batched; runs nest
+    // and closing the outermost draws what is pending.
+    void BeginBatch();
+    void EndBatch();
+    bool Batching() const { return batchDepth_ > 0; }
+    // One quad of a surface block (four vertices of x, y, z, u, v in the
+    // order of a triangle strip) through the matrix, with the current colour
+    // and state, into the batch.
+    void AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip);
+
+    // Calls that reached the driver (counted for tests and benchmarks).
+    struct Counters {
+        uint64_t binds = 0;
+        uint64_t draws = 0;
+    };
+    Counters counters;
+
+private:
+    GLState();
+    void ApplyColor();
+
+    static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+    uint32_t texture_ = kUnknown;
+    uint64_t deletionsSeen_ = 0;
+    int8_t caps_[kCapCount];
+    unsigned blendSource_ = kUnknown, blendDestination_ = kUnknown;
+    unsigned frontFace_ = kUnknown;
+    int8_t arrays_[3];
+    float color_[4] = { 1, 1, 1, 1 };
+    float glColor_[4] = {};
+    bool glColorKnown_ = false;
+    Matrix4 modelView_;
+    bool modelViewKnown_ = false;
+    int matrixMode_ = -1; // 0 model-view, 1 projection
+    int viewport_[4] = { -1, -1, -1, -1 };
+
+    int batchDepth_ = 0;
+    uint32_t batchTexture_ = 0;
+    std::vector<float> batch_; // x, y, z, u, v, r, g, b, a per vertex
+};

@@ -1,0 +1,183 @@
+#include "engine/Surface.h"
+#include "engine/render/GLState.h"
+#include "engine/render/OpenGLRender.h"
+#include "engine/render/Textures.h"
+#include "tests/engine/GLTestSupport.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using gltest::Rgba;
+
+struct GLStateTest : gltest::RenderFixture {
+    static GLState& State() { return GLState::Get(); }
+
+    void Draw(const ENG_Surface* surface, float x, float y, ENG_BlendState blend = {}, TransformParams t = {})
+    {
+        t.x = x;
+        t.y = y;
+        render->ApplyTransform(t);
+        blend.type = surface->Type();
+        render->SetBlending(blend);
+        render->DrawSurface(surface);
+    }
+
+    static std::vector<uint8_t> ReadAll()
+    {
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+};
+
+TEST_F(GLStateTest, BindsOnlyWhenTheTextureChangesAndAgainAfterAContextSwitch)
+{
+    auto red = gltest::MakeSolidSurface(16, 16, Rgba(255, 0, 0, 255));
+    auto green = gltest::MakeSolidSurface(16, 16, Rgba(0, 255, 0, 255));
+    Draw(red.get(), 0, 0);
+    uint64_t binds = State().counters.binds;
+    for (int i = 0; i < 4; ++i)
+        Draw(red.get(), float(20 * i), 0);
+    EXPECT_EQ(State().counters.binds, binds);
+    Draw(green.get(), 0, 20);
+    Draw(red.get(), 20, 20);
+    Draw(green.get(), 40, 20);
+    EXPECT_EQ(State().counters.binds, binds + 3);
+    // The context may have changed: what was bound is not trusted.
+    ASSERT_TRUE(render->window->MakeMainContextCurrent());
+    Draw(green.get(), 60, 20);
+    EXPECT_EQ(State().counters.binds, binds + 4);
+    EXPECT_PIXEL_NEAR(ReadPixel(68, 28), 0, 255, 0, 1);
+    EXPECT_PIXEL_NEAR(ReadPixel(28, 28), 255, 0, 0, 1);
+}
+
+TEST_F(GLStateTest, ANameDeletedOnTheLoaderContextAndMadeAgainIsBoundAgain)
+{
+    auto surface = gltest::MakeSolidSurface(16, 16, Rgba(255, 0, 0, 255));
+    Draw(surface.get(), 10, 10);
+    EXPECT_PIXEL_NEAR(ReadPixel(18, 18), 255, 0, 0, 1);
+    const uint32_t name = surface->blocks.textures[0];
+
+    // The loader deletes the texture and makes a new one under the same
+    // name on its own context (a driver may hand a freed name out again).
+    std::thread loader([&] {
+        ASSERT_TRUE(render->window->MakeSecondContextCurrent());
+        ENG_Textures::Delete(1, &name);
+        std::vector<uint32_t> blue(16 * 16, Rgba(0, 0, 255, 255));
+        EXPECT_TRUE(ENG_Textures::Upload(name, 16, 16, ENG_Textures::Format::RGBA,
+            ENG_Textures::PixelType::UnsignedByte, blue.data()));
+        ENG_Textures::Finish();
+        render->window->ReleaseCurrentContext();
+    });
+    loader.join();
+    // No context switch on this thread: only the deletion tells the main
+    // context's record that its bound name now means another texture.
+    Draw(surface.get(), 40, 10);
+    EXPECT_PIXEL_NEAR(ReadPixel(48, 18), 0, 0, 255, 1);
+}
+
+TEST_F(GLStateTest, BatchedDrawingGivesTheSamePixelsWithFewerDraws)
+{
+    auto sprite = gltest::MakeSurface(24, 24, [] {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return p;
+    }());
+    auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
+    auto opaque = gltest::MakeSolidSurface(30, 30, Rgba(40, 90, 200, 255), ENG_OPAQUE);
+
+    // A scene that mixes runs that batch with everything that breaks them.
+    std::vector<std::function<void()>> scene;
+    for (int i = 0; i < 12; ++i) {
+        scene.push_back([&, i] {
+            ENG_BlendState blend;
+            blend.transparency = uint8_t(120 + i * 10);
+            blend.tintG = uint8_t(255 - i * 8);
+            TransformParams t;
+            t.angleZ = float(i * 29);
+            t.scaleX = 1.0f + float(i % 3) * 0.3f;
+            t.mirrorX = blend.mirrorX = i % 4 == 1;
+            t.hotSpotX = t.hotSpotY = -12;
+            Draw(sprite.get(), float(30 + i * 21), float(40 + (i % 5) * 13), blend, t);
+        });
+    }
+    scene.push_back([&] { Draw(opaque.get(), 100, 100); });
+    scene.push_back([&] {
+        ENG_BlendState additive;
+        additive.blendMode = 1;
+        Draw(sprite.get(), 110, 110, additive);
+    });
+    scene.push_back([&] { Draw(other.get(), 120, 105); });
+    scene.push_back([&] { render->FillRectangle(200, 30, 30, 150, 90, 190, 130, 160); });
+    scene.push_back([&] { Draw(sprite.get(), 160, 100); });
+    scene.push_back([&] {
+        render->PushModelView();
+        render->BlitRegion(sprite.get(), 4, 4, 10, 10);
+    });
+    scene.push_back([&] { Draw(sprite.get(), 170, 120); });
+    scene.push_back([&] { Draw(other.get(), 200, 150); });
+    scene.push_back([&] { Draw(other.get(), 215, 160); });
+
+    auto drawScene = [&](bool batched) {
+        ResetView(0.2f, 0.1f, 0.3f);
+        uint64_t draws = State().counters.draws;
+        if (batched)
+            render->BeginBatch();
+        for (auto& step : scene)
+            step();
+        if (batched)
+            render->EndBatch();
+        return State().counters.draws - draws;
+    };
+    uint64_t directDraws = drawScene(false);
+    std::vector<uint8_t> direct = ReadAll();
+    uint64_t batchedDraws = drawScene(true);
+    std::vector<uint8_t> batched = ReadAll();
+
+    // Vertices placed on the CPU round differently from the driver's own
+    // transform in the last bit: a rotated or scaled edge may sample its
+    // texture a hair apart. Nothing else may change.
+    size_t differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+        int d = std::abs(int(direct[i]) - int(batched[i]));
+        worst = std::max(worst, d);
+        differing += d != 0 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, 20u);
+    EXPECT_EQ(directDraws, scene.size());
+    // The sprites go out in seven runs, broken where a mirrored one turns
+    // the front face; then one draw for each piece in between, and the last
+    // two pictures share one.
+    EXPECT_EQ(batchedDraws, 7u + 8u);
+}
+
+TEST_F(GLStateTest, QuadsWaitingInTheBatchKeepThePixelsTheirTextureHadWhenDrawn)
+{
+    auto surface = gltest::MakeSolidSurface(16, 16, Rgba(255, 0, 0, 255), ENG_OPAQUE);
+    render->BeginBatch();
+    Draw(surface.get(), 10, 10);
+    std::vector<uint32_t> blue(16 * 16, Rgba(0, 0, 255, 255));
+    ASSERT_TRUE(ENG_Textures::UpdateRegion(surface->blocks.textures[0], 0, 0, 16, 16, ENG_Textures::Format::RGBA,
+        ENG_Textures::PixelType::UnsignedByte, blue.data()));
+    Draw(surface.get(), 40, 10);
+    render->EndBatch();
+    EXPECT_PIXEL_NEAR(ReadPixel(18, 18), 255, 0, 0, 1);
+    EXPECT_PIXEL_NEAR(ReadPixel(48, 18), 0, 0, 255, 1);
+}
+
+} // namespace
