@@ -1,6 +1,7 @@
 #include "app/EntryPoint.h"
 
 #include "app/BaseResources.h"
+#include "app/FramePacer.h"
 #include "app/GameEngineHost.h"
 #include "app/Loader.h"
 #include "app/MainLoader.h"
@@ -16,6 +17,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
+#include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "menus/Score.h"
@@ -206,6 +208,11 @@ int TindervaleMain(int argc, char** argv)
     ENG_Input* input = engine->input;
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
+    // The logo and loading screens change little from frame to frame: they
+    // are drawn at the display's rate (60 a second without a display), and
+    // each frame is finished before the next, so that the driver's queue
+    // does not grow while the loader thread keeps the machine busy.
+    FramePacer loadingPacer(engine->window->RefreshRate());
     while (!input->quit && !board->IsExit()) {
         if (g_observer)
             g_observer->OnPassStart(!loadingFinished);
@@ -237,6 +244,8 @@ int TindervaleMain(int argc, char** argv)
             RunLoaderFrame(*loader);
             loader->Render();
             PresentFrame(engine, true);
+            ENG_Textures::Finish();
+            loadingPacer.Wait();
             if (firstLoadingFrame) {
                 firstLoadingFrame = false;
                 engine->window->OnLoadingStep();

@@ -57,6 +57,9 @@ public:
     virtual bool CreateOSWindow() = 0;
     virtual bool SetMode(const WindowParams& params) = 0;
     virtual void SetTitle(const std::wstring& title) = 0;
+    // Frames per second of the display the window is on; 0 when unknown
+    // (no real display).
+    virtual int RefreshRate() { return 0; }
 
     // Creates the system window (finalising an earlier one first).
     bool Init(const WindowParams& params, WindowEventsListener* newListener);

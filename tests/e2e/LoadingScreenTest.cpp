@@ -9,6 +9,7 @@
 
 #include <array>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -83,6 +84,32 @@ TEST(LoadingScreen, ShowsBothLogosThenTheProgressPictureWithItsIndicator)
     for (int x = 312; x < 712; ++x)
         lit += progress.AtDesign(x, 600)[0] > 150 ? 1 : 0;
     EXPECT_GT(lit, 20);
+}
+
+TEST(LoadingScreen, IsDrawnAtTheDisplayRateNotAsFastAsTheMachineCan)
+{
+    // The game's clock hardly moves and nothing else waits between passes:
+    // only the loading screen's own pacing (60 a second offscreen) spaces
+    // the frames.
+    e2e::Game game;
+    game.frameMs = 1;
+    game.passSleepMs = 0;
+    static std::chrono::steady_clock::time_point first;
+    game.At(e2e::LoadingFrame(10), [](e2e::Pass&) { first = std::chrono::steady_clock::now(); });
+    game.At(e2e::LoadingFrame(70), [](e2e::Pass& pass) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
+        LogLine("Test: 60 loading passes took " + std::to_string(ms.count()) + " ms");
+        pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    int line = e2e::FindLine(log, "Test: 60 loading passes took ");
+    ASSERT_GE(line, 0) << run.Describe();
+    long ms = std::atol(log[size_t(line)].substr(log[size_t(line)].find("took ") + 5).c_str());
+    // 60 frames at 60 a second take a second (less some slack for the
+    // clock's whole milliseconds); unpaced they take a few milliseconds each.
+    EXPECT_GE(ms, 60 * 15) << log[size_t(line)];
 }
 
 } // namespace
