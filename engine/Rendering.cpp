@@ -1,5 +1,7 @@
 #include "engine/Rendering.h"
 
+#include "engine/render/Render.h"
+
 #include <algorithm>
 
 void Rendering::Add(ENG_RenderingObject* object, int layer)
@@ -35,6 +37,13 @@ void Rendering::RenderLayer(int layer)
             break;
         }
     }
+    // Runs of pictures with the same texture and state go to the driver as
+    // one draw, in the order of the list; what is left goes out at the end
+    // of the layer.
+    ENG_Render* render = ENG_Render::Current();
+    OpenGLRender* gl = render && render->IsReady() ? render->backEnd : nullptr;
+    if (gl)
+        gl->BeginBatch();
     // By index: an object drawn here may add or remove objects of this layer
     // on this thread (the lock is recursive); the walk then stays in bounds.
     for (size_t i = 0; i < list.size(); ++i) {
@@ -42,6 +51,8 @@ void Rendering::RenderLayer(int layer)
         if (object->show)
             object->Render();
     }
+    if (gl)
+        gl->EndBatch();
 }
 
 std::vector<ENG_RenderingObject*> Rendering::Snapshot(int layer)
