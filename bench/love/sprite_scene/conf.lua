@@ -1,0 +1,13 @@
+function love.conf(t)
+    t.identity = "tv_bench_sprite_scene"
+    t.window.title = "sprite scene"
+    t.window.width = 1024
+    t.window.height = 768
+    t.window.vsync = 0
+    t.window.msaa = 0
+    t.modules.audio = false
+    t.modules.sound = false
+    t.modules.joystick = false
+    t.modules.physics = false
+    t.modules.video = false
+end
