@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -128,6 +135,44 @@ TEST(BadData, UnwritableSaveFolderIsReportedOnStderr)
     EXPECT_NE(run.err.find("!Warning: Cannot write the players file " + save + "users.xml"), std::string::npos)
         << run.Describe();
     EXPECT_FALSE(fs::exists(save + "users.xml"));
+}
+
+} // namespace
+
+namespace {
+
+// The game binary itself (not the test harness) under the sanitizers: a
+// clean run ended by SIGTERM exits 0 with no sanitizer report.
+TEST(GameBinary, ACleanRunExitsZeroWithNoSanitizerReport)
+{
+    e2e::Sandbox box;
+    const std::string err = box.Root() + "/stderr.txt";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", box.Home().c_str(), 1);
+        setenv("XDG_DATA_HOME", box.DataHome().c_str(), 1);
+        std::string program = std::string(TV_BINARY_DIR) + "/tindervale";
+        std::string resources = box.Resources();
+        execl(program.c_str(), program.c_str(), resources.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    const std::string log = box.SaveFolder() + "sysdebug.log";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (test::ReadFile(log).find("Game: StartGame") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string report = test::ReadFile(err);
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+    EXPECT_EQ(report.find("ERROR: "), std::string::npos) << report;
+    EXPECT_NE(test::ReadFile(log).find("Finalizing: Close application."), std::string::npos);
 }
 
 } // namespace

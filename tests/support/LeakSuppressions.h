@@ -1,16 +1,4 @@
 #pragma once
 
-// The leak checker's suppressions of a program that opens a window:
-// allocations that the system's window and graphics libraries keep until the
-// process ends are not leaks of ours. Defines the program's one hook, so
-// exactly one source file of a program includes this.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2\n"
-           "leak:swrast_dri\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libglapi\n";
-}
+// The test programs carry the game's own leak suppressions.
+#include "app/LeakSuppressions.h"

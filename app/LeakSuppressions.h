@@ -1,0 +1,19 @@
+#pragma once
+
+// The leak checker's suppressions of a program that opens a window:
+// allocations that the system's window and graphics libraries keep until the
+// process ends are not leaks of ours (SDL keeps a 104-byte block of its video
+// set-up; the software GL driver and its compiler keep their caches).
+// Defines the program's one hook, so exactly one source file of a program
+// includes this: the game's main() and the test programs' main() share it,
+// so the sanitizer build of the game is checked exactly like its tests.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libSDL2\n"
+           "leak:swrast_dri\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libglapi\n";
+}
