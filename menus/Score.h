@@ -17,6 +17,8 @@ public:
         int& counter = values[name];
         counter = assign ? value : counter + value;
     }
+    // A random-click penalty started.
+    void OnRandomClickPenalty() { ChangeIndexValue("RandomClickPenalty", 1, true, false); }
     int GetIndexValue(const std::string& name) const
     {
         auto found = values.find(name);

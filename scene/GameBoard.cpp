@@ -308,10 +308,8 @@ void GameBoard::OnEnterLevel()
 {
     fadeOutPending = true;
     listener.ResetHintAndPenalty();
-    if (gui) {
-        gui->overlayNode = nullptr;
-        gui->overlayAlpha = 0;
-    }
+    if (gui)
+        gui->ResetAdditiveOverlay();
     WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
     if (enteringLevel) {
         if (inventory) {

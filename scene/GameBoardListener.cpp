@@ -374,6 +374,8 @@ void GameBoardListener::Update(bool blocked)
     if (quest)
         quest->Update();
 
+    if (gui)
+        gui->OnCursorFrame();
     if (gui && mainCamera)
         gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
 

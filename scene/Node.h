@@ -3,6 +3,7 @@
 #include "engine/Entity2d.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tinyxml2 {
@@ -112,6 +113,10 @@ public:
 
     static bool IsValidLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
 
+    // A token that lives exactly as long as this node; a NodeHandle holds
+    // it weakly to notice the node's deletion.
+    std::weak_ptr<const bool> LifeToken() const { return life_; }
+
     CEngineLib* engine = nullptr;
     ENG_Entity2d entity;
     float x = 0.0f;
@@ -140,6 +145,10 @@ public:
     bool mirrorX = false;
     bool mirrorY = false;
 
+private:
+    // Every node, copies included, has its own token.
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
+
 protected:
     // For Clone: the shared attributes, z one step up, no name or file, a
     // fresh entity, not registered.
@@ -153,3 +162,23 @@ protected:
 // Whether the name asks for per-pixel hits: not empty and not beginning
 // with "t_".
 bool NameHasHitMask(const std::string& name);
+
+// A reference to a node that can be kept across frames: it answers null
+// once the node was deleted (a level change, a closed zoom zone).
+class NodeHandle {
+public:
+    NodeHandle() = default;
+    explicit NodeHandle(Node* target) { Reset(target); }
+    void Reset(Node* target = nullptr)
+    {
+        node_ = target;
+        life_ = target ? target->LifeToken() : std::weak_ptr<const bool>();
+    }
+    // The node, or null when none was given or it is gone.
+    Node* Get() const { return node_ && !life_.expired() ? node_ : nullptr; }
+    bool Refers(const Node* target) const { return target && Get() == target; }
+
+private:
+    Node* node_ = nullptr;
+    std::weak_ptr<const bool> life_;
+};

@@ -2,6 +2,7 @@
 
 #include "app/BaseResources.h"
 #include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
@@ -15,6 +16,7 @@
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "scene/ImageNode.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTooltip.h"
 
@@ -135,6 +137,7 @@ void BaseGUI::Update()
     }
     debugTextEntity.text = debugText;
     debugTextEntity.show = HasVisibleText(debugText) ? 1 : 0;
+    StepAdditiveOverlay();
     OnUpdate();
 }
 
@@ -279,22 +282,172 @@ void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipB
     }
 }
 
-void BaseGUI::StartAdditiveOverlay(Node* node)
+bool AdditiveFade::Runs(int from, int to, int time, const Node* target) const
 {
-    overlayNode = node;
-    overlayAlpha = 255;
+    if (start != from || end != to || duration != time)
+        return false;
+    return !target || node.Refers(target);
 }
 
-void BaseGUI::FadeOutAdditiveOverlay(int alpha, bool reset)
+void AdditiveFade::Step(float frameMs)
 {
-    overlayAlpha = alpha;
-    if (reset || alpha == 0)
-        overlayNode = nullptr;
+    if (alpha == end)
+        return;
+    if (Node* followed = node.Get()) {
+        if (followed->layer != layer || !followed->visible || !followed->enabled) {
+            Clear();
+            return;
+        }
+    } else if (alpha > 0 || end > 0) {
+        // The node was deleted meanwhile (or never given): nothing to follow.
+        Clear();
+        return;
+    }
+    elapsed += frameMs;
+    if (elapsed >= float(duration))
+        alpha = end;
+    else
+        alpha = start + int(elapsed * float(end - start) / float(duration));
+}
+
+void BaseGUI::StartAdditiveOverlay(Node* node)
+{
+    if (!node)
+        return;
+    ENG_Surface* picture = nullptr;
+    bool hasOver = false;
+    if (auto* image = dynamic_cast<ImageNode*>(node); image && image->hoverPicture) {
+        picture = image->hoverPicture.get();
+        hasOver = true;
+    } else {
+        picture = node->GetSurface();
+    }
+    if (!picture)
+        return;
+
+    // Init keeps the layer but not the z the layer's list was sorted by.
+    const int keptZ = overlayEntity.zOrder;
+    overlayEntity.Init();
+    overlayEntity.zOrder = keptZ;
+    PlaceOverlay(node->layer, node->GetZ() + 1);
+    overlayEntity.surface = picture;
+    // Blended whatever the picture's own kind: an opaque picture is added
+    // (or laid over) at the highlight's alpha all the same.
+    overlayEntity.type = 202;
+    overlayEntity.SetPosition(node->GetPosX(), node->GetPosY(), node->GetZ() + 1);
+    overlayEntity.SetAngleXYZ(0.0f, 0.0f, node->GetAngleZ());
+    overlayEntity.SetMirror(node->mirrorX, node->mirrorY);
+    overlayEntity.SetHotSpot(node->GetHotSpotX(), node->GetHotSpotY());
+    overlayEntity.show = 1;
+    overlayEntity.transparency = 1;
+
+    VarDB* settings = VarDB::Instance();
+    overlayAdditive = !hasOver;
+    overlayEntity.blendMode = overlayAdditive ? 1 : 0;
+    overlayFullAlpha = hasOver ? 255 : std::clamp(settings->GetInt("AdditiveTransparency", 130), 0, 255);
+    const int appear = settings->GetInt("AdditiveAppearTime", 0);
+    if (overlay.Runs(1, overlayFullAlpha, appear, node))
+        return;
+    overlay.start = 1;
+    overlay.end = overlayFullAlpha;
+    overlay.elapsed = 0.0f;
+    overlay.duration = appear;
+    overlay.alpha = 1;
+    overlay.node.Reset(node);
+    overlay.layer = node->layer;
+    if (appear <= 0 || overlayFullAlpha == 1)
+        overlay.alpha = overlayFullAlpha;
+}
+
+void BaseGUI::FadeOutAdditiveOverlay(int /*alpha*/, bool reset)
+{
+    if (reset) {
+        ResetAdditiveOverlay();
+        return;
+    }
+    const int fadeTime = VarDB::Instance()->GetInt("AdditiveFadeTime", 0);
+    if (overlay.Runs(overlayFullAlpha, 0, fadeTime, nullptr))
+        return;
+    overlay.start = overlayFullAlpha;
+    overlay.end = 0;
+    overlay.elapsed = 0.0f;
+    overlay.duration = fadeTime;
+    overlay.alpha = overlayFullAlpha;
+    if (fadeTime <= 0 || overlayFullAlpha == 0)
+        overlay.alpha = 0;
+}
+
+void BaseGUI::PlaceOverlay(int layer, int z)
+{
+    if (overlayEntity.layer == layer && overlayEntity.zOrder == z)
+        return;
+    // The render layer keeps its list in z order from the insertion on: the
+    // entity joins it with its z already set.
+    ENG_Entity2dManager* entities = Entities();
+    if (entities && overlayEntity.manager)
+        entities->Delete(&overlayEntity);
+    overlayEntity.zOrder = z;
+    if (entities)
+        entities->Add(&overlayEntity, layer);
+    else
+        overlayEntity.layer = layer;
+}
+
+void BaseGUI::ResetAdditiveOverlay()
+{
+    overlay.Clear();
+    overlayEntity.show = 0;
+}
+
+void BaseGUI::StepAdditiveOverlay()
+{
+    float frameMs = frameTimeOverride;
+    if (frameMs < 0.0f) {
+        CEngineLib* engine = CEngineLib::Peek();
+        frameMs = engine && engine->render ? float(engine->render->GetFrameDelta()) : 0.0f;
+    }
+    overlay.Step(frameMs);
+    Node* node = overlay.node.Get();
+    if (overlay.alpha > 0 && node) {
+        PlaceOverlay(node->layer, node->GetZ() + 1);
+        overlayEntity.SetPosition(node->GetPosX(), node->GetPosY(), node->GetZ() + 1);
+        overlayEntity.SetHotSpot(node->GetHotSpotX(), node->GetHotSpotY());
+        overlayEntity.SetAngleXYZ(0.0f, 0.0f, node->GetAngleZ());
+        overlayEntity.SetScale(node->GetScaleX(), node->GetScaleY());
+        overlayEntity.transparency = uint8_t(std::clamp(overlay.alpha, 0, 255));
+        overlayEntity.show = 1;
+    } else {
+        overlay.node.Reset();
+        overlayEntity.show = 0;
+    }
+}
+
+void BaseGUI::Suspend()
+{
+    ++suspendDepth;
+    if (suspendState == kRunning)
+        suspendState = kSuspended;
+}
+
+void BaseGUI::Unsuspend()
+{
+    if (suspendDepth > 0)
+        --suspendDepth;
+    if (suspendState == kSuspended && suspendDepth == 0)
+        suspendState = kRunning;
+}
+
+void BaseGUI::CancelSuspension()
+{
+    if (waitFlag || IsClickPenaltyActive()) {
+        suspendState = kCancelled;
+        suspendDepth = 0;
+    }
 }
 
 void BaseGUI::OnPauseGame()
 {
-    ++pauseCount;
+    LogLine("Pause/UnPause OnPauseGame BaseGUI");
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->PauseChannel("Music");
         sound->PauseChannel("Sound");
@@ -302,13 +455,13 @@ void BaseGUI::OnPauseGame()
     if (ENG_VideoManager* videos = Videos())
         videos->PauseAll();
     TimerManager::Instance()->PauseAll();
+    Suspend();
     SetGlobalPauseFlag(true);
 }
 
 void BaseGUI::OnUnPauseGame()
 {
-    if (pauseCount > 0)
-        --pauseCount;
+    LogLine("Pause/UnPause OnUnPauseGame BaseGUI");
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->ResumeChannel("Music");
         sound->ResumeChannel("Sound");
@@ -316,5 +469,6 @@ void BaseGUI::OnUnPauseGame()
     if (ENG_VideoManager* videos = Videos())
         videos->ResumeAll();
     TimerManager::Instance()->ResumeAll();
+    Unsuspend();
     SetGlobalPauseFlag(false);
 }

@@ -2,13 +2,13 @@
 
 #include "engine/Animation.h"
 #include "engine/Entity2d.h"
+#include "scene/Node.h"
 #include "widgets/CursorKinds.h"
 
 #include <memory>
 #include <string>
 
 class ENG_Surface;
-class Node;
 
 // The rectangle a tooltip has to stay inside.
 struct TooltipBounds {
@@ -25,6 +25,28 @@ public:
     void Render() override;
 
     std::string fontName = "Default";
+};
+
+// The hover highlight's fade: the alpha moves from start to end over the
+// duration; the followed node is held by a handle, so a node deleted in
+// between is noticed and ends the highlight.
+struct AdditiveFade {
+    // Advances by the frame time (ms). The record is cleared (all alphas 0,
+    // no node) when the followed node is gone, moved to another layer, or
+    // is no longer visible or enabled.
+    void Step(float frameMs);
+    void Clear() { *this = AdditiveFade {}; }
+    // Whether a fade from start to end over the duration is under way
+    // (for the node, when one is given).
+    bool Runs(int from, int to, int time, const Node* target) const;
+
+    int alpha = 0;
+    int start = 0;
+    int end = 0;
+    float elapsed = 0.0f;
+    int duration = 0;
+    NodeHandle node;
+    int layer = 0;
 };
 
 // The game's interface overlay (cursor, tooltip, speech line, click
@@ -106,19 +128,37 @@ public:
 
     // The speech line: the text of the id in the table ("Any": a random id
     // of the table), with its sound on channel "Sound" and its voice on
-    // "Voice" ("none" or empty: none). The speech-line window comes with the
-    // in-game interface; this base plays the sound and the voice and keeps
-    // the line.
+    // "Voice" ("none" or empty: none). This base plays the sound and the
+    // voice and keeps the line; the game's GUI shows it in its window.
     virtual void ShowSay(const std::string& textId, const std::string& sound, const std::string& voice, int table);
 
-    // The hover highlight of a scene node: shown and faded in, or faded
-    // out (0, false: the normal fade-out).
+
+    // The hover highlight of a scene node: its "_over" picture in normal
+    // blending at full alpha, else its own picture added at
+    // "AdditiveTransparency" (130), fading in over "AdditiveAppearTime" ms
+    // (0). Asking again for the same node goes on with the same fade.
     virtual void StartAdditiveOverlay(Node* node);
-    virtual void FadeOutAdditiveOverlay(int alpha, bool reset);
+    // Fades the highlight out over "AdditiveFadeTime" ms (0) from its full
+    // alpha; reset: it disappears at once. The alpha is not used.
+    virtual void FadeOutAdditiveOverlay(int alpha = 0, bool reset = false);
+    // The highlight gone at once (a level change).
+    void ResetAdditiveOverlay();
 
     // The random-click penalty; this base has none.
     virtual void StartClickPenalty() {}
     virtual bool IsClickPenaltyActive() { return false; }
+
+    // Called by the board once per frame between its hover handling and
+    // the pointer's move.
+    virtual void OnCursorFrame() {}
+
+    // Suspension: menus and the pause raise the depth (state 1 from 0) and
+    // lower it again (state 0 at depth 0); switching the player cancels
+    // (state 2, depth 0) when the game was blocked or a penalty ran.
+    enum SuspendState { kRunning = 0, kSuspended = 1, kCancelled = 2 };
+    void Suspend();
+    void Unsuspend();
+    void CancelSuspension();
 
     // Pause or resume the "Music" and "Sound" channels, every video and
     // every named timer, and set or clear the global pause flag. The board
@@ -129,8 +169,7 @@ public:
     virtual void OnPauseGame();
     virtual void OnUnPauseGame();
 
-    // Asks the player whether to quit (the exit dialog comes with the
-    // in-game interface).
+    // Asks the player whether to quit.
     virtual void AskExit() {}
 
     // The wait cursor (kind 15) while the mouse is blocked and the pointer
@@ -181,9 +220,12 @@ public:
     float miniCursorOffsetY = 0.0f;
     float miniCursorScale = 0.5f;
 
-    // The hover highlight: its node and alpha.
-    Node* overlayNode = nullptr;
-    int overlayAlpha = 0;
+    // The hover highlight: its fade, full alpha and whether it adds.
+    AdditiveFade overlay;
+    int overlayFullAlpha = 255;
+    bool overlayAdditive = false;
+    // The frame time the highlight steps by; negative: the renderer's.
+    float frameTimeOverride = -1.0f;
 
     // The tooltip asked for this frame.
     bool tooltipShown = false;
@@ -192,13 +234,21 @@ public:
     int tooltipX = 0;
     int tooltipY = 0;
 
-    int pauseCount = 0;
+    // The suspension state and depth.
+    int suspendState = kRunning;
+    int suspendDepth = 0;
 
     // The last speech line asked for.
     std::string sayTextId;
     std::wstring sayText;
 
 protected:
+    // The highlight's fade step and its entity following the node.
+    void StepAdditiveOverlay();
+    // The highlight entity on the layer at z (taken out and added again
+    // when either differs).
+    void PlaceOverlay(int layer, int z);
+
     // The animation the cursor set is loaded into, and the plain cursor
     // picture (shared through the surface cache).
     ENG_Animation animationData_;

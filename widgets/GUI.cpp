@@ -2,12 +2,19 @@
 
 #include "app/BaseResources.h"
 #include "app/ResourcePaths.h"
+#include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/AnimationManager.h"
 #include "engine/EngineLib.h"
 #include "engine/Surface.h"
+#include "engine/window/Window.h"
+#include "menus/Score.h"
+#include "scene/GameBoard.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetShowSay.h"
+
+#include <cmath>
 
 namespace {
 
@@ -18,7 +25,17 @@ void ShowPicture(ENG_Entity2d& entity, ENG_Surface* surface)
     entity.type = surface->Type();
 }
 
+bool WindowShown(WidgetManager* windows, const char* name)
+{
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
 } // namespace
+
+GUI::GUI() = default;
+
+GUI::~GUI() = default;
 
 void GUI::Init()
 {
@@ -44,14 +61,121 @@ void GUI::Init()
     } else if (plainCursor_) {
         ShowPicture(mainCursor, plainCursor_.get());
     }
+
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->HasTimer(kPenaltyTimer))
+        timers->AddTimer(kPenaltyTimer, false);
+    flashDelay = VarDB::Instance()->GetInt("PenaltySystemCursorFlashDelay", 50);
 }
+
+void GUI::Release() {}
 
 void GUI::OnUpdate()
 {
+    StepPenalty();
     if (tooltipShown)
         return;
     WidgetManager* windows = WidgetManager::Peek();
     if (WidgetBase* tooltip = windows ? windows->FindWidget("Tooltip") : nullptr)
         if (tooltip->shown)
             tooltip->HideNow();
+}
+
+void GUI::ShowSay(const std::string& textKey, const std::string& sound, const std::string& voice, int table)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    auto* line = dynamic_cast<WidgetShowSay*>(windows ? windows->FindWidget("ShowSay") : nullptr);
+    if (!line)
+        return;
+    line->ShowText(textKey, sound, voice, table);
+    line->RequestShow(false);
+}
+
+float GUI::PenaltySwing(double t)
+{
+    const double u = t / 100.0;
+    return float(30.0 + 160.0 * std::exp(-0.15 * u) * std::sin(u));
+}
+
+void GUI::StartClickPenalty()
+{
+    if (!penaltyActive) {
+        Score::Instance()->OnRandomClickPenalty();
+        suspendState = kRunning;
+        suspendDepth = 0;
+    }
+    if (suspendState == kCancelled)
+        return;
+    VarDB* settings = VarDB::Instance();
+    penaltyActive = true;
+    penaltyAlpha = settings->GetInt("PenaltyMouseTransparency", 130);
+    penaltyDuration = double(settings->GetInt("PenaltyTimeDelay", 3000));
+}
+
+void GUI::EndPenalty()
+{
+    penaltyActive = false;
+    mainCursor.SetAngleXYZ(0.0f, 0.0f, 0.0f);
+    mainCursor.transparency = 255;
+    TimerManager::Instance()->StopTimer(kPenaltyTimer);
+    systemCursorVisible = true;
+}
+
+void GUI::StepPenalty()
+{
+    if (!penaltyActive) {
+        systemCursorVisible = true;
+        ApplySystemCursorVisibility();
+        return;
+    }
+    TimerManager* timers = TimerManager::Instance();
+    Timer* timer = timers->GetTimer(kPenaltyTimer);
+    if (!timer)
+        timer = timers->AddTimer(kPenaltyTimer, false);
+    if (!timer->running) {
+        timers->StartTimer(kPenaltyTimer);
+        timer->elapsed = 0;
+        timer->paused = false;
+        timer->pausedByPauseAll = false;
+        systemCursorVisible = false;
+        lastFlash = 0;
+        flashDelay = VarDB::Instance()->GetInt("PenaltySystemCursorFlashDelay", 50);
+    }
+    const int64_t t = timer->elapsed;
+    if (suspendState == kRunning) {
+        timer->paused = false;
+        timer->pausedByPauseAll = false;
+        mainCursor.SetAngleXYZ(0.0f, 0.0f, PenaltySwing(double(t)));
+        mainCursor.transparency = uint8_t(std::clamp(penaltyAlpha, 0, 255));
+        if (useSystemCursor && uint32_t(t) - lastFlash > uint32_t(flashDelay)) {
+            systemCursorVisible = !systemCursorVisible;
+            lastFlash = uint32_t(t);
+        }
+    } else {
+        timer->paused = true;
+        mainCursor.SetAngleXYZ(0.0f, 0.0f, 0.0f);
+        mainCursor.transparency = 255;
+        systemCursorVisible = true;
+    }
+    if (penaltyDuration <= double(t) || suspendState == kCancelled)
+        EndPenalty();
+    ApplySystemCursorVisibility();
+}
+
+void GUI::ApplySystemCursorVisibility()
+{
+    if (!useSystemCursor)
+        return;
+    CEngineLib* engine = CEngineLib::Peek();
+    if (engine && engine->window)
+        engine->window->SetCursorVisible(systemCursorVisible, true);
+}
+
+void GUI::OnPauseGame()
+{
+    BaseGUI::OnPauseGame();
+    WidgetManager* windows = WidgetManager::Peek();
+    if (!windows || WindowShown(windows, "MainMenu") || WindowShown(windows, "WindowPauseMenu"))
+        return;
+    windows->ShowWidget("WindowPauseMenu", true);
 }

@@ -3,34 +3,55 @@
 #include "app/SingletonTemplate.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 
-// The queue of messages shown to the player one at a time ("NoSoundCard",
-// "BrokenUserList", ...). The message window comes with the dialogs; until
-// then the message taken from the queue is only remembered.
+class WidgetBase;
+class WidgetDialogBox;
+
+// The queue of notices ("NoSoundCard", "BrokenUserList", script errors...)
+// and windows ("WindowDifficulties") shown to the player one at a time, in
+// the order they were queued: the next entry waits until the previous one
+// is gone, counting a window as busy while it is visible, asked to show or
+// waiting out its show delay. A notice is shown by the quest effect
+// "showMessage" (the quest message box with the player's name for "%s").
+//
+// The main menu activates the queue while none of its own windows shows;
+// the queue goes inactive when it runs empty. A game without a "MainMenu"
+// window has nothing that could activate it: there the queue is always
+// active.
 class MessageDialogManager : public SingletonTemplate<MessageDialogManager> {
 public:
-    void AddMessage(const std::string& textKey) { queue.push_back(textKey); }
-    // Shows the next queued message when none is showing.
-    void Update()
-    {
-        if (!showing.empty() || queue.empty())
-            return;
-        showing = queue.front();
-        queue.pop_front();
-    }
+    struct Entry {
+        std::string text;
+        // The queued window's name; empty for a notice.
+        std::string window;
+    };
 
-    // A message box with a text ready to show; with exitOnConfirm its
-    // confirmation ends the program. The box window comes with the dialogs;
-    // until then the last box asked for is only remembered.
-    void ShowBox(const std::wstring& text, bool exitOnConfirm)
-    {
-        boxText = text;
-        boxExitOnConfirm = exitOnConfirm;
-    }
+    // Queues a notice: the text id of its message.
+    void AddMessage(const std::string& textKey) { queue.push_back(Entry { textKey, std::string() }); }
+    // Queues a window (null: nothing).
+    void AddDialog(WidgetBase* window);
+    // The per-frame step (see above).
+    void Update();
+    // The box notices are shown in (quest logic makes it once).
+    void SetMessageBox(const std::shared_ptr<WidgetBase>& box) { messageBox = box; }
+    // The quest message box "WindowMessageBox" (made on first need) shows
+    // the text as it is; with exitOnConfirm its confirmation ends the
+    // program, else it only closes.
+    void ShowBox(const std::wstring& text, bool exitOnConfirm);
+    // Whether the current entry is still on the screen (or about to be).
+    bool CurrentBusy() const;
 
-    std::deque<std::string> queue;
+    std::deque<Entry> queue;
+    bool active = false;
+    std::weak_ptr<WidgetBase> messageBox;
+    // The current entry: the message box, or a window looked up by name.
+    bool currentIsBox = false;
+    std::string currentWindow;
+    // The last box asked for.
     std::wstring boxText;
     bool boxExitOnConfirm = false;
-    std::string showing;
+    // The quest message box, once made.
+    std::shared_ptr<WidgetDialogBox> questBox;
 };

@@ -465,3 +465,21 @@ TEST_F(SoundListTest, TheDemoGamesListLoadsWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, IsSoundPlayingFollowsTheStream)
+{
+    ASSERT_EQ(sounds->AddSound("Sound", "a", Wav("a.wav", 0.5)), 0);
+    EXPECT_FALSE(sounds->IsSoundPlaying("Sound", "a")) << "not started";
+    EXPECT_FALSE(sounds->IsSoundPlaying("Sound", "none")) << "unknown sound";
+    EXPECT_FALSE(sounds->IsSoundPlaying("Nowhere", "a")) << "unknown channel";
+    ASSERT_EQ(sounds->PlaySound("Sound", "a"), 0);
+    EXPECT_TRUE(sounds->IsSoundPlaying("Sound", "a"));
+    ASSERT_EQ(sounds->PauseSound("Sound", "a"), 0);
+    EXPECT_TRUE(sounds->IsSoundPlaying("Sound", "a")) << "paused before its end";
+    ASSERT_EQ(sounds->StopSound("Sound", "a"), 0);
+    EXPECT_FALSE(sounds->IsSoundPlaying("Sound", "a"));
+}
+
+} // namespace

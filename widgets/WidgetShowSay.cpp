@@ -1,0 +1,118 @@
+#include "widgets/WidgetShowSay.h"
+
+#include "app/Platform.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/TTFFontManager.h"
+#include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
+#include "scene/GameBoard.h"
+
+namespace {
+
+// A sound not playing starts where it is; one playing starts over.
+void PlayLineSound(SoundManager& sounds, const std::string& channel, const std::string& name)
+{
+    if (sounds.IsEnabled() && !sounds.IsSoundPlaying(channel, name))
+        sounds.PlaySoundNoRestart(channel, name);
+    else
+        sounds.PlaySound(channel, name);
+}
+
+} // namespace
+
+WidgetShowSay::WidgetShowSay()
+{
+    const int delay = VarDB::Instance()->GetInt("ShowSayHideDelay", 4000);
+    hideDelayMs = delay > 0 ? uint32_t(delay) : 0u;
+}
+
+WidgetShowSay::~WidgetShowSay()
+{
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->RemoveTimer(kHideTimer);
+}
+
+void WidgetShowSay::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
+{
+    WidgetBase::Init(left, top, w, h, windowLayer, windowName);
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->HasTimer(kHideTimer))
+        timers->AddTimer(kHideTimer, false);
+}
+
+void WidgetShowSay::ShowText(const std::string& key, const std::string& sound, const std::string& voice, int table)
+{
+    textKey = key;
+    if (UTFTextMap* texts = UTFTextMap::Peek()) {
+        if (key == "Any")
+            textKey = texts->GetRandomId(table);
+        text = texts->GetText(table, textKey).wide;
+    } else {
+        text.clear();
+    }
+    if (text.empty())
+        text = Platform::WideFromUtf8(textKey);
+
+    if (SoundManager* sounds = SoundManager::Peek()) {
+        PlayLineSound(*sounds, "Sound", sound);
+        PlayLineSound(*sounds, "Voice", voice);
+    }
+}
+
+void WidgetShowSay::OnShow()
+{
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->HasTimer(kHideTimer))
+        timers->AddTimer(kHideTimer, false);
+    timers->StartTimer(kHideTimer);
+    WidgetBase::OnShow();
+}
+
+void WidgetShowSay::Close()
+{
+    TimerManager::Instance()->StopTimer(kHideTimer);
+    RequestHide(false);
+}
+
+void WidgetShowSay::Update(int mouseX, int mouseY, bool mouseFree)
+{
+    WidgetBase::Update(mouseX, mouseY, mouseFree);
+    CEngineLib* engine = CEngineLib::Peek();
+    const bool pressed = engine && engine->input && engine->input->mouse[EngineMouse::Left].pressed;
+    if (pressed && HitTest(mouseX, mouseY)) {
+        Close();
+        return;
+    }
+    if (!shown)
+        return;
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->IsRunning(kHideTimer)) {
+        if (!timers->HasTimer(kHideTimer))
+            timers->AddTimer(kHideTimer, false);
+        timers->StartTimer(kHideTimer);
+        return;
+    }
+    if (timers->GetTime(kHideTimer) >= int64_t(hideDelayMs))
+        Close();
+}
+
+void WidgetShowSay::Render()
+{
+    ENG_Render* render = ENG_Render::Current();
+    if (!render || text.empty() || !isVisible)
+        return;
+    if (GameBoard* board = GameBoard::Peek())
+        board->SetBoardViewport();
+    TTF_DrawRequest request;
+    request.left = float(x);
+    request.top = float(y);
+    request.right = float(x + width);
+    request.bottom = float(y + height);
+    request.flags = TTF_ALIGN_HCENTER | TTF_ALIGN_VCENTER;
+    request.textColor = 0xffffff;
+    TTF_FontManager::Instance()->DrawText(text, fontName, request);
+}
