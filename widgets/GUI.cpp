@@ -11,6 +11,7 @@
 #include "menus/Score.h"
 #include "scene/GameBoard.h"
 #include "widgets/WidgetBase.h"
+#include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetShowSay.h"
 
@@ -35,7 +36,12 @@ bool WindowShown(WidgetManager* windows, const char* name)
 
 GUI::GUI() = default;
 
-GUI::~GUI() = default;
+GUI::~GUI()
+{
+    if (exitBox)
+        if (WidgetManager* windows = WidgetManager::Peek())
+            windows->RemoveWidget(exitBox.get());
+}
 
 void GUI::Init()
 {
@@ -68,11 +74,23 @@ void GUI::Init()
     flashDelay = VarDB::Instance()->GetInt("PenaltySystemCursorFlashDelay", 50);
 }
 
-void GUI::Release() {}
+void GUI::Release()
+{
+    exitAsked = false;
+    if (!exitBox)
+        return;
+    if (WidgetManager* windows = WidgetManager::Peek())
+        windows->RemoveWidget(exitBox.get());
+    exitBox.reset();
+}
 
 void GUI::OnUpdate()
 {
     StepPenalty();
+    if (exitAsked) {
+        exitAsked = false;
+        PutExitQuestion();
+    }
     if (tooltipShown)
         return;
     WidgetManager* windows = WidgetManager::Peek();
@@ -178,4 +196,25 @@ void GUI::OnPauseGame()
     if (!windows || WindowShown(windows, "MainMenu") || WindowShown(windows, "WindowPauseMenu"))
         return;
     windows->ShowWidget("WindowPauseMenu", true);
+}
+
+void GUI::AskExit() { exitAsked = true; }
+
+void GUI::PutExitQuestion()
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    if (!exitBox) {
+        exitBox = std::make_shared<WidgetDialogBox>("WindowExitHeader", WidgetDialogBox::kYesNo,
+            WidgetDialogBox::SharedLayout());
+        exitBox->dimmingFactor = 0.75;
+        windows->AddWidget(exitBox.get());
+        exitBox->name = "WindowExit";
+    } else if (std::vector<WidgetBase*> registered = windows->Widgets();
+               registered.empty() || registered.back() != exitBox.get()) {
+        exitBox->MoveToTop();
+    }
+    exitBox->ShowDialog("WindowExitMessage", std::wstring(), [] {
+        if (GameBoard* board = GameBoard::Peek())
+            board->SetExit(true);
+    });
 }

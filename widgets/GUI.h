@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class WidgetDialogBox;
+
 
 // The game's own overlay: built by the entry point on the main thread and
 // destroyed at the very end of shutdown. It loads the cursor pictures and
@@ -43,6 +45,13 @@ public:
     // "WindowPauseMenu" shows already.
     void OnPauseGame() override;
 
+    // The yes/no box "WindowExit" with "WindowExitMessage"; Yes ends the
+    // main loop. The box is made once and raised to the top while another
+    // window is newer. The question is put at the GUI's next update, which
+    // the board runs after the window pass: the windows are never
+    // registered or moved while the pass walks them.
+    void AskExit() override;
+
     // The pointer angle during the penalty at t ms: 30 + 160 e^(-0.15 u)
     // sin u degrees with u = t / 100.
     static float PenaltySwing(double t);
@@ -55,9 +64,13 @@ public:
     // The system pointer is shown (flashes during a penalty with the
     // system pointer).
     bool systemCursorVisible = true;
+    std::shared_ptr<WidgetDialogBox> exitBox;
+    bool exitAsked = false;
 
 private:
     void StepPenalty();
     void EndPenalty();
     void ApplySystemCursorVisibility();
+    // Makes or raises the exit box and shows the question.
+    void PutExitQuestion();
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/WidgetBaseMap.h"
+
+#include <string>
+
+// The base of every dialog-like window (in-game popups, menu windows, the
+// message boxes): a map-built window with a header caption in its control
+// "TextHeader". The caption is the text of the window's name in the
+// interface texts (the name itself without one) unless one was given.
+// Shows and hides fade the header with the window.
+class WidgetDialog : public WidgetBaseMap {
+public:
+    explicit WidgetDialog(const std::string& dialogMapFile);
+
+    // The base's Init; the map file given at construction (once); the
+    // header caption; the window at alpha 0. A map without "TextHeader"
+    // logs "WidgetDialog: " + name + " init failed!" and goes without a
+    // caption.
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    // The window and the header at the fade's alpha.
+    void OnFadeStep() override;
+    // Close and cancel buttons: a hide request with the hide delay.
+    void OnCloseButton(KTGUI::GUIElement* element, int x, int y, int flag);
+    void ReleaseControls() override;
+
+    std::string dialogMapFile;
+    std::wstring headerText;
+    // Owned by the toolkit; null until Init built it.
+    KTGUI::GUIText* header = nullptr;
+};

@@ -1,0 +1,176 @@
+#include "widgets/WidgetDialogBox.h"
+
+#include "app/Platform.h"
+#include "app/UTFTextMap.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIElement.h"
+#include "scene/LMap.h"
+#include "scene/MapAttributes.h"
+#include "scene/Node.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+
+namespace {
+
+std::wstring InterfaceText(const std::string& key)
+{
+    if (UTFTextMap* texts = UTFTextMap::Peek()) {
+        const std::wstring& text = texts->GetText(UTFTextMap::UI, key).wide;
+        if (!text.empty())
+            return text;
+    }
+    return Platform::WideFromUtf8(key);
+}
+
+bool EscapePressed()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    return engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape);
+}
+
+void ShowElement(KTGUI::GUIElement* element, bool show)
+{
+    if (element)
+        element->show = show ? 1 : 0;
+}
+
+} // namespace
+
+std::wstring WidgetDialogBox::BuildMessage(const std::string& key, const std::wstring& text)
+{
+    std::wstring result = InterfaceText(key);
+    ReplaceAll(result, L"%s", text);
+    return result;
+}
+
+WidgetLayout* WidgetDialogBox::SharedLayout()
+{
+    return layoutMap ? layoutMap->GetLayout("WidgetDialogBox") : nullptr;
+}
+
+std::shared_ptr<WidgetDialogBox> WidgetDialogBox::Create(const std::string& headerKey, int type, WidgetLayout* layout)
+{
+    auto box = std::make_shared<WidgetDialogBox>(headerKey, type, layout);
+    WidgetManager::Instance()->AddWidget(box.get());
+    return box;
+}
+
+WidgetDialogBox::WidgetDialogBox(const std::string& key, int boxType, WidgetLayout* layout)
+    : WidgetDialog(std::string()), type(boxType), headerKey(key), boxLayout(layout)
+{
+    headerText = InterfaceText(headerKey);
+    LayOut(WidgetManager::Instance()->nextNumber);
+}
+
+void WidgetDialogBox::LayOut(int windowLayer)
+{
+    if (boxLayout)
+        ApplyLayout(boxLayout, windowLayer);
+    else
+        Init(0, 0, 1024, 768, windowLayer, std::to_string(windowLayer));
+    HideNow();
+    modal = true;
+    UpdateModalFlag();
+}
+
+void WidgetDialogBox::MoveToTop()
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    const std::string kept = name;
+    windows->RemoveWidget(this);
+    ReleaseAll();
+    LayOut(windows->nextNumber);
+    name = kept;
+    windows->AddWidget(this);
+    SetTexts(messageKey, messageText);
+}
+
+void WidgetDialogBox::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
+{
+    WidgetDialog::Init(left, top, w, h, windowLayer, windowName);
+    ShowElement(CreateButton("ButtonOk"), type == kOk);
+    ShowElement(CreateButton("ButtonYes"), type == kYesNo);
+    ShowElement(CreateButton("ButtonNo"), type == kYesNo);
+    message = BuildMessage(messageKey, messageText);
+    messageElement = CreateText(message, "TextMessage");
+    if (Node* login = nodeMap->GetNode("LoginField"))
+        login->SetVisible(false);
+    SetAlpha(0);
+    if (messageElement) {
+        messageElement->alpha = 0;
+        messageElement->OnAlphaChanged();
+    }
+}
+
+void WidgetDialogBox::SetTexts(const std::string& key, const std::wstring& text)
+{
+    std::wstring built = BuildMessage(key, text);
+    if (messageElement && messageElement->GetText() != built)
+        messageElement->SetText(built);
+    message = built;
+    messageKey = key;
+    messageText = text;
+}
+
+void WidgetDialogBox::ShowDialog(const std::string& key, const std::wstring& text, std::function<void()> confirm)
+{
+    SetTexts(key, text);
+    confirmAction = std::move(confirm);
+    if (messageElement) {
+        messageElement->alpha = uint8_t(std::clamp(TruncateToInt(fadeValue.current), 0, 255));
+        messageElement->OnAlphaChanged();
+    }
+    RequestShow(false);
+}
+
+void WidgetDialogBox::Update(int mouseX, int mouseY, bool mouseFree)
+{
+    WidgetDialog::Update(mouseX, mouseY, mouseFree);
+    if (!IsAnimating() && shown && EscapePressed())
+        OnCloseButton(nullptr, 0, 0, 0);
+}
+
+void WidgetDialogBox::OnConfirm()
+{
+    // A box given no action is only hidden. The action may drop the last
+    // owner of the box: keep it alive to the end of this call.
+    std::shared_ptr<WidgetDialogBox> self = weak_from_this().lock();
+    if (confirmAction) {
+        std::function<void()> action = confirmAction;
+        action();
+    }
+    RequestHide(false);
+}
+
+void WidgetDialogBox::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
+{
+    if (element && (element->name == "ButtonOk" || element->name == "ButtonYes")) {
+        OnConfirm();
+        return;
+    }
+    if (element && element->name == "ButtonNo") {
+        OnCloseButton(element, x, y, button);
+        return;
+    }
+    WidgetDialog::OnControlClick(element, x, y, button);
+}
+
+void WidgetDialogBox::ReleaseControls()
+{
+    messageElement = nullptr;
+    WidgetDialog::ReleaseControls();
+}
+
+void WidgetDialogBox::OnFadeStep()
+{
+    WidgetDialog::OnFadeStep();
+    const int alpha = std::clamp(TruncateToInt(fadeValue.current), 0, 255);
+    if (messageElement && messageElement->alpha != alpha) {
+        messageElement->alpha = uint8_t(alpha);
+        messageElement->OnAlphaChanged();
+    }
+}
