@@ -289,8 +289,14 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
     if (!level.mapFile.empty())
         MapPreloader::Instance()->EnqueueLevel(levelId);
-    if (immediateLoad)
+    if (immediateLoad) {
         PerformLevelLoad();
+    } else if (!fadeWindow && gameStarted) {
+        // Nothing would ever cover the screen and call back: the change
+        // happens now.
+        LogWarning("Game: no usable \"Fade\" window: the level changes at once");
+        PerformLevelLoad();
+    }
 }
 
 void GameBoard::PerformLevelLoad()

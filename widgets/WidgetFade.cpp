@@ -1,96 +1,58 @@
 #include "widgets/WidgetFade.h"
 
-#include "app/Clock.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
 
 #include <algorithm>
 
-WidgetFade::WidgetFade() { fadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255)); }
-
-void WidgetFade::ApplyLayout(WidgetLayout* entry, int windowLayer)
+WidgetFade::WidgetFade()
 {
-    WidgetBaseMap::ApplyLayout(entry, windowLayer);
-    if (entry)
-        fadeTime = defaultFadeTime;
+    // The layout map's default until an entry gives the fade time.
+    defaultFadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255));
+    Init(0, 0, 1024, 768, 0, "Fade");
+    HideNow();
 }
 
-void WidgetFade::StartFade(State next)
+void WidgetFade::Init(int /*left*/, int /*top*/, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
 {
-    state = next;
-    lastTick_ = CurrentClock().Ticks();
+    WidgetBaseMap::Init(0, 0, 1024, 768, windowLayer, windowName);
 }
 
-void WidgetFade::Show()
+void WidgetFade::OnShow()
 {
-    if (state == State::FadingIn || state == State::Opaque)
-        return;
-    shown = true;
-    SetVisible(true);
     GameBoard::Instance()->fadeInputBlock = true;
-    StartFade(State::FadingIn);
+    WidgetBaseMap::OnShow();
 }
 
-void WidgetFade::Hide()
-{
-    if (state == State::Hidden || state == State::FadingOut)
-        return;
-    StartFade(State::FadingOut);
-}
+void WidgetFade::OnFadeInFinished() { GameBoard::Instance()->PerformLevelLoad(); }
 
-void WidgetFade::ShowNow()
-{
-    shown = true;
-    SetVisible(true);
-    alpha = 255.0f;
-    state = State::Opaque;
-}
-
-void WidgetFade::HideNow()
-{
-    shown = false;
-    SetVisible(false);
-    alpha = 0.0f;
-    state = State::Hidden;
-}
-
-void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
-{
-    if (state != State::FadingIn && state != State::FadingOut)
-        return;
-    uint32_t now = CurrentClock().Ticks();
-    float elapsed = float(now - lastTick_);
-    lastTick_ = now;
-    float step = fadeTime > 0.0f ? 255.0f * elapsed / fadeTime : 255.0f;
-    if (state == State::FadingIn) {
-        alpha = std::min(255.0f, alpha + step);
-        if (alpha >= 255.0f) {
-            state = State::Opaque;
-            GameBoard::Instance()->PerformLevelLoad();
-        }
-        return;
-    }
-    alpha = std::max(0.0f, alpha - step);
-    if (alpha <= 0.0f)
-        Finish();
-}
-
-void WidgetFade::Finish()
+void WidgetFade::OnFadeOutFinished()
 {
     GameBoard* board = GameBoard::Instance();
     board->fadeInputBlock = false;
     MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
-    HideNow();
+    SetVisible(false);
 }
 
 void WidgetFade::Render()
 {
-    int value = int(alpha);
-    if (value <= 0)
+    if (!onScreen)
         return;
-    GameBoard::Instance()->SetBoardViewport();
+    if (GameBoard* board = GameBoard::Peek())
+        board->SetBoardViewport();
     if (ENG_Render* render = ENG_Render::Current())
-        render->FillRectangle(0, 0, 0, 0, 0, 1024, 768, value);
+        render->FillRectangle(0, 0, 0, 0, 0, 1024, 768, std::clamp(TruncateToInt(fadeValue.current), 0, 255));
+    // A cover without a map of its own has no layer to draw.
+    if (!nodeMap->AllNodes().empty())
+        MoveZoom::Render();
+}
+
+void WidgetFly::Init(int left, int top, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
+{
+    WidgetBaseMap::Init(left, top, 1024, 768, windowLayer, windowName);
+    fadeEnabled = false;
 }

@@ -2,44 +2,34 @@
 
 #include "widgets/WidgetBaseMap.h"
 
-#include <cstdint>
-
-// The window "Fade": a black cover over the whole board that fades in
-// before a level change, has the board perform the change once it is fully
-// black, and fades out again when the board asks it to hide. While it
-// shows, the scene takes no mouse input (the board's fade input block).
+// The window "Fade": a black cover over the whole board. A level change
+// shows it: it fades in, and once it is fully black the board performs the
+// level load; the board then hides it, it fades out, the board's level
+// change block ends and the map preloader is asked for the maps around the
+// requested level. While it shows it takes the mouse from the scene.
 class WidgetFade : public WidgetBaseMap {
 public:
+    // Named "Fade", full screen, until the layout map places it.
     WidgetFade();
 
-    // The layout entry's fade time becomes the cover's.
-    void ApplyLayout(WidgetLayout* entry, int windowLayer) override;
-
-    // Starts fading in and sets the board's fade input block.
-    void Show() override;
-    // Starts fading out from where the cover is; a cover still fading in
-    // never performs its level change.
-    void Hide() override;
-    void ShowNow() override;
-    void HideNow() override;
-
-    // Advances the fade by the game clock: fully black performs the board's
-    // level load; fully clear clears the block, asks the map preloader to
-    // prefetch around the requested level and hides the window.
-    void Update(int mouseX, int mouseY, bool mouseFree) override;
-    // The board viewport filled in black with the cover's alpha.
+    // The whole board, whatever the layout says.
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    // Sets the board's level change block, then fades in.
+    void OnShow() override;
+    // Fully black: the board performs the level load.
+    void OnFadeInFinished() override;
+    // Fully clear: the block ends, the preloader prefetches, the window
+    // goes invisible.
+    void OnFadeOutFinished() override;
+    // While on screen: the board in black at the fade's alpha, then the
+    // window's own map.
     void Render() override;
+};
 
-    enum class State { Hidden, FadingIn, Opaque, FadingOut };
-    State state = State::Hidden;
-    // 0 clear .. 255 black.
-    float alpha = 0.0f;
-    // Milliseconds of a whole fade: setting "DefaultFadeTime" (255).
-    float fadeTime = 255.0f;
-
-private:
-    void StartFade(State next);
-    void Finish();
-
-    uint32_t lastTick_ = 0;
+// The window "WidgetFly": a full-screen layer over which items fly to the
+// inventory. It never takes the mouse and shows and hides without fading.
+class WidgetFly : public WidgetBaseMap {
+public:
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    bool HitTest(int /*mouseX*/, int /*mouseY*/) override { return false; }
 };

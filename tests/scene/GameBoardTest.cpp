@@ -237,7 +237,7 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_FALSE(board->immediateLoad);
     EXPECT_FALSE(board->IsEnteringLevel());
     Frames(20);
-    EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
+    EXPECT_FALSE(fade->isVisible);
     EXPECT_FALSE(board->fadeInputBlock);
     // Faded out: the preloader wants this map and the door's.
     EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map1, map2 }));
@@ -248,7 +248,7 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_EQ(board->requestLoadMode, "currentPlayer");
     EXPECT_EQ(CurrentLevel(), "L1");
     EXPECT_TRUE(board->fadeInputBlock);
-    EXPECT_EQ(fade->state, WidgetFade::State::FadingIn);
+    EXPECT_EQ(fade->fadeState, 1) << "fading in";
 
     int frames = 0;
     while (CurrentLevel() == "L1" && frames < 100) {
@@ -263,7 +263,7 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_TRUE(board->fadeInputBlock);
 
     Frames(20);
-    EXPECT_EQ(fade->state, WidgetFade::State::Hidden);
+    EXPECT_FALSE(fade->isVisible);
     EXPECT_FALSE(fade->isVisible);
     EXPECT_FALSE(board->fadeInputBlock);
     EXPECT_EQ(preloader->CurrentMap(), map2);
@@ -271,15 +271,15 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_EQ(CountLog("Game: QUItemManager: Load level: L1"), 1);
 }
 
-TEST_F(GameBoardTest, WithoutAFadeWindowOnlyTheFirstRequestIsCarriedOut)
+TEST_F(GameBoardTest, WithoutAFadeWindowALevelChangeHappensAtOnceWithAWarning)
 {
     StartBoard();
     board->StartGame();
     EXPECT_EQ(CurrentLevel(), "L1");
+    EXPECT_EQ(CountLog("no usable \"Fade\" window"), 0) << "the first level is entered at once anyway";
     board->RequestLevelLoad("", "L2", "currentPlayer", false);
-    Frames(30);
-    EXPECT_EQ(CurrentLevel(), "L1");
-    EXPECT_EQ(board->requestLevelId, "L2");
+    EXPECT_EQ(CurrentLevel(), "L2");
+    EXPECT_EQ(CountLog("!Warning: Game: no usable \"Fade\" window: the level changes at once"), 1);
 }
 
 TEST_F(GameBoardTest, PauseAndUnpause)
