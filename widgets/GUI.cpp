@@ -103,9 +103,13 @@ void GUI::ShowSay(const std::string& textKey, const std::string& sound, const st
 {
     WidgetManager* windows = WidgetManager::Peek();
     auto* line = dynamic_cast<WidgetShowSay*>(windows ? windows->FindWidget("ShowSay") : nullptr);
-    if (!line)
+    if (!line) {
+        BaseGUI::ShowSay(textKey, sound, voice, table);
         return;
+    }
     line->ShowText(textKey, sound, voice, table);
+    sayTextId = line->textKey;
+    sayText = line->text;
     line->RequestShow(false);
 }
 

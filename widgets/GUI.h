@@ -31,7 +31,8 @@ public:
     // The penalty step, then the tooltip hiding.
     void OnUpdate() override;
 
-    // The window "ShowSay" shows the line and its sounds.
+    // The window "ShowSay" shows the line and plays its sounds; without
+    // one the base plays the sounds.
     void ShowSay(const std::string& textKey, const std::string& sound, const std::string& voice, int table) override;
 
     // The penalty: the pointer swings around 30 degrees, faded to
