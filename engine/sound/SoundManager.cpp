@@ -200,15 +200,6 @@ int SoundManager::RemoveSound(const std::string& channel, const std::string& sou
 
 // ------------------------------------------------------------------ playing
 
-bool SoundManager::IsSoundPlaying(const std::string& channel, const std::string& sound)
-{
-    std::lock_guard lock(mutex_);
-    if (!enabled_)
-        return false;
-    SoundEntry* e = Entry(channel, sound);
-    return e && e->stream && audio::GetActivity(e->stream) != audio::kStopped;
-}
-
 int SoundManager::PlayEntry(const std::string& channel, const std::string& sound, bool restart)
 {
     return WithSound(channel, sound, [&](SoundEntry& e) {

@@ -81,10 +81,6 @@ public:
     // stays valid until the sound is removed.
     SoundEntry* FindSound(const std::string& channel, const std::string& sound);
 
-    // Whether the sound's stream is playing now (or paused before its
-    // end); false while disabled and for an unknown or stopped sound.
-    bool IsSoundPlaying(const std::string& channel, const std::string& sound);
-
     int PlaySound(const std::string& channel, const std::string& sound);
     int PlaySoundNoRestart(const std::string& channel, const std::string& sound);
     int PauseSound(const std::string& channel, const std::string& sound);

@@ -477,7 +477,7 @@ TEST_F(SoundManagerTest, IsSoundPlayingFollowsTheStream)
     ASSERT_EQ(sounds->PlaySound("Sound", "a"), 0);
     EXPECT_TRUE(sounds->IsSoundPlaying("Sound", "a"));
     ASSERT_EQ(sounds->PauseSound("Sound", "a"), 0);
-    EXPECT_TRUE(sounds->IsSoundPlaying("Sound", "a")) << "paused before its end";
+    EXPECT_FALSE(sounds->IsSoundPlaying("Sound", "a")) << "paused";
     ASSERT_EQ(sounds->StopSound("Sound", "a"), 0);
     EXPECT_FALSE(sounds->IsSoundPlaying("Sound", "a"));
 }
