@@ -6,10 +6,10 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
-#include "engine/TTFFontManager.h"
-#include "engine/render/Render.h"
+#include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
-#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/TextNode.h"
 
 namespace {
 
@@ -38,10 +38,25 @@ WidgetShowSay::~WidgetShowSay()
 
 void WidgetShowSay::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
 {
-    WidgetBase::Init(left, top, w, h, windowLayer, windowName);
+    WidgetBaseMap::Init(left, top, w, h, windowLayer, windowName);
     TimerManager* timers = TimerManager::Instance();
     if (!timers->HasTimer(kHideTimer))
         timers->AddTimer(kHideTimer, false);
+    textNode_ = nullptr;
+    for (Node* node : nodeMap->AllNodes())
+        if (node->name.find("ShowSay") != std::string::npos)
+            if (auto* found = dynamic_cast<TextNode*>(node))
+                textNode_ = found;
+    if (!textNode_ && !mapFile.empty() && !warned_) {
+        warned_ = true;
+        LogWarning("Game: ShowSay: the map of widget " + windowName + " has no text node named with ShowSay");
+    }
+}
+
+void WidgetShowSay::ReleaseControls()
+{
+    textNode_ = nullptr;
+    WidgetBaseMap::ReleaseControls();
 }
 
 void WidgetShowSay::ShowText(const std::string& key, const std::string& sound, const std::string& voice, int table)
@@ -56,6 +71,8 @@ void WidgetShowSay::ShowText(const std::string& key, const std::string& sound, c
     }
     if (text.empty())
         text = Platform::WideFromUtf8(textKey);
+    if (textNode_)
+        textNode_->SetText(text);
 
     if (SoundManager* sounds = SoundManager::Peek()) {
         PlayLineSound(*sounds, "Sound", sound);
@@ -69,7 +86,7 @@ void WidgetShowSay::OnShow()
     if (!timers->HasTimer(kHideTimer))
         timers->AddTimer(kHideTimer, false);
     timers->StartTimer(kHideTimer);
-    WidgetBase::OnShow();
+    WidgetBaseMap::OnShow();
 }
 
 void WidgetShowSay::Close()
@@ -80,7 +97,7 @@ void WidgetShowSay::Close()
 
 void WidgetShowSay::Update(int mouseX, int mouseY, bool mouseFree)
 {
-    WidgetBase::Update(mouseX, mouseY, mouseFree);
+    WidgetBaseMap::Update(mouseX, mouseY, mouseFree);
     CEngineLib* engine = CEngineLib::Peek();
     const bool pressed = engine && engine->input && engine->input->mouse[EngineMouse::Left].pressed;
     if (pressed && HitTest(mouseX, mouseY)) {
@@ -98,21 +115,4 @@ void WidgetShowSay::Update(int mouseX, int mouseY, bool mouseFree)
     }
     if (timers->GetTime(kHideTimer) >= int64_t(hideDelayMs))
         Close();
-}
-
-void WidgetShowSay::Render()
-{
-    ENG_Render* render = ENG_Render::Current();
-    if (!render || text.empty() || !isVisible)
-        return;
-    if (GameBoard* board = GameBoard::Peek())
-        board->SetBoardViewport();
-    TTF_DrawRequest request;
-    request.left = float(x);
-    request.top = float(y);
-    request.right = float(x + width);
-    request.bottom = float(y + height);
-    request.flags = TTF_ALIGN_HCENTER | TTF_ALIGN_VCENTER;
-    request.textColor = 0xffffff;
-    TTF_FontManager::Instance()->DrawText(text, fontName, request);
 }

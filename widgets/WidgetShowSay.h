@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/WidgetBase.h"
+#include "widgets/WidgetBaseMap.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,12 @@
 // the "Sound" channel and a voice on the "Voice" channel, and hides itself
 // after "ShowSayHideDelay" ms (4000) of game time shown, or at once when it
 // is clicked. A new line while one shows replaces text and sounds and
-// starts the count again.
-class WidgetShowSay : public WidgetBase {
+// starts the count again. The text shows in the map's text node whose name
+// contains "ShowSay" (the last one); a map without one logs a warning and
+// the line only plays its sounds.
+class TextNode;
+
+class WidgetShowSay : public WidgetBaseMap {
 public:
     static constexpr const char* kHideTimer = "ShowSayHideTimer";
 
@@ -19,8 +23,8 @@ public:
     // Removes the hide timer.
     ~WidgetShowSay() override;
 
-    // The window's rectangle and layer; creates the hide timer (not
-    // started).
+    // The base's Init; creates the hide timer (not started); finds the
+    // text node.
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
 
     // The text of the key in the table ("Any": a random id of the table; a
@@ -35,8 +39,7 @@ public:
     // (started on the first frame it is found stopped) hides it once it
     // reached the delay.
     void Update(int mouseX, int mouseY, bool mouseFree) override;
-    // The text over the board in the speech-line font.
-    void Render() override;
+    void ReleaseControls() override;
 
     // The hide timer stops; the window is asked to hide with its delay.
     void Close();
@@ -44,5 +47,8 @@ public:
     uint32_t hideDelayMs = 4000;
     std::string textKey;
     std::wstring text;
-    std::string fontName = "ShowSayFont";
+
+private:
+    TextNode* textNode_ = nullptr;
+    bool warned_ = false;
 };

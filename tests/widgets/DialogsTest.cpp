@@ -13,6 +13,7 @@
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
+#include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -56,6 +57,7 @@ protected:
     {
         boxes.clear();
         MessageDialogManager::DeleteInstance();
+        QUItemManager::DeleteInstance();
         CEngineLib::Instance()->input = nullptr;
         WidgetManager::DeleteInstance();
         TimerManager::DeleteInstance();
@@ -214,32 +216,40 @@ TEST_F(DialogsTest, AskExitMakesTheBoxOnceAndYesEndsTheLoop)
 
 TEST_F(DialogsTest, TheQueueShowsWindowsAndNoticesOneAfterTheOther)
 {
-    WidgetDialogBox& messageBox = Box(WidgetDialogBox::kOk);
     MessageDialogManager* queue = MessageDialogManager::Instance();
-    queue->SetMessageBox(boxes.back());
     WidgetBase window;
     window.Init(0, 0, 100, 100, 0, "WindowDifficulties");
     WidgetManager::Instance()->AddWidget(&window);
     window.HideNow();
 
+    // A window, a notice, the window again.
     queue->AddDialog(&window);
-    queue->AddMessage("NoSoundCard");
+    queue->AddMessage("Greeting");
+    queue->AddDialog(&window);
     queue->Update();
     EXPECT_TRUE(window.shown) << "the window first";
     queue->Update();
-    EXPECT_EQ(queue->queue.size(), 1u) << "the notice waits for the window";
+    EXPECT_EQ(queue->queue.size(), 2u) << "the notice waits for the window";
     window.RequestHide(true);
     queue->Update();
-    EXPECT_TRUE(queue->queue.empty());
-    EXPECT_TRUE(queue->currentIsBox);
-    // The notice's box counts as busy as long as it is on the screen.
-    queue->AddDialog(&window);
-    messageBox.ShowDialog("NoSoundCard", L"", nullptr);
+    // The notice goes through the quest effect "showMessage" into the
+    // quest message box.
+    ASSERT_NE(queue->questBox, nullptr);
+    WidgetDialogBox& box = *queue->questBox;
+    EXPECT_EQ(box.name, "WindowMessageBox");
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.message, L"Welcome back, !") << "no player: an empty name";
+    EXPECT_EQ(WidgetManager::Instance()->FindWidget("WindowMessageBox"), &box);
     queue->Update();
-    EXPECT_FALSE(window.shown);
-    messageBox.HideNow();
+    EXPECT_FALSE(window.shown) << "the box is still on the screen";
+    box.OnConfirm();
+    Frame();
+    Frame();
+    Frame();
     queue->Update();
     EXPECT_TRUE(window.shown);
+    queue->Update();
+    EXPECT_FALSE(queue->active);
     WidgetManager::Instance()->RemoveWidget(&window);
 }
 
