@@ -34,10 +34,9 @@ bool MessageDialogManager::CurrentBusy() const
 
 void MessageDialogManager::Update()
 {
-    WidgetManager* windows = WidgetManager::Peek();
-    const bool hasMainMenu = windows && windows->FindWidget("MainMenu");
-    if (!active && hasMainMenu)
+    if (!active)
         return;
+    WidgetManager* windows = WidgetManager::Peek();
     if (queue.empty()) {
         active = false;
         currentIsBox = false;

@@ -17,9 +17,8 @@ class WidgetDialogBox;
 // "showMessage" (the quest message box with the player's name for "%s").
 //
 // The main menu activates the queue while none of its own windows shows;
-// the queue goes inactive when it runs empty. A game without a "MainMenu"
-// window has nothing that could activate it: there the queue is always
-// active.
+// the queue goes inactive when it runs empty. Entries queued while it is
+// inactive wait.
 class MessageDialogManager : public SingletonTemplate<MessageDialogManager> {
 public:
     struct Entry {

@@ -1,5 +1,6 @@
 #include "widgets/WidgetFade.h"
 
+#include "app/Clock.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
@@ -25,7 +26,22 @@ void WidgetFade::Init(int /*left*/, int /*top*/, int /*w*/, int /*h*/, int windo
 void WidgetFade::OnShow()
 {
     GameBoard::Instance()->fadeInputBlock = true;
+    lastTick_ = CurrentClock().Ticks();
     WidgetBaseMap::OnShow();
+}
+
+void WidgetFade::OnHide()
+{
+    lastTick_ = CurrentClock().Ticks();
+    WidgetBaseMap::OnHide();
+}
+
+void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
+{
+    const uint32_t now = CurrentClock().Ticks();
+    const uint32_t elapsed = now - lastTick_;
+    lastTick_ = now;
+    Step(float(elapsed) / 1000.0f);
 }
 
 void WidgetFade::OnFadeInFinished() { GameBoard::Instance()->PerformLevelLoad(); }

@@ -217,6 +217,7 @@ TEST_F(DialogsTest, AskExitMakesTheBoxOnceAndYesEndsTheLoop)
 TEST_F(DialogsTest, TheQueueShowsWindowsAndNoticesOneAfterTheOther)
 {
     MessageDialogManager* queue = MessageDialogManager::Instance();
+    queue->active = true;
     WidgetBase window;
     window.Init(0, 0, 100, 100, 0, "WindowDifficulties");
     WidgetManager::Instance()->AddWidget(&window);

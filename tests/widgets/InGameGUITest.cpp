@@ -351,6 +351,7 @@ TEST_F(Queue, WindowsShowOneAtATimeInQueueOrder)
     WidgetBase* second = Window("WindowSecond");
     second->SetDelays(300, 0, 0);
     MessageDialogManager* queue = MessageDialogManager::Instance();
+    queue->active = true;
     queue->AddDialog(second);
     queue->AddDialog(first);
     queue->AddDialog(nullptr);
@@ -369,10 +370,9 @@ TEST_F(Queue, WindowsShowOneAtATimeInQueueOrder)
     EXPECT_TRUE(queue->queue.empty());
 }
 
-TEST_F(Queue, WaitsForTheMainMenuWhenTheGameHasOne)
+TEST_F(Queue, WaitsUntilTheMainMenuActivatesIt)
 {
     WidgetBase* window = Window("WindowDifficulties");
-    Window("MainMenu");
     MessageDialogManager* queue = MessageDialogManager::Instance();
     queue->AddDialog(window);
     queue->Update();
