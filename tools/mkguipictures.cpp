@@ -134,7 +134,8 @@ int main(int argc, char** argv)
     ok &= Write(Panel(220, 360, 16), gui, "panel_side.png");
     ok &= Write(Panel(640, 72, 14), gui, "panel_speech.png");
     ok &= Write(Frame(800, 600, 12), gui, "frame_minigame.png");
-    ok &= Write(Frame(48, 48, 6), gui, "tooltip_border.png");
+    // Cut into four corners around the text: as large as the largest box.
+    ok &= Write(Panel(560, 120, 10), gui, "tooltip_border.png");
     ok &= Write(Slot(), gui, "slot.png");
     ok &= Write(Ornament(), gui, "ornament.png");
     ok &= Write(Button(180, 44, kButton), gui, "button.png");

@@ -277,7 +277,7 @@ void BaseGUI::SetTooltip(const std::string& textId, int x, int y, const TooltipB
         return;
     WidgetManager* windows = WidgetManager::Peek();
     if (auto* tooltip = dynamic_cast<WidgetTooltip*>(windows ? windows->FindWidget("Tooltip") : nullptr)) {
-        tooltip->ShowText(tooltipText, x, y, bounds);
+        tooltip->ShowText(textId, x, y, bounds, table);
         tooltip->RequestShow(false);
     }
 }

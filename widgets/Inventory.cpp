@@ -7,6 +7,7 @@
 #include "scene/LMap.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetShowSay.h"
 #include "widgets/WidgetTooltip.h"
 
 #include <cctype>
@@ -31,6 +32,10 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetFade>();
     if (name == "Tooltip")
         return std::make_unique<WidgetTooltip>();
+    if (name == "ShowSay")
+        return std::make_unique<WidgetShowSay>();
+    if (name == "WidgetFly")
+        return std::make_unique<WidgetFly>();
     auto window = std::make_unique<WidgetBaseMap>();
     if (name == "WindowPauseMenu") {
         window->menuFlag = true;
@@ -64,7 +69,10 @@ void BaseInventory::AddFlyingItem(const std::string& itemName)
 
 void BaseInventory::RemoveFlyingItem(const std::string& itemName)
 {
-    FlyingItems().erase(FlyingName(itemName));
+    // One landing takes one flight of the name off the set.
+    auto found = FlyingItems().find(FlyingName(itemName));
+    if (found != FlyingItems().end())
+        FlyingItems().erase(found);
     OnFlyingItemsChanged();
 }
 

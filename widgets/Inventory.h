@@ -40,8 +40,8 @@ public:
     // digit counts under its base name.
     static std::multiset<std::string>& FlyingItems();
     void AddFlyingItem(const std::string& itemName);
-    // Every occurrence of the name goes; the change is announced even when
-    // there was none.
+    // One occurrence of the name goes (one flight landed); the change is
+    // announced even when there was none.
     void RemoveFlyingItem(const std::string& itemName);
     bool IsItemFlying(const std::string& itemName) const;
 

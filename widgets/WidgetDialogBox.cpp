@@ -9,6 +9,7 @@
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
+#include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -49,7 +50,10 @@ std::wstring WidgetDialogBox::BuildMessage(const std::string& key, const std::ws
 
 WidgetLayout* WidgetDialogBox::SharedLayout()
 {
-    return layoutMap ? layoutMap->GetLayout("WidgetDialogBox") : nullptr;
+    if (layoutMap)
+        return layoutMap->GetLayout("WidgetDialogBox");
+    Inventory* container = Inventory::Instance();
+    return container ? container->dialogTemplate : nullptr;
 }
 
 std::shared_ptr<WidgetDialogBox> WidgetDialogBox::Create(const std::string& headerKey, int type, WidgetLayout* layout)

@@ -57,8 +57,8 @@ public:
     // searched again.
     static std::wstring BuildMessage(const std::string& key, const std::wstring& text);
 
-    // The GUI layout map whose "WidgetDialogBox" entry lays boxes out; set
-    // by the in-game container while it holds the map.
+    // A GUI layout map whose "WidgetDialogBox" entry lays boxes out (tests);
+    // without one the in-game container's entry counts.
     static inline InventoryMap* layoutMap = nullptr;
     // That entry, or null.
     static WidgetLayout* SharedLayout();

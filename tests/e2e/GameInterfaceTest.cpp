@@ -184,12 +184,17 @@ TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
     shown.KeepAsPng("interface_tooltip");
     auto a = e2e::DesignToWindow(shown.width, shown.height, left, top);
     auto b = e2e::DesignToWindow(shown.width, shown.height, left + width, top + height);
-    auto dark = [](const std::array<int, 4>& p) { return e2e::Brightness(p) < 110; };
     auto light = [](const std::array<int, 4>& p) { return p[2] > 180 && e2e::Brightness(p) > 550; };
     int area = (b[0] - a[0] - 4) * (b[1] - a[1] - 4);
-    // A dark box with light letters on it; gone in the next frame without a
-    // node under the mouse.
-    EXPECT_GT(CountPixels(shown, a[0] + 2, a[1] + 2, b[0] - 2, b[1] - 2, dark), area / 2);
+    // The bordered box over the scene with light letters on it; gone in the
+    // next frame without a node under the mouse.
+    int covered = 0;
+    for (int y = a[1] + 2; y < b[1] - 2; ++y)
+        for (int x = a[0] + 2; x < b[0] - 2; ++x)
+            if (e2e::Brightness(shown.At(x, y)) + 60 < e2e::Brightness(gone.At(x, y))
+                || e2e::Brightness(gone.At(x, y)) + 60 < e2e::Brightness(shown.At(x, y)))
+                ++covered;
+    EXPECT_GT(covered, area / 2) << "the border picture covers the box";
     EXPECT_GT(CountPixels(shown, a[0] + 2, a[1] + 2, b[0] - 2, b[1] - 2, light), 20);
     EXPECT_EQ(CountPixels(gone, a[0] + 2, a[1] + 2, b[0] - 2, b[1] - 2, light), 0);
 }

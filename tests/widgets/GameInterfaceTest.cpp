@@ -5,6 +5,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/GUI.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/InventoryMap.h"
 #include "widgets/WidgetTooltip.h"
 
 #include "app/UTFTextMap.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -147,14 +149,46 @@ TEST(GameInterface, TheTooltipBoxIsCentredOnItsPointAndKeptInsideTheBounds)
     EXPECT_EQ(inside.left, 105);
 }
 
+TEST(GameInterface, TheBorderPiecesShowTheCornersOfThePictureClampedToIt)
+{
+    using R = WidgetTooltip::Region;
+    struct Case {
+        int a, h;
+        std::array<R, 4> regions;
+    };
+    const Case kCases[] = {
+        { 56, 11, { R { 0, 0, 56, 11 }, R { 504, 0, 56, 11 }, R { 0, 109, 56, 11 }, R { 504, 109, 56, 11 } } },
+        // Wider and taller than the picture: nothing is read outside it.
+        { 600, 130, { R { 0, 0, 560, 120 }, R { 0, 0, 560, 120 }, R { 0, 0, 560, 120 }, R { 0, 0, 560, 120 } } },
+    };
+    for (const Case& c : kCases) {
+        std::array<R, 4> got = WidgetTooltip::BorderRegions(560, 120, c.a, c.h);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(got[i].x, c.regions[i].x) << c.a << " piece " << i;
+            EXPECT_EQ(got[i].y, c.regions[i].y) << c.a << " piece " << i;
+            EXPECT_EQ(got[i].width, c.regions[i].width) << c.a << " piece " << i;
+            EXPECT_EQ(got[i].height, c.regions[i].height) << c.a << " piece " << i;
+        }
+    }
+}
+
 TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
 {
     test::TempDir dir;
     std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
     ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
+    WidgetLayout entry;
+    entry.id = "Tooltip";
+    entry.fadeTime = 0;
+    entry.mapFile = dir.Write("Tooltip.xml",
+        "<map><nodes><node item_id=\"t_Border\" file=\"" + test::DataPath("images/picture.png")
+            + "\" x=\"0\" y=\"0\" z=\"0\" layer=\"0\" HotSpotX=\"0\" HotSpotY=\"0\"/>"
+              "<textnode item_id=\"t_TooltipText\" text=\" \" font=\"Tooltip\" x=\"50\" y=\"20\" z=\"5\" layer=\"0\""
+              " width=\"300\" height=\"40\"/></nodes></map>");
     WidgetTooltip tooltip;
-    tooltip.Init(0, 0, 0, 0, 0, "Tooltip");
+    tooltip.ApplyLayout(&entry, WidgetManager::Instance()->nextNumber);
     WidgetManager::Instance()->AddWidget(&tooltip);
+    ASSERT_TRUE(tooltip.Ready());
     GUI gui;
 
     gui.ShowTooltip("item_key", 400, 300, TooltipBounds {});

@@ -1,0 +1,169 @@
+// Dialogs in the running demo: the exit question whose Yes ends the
+// program with the players file saved, and message boxes queued together
+// shown one after the other.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetDialogBox.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetShowSay.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+e2e::Action AskExit()
+{
+    return [](e2e::Pass&) { GameBoard::Instance()->gui->AskExit(); };
+}
+
+// Logs whether the named box shows, with its message.
+e2e::Action ReportBox(const std::string& tag, const std::string& name)
+{
+    return [=](e2e::Pass&) {
+        auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget(name));
+        std::string line = "probe: " + tag;
+        if (!box)
+            line += " none";
+        else
+            line += std::string(box->shown ? " shown [" : " hidden [") + Platform::Utf8FromWide(box->message) + "]";
+        LogLine(line);
+    };
+}
+
+// The middle of the box's button of that name, in design units.
+e2e::Action ClickBoxButton(const std::string& name, const std::string& button)
+{
+    return [=](e2e::Pass& pass) {
+        auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget(name));
+        WidgetRect rect;
+        if (!box || !box->GetItemRect(button, rect)) {
+            LogLine("probe: no button " + button);
+            return;
+        }
+        e2e::ClickDesign((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)(pass);
+    };
+}
+
+TEST(Dialogs, YesToTheExitQuestionEndsTheProgramWithThePlayersSaved)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), AskExit());
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("asked", "WindowExit"));
+    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("exit"));
+    game.At(e2e::GameFrame(kSceneShown + 31), AskExit());
+    game.At(e2e::GameFrame(kSceneShown + 40), ClickBoxButton("WindowExit", "ButtonYes"));
+    game.CloseAtGameFrame(kSceneShown + 200);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_LT(run.gameFrames, kSceneShown + 60) << "Yes ends the main loop";
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "probe: asked shown [Quit the game?]"), 1) << run.GameLogText();
+    EXPECT_EQ(e2e::CountLines(log, "probe: no button"), 0);
+    EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
+    e2e::Image exit = run.Frame("exit");
+    ASSERT_FALSE(exit.Empty());
+    exit.KeepAsPng("dialogs_exit");
+}
+
+TEST(Dialogs, TwoQueuedMessagesShowOneAfterTheOther)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        // The main menu activates the queue; the game has none yet.
+        MessageDialogManager::Instance()->active = true;
+        MessageDialogManager::Instance()->AddMessage("msg_first");
+        MessageDialogManager::Instance()->AddMessage("msg_second");
+    });
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("first", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("first"));
+    game.At(e2e::GameFrame(kSceneShown + 60), ReportBox("still", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 61), ClickBoxButton("WindowMessageBox", "ButtonOk"));
+    game.At(e2e::GameFrame(kSceneShown + 100), ReportBox("second", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 101), ClickBoxButton("WindowMessageBox", "ButtonOk"));
+    game.At(e2e::GameFrame(kSceneShown + 140), ReportBox("done", "WindowMessageBox"));
+    game.CloseAtGameFrame(kSceneShown + 141);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: first shown [The lantern's light", "probe: still shown [The lantern's light",
+                                      "probe: second shown [The keeper", "probe: done hidden" }))
+        << run.GameLogText();
+    e2e::Image first = run.Frame("first");
+    ASSERT_FALSE(first.Empty());
+    first.KeepAsPng("dialogs_message");
+}
+
+TEST(Dialogs, TheShowMessageEffectRaisesTheQuestMessageBox)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "showMessage";
+        task.text = "msg_amulet";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("amulet", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("amulet"));
+    game.At(e2e::GameFrame(kSceneShown + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
+    game.At(e2e::GameFrame(kSceneShown + 60), ReportBox("closed", "WindowMessageBox"));
+    game.CloseAtGameFrame(kSceneShown + 61);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: amulet shown [The amulet is still warm", "probe: closed hidden" }))
+        << run.GameLogText();
+    e2e::Image shown = run.Frame("amulet");
+    ASSERT_FALSE(shown.Empty());
+    shown.KeepAsPng("dialogs_show_message");
+}
+
+e2e::Action ReportLine(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        auto* line = dynamic_cast<WidgetShowSay*>(WidgetManager::Instance()->FindWidget("ShowSay"));
+        LogLine("probe: " + tag + (line && line->shown ? " line [" + Platform::Utf8FromWide(line->text) + "]" : " no line"));
+    };
+}
+
+TEST(SpeechLine, TheLitLanternSaysAPhraseThatClosesAfterFourSecondsOrOnAClick)
+{
+    constexpr int kLanternX = 360, kLanternY = 640;
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kLanternX, kLanternY));      // lights it
+    game.At(e2e::GameFrame(kSceneShown + 5), e2e::ClickDesign(kLanternX, kLanternY));  // already lit: a phrase
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportLine("said"));
+    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("said"));
+    game.At(e2e::GameFrame(kSceneShown + 190), ReportLine("before"));
+    game.At(e2e::GameFrame(kSceneShown + 215), ReportLine("after"));
+    // Said again, then clicked away.
+    game.At(e2e::GameFrame(kSceneShown + 220), e2e::ClickDesign(kLanternX, kLanternY));
+    game.At(e2e::GameFrame(kSceneShown + 240), ReportLine("again"));
+    game.At(e2e::GameFrame(kSceneShown + 241), e2e::ClickDesign(512, 50));
+    game.At(e2e::GameFrame(kSceneShown + 245), ReportLine("clicked"));
+    game.CloseAtGameFrame(kSceneShown + 246);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: said line [", "probe: before line [", "probe: after no line",
+                                      "probe: again line [", "probe: clicked no line" }))
+        << run.GameLogText();
+    e2e::Image said = run.Frame("said");
+    ASSERT_FALSE(said.Empty());
+    said.KeepAsPng("speech_line");
+}
+
+} // namespace
