@@ -156,13 +156,15 @@ TEST_F(ContainerTest, ItemPositionsAndFlyingItems)
         EXPECT_TRUE(BaseInventory::FlyingItems().empty());
     }
     // In hog mode two names with different final digits count under their
-    // base name twice; one removal of either removes both.
+    // base name twice; each landing takes one of them off.
     inventory->gameMode = 1;
     inventory->AddFlyingItem("Cup_1");
     inventory->AddFlyingItem("Cup_2");
     EXPECT_EQ(BaseInventory::FlyingItems().count("Cup"), 2u);
     EXPECT_FALSE(inventory->IsItemFlying("Cup_1"));
     inventory->RemoveFlyingItem("Cup_2");
+    EXPECT_EQ(BaseInventory::FlyingItems().count("Cup"), 1u);
+    inventory->RemoveFlyingItem("Cup_1");
     EXPECT_TRUE(BaseInventory::FlyingItems().empty());
     inventory->RemoveFlyingItem("Nothing"); // nothing to remove
 
