@@ -259,11 +259,13 @@ void GameBoardListener::ApplyCheatSettings(const UserPlayer& player)
 {
     VarDB* settings = VarDB::Instance();
     std::wstring cheatPlayerName = Platform::WideFromUtf8(settings->GetString("CheatPlayerName", ""));
+    // The player profile decides, whatever the debug mode: the cheat player
+    // has cheats (without the overlay); for everybody else "CheatsOn" does.
     if (cheatPlayerName == player.mName) {
         cheatPlayer = true;
-        cheatsOn = debugMode;
+        cheatsOn = true;
     } else {
         cheatPlayer = false;
-        cheatsOn = debugMode && settings->GetInt("CheatsOn", 1) != 0;
+        cheatsOn = settings->GetInt("CheatsOn", 1) != 0;
     }
 }

@@ -35,8 +35,10 @@ public:
 // the diary's pages, save and load the game through file dialogs, zoom the
 // view and, in edit mode, move and reset the layer cameras; and the debug
 // overlay line (status, frame rate, traced values, score counters and the
-// map preloader's state). Cheats need debug mode ("DebugModeEnabled"); in
-// debug mode Ctrl+F12 toggles them.
+// map preloader's state). Before a player is applied cheats follow
+// "CheatsOn" in debug mode ("DebugModeEnabled"); a player's profile then
+// sets them from "CheatsOn" and "CheatPlayerName". In debug mode Ctrl+F12
+// toggles them.
 //
 // Keys ("held": down; "pressed": went down this frame; Ctrl: either side):
 //   Ctrl+F12     cheats on/off (debug mode only)

@@ -39,8 +39,7 @@ public:
     void LoadDebugSettings();
     // A player profile was set up or its save path changed: the player
     // named by "CheatPlayerName" is the cheat player (cheats on, no
-    // overlay); for the others "CheatsOn" (1) decides. Cheats stay off
-    // outside debug mode.
+    // overlay); for the others "CheatsOn" (1) decides, debug mode or not.
     void ApplyCheatSettings(const UserPlayer& player);
     void Init(BaseGUI* gui, LMap* map, Inventory* inventory);
     // One frame; blocked when the mouse is not free for the scene (a window

@@ -41,7 +41,7 @@ TEST(DebugKeys, DebugModeShowsTheOverlayAndTheKeysSwitchCheatsAndEditMode)
 {
     e2e::Game game;
     game.Box().WriteResource("cfg/debug.xml",
-        "<SettingList><InitVars><var varID=\"DebugModeEnabled\" varVal=\"1\"/>"
+        "<SettingList><InitVars><var varID=\"DebugModeEnabled\" varVal=\"1\"/><var varID=\"CheatsOn\" varVal=\"1\"/>"
         "<var varID=\"TraceVar\" varText=\"HintIdleTime\"/></InitVars></SettingList>");
     int f = kSceneShown;
     game.At(e2e::GameFrame(f), ReportOverlay());

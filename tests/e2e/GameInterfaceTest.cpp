@@ -208,7 +208,8 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
         e2e::Game game;
         if (debug)
             game.Box().WriteResource("cfg/debug.xml",
-                "<SettingList><InitVars><var varID=\"DebugModeEnabled\" varVal=\"1\"/></InitVars></SettingList>");
+                "<SettingList><InitVars><var varID=\"DebugModeEnabled\" varVal=\"1\"/>"
+                "<var varID=\"CheatsOn\" varVal=\"1\"/></InitVars></SettingList>");
         game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kSkyX, kSkyY));
         game.At(e2e::GameFrame(kSceneShown + 1), e2e::Capture("overlay"));
         game.CloseAtGameFrame(kSceneShown + 2);

@@ -110,7 +110,7 @@ protected:
 
 using Calls = std::vector<std::string>;
 
-TEST_F(DebugKeysTest, CheatsNeedDebugModeAndTheCheatPlayerSeesNoOverlay)
+TEST_F(DebugKeysTest, CheatsFollowCheatsOnAndTheCheatPlayerWhoSeesNoOverlay)
 {
     struct Case {
         const char* what;
@@ -122,12 +122,17 @@ TEST_F(DebugKeysTest, CheatsNeedDebugModeAndTheCheatPlayerSeesNoOverlay)
         bool cheatPlayer;
     };
     const Case cases[] = {
-        { "defaults", 0, nullptr, "", L"Ann", false, false },
+        // Once a player is applied, "CheatsOn" (default 1) and the cheat
+        // player decide whatever the debug mode; the debug mode only
+        // decides the cheats before any player.
+        { "defaults", 0, nullptr, "", L"Ann", true, false },
         { "debug mode", 1, nullptr, "", L"Ann", true, false },
         { "debug mode, cheats off", 1, "0", "", L"Ann", false, false },
+        { "cheats off without debug mode", 0, "0", "", L"Ann", false, false },
         { "the cheat player", 1, "0", "Ann", L"Ann", true, true },
-        { "the cheat player without debug mode", 0, nullptr, "Ann", L"Ann", false, true },
+        { "the cheat player without debug mode", 0, "0", "Ann", L"Ann", true, true },
         { "another player", 1, nullptr, "Bob", L"Ann", true, false },
+        { "another player without debug mode", 0, "1", "Bob", L"Ann", true, false },
         { "a name beyond ASCII", 1, "0", "Zo\xc3\xab", L"Zo\u00eb", true, true },
     };
     VarDB* settings = VarDB::Instance();
