@@ -33,6 +33,7 @@ public:
     // Whether the game's cursor is the system's (else the game draws its own
     // and the system cursor is hidden while the window is active).
     virtual bool UsesSystemCursor() = 0;
-    // The window's drawable size changed after a screen reset.
+    // The window's drawable size changed (after a screen reset, or when the
+    // window manager resized the window).
     virtual void ScreenSizeChanged(int width, int height) = 0;
 };

@@ -279,6 +279,15 @@ void CEngineLib::OnMouseMove()
     input->mouseMoved = 1;
 }
 
+void CEngineLib::OnResize(int width, int height)
+{
+    if (render && render->backEnd)
+        render->backEnd->Resize(width, height);
+    SystemDebug::Instance()->BeginLine() << "Window: resized to " << width << " x " << height;
+    if (g_host)
+        g_host->ScreenSizeChanged(width, height);
+}
+
 void CEngineLib::OnMouseButton(int button, int down)
 {
     if (input)

@@ -53,6 +53,7 @@ public:
     void OnKey(int key, int state) override;
     void OnToggleFullscreen() override;
     void OnMouseWheel(bool up) override;
+    void OnResize(int width, int height) override;
     void PauseRequestA() override;
     void PauseRequestB() override;
 

@@ -95,6 +95,19 @@ bool OpenGLRender::Reset(const WindowParams& params)
     return true;
 }
 
+void OpenGLRender::Resize(int width, int height)
+{
+    if (!ready || width <= 0 || height <= 0)
+        return;
+    windowWidth = width;
+    windowHeight = height;
+    viewportX = 0;
+    viewportY = 0;
+    viewportWidth = width;
+    viewportHeight = height;
+    glViewport(0, 0, width, height);
+}
+
 void OpenGLRender::End()
 {
     if (!ready)

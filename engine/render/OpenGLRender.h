@@ -76,6 +76,9 @@ public:
     // Changes the window mode; false when the window refused the mode or the
     // context could not be set up again.
     bool Reset(const WindowParams& params);
+    // The window's drawable now has this size: the whole of it is the
+    // viewport until the next SetViewport.
+    void Resize(int width, int height);
     void End();
     bool InitContext();
     void LogHardwareInfo();

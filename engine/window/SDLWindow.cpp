@@ -264,6 +264,22 @@ void ENG_Window_SDL::ToPixels(int windowX, int windowY, int& x, int& y) const
     y = pointsH > 0 ? int(int64_t(windowY) * pixelsH / pointsH) : windowY;
 }
 
+void ENG_Window_SDL::FollowDrawableSize()
+{
+    if (!window_)
+        return;
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &pointsW, &pointsH);
+    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    if (pointsW > 0 && pixelsW > 0)
+        pixelScale_ = float(pixelsW) / float(pointsW);
+    if (pixelsW <= 0 || pixelsH <= 0 || (pixelsW == width && pixelsH == height))
+        return;
+    width = pixelsW;
+    height = pixelsH;
+    listener->OnResize(width, height);
+}
+
 void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
 {
     if (!listener)
@@ -289,6 +305,9 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
             break;
         case SDL_WINDOWEVENT_CLOSE:
             listener->OnClose();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FollowDrawableSize();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             listener->OnMinimize(true);
@@ -441,7 +460,9 @@ void ENG_Window_SDL::SetSystemCursor(int shape)
     };
     SDL_Cursor* cursor = id >= 0 ? load(id) : nullptr;
     if (!cursor) {
-        LogWarning("Can not load hardware cursor");
+        // Asked for every frame the pointer is over such a shape: once each.
+        if (cursorWarned_.insert(shape).second)
+            LogWarning("Can not load hardware cursor");
         cursor = id == SDL_SYSTEM_CURSOR_ARROW ? nullptr : load(SDL_SYSTEM_CURSOR_ARROW);
         if (!cursor)
             cursor = SDL_GetDefaultCursor();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 union SDL_Event;
 struct SDL_Window;
@@ -52,6 +53,9 @@ private:
     // Window points to drawable pixels (high-DPI displays differ).
     void ToPixels(int windowX, int windowY, int& x, int& y) const;
     void CentredPosition(int pixelWidth, int pixelHeight, int& x, int& y) const;
+    // Reads the drawable's real size; when it changed, takes it as the
+    // window's size and tells the listener.
+    void FollowDrawableSize();
     void ReleaseNative();
     void Destroy();
     bool SwitchContext(SDL_Window* window, void* context);
@@ -68,4 +72,5 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     std::map<int, SDL_Cursor*> cursors_;
+    std::set<int> cursorWarned_; // shapes already reported as missing
 };

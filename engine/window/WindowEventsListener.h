@@ -18,6 +18,9 @@ public:
     virtual void OnKey(int key, int state) = 0;
     virtual void OnToggleFullscreen() = 0;
     virtual void OnMouseWheel(bool up) = 0;
+    // The drawable changed size (a window manager resized the window):
+    // drawing and mouse mapping follow the new size in pixels.
+    virtual void OnResize(int /*width*/, int /*height*/) {}
     virtual void PauseRequestA() = 0;
     virtual void PauseRequestB() = 0;
 };

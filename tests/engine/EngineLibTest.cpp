@@ -5,8 +5,10 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
+#include "engine/window/SDLWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ struct RecordingHost : EngineHost {
     bool stretch = false;
     int screenSaves = 0;
     int windowWidth = 0;
+    int windowHeight = 0;
     void PauseGame() override { paused = true; }
     void UnPauseGame() override { paused = false; }
     void RequestExit() override { exit = true; }
@@ -52,7 +55,11 @@ struct RecordingHost : EngineHost {
     bool PlayerStretch() override { return stretch; }
     void SaveScreenMode() override { ++screenSaves; }
     bool UsesSystemCursor() override { return false; }
-    void ScreenSizeChanged(int width, int height) override { windowWidth = width; }
+    void ScreenSizeChanged(int width, int height) override
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
 };
 
 struct EngineLibTest : ::testing::Test {
@@ -186,6 +193,33 @@ TEST_F(EngineLibTest, ResetScreenChangesTheModeOrRefusesWhatTheScreenCannotHold)
     EXPECT_TRUE(InOrder(log,
         { "Options: Reset screen", "Options: change to = 1024 x 768, fullscreen = 0", "Options: Reset screen",
             "Options: change to = 800 x 600, fullscreen = 0", "Options: Reset screen error!" }));
+}
+
+TEST_F(EngineLibTest, AWindowResizedByTheWindowManagerGivesItsRealSizeToTheRendererAndTheBoard)
+{
+    CEngineLib* engine = Start();
+    auto* window = dynamic_cast<ENG_Window_SDL*>(engine->window);
+    ASSERT_NE(window, nullptr);
+    // A tiling window manager gives the window another size; SDL reports it
+    // through its window events.
+    SDL_SetWindowSize(window->NativeWindow(), 1100, 904);
+    window->PumpMessages();
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(window->NativeWindow(), &drawableW, &drawableH);
+    ASSERT_EQ(drawableW, 1100);
+    ASSERT_EQ(drawableH, 904);
+    EXPECT_EQ(window->width, drawableW);
+    EXPECT_EQ(window->height, drawableH);
+    OpenGLRender* gl = engine->render->backEnd;
+    EXPECT_EQ(gl->windowWidth, drawableW);
+    EXPECT_EQ(gl->windowHeight, drawableH);
+    // The whole drawable can be drawn on (the board's viewport is measured
+    // from its top), and the game is told of the new size.
+    EXPECT_TRUE(gl->SetViewport(0, 0, drawableW, drawableH));
+    EXPECT_EQ(gl->viewportY, 0);
+    EXPECT_EQ(host.windowWidth, drawableW);
+    EXPECT_EQ(host.windowHeight, drawableH);
+    EXPECT_TRUE(InOrder(GameLog(), { "Window: resized to 1100 x 904" }));
 }
 
 // A window whose mode changes always fail.

@@ -1,3 +1,5 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/window/SDLWindow.h"
@@ -229,13 +231,24 @@ TEST_F(WindowInputTest, HotKeysNeedAnAltKey)
     window->SetInput(nullptr);
 }
 
-TEST_F(WindowInputTest, MissingSystemCursorFallsBackToTheArrowWithAWarning)
+TEST_F(WindowInputTest, MissingSystemCursorFallsBackToTheArrowWithAWarningOncePerShape)
 {
-    // Shapes this system lacks (help, up arrow) always warn.
-    window->SetSystemCursor(3);
-    window->SetSystemCursor(9);
-    window->SetSystemCursor(1);
-    SUCCEED();
+    test::TempDir dir;
+    ASSERT_TRUE(SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/")));
+    // Shapes this system lacks (help, up arrow; without a display every
+    // shape) warn the first time each, not at every call.
+    const std::string path = dir.str() + "/sysdebug.log";
+    auto warnings = [&] { return test::CountContaining(test::LogTexts(path), "Can not load hardware cursor"); };
+    for (int shape : { 3, 9, 1 })
+        window->SetSystemCursor(shape);
+    const int once = warnings();
+    EXPECT_GE(once, 2);
+    EXPECT_LE(once, 3);
+    for (int frame = 0; frame < 3; ++frame)
+        for (int shape : { 3, 9, 1 })
+            window->SetSystemCursor(shape);
+    EXPECT_EQ(warnings(), once);
+    SystemDebug::DeleteInstance();
 }
 
 TEST(InputStateTest, EdgesRepeatsAndHoldTimers)
