@@ -302,7 +302,9 @@ void ENG_Video::Update()
     int64_t interval = Since(now, clockStart_) - lastFrameTime_;
     const int64_t duration = colour_.FrameDurationUs();
     const bool first = colour_.shownFrames == 0;
-    if (!first && interval * 1000 < duration)
+    // Picture k is due at k frame durations after the first: the time
+    // carried over from the last picture counts toward the next one.
+    if (!first && interval * 1000 + frameRemainder_ < duration)
         return;
 
     // Playback time counts from the first picture, as the clock and the

@@ -80,11 +80,37 @@ TEST_F(VideoPlayback, PacesPicturesByTheFrameRate)
     At(140);
     EXPECT_EQ(ShownIndex(), 3);
     EXPECT_EQ(video.ShownFrames(), 3);
-    At(179);
+    // The 20 ms carried over count: picture 4 is due at 160.
+    At(159);
     EXPECT_EQ(ShownIndex(), 3);
-    At(180);
+    At(160);
     EXPECT_EQ(ShownIndex(), 4);
-    EXPECT_EQ(video.Elapsed(), 180);
+    EXPECT_EQ(video.Elapsed(), 160);
+}
+
+TEST_F(VideoPlayback, AtOrdinaryFrameRatesEveryPictureIsShownWhenItIsDue)
+{
+    // Picture k is shown at the first tick at or after k x 40 ms, and only
+    // a picture whose successor is already due is dropped.
+    for (double tick : { 1000.0 / 60, 10.0, 1000.0 / 144, 40.0, 1000.0 / 30 }) {
+        SCOPED_TRACE(tick);
+        ASSERT_TRUE(Load(test::DataPath("video/count.ogv")));
+        video.Play();
+        std::vector<int> shown;
+        for (int n = 0; !video.IsStopped() && n < 200; ++n) {
+            const uint32_t now = uint32_t(std::lround(n * tick));
+            At(now);
+            if (video.IsStopped())
+                break;
+            EXPECT_EQ(ShownIndex(), std::min<int>(int(now / 40), 7)) << "at " << now << " ms";
+            if (shown.empty() || shown.back() != ShownIndex())
+                shown.push_back(ShownIndex());
+        }
+        EXPECT_TRUE(video.IsStopped());
+        if (tick <= 40.0)
+            EXPECT_EQ(shown, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+        video.Release();
+    }
 }
 
 TEST_F(VideoPlayback, EndStopsThenTellsTheListenerOnce)
