@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 size_t MemoryVideoSource::Read(uint8_t* buffer, size_t size)
 {
@@ -16,7 +17,16 @@ size_t MemoryVideoSource::Read(uint8_t* buffer, size_t size)
     return n;
 }
 
+struct OggTheoraStream::Queued {
+    std::string bytes;
+    int64_t frame = 0;
+    bool bos = false;
+    bool eos = false;
+    int64_t packetNo = 0;
+};
+
 struct OggTheoraStream::State {
+    std::deque<Queued> queue; // picture packets taken from complete pages
     ogg_sync_state sync {};
     ogg_stream_state stream {};
     ogg_page page {};
@@ -41,9 +51,12 @@ void OggTheoraStream::ResetDecoder()
 {
     hasPicture_ = false;
     picture_ = VideoPicture();
+    frameNumber_ = -1;
+    lastQueuedFrame_ = -1;
     if (!state_)
         return;
     State& s = *state_;
+    s.queue.clear();
     if (s.decoder)
         th_decode_free(s.decoder);
     s.decoder = nullptr;
@@ -153,6 +166,7 @@ bool OggTheoraStream::ReadHeaders()
 
     // The remaining two headers.
     const int serial = s.stream.serialno;
+    int64_t pageGranule = -1;
     while (headers < 3) {
         int got = ogg_stream_packetout(&s.stream, &s.packet);
         if (got < 0)
@@ -165,8 +179,11 @@ bool OggTheoraStream::ReadHeaders()
         }
         if (pendingPage) {
             pendingPage = false;
-            if (ogg_page_serialno(&s.page) == serial && ogg_stream_pagein(&s.stream, &s.page) != 0)
-                return Fail("error during ogg_stream_pagein");
+            if (ogg_page_serialno(&s.page) == serial) {
+                if (ogg_stream_pagein(&s.stream, &s.page) != 0)
+                    return Fail("error during ogg_stream_pagein");
+                pageGranule = ogg_page_granulepos(&s.page);
+            }
             continue;
         }
         int page = ogg_sync_pageout(&s.sync, &s.page);
@@ -175,9 +192,11 @@ bool OggTheoraStream::ReadHeaders()
         else if (page == 0 && !ReadBlock())
             return Fail("eof searched. terminate...");
     }
-    // A page read past the last header may carry the first pictures.
-    if (pendingPage && ogg_page_serialno(&s.page) == serial)
-        ogg_stream_pagein(&s.stream, &s.page);
+    // A page read past the last header may carry the first pictures; the
+    // last header's page may carry some too. Their numbers come from the
+    // granule position of the last page taken in, once the decoder exists.
+    if (pendingPage && ogg_page_serialno(&s.page) == serial && ogg_stream_pagein(&s.stream, &s.page) == 0)
+        pageGranule = ogg_page_granulepos(&s.page);
 
     const th_info& info = s.info;
     if (info.fps_numerator == 0 || info.fps_denominator == 0)
@@ -195,6 +214,7 @@ bool OggTheoraStream::ReadHeaders()
         return Fail("error during theora_decode_header (corrupt stream)");
     th_setup_free(s.setup);
     s.setup = nullptr;
+    TakePackets(pageGranule);
 
     width_ = int(info.pic_width);
     height_ = int(info.pic_height);
@@ -210,31 +230,82 @@ bool OggTheoraStream::ReadHeaders()
     return true;
 }
 
-OggTheoraStream::Result OggTheoraStream::DecodeFrame()
+void OggTheoraStream::TakePackets(int64_t pageGranule)
 {
-    if (!source_ || !state_ || !state_->decoder)
-        return Result::End;
     State& s = *state_;
-    const int serial = s.stream.serialno;
+    const size_t first = s.queue.size();
     for (;;) {
         int got = ogg_stream_packetout(&s.stream, &s.packet);
-        if (got > 0)
+        if (got == 0)
             break;
         if (got < 0)
             continue; // a gap in the data: go on with the next packet
+        Queued q;
+        q.bytes.assign(reinterpret_cast<const char*>(s.packet.packet), size_t(std::max<long>(0, s.packet.bytes)));
+        q.bos = s.packet.b_o_s != 0;
+        q.eos = s.packet.e_o_s != 0;
+        q.packetNo = s.packet.packetno;
+        s.queue.push_back(std::move(q));
+    }
+    const size_t taken = s.queue.size() - first;
+    if (taken == 0)
+        return;
+    // The page's granule position is the last completed packet's; the ones
+    // before it on the page are counted back from it. Without one (or with
+    // one that goes backwards) the pictures simply follow on.
+    int64_t last = lastQueuedFrame_ + int64_t(taken);
+    if (pageGranule >= 0 && s.decoder) {
+        const int64_t marked = th_granule_frame(s.decoder, pageGranule);
+        if (marked >= last)
+            last = marked;
+    }
+    for (size_t i = 0; i < taken; ++i)
+        s.queue[first + i].frame = last - int64_t(taken - 1 - i);
+    lastQueuedFrame_ = last;
+}
+
+bool OggTheoraStream::FillQueue()
+{
+    State& s = *state_;
+    const int serial = s.stream.serialno;
+    while (s.queue.empty()) {
         int page = ogg_sync_pageout(&s.sync, &s.page);
         if (page > 0) {
-            if (ogg_page_serialno(&s.page) == serial)
-                ogg_stream_pagein(&s.stream, &s.page);
+            if (ogg_page_serialno(&s.page) == serial && ogg_stream_pagein(&s.stream, &s.page) == 0)
+                TakePackets(ogg_page_granulepos(&s.page));
             continue;
         }
         if (page < 0)
             continue;
         if (!ReadBlock())
-            return Result::End;
+            return false;
     }
+    return true;
+}
 
-    int result = th_decode_packetin(s.decoder, &s.packet, nullptr);
+int64_t OggTheoraStream::NextFrameNumber()
+{
+    if (!source_ || !state_ || !state_->decoder || !FillQueue())
+        return -1;
+    return state_->queue.front().frame;
+}
+
+OggTheoraStream::Result OggTheoraStream::DecodeFrame()
+{
+    if (!source_ || !state_ || !state_->decoder || !FillQueue())
+        return Result::End;
+    State& s = *state_;
+    Queued q = std::move(s.queue.front());
+    s.queue.pop_front();
+    ogg_packet packet {};
+    packet.packet = reinterpret_cast<unsigned char*>(q.bytes.data());
+    packet.bytes = long(q.bytes.size());
+    packet.b_o_s = q.bos;
+    packet.e_o_s = q.eos;
+    packet.granulepos = -1;
+    packet.packetno = q.packetNo;
+
+    int result = th_decode_packetin(s.decoder, &packet, nullptr);
     if (result != 0 && result != TH_DUPFRAME) {
         Fail("error during theora_decode_packetin...");
         return Result::Error;
@@ -251,5 +322,6 @@ OggTheoraStream::Result OggTheoraStream::DecodeFrame()
         picture_.planes[i].height = buffer[i].height;
     }
     hasPicture_ = true;
+    frameNumber_ = q.frame;
     return Result::Frame;
 }

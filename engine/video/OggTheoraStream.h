@@ -68,6 +68,14 @@ public:
     // then closed).
     Result DecodeFrame();
 
+    // The frame number (from 0) of the next picture DecodeFrame would give,
+    // read from the granule positions: a muxer may leave out the empty
+    // packets of repeated pictures, so numbers can jump. -1 when the stream
+    // has no more pictures (or is closed).
+    int64_t NextFrameNumber();
+    // The frame number of the last decoded picture, -1 before the first.
+    int64_t FrameNumber() const { return frameNumber_; }
+
     // The last decoded picture; valid while HasPicture().
     bool HasPicture() const { return hasPicture_; }
     const VideoPicture& Picture() const { return picture_; }
@@ -87,8 +95,14 @@ public:
 
 private:
     struct State;
+    struct Queued;
     bool ReadHeaders();
     bool ReadBlock();
+    // Takes every packet the stream can give now into the queue, numbering
+    // them from the granule position of the page that completed them.
+    void TakePackets(int64_t pageGranule);
+    // Fills the queue from the file; false at its end.
+    bool FillQueue();
     bool Fail(const std::string& message);
     void ResetDecoder();
 
@@ -101,5 +115,7 @@ private:
     uint32_t fpsNumerator_ = 0;
     uint32_t fpsDenominator_ = 0;
     int64_t frameDurationUs_ = 0;
+    int64_t frameNumber_ = -1;   // of the last decoded picture
+    int64_t lastQueuedFrame_ = -1; // of the last packet taken into the queue
     std::string error_;
 };

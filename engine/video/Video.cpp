@@ -334,28 +334,47 @@ void ENG_Video::Update()
         return;
     }
 
-    // Late pictures are decoded but only the last one is shown.
+    // Every picture due by now is decoded (late ones are needed by the
+    // pictures after them) but only the last one is shown. Pictures are
+    // numbered by the stream's granule positions, counted from its first
+    // picture: a muxer may leave out the empty packets of repeated pictures,
+    // and the current picture then holds across the gap.
+    if (first) {
+        colourBase_ = std::max<int64_t>(0, colour_.NextFrameNumber());
+        alphaBase_ = hasAlpha_ ? std::max<int64_t>(0, alpha_.NextFrameNumber()) : 0;
+        dueFrame_ = 0;
+    } else {
+        dueFrame_ += frames;
+    }
     int64_t decoded = 0;
     OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
-    while (decoded < frames && (result = colour_.DecodeFrame()) == OggTheoraStream::Result::Frame)
+    for (;;) {
+        const int64_t next = colour_.NextFrameNumber();
+        if (next < 0 || next - colourBase_ > dueFrame_)
+            break;
+        if ((result = colour_.DecodeFrame()) != OggTheoraStream::Result::Frame)
+            break;
         ++decoded;
+    }
     if (result == OggTheoraStream::Result::Error) {
         StreamFailed(colour_, false);
         EndOfVideo();
         return;
     }
+    const bool alphaChanged = hasAlpha_ && CatchUpAlpha();
     if (decoded == 0) {
-        EndOfVideo();
-        return;
-    }
-    if (hasAlpha_) {
-        for (int64_t i = 0; i < decoded; ++i) {
-            if (alpha_.DecodeFrame() != OggTheoraStream::Result::Frame) {
-                if (!alpha_.Error().empty())
-                    StreamFailed(alpha_, true);
-                break; // a shorter alpha video keeps its last picture
-            }
+        // The last picture lasts one frame duration; until then, and in a gap
+        // of the numbering, the current picture stays (with the alpha
+        // picture of the frame due).
+        if (colour_.NextFrameNumber() < 0 && dueFrame_ > colour_.FrameNumber() - colourBase_) {
+            EndOfVideo();
+            return;
         }
+        if (alphaChanged && colour_.HasPicture())
+            ShowPicture();
+        lastFrameTime_ = Since(now, clockStart_);
+        pauseCorrection_ = 0;
+        return;
     }
 
     if (first) {
@@ -367,6 +386,25 @@ void ENG_Video::Update()
     ++colour_.shownFrames;
     ++alpha_.shownFrames;
     pauseCorrection_ = 0;
+}
+
+bool ENG_Video::CatchUpAlpha()
+{
+    // The alpha picture of the frame due (or the last one before it); its
+    // first picture whatever its number. A shorter alpha video keeps its last
+    // picture.
+    bool changed = false;
+    for (;;) {
+        const int64_t next = alpha_.NextFrameNumber();
+        if (next < 0 || (alpha_.HasPicture() && next - alphaBase_ > dueFrame_))
+            return changed;
+        if (alpha_.DecodeFrame() != OggTheoraStream::Result::Frame) {
+            if (!alpha_.Error().empty())
+                StreamFailed(alpha_, true);
+            return changed;
+        }
+        changed = true;
+    }
 }
 
 void ENG_Video::ShowPicture()

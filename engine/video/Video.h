@@ -138,6 +138,8 @@ private:
     void OpenAlpha(const std::string& path);
     void EndOfVideo();
     void StreamFailed(OggTheoraStream& stream, bool alpha);
+    // Decodes the alpha stream up to the frame due; true when its picture changed.
+    bool CatchUpAlpha();
     void ShowPicture();
     void UploadFrame();
     void StopSoundStream();
@@ -175,6 +177,9 @@ private:
     int64_t lastFrameTime_ = 0;   // ms from the clock start to the last shown picture
     int64_t pauseCorrection_ = 0; // ms to take out of the next interval
     int64_t frameRemainder_ = 0;  // us not yet turned into pictures
+    int64_t dueFrame_ = 0;        // frame number of the picture due now, from the first
+    int64_t colourBase_ = 0;      // frame numbers of the streams' first pictures
+    int64_t alphaBase_ = 0;
     int64_t elapsed_ = 0;         // ms of playback
 
     std::string file_;

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the Ogg/Theora reader as a video file: reads the
-// headers, decodes a few pictures, converts them (plain, keyed and with
+// headers, decodes a few pictures (their frame numbers must go forward), converts them (plain, keyed and with
 // themselves as alpha), rewinds and decodes again.
 
 #include "engine/video/OggTheoraStream.h"
@@ -19,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint32_t> pixels(convert ? size_t(stream.Width()) * size_t(stream.Height()) : 0);
     const VideoColourKey key { true, 30, 120, 30 };
     for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < 6 && stream.DecodeFrame() == OggTheoraStream::Result::Frame; ++i) {
+        int64_t last = -1;
+        for (int i = 0; i < 6 && stream.NextFrameNumber() >= 0 && stream.DecodeFrame() == OggTheoraStream::Result::Frame; ++i) {
+            // Frame numbers only go forward, whatever the granule positions say.
+            if (stream.FrameNumber() <= last)
+                __builtin_trap();
+            last = stream.FrameNumber();
             if (!convert)
                 continue;
             ConvertVideoPicture(stream.Picture(), nullptr, {}, pixels.data());

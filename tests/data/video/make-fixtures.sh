@@ -9,8 +9,27 @@
 #   quad.ogv     40x24 (a 48x32 frame, cropped), 10 fps, 1 picture:
 #                quadrants red, green (top), blue, white (bottom)
 #   quad_bw.ogv  its alpha video: left half black, right half white
+#   count_dup.ogv   count.ogv with picture 2 repeated twice and picture 5
+#                   once by empty packets (11 frames)
+#   count_gaps.ogv  the same without the empty packets: only the granule
+#                   positions number the pictures 0 1 2 5 6 7 9 10
+#   mask_gaps.ogv   mask.ogv without the empty packets of a repeat of
+#                   pictures 0 and 4 (frames 0 2 3 4 5 7 8 9)
+# The last three are remuxed by tools/ogvremux (built with the project), so
+# "remux" remakes just them: make-fixtures.sh remux BUILD-FOLDER
 set -euo pipefail
 cd "$(dirname "$0")"
+
+remux() { # build folder
+  local tool="$1/tools/ogvremux"
+  "$tool" --repeat 2,2,5 count.ogv count_dup.ogv
+  "$tool" --repeat 2,2,5 --drop-empty count.ogv count_gaps.ogv
+  "$tool" --repeat 0,4 --drop-empty mask.ogv mask_gaps.ogv
+}
+if [ "${1:-}" = remux ]; then
+  remux "$(cd "$OLDPWD" && cd "${2:?build folder}" && pwd)"
+  exit 0
+fi
 
 frames() { # width height count python-expression-for-(Y,Cb,Cr)-at-(i,x,y)
   python3 - "$@" <<'PY'

@@ -63,6 +63,56 @@ TEST(OggTheoraStream, DecodesEveryPictureInOrderAndRewinds)
     EXPECT_NEAR(CentreLuma(stream), 16, 3);
 }
 
+TEST(OggTheoraStream, FrameNumbersComeFromTheGranulePositions)
+{
+    // Made by tools/ogvremux from count.ogv and mask.ogv (see
+    // tests/data/video/make-fixtures.sh): repeated pictures as empty packets,
+    // and the same with the empty packets left out, so that only the granule
+    // positions tell where the repeats were. mask_gaps.ogv packs several
+    // pictures on a page, numbered back from the page's granule position.
+    struct Case {
+        const char* file;
+        std::vector<int64_t> frames;
+    };
+    for (const Case& c : {
+             Case { "count.ogv", { 0, 1, 2, 3, 4, 5, 6, 7 } },
+             Case { "count_dup.ogv", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
+             Case { "count_gaps.ogv", { 0, 1, 2, 5, 6, 7, 9, 10 } },
+             Case { "mask_gaps.ogv", { 0, 2, 3, 4, 5, 7, 8, 9 } },
+         }) {
+        SCOPED_TRACE(c.file);
+        OggTheoraStream stream;
+        ASSERT_TRUE(stream.Open(Bytes(vt::Fixture(c.file)))) << stream.Error();
+        EXPECT_EQ(stream.FrameNumber(), -1);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int64_t> numbers;
+            for (int64_t next; (next = stream.NextFrameNumber()) >= 0;) {
+                ASSERT_EQ(stream.DecodeFrame(), Result::Frame);
+                EXPECT_EQ(stream.FrameNumber(), next);
+                numbers.push_back(next);
+            }
+            EXPECT_EQ(numbers, c.frames);
+            EXPECT_EQ(stream.DecodeFrame(), Result::End);
+            EXPECT_TRUE(stream.Error().empty());
+            ASSERT_TRUE(stream.Rewind());
+            EXPECT_EQ(stream.FrameNumber(), -1);
+        }
+    }
+
+    // The pictures themselves are the same; an empty packet repeats the one
+    // before it.
+    OggTheoraStream dup;
+    OggTheoraStream gaps;
+    ASSERT_TRUE(dup.Open(Bytes(vt::Fixture("count_dup.ogv"))));
+    ASSERT_TRUE(gaps.Open(Bytes(vt::Fixture("count_gaps.ogv"))));
+    while (gaps.DecodeFrame() == Result::Frame) {
+        SCOPED_TRACE(gaps.FrameNumber());
+        while (dup.FrameNumber() < gaps.FrameNumber())
+            ASSERT_EQ(dup.DecodeFrame(), Result::Frame);
+        EXPECT_EQ(CentreLuma(dup), CentreLuma(gaps));
+    }
+}
+
 TEST(OggTheoraStream, CropsTheFrameToThePicture)
 {
     OggTheoraStream stream;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,58 @@ TEST_F(VideoPlayback, AtOrdinaryFrameRatesEveryPictureIsShownWhenItIsDue)
         if (tick <= 40.0)
             EXPECT_EQ(shown, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
         video.Release();
+    }
+}
+
+TEST_F(VideoPlayback, RepeatsMarkedOnlyInGranulePositionsHoldThePicture)
+{
+    // count_dup.ogv repeats count.ogv's picture 2 twice and picture 5 once
+    // with empty packets; count_gaps.ogv leaves those packets out, so only
+    // its granule positions number the pictures 0 1 2 5 6 7 9 10. Both play
+    // 11 frames, 440 ms. The alpha video mask_gaps.ogv has its own gaps
+    // (its pictures are the frames 0 2 3 4 5 7 8 9) and follows the frame
+    // due, not the count of pictures decoded.
+    const std::vector<int> colourFrames { 0, 1, 2, 5, 6, 7, 9, 10 };
+    const std::vector<int> alphaFrames { 0, 2, 3, 4, 5, 7, 8, 9 };
+    auto pictureAt = [](const std::vector<int>& frames, int frame) {
+        return int(std::upper_bound(frames.begin(), frames.end(), frame) - frames.begin()) - 1;
+    };
+    // Mask pictures carry their index in the bottom right corner.
+    auto alphaIndex = [this] { return int(std::lround(vt::Alpha(video.FramePixels()[32 + 30]) / (298.0 * 24 / 256))); };
+
+    for (const char* file : { "count_dup.ogv", "count_gaps.ogv" }) {
+        for (bool alpha : { false, true }) {
+            for (double tick : { 1000.0 / 60, 10.0, 40.0 }) {
+                SCOPED_TRACE(std::string(file) + (alpha ? " with alpha" : "") + " every " + std::to_string(tick) + " ms");
+                std::filesystem::remove(dir.str() + "/clip_bw.ogv");
+                std::string path = vt::CopyFixture(file, dir.str(), "clip.ogv");
+                if (alpha)
+                    vt::CopyFixture("mask_gaps.ogv", dir.str(), "clip_bw.ogv");
+                ASSERT_TRUE(Load(path));
+                ASSERT_EQ(video.HasAlpha(), alpha);
+                video.Play();
+                uint32_t now = 0;
+                for (int n = 0; n < 200; ++n) {
+                    now = uint32_t(std::lround(n * tick));
+                    At(now);
+                    if (video.IsStopped())
+                        break;
+                    const int due = int(now / 40);
+                    // Both files show the same grey: a repeat is the same picture.
+                    ASSERT_EQ(ShownIndex(), pictureAt(colourFrames, due)) << "at " << now << " ms";
+                    if (alpha)
+                        ASSERT_EQ(alphaIndex(), pictureAt(alphaFrames, due)) << "at " << now << " ms";
+                }
+                EXPECT_TRUE(video.IsStopped());
+                // The last picture (frame 10) lasts its frame: the end comes
+                // at the first tick at or after 440 ms.
+                EXPECT_GE(now, 440u);
+                EXPECT_LT(now, 440 + tick);
+                EXPECT_EQ(listener.calls, 1);
+                listener.calls = 0;
+                video.Release();
+            }
+        }
     }
 }
 
