@@ -552,6 +552,7 @@ void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
 
 void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& /*text*/)
 {
+    DCManager::Instance()->FinishAll();
     MapPreloader::Instance()->RequestReset();
     std::vector<std::string> temporary;
     for (auto& [name, counter] : counters) {
@@ -568,6 +569,9 @@ void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& 
 
 void QUItemManager::StopLevelCounters(const std::string& levelId)
 {
+    // The level's timed commands that finish on leave end with it.
+    if (DCManager* commands = DCManager::Peek())
+        commands->FinishByOwner(levelId);
     std::vector<std::string> local;
     for (auto& [name, counter] : counters)
         if (counter->levelID == levelId && counter->temporary)

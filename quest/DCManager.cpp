@@ -1,0 +1,131 @@
+#include "quest/DCManager.h"
+
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "quest/QUItemManager.h"
+
+#include <vector>
+
+DCCounter::DCCounter(const std::string& ownerName, Node* target, QUItem* item, const std::string& id,
+    const std::string& actionName, int value, int value2, int time, int easeTime, bool finish)
+    : node(target), hadNode(target != nullptr), counterId(id), action(actionName), owner(ownerName),
+      finishOnLeave(finish)
+{
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->HasTimer(counterId))
+        timers->AddTimer(counterId, false);
+    command = DCCommand::Create(action);
+    if (!command) {
+        LogWarning("DC_Command  :" + action + " unknown action!!! ");
+        return;
+    }
+    command->SetParams(item, value, value2, target, time, easeTime);
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->saveRequested = true;
+}
+
+bool DCCounter::Step()
+{
+    if (running) {
+        Node* target = node.Get();
+        if (hadNode && !target)
+            running = false; // its node went away: nothing left to change
+        else
+            command->Step(TimerManager::Instance()->GetTime(counterId), target, running);
+        if (running)
+            return true;
+    }
+    RemoveTimer();
+    return false;
+}
+
+void DCCounter::Finish()
+{
+    if (!command) {
+        running = false;
+        return;
+    }
+    Node* target = node.Get();
+    if (hadNode && !target) {
+        running = false;
+        return;
+    }
+    command->Finish(target, running);
+}
+
+void DCCounter::RemoveTimer()
+{
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->RemoveTimer(counterId);
+}
+
+std::string DCManager::AddCommand(const std::string& owner, const std::string& action, QUItem* item,
+    const std::string& counterId, int value, int value2, Node* node, int time, int easeTime, bool finishOnLeave)
+{
+    std::string id = counterId;
+    auto existing = counters_.find(id);
+    if (existing != counters_.end()) {
+        std::string message = "counterID  :" + id + " already  running!!! ";
+        if (existing->second->running) {
+            const std::string next = id + "1";
+            if (counters_.count(next)) {
+                LogWarning(message + next + " running too - ERROR!!! ");
+                return "";
+            }
+            message += " And is active - set new name " + next;
+            id = next;
+        } else {
+            message += " del old counter";
+            existing->second->RemoveTimer();
+            counters_.erase(existing);
+        }
+        LogWarning(message);
+    }
+    auto record
+        = std::make_unique<DCCounter>(owner, node, item, id, action, value, value2, time, easeTime, finishOnLeave);
+    DCCounter& counter = *record;
+    counters_[id] = std::move(record);
+    if (counter.command && !counter.command->IsDone(node)) {
+        counter.running = true;
+        TimerManager::Instance()->StartTimer(id);
+    }
+    return id;
+}
+
+void DCManager::Update()
+{
+    std::vector<std::string> ended;
+    for (auto& [id, counter] : counters_)
+        if (!counter->Step())
+            ended.push_back(id);
+    for (const std::string& id : ended)
+        counters_.erase(id);
+}
+
+void DCManager::FinishByOwner(const std::string& owner)
+{
+    for (auto& [id, counter] : counters_)
+        if (counter->owner == owner && counter->finishOnLeave)
+            counter->Finish();
+}
+
+void DCManager::FinishAll()
+{
+    for (auto& [id, counter] : counters_)
+        counter->Finish();
+}
+
+void DCManager::Clear()
+{
+    // The timers go with their commands: a later command of the same id
+    // must not start with the old one's elapsed time.
+    for (auto& [id, counter] : counters_)
+        counter->RemoveTimer();
+    counters_.clear();
+}
+
+bool DCManager::IsRunning(const std::string& counterId) const
+{
+    auto found = counters_.find(counterId);
+    return found != counters_.end() && found->second->running;
+}
