@@ -108,6 +108,9 @@ bool QUCounter::Parse(const tinyxml2::XMLElement& element, const std::string& na
 {
     if (const char* id = element.Attribute("CounterID"))
         CounterID = id;
+    // The saved game finds counters by id: one without takes its name.
+    if (CounterID.empty())
+        CounterID = name;
     ReadInt(element, "Val", Val);
     ReadInt(element, "Val1", Val1);
     ReadInt(element, "minVal", minVal);
@@ -119,6 +122,12 @@ bool QUCounter::Parse(const tinyxml2::XMLElement& element, const std::string& na
     ReadFlag(element, "IsLocal", IsLocal);
     ReadFlag(element, "Local", IsLocal);
     initial_ = Initial { Val, Val1, maxVal, minVal, maxVal1, minVal1, Active, IsSave, IsLocal };
+
+    spline.reset();
+    if (const tinyxml2::XMLElement* path = element.FirstChildElement("NCSpline")) {
+        spline = std::make_unique<NaturalCubicSpline>();
+        spline->LoadXml(*path);
+    }
 
     // Windows chain: a window given only "dt" starts dt after the one
     // before, one given only "t" lasts as long as the last duration.
@@ -250,4 +259,40 @@ void QUCounter::Reset()
     IsSave = initial_.IsSave;
     IsLocal = initial_.IsLocal;
     RefillWindows();
+}
+
+void QUCounter::SaveState(tinyxml2::XMLElement& parent) const
+{
+    tinyxml2::XMLElement* element = parent.InsertNewChildElement("Counter");
+    element->SetAttribute("counterID", CounterID.c_str());
+    element->SetAttribute("Val", Val);
+    element->SetAttribute("Val1", Val1);
+    element->SetAttribute("minVal", minVal);
+    element->SetAttribute("maxVal", maxVal);
+    element->SetAttribute("isActive", Active ? 1 : 0);
+    for (const auto& [id, entry] : counterTasks) {
+        if (!entry.IsWindow() || entry.countLeft == entry.count)
+            continue;
+        tinyxml2::XMLElement* window = element->InsertNewChildElement("Tasks");
+        window->SetAttribute("taskID", id.c_str());
+        window->SetAttribute("count", entry.countLeft);
+    }
+}
+
+bool QUCounter::LoadState(const tinyxml2::XMLElement& element)
+{
+    ReadInt(element, "Val", Val);
+    ReadInt(element, "Val1", Val1);
+    ReadFlag(element, "isActive", Active);
+    ReadInt(element, "minVal", minVal);
+    ReadInt(element, "maxVal", maxVal);
+    for (const tinyxml2::XMLElement* window = element.FirstChildElement("Tasks"); window;
+         window = window->NextSiblingElement("Tasks")) {
+        const char* id = window->Attribute("taskID");
+        auto found = id ? counterTasks.find(id) : counterTasks.end();
+        if (found != counterTasks.end())
+            ReadInt(*window, "count", found->second.countLeft);
+    }
+    Touch();
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "quest/NaturalCubicSpline.h"
 #include "quest/QUTask.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace tinyxml2 {
@@ -55,6 +57,11 @@ public:
     void RefillWindows();
     // Marks the level active when the counter is kept in the saved game.
     void Touch();
+    // Appends the counter's "Counter" element (values, running flag and
+    // the windows with runs used) to the saved game's "Counters".
+    void SaveState(tinyxml2::XMLElement& parent) const;
+    // Takes the values and windows of a saved "Counter" element.
+    bool LoadState(const tinyxml2::XMLElement& element);
 
     std::string CounterID;
     int Val = 0, Val1 = 0, maxVal = 0, minVal = 0, maxVal1 = 0, minVal1 = 0;
@@ -65,6 +72,8 @@ public:
     bool temporary = false;
     bool IsLocal = false;
     std::map<std::string, QUCounterTask> counterTasks;
+    // The path of "updateTimeSpline" (the file's "NCSpline"), or none.
+    std::unique_ptr<NaturalCubicSpline> spline;
     TaskList taskBuffer;
 
 private:

@@ -415,6 +415,10 @@ bool QUItemManager::DeleteCounter(const std::string& name)
     auto found = counters.find(name);
     if (found == counters.end())
         return true;
+    // Its timer goes with it: a later counter of the name (the next delayed
+    // run) must count from 0, not from where this one stopped.
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->RemoveTimer(name);
     retiredCounters_.push_back(std::move(found->second));
     counters.erase(found);
     if (!walkingCounters_ && taskDepth_ == 0)
@@ -426,6 +430,8 @@ void QUItemManager::PlaceDelayCounter(const std::string& name, std::unique_ptr<Q
 {
     auto found = counters.find(name);
     if (found != counters.end()) {
+        if (TimerManager* timers = TimerManager::Peek())
+            timers->RemoveTimer(name);
         retiredCounters_.push_back(std::move(found->second));
         found->second = std::move(counter);
     } else {
@@ -825,7 +831,19 @@ bool QUItemManager::RunCounterCommand(const QUTask& task)
         if (command == "updateTime") {
             counter->SetVal(TruncateToInt(ms / coef(counterUpdateCoef, 100)));
         } else if (command == "updateTimeSpline") {
-            counter->SetVal(TruncateToInt(ms / coef(counterSplineCoef, 10)));
+            const double f = ms / coef(counterSplineCoef, 10);
+            counter->SetVal(TruncateToInt(f));
+            if (counter->spline) {
+                // The point runs the whole curve in maxVal steps; without a
+                // usable maxVal it stands at the curve's end.
+                const double length = counter->spline->GetLength();
+                double distance = counter->maxVal > 0 ? f * (length / counter->maxVal) : length;
+                if (distance > length)
+                    distance = length;
+                const NaturalCubicSpline::Point point = counter->spline->GetPoint(float(distance));
+                counter->SetMinVal1(point.first);
+                counter->SetMaxVal1(point.second);
+            }
         } else {
             const double f = ms / coef(counterDecAddCoef, 10);
             const double d = task.val;

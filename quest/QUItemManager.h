@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QUTask.h"
@@ -162,11 +163,8 @@ public:
     // Releases the quest state.
     void Free();
 
-    // The items flying to the inventory (they come with the inventory).
-    class FlyItemManager {
-    public:
-        static void Update() {}
-    };
+    // The items flying to the inventory.
+    using FlyItemManager = ::FlyItemManager;
 
     // Nesting limit of task runs started by tasks (data may make them
     // recursive).

@@ -587,6 +587,8 @@ void GameBoard::Finalize()
     if (QUItemManager* questLogic = QUItemManager::Peek())
         questLogic->Free();
     QUItemManager::DeleteInstance();
+    // The flights go with the quest state (their routines with the host).
+    FlyItemManager::DeleteInstance();
     quest = nullptr;
     listener.quest = nullptr;
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/SingletonTemplate.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LuaCall;
+class NaturalCubicSpline;
+class Node;
+
+// One item picture flying from the scene into its place in the current
+// inventory bar along a curve, in three phases, each with a script routine:
+// 1 start ("start_" + kind word), 2 flight ("fly_"; the picture follows the
+// curve at constant speed on its timer), 3 arrival ("finish_"). Nodes are
+// found by name at each step: the flight never keeps a pointer to a node the
+// map may delete.
+struct FlyItem {
+    int phase = 1;
+    std::shared_ptr<LuaCall> routine;
+    std::map<std::string, std::string> arguments;
+    std::unique_ptr<NaturalCubicSpline> trajectory;
+    float duration = 0; // seconds
+    int kind = 0;
+    int startX = 0;
+    int startY = 0;
+    std::string itemName;
+    std::string flyName;      // item + "_fly"; empty when the picture could not be made
+    std::string particleName; // flyName + "_part"; empty without particles
+    std::string timerName;    // flyName + "_timer"
+    std::string startRoutine, flyRoutine, finishRoutine;
+
+    FlyItem();
+    ~FlyItem();
+};
+
+// The running flights, stepped once per frame at the start of the board's
+// update. Kinds: 0 quest, 1 hidden-object, 2 find-the-pieces, 200 an item
+// dropped back from the hand; any other kind flies as a drop.
+class FlyItemManager : public SingletonTemplate<FlyItemManager> {
+public:
+    FlyItemManager();
+    ~FlyItemManager();
+
+    // Starts the item node's flight from (startX, startY) to the item's
+    // place in the current bar. Answers the path's length (truncated), or 0
+    // when no flight started: the pointer already stands on the item's
+    // place, the item flies already, or there is no node.
+    int StartFlight(Node* itemNode, int kind, int startX, int startY);
+    // The per-frame step of the flights (nothing before the first flight).
+    static void Update();
+    void Step();
+    // Drops every flight without its arrival (a new map was loaded).
+    void DropAll();
+
+    size_t FlightCount() const { return flights_.size(); }
+    const FlyItem* FindFlight(const std::string& itemName) const;
+
+private:
+    std::vector<std::unique_ptr<FlyItem>> flights_;
+};
