@@ -27,6 +27,9 @@ public:
     // Counts one completed hidden-object scene (the counters of the score
     // rules come with them).
     void OnHOCompleted() {}
+    // Counts one hint taken (the counters of the score rules come with
+    // them).
+    void OnHintUsed() {}
     // Opens the score window when a rank notice is ready (none without
     // rules).
     void ShowRankInfo() {}

@@ -32,10 +32,12 @@
 #include "scene/Node.h"
 #include "scene/ParticleNode.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <tinyxml2.h>
 
@@ -571,6 +573,10 @@ void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& 
         DeleteCounter(name);
     for (auto& [id, item] : items)
         item->ResetState();
+    // The task list starts empty.
+    if (WidgetManager* manager = WidgetManager::Peek())
+        if (auto* tasks = dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")))
+            tasks->ClearAll();
 }
 
 void QUItemManager::StopLevelCounters(const std::string& levelId)
@@ -617,6 +623,7 @@ void QUItemManager::SetItemNodePosition(Node* node, float x, float y)
 
 void QUItemManager::SetGameMode(int mode, bool storeInLevel)
 {
+    const int previous = gameMode;
     if (mode != gameMode)
         ResetActiveItem(true);
     gameMode = mode;
@@ -634,6 +641,36 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         windows->gameMode = mode;
         windows->SetGameMode(mode);
     }
+    // The hint button is the skip button in a minigame.
+    if (mode != previous && (previous == 3 || mode == 3))
+        if (WidgetManager* manager = WidgetManager::Peek())
+            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"))) {
+                if (mode == 3)
+                    hint->SwitchToSkipMode();
+                else
+                    hint->SwitchToHintMode();
+            }
+}
+
+bool QUItemManager::SetHintMode(bool on)
+{
+    hintMode = on;
+    hintClickArmed = on;
+    switch (gameMode) {
+    case 0: {
+        WidgetManager* manager = WidgetManager::Peek();
+        auto* tasks = manager ? dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")) : nullptr;
+        hintAvailable = tasks && !tasks->GetFirstHint().empty();
+        break;
+    }
+    case 1:
+    case 2:
+        hintAvailable = CountUnfoundHOGroups() > 0;
+        break;
+    default:
+        break;
+    }
+    return hintAvailable;
 }
 
 int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)
@@ -1153,7 +1190,8 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "setCurrentNote") {
         Document::DiaryInstance()->SetActivePage(task.text);
     } else if (e == "hintActivate" || e == "HintActivate") {
-        // The hint button comes with the hint windows.
+        if (windows)
+            windows->PressHintButton();
     } else if (e == "clearActivePlayer" || e == "ClearActivePlayer") {
         if (UserPlayersManager* players = UserPlayersManager::Peek(); players && players->GetCurrentPlayer())
             Document::DiaryInstance()->ResetProgress();

@@ -121,6 +121,10 @@ public:
     // its GUI visibility ("GUIVisibleQuest", ...) and click penalty
     // ("PenaltyEnableQuest", ... into "PenaltyEnable").
     void SetGameMode(int mode, bool storeInLevel);
+    // Hint mode on or off (a click then takes the hint); the answer is
+    // whether there is something to hint at: in quest mode a hint listed in
+    // the task list, in hog and frog modes a group not found yet.
+    bool SetHintMode(bool on);
     // Marks an unfound entry of the current group set found: 0 when the
     // item is no unfound entry, 1 found, 2 found and it goes to the
     // inventory. An empty level id is the current level.

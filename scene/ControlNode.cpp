@@ -37,6 +37,7 @@ const NumberAttribute kNumbers[] = {
     { "shadow_alpha", "shadow_alpha" },
     { "cursor_offset", "cursor_offset_y" },
     { "line_spacing", "line_spacing" },
+    { "mouseclick_process", "mouseclick_process" },
 };
 
 const NumberAttribute kTexts[] = {
@@ -232,6 +233,8 @@ std::string ControlNode::GetString(const std::string& name) const
 }
 
 ENG_Surface* ControlNode::GetSurface() const { return Definer("surface")->surface.get(); }
+
+ControlNode::SurfacePtr ControlNode::GetSurfaceHandle() const { return Definer("surface")->surface; }
 
 ENG_Surface* ControlNode::GetOverSurface() const
 {

@@ -61,6 +61,8 @@ public:
     // variant gives the picture); inherited when the control has no
     // "file_surface" of its own.
     ENG_Surface* GetSurface() const;
+    // The same picture as a shared handle (it outlives the control map).
+    SurfacePtr GetSurfaceHandle() const;
     ENG_Surface* GetOverSurface() const;
     ENG_Surface* GetPressedSurface() const;
     ENG_Surface* GetDisableSurface() const;

@@ -17,6 +17,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <memory>
 
@@ -441,6 +442,72 @@ protected:
         if (!players || !players->GetCurrentPlayer())
             return;
         Document::DiaryInstance()->AddPage(page);
+        // The notepad button announces the new page.
+        GameBoard* board = GameBoard::Peek();
+        if (Inventory* container = board && board->inventory ? board->inventory : Inventory::Instance())
+            container->OnNoteAdded(page);
+    }
+};
+
+// The task list window, or null.
+WidgetTasks* TaskListWindow()
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    return windows ? dynamic_cast<WidgetTasks*>(windows->FindWidget("TasksList")) : nullptr;
+}
+
+class LuaCmdAddTask : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "addTask"; }
+    std::vector<std::string> EffectNames() const override { return { "addTask" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::Text }, { kBoolean, Field::ValPositive }, { kBoolean, Field::Val1Positive } };
+    }
+    void Act(const Values& values) override
+    {
+        if (WidgetTasks* tasks = TaskListWindow()) {
+            const int position = values.Flag(1) ? 1 : 0;
+            if (values.Flag(2)) {
+                WidgetTasks::AddToList(tasks->hintIds, values.Text(0), position);
+            } else if (WidgetTasks::AddToList(tasks->taskIds, values.Text(0), position)) {
+                tasks->MarkTaskAdded();
+                tasks->RebuildList();
+            }
+        }
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdDeleteTask : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "delTask"; }
+    std::vector<std::string> EffectNames() const override { return { "delTask" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kNumeric, Field::Val1 } }; }
+    void Act(const Values& values) override
+    {
+        if (WidgetTasks* tasks = TaskListWindow())
+            tasks->RemoveTask(values.Text(0), values.Int(1) != 0);
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdClearTasks : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "clearTasks"; }
+    std::vector<std::string> EffectNames() const override { return { "clearTasks" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return {}; }
+    void Act(const Values&) override
+    {
+        if (WidgetTasks* tasks = TaskListWindow())
+            tasks->ClearAll();
+        MarkQuestChanged();
     }
 };
 
@@ -702,6 +769,9 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdSoundList>());
     commands.push_back(Make<LuaCmdWidgetSetVisible>());
     commands.push_back(Make<LuaCmdAddNote>());
+    commands.push_back(Make<LuaCmdAddTask>());
+    commands.push_back(Make<LuaCmdDeleteTask>());
+    commands.push_back(Make<LuaCmdClearTasks>());
     commands.push_back(Make<LuaCmdLevelLoad>());
     commands.push_back(Make<LuaCmdSetLevelActivity>());
     commands.push_back(Make<LuaCmdLoadActivity>());

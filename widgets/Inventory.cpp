@@ -5,9 +5,13 @@
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/TextNode.h"
+#include "widgets/ButtonHint.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetQuestHintDialog.h"
 #include "widgets/WidgetShowSay.h"
+#include "widgets/WidgetTasks.h"
 #include "widgets/WidgetTooltip.h"
 
 #include <cctype>
@@ -36,6 +40,14 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetShowSay>();
     if (name == "WidgetFly")
         return std::make_unique<WidgetFly>();
+    if (name == "Hint")
+        return std::make_unique<ButtonHint>();
+    if (name == "Notes")
+        return std::make_unique<ButtonNotepad>();
+    if (name == "TasksList")
+        return std::make_unique<WidgetTasks>();
+    if (name == "WindowQuestHint")
+        return std::make_unique<WidgetQuestHintDialog>();
     auto window = std::make_unique<WidgetBaseMap>();
     if (name == "WindowPauseMenu") {
         window->menuFlag = true;
@@ -281,7 +293,74 @@ void Inventory::OnHide()
 
 void Inventory::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
 {
-    // The quest-hint popup comes with the hint button and the task list.
+    if (loaded_)
+        UpdateQuestHint();
+}
+
+ButtonHint* Inventory::HintButton() const
+{
+    auto found = inGame_.find("Hint");
+    return found == inGame_.end() ? nullptr : dynamic_cast<ButtonHint*>(found->second.get());
+}
+
+ButtonNotepad* Inventory::NotepadButton() const
+{
+    auto found = inGame_.find("Notes");
+    return found == inGame_.end() ? nullptr : dynamic_cast<ButtonNotepad*>(found->second.get());
+}
+
+WidgetTasks* Inventory::TaskList() const
+{
+    auto found = inGame_.find("TasksList");
+    return found == inGame_.end() ? nullptr : dynamic_cast<WidgetTasks*>(found->second.get());
+}
+
+void Inventory::CancelHintMode()
+{
+    ButtonHint* hint = HintButton();
+    if (hint && hint->IsArmed())
+        hint->PressButton(false);
+}
+
+void Inventory::ResetForNewGame()
+{
+    if (ButtonHint* hint = HintButton())
+        hint->OnGameReset();
+}
+
+void Inventory::OnDiaryViewed()
+{
+    if (ButtonNotepad* notepad = NotepadButton())
+        notepad->RaiseDiaryViewed();
+}
+
+void Inventory::PressHintButton()
+{
+    if (!loaded_)
+        return;
+    if (ButtonHint* hint = HintButton())
+        hint->PressButton(false);
+}
+
+void Inventory::UpdateQuestHint()
+{
+    ButtonHint* hint = HintButton();
+    if (gameMode != kQuest || !hint || !hint->IsArmed())
+        return;
+    WidgetManager* manager = WidgetManager::Instance();
+    WidgetBase* popup = manager->FindWidget("WindowQuestHint");
+    if (!popup)
+        return;
+    if (auto* questHint = dynamic_cast<WidgetQuestHintDialog*>(popup))
+        questHint->armed = true;
+    WidgetTasks* tasks = TaskList();
+    const std::string first = tasks ? tasks->GetFirstHint() : std::string();
+    if (!first.empty())
+        if (auto* window = dynamic_cast<WidgetBaseMap*>(popup))
+            if (Node* text = window->nodeMap->GetNode("TextQuestHint"))
+                if (auto* textNode = dynamic_cast<TextNode*>(text))
+                    textNode->SetTextById(1, first);
+    manager->ShowWidget("WindowQuestHint", false);
 }
 
 void Inventory::ReleaseControls()

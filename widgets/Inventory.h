@@ -95,11 +95,24 @@ public:
     void OnFlyingItemsChanged() override;
     void DeleteWidgets() override;
     void SetGameMode(int mode) override;
-    void CancelHintMode() override {}
-    void ResetForNewGame() override {}
+    // A left press on the scene while the hint button is armed disarms it
+    // (with its sound).
+    void CancelHintMode() override;
+    // The end of every level entry: a charge under way raises "Charging"
+    // again, an armed hint button is disarmed silently.
+    void ResetForNewGame() override;
     void OnNoteAdded(const std::string& noteId) override;
-    void OnDiaryViewed() override {}
-    void PressHintButton() override {}
+    // The notepad button raises "DiaryViewed".
+    void OnDiaryViewed() override;
+    // Once loaded: clicks the hint button as the player would.
+    void PressHintButton() override;
+    // In quest mode, while the hint button is armed: the quest-hint popup
+    // armed, showing the text of the task list's first hint.
+    void UpdateQuestHint();
+    // The hint button, the notepad button and the task list, or null.
+    class ButtonHint* HintButton() const;
+    class ButtonNotepad* NotepadButton() const;
+    class WidgetTasks* TaskList() const;
 
     // A left press on the scene.
     void OnSceneLeftClick() { CancelHintMode(); }

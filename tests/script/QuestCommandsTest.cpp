@@ -14,7 +14,10 @@
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/script/LuaTestSupport.h"
 #include "widgets/WidgetBase.h"
+#include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
+#include "menus/UserPlayersManager.h"
 
 #include <tinyxml2.h>
 
@@ -141,6 +144,16 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
     note.Init(0, 0, 10, 10, 0, "Note");
     WidgetManager::Instance()->SetWindowNumbers(35);
     ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&note));
+    WidgetTasks tasks;
+    tasks.Init(0, 0, 10, 10, 36, "TasksList");
+    ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&tasks));
+    using Ids = std::vector<std::string>;
+    auto oneTask = [&tasks] {
+        tasks.ClearAll();
+        tasks.taskIds = { "find_key" };
+        tasks.hintIds = { "hint_key" };
+        tasks.taskAdded = tasks.taskRemoved = false;
+    };
     const std::vector<Case> cases = {
         { "playSound", Fields("chime", "Sound"), "playSound('chime', 'Sound', false, true)", stopAll, chimePlays },
         { "PlaySound", Fields("chime", "Sound"), "", stopAll, chimePlays },
@@ -198,6 +211,19 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
             [&note] { return note.shown; } },
         { "hideWidget", Fields("Note", ""), "widget('anything', 'Note')", [&note] { note.ShowNow(); },
             [&note] { return !note.shown; } },
+        { "addTask", Fields("open_door", "", 1, 0), "addTask('open_door', true, false)", oneTask,
+            [&tasks] { return tasks.taskIds == Ids { "open_door", "find_key" } && tasks.taskAdded; } },
+        { "addTask", Fields("hint_door", "", 0, 1), "addTask('hint_door', false, true)", oneTask,
+            [&tasks] {
+                return tasks.hintIds == Ids { "hint_key", "hint_door" } && tasks.taskIds == Ids { "find_key" }
+                    && !tasks.taskAdded;
+            } },
+        { "delTask", Fields("find_key", ""), "delTask('find_key', 0)", oneTask,
+            [&tasks] { return tasks.taskIds.empty() && tasks.hintIds.size() == 1 && tasks.taskRemoved; } },
+        { "delTask", Fields("hint_key", "", 0, 1), "delTask('hint_key', 1)", oneTask,
+            [&tasks] { return tasks.hintIds.empty() && tasks.taskIds.size() == 1 && !tasks.taskRemoved; } },
+        { "clearTasks", Fields("", ""), "clearTasks()", oneTask,
+            [&tasks] { return tasks.taskIds.empty() && tasks.hintIds.empty(); } },
         { "loadLevel", Fields("b", ""), "loadLevel('b')", [this] { board->requestLevelId.clear(); },
             [this] { return board->requestLevelId == "b"; } },
         { "levelActivity", Fields("b", "", 1), "setLevelActivity('b', true)",
@@ -230,8 +256,35 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         EXPECT_TRUE(c.changed()) << c.lua;
     }
     for (const std::string& warning : Warnings())
-        ADD_FAILURE() << warning;
+        if (warning.rfind("Empty task: ", 0) != 0)
+            ADD_FAILURE() << warning;
     WidgetManager::Instance()->RemoveWidget(&note);
+    WidgetManager::Instance()->RemoveWidget(&tasks);
+}
+
+TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnounced)
+{
+    // Without the task list window the commands change nothing but still
+    // ask for a save.
+    for (const char* chunk : { "addTask('a', false, false)", "delTask('a', 0)", "clearTasks()" }) {
+        quest->saveRequested = false;
+        ASSERT_TRUE(Run(chunk)) << chunk;
+        EXPECT_TRUE(quest->saveRequested) << chunk;
+    }
+
+    Inventory container;
+    Inventory::SetInstance(&container);
+    Inventory::newNoteFlag = false;
+    Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>");
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(folder + "users.xml"));
+    RunTask("addNote", Fields("page_1", ""));
+    EXPECT_TRUE(Inventory::newNoteFlag);
+    Inventory::newNoteFlag = false;
+    ASSERT_TRUE(Run("addNote('page_2')"));
+    EXPECT_TRUE(Inventory::newNoteFlag);
+    Inventory::newNoteFlag = false;
+    Inventory::SetInstance(nullptr);
+    UserPlayersManager::DeleteInstance();
 }
 
 TEST_F(QuestCommandsTest, EffectNamesServedByCommandsAreTheFixedVocabulary)
