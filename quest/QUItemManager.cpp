@@ -36,6 +36,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
@@ -46,24 +47,6 @@
 #include <vector>
 
 namespace {
-
-// The settings of each game mode: GUI visible and click penalty.
-struct ModeSettings {
-    int mode;
-    const char* gui;
-    int guiDefault;
-    const char* penalty;
-    int penaltyDefault;
-};
-
-const ModeSettings kModes[] = {
-    { 0, "GUIVisibleQuest", 1, "PenaltyEnableQuest", 0 },
-    { 1, "GUIVisibleHog", 1, "PenaltyEnableHog", 1 },
-    { 2, "GUIVisibleFrog", 1, "PenaltyEnableFrog", 1 },
-    { 3, "GUIVisibleMini", 1, "PenaltyEnableMini", 0 },
-    { 4, "GUIVisibleStory", 1, "PenaltyEnableStory", 0 },
-    { 6, "GUIVisibleNone", 0, "PenaltyEnableNone", 0 },
-};
 
 const char* const kCamera = "__CamLayers";
 
@@ -267,13 +250,18 @@ void QUItemManager::Update()
     currentCounter.clear();
 
     if (!pendingHintTarget.empty()) {
-        Node* node = gameMap ? gameMap->GetNode(pendingHintTarget) : nullptr;
-        // The hint fly comes with the hints; a hidden target runs the
-        // item's "Hint" list.
-        if (node && !(node->visible && node->enabled))
-            if (QUItem* item = FindItem(pendingHintTarget))
-                pendingTasks = item->GetClickTasks("Hint");
+        const std::string target = pendingHintTarget;
         pendingHintTarget.clear();
+        Node* node = gameMap ? gameMap->GetNode(target) : nullptr;
+        // A shown target gets the hint's flight where the mode has one; a
+        // hidden one runs the item's "Hint" list.
+        if (node && node->visible && node->enabled) {
+            if (UseFlyHint())
+                StartFlyHint(target);
+        } else if (node) {
+            if (QUItem* item = FindItem(target))
+                pendingTasks = item->GetClickTasks("Hint");
+        }
     }
     if (!pendingTasks.empty()) {
         TaskList tasks;
@@ -519,66 +507,6 @@ void QUItemManager::ClickItem(const std::string& itemId)
     clickUnanswered = false;
 }
 
-Node* QUItemManager::PickRandomInteractiveNode()
-{
-    std::vector<Node*> candidates;
-    const std::string& current = levels->currentLevelId;
-    for (const auto& [id, item] : items) {
-        Node* node = gameMap && item->levelID == current ? gameMap->GetNode(id) : nullptr;
-        if (!node || !node->visible || !node->registered)
-            continue;
-        const std::string& state = item->mouseOverState;
-        if (state != "watch" && state != "take" && state != "use")
-            continue;
-        if (id == lastPickedNode && items.size() > 1)
-            continue;
-        candidates.push_back(node);
-    }
-    if (candidates.empty())
-        return nullptr;
-    Node* node = candidates[size_t(CurrentRandom().Below(int(candidates.size())))];
-    lastPickedNode = node->name;
-    return node;
-}
-
-void QUItemManager::ResetActiveItem(bool /*silent*/)
-{
-    if (activeItem.empty())
-        return;
-    activeItem.clear();
-    activeItemSurface = nullptr;
-    levels->RunLevelTask("", "ResetActiveInventoryItem", true);
-}
-
-void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
-{
-    if (enter)
-        levels->RunLevelTask(levelId, "enterLevel", true);
-    else
-        StopLevelCounters(levelId);
-}
-
-void QUItemManager::RestartGame(const std::string& /*mode*/, const std::string& /*text*/)
-{
-    DCManager::Instance()->FinishAll();
-    MapPreloader::Instance()->RequestReset();
-    std::vector<std::string> temporary;
-    for (auto& [name, counter] : counters) {
-        if (counter->temporary)
-            temporary.push_back(name);
-        else
-            counter->Reset();
-    }
-    for (const std::string& name : temporary)
-        DeleteCounter(name);
-    for (auto& [id, item] : items)
-        item->ResetState();
-    // The task list starts empty.
-    if (WidgetManager* manager = WidgetManager::Peek())
-        if (auto* tasks = dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")))
-            tasks->ClearAll();
-}
-
 void QUItemManager::StopLevelCounters(const std::string& levelId)
 {
     // The level's timed commands that finish on leave end with it.
@@ -590,87 +518,6 @@ void QUItemManager::StopLevelCounters(const std::string& levelId)
             local.push_back(name);
     for (const std::string& name : local)
         DeleteCounter(name);
-}
-
-void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
-{
-    Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr;
-    QUItem* item = FindItem(nodeName);
-    bool inZone = ComplexNodeManager::Instance()->SetNodeVisible(nodeName, visible);
-    if (!inZone && !node && !item)
-        return;
-    if (node && !inZone)
-        node->SetVisible(visible);
-    if (item) {
-        item->nodeVisibleSet = true;
-        item->nodeVisible = visible;
-        item->changed = true;
-    }
-}
-
-void QUItemManager::SetItemNodePosition(Node* node, float x, float y)
-{
-    if (!node)
-        return;
-    node->SetPosition(x, y);
-    if (QUItem* item = GetItem(node->name)) {
-        item->changePosX = TruncateToInt(x);
-        item->changePosY = TruncateToInt(y);
-        item->changed = true;
-    }
-    saveRequested = true;
-}
-
-void QUItemManager::SetGameMode(int mode, bool storeInLevel)
-{
-    const int previous = gameMode;
-    if (mode != gameMode)
-        ResetActiveItem(true);
-    gameMode = mode;
-    if (storeInLevel)
-        if (QULevel* level = levels->FindLevel(""))
-            level->gameMode = mode;
-    VarDB* settings = VarDB::Instance();
-    for (const ModeSettings& entry : kModes)
-        if (entry.mode == mode) {
-            guiVisible = settings->GetInt(entry.gui, entry.guiDefault);
-            settings->SetInt("PenaltyEnable", settings->GetInt(entry.penalty, entry.penaltyDefault));
-        }
-    // The in-game windows follow the mode.
-    if (windows) {
-        windows->gameMode = mode;
-        windows->SetGameMode(mode);
-    }
-    // The hint button is the skip button in a minigame.
-    if (mode != previous && (previous == 3 || mode == 3))
-        if (WidgetManager* manager = WidgetManager::Peek())
-            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"))) {
-                if (mode == 3)
-                    hint->SwitchToSkipMode();
-                else
-                    hint->SwitchToHintMode();
-            }
-}
-
-bool QUItemManager::SetHintMode(bool on)
-{
-    hintMode = on;
-    hintClickArmed = on;
-    switch (gameMode) {
-    case 0: {
-        WidgetManager* manager = WidgetManager::Peek();
-        auto* tasks = manager ? dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")) : nullptr;
-        hintAvailable = tasks && !tasks->GetFirstHint().empty();
-        break;
-    }
-    case 1:
-    case 2:
-        hintAvailable = CountUnfoundHOGroups() > 0;
-        break;
-    default:
-        break;
-    }
-    return hintAvailable;
 }
 
 int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)
@@ -1111,7 +958,8 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             node->SetPosition(x, y);
         }
     } else if (e == "inventoryRise") {
-        // The main inventory window comes with the inventory bar.
+        if (mainInventory)
+            mainInventory->LockExpanded(task.val != 0);
     } else if (e == "SetAngleZ_d10") {
         if (Node* node = sceneNode(task.destID))
             node->SetAngleZ(float(task.val / 10.0));
@@ -1335,7 +1183,7 @@ void QUItemManager::Free()
     DCManager::Instance()->FinishAll();
     if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
         SaveGame("");
-    ResetActiveItem(false);
+    ClearInventories();
     items.clear();
     for (auto& [name, counter] : counters)
         retiredCounters_.push_back(std::move(counter));

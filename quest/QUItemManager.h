@@ -25,6 +25,17 @@ class LMap;
 class Node;
 class QUEffectCommand;
 class QULevelManager;
+class WidgetMainInventory;
+
+// One item of an inventory: the item id (the quest item and scene node of
+// that name), its picture as a shared handle of the surface cache (may be
+// empty) and the picture's file, which the saved game keeps. An empty id
+// stands for no entry.
+struct InventoryEntry {
+    std::string itemID;
+    std::shared_ptr<ENG_Surface> surface;
+    std::string fileSurface;
+};
 
 // One named group of hidden-object items of a level and a group set.
 struct HOItemGroup {
@@ -101,30 +112,81 @@ public:
     // lead to; none for an unknown item.
     std::vector<std::string> GetItemLoadLevelTargets(const std::string& itemId) const;
 
-    // A random visible node of the current level whose item's mouse-over
-    // state is "watch", "take" or "use" (never the same node twice in a
-    // row while there is another), or null.
-    Node* PickRandomInteractiveNode();
-    // Drops the item held on the cursor.
+    // ---- Inventories (the primary list is what the main inventory bar
+    // shows; the secondary list holds items kept aside). An id is in at
+    // most one list, at most once.
+    // The entry of the id (the primary list first); an empty id when absent.
+    InventoryEntry FindInventoryItem(const std::string& itemId) const;
+    // Adds to the secondary list; the picture must be one of the surface
+    // cache, else nothing is added.
+    void AddInventoryItem(const std::string& itemId, const ENG_Surface* picture);
+    // Adds to the primary list (the picture from the surface cache); true
+    // when added.
+    bool AddPrimaryInventoryItem(const std::string& itemId, const ENG_Surface* picture);
+    // Adds with a picture loaded from the file (an entry even when the file
+    // cannot be loaded); false when the id is in an inventory already.
+    bool AddPrimaryInventoryItemFile(const std::string& itemId, const std::string& file);
+    bool AddSecondaryInventoryItemFile(const std::string& itemId, const std::string& file);
+    // Removes the item (out of hand first, without effects); always true.
+    bool RemoveInventoryItem(const std::string& itemId);
+    // Removes the entry from whichever list holds it; false when absent.
+    bool RemoveInventoryEntry(const std::string& itemId);
+    // Takes an inventory item in hand ("item_set_active", the level task
+    // id + "SetActive"), or puts it back when it is in hand already.
+    bool SetActiveItem(const std::string& itemId);
+    // Puts the item in hand back: the level task "ResetActiveInventoryItem"
+    // runs while it is still in hand; unless silent, "item_reset_active"
+    // plays and the picture flies back to the bar.
     void ResetActiveItem(bool silent);
-    // Entering runs the level's "enterLevel" task; leaving stops its
-    // counters.
-    void EnterOrQuitLevel(const std::string& levelId, bool enter);
-    void StopLevelCounters(const std::string& levelId);
-    // Completes the current search at once.
-    void FindAllItems() {}
-    // Shows or hides the game map's node and records it in its item.
-    void SetNodeVisible(const std::string& nodeName, bool visible);
-    // Moves the node and records the position in the item of its name.
-    void SetItemNodePosition(Node* node, float x, float y);
+    // A click on an inventory item: queues its "Hint" tasks when a hint
+    // click is armed (true when there are any), else its
+    // "clickInventory" tasks.
+    bool ClickInventoryItem(const std::string& itemId);
+    // Both lists emptied and the item in hand dropped (new game, restart,
+    // loading); always true.
+    bool ClearInventories();
+    // Both lists emptied; the item in hand stays ("clearInventory").
+    void ClearInventory();
+
+    // ---- Game modes, hints and item actions.
     // The game mode (0 quest, 1 hog, 2 frog, 3 mini, 4 story, 6 none) with
     // its GUI visibility ("GUIVisibleQuest", ...) and click penalty
     // ("PenaltyEnableQuest", ... into "PenaltyEnable").
     void SetGameMode(int mode, bool storeInLevel);
-    // Hint mode on or off (a click then takes the hint); the answer is
-    // whether there is something to hint at: in quest mode a hint listed in
-    // the task list, in hog and frog modes a group not found yet.
+    // The target of a used hint, acted on at the next update; false (and
+    // the first target kept) while one is pending.
+    bool SetHintTarget(const std::string& itemId);
+    // Arms or disarms a hint; answers whether a hint is available.
     bool SetHintMode(bool on);
+    // Whether a hint flies to its target in the current mode.
+    bool UseFlyHint() const;
+    // The hint particle flies from the hint button to the target's node.
+    void StartFlyHint(const std::string& targetId);
+    // A random visible node of the current level whose item's mouse-over
+    // state is "watch", "take" or "use" (never the same node twice in a
+    // row while there is another), or null.
+    Node* PickRandomInteractiveNode();
+    // Entering runs the level's "enterLevel" task (without hiding what play
+    // has shown); leaving stops its counters and runs "quitLevel".
+    void EnterOrQuitLevel(const std::string& levelId, bool enter);
+    void StopLevelCounters(const std::string& levelId);
+    void RunAllFindExitTasks();
+    // Completes the current search at once.
+    void FindAllItems();
+    // Shows or hides the game map's node and records it in its item.
+    void SetNodeVisible(const std::string& nodeName, bool visible);
+    void SetItemOverState(const std::string& itemId, const std::string& state);
+    // Moves the node and records the position in the item of its name;
+    // false when no item has that name.
+    bool SetItemNodePosition(Node* node, float x, float y);
+    const std::string& GetLevelMusicID() const { return levelMusicID; }
+    // The effects "takeItem" and "takeItemFile"; false for another effect.
+    bool TakeItem(const QUTask& task);
+    // The node's item in hand with its "_mini" picture; always true.
+    bool TakeToUse(const std::string& nodeName);
+    // Sends the item flying to the inventory: kind 200 from the cursor (a
+    // drop), any other from the item's node. True when a flight started.
+    bool FlyItemToInventory(const std::string& itemId, int kind);
     // Marks an unfound entry of the current group set found: 0 when the
     // item is no unfound entry, 1 found, 2 found and it goes to the
     // inventory. An empty level id is the current level.
@@ -160,10 +222,12 @@ public:
     void CompleteLevelEntry(const std::string& levelId);
     // Writes the saved game (it comes with the saved-game support).
     void SaveGame(const std::string& /*path*/) {}
-    // Restarts the game in mode "restart", "new" or "reset": items and
-    // counters back to their files, run-time counters deleted (the rest
-    // comes with the saved-game support).
-    void RestartGame(const std::string& mode, const std::string& text);
+    // Restarts the game in mode "restart", "new" or "reset"; another word
+    // is refused with a warning (false).
+    bool RestartGame(const std::string& mode, const std::wstring& playerName);
+    // The menus' play buttons: the current player's game (the extra game
+    // with extra) is loaded.
+    bool PlayCurrentPlayerGame(bool extra);
     // Releases the quest state.
     void Free();
 
@@ -191,7 +255,15 @@ public:
     std::map<std::string, std::unique_ptr<QUItem>> items;
     int gameMode = 6;
     std::string activeItem;
-    ENG_Surface* activeItemSurface = nullptr;
+    // The picture of the item in hand, held while it is in hand.
+    std::shared_ptr<ENG_Surface> activeItemSurface;
+    std::vector<InventoryEntry> primaryInventory;
+    std::vector<InventoryEntry> secondaryInventory;
+    // The items found in the current search, for the found-items popup.
+    std::vector<InventoryEntry> foundItems;
+    // The main inventory bar, refreshed after inventory changes (null
+    // until it registers).
+    WidgetMainInventory* mainInventory = nullptr;
     std::string pendingSayText;
     std::string pendingSaySound;
     std::string pendingSayVoice;
@@ -242,6 +314,9 @@ private:
     void DebugReload();
     void PlaceDelayCounter(const std::string& name, std::unique_ptr<QUCounter> counter);
 
+    // Set while the item in hand is being put back: a "resetItem" in the
+    // level task it runs does not start it again.
+    bool resettingActiveItem_ = false;
     int taskDepth_ = 0;
     bool depthWarned_ = false;
     // Counters deleted or replaced while tasks or the counter step run;

@@ -146,7 +146,7 @@ void DebugKeyActions::LoadGame(GameBoardListener& listener, const std::string& p
 {
     listener.ResetCameras(true);
     QUItemManager* quest = QUItemManager::Instance();
-    quest->RestartGame("reset", "");
+    quest->RestartGame("reset", L"");
     quest->LoadGameState(path, "", "quickLoad", true);
 }
 

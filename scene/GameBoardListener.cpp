@@ -688,7 +688,7 @@ void GameBoardListener::HandleMouse(bool allowed)
 
     if (gui) {
         if (quest && !quest->activeItem.empty() && quest->activeItemSurface) {
-            gui->SetMiniCursor(quest->activeItemSurface);
+            gui->SetMiniCursor(quest->activeItemSurface.get());
             gui->heldItem = true;
         } else {
             gui->heldItem = false;

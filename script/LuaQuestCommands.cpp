@@ -384,6 +384,79 @@ protected:
     }
 };
 
+// "takeItem" and "takeItemFile": quest logic gives the flags their meaning
+// by the game mode.
+class LuaCmdTakeItem : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "takeItem"; }
+    std::vector<std::string> EffectNames() const override { return { "takeItem", "takeItemFile" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override
+    {
+        return { { kText, Field::DestID }, { kBoolean, Field::Val }, { kBoolean, Field::Val1 }, { kText, Field::Text } };
+    }
+    void Act(const Values& values) override
+    {
+        QUTask task;
+        task.kind = 1;
+        const bool file = values.fromTask ? values.effectName == "takeItemFile" : !values.Text(3).empty();
+        task.taskID = file ? "takeItemFile" : "takeItem";
+        task.destID = values.Text(0);
+        task.val = values.Flag(1) ? 1 : 0;
+        task.val1 = values.Flag(2) ? 1 : 0;
+        task.text = values.Text(3);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->TakeItem(task);
+    }
+};
+
+class LuaCmdTakeToUse : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "takeToUse"; }
+    std::vector<std::string> EffectNames() const override { return { "takeToUse" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID } }; }
+    void Act(const Values& values) override
+    {
+        const std::string node = values.Text(0);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->TakeToUse(node);
+    }
+};
+
+class LuaCmdClearInventory : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "clearInventory"; }
+    std::vector<std::string> EffectNames() const override { return { "clearInventory" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return {}; }
+    void Act(const Values& /*values*/) override
+    {
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->ClearInventory();
+        MarkQuestChanged();
+    }
+};
+
+class LuaCmdRemoveItem : public LuaQuestCommandBase {
+public:
+    std::string GetName() const override { return "removeItem"; }
+    std::vector<std::string> EffectNames() const override { return { "removeItem" }; }
+
+protected:
+    std::vector<Argument> Arguments() const override { return { { kText, Field::DestID } }; }
+    void Act(const Values& values) override
+    {
+        const std::string item = values.Text(0);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->RemoveInventoryItem(item);
+        MarkQuestChanged();
+    }
+};
+
 // ---- Windows and diary ------------------------------------------------
 
 class LuaCmdWidgetSetVisible : public LuaQuestCommandBase {
@@ -706,7 +779,7 @@ protected:
     {
         const std::string mode = values.Text(0).empty() ? "reset" : values.Text(0);
         if (QUItemManager* quest = QUItemManager::Peek())
-            quest->RestartGame(mode, "");
+            quest->RestartGame(mode, L"");
     }
 };
 
@@ -761,7 +834,11 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdShowSay>());
     commands.push_back(Make<LuaCmdSetMouseState>());
     commands.push_back(Make<LuaCmdSetOverText>());
+    commands.push_back(Make<LuaCmdTakeItem>());
+    commands.push_back(Make<LuaCmdTakeToUse>());
+    commands.push_back(Make<LuaCmdClearInventory>());
     commands.push_back(Make<LuaCmdResetItem>());
+    commands.push_back(Make<LuaCmdRemoveItem>());
     commands.push_back(Make<LuaCmdItemFindDlg>());
     commands.push_back(Make<LuaCmdSetPrevState>());
     commands.push_back(Make<LuaCmdSetClearState>());

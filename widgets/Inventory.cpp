@@ -8,6 +8,7 @@
 #include "scene/TextNode.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/WidgetFade.h"
+#include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetQuestHintDialog.h"
 #include "widgets/WidgetShowSay.h"
@@ -48,6 +49,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetTasks>();
     if (name == "WindowQuestHint")
         return std::make_unique<WidgetQuestHintDialog>();
+    if (name == "Inventory")
+        return std::make_unique<WidgetMainInventory>();
     auto window = std::make_unique<WidgetBaseMap>();
     if (name == "WindowPauseMenu") {
         window->menuFlag = true;
@@ -324,6 +327,8 @@ void Inventory::CancelHintMode()
 
 void Inventory::ResetForNewGame()
 {
+    if (auto* bar = dynamic_cast<WidgetMainInventory*>(GetWidget("Inventory")))
+        bar->ResetForGame();
     if (ButtonHint* hint = HintButton())
         hint->OnGameReset();
 }

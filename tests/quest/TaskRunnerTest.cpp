@@ -413,7 +413,7 @@ TEST_F(TaskRunnerTest, TasksThatChangeTheCountersBeingWalkedRunClean)
     // A restart from inside a counter's tasks deletes the run-time counters,
     // the running one included; a "lookAt" replaces a counter of its name.
     Recorder restart;
-    restart.action = [&](const QUTask&) { quest->RestartGame("restart", ""); };
+    restart.action = [&](const QUTask&) { quest->RestartGame("restart", L""); };
     quest->effectCommands["restartGame"] = &restart;
     quest->countersEnabled = true;
     TaskList tasks { Effect("restartGame"), Effect("lookAt", "Moon", "", 10, 0, 50), Effect("debugMessage", "any",

@@ -9,6 +9,8 @@
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "script/LuaManager.h"
 #include "script/LuaQuestCommands.h"
 #include "tests/engine/sound/SoundTestSupport.h"
@@ -100,6 +102,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
     QULevelManager* levels = nullptr;
     GameBoard* board = nullptr;
     std::map<std::string, QUEffectCommand*> effects;
+    LMap map;
 };
 
 QUTask Fields(const std::string& text, const std::string& destID, int val = 0, int val1 = 0)
@@ -140,6 +143,16 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         PlaylistManager::Instance()->Update(false);
     };
     std::string saved;
+    // The items act on the game map's node and the inventory.
+    map.AddNode(new Node("Lamp"));
+    quest->gameMap = &map;
+    quest->gameMode = 0;
+    auto showLamp = [this] { map.GetNode("Lamp")->SetVisible(true); };
+    auto emptyHands = [this] { quest->ClearInventories(); };
+    auto lampTaken = [this] {
+        quest->ClearInventories();
+        quest->AddPrimaryInventoryItemFile("Lamp", "");
+    };
     WidgetBase note;
     note.Init(0, 0, 10, 10, 0, "Note");
     WidgetManager::Instance()->SetWindowNumbers(35);
@@ -205,6 +218,16 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
             [this] { return quest->foundPopupRequested; } },
         { "blockGame", Fields("", "", 1), "blockGame(true)", [this] { quest->saveBlockCount = 0; },
             [this] { return quest->saveBlockCount == 1; } },
+        { "takeItem", Fields("", "Lamp"), "takeItem('Lamp', false, false, '')", showLamp,
+            [this] { return !map.GetNode("Lamp")->visible && !quest->GetItem("Lamp")->nodeVisible; } },
+        { "takeItemFile", Fields("", "Lamp"), "", emptyHands,
+            [this] { return quest->FindInventoryItem("Lamp").itemID == "Lamp"; } },
+        { "takeToUse", Fields("", "Lamp"), "takeToUse('Lamp')", emptyHands,
+            [this] { return quest->activeItem == "Lamp"; } },
+        { "clearInventory", Fields("", ""), "clearInventory()", lampTaken,
+            [this] { return quest->primaryInventory.empty(); } },
+        { "removeItem", Fields("", "Lamp"), "removeItem('Lamp')", lampTaken,
+            [this] { return quest->primaryInventory.empty(); } },
         { "resetItem", Fields("", ""), "resetItem()", [this] { quest->activeItem = "Lamp"; },
             [this] { return quest->activeItem.empty(); } },
         { "showWidget", Fields("Note", ""), "widget('show', 'Note')", [&note] { note.HideNow(); },
@@ -260,6 +283,7 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
             ADD_FAILURE() << warning;
     WidgetManager::Instance()->RemoveWidget(&note);
     WidgetManager::Instance()->RemoveWidget(&tasks);
+    quest->gameMap = nullptr;
 }
 
 TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnounced)

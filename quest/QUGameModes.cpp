@@ -1,0 +1,510 @@
+// Game modes, hints and the item actions of quest logic: switching the
+// mode, the hint target and mode, the idle sparkle, zoom-zone levels, the
+// restart, taking items from the scene and flying them to the inventory,
+// and the node changes that items record.
+#include "quest/QUItemManager.h"
+
+#include "app/ParseUtils.h"
+#include "app/Random.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/Camera2d.h"
+#include "engine/sound/PlaylistManager.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "menus/UserPlayersManager.h"
+#include "quest/DCManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoardListener.h"
+#include "scene/ImageNode.h"
+#include "scene/LMap.h"
+#include "scene/MapAttributes.h"
+#include "scene/MapPreloader.h"
+#include "scene/Node.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/ButtonHint.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
+
+#include <algorithm>
+
+namespace {
+
+// The settings of each game mode: GUI visible and click penalty.
+struct ModeSettings {
+    int mode;
+    const char* gui;
+    int guiDefault;
+    const char* penalty;
+    int penaltyDefault;
+};
+
+const ModeSettings kModes[] = {
+    { 0, "GUIVisibleQuest", 1, "PenaltyEnableQuest", 0 },
+    { 1, "GUIVisibleHog", 1, "PenaltyEnableHog", 1 },
+    { 2, "GUIVisibleFrog", 1, "PenaltyEnableFrog", 1 },
+    { 3, "GUIVisibleMini", 1, "PenaltyEnableMini", 0 },
+    { 4, "GUIVisibleStory", 1, "PenaltyEnableStory", 0 },
+    { 6, "GUIVisibleNone", 0, "PenaltyEnableNone", 0 },
+};
+
+constexpr int kQuest = 0;
+constexpr int kHog = 1;
+constexpr int kFrog = 2;
+constexpr int kMini = 3;
+constexpr int kDrop = 200;
+
+void PlaySound(const std::string& name, bool restart)
+{
+    SoundManager* sound = SoundManager::Peek();
+    if (!sound)
+        return;
+    if (restart)
+        sound->PlaySound("Sound", name);
+    else
+        sound->PlaySoundNoRestart("Sound", name);
+}
+
+// A picture file with its "_mini" taken out: only a name that ends in
+// "_mini" followed by a three-letter extension is changed.
+std::string WithoutMini(const std::string& file)
+{
+    const std::string mini = "_mini";
+    if (file.size() < mini.size() + 4 || file[file.size() - 4] != '.')
+        return file;
+    const size_t at = file.size() - 4 - mini.size();
+    if (file.compare(at, mini.size(), mini) != 0)
+        return file;
+    return file.substr(0, at) + file.substr(file.size() - 4);
+}
+
+ImageNode* AsImage(Node* node) { return dynamic_cast<ImageNode*>(node); }
+
+// The task list window, or null.
+WidgetTasks* TasksList()
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    return manager ? dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")) : nullptr;
+}
+
+} // namespace
+
+void QUItemManager::SetGameMode(int mode, bool storeInLevel)
+{
+    const int previous = gameMode;
+    if (mode != gameMode)
+        ResetActiveItem(true);
+    gameMode = mode;
+    // The in-game windows follow the mode.
+    if (windows) {
+        windows->gameMode = mode;
+        windows->SetGameMode(mode);
+    }
+    if (storeInLevel)
+        if (QULevel* level = levels->FindLevel(""))
+            level->gameMode = mode;
+    VarDB* settings = VarDB::Instance();
+    for (const ModeSettings& entry : kModes)
+        if (entry.mode == mode) {
+            guiVisible = settings->GetInt(entry.gui, entry.guiDefault);
+            settings->SetInt("PenaltyEnable", settings->GetInt(entry.penalty, entry.penaltyDefault));
+        }
+    // The hint button is the skip button in a minigame.
+    if (mode != previous && (previous == kMini || mode == kMini))
+        if (WidgetManager* manager = WidgetManager::Peek())
+            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"))) {
+                if (mode == kMini)
+                    hint->SwitchToSkipMode();
+                else
+                    hint->SwitchToHintMode();
+            }
+}
+
+bool QUItemManager::SetHintTarget(const std::string& itemId)
+{
+    if (!pendingHintTarget.empty())
+        return false;
+    pendingHintTarget = itemId;
+    Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
+    return node && node->visible && node->registered;
+}
+
+bool QUItemManager::UseFlyHint() const
+{
+    VarDB* settings = VarDB::Instance();
+    if (gameMode == kFrog)
+        return settings->GetInt("UseFlyHintForFROG", 1) != 0;
+    if (gameMode == kHog)
+        return settings->GetInt("UseFlyHintForHOG", 1) != 0;
+    return false;
+}
+
+bool QUItemManager::SetHintMode(bool on)
+{
+    hintMode = on;
+    hintClickArmed = on;
+    switch (gameMode) {
+    case kQuest: {
+        // Something to hint at: a hint listed in the task list.
+        WidgetTasks* tasks = TasksList();
+        hintAvailable = tasks && !tasks->GetFirstHint().empty();
+        break;
+    }
+    case kHog:
+    case kFrog:
+        hintAvailable = CountUnfoundHOGroups() > 0;
+        break;
+    default:
+        break;
+    }
+    return hintAvailable;
+}
+
+void QUItemManager::StartFlyHint(const std::string& targetId)
+{
+    // The hint particle's flight needs the curves of the flying items; until
+    // they come the target is shown by its "Hint" tasks.
+    if (QUItem* item = FindItem(targetId))
+        pendingTasks = item->GetClickTasks("Hint");
+    SetHintMode(false);
+}
+
+Node* QUItemManager::PickRandomInteractiveNode()
+{
+    std::vector<Node*> candidates;
+    const std::string& current = levels->currentLevelId;
+    for (const auto& [id, item] : items) {
+        if (item->levelID != current || !item->nodeVisible)
+            continue;
+        const std::string& state = item->mouseOverState;
+        if (state != "watch" && state != "take" && state != "use")
+            continue;
+        if (Node* node = gameMap ? gameMap->GetNode(id) : nullptr)
+            candidates.push_back(node);
+    }
+    if (candidates.empty())
+        return nullptr;
+    if (candidates.size() == 1)
+        return candidates.front();
+    // Among the others than the last one picked: one draw, never a loop.
+    auto last = std::find_if(
+        candidates.begin(), candidates.end(), [&](const Node* node) { return node->name == lastPickedNode; });
+    if (last != candidates.end())
+        candidates.erase(last);
+    Node* node = candidates[size_t(CurrentRandom().Below(int(candidates.size())))];
+    lastPickedNode = node->name;
+    return node;
+}
+
+void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
+{
+    if (!enter) {
+        StopLevelCounters(levelId);
+        levels->RunLevelTask(levelId, "quitLevel", true);
+        return;
+    }
+    levels->SetLevelIsActive(levelId, true);
+    TaskList tasks;
+    for (const QUTask& task : levels->GetLevelTasks(levelId, "enterLevel")) {
+        // A node that play has shown stays shown.
+        if (task.kind == 1 && (task.taskID == "Hide" || task.taskID == "hide"))
+            if (const QUItem* item = FindItem(task.destID); item && item->changed && item->nodeVisible)
+                continue;
+        tasks.push_back(task);
+    }
+    RunTasks(tasks, false);
+}
+
+void QUItemManager::RunAllFindExitTasks() { RunTasks(levels->GetLevelTasks("", "allFindExit"), false); }
+
+void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
+{
+    if (!ComplexNodeManager::Instance()->SetNodeVisible(nodeName, visible))
+        if (Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr)
+            node->SetVisible(visible);
+    if (QUItem* item = FindItem(nodeName)) {
+        item->nodeVisibleSet = true;
+        item->nodeVisible = visible;
+        item->changed = true;
+        saveRequested = true;
+        if (visible)
+            MapPreloader::Instance()->EnqueueItemTargets(nodeName);
+    }
+}
+
+void QUItemManager::SetItemOverState(const std::string& itemId, const std::string& state)
+{
+    QUItem* item = FindItem(itemId);
+    if (!item)
+        return;
+    item->SetOverState(state);
+    item->changed = true;
+    MapPreloader::Instance()->EnqueueItemTargets(itemId);
+    saveRequested = true;
+}
+
+bool QUItemManager::SetItemNodePosition(Node* node, float x, float y)
+{
+    if (!node)
+        return false;
+    node->SetPosition(x, y, node->GetZ());
+    QUItem* item = GetItem(node->name);
+    if (!item)
+        return false;
+    item->changePosX = TruncateToInt(x);
+    item->changePosY = TruncateToInt(y);
+    if (node->GetZ() != -1)
+        item->changePosZ = node->GetZ();
+    item->changed = true;
+    saveRequested = true;
+    return true;
+}
+
+bool QUItemManager::TakeItem(const QUTask& task)
+{
+    const std::string& id = task.destID;
+    if (task.taskID == "takeItem") {
+        Node* node = gameMap ? gameMap->GetNode(id) : nullptr;
+        if (!node)
+            return true;
+        ImageNode* image = AsImage(node);
+        ENG_Surface* mini = image ? image->GetMiniSurface() : nullptr;
+        const std::string imageFile = node->file;
+        if (gameMode == kQuest) {
+            if (QUItem* item = GetItem(id)) {
+                item->nodeVisibleSet = true;
+                item->nodeVisible = false;
+                item->changed = true;
+            }
+            // The fade of a taken node comes with the timed node commands;
+            // until then it leaves the scene at once.
+            node->SetVisible(false);
+            PlaySound("item_found", true);
+            FlyItemToInventory(id, 0);
+            AddPrimaryInventoryItem(id, mini);
+            saveRequested = true;
+        } else if (gameMode == kHog) {
+            if (AddPrimaryInventoryItem(id, mini)) {
+                PlaySound("item_found", false);
+                foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
+            }
+            saveRequested = true;
+        } else if (gameMode == kFrog) {
+            if (task.val1 != 0)
+                AddInventoryItem(id, mini);
+            else
+                AddPrimaryInventoryItem(id, mini);
+            PlaySound("item_found", false);
+            saveRequested = true;
+            if (task.val == 0)
+                foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
+        }
+        return true;
+    }
+    if (task.taskID == "takeItemFile") {
+        auto addFound = [&] {
+            InventoryEntry entry = FindInventoryItem(id);
+            entry.fileSurface = WithoutMini(entry.fileSurface);
+            foundItems.push_back(entry);
+        };
+        if (gameMode == kQuest || gameMode == kHog) {
+            if (!AddPrimaryInventoryItemFile(id, task.text))
+                return true;
+            PlaySound("item_found", false);
+            saveRequested = true;
+            if (gameMode == kHog && task.val == 0)
+                addFound();
+        } else if (gameMode == kFrog) {
+            const bool added = task.val1 != 0 ? AddSecondaryInventoryItemFile(id, task.text)
+                                              : AddPrimaryInventoryItemFile(id, task.text);
+            if (added) {
+                PlaySound("item_found", false);
+                saveRequested = true;
+                if (task.val == 0)
+                    addFound();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool QUItemManager::TakeToUse(const std::string& nodeName)
+{
+    Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr;
+    if (!node)
+        return true;
+    activeItem = nodeName;
+    ImageNode* image = AsImage(node);
+    activeItemSurface = image && image->hasMini ? image->miniPicture : nullptr;
+    saveRequested = true;
+    return true;
+}
+
+bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
+{
+    // The cursor's point on the board, under the main camera.
+    int px = 0, py = 0;
+    if (gui) {
+        const ENG_Entity2d& cursor = gui->mainCursor;
+        px = TruncateToInt(cursor.x + cursor.GetGraphicWidth() / 2.0);
+        py = TruncateToInt(cursor.y + cursor.GetGraphicHeight() / 2.0);
+    }
+    if (listener && listener->mainCamera) {
+        const ENG_Camera2d& camera = *listener->mainCamera;
+        const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
+        const double zoomY = camera.zoomY > 0.0f ? camera.zoomY : 1.0;
+        px += TruncateToInt((512 - camera.x) / zoomX);
+        py += TruncateToInt((384 - camera.y) / zoomY);
+    }
+    Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
+    if (!node) {
+        InventoryEntry entry = FindInventoryItem(activeItem);
+        if (entry.fileSurface.empty() || !gameMap)
+            return false;
+        ImageNode* made = gameMap->AddImageNode(entry.fileSurface, px, py, 0, 13);
+        if (!made)
+            return false;
+        made->name = itemId;
+        made->SetVisible(false);
+        node = made;
+    }
+    if (kind == kDrop)
+        return FlyItemManager::Instance()->StartFlight(node, kDrop, px, py) > 0;
+    return FlyItemManager::Instance()->StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY())) > 0;
+}
+
+bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& playerName)
+{
+    const bool restart = mode == "restart";
+    const bool fresh = mode == "new";
+    const bool reset = mode == "reset";
+    // An unknown word would reset the game in memory and let the next save
+    // wipe the player's progress.
+    if (!restart && !fresh && !reset) {
+        LogWarning("Game: Unknown restart mode: " + mode);
+        return false;
+    }
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    auto player = players ? players->GetCurrentPlayer() : nullptr;
+    const bool normalGame = !player || player->mActiveGameID == "normal";
+    const int gameType = restart ? (normalGame ? 0 : 1) : -1;
+
+    MapPreloader::Instance()->RequestReset();
+    DCManager::Instance()->FinishAll();
+    if (fresh)
+        SaveGame("");
+    if (listener)
+        listener->ResetCameras(true);
+    InitQItemLoad(true, gameType);
+    std::vector<std::string> temporary;
+    for (auto& [name, counter] : counters) {
+        if (gameType != -1 && levels->GetLevelGameType(counter->levelID) != gameType)
+            continue;
+        if (counter->temporary)
+            temporary.push_back(name);
+        else
+            counter->Reset();
+    }
+    for (const std::string& name : temporary)
+        DeleteCounter(name);
+    ClearInventories();
+    foundItems.clear();
+    if (WidgetTasks* tasks = TasksList())
+        tasks->ClearAll();
+    for (auto& [levelId, sets] : hoGroups) {
+        if (gameType != -1 && levels->GetLevelGameType(levelId) != gameType)
+            continue;
+        for (auto& [setId, groups] : sets)
+            for (auto& [name, group] : groups) {
+                group.found = false;
+                for (auto& [itemId, entry] : group.items)
+                    entry.found = false;
+            }
+    }
+    for (auto& [levelId, level] : levels->levels) {
+        if (gameType != -1 && level->gameType != gameType)
+            continue;
+        level->levelIsActive = false;
+        level->completed = false;
+        level->gameMode = level->initialGameMode;
+        level->disabledRoomTasks.clear();
+    }
+    if (reset && player) {
+        player->ResetGameDefaults();
+        Document::DiaryInstance()->ResetProgress();
+    }
+    PlaylistManager::Instance()->Stop("");
+    if (SoundManager* sound = SoundManager::Peek()) {
+        sound->StopChannel("Sound");
+        sound->StopChannel("Voice");
+    }
+    if (reset || restart) {
+        levels->SetActiveLevel(levels->firstLevelId);
+        SaveGame("");
+    }
+    (void)playerName;
+    if (fresh || restart)
+        LoadGameState("", "", "currentPlayer", true);
+    return true;
+}
+
+bool QUItemManager::PlayCurrentPlayerGame(bool extra)
+{
+    MapPreloader::Instance()->RequestReset();
+    DCManager::Instance()->FinishAll();
+    if (listener)
+        listener->ResetCameras(true);
+    ClearInventories();
+    if (WidgetTasks* tasks = TasksList())
+        tasks->ClearAll();
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    if (auto player = players ? players->GetCurrentPlayer() : nullptr) {
+        Document::DiaryInstance()->ResetProgress();
+        player->mActiveGameID = extra ? "extra" : "normal";
+    }
+    PlaylistManager::Instance()->Stop("");
+    LoadGameState("", "", "currentPlayer", true);
+    return true;
+}
+
+void QUItemManager::FindAllItems()
+{
+    if (gameMode != kHog && gameMode != kFrog)
+        return;
+    if (gameMode == kHog) {
+        TaskList tasks = levels->GetLevelTasks("", "allFind");
+        Score::Instance()->OnHOCompleted();
+        RunTasks(tasks, false);
+        return;
+    }
+    // Find-the-pieces: every unfound entry of the current set whose node is
+    // shown is found.
+    auto level = hoGroups.find(levels->currentLevelId);
+    if (level == hoGroups.end())
+        return;
+    auto set = level->second.find(hoGroupSetID);
+    if (set == level->second.end())
+        return;
+    std::vector<std::string> unfound;
+    for (const auto& [name, group] : set->second)
+        for (const auto& [itemId, entry] : group.items)
+            if (!entry.found)
+                unfound.push_back(itemId);
+    for (const std::string& itemId : unfound) {
+        Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
+        if (!node || !node->visible || !node->registered)
+            continue;
+        if (MarkHOItemFound(itemId, "") > 0) {
+            if (QUItem* item = FindItem(itemId)) {
+                item->nodeVisibleSet = true;
+                item->nodeVisible = false;
+                item->changed = true;
+            }
+            node->SetVisible(false);
+        }
+    }
+}
