@@ -40,6 +40,7 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    const Colour& At(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
 
     // Paints every pixel with the colour the function gives for its centre.
     void Paint(const std::function<Colour(float, float)>& colourAt)

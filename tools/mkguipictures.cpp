@@ -1,6 +1,7 @@
 // Draws the pictures of the demo's interface windows (images/gui/): the
 // window panels, the buttons with their over, pressed and disabled
-// pictures, the round hint and notepad buttons, the item slot frame, the
+// pictures, the round hint and notepad buttons, the item slot frame with
+// the inventory bar's arrows and lock, the
 // tooltip border and the minigame frame. The window maps that place them
 // (maps/GUI/) are written by hand.
 // Usage: mkguipictures <resources folder>
@@ -9,6 +10,7 @@
 
 #include <FreeImage.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,6 +109,38 @@ Canvas Slot()
     return c;
 }
 
+// An arrow of the inventory bar: a gold triangle on a button body,
+// pointing left or right.
+Canvas Arrow(Colour body, bool left)
+{
+    Canvas c(28, 56);
+    c.RoundRect(0, 0, 28, 56, 8, kGold);
+    c.RoundRect(2, 2, 26, 54, 6, body);
+    const float tip = left ? 7.0f : 21.0f, back = left ? 20.0f : 8.0f;
+    c.Polygon({ { tip, 28 }, { back, 16 }, { back, 40 } }, Rgb(246, 236, 206));
+    return c;
+}
+
+// The picture of an item that has none: a padlock in a slot's size.
+Canvas Lock()
+{
+    Canvas c(72, 72);
+    // The shackle: a half ring with two legs.
+    c.Fill(
+        [](float x, float y) {
+            const float dx = x - 36, dy = y - 28;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const bool ring = y <= 28 && d >= 8 && d <= 13;
+            const bool legs = y > 28 && y < 36 && std::fabs(std::fabs(dx) - 10.5f) <= 2.5f;
+            return ring || legs;
+        },
+        kGold);
+    c.RoundRect(16, 34, 56, 62, 5, kGold);
+    c.Circle(36, 46, 4, kPanel);
+    c.Rect(35, 46, 37, 55, kPanel);
+    return c;
+}
+
 // A small ornament for the decoration window.
 Canvas Ornament()
 {
@@ -129,6 +163,7 @@ int main(int argc, char** argv)
     FreeImage_Initialise();
     bool ok = true;
     ok &= Write(Panel(640, 96, 16), gui, "panel_bar.png");
+    ok &= Write(Panel(320, 96, 16), gui, "panel_inventory.png");
     ok &= Write(Panel(480, 320, 20), gui, "panel_dialog.png");
     ok &= Write(Panel(360, 160, 16), gui, "panel_popup.png");
     ok &= Write(Panel(220, 360, 16), gui, "panel_side.png");
@@ -137,6 +172,14 @@ int main(int argc, char** argv)
     // Cut into four corners around the text: as large as the largest box.
     ok &= Write(Panel(560, 120, 10), gui, "tooltip_border.png");
     ok &= Write(Slot(), gui, "slot.png");
+    ok &= Write(Lock(), gui, "lock.png");
+    for (bool left : { true, false }) {
+        const std::string name = left ? "arrow_left" : "arrow_right";
+        ok &= Write(Arrow(kButton, left), gui, name + ".png");
+        ok &= Write(Arrow(kButtonOver, left), gui, name + "_over.png");
+        ok &= Write(Arrow(kButtonPressed, left), gui, name + "_pressed.png");
+        ok &= Write(Arrow(kDisabled, left), gui, name + "_disable.png");
+    }
     ok &= Write(Ornament(), gui, "ornament.png");
     ok &= Write(Button(180, 44, kButton), gui, "button.png");
     ok &= Write(Button(180, 44, kButtonOver), gui, "button_over.png");

@@ -258,6 +258,21 @@ Canvas ChestInside()
     return c;
 }
 
+// An inventory picture: the small picture in the middle of a slot-sized
+// (72 x 72) transparent square, as the bar draws it from the slot's corner.
+Canvas InSlot(const Canvas& small)
+{
+    Canvas c(72, 72);
+    const int left = (72 - small.Width()) / 2, top = (72 - small.Height()) / 2;
+    c.Paint([&](float x, float y) {
+        const int sx = int(x) - left, sy = int(y) - top;
+        if (sx < 0 || sy < 0 || sx >= small.Width() || sy >= small.Height())
+            return Colour { 0, 0, 0, 0 };
+        return small.At(sx, sy);
+    });
+    return c;
+}
+
 Canvas Amulet()
 {
     Canvas c(72, 96);
@@ -297,11 +312,13 @@ int main(int argc, char** argv)
     Canvas lantern = Lantern(false);
     ok &= Write(lantern, scene1, "lantern.png");
     ok &= Write(Lantern(true).Brightened(0.25f), scene1, "lantern_over.png");
-    ok &= Write(lantern.Shrunk(2), scene1, "lantern_mini.png");
+    ok &= Write(InSlot(lantern.Shrunk(2)), scene1, "lantern_mini.png");
+    ok &= Write(lantern.Shrunk(2), scene1, "lantern_fly.png");
     Canvas key = Key();
     ok &= Write(key, scene1, "key.png");
     ok &= Write(key.Brightened(0.35f), scene1, "key_over.png");
-    ok &= Write(key.Shrunk(2), scene1, "key_mini.png");
+    ok &= Write(InSlot(key.Shrunk(2)), scene1, "key_mini.png");
+    ok &= Write(key.Shrunk(2), scene1, "key_fly.png");
     ok &= Write(Chest(), scene1, "chest.png");
     ok &= Write(Door(), scene1, "door.png");
 
@@ -312,7 +329,8 @@ int main(int argc, char** argv)
     Canvas book = Book();
     ok &= Write(book, scene2, "book.png");
     ok &= Write(book.Brightened(0.3f), scene2, "book_over.png");
-    ok &= Write(book.Shrunk(2), scene2, "book_mini.png");
+    ok &= Write(InSlot(book.Shrunk(2)), scene2, "book_mini.png");
+    ok &= Write(book.Shrunk(2), scene2, "book_fly.png");
     ok &= Write(Candle(), scene2, "candle.tga");
 
     const std::string chestzone = root + "/images/chestzone";
