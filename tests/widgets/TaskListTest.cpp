@@ -164,7 +164,7 @@ TEST_F(TaskListTest, QuestModeOffersAHintExactlyWhileOneIsListed)
     tasks->AddTask("hint_key", 0, true);
     EXPECT_TRUE(quest->SetHintMode(true));
     EXPECT_TRUE(quest->hintClickArmed);
-    quest->RestartGame("restart", "");
+    quest->RestartGame("restart", L"");
     EXPECT_TRUE(tasks->taskIds.empty());
     EXPECT_TRUE(tasks->hintIds.empty());
     EXPECT_FALSE(quest->SetHintMode(true));
