@@ -12,6 +12,7 @@
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
 #include "scene/GameBoard.h"
+#include "scene/MapAttributes.h"
 #include "script/LuaManager.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
@@ -45,6 +46,14 @@ LuaParam TaskValue(const QUTask& task, int type, Field field)
         return param;
     case Field::EffectName:
         param.text = task.taskID;
+        return param;
+    case Field::AutoFinish:
+        number = task.autoFinish;
+        break;
+    case Field::TextNumber:
+        param.text = task.text;
+        param.number = ParseLeadingInt(task.text.c_str());
+        param.flag = param.number != 0;
         return param;
     case Field::Val:
         number = task.val;
@@ -843,7 +852,11 @@ void RegisterQuestCommands(LuaManager& host, const std::function<void(const std:
     commands.push_back(Make<LuaCmdSetPrevState>());
     commands.push_back(Make<LuaCmdSetClearState>());
     commands.push_back(Make<LuaCmdRunLevelTasks>());
+    for (auto& command : MakeSceneNodeCommands(0))
+        commands.push_back(std::move(command));
     commands.push_back(Make<LuaCmdSoundList>());
+    for (auto& command : MakeSceneNodeCommands(1))
+        commands.push_back(std::move(command));
     commands.push_back(Make<LuaCmdWidgetSetVisible>());
     commands.push_back(Make<LuaCmdAddNote>());
     commands.push_back(Make<LuaCmdAddTask>());

@@ -5,6 +5,7 @@
 #include "script/LuaCommand.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ class LuaManager;
 class LuaQuestCommandBase : public LuaQuestCommand {
 public:
     // The task field that stands for an argument in a task call.
-    enum class Field { Text, DestID, Val, Val1, Val2, ValPositive, Val1Positive, EffectName };
+    // TextNumber: the text read as a decimal integer (leading blanks and a
+    // sign, up to the first other character; 0 without digits).
+    enum class Field { Text, DestID, Val, Val1, Val2, ValPositive, Val1Positive, EffectName, TextNumber, AutoFinish };
     struct Argument {
         int type;
         Field field;
@@ -70,6 +73,12 @@ private:
 // have run, so their top-level code cannot reach these commands.
 void RegisterQuestCommands(LuaManager& host,
     const std::function<void(const std::string& effectName, QUEffectCommand* command)>& addEffect);
+
+// The scene node commands, in their places of the creation order: group 0
+// the eleven that follow "runLevelTasks" (the play state, image and text
+// setters and the eight timed movements), group 1 the three that follow
+// "soundList" (transparency, visibility, scale).
+std::vector<std::unique_ptr<LuaQuestCommandBase>> MakeSceneNodeCommands(int group);
 
 // A file name "saveActivity" accepts is a bare name (IsBareFileName, shared
 // with every other name from data that becomes a file).
