@@ -47,8 +47,15 @@ public:
     // Starts the item node's flight from (startX, startY) to the item's
     // place in the current bar. Answers the path's length (truncated), or 0
     // when no flight started: the pointer already stands on the item's
-    // place, the item flies already, or there is no node.
-    int StartFlight(Node* itemNode, int kind, int startX, int startY);
+    // place, the item flies already, there is no node or its picture
+    // cannot be made.
+    static int StartFlight(Node* itemNode, int kind, int startX, int startY)
+    {
+        return Instance()->Start(itemNode, kind, startX, startY);
+    }
+    int Start(Node* itemNode, int kind, int startX, int startY);
+    // The word of a kind in the routine names and its settings.
+    static const char* KindWord(int kind);
     // The per-frame step of the flights (nothing before the first flight).
     static void Update();
     void Step();
@@ -59,5 +66,14 @@ public:
     const FlyItem* FindFlight(const std::string& itemName) const;
 
 private:
+    // Steps one flight; false when it landed and was deleted.
+    bool StepFlight(FlyItem& flight);
+    // The routine of the name for the flight's picture, running; null when
+    // the scripts have no such function (the phase counts as finished).
+    std::shared_ptr<LuaCall> RunRoutine(FlyItem& flight, const std::string& function);
+    void StopRoutine(FlyItem& flight);
+    // Removes the flight's picture and trail from the map.
+    void RemoveNodes(FlyItem& flight);
+
     std::vector<std::unique_ptr<FlyItem>> flights_;
 };

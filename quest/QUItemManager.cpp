@@ -902,8 +902,9 @@ void QUItemManager::ItemFound(const QUTask& task)
                 copy->SetVisible(true);
             }
         }
-        // The flight to the inventory comes with the flying items; the
-        // found node leaves the scene at once.
+        // The found node's picture flies to the inventory; the node itself
+        // leaves the scene.
+        FlyItemManager::StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY()));
         SetNodeVisible(task.destID, false);
         node->SetPosition(node->GetPosX(), node->GetPosY(), 1000);
         if (SoundManager* sound = SoundManager::Peek())

@@ -388,6 +388,18 @@ int LuaManager::DispatchCommand(const std::string& id)
     return command->Run();
 }
 
+bool LuaManager::HasFunction(const std::string& name) const
+{
+    if (!state_)
+        return false;
+    int base = lua_gettop(state_);
+    lua_pushlstring(state_, name.data(), name.size());
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+    const bool found = lua_isfunction(state_, -1);
+    lua_settop(state_, base);
+    return found;
+}
+
 bool LuaManager::CallEventHandler(const std::string& event, const std::string& object)
 {
     if (!state_)

@@ -90,6 +90,8 @@ public:
     // filed among the running effects and makes its first call.
     bool RunRoutine(const std::string& sourceId, bool force, const std::shared_ptr<LuaCall>& routine);
     void StopRoutine(const std::shared_ptr<LuaCall>& routine);
+    // Whether the scripts define a global function of that name.
+    bool HasFunction(const std::string& name) const;
     // An effect made by the game (a flight, a window): valid, of kind 1.
     std::shared_ptr<LuaCall> CreateRoutine(const std::string& functionId, const std::string& sourceId,
         const std::map<std::string, std::string>& args);
