@@ -260,6 +260,11 @@ int TindervaleMain(int argc, char** argv)
         board->ClearScreen();
         board->Render();
         PresentFrame(engine, false);
+        // Without a display that holds each swap, the driver would queue
+        // frame after frame (the video's uploads wait behind them, and so
+        // would a quit): each frame is finished before the next begins.
+        if (!engine->window->PacedByDisplay())
+            ENG_Textures::Finish();
     }
 
     // Shutdown. Whatever ended the loop, the loader thread stops at its next

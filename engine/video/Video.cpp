@@ -346,11 +346,16 @@ void ENG_Video::Update()
     } else {
         dueFrame_ += frames;
     }
+    // One update decodes at most kMaxPicturesPerUpdate pictures: after a
+    // long stall (a slow or busy machine) the pictures still owed are caught
+    // up over the next updates, instead of in one pass that would hold up
+    // the whole loop (a quit included) while it decodes seconds of video.
+    const int64_t reach = std::min(dueFrame_, PictureNumber() + kMaxPicturesPerUpdate);
     int64_t decoded = 0;
     OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
     for (;;) {
         const int64_t next = colour_.NextFrameNumber();
-        if (next < 0 || next - colourBase_ > dueFrame_)
+        if (next < 0 || next - colourBase_ > reach)
             break;
         if ((result = colour_.DecodeFrame()) != OggTheoraStream::Result::Frame)
             break;
@@ -361,7 +366,7 @@ void ENG_Video::Update()
         EndOfVideo();
         return;
     }
-    const bool alphaChanged = hasAlpha_ && CatchUpAlpha();
+    const bool alphaChanged = hasAlpha_ && CatchUpAlpha(reach);
     if (decoded == 0) {
         // The last picture lasts one frame duration; until then, and in a gap
         // of the numbering, the current picture stays (with the alpha
@@ -388,15 +393,15 @@ void ENG_Video::Update()
     pauseCorrection_ = 0;
 }
 
-bool ENG_Video::CatchUpAlpha()
+bool ENG_Video::CatchUpAlpha(int64_t reach)
 {
-    // The alpha picture of the frame due (or the last one before it); its
+    // The alpha picture of the frame reached (or the last one before it); its
     // first picture whatever its number. A shorter alpha video keeps its last
     // picture.
     bool changed = false;
     for (;;) {
         const int64_t next = alpha_.NextFrameNumber();
-        if (next < 0 || (alpha_.HasPicture() && next - alphaBase_ > dueFrame_))
+        if (next < 0 || (alpha_.HasPicture() && next - alphaBase_ > reach))
             return changed;
         if (alpha_.DecodeFrame() != OggTheoraStream::Result::Frame) {
             if (!alpha_.Error().empty())

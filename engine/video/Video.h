@@ -105,6 +105,9 @@ public:
     // The stream turned out corrupt (at set-up or while playing).
     bool Failed() const { return failed_; }
     int ShownFrames() const { return colour_.shownFrames; }
+    // The number of the picture decoded last, counted from the first
+    // (-1 before the first).
+    int64_t PictureNumber() const { return colour_.HasPicture() ? colour_.FrameNumber() - colourBase_ : -1; }
     // Milliseconds of playback so far in this run.
     int64_t Elapsed() const { return elapsed_; }
     const std::string& File() const { return file_; }
@@ -123,6 +126,10 @@ public:
     // The manager that created the video (set by ENG_VideoManager::Create).
     ENG_VideoManager* manager = nullptr;
 
+    // The most pictures one update decodes; a longer stall is caught up
+    // over the following updates.
+    static constexpr int64_t kMaxPicturesPerUpdate = 8;
+
 private:
     void SetUpSubtitles(const std::string& path);
     // Clears the text and waits for the first cue again.
@@ -138,8 +145,9 @@ private:
     void OpenAlpha(const std::string& path);
     void EndOfVideo();
     void StreamFailed(OggTheoraStream& stream, bool alpha);
-    // Decodes the alpha stream up to the frame due; true when its picture changed.
-    bool CatchUpAlpha();
+    // Decodes the alpha stream up to the frame reached (frame numbers from
+    // the first); true when its picture changed.
+    bool CatchUpAlpha(int64_t reach);
     void ShowPicture();
     void UploadFrame();
     void StopSoundStream();

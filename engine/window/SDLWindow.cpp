@@ -219,6 +219,11 @@ int ENG_Window_SDL::RefreshRate()
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
+bool ENG_Window_SDL::PacedByDisplay()
+{
+    return window_ && vsync && SDL_GL_GetCurrentContext() && SDL_GL_GetSwapInterval() != 0 && RefreshRate() > 0;
+}
+
 void ENG_Window_SDL::SwapBuffers()
 {
     if (window_) {

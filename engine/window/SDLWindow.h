@@ -20,6 +20,7 @@ public:
     ~ENG_Window_SDL() override;
 
     void SwapBuffers() override;
+    bool PacedByDisplay() override;
     bool MakeSecondContextCurrent() override;
     bool MakeMainContextCurrent() override;
     void ReleaseCurrentContext() override;

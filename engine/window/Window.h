@@ -60,6 +60,10 @@ public:
     // Frames per second of the display the window is on; 0 when unknown
     // (no real display).
     virtual int RefreshRate() { return 0; }
+    // Whether a real display holds each swap to its refresh (a known rate
+    // and a swap interval in force); without one nothing stops finished
+    // frames from queueing up in the driver.
+    virtual bool PacedByDisplay() { return false; }
 
     // Creates the system window (finalising an earlier one first).
     bool Init(const WindowParams& params, WindowEventsListener* newListener);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -141,38 +142,104 @@ TEST(BadData, UnwritableSaveFolderIsReportedOnStderr)
 
 namespace {
 
-// The game binary itself (not the test harness) under the sanitizers: a
-// clean run ended by SIGTERM exits 0 with no sanitizer report.
+// The game binary itself (not the test harness), started on the demo with
+// its stderr in a file; Log polls its game log.
+struct GameBinary {
+    e2e::Sandbox box;
+    std::string err = box.Root() + "/stderr.txt";
+    std::string log = box.SaveFolder() + "sysdebug.log";
+    pid_t pid = -1;
+
+    GameBinary()
+    {
+        pid = fork();
+        if (pid == 0) {
+            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("HOME", box.Home().c_str(), 1);
+            setenv("XDG_DATA_HOME", box.DataHome().c_str(), 1);
+            std::string program = std::string(TV_BINARY_DIR) + "/tindervale";
+            std::string resources = box.Resources();
+            execl(program.c_str(), program.c_str(), resources.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~GameBinary()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool LogHas(const std::string& line) const { return test::ReadFile(log).find(line) != std::string::npos; }
+    // Polls the log until it holds the line; false after the timeout.
+    bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout, std::chrono::milliseconds poll)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!LogHas(line)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(poll);
+        }
+        return true;
+    }
+    // The exit status (-1 when killed by a signal).
+    int Wait()
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// A clean run ended by SIGTERM exits 0 with no sanitizer report.
 TEST(GameBinary, ACleanRunExitsZeroWithNoSanitizerReport)
 {
-    e2e::Sandbox box;
-    const std::string err = box.Root() + "/stderr.txt";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("HOME", box.Home().c_str(), 1);
-        setenv("XDG_DATA_HOME", box.DataHome().c_str(), 1);
-        std::string program = std::string(TV_BINARY_DIR) + "/tindervale";
-        std::string resources = box.Resources();
-        execl(program.c_str(), program.c_str(), resources.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    const std::string log = box.SaveFolder() + "sysdebug.log";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (test::ReadFile(log).find("Game: StartGame") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string report = test::ReadFile(err);
-    ASSERT_TRUE(WIFEXITED(status)) << report;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+    GameBinary game;
+    ASSERT_GT(game.pid, 0);
+    game.WaitForLine("Game: StartGame", std::chrono::seconds(120), std::chrono::milliseconds(100));
+    kill(game.pid, SIGTERM);
+    int exitCode = game.Wait();
+    std::string report = test::ReadFile(game.err);
+    EXPECT_EQ(exitCode, 0) << report;
     EXPECT_EQ(report.find("ERROR: "), std::string::npos) << report;
-    EXPECT_NE(test::ReadFile(log).find("Finalizing: Close application."), std::string::npos);
+    EXPECT_TRUE(game.LogHas("Finalizing: Close application."));
+}
+
+// A quit while the first scene's video plays is honoured at once: without a
+// display holding the swaps, unfinished frames must not pile up in the
+// driver for the video's uploads (and the quit) to wait behind.
+TEST(GameBinary, AQuitDuringTheVideoIsHonouredWithinASecond)
+{
+    GameBinary game;
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(game.WaitForLine("Game: StartGame", std::chrono::seconds(120), std::chrono::milliseconds(20)));
+    // Frames of the video go up to the driver meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    auto quit = std::chrono::steady_clock::now();
+    kill(game.pid, SIGTERM);
+    bool left = game.WaitForLine("Finalizing: GameBoard...", std::chrono::seconds(60), std::chrono::milliseconds(5));
+    auto honoured = std::chrono::steady_clock::now() - quit;
+    int exitCode = game.Wait();
+    auto ended = std::chrono::steady_clock::now() - quit;
+    ASSERT_TRUE(left) << test::ReadFile(game.log);
+    auto ms = [](auto time) { return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()) + " ms"; };
+    // On the software renderer one frame of a machine with more runnable
+    // threads than cores can itself take seconds: the second holds only on
+    // a machine that is not overloaded; whatever the load, no backlog of
+    // frames or of video pictures may stand between the quit and the exit.
+    double load = 0;
+    bool overloaded = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
+    EXPECT_LT(honoured, overloaded ? std::chrono::seconds(15) : std::chrono::seconds(1)) << ms(honoured) << ", load " << load;
+    // The shutdown itself (saving the players, freeing everything, the leak
+    // check) takes its own time on top.
+    EXPECT_LT(ended, overloaded ? std::chrono::seconds(60) : std::chrono::seconds(10)) << ms(ended) << ", load " << load;
+    EXPECT_EQ(exitCode, 0) << test::ReadFile(game.err);
+    EXPECT_TRUE(game.LogHas("Finalizing: Close application."));
 }
 
 } // namespace

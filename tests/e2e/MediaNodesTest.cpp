@@ -14,6 +14,8 @@
 #include <array>
 #include <string>
 
+#include <signal.h>
+
 namespace {
 
 // Logs whether the game map's video node is playing.
@@ -119,6 +121,24 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
     std::array<int, 4> book = scene2.AtDesign(240, 400);
     EXPECT_LT(std::abs(book[0] - 210) + std::abs(book[1] - 180) + std::abs(book[2] - 80), 40)
         << book[0] << "," << book[1] << "," << book[2];
+}
+
+// A quit request (SIGTERM) while the video plays ends the loop in the pass
+// that receives it, and the game shuts down in order.
+TEST(MediaNodes, AQuitWhileTheVideoPlaysEndsTheLoopAtOnce)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), LogVideoState("at the quit"));
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { raise(SIGTERM); });
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose);
+    EXPECT_EQ(run.gameFrames, kSceneShown);
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Probe at the quit: playing", "Finalizing: GameBoard...", "Finalizing: Close application." }))
+        << run.Describe();
+    EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
 }
 
 } // namespace

@@ -89,6 +89,34 @@ TEST_F(VideoPlayback, PacesPicturesByTheFrameRate)
     EXPECT_EQ(video.Elapsed(), 160);
 }
 
+TEST_F(VideoPlayback, ALongStallIsCaughtUpOverSeveralUpdates)
+{
+    // 100 pictures at 25 fps. After a stall of 2 s, 50 pictures are due:
+    // each update decodes at most its share, so no single pass of the game
+    // loop (nor a quit waiting for it) is held up for seconds.
+    ASSERT_TRUE(video.Load(test::ResourcesPath("video/demo.ogv"), nullptr, nullptr, nullptr, "demo1", {}, {}));
+    video.Play();
+    At(0);
+    EXPECT_EQ(video.PictureNumber(), 0);
+    const int64_t step = ENG_Video::kMaxPicturesPerUpdate;
+    At(2000);
+    EXPECT_EQ(video.PictureNumber(), step);
+    // Too early for a new picture: the debt waits for the next one due.
+    At(2039);
+    EXPECT_EQ(video.PictureNumber(), step);
+    uint32_t t = 2040;
+    int64_t expected = step;
+    for (; expected < 51; t += 40) {
+        At(t);
+        expected = std::min<int64_t>(expected + step, t / 40);
+        EXPECT_EQ(video.PictureNumber(), expected) << "at " << t << " ms";
+    }
+    // Caught up: one picture per frame duration again.
+    At(t);
+    EXPECT_EQ(video.PictureNumber(), t / 40);
+    EXPECT_FALSE(video.IsStopped());
+}
+
 TEST_F(VideoPlayback, AtOrdinaryFrameRatesEveryPictureIsShownWhenItIsDue)
 {
     // Picture k is shown at the first tick at or after k x 40 ms, and only
