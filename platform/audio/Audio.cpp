@@ -1,6 +1,7 @@
 #include "platform/audio/Audio.h"
 
 #include <SDL.h>
+#include <ogg/ogg.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -179,6 +180,154 @@ sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t VioTell(void* user) { return sf_count_t(static_cast<Stream*>(user)->filePos); }
 
 SF_VIRTUAL_IO g_vio = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
+
+// ---------------------------------------------------------------- Ogg Vorbis headers
+
+// The decoding library keeps the Vorbis decoder's set-up block for good
+// whenever an Ogg Vorbis file's headers turn out incomplete or damaged (a
+// few kilobytes per refused file). Such a file is refused before the library
+// sees it: the first logical stream's first three packets, read through the
+// Ogg layer (which drops any page whose checksum fails), must be the
+// identification header with sane values, a comment header whose lengths
+// fit and the set-up header. (The set-up header's own contents are left to
+// the library: damage to it fails the page checksum first.)
+enum class OggHeaders { NotVorbis, Whole, Broken };
+
+uint32_t ReadLE32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool IsVorbisHeader(const ogg_packet& packet, int type)
+{
+    return packet.bytes >= 7 && packet.packet[0] == type && std::memcmp(packet.packet + 1, "vorbis", 6) == 0;
+}
+
+bool IdentificationHeaderOk(const ogg_packet& packet)
+{
+    if (packet.bytes < 30)
+        return false;
+    const unsigned char* p = packet.packet;
+    int small = p[28] & 15, large = p[28] >> 4;
+    return ReadLE32(p + 7) == 0 && p[11] > 0 && ReadLE32(p + 12) > 0 && small >= 6 && large <= 13 && small <= large
+        && (p[29] & 1) != 0;
+}
+
+bool CommentHeaderOk(const ogg_packet& packet)
+{
+    const unsigned char* p = packet.packet;
+    const uint64_t size = uint64_t(packet.bytes);
+    uint64_t at = 7;
+    auto text = [&] {
+        if (at + 4 > size)
+            return false;
+        uint64_t length = ReadLE32(p + at);
+        at += 4;
+        if (length > size - at)
+            return false;
+        at += length;
+        return true;
+    };
+    if (!text() || at + 4 > size)
+        return false;
+    uint64_t count = ReadLE32(p + at);
+    at += 4;
+    if (count > (size - at) / 4)
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (!text())
+            return false;
+    return at < size && (p[at] & 1) != 0;
+}
+
+OggHeaders CheckOggVorbisHeaders(Stream& s)
+{
+    // Headers beyond this size (a comment header holding a picture) are left
+    // to the library.
+    constexpr uint64_t kMaxHeaderBytes = uint64_t(16) << 20;
+    char magic[4] = {};
+    s.filePos = 0;
+    s.fileMoved = true;
+    bool ogg = VioRead(magic, 4, &s) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+    s.filePos = 0;
+    s.fileMoved = true;
+    if (!ogg)
+        return OggHeaders::NotVorbis;
+
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream {};
+    bool streamStarted = false;
+    int headers = 0;
+    uint64_t bytesRead = 0;
+    OggHeaders result = OggHeaders::Broken;
+    bool done = false;
+    while (!done) {
+        ogg_page page;
+        int got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) {
+            if (bytesRead >= kMaxHeaderBytes) {
+                result = OggHeaders::NotVorbis;
+                break;
+            }
+            char* buffer = ogg_sync_buffer(&sync, 4096);
+            sf_count_t read = buffer ? VioRead(buffer, 4096, &s) : 0;
+            if (read <= 0)
+                break; // the file ends inside the headers
+            ogg_sync_wrote(&sync, long(read));
+            bytesRead += uint64_t(read);
+            continue;
+        }
+        if (got < 0)
+            continue; // bytes skipped: the packet they belonged to shows a hole
+        if (!streamStarted) {
+            if (!ogg_page_bos(&page)) {
+                result = OggHeaders::NotVorbis;
+                break;
+            }
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamStarted = true;
+        }
+        if (ogg_page_serialno(&page) != stream.serialno)
+            continue;
+        if (ogg_stream_pagein(&stream, &page) != 0)
+            break;
+        ogg_packet packet;
+        int out;
+        while (!done && (out = ogg_stream_packetout(&stream, &packet)) != 0) {
+            if (out < 0) {
+                done = true; // a hole among the headers
+                break;
+            }
+            bool ok = false;
+            if (headers == 0) {
+                if (!IsVorbisHeader(packet, 1)) {
+                    result = OggHeaders::NotVorbis;
+                    done = true;
+                    break;
+                }
+                ok = IdentificationHeaderOk(packet);
+            } else if (headers == 1) {
+                ok = IsVorbisHeader(packet, 3) && CommentHeaderOk(packet);
+            } else {
+                ok = IsVorbisHeader(packet, 5);
+            }
+            if (!ok) {
+                done = true;
+                break;
+            }
+            if (++headers == 3) {
+                result = OggHeaders::Whole;
+                done = true;
+            }
+        }
+        if (ogg_page_eos(&page) && !done)
+            break;
+    }
+    if (streamStarted)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    s.filePos = 0;
+    s.fileMoved = true;
+    return result;
+}
 
 // ---------------------------------------------------------------- decoding
 
@@ -705,6 +854,11 @@ Handle OpenStream(const FileCallbacks& callbacks, void* user)
     s.fileLength = callbacks.length(user);
     s.fileMoved = true;
     if (s.fileLength == 0) {
+        CloseStreamFile(s);
+        Fail(kErrFormat);
+        return 0;
+    }
+    if (CheckOggVorbisHeaders(s) == OggHeaders::Broken) {
         CloseStreamFile(s);
         Fail(kErrFormat);
         return 0;

@@ -344,6 +344,62 @@ TEST_F(AudioMix, RefusedFilesAreClosedAndReportAFormatError)
     EXPECT_EQ(audio::LastError(), audio::kErrFile);
 }
 
+TEST_F(AudioMix, OggVorbisFilesWithDamagedHeadersAreRefusedWithoutALeak)
+{
+    // The decoding library would keep a block of its Vorbis decoder for good
+    // for each of these (the leak check of this program shows it).
+    std::string path = test::WriteSound(dir.str() + "/whole.ogg", test::SoundFormat::OggVorbis, 22050, 1,
+                                        test::ToneSamples(22050, 1, 22050, 440, 0.5f));
+    std::string whole = test::ReadFile(path);
+    std::vector<size_t> pages;
+    for (size_t at = whole.find("OggS"); at != std::string::npos; at = whole.find("OggS", at + 1))
+        pages.push_back(at);
+    ASSERT_GE(pages.size(), 3u);
+    // Page 0: identification header; the comment and set-up headers follow
+    // up to the first page of sound.
+    size_t headersEnd = pages[2];
+    for (size_t page : pages)
+        if (page > pages[1] && (static_cast<unsigned char>(whole[page + 5]) & 1) == 0) {
+            headersEnd = page; // the first page that does not continue a packet
+            break;
+        }
+    auto flipped = [&](size_t at) {
+        std::string bytes = whole;
+        bytes[at] = char(bytes[at] ^ 0x5a);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ends after the identification header", whole.substr(0, pages[1])},
+        {"ends inside the comment header", whole.substr(0, pages[1] + 40)},
+        {"ends inside the set-up header", whole.substr(0, headersEnd - 20)},
+        {"comment header damaged", flipped(pages[1] + 40)},
+        {"set-up header damaged", flipped(headersEnd - 20)},
+        {"identification header damaged", flipped(40)},
+    };
+    audio::FileCallbacks callbacks {test::MemoryFileCallbacks::Close, test::MemoryFileCallbacks::Length,
+                                    test::MemoryFileCallbacks::Read, test::MemoryFileCallbacks::Seek};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MemoryFile file;
+        file.bytes = c.bytes;
+        EXPECT_EQ(audio::OpenStream(callbacks, &file), 0u);
+        EXPECT_EQ(audio::LastError(), audio::kErrFormat);
+        EXPECT_TRUE(file.closed);
+    }
+    // The whole file still opens, and so does one cut in its sound.
+    for (std::string bytes : {whole, whole.substr(0, headersEnd + (whole.size() - headersEnd) / 2)}) {
+        test::MemoryFile file;
+        file.bytes = bytes;
+        audio::Handle h = audio::OpenStream(callbacks, &file);
+        EXPECT_NE(h, 0u) << audio::LastError();
+        EXPECT_TRUE(audio::CloseStream(h));
+    }
+}
+
 TEST_F(AudioMix, BadHandlesFailWithTheirCode)
 {
     const audio::Handle bad = 12345;
