@@ -110,8 +110,10 @@ bool BaseResources::LoadSettingsFile(const std::string& path)
 void BaseResources::LoadCommandParams(const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    if (!LoadXmlFile(document, path))
+    if (!LoadXmlFile(document, path)) {
+        WarnXmlLoadFailure(document, path, true);
         return;
+    }
     const tinyxml2::XMLElement* list = document.FirstChildElement("CommandsList");
     if (!list)
         return;
@@ -266,8 +268,10 @@ bool BaseResources::ReadFontsList(FontsList& list) const
 {
     list = FontsList();
     tinyxml2::XMLDocument document;
-    if (!LoadXmlFile(document, GetFontsConfigPath()))
+    if (!LoadXmlFile(document, GetFontsConfigPath())) {
+        WarnXmlLoadFailure(document, GetFontsConfigPath(), true);
         return false;
+    }
     ParseFontsList(document, list);
     return true;
 }

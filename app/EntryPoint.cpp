@@ -97,7 +97,7 @@ int TindervaleMain(int argc, char** argv)
     platform->SetCommandLine(argc, argv);
     std::string resourcesFolder, folderArgument;
     if (!platform->GetResourcesDir(resourcesFolder, folderArgument))
-        SystemDebug::Instance()->Die("Resources directory wrong!");
+        SystemDebug::Instance()->Die("Resources directory wrong!", "Resources folder looked for: " + resourcesFolder);
 
     // Configuration: settings, the "cfg" tree and the command parameters.
     SharedResources resources(resourcesFolder, folderArgument);
@@ -154,7 +154,8 @@ int TindervaleMain(int argc, char** argv)
     CEngineLib* engine = CEngineLib::Instance();
     engine->iconId = 104;
     if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
-        SystemDebug::Instance()->Die("Engine init failed!");
+        SystemDebug::Instance()->Die(
+            "Engine init failed!", "The engine log is in " + Platform::Utf8FromWide(engineLogFolder));
     LogLine("Loading: Engine init Ok");
     // Textures made during the rest of start-up go to the shared lists.
     TakeSecondContext();

@@ -117,9 +117,14 @@ int LoaderThreadMain()
     std::string language = Platform::Instance()->GetLanguage();
     LogLine("Loading resources: Unicode Texts ...");
     UTFTextMap* texts = UTFTextMap::Instance();
-    for (const TextFile& file : kGameTexts)
-        if (!texts->Load(ResolveResourcePath("resources/text/" + language + file.name), file.table))
+    for (const TextFile& file : kGameTexts) {
+        std::string reason;
+        if (!texts->Load(ResolveResourcePath("resources/text/" + language + file.name), file.table, &reason)) {
             LogWarning(file.failure);
+            if (!reason.empty())
+                LogWarning(reason);
+        }
+    }
     LogLine("Loading resources: Unicode Texts Ok");
     SetLoaderStage(3);
     SetLoaderStage(4);

@@ -136,3 +136,32 @@ bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)
 {
     return LoadXmlDocument(document, path) == tinyxml2::XML_SUCCESS;
 }
+
+std::string XmlLoadFailure(const tinyxml2::XMLDocument& document, const std::string& path)
+{
+    if (document.ErrorID() == tinyxml2::XML_ERROR_EMPTY_DOCUMENT)
+        return {};
+    if (document.Error()) {
+        // The parser's message after its own "Error=... Line number=N"
+        // preamble: the error's name and what it was reading.
+        std::string message = document.ErrorName();
+        const std::string full = document.ErrorStr() ? document.ErrorStr() : "";
+        const size_t line = full.find("Line number=");
+        const size_t detail = line == std::string::npos ? line : full.find(": ", line);
+        if (detail != std::string::npos)
+            message += " (" + full.substr(detail + 2) + ")";
+        return "XML parse error: " + path + " line " + std::to_string(document.ErrorLineNum()) + ": " + message;
+    }
+    if (!document.FirstChild())
+        return "File not found or unreadable: " + path;
+    return {};
+}
+
+void WarnXmlLoadFailure(const tinyxml2::XMLDocument& document, const std::string& path, bool parseErrorsOnly)
+{
+    if (parseErrorsOnly && !document.Error())
+        return;
+    std::string reason = XmlLoadFailure(document, path);
+    if (!reason.empty())
+        LogWarning(reason);
+}

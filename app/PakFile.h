@@ -59,3 +59,12 @@ tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::s
 tinyxml2::XMLError LoadXmlDiskDocument(tinyxml2::XMLDocument& document, const std::string& path);
 // The same as LoadXmlDocument, true when the document parsed.
 bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);
+
+// Why a document did not load, for the line after the loader's own failure
+// message: "XML parse error: <path> line <n>: <the parser's message>" when it
+// does not parse, "File not found or unreadable: <path>" when it could not be
+// read. Empty when it loaded, and for an empty file (reported as it is read).
+std::string XmlLoadFailure(const tinyxml2::XMLDocument& document, const std::string& path);
+// Logs XmlLoadFailure as a warning when there is one. With parseErrorsOnly a
+// file that could not be read is left unsaid (optional files).
+void WarnXmlLoadFailure(const tinyxml2::XMLDocument& document, const std::string& path, bool parseErrorsOnly = false);

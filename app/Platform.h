@@ -72,6 +72,11 @@ public:
     int DesignHeight() const { return designHeight_; }
 
     // Conversions without warnings, for internal use (file names).
+    // Shows a fatal error in a message box when a display is there; headless
+    // runs (the offscreen and dummy video drivers of tests) get none, as
+    // nothing would close it.
+    static void ShowFatalMessage(const std::string& text);
+
     static std::string Utf8FromWide(const std::wstring& text);
     static std::wstring WideFromUtf8(const std::string& text);
 

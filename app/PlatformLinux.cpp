@@ -473,6 +473,25 @@ private:
 
 } // namespace
 
+void Platform::ShowFatalMessage(const std::string& text)
+{
+    const std::string driver = GetEnv("SDL_VIDEODRIVER");
+    if (driver == "offscreen" || driver == "dummy")
+        return;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0))
+            return;
+    }
+    // No display to show it on: stderr has it already.
+    if (GetEnv("DISPLAY").empty() && GetEnv("WAYLAND_DISPLAY").empty())
+        return;
+    std::string title = VarDB::Instance()->GetString("ProjectName", "");
+    if (title.empty())
+        title = "Error";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 std::unique_ptr<Platform::MappedFile> Platform::MapReadOnly(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

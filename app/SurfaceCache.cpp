@@ -88,7 +88,7 @@ SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int 
     surface->buildHitMask = 1;
     ENG_SurfaceManager* manager = Manager();
     if (!manager || !manager->CreateFromFile(surface.get(), OpenPath(full), type, quality, premultiply)) {
-        LogWarning("LoadSurface: Error loading Resources:" + key.path);
+        WarnLoadFailure(key.path);
         return nullptr;
     }
     cache_.emplace(key, surface);
@@ -100,12 +100,23 @@ bool SurfaceCache::LoadSurfaceInto(ENG_Surface* surface, const std::string& path
     std::string full = FullPath(path, false);
     ENG_SurfaceManager* manager = Manager();
     if (!surface || !manager || !manager->CreateFromFile(surface, OpenPath(full), type, quality, false)) {
-        LogWarning("LoadSurface: Error loading Resources:" + full);
+        WarnLoadFailure(full);
         return false;
     }
     std::lock_guard lock(mutex_);
     paths_[surface] = full;
     return true;
+}
+
+void SurfaceCache::WarnLoadFailure(const std::string& path)
+{
+    const std::string asker = CurrentDataFile();
+    {
+        std::lock_guard lock(warnedMutex_);
+        if (!warned_.insert(path + '\n' + asker).second)
+            return;
+    }
+    LogWarning("LoadSurface: Error loading Resources:" + path + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
 }
 
 void SurfaceCache::UnLoadSurface(SurfacePtr& surface)

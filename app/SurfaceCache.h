@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     static std::string FullPath(const std::string& path, bool lowerCase);
 
 private:
+    // "LoadSurface: Error loading Resources:" + path, with the data file that
+    // asked when one is known; once per path and asker.
+    void WarnLoadFailure(const std::string& path);
+    std::mutex warnedMutex_;
+    std::set<std::string> warned_;
+
     struct Key {
         std::string path; // FullPath in lower case
         int type;

@@ -111,14 +111,19 @@ void SystemDebug::Warning(const std::string& text)
         ToStderr(line);
 }
 
-void SystemDebug::Die(const std::string& text)
+void SystemDebug::Die(const std::string& text, const std::string& detail)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         WriteLineLocked("!Die: " + text);
+        if (!detail.empty())
+            WriteLineLocked(detail);
     }
     std::fprintf(stderr, "!Die: %s\n", text.c_str());
+    if (!detail.empty())
+        std::fprintf(stderr, "%s\n", detail.c_str());
     std::fflush(stderr);
+    Platform::ShowFatalMessage(detail.empty() ? text : text + "\n\n" + detail);
     std::exit(1);
 }
 

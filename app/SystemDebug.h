@@ -53,9 +53,12 @@ public:
     // Written only at levels 0 and 1; to stderr when the log is not open or
     // a line cannot be written.
     void Warning(const std::string& text);
-    // Writes "!Die: " + text to the log and to stderr, then exits with
+    // Writes "!Die: " + text to the log and to stderr, and the detail (what
+    // was looked at and why it failed) on the next line when there is one;
+    // when a display is there, shows both in a message box, so a player who
+    // started the game from the desktop sees why it stopped. Then exits with
     // status 1.
-    [[noreturn]] void Die(const std::string& text);
+    [[noreturn]] void Die(const std::string& text, const std::string& detail = {});
 
     // Starts a line: writes the prefix; the caller streams its text into the
     // returned object, whose destruction ends the line.

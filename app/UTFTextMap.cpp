@@ -47,18 +47,25 @@ void ReplaceAll(std::wstring& text, const std::wstring& pattern, const std::wstr
         text.replace(pos, pattern.size(), value);
 }
 
-bool UTFTextMap::Load(const std::string& path, int table)
+bool UTFTextMap::Load(const std::string& path, int table, std::string* failure)
 {
     if (table < 0 || table >= kTableCount)
         return false;
+    auto fail = [&](const std::string& reason) {
+        if (failure)
+            *failure = reason;
+        else if (!reason.empty())
+            LogWarning(reason);
+        return false;
+    };
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, path))
-        return false;
+        return fail(XmlLoadFailure(document, path));
     if (!reloading_)
         loadedFiles_.emplace_back(table, path);
     const tinyxml2::XMLElement* texts = document.FirstChildElement("texts");
     if (!texts)
-        return false;
+        return fail("Can't find \"texts\" section: " + path);
 
     bool whole = true;
     std::map<std::string, TextEntry>& entries = tables_[table];
@@ -143,6 +150,18 @@ void UTFTextMap::Reload()
     for (const auto& [table, path] : files)
         Load(path, table);
     reloading_ = false;
+}
+
+void UTFTextMap::WarnMissingText(const std::string& id, const std::string& asker) const
+{
+    if (id.find_first_not_of(" \t\r\n") == std::string::npos)
+        return; // a blank text, filled in later
+    {
+        std::lock_guard lock(warnedMutex_);
+        if (!warnedIds_.insert(id).second)
+            return;
+    }
+    LogWarning("Text id not found: " + id + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
 }
 
 size_t UTFTextMap::Count(int table) const { return (table >= 0 && table < kTableCount) ? tables_[table].size() : 0; }

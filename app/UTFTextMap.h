@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +34,9 @@ public:
     // element without "id" or "t" is skipped with a warning (the rest still
     // loads, the result is false). A later id replaces an earlier one of the
     // same table, also across files.
-    bool Load(const std::string& path, int table);
+    // When the file does not load, the reason (naming the file) goes to
+    // *failure, or without one to the log as a warning.
+    bool Load(const std::string& path, int table, std::string* failure = nullptr);
     // The entry, or a shared empty one.
     const TextEntry& GetText(int table, const std::string& id) const;
     // The entry of the first table (0 to 4) holding the id, or the empty one.
@@ -46,6 +50,11 @@ public:
     // Empties every table and loads every file loaded so far again, in order.
     void Reload();
 
+    // A text id that data named (a map's text node, an item file's group)
+    // and no table holds: one warning per id, naming the file or node that
+    // asked for it.
+    void WarnMissingText(const std::string& id, const std::string& asker) const;
+
     size_t Count(int table) const;
     const std::vector<std::pair<int, std::string>>& LoadedFiles() const { return loadedFiles_; }
 
@@ -54,6 +63,8 @@ private:
     std::vector<std::pair<int, std::string>> loadedFiles_;
     bool reloading_ = false;
     int previousDraw_ = -1;
+    mutable std::mutex warnedMutex_;
+    mutable std::set<std::string> warnedIds_;
 };
 
 // Replaces every occurrence of a pattern (used for the text placeholders).

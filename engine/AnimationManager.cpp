@@ -123,6 +123,7 @@ bool ENG_AnimationManager::Add(ENG_Animation* animation, const std::string& file
     FileFrameLoader loader(fileName, imageManager, collisionParser);
     if (!LoadXmlFile(document, fileName) || !ReadAnimationDocument(document, fileName, *animation, loader)) {
         EngineLog("Fatal error, cannot load the animation xml file", DebugLog::ERROR);
+        WarnXmlLoadFailure(document, fileName, true);
         animation->ReleaseContents(imageManager, surfaceManager);
         return false;
     }

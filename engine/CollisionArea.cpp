@@ -42,8 +42,10 @@ float Cross(float ax, float ay, float bx, float by, float cx, float cy)
 bool CollisionParser::ParseFile(ENG_BoundingAreaList& list, const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    if (!LoadXmlFile(document, path))
+    if (!LoadXmlFile(document, path)) {
+        WarnXmlLoadFailure(document, path, true);
         return false;
+    }
     return ParseDocument(list, document);
 }
 

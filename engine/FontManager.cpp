@@ -101,6 +101,7 @@ bool ENG_FontManager::Add(ENG_Font* font, const std::string& imageFile, const st
     }
     if (!parsed) {
         EngineLog("Fatal error, cannot load the font xml file", DebugLog::ERROR);
+        WarnXmlLoadFailure(document, xmlFile, true);
         surfaceManager->Free(surface.get());
         return false;
     }

@@ -211,8 +211,10 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
 {
     tinyxml2::XMLDocument document;
     // The players file is the player's, never the data's: read from disk only.
-    if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS)
+    if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS) {
+        WarnXmlLoadFailure(document, path, true);
         return false;
+    }
     const tinyxml2::XMLElement* root = document.FirstChildElement("cPManager");
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
     if (!list)

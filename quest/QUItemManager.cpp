@@ -3,6 +3,7 @@
 #include "app/DebugObjects.h"
 #include "app/Platform.h"
 #include "app/PakFile.h"
+#include "app/ResourcePaths.h"
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
@@ -153,12 +154,14 @@ void QUItemManager::LoadAllLevelFiles()
 
 bool QUItemManager::LoadItemFile(const std::string& file, const std::string& levelId)
 {
+    DataFileScope asker(file);
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
     if (LoadXmlFile(document, file))
         root = document.FirstChildElement("ItemList");
     if (!root) {
         LogWarning("levelID: " + levelId + " Error during loading : " + file);
+        WarnXmlLoadFailure(document, file, true);
         return false;
     }
     if (const tinyxml2::XMLElement* groups = root->FirstChildElement("HOGroups"))
@@ -173,6 +176,10 @@ bool QUItemManager::LoadItemFile(const std::string& file, const std::string& lev
             continue;
         }
         items.emplace(id, std::make_unique<QUItem>(*element, id, levelId));
+        if (levels)
+            for (const std::string& target : GetItemLoadLevelTargets(id))
+                if (!target.empty() && !levels->FindLevel(target))
+                    WarnUnknownLevel(target, file + ", item " + id);
     }
     return true;
 }
@@ -182,6 +189,7 @@ bool QUItemManager::LoadCountersFile(const std::string& file, const std::string&
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, file)) {
         LogWarning("levelID: " + levelId + " Error during loading : " + file);
+        WarnXmlLoadFailure(document, file, true);
         return false;
     }
     const tinyxml2::XMLElement* root = document.FirstChildElement("Counters");
@@ -211,8 +219,11 @@ void QUItemManager::LoadHOGroups(const std::string& levelId, const tinyxml2::XML
             HOItemGroup group;
             group.groupNameID = AttributeOr(*node, "groupNameID");
             group.inventory = IntAttribute(*node, "inventory") != 0;
-            if (texts)
+            if (texts) {
                 group.text = texts->GetText(1, group.groupNameID).wide;
+                if (!group.groupNameID.empty() && texts->GetText(1, group.groupNameID).id.empty())
+                    texts->WarnMissingText(group.groupNameID, CurrentDataFile() + ", group " + group.groupNameID);
+            }
             for (const tinyxml2::XMLElement* item = node->FirstChildElement("HOItem"); item;
                  item = item->NextSiblingElement("HOItem")) {
                 HOItemGroup::Entry entry { AttributeOr(*item, "itemID"), IntAttribute(*item, "inventory") != 0, false };
@@ -1091,8 +1102,17 @@ bool QUItemManager::LoadGameState(const std::string& /*text*/, const std::string
     return true;
 }
 
+void QUItemManager::WarnUnknownLevel(const std::string& levelId, const std::string& asker)
+{
+    if (!warnedLevelIds_.insert(levelId).second)
+        return;
+    LogWarning("Unknown level id: " + levelId + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
+}
+
 bool QUItemManager::SwitchToLevel(const std::string& levelId)
 {
+    if (levels && !levelId.empty() && !levels->FindLevel(levelId))
+        WarnUnknownLevel(levelId, "level change");
     DCManager::Instance()->Clear();
     highlightNodes.clear();
     std::string leaving = levels->currentLevelId;

@@ -303,6 +303,10 @@ public:
     bool initialised = false;
 
 private:
+    // A level id no level list entry has: one warning per id.
+    void WarnUnknownLevel(const std::string& levelId, const std::string& asker);
+    std::set<std::string> warnedLevelIds_;
+
     bool RunInlineEffect(const QUTask& task, bool& known);
     bool RunDerivedTask(const std::string& effect, const std::string& time, int val, int val1);
     void ResetCamera(const QUTask& task);

@@ -109,10 +109,16 @@ bool QULevel::RunLevelTask(const std::string& name, bool run)
 bool QULevelManager::LoadLevelList(const std::string& path)
 {
     tinyxml2::XMLDocument document;
-    LoadXmlDocument(document, path.empty() ? ExpandResourcesPrefix("resources/quest/LevelList.xml") : path);
+    const std::string file = path.empty() ? ExpandResourcesPrefix("resources/quest/LevelList.xml") : path;
+    LoadXmlDocument(document, file);
     const tinyxml2::XMLElement* root = document.FirstChildElement("LevelList");
-    if (!root)
-        SystemDebug::Instance()->Die("Not found LevelList!!!");
+    if (!root) {
+        std::string reason = XmlLoadFailure(document, file);
+        if (reason.empty())
+            reason = document.ErrorID() == tinyxml2::XML_ERROR_EMPTY_DOCUMENT ? "The file is empty: " + file
+                                                                               : "No \"LevelList\" element in " + file;
+        SystemDebug::Instance()->Die("Not found LevelList!!!", reason);
+    }
     bool first = true;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Level"); element;
          element = element->NextSiblingElement("Level")) {

@@ -335,6 +335,7 @@ bool ControlNodeMap::LoadFile(const std::string& path)
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, path)) {
         LogWarning(std::string(kInventoryError) + "Can't open file " + path);
+        WarnXmlLoadFailure(document, path, true);
         return false;
     }
     bounds.left = bounds.top = bounds.right = bounds.bottom = 0;

@@ -88,6 +88,7 @@ bool LMap::Load(const std::string& fileName, NodeZone* zone, bool activate)
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, fileName)) {
         LogWarning(std::string(kLoadError) + "Can't open file " + fileName);
+        WarnXmlLoadFailure(document, fileName, true);
         return false;
     }
     return LoadDocument(document, fileName, zone, activate);
@@ -378,8 +379,10 @@ void LMap::LoadServiceParticles(int levelGameMode)
         return;
     std::string path = GetResourcesFolder() + VarDB::Instance()->GetString("ParticlesFile", "maps/servicePart.xml");
     tinyxml2::XMLDocument document;
-    if (LoadXmlDocument(document, path) != tinyxml2::XML_SUCCESS)
+    if (LoadXmlDocument(document, path) != tinyxml2::XML_SUCCESS) {
+        WarnXmlLoadFailure(document, path, true);
         return;
+    }
     const tinyxml2::XMLElement* root = document.FirstChildElement("map");
     if (!root)
         return;

@@ -52,6 +52,14 @@ std::wstring TextNode::LookUpText(int table, const std::string& key)
     return found;
 }
 
+std::wstring TextNode::LookUpText(int table, const std::string& key, const std::string& asker)
+{
+    UTFTextMap* texts = UTFTextMap::Instance();
+    if (texts->GetText(table, key).id.empty() && texts->FindText(key).id.empty())
+        texts->WarnMissingText(key, asker);
+    return LookUpText(table, key);
+}
+
 int TextNode::LayoutFlags(const std::string& align, const std::string& valign)
 {
     int flags = 0x100;
@@ -119,7 +127,9 @@ TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Pictur
             if (const char* path = reader.Text("file_Masksurface"))
                 maskPath = ResolveResourcePath(path);
         }
-        const std::wstring shown = LookUpText(UTFTextMap::Game, textId);
+        const std::string map = CurrentDataFile();
+        const std::wstring shown
+            = LookUpText(UTFTextMap::Game, textId, map.empty() ? "text node " + name : map + ", text node " + name);
         LoadBackground();
         if (areaWidth == 0 && areaHeight == 0) {
             areaWidth = 10;
@@ -286,5 +296,5 @@ bool TextNode::SetTextById(int table, const std::string& key)
 {
     if (table < 0 || table > 4)
         table = UTFTextMap::Game;
-    return SetText(LookUpText(table, key));
+    return SetText(LookUpText(table, key, "text node " + name));
 }

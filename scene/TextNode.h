@@ -39,6 +39,9 @@ public:
     // The table's text; else the first table holding the key; else the key
     // itself.
     static std::wstring LookUpText(int table, const std::string& key);
+    // The same for an id that data names: a key no table holds is reported
+    // once, naming the asker.
+    static std::wstring LookUpText(int table, const std::string& key, const std::string& asker);
     // 0x100 plus the horizontal and the vertical flag of the words (compared
     // without regard to case); a word that is none of the three adds none.
     static int LayoutFlags(const std::string& align, const std::string& valign);

@@ -163,10 +163,13 @@ bool InventoryMap::Load()
     tinyxml2::XMLDocument document;
     std::string loaded = platformPath;
     if (!LoadXmlFile(document, platformPath)) {
+        if (platformPath != path)
+            WarnXmlLoadFailure(document, platformPath, true);
         LogLine("Game: Loading default platform gui map " + path);
         loaded = path;
         if (!LoadXmlFile(document, path)) {
             LogWarning("Game: Load default inventory map error: Can't open file " + path);
+            WarnXmlLoadFailure(document, path, true);
             return false;
         }
     }

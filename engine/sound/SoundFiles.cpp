@@ -43,5 +43,8 @@ audio::Handle OpenSoundStream(const std::string& path, bool* opened)
 
 bool LoadSoundListDocument(tinyxml2::XMLDocument& document, const std::string& path)
 {
-    return LoadXmlFile(document, path);
+    if (LoadXmlFile(document, path))
+        return true;
+    WarnXmlLoadFailure(document, path, true);
+    return false;
 }

@@ -94,16 +94,27 @@ TEST_F(LoaderTest, RunsItsStagesInOrderOnceTheLogosAreDone)
 TEST_F(LoaderTest, MissingFilesWarnOnceEachAndLoadingGoesOn)
 {
     fs::remove(folder + "text/en/textAny.xml");
+    dir.Write("text/en/textDiary.xml", "<texts>\n<text id=day1 t=\"Day\"/>\n</texts>\n");
     fs::remove(folder + "music/SoundsList.xml");
     ASSERT_EQ(RunThread(), 1);
     Lines log = Log();
-    EXPECT_EQ(Count(log, "!Warning: Loading resources: Unicode Texts Any failed!"), 1);
+    // A failed table's line is followed by the reason, naming the file.
+    auto followedBy = [&log](const std::string& line, const std::string& next) {
+        for (size_t i = 0; i + 1 < log.size(); ++i)
+            if (log[i].find(line) != std::string::npos)
+                return log[i + 1].find(next) != std::string::npos;
+        return false;
+    };
+    EXPECT_TRUE(followedBy("!Warning: Loading resources: Unicode Texts Any failed!",
+        "!Warning: File not found or unreadable: " + folder + "text/en/textAny.xml"));
+    EXPECT_TRUE(followedBy("!Warning: Loading resources: Unicode Texts Diary failed!",
+        "!Warning: XML parse error: " + folder + "text/en/textDiary.xml line 2: XML_ERROR_PARSING_ATTRIBUTE"));
     EXPECT_EQ(Count(log, "!Warning: Loading resources: Sounds failed!"), 1);
-    EXPECT_EQ(Count(log, "!Warning:"), 2);
+    EXPECT_EQ(Count(log, "!Warning:"), 5);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Loading: Load Resources Ok");
     EXPECT_EQ(Count(log, "Loading resources: Unicode Texts Ok"), 1);
-    EXPECT_EQ(UTFTextMap::Instance()->GetText(UTFTextMap::Diary, "day1").utf8, "Day");
+    EXPECT_EQ(UTFTextMap::Instance()->GetText(UTFTextMap::Game, "story1").utf8, "Once");
 }
 
 TEST_F(LoaderTest, ExitFlagDuringTheWaitEndsTheThreadWithoutALine)

@@ -141,14 +141,22 @@ TEST_F(SurfaceCacheTest, PremultipliedCopyIsCachedApart)
     EXPECT_EQ(cache->GetSurface("resources/images/other.png", true, true), premultiplied);
 }
 
-TEST_F(SurfaceCacheTest, MissingFileWarnsOnEveryRequest)
+TEST_F(SurfaceCacheTest, MissingFileWarnsOncePerAsker)
 {
+    // Every request fails (nothing is cached), but the warning comes once
+    // for each data file that names the picture, naming it.
     EXPECT_FALSE(cache->GetSurface("resources/images/missing.png", true, false));
     EXPECT_FALSE(cache->GetSurface("resources/images/missing.png", true, false));
+    {
+        DataFileScope asker(folder + "maps/room.xml");
+        EXPECT_FALSE(cache->GetSurface("resources/images/missing.png", true, false));
+        EXPECT_FALSE(cache->GetSurface("resources/images/missing.png", true, false));
+    }
     EXPECT_EQ(cache->GetCachedCount(), 0u);
     std::string log = GameLog();
-    EXPECT_EQ(Count(log, "!Warning: LoadSurface: Error loading Resources:" + folder + "images/missing.png"), 2u)
-        << log;
+    const std::string line = "!Warning: LoadSurface: Error loading Resources:" + folder + "images/missing.png";
+    EXPECT_EQ(Count(log, line + "\n"), 1u) << log;
+    EXPECT_EQ(Count(log, line + " (asked by " + folder + "maps/room.xml)\n"), 1u) << log;
 }
 
 TEST_F(SurfaceCacheTest, CallerOwnedSurfacesAndUncachedUnloads)

@@ -161,6 +161,13 @@ TEST(SystemDebugDeathTest, DieExitsWithFailureStatusAndTellsStderr)
         "!Die: Resources directory wrong!");
 }
 
+TEST(SystemDebugDeathTest, DieTellsTheDetailOnTheNextLine)
+{
+    // Headless (the tests' offscreen driver): no message box holds it up.
+    EXPECT_EXIT(SystemDebug::Instance()->Die("Not found LevelList!!!", "XML parse error: /g/LevelList.xml line 2: X"),
+        ::testing::ExitedWithCode(1), "!Die: Not found LevelList!!!\nXML parse error: /g/LevelList.xml line 2: X");
+}
+
 TEST_F(LogFixture, DieWritesItsLine)
 {
     // The forked child writes into this test's folder.

@@ -85,9 +85,39 @@ TEST_F(TextsTest, FilesThatDoNotLoad)
     EXPECT_FALSE(texts->Load(other, 0));
     ASSERT_EQ(texts->LoadedFiles().size(), 1u);
     EXPECT_EQ(texts->LoadedFiles()[0].second, other);
+    // The reasons name the file (given back to the caller, or else logged).
+    const std::string d = dir.str() + "/";
+    struct Case {
+        std::string file, reason;
+    };
+    for (const Case& c : {
+             Case { "missing.xml", "File not found or unreadable: " + d + "missing.xml" },
+             Case { "empty.xml", "" }, // said as it is read: "XML file is empty"
+             Case { "broken.xml", "XML parse error: " + d + "broken.xml line 1: XML_ERROR_PARSING_ELEMENT" },
+             Case { "other.xml", "Can't find \"texts\" section: " + d + "other.xml" },
+         }) {
+        std::string reason = "unset";
+        EXPECT_FALSE(texts->Load(d + c.file, 0, &reason));
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << reason;
+    }
+    EXPECT_FALSE(texts->Load(d + "broken.xml", 0));
+    EXPECT_NE(Log().find("!Warning: XML parse error: " + d + "broken.xml line 1: "), std::string::npos) << Log();
     // Invalid UTF-8: the text is empty (with the platform's warning).
     ASSERT_TRUE(texts->Load(File("bytes.xml", "<text id=\"x\" t=\"\xFF\"/>"), 0));
     EXPECT_EQ(texts->GetText(0, "x").wide, L"");
+}
+
+TEST_F(TextsTest, AMissingTextIdIsReportedOncePerId)
+{
+    texts->WarnMissingText("nope", "maps/a.xml, text node t");
+    texts->WarnMissingText("nope", "maps/b.xml, text node u");
+    texts->WarnMissingText("other", "");
+    texts->WarnMissingText(" ", "maps/a.xml"); // a blank text, filled in later
+    const std::string log = Log();
+    EXPECT_NE(log.find("!Warning: Text id not found: nope (asked by maps/a.xml, text node t)\n"), std::string::npos);
+    EXPECT_EQ(log.find("maps/b.xml"), std::string::npos);
+    EXPECT_NE(log.find("!Warning: Text id not found: other\n"), std::string::npos);
+    EXPECT_EQ(test::CountContaining(test::ReadLines(dir.str() + "/log.txt"), "Text id not found"), 2);
 }
 
 TEST_F(TextsTest, ReloadReadsEveryFileAgainInOrder)

@@ -1,5 +1,6 @@
 // The demo's first scene plays its animation, video and particle nodes.
 #include "app/ResourcePaths.h"
+#include "app/UTFTextMap.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
 #include "engine/Particle.h"
@@ -23,6 +24,8 @@ struct DemoMediaNodesTest : scenetest::DemoTest {
 TEST_F(DemoMediaNodesTest, TheFirstSceneShowsItsGemVideoSubtitlesAndParticles)
 {
     // (The fonts may have been registered by another test, with warnings.)
+    // The titles are text ids of the demo's game table.
+    UTFTextMap::Instance()->Load(ResolveResourcePath("resources/text/en/text.xml"), UTFTextMap::Game);
     const size_t warnings = Warnings().size();
     LMap map;
     ASSERT_TRUE(map.Load(ResolveResourcePath("resources/maps/scene1.xml"), nullptr, true));

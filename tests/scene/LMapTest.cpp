@@ -71,13 +71,16 @@ TEST_F(LMapTest, LoadFailuresAreWarningsAndLeaveTheMapAsItWas)
     Write("maps/nonodes.xml", "<map game_mode=\"2\"><controls/></map>");
     EXPECT_FALSE(map.Load(folder + "maps/nonodes.xml"));
     EXPECT_EQ(map.GetGameMode(), 2);
-    Write("maps/broken.xml", "<map><nodes>");
+    Write("maps/broken.xml", "<map>\n  <nodes>\n  </map>\n");
     EXPECT_FALSE(map.Load(folder + "maps/broken.xml"));
 
+    // A file that does not parse: the reason, with the file and line, on
+    // the next line.
     EXPECT_EQ(Warnings(), (Strings { "Game: Load map error: Can't open file " + folder + "maps/missing.xml",
                               "Game: Load map error: Can't find \"map\" section!",
                               "Game: Load map error: Can't find \"nodes\" section!",
-                              "Game: Load map error: Can't open file " + folder + "maps/broken.xml" }));
+                              "Game: Load map error: Can't open file " + folder + "maps/broken.xml",
+                              "XML parse error: " + folder + "maps/broken.xml line 2: XML_ERROR_MISMATCHED_ELEMENT (XMLElement name=nodes)" }));
     EXPECT_EQ(CountLog("Game: Loading map file: " + folder + "maps/good.xml"), 1);
 }
 
@@ -93,9 +96,11 @@ TEST_F(LMapTest, LayersAreSortedByZKeepingFileOrderAndBadNodesAreRefused)
     EXPECT_EQ(map.GetGameMode(), 1);
     EXPECT_EQ(map.GetNode("high"), nullptr);
     EXPECT_EQ(map.GetNode("b"), nullptr);
+    // A text id no table holds is shown as itself and reported once.
     EXPECT_EQ(Warnings(), (Strings { "Game: Load map error: Unknown node kind: blob",
                               "Game: Load map error: Invalid layer 18 for node = high",
                               "Game: Load map error: Invalid layer -1 for node = low",
+                              "Text id not found: x (asked by " + folder + "maps/order.xml, text node words)",
                               "Game: Load map error: Zoom zones are not available: zoomnode skipped" }));
 
     // A node added later with the same z comes after the others.
