@@ -162,8 +162,10 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         ? nullptr
         : map->AddImageNode(picture, startX, startY, itemNode->GetZ(), Node::IsValidLayer(itemNode->layer) ? itemNode->layer : 0);
     if (!flyNode) {
-        // Nothing can fly: the item is only taken off the flying set.
-        LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
+        // Nothing can fly: the item is only taken off the flying set (a
+        // node without a picture file has nothing to show, silently).
+        if (!picture.empty())
+            LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
         if (container)
             container->RemoveFlyingItem(name);
         return 0;
