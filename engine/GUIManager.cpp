@@ -3,6 +3,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/gui/GUIElement.h"
+#include "engine/render/Render.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -276,10 +277,18 @@ void GUIManager::RenderLayer14()
     if (found == layers_.end())
         return;
     std::vector<GUIElement*> walk = TopFirst(kBoardLayer, found->second);
+    // As in the render layers: runs of pictures with the same texture and
+    // state go to the driver as one draw, in this order.
+    ENG_Render* render = renderer ? renderer : ENG_Render::Current();
+    OpenGLRender* gl = render && render->IsReady() ? render->backEnd : nullptr;
+    if (gl)
+        gl->BeginBatch();
     ++dispatchDepth_;
     for (auto it = walk.rbegin(); it != walk.rend(); ++it)
         if (!IsRemoved(*it))
             (*it)->Render();
+    if (gl)
+        gl->EndBatch();
     if (--dispatchDepth_ == 0)
         DeleteRemoved();
 }

@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <cstring>
+
 ENG_Image::~ENG_Image() = default;
 
 const char* ENG_Image::GetFormatName(uint32_t format)
@@ -102,6 +104,22 @@ bool ENG_Image::FillColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     if (!ChannelOffsets(ro, go, bo, ao))
         return true; // other formats are left untouched
     int bytes = BytesPerPixel();
+    if (bytes == 4) {
+        // One pixel's four bytes made once, then copied along every row.
+        uint8_t pixel[4] = {};
+        pixel[ro] = r;
+        pixel[go] = g;
+        pixel[bo] = b;
+        pixel[ao] = a; // four bytes a pixel: always with alpha
+        uint32_t word = 0;
+        std::memcpy(&word, pixel, 4);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = pixels + size_t(y) * pitch;
+            for (int x = 0; x < width; ++x)
+                std::memcpy(row + size_t(x) * 4, &word, 4);
+        }
+        return true;
+    }
     for (int y = 0; y < height; ++y) {
         uint8_t* p = pixels + size_t(y) * pitch;
         for (int x = 0; x < width; ++x, p += bytes) {
@@ -205,13 +223,19 @@ void ENG_Image::ClearTransparent()
 {
     if (!pixels || bitsPerPixel != 32)
         return;
-    const int a = FI_RGBA_ALPHA;
+    // A pixel whose alpha is 0 becomes 0 in every byte; whole pixels are
+    // taken at once, so the loop runs on many pixels per instruction.
+    uint8_t alphaOnly[4] = {};
+    alphaOnly[FI_RGBA_ALPHA] = 0xFF;
+    uint32_t alphaMask = 0;
+    std::memcpy(&alphaMask, alphaOnly, 4);
     for (int y = 0; y < height; ++y) {
-        uint8_t* p = pixels + size_t(y) * pitch;
-        for (int x = 0; x < width; ++x, p += 4)
-            if (p[a] == 0)
-                for (int c = 0; c < 4; ++c)
-                    if (c != a)
-                        p[c] = 0;
+        uint8_t* row = pixels + size_t(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + size_t(x) * 4, 4);
+            pixel = (pixel & alphaMask) != 0 ? pixel : 0u;
+            std::memcpy(row + size_t(x) * 4, &pixel, 4);
+        }
     }
 }

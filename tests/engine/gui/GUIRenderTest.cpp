@@ -1,6 +1,7 @@
 #include "engine/GUIManager.h"
 #include "engine/TTFFontManager.h"
 #include "engine/gui/KTGUI.h"
+#include "engine/render/GLState.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/TextTestSupport.h"
 
@@ -118,6 +119,29 @@ TEST_F(GUIRenderTest, ButtonSkinsAndCaptionByState)
     gui->RenderLayer14();
     EXPECT_FALSE(button->captionDirty);
     EXPECT_PIXEL_NEAR(ReadPixel(120, 60), 0, 0, 255, 3);
+}
+
+TEST_F(GUIRenderTest, ElementsSharingASkinGoToTheDriverAsOneDrawInTheirOrder)
+{
+    auto red = MakeSolidSurface(20, 20, Rgba(255, 0, 0, 255));
+    auto green = MakeSolidSurface(20, 20, Rgba(0, 255, 0, 255));
+    // Three boxes with one skin, overlapping, then one with another skin
+    // over the last of them: one draw for the run, one for the last box.
+    const int lefts[] = { 20, 40, 60, 70 };
+    for (int i = 0; i < 4; ++i) {
+        auto* element = new GUIElement("sans", L"", lefts[i], 20, lefts[i] + 30, 50, 0, 0);
+        element->skin = i < 3 ? red.get() : green.get();
+        element->zOrder = GUIElement::kDefaultZ + i; // the later above the earlier
+        ASSERT_TRUE(gui->Add("Box" + std::to_string(i), GUIManager::kBoardLayer, element));
+    }
+    ResetView();
+    const uint64_t before = GLState::Get().counters.draws;
+    gui->RenderLayer14();
+    EXPECT_EQ(GLState::Get().counters.draws - before, 2u);
+    EXPECT_PIXEL_NEAR(ReadPixel(25, 35), 255, 0, 0, 1);
+    EXPECT_PIXEL_NEAR(ReadPixel(65, 35), 255, 0, 0, 1);
+    EXPECT_PIXEL_NEAR(ReadPixel(75, 35), 0, 255, 0, 1); // the last box is on top
+    EXPECT_PIXEL_NEAR(ReadPixel(95, 35), 0, 255, 0, 1);
 }
 
 TEST_F(GUIRenderTest, EditTextAndBlinkingCaret)
