@@ -1087,6 +1087,11 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
 bool QUItemManager::LoadGameState(const std::string& /*text*/, const std::string& levelId, const std::string& mode,
     bool /*savedGame*/)
 {
+    // Resuming a saved game: a hint charge under way ends at once.
+    if (levelId.empty())
+        if (WidgetManager* manager = WidgetManager::Peek())
+            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint")))
+                hint->OnGameLoaded();
     ResetActiveItem(true);
     StopLevelCounters(levels->currentLevelId);
     RunTasks(levels->GetLevelTasks("", "quitLevel"), false);

@@ -88,6 +88,9 @@ void ButtonHint::Init(int left, int top, int w, int h, int windowLayer, const st
             baseY_ = float(control->GetInt("y"));
     }
     indicator_.surface = indicatorPicture_.get();
+    // Blended as the picture asks (a picture with alpha keeps its corners).
+    if (indicatorPicture_)
+        indicator_.type = indicatorPicture_->Type();
     indicator_.SetHotSpot(0.5f, 0.5f);
     indicator_.SetPosition(baseX_, baseY_, kIndicatorZ);
     if (indicatorPicture_) {
@@ -353,9 +356,13 @@ void ButtonHint::OnGameLoaded()
 {
     if (Node* node = nodeMap->GetNode("HintCharging"))
         node->SetVisible(false);
-    suppressCharge = true;
-    if (charging)
+    // Only a charge under way is cut short; an idle button keeps its next
+    // "Charge" (a load while idle would otherwise silence the next real
+    // completion).
+    if (charging) {
+        suppressCharge = true;
         completeNext = true;
+    }
 }
 
 void ButtonHint::OnGameReset()

@@ -57,7 +57,7 @@ public:
     void SwitchToSkipMode();
     void SwitchToHintMode();
     // A saved game is being resumed: the charge under way completes at the
-    // next update without "Charge".
+    // next update without "Charge" (an idle button stays as it is).
     void OnGameLoaded();
     // Clicks the button as the player would (silent: without sound).
     void PressButton(bool silent);

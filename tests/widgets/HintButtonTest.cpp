@@ -149,11 +149,11 @@ TEST_F(HintButtonTest, AGameLoadedDuringARechargeRaisesOnlyEndCharging)
     EXPECT_FALSE(hint->IsCharging());
     EXPECT_TRUE(hint->GetButton()->enabled);
     EXPECT_EQ(Events(), "EndCharging");
-    // The suppression served once.
-    hint->StartCharge(true);
+    // A load while the button is idle silences nothing: the next charge
+    // ends with both events.
     hint->OnGameLoaded();
-    hint->suppressCharge = false;
-    Frame(*hint, 100);
+    hint->StartCharge(true);
+    Run(*hint, 13000);
     EXPECT_EQ(Events(), "Recharge Charge EndCharging");
 }
 
