@@ -915,7 +915,7 @@ void QUItemManager::ItemFound(const QUTask& task)
         }
         // The found node's picture flies to the inventory; the node itself
         // leaves the scene.
-        FlyItemManager::StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY()));
+        FlyItemToInventory(task.destID, 1);
         SetNodeVisible(task.destID, false);
         node->SetPosition(node->GetPosX(), node->GetPosY(), 1000);
         if (SoundManager* sound = SoundManager::Peek())

@@ -236,6 +236,17 @@ Canvas Candle()
     return c;
 }
 
+// The candle clock's flame: a small drop of light that drifts along its
+// curve.
+Canvas Flame()
+{
+    Canvas c(24, 36);
+    c.Glow(12, 20, 12, Rgb(255, 210, 110, 0.9f));
+    c.Polygon({ { 12, 2 }, { 19, 22 }, { 12, 33 }, { 5, 22 } }, Rgb(255, 170, 40));
+    c.Polygon({ { 12, 12 }, { 15, 24 }, { 12, 30 }, { 9, 24 } }, Rgb(255, 244, 200));
+    return c;
+}
+
 // --- the chest's close-up -----------------------------------------------------
 
 // The open chest seen from above: a wooden rim around a velvet lining.
@@ -332,6 +343,7 @@ int main(int argc, char** argv)
     ok &= Write(InSlot(book.Shrunk(2)), scene2, "book_mini.png");
     ok &= Write(book.Shrunk(2), scene2, "book_fly.png");
     ok &= Write(Candle(), scene2, "candle.tga");
+    ok &= Write(Flame(), scene2, "flame.png");
 
     const std::string chestzone = root + "/images/chestzone";
     ok &= Write(ChestInside(), chestzone, "inside.png");

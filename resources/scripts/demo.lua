@@ -21,6 +21,29 @@ function lanternLit(args)
   setMouseState("Lantern", "click", args.state)
 end
 
+-- The three phases of an item's flight into the inventory bar (kind
+-- "quest"; a dropped item flies as "drop"). Each is called with its effect
+-- id, the arguments (dest_x, dest_y, and "time" in milliseconds during the
+-- flight) and the stage; returning 0 ends the phase.
+function start_quest(id, args, stage)
+  if stage == 1 then print("Demo script: an item takes off for " .. args.dest_x .. ", " .. args.dest_y) end
+  return 0
+end
+
+function fly_quest(id, args, stage)
+  if stage == 1 then print("Demo script: the flight takes " .. args.time .. " ms") end
+  return 0
+end
+
+function finish_quest(id, args, stage)
+  if stage == 1 then print("Demo script: an item has landed") end
+  return 0
+end
+
+start_drop = start_quest
+fly_drop = fly_quest
+finish_drop = finish_quest
+
 -- This top-level call fails on purpose: the quest commands are registered
 -- only after every script file has run. The game logs
 -- "Lua: Error executing script file" for this file and goes on; the

@@ -59,13 +59,15 @@ TEST(QuestItems, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHiddenKeyIgnore
     game.At(e2e::GameFrame(kSceneShown), e2e::Capture("before"));
     game.At(e2e::GameFrame(kSceneShown + 1), e2e::ClickDesign(360, 640)); // the lantern
     game.At(e2e::GameFrame(kSceneShown + 2), ReportVariable("after"));
-    game.At(e2e::GameFrame(kSceneShown + 3), e2e::Capture("after"));
+    // The moon glides for a second (50 frames of 20 ms).
+    game.At(e2e::GameFrame(kSceneShown + 25), e2e::Capture("gliding"));
+    game.At(e2e::GameFrame(kSceneShown + 60), e2e::Capture("after"));
     game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(360, 640)); // lit now
     game.At(e2e::GameFrame(kSceneShown + 6), e2e::ClickDesign(880, 705)); // the key
     // The key is hidden by play: a click that reaches quest logic anyway
     // runs nothing.
     game.At(e2e::GameFrame(kSceneShown + 8), [](e2e::Pass&) { QUItemManager::Instance()->ClickItem("Key"); });
-    game.CloseAtGameFrame(kSceneShown + 9);
+    game.CloseAtGameFrame(kSceneShown + 61);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -88,6 +90,12 @@ TEST(QuestItems, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHiddenKeyIgnore
     EXPECT_TRUE(e2e::Near(before.AtDesign(700, 170), { 37, 30, 67 }, 40)) << "night sky";
     EXPECT_TRUE(e2e::Near(after.AtDesign(700, 170), { 250, 244, 214 })) << "the moon where it went";
     EXPECT_TRUE(e2e::Near(after.AtDesign(860, 150), { 37, 30, 67 }, 40)) << "night sky where it was";
+    // Half way through its time the eased moon stands between the two.
+    e2e::Image gliding = run.Frame("gliding");
+    ASSERT_FALSE(gliding.Empty());
+    gliding.KeepAsPng("quest_moon_gliding");
+    EXPECT_TRUE(e2e::Near(gliding.AtDesign(770, 160), { 250, 244, 214 })) << "the moon half way";
+    EXPECT_TRUE(e2e::Near(gliding.AtDesign(880, 150), { 37, 30, 67 }, 40)) << "night sky behind it";
 }
 
 TEST(QuestItems, ABookNeedingTheKeySaysAPhraseAndAnUnknownEffectLetsPlayGoOn)

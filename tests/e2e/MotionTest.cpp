@@ -1,0 +1,186 @@
+// Things that move over time in the demo: the candle clock's flame along
+// its curve, a taken key flying into its slot, and a flight dropped by a
+// level change.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "quest/FlyItemManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+constexpr int kSecondSceneShown = kSceneShown + 50;
+
+// Logs the node's place: "probe: <tag> <x> <y>" (or "gone").
+e2e::Action ReportNode(const std::string& node, const std::string& tag)
+{
+    return [node, tag](e2e::Pass&) {
+        QUItemManager* quest = QUItemManager::Peek();
+        Node* found = quest && quest->gameMap ? quest->gameMap->GetNode(node) : nullptr;
+        if (!found) {
+            LogLine("probe: " + tag + " gone");
+            return;
+        }
+        LogLine("probe: " + tag + " " + std::to_string(int(found->GetPosX())) + " "
+            + std::to_string(int(found->GetPosY())));
+    };
+}
+
+// Parses "probe: <tag> x y" from the log; false when absent.
+bool Probe(const std::vector<std::string>& log, const std::string& tag, int& x, int& y)
+{
+    const std::string head = "probe: " + tag + " ";
+    for (const std::string& line : log)
+        if (line.rfind(head, 0) == 0)
+            return std::sscanf(line.c_str() + head.size(), "%d %d", &x, &y) == 2;
+    return false;
+}
+
+// Each frame while the key flies: its phase and picture, and three
+// captures (the first flying frame, half its time, the frame it landed).
+e2e::Action WatchKeyFlight()
+{
+    return [](e2e::Pass& pass) {
+        static int startFrame = -1;
+        static int halfFrames = 0;
+        static bool landed = false;
+        FlyItemManager* flights = FlyItemManager::Peek();
+        const FlyItem* flight = flights ? flights->FindFlight("Key") : nullptr;
+        if (flight && flight->phase == 2 && startFrame < 0) {
+            startFrame = pass.Frame();
+            halfFrames = int(flight->duration * 1000.0f / 20.0f / 2.0f);
+            // "<frames of its time> <length>"
+            LogLine("probe: flight frames " + std::to_string(int(flight->duration * 1000.0f / 20.0f)) + " "
+                + std::to_string(int(flight->trajectory->GetLength())));
+            pass.Capture("flight_start");
+        } else if (flight && startFrame >= 0 && pass.Frame() == startFrame + halfFrames) {
+            pass.Capture("flight_middle");
+        } else if (!flight && startFrame >= 0 && !landed) {
+            landed = true;
+            LogLine("probe: landed after " + std::to_string(pass.Frame() - startFrame) + " frames");
+            pass.Capture("flight_end");
+        }
+    };
+}
+
+} // namespace
+
+TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
+    });
+    game.At(e2e::GameFrame(kSecondSceneShown), ReportNode("t_CandleFlame", "entered"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 200), ReportNode("t_CandleFlame", "half"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 200), e2e::Capture("candle_half"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 390), ReportNode("t_CandleFlame", "late"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 460), e2e::Capture("candle_out"));
+    game.CloseAtGameFrame(kSecondSceneShown + 470);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene2", "CandleClock: the flame burns high",
+                                      "CandleClock: the flame burns low", "CandleClock: done" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "CandleClock: the flame burns high"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "CandleClock: the flame burns low"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "CandleClock: done"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "bad cTaskID"), 0);
+
+    // The flame starts at the wick, is half way up its curve after half
+    // the clock's time, and near the curve's end at its end.
+    int x = 0, y = 0;
+    ASSERT_TRUE(Probe(log, "half", x, y)) << run.Describe();
+    EXPECT_LT(y, 300);
+    EXPECT_GT(y, 240);
+    EXPECT_NEAR(x, 398, 16);
+    ASSERT_TRUE(Probe(log, "late", x, y));
+    EXPECT_NEAR(y, 224, 8);
+    EXPECT_NEAR(x, 396, 8);
+
+    e2e::Image half = run.Frame("candle_half");
+    e2e::Image out = run.Frame("candle_out");
+    ASSERT_FALSE(half.Empty() || out.Empty());
+    half.KeepAsPng("motion_candle_half");
+    out.KeepAsPng("motion_candle_out");
+    int hx = 0, hy = 0;
+    Probe(log, "half", hx, hy);
+    EXPECT_GT(e2e::Brightness(half.AtDesign(hx, hy + 4)), 500) << "the flame on its curve";
+    EXPECT_LT(e2e::Brightness(out.AtDesign(396, 226)), 500) << "the flame gone out";
+}
+
+TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
+    for (int frame = kSceneShown; frame < kSceneShown + 200; ++frame)
+        game.At(e2e::GameFrame(frame), WatchKeyFlight());
+    game.CloseAtGameFrame(kSceneShown + 200);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Key", "Demo script: an item takes off for",
+                                      "Demo script: the flight takes", "probe: flight frames",
+                                      "Demo script: an item has landed", "probe: landed after" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Demo script: an item has landed"), 1);
+    int frames = 0, length = 0;
+    ASSERT_TRUE(Probe(log, "flight frames", frames, length)) << run.Describe();
+    int landedAfter = 0;
+    for (const std::string& line : log)
+        if (line.rfind("probe: landed after ", 0) == 0)
+            landedAfter = std::stoi(line.substr(20));
+    // length / 300 seconds of 20 ms frames; the arrival takes a frame more.
+    EXPECT_NEAR(frames, length * 1000 / 300 / 20, 1);
+    EXPECT_GE(landedAfter, frames);
+    EXPECT_LE(landedAfter, frames + 3);
+
+    e2e::Image start = run.Frame("flight_start");
+    e2e::Image middle = run.Frame("flight_middle");
+    e2e::Image end = run.Frame("flight_end");
+    ASSERT_FALSE(start.Empty() || middle.Empty() || end.Empty()) << run.Describe();
+    start.KeepAsPng("motion_key_start");
+    middle.KeepAsPng("motion_key_middle");
+    end.KeepAsPng("motion_key_end");
+}
+
+TEST(Motion, ALevelChangeDropsAFlightAndTheNextFliesNormally)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
+    game.At(e2e::GameFrame(kSceneShown + 3), [](e2e::Pass&) {
+        GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
+    });
+    game.At(e2e::GameFrame(kSecondSceneShown), [](e2e::Pass&) {
+        FlyItemManager* flights = FlyItemManager::Peek();
+        LogLine("probe: flights after the change " + std::to_string(flights ? flights->FlightCount() : 0));
+        QUItemManager::Instance()->FlyItemToInventory("Book", 0);
+    });
+    game.At(e2e::GameFrame(kSecondSceneShown + 1), ReportNode("Book_fly", "book"));
+    game.At(e2e::GameFrame(kSecondSceneShown + 150), ReportNode("Book_fly", "book later"));
+    game.CloseAtGameFrame(kSecondSceneShown + 151);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Key", "Demo script: an item takes off for",
+                                      " Load Level Map scene2", "probe: flights after the change 0",
+                                      "Demo script: an item takes off for", "Demo script: an item has landed" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Demo script: an item has landed"), 1) << "the dropped flight never lands";
+    int x = 0, y = 0;
+    EXPECT_TRUE(Probe(log, "book", x, y)) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: book later gone" })) << run.Describe();
+}
