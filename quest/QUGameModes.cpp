@@ -26,10 +26,14 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
+#include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
+#include <tinyxml2.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -82,6 +86,17 @@ std::string WithoutMini(const std::string& file)
 }
 
 ImageNode* AsImage(Node* node) { return dynamic_cast<ImageNode*>(node); }
+
+// The middle coordinate of a flight's curve: the midpoint of the straight
+// line, strayed by up to half the entropy's percentage of the range.
+int MiddlePoint(int from, int to, int range, int entropy)
+{
+    const int lo = std::min(from, to);
+    const int hi = std::max(from, to);
+    const int r = CurrentRandom().Below(100);
+    const long long half = ((long long)hi - lo) / 2;
+    return TruncateToInt((0.5 - r / 100.0) * range * (entropy / 100.0) + double(lo + half));
+}
 
 // The task list window, or null.
 WidgetTasks* TasksList()
@@ -165,10 +180,76 @@ bool QUItemManager::SetHintMode(bool on)
 
 void QUItemManager::StartFlyHint(const std::string& targetId)
 {
-    // The hint particle's flight needs the curves of the flying items; until
-    // they come the target is shown by its "Hint" tasks.
-    if (QUItem* item = FindItem(targetId))
-        pendingTasks = item->GetClickTasks("Hint");
+    Node* target = gameMap ? gameMap->GetNode(targetId) : nullptr;
+    if (!target)
+        return;
+    // The particles fly on the fly window's layer, else on the pointer's.
+    int layer = 13;
+    WidgetManager* manager = WidgetManager::Peek();
+    if (auto* fly = dynamic_cast<WidgetBaseMap*>(manager ? manager->FindWidget("WidgetFly") : nullptr)) {
+        if (!fly->shown)
+            fly->RequestShow(false);
+        layer = fly->GetLayer();
+    }
+    auto* hint = dynamic_cast<WidgetBaseMap*>(manager ? manager->FindWidget("Hint") : nullptr);
+    Node* start = hint ? hint->nodeMap->GetNode("partHintStart") : nullptr;
+    Node* flying = hint ? hint->nodeMap->GetNode("partHintFly") : nullptr;
+    Node* point = hint ? hint->nodeMap->GetNode("partHintPoint") : nullptr;
+    if (!start || !flying || !point) {
+        LogLine("Can't open flying hint particles");
+        return;
+    }
+    for (Node* node : { start, flying, point }) {
+        node->layer = layer;
+        if (node->registered)
+            node->ReattachToLayer();
+    }
+    int sx = 0, sy = 0;
+    if (windows)
+        windows->GetItemPosition(sx, sy, "hint");
+    const int ex = TruncateToInt(target->GetPosX());
+    const int ey = TruncateToInt(target->GetPosY());
+    const int range = std::max(std::abs(sx - ex), std::abs(sy - ey));
+    const int entropy = VarDB::Instance()->GetInt("HintFlyTrajectoryEntropy", 0);
+    const int mx = MiddlePoint(sx, ex, range, entropy);
+    const int my = MiddlePoint(sy, ey, range, entropy);
+    start->SetPosition(float(sx), float(sy));
+    flying->SetPosition(float(sx), float(sy));
+    point->SetPosition(float(ex), float(ey));
+
+    // The counter that moves the particle along the curve and ends the
+    // flight, written as a counters-file entry.
+    const std::string name = targetId + "HintFly";
+    const std::string xml = "<" + name + " CounterID=\"" + name + "\" minVal=\"-1\" Active=\"1\">"
+        + "<NCSpline isClosed=\"0\" granularity=\"24\"><Point x=\"" + std::to_string(sx) + "\" y=\""
+        + std::to_string(sy) + "\"/><Point x=\"" + std::to_string(mx) + "\" y=\"" + std::to_string(my)
+        + "\"/><Point x=\"" + std::to_string(ex) + "\" y=\"" + std::to_string(ey) + "\"/></NCSpline>"
+        + "<Tasks ID=\"atStart\" min=\"-1\" max=\"10\">"
+        + "<task taskID=\"startPart\" destID=\"partHintStart\" sourceID=\"any\"/>"
+        + "<task taskID=\"startPart\" destID=\"partHintFly\" val1=\"1\" sourceID=\"any\"/></Tasks>"
+        + "<Tasks ID=\"task\"><cTask counterID=\"" + name + "\" taskID=\"updateTimeSpline\"/>"
+        + "<task taskID=\"MoveNode\" destID=\"partHintFly\" text=\"counterMin1Max1_xy\" val1=\"9878\" "
+          "sourceID=\"any\"/></Tasks>"
+        + "<Tasks ID=\"taskDoneMax\"><task taskID=\"stopPartSmoothly\" destID=\"partHintFly\" sourceID=\"any\"/>"
+        + "<task taskID=\"startPart\" destID=\"partHintPoint\" sourceID=\"any\"/>"
+        + "<task taskID=\"delCounter\" text=\"" + name + "\" sourceID=\"any\"/>"
+        + "<task taskID=\"flightEnded\" destID=\"" + name + "\" sourceID=\"any\"/></Tasks></" + name + ">";
+    tinyxml2::XMLDocument document;
+    if (document.Parse(xml.c_str()) != tinyxml2::XML_SUCCESS || !document.RootElement())
+        return;
+    auto counter = std::make_unique<QUCounter>(*document.RootElement(), name, levels->currentLevelId);
+    // A speed of 0 or less takes the default.
+    int speed = VarDB::Instance()->GetInt("FlyHintSpeed", 5);
+    if (speed <= 0)
+        speed = 5;
+    const float length = counter->spline ? counter->spline->GetLength() : 0.0f;
+    counter->SetMaxVal(TruncateToInt(length / speed));
+    counter->temporary = true;
+    counter->IsSave = false;
+    counter->IsLocal = true;
+    PlaceDelayCounter(name, std::move(counter));
+    if (windows)
+        windows->AddFlyingItem(name);
     SetHintMode(false);
 }
 

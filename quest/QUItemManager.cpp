@@ -1028,7 +1028,8 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "setIndex") {
         Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
     } else if (e == "flightEnded") {
-        // The flying items come with the inventory; none is counted yet.
+        if (windows)
+            windows->RemoveFlyingItem(task.destID);
     } else if (e == "startPart" || e == "stopPart" || e == "stopPartSmoothly") {
         Node* node = WindowNode("Hint", task.destID);
         auto* particles = dynamic_cast<ParticleNode*>(node);

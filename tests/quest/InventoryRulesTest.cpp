@@ -15,6 +15,9 @@
 #include "quest/QUEffectCommand.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
 
 #include <functional>
 
@@ -389,6 +392,52 @@ TEST_F(InventoryRulesTest, HintTargetAndHintModes)
     EXPECT_TRUE(quest->hintClickArmed);
     quest->SetHintMode(false);
     EXPECT_FALSE(quest->hintClickArmed);
+}
+
+TEST_F(InventoryRulesTest, AShownTargetInAHiddenObjectSceneGetsTheHintFly)
+{
+    quest->SetGameMode(1, false);
+    EXPECT_TRUE(quest->SetHintTarget("Key"));
+    quest->Update();
+    EXPECT_TRUE(Logged("Can't open flying hint particles")) << "the demo of this test has no hint window";
+    EXPECT_EQ(quest->FindCounter("KeyHintFly"), nullptr);
+    quest->SetGameMode(0, false);
+    EXPECT_TRUE(quest->SetHintTarget("Key"));
+    quest->Update();
+    EXPECT_EQ(Count("Can't open flying hint particles"), 1) << "no fly in quest mode";
+}
+
+TEST_F(InventoryRulesTest, TheHintParticleFliesAlongItsCurveToTheTarget)
+{
+    WidgetManager::Instance()->SetWindowNumbers(35);
+    WidgetBaseMap hint;
+    hint.Init(0, 0, 100, 100, 36, "Hint");
+    for (const char* name : { "partHintStart", "partHintFly", "partHintPoint" })
+        hint.nodeMap->AddNode(new Node(name));
+    ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&hint));
+    quest->countersEnabled = true;
+    quest->SetGameMode(1, false);
+    quest->SetHintMode(true);
+    quest->SetHintTarget("Key");
+    quest->Update();
+    QUCounter* fly = quest->FindCounter("KeyHintFly");
+    ASSERT_NE(fly, nullptr);
+    // From the hint button (no container here: 0, 0) to the key (100, 100):
+    // about 141 pixels at 5 a step.
+    EXPECT_NEAR(fly->maxVal, 28, 1);
+    EXPECT_TRUE(fly->temporary);
+    EXPECT_FALSE(quest->hintMode) << "the hint is used";
+    for (int frame = 0; frame < 40 && quest->FindCounter("KeyHintFly"); ++frame) {
+        TimerManager::Instance()->Update(20);
+        quest->Update();
+    }
+    EXPECT_EQ(quest->FindCounter("KeyHintFly"), nullptr) << "the flight deleted its counter";
+    Node* particle = hint.nodeMap->GetNode("partHintFly");
+    EXPECT_NEAR(particle->GetPosX(), 100.0f, 6.0f);
+    EXPECT_NEAR(particle->GetPosY(), 100.0f, 6.0f);
+    EXPECT_EQ(hint.nodeMap->GetNode("partHintPoint")->GetPosX(), 100.0f);
+    WidgetManager::Instance()->RemoveWidget(&hint);
+    WidgetManager::DeleteInstance();
 }
 
 TEST_F(InventoryRulesTest, TheIdleSparkleNeverPicksTheSameNodeTwiceInARow)
