@@ -1,6 +1,7 @@
 #include "engine/AnimationManager.h"
 
 #include "app/PakFile.h"
+#include "app/SystemDebug.h"
 #include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
 #include "engine/Animation.h"
@@ -121,9 +122,13 @@ bool ENG_AnimationManager::Add(ENG_Animation* animation, const std::string& file
 
     tinyxml2::XMLDocument document;
     FileFrameLoader loader(fileName, imageManager, collisionParser);
-    if (!LoadXmlFile(document, fileName) || !ReadAnimationDocument(document, fileName, *animation, loader)) {
+    const bool parsed = LoadXmlFile(document, fileName);
+    if (!parsed || !ReadAnimationDocument(document, fileName, *animation, loader)) {
         EngineLog("Fatal error, cannot load the animation xml file", DebugLog::ERROR);
-        WarnXmlLoadFailure(document, fileName, true);
+        if (parsed)
+            LogWarning("Animation file " + fileName + ": " + LastAnimationReadProblem());
+        else
+            WarnXmlLoadFailure(document, fileName, true);
         animation->ReleaseContents(imageManager, surfaceManager);
         return false;
     }

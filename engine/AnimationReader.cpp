@@ -17,9 +17,12 @@
 
 namespace {
 
+thread_local std::string t_problem;
+
 bool Fail(const char* text)
 {
     EngineLog(text, DebugLog::ERROR);
+    t_problem = text;
     return false;
 }
 
@@ -154,6 +157,7 @@ std::string MakeAnimationTimerName(const std::string& fileName, const std::strin
 bool ReadAnimationDocument(const tinyxml2::XMLDocument& document, const std::string& fileName,
     ENG_Animation& animation, ENG_AnimationFrameLoader& loader)
 {
+    t_problem = "a frame's picture did not load";
     const tinyxml2::XMLElement* root = document.RootElement();
     if (!root || std::strcmp(root->Name(), "animation") != 0)
         return Fail("Invalid name for document root, should be <animation>");
@@ -180,3 +184,5 @@ bool ReadAnimationDocument(const tinyxml2::XMLDocument& document, const std::str
         return Fail("There are no sequences to parse");
     return ReadSequences(sequence, fileName, animation);
 }
+
+const std::string& LastAnimationReadProblem() { return t_problem; }

@@ -43,6 +43,8 @@ public:
 // (ENG_Animation::ReleaseContents).
 bool ReadAnimationDocument(const tinyxml2::XMLDocument& document, const std::string& fileName,
     ENG_Animation& animation, ENG_AnimationFrameLoader& loader);
+// Why the calling thread's last ReadAnimationDocument gave false.
+const std::string& LastAnimationReadProblem();
 
 // A sequence's timer name: the file name of the animation path (after the
 // last backslash, else after the last slash) followed by the sequence name;

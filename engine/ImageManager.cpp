@@ -1,5 +1,6 @@
 #include "engine/ImageManager.h"
 
+#include "app/SystemDebug.h"
 #include "app/ResourceStream.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
@@ -130,6 +131,15 @@ FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode)
     return bitmap;
 }
 
+// The game log's reason for an engine log's load error.
+std::string WarningReason(const char* error)
+{
+    const std::string text = error ? error : "";
+    if (text == "Image not found")
+        return "the content is not a known picture format";
+    return "damaged, or too large to decode";
+}
+
 // Decodes a bitmap from the stream: the decoder recognises the format from
 // the content. Null with the error text on failure.
 FIBITMAP* Decode(ResourceStream& stream, const char*& error)
@@ -236,6 +246,7 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
     std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
     if (!IsKnownExtension(extension)) {
         EngineLog("Unknown extension", DebugLog::ERROR);
+        LogWarning("Image " + fileName + ": not a known picture format");
         return false;
     }
     image->extension = extension;
@@ -245,6 +256,9 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
     FIBITMAP* bitmap = open(error);
     if (!bitmap) {
         EngineLog(error, DebugLog::ERROR);
+        // A missing picture is reported by whoever asked for it.
+        if (std::string(error ? error : "") != "Image File not found")
+            LogWarning("Image " + fileName + ": " + WarningReason(error));
         return false;
     }
     image->AdoptBitmap(bitmap);

@@ -384,8 +384,10 @@ void LMap::LoadServiceParticles(int levelGameMode)
         return;
     }
     const tinyxml2::XMLElement* root = document.FirstChildElement("map");
-    if (!root)
+    if (!root) {
+        LogWarning("Service particles file " + path + ": no <map> element");
         return;
+    }
     const bool hiddenObjectMode = levelGameMode == GameMode::Hog || levelGameMode == GameMode::Frog;
     for (const tinyxml2::XMLElement* section = root->FirstChildElement(); section;
          section = section->NextSiblingElement()) {

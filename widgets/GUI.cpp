@@ -1,5 +1,6 @@
 #include "widgets/GUI.h"
 
+#include "app/SystemDebug.h"
 #include "app/BaseResources.h"
 #include "app/ResourcePaths.h"
 #include "app/TimerManager.h"
@@ -58,8 +59,11 @@ void GUI::Init()
 
     CEngineLib* engine = CEngineLib::Peek();
     ENG_AnimationManager* animations = engine ? engine->animationManager : nullptr;
-    if (animations && animations->Add(&animationData_, ResolveResourcePath(JoinPath(folder, "cursors.xml")), true)
-        && !animationData_.sequences.empty()) {
+    const std::string cursorSet = ResolveResourcePath(JoinPath(folder, "cursors.xml"));
+    bool cursorSetLoaded = animations && animations->Add(&animationData_, cursorSet, true);
+    if (cursorSetLoaded && animationData_.sequences.empty())
+        LogWarning("Cursor set " + cursorSet + ": no sequences");
+    if (cursorSetLoaded && !animationData_.sequences.empty()) {
         mainCursor.SetAnimation(&animationData_);
         cursorAnimation = &animationData_;
         cursorKind = 0;

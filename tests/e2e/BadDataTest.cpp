@@ -120,6 +120,32 @@ TEST(BadData, SettingsNamingAFolderOrBrokenAreReportedAndTheGameGoesOn)
     }
 }
 
+TEST(BadData, LoadersThatGiveUpOnAFileSayWhichAndWhy)
+{
+    e2e::Game game;
+    e2e::Sandbox& box = game.Box();
+    box.WriteResource("maps/servicePart.xml", "<nodes/>");
+    box.WriteResource("images/gui/cursor/cursors.xml", "<animation><frames/></animation>");
+    box.WriteResource("animations/gem/gem.xml", "<animation><frames><frame name=\"a\"/></frames></animation>");
+    box.WriteResource("images/scene1/key.png", "not a picture");
+    game.CloseAtGameFrame(5);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    Lines log = run.GameLog();
+    for (const char* expected : {
+             "!Warning: Service particles file ",
+             "servicePart.xml: no <map> element",
+             "cursors.xml: There are no frames to parse",
+             "!Warning: Animation file ",
+             "gem/gem.xml: The frame doesn't have a \"file\" attribute",
+             "!Warning: Image ",
+             "scene1/key.png: the content is not a known picture format",
+         })
+        EXPECT_GE(e2e::FindLine(log, expected), 0) << expected << "\n" << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: StartGame", "Finalizing: Close application." })) << run.Describe();
+}
+
 TEST(BadData, UnwritableSaveFolderIsReportedOnStderr)
 {
     // The log and the players file's temporary copy cannot be created (the

@@ -136,6 +136,7 @@ TEST_F(TextNodeTest, MissingTextBackgroundAndMaskAreReported)
                               "Game: Load map error: Required attribute missing: text for node = t_caption",
                               "Game: Load TextNode surface error: file load " + folder + "pics/gone.png",
                               "Game: Load TextNode mask surface error: file load " + folder + "pics/nomask.png",
+                              "Image " + folder + "pics/broken.png: the content is not a known picture format",
                               "Game: Load TextNode surface error: create " + folder + "pics/broken.png",
                           }));
 }
