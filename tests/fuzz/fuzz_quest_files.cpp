@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of the quest files: as a level list
 // (every "Level" element read as a level with its tasks), as a level item
 // file (every item read with its states and task lists, its saved element
-// written and read back), as a counters file and as a saved item element,
+// written and read back), as a counters file (with the counters' curves and
+// saved states) and as a saved item element,
 // then asks the records what the board asks of them.
 
 #include "quest/QUCounter.h"
@@ -67,6 +68,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             counter.GetTasks("task");
             counter.GetTasks("current");
             counter.GetTasks("current");
+            // The counter's curve walked, picked and written back.
+            if (counter.spline) {
+                NaturalCubicSpline& curve = *counter.spline;
+                const float length = curve.GetLength();
+                for (float share : { -0.5f, 0.0f, 0.25f, 0.5f, 1.0f, 2.0f }) {
+                    curve.GetPoint(length * share);
+                    curve.GetTangent(length * share);
+                }
+                const auto first = curve.GetControlPoint(0);
+                curve.DistanceAlongAt(first.first, first.second);
+                curve.FindSegmentAt(first.first, first.second);
+                curve.FindPointAt(first.first, first.second);
+                tinyxml2::XMLDocument written;
+                tinyxml2::XMLElement* out = written.NewElement("NCSpline");
+                written.InsertEndChild(out);
+                curve.SaveXml(*out);
+            }
+            // Its saved state written and read back, and the element itself
+            // read as a saved state.
+            tinyxml2::XMLDocument saved;
+            tinyxml2::XMLElement* parent = saved.NewElement("Counters");
+            saved.InsertEndChild(parent);
+            counter.SaveState(*parent);
+            counter.LoadState(*parent->FirstChildElement());
+            counter.LoadState(*element);
             counter.Reset();
         }
     }
