@@ -76,6 +76,9 @@ protected:
         map.AddNode(new Node("Gem"));
         for (const char* name : { "move", "scale", "rotate" })
             quest->effectCommands[name] = &derived;
+        tinyxml2::XMLDocument rules;
+        rules.Parse("<score><index id='found'/></score>");
+        Score::Instance()->Parse(rules.FirstChildElement("score"));
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "engine/Rendering.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Score.h"
+#include <tinyxml2.h>
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
@@ -239,6 +240,9 @@ TEST_F(ListenerTest, MissedClicksCountInTheHiddenObjectModes)
     };
     for (const Case& c : { Case { 0, 0, 0 }, Case { 1, 1, 0 }, Case { 2, 0, 1 } }) {
         Score::DeleteInstance();
+        tinyxml2::XMLDocument rules;
+        rules.Parse("<score><index id='HOMissClick'/><index id='FROMissClick'/></score>");
+        Score::Instance()->Parse(rules.FirstChildElement("score"));
         quest->gameMode = c.mode;
         Frame(900, 700, true, 2000);
         Frame(300, 300, true, 2000); // a node: no miss
