@@ -1,17 +1,35 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "minigames/MiniGame.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 class BaseGUI;
 class CEngineLib;
 class GameBoard;
 class LMap;
+class WidgetBase;
 
-// The registry of minigame prototypes. Created on the main thread by the
-// board's initialisation (before the loader thread registers the
-// prototypes) and deleted by the board's finalisation.
+// The registry of the puzzles and the driver of the running one. Each
+// puzzle class is made once at loading and registered under the level id
+// it runs on; entering that level starts it, entering another stops it.
+// Every frame it maps the input edges to the puzzle's handlers, steps it,
+// and runs the level task name + "_Complete" once per start when it is
+// completed. Created on the main thread by the board's initialisation and
+// deleted by the board's finalisation.
+//
+// Calls into a puzzle (handlers, its frame, the completion tasks) may lead
+// to a level change; a start or stop asked meanwhile waits until the call
+// is over.
 class MiniGameManager : public SingletonTemplate<MiniGameManager> {
 public:
+    ~MiniGameManager();
+
     // What the minigames draw on and talk to.
     void SetContext(CEngineLib* engine, LMap* map, BaseGUI* gui, GameBoard* board)
     {
@@ -20,15 +38,73 @@ public:
         this->gui = gui;
         this->board = board;
     }
-    // The per-frame step of the running minigame (none runs yet).
-    void Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/) {}
 
+    // Stores the puzzle under the name (its mName); an older one of that
+    // name is stopped when running and deleted.
+    void Register(const std::string& name, std::unique_ptr<MiniGame> game);
+    MiniGame* Find(const std::string& name) const;
+    MiniGame* Running() const { return running_; }
+    const std::string& ActiveName() const { return activeName_; }
+
+    // A level was entered: its puzzle starts, or the running one stops.
+    void SetActiveMiniGame(const std::string& levelId);
+    void StartMiniGame(MiniGame* game);
+    void StopRunning();
+    // Appends the nodes of the game map the running puzzle accepts, layers
+    // 12 down to 3, each from its last node to its first.
+    void CollectNodes();
+    // The first node of the list that is visible, registered, clickable,
+    // under the cursor's play area and opaque at the point.
+    virtual Node* FindNodeAt(int x, int y);
+
+    // Once per frame after the windows; x, y in board coordinates.
+    void Update(int x, int y, bool inputFree);
+    void HandleInput(int x, int y);
+    // Ends a drag the puzzle itself ends.
+    void CancelDrag();
+    void RunCompleteTasks();
+    // The hint button pressed in skip mode: the skip dialog opens on the
+    // next frame in game mode "mini" (nothing while auto-solving or once
+    // the puzzle is completed).
+    void OnSkipButton() { skipPressed_ = true; }
+    // Deletes every puzzle.
+    void Clear();
+
+    std::vector<NodeHandle> nodes;
     CEngineLib* engine = nullptr;
     LMap* map = nullptr;
     BaseGUI* gui = nullptr;
     GameBoard* board = nullptr;
+    bool completeTasksRun = false;
+    // The tasks of a level (the level manager's by default; tests replace
+    // it).
+    std::function<void(const std::string& taskName)> runLevelTask;
+
+private:
+    // Ends a drag without asking the puzzle.
+    void ForgetDrag();
+    // Applies a start or stop asked during a call into the puzzle.
+    void ApplyPending();
+
+    std::map<std::string, std::unique_ptr<MiniGame>> registry_;
+    MiniGame* running_ = nullptr;
+    std::string activeName_;
+    NodeHandle dragCandidate_;
+    MiniGameDrag* dragGroup_ = nullptr;
+    bool dragging_ = false;
+    bool skipPressed_ = false;
+    int busy_ = 0;
+    bool pending_ = false;
+    std::string pendingLevel_;
 };
 
-// Creates one prototype of each minigame and registers it under its name;
-// runs on the loader thread. There are no minigames yet.
+// The registered names in order, each with its puzzle's maker (empty for a
+// puzzle not built yet).
+struct MiniGameEntry {
+    const char* name;
+    std::unique_ptr<MiniGame> (*make)();
+};
+const std::vector<MiniGameEntry>& MiniGameTable();
+
+// Creates one object of each puzzle and registers it under its name.
 void RegisterMiniGames();

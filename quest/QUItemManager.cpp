@@ -16,6 +16,7 @@
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
 #include "menus/Score.h"
+#include "minigames/MiniGameManager.h"
 #include "menus/Tutorial.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
@@ -1155,8 +1156,10 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
     return true;
 }
 
-void QUItemManager::CompleteLevelEntry(const std::string& /*levelId*/)
+void QUItemManager::CompleteLevelEntry(const std::string& levelId)
 {
+    // The level's puzzle starts; any other level stops a running one.
+    MiniGameManager::Instance()->SetActiveMiniGame(levelId);
     allFindArmed = true;
     ResetActiveItem(false);
     if (windows)

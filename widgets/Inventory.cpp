@@ -1,5 +1,7 @@
 #include "widgets/Inventory.h"
 
+#include "menus/WidgetScoreDialog.h"
+
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
@@ -51,6 +53,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetQuestHintDialog>();
     if (name == "Inventory")
         return std::make_unique<WidgetMainInventory>();
+    if (name == "WindowScore")
+        return std::make_unique<WidgetScoreDialog>();
     auto window = std::make_unique<WidgetBaseMap>();
     if (name == "WindowPauseMenu") {
         window->menuFlag = true;

@@ -35,6 +35,9 @@ struct QuestCommandsTest : luatest::LuaFixture {
     void SetUp() override
     {
         LuaFixture::SetUp();
+        tinyxml2::XMLDocument rules;
+        rules.Parse("<score><index id='found'/><index id='zero'/></score>");
+        Score::Instance()->Parse(rules.FirstChildElement("score"));
         sounds = SoundManager::Instance();
         ASSERT_EQ(sounds->InitOffline(), 0);
         for (const char* name : { "chime", "bell" })

@@ -18,6 +18,7 @@
 #include "tests/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <memory>
@@ -27,7 +28,13 @@ namespace {
 
 // Game time that runs (the timer manager starts paused) and a log.
 struct GameTime : ::testing::Test {
-    void SetUp() override { TimerManager::Instance()->ResumeAll(); }
+    void SetUp() override
+    {
+        TimerManager::Instance()->ResumeAll();
+        tinyxml2::XMLDocument rules;
+        rules.Parse("<score><index id='RandomClickPenalty'/></score>");
+        Score::Instance()->Parse(rules.FirstChildElement("score"));
+    }
     void TearDown() override
     {
         TimerManager::DeleteInstance();

@@ -1,0 +1,125 @@
+// The rank notice: where it slides in from, which pictures it shows, and
+// Escape only once it stands still.
+#include "menus/WidgetScoreDialog.h"
+
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/render/Render.h"
+#include "scene/LMap.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/WidgetManager.h"
+#include "tests/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RankNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = CEngineLib::Instance();
+        engine->input = &input;
+        engine->render = &render;
+        TimerManager::Instance()->ResumeAll();
+        entry.id = "WindowScore";
+        entry.mapFile = log.dir.Write("WindowScore.xml",
+            "<map><nodes>"
+            "<node item_id='rank_hints' x='10' y='10'/><node item_id='rank_hints_gold' x='10' y='10'/>"
+            "<node item_id='rank_hints_silver' x='10' y='10'/><node item_id='rank_puzzles' x='10' y='10'/>"
+            "</nodes></map>");
+    }
+    void TearDown() override
+    {
+        engine->input = nullptr;
+        engine->render = nullptr;
+        CEngineLib::DeleteInstance();
+        TimerManager::DeleteInstance();
+        WidgetManager::DeleteInstance();
+        VarDB::Instance()->Clear();
+    }
+    void Frame(WidgetScoreDialog& window, bool escape = false)
+    {
+        input.keys[EngineKey::Escape].pressed = escape ? 1 : 0;
+        render.frameDelta = 50.0f;
+        window.Update(0, 0, true);
+        window.MoveZoom::Update();
+        input.ResetFrameFlags();
+    }
+    bool Shown(WidgetScoreDialog& window, const std::string& name)
+    {
+        Node* node = window.nodeMap->GetNode(name);
+        return node && node->visible;
+    }
+
+    widgettest::LogCapture log;
+    CEngineLib* engine = nullptr;
+    ENG_Input input;
+    ENG_Render render;
+    WidgetLayout entry;
+};
+
+TEST_F(RankNoticeTest, SlidesInFromTheNearerSide)
+{
+    VarDB::Instance()->SetInt("ScoreShowCentered", 0);
+    entry.x = 600;
+    entry.y = 40;
+    WidgetScoreDialog right;
+    right.ApplyLayout(&entry, 40);
+    EXPECT_FALSE(right.modal);
+    EXPECT_EQ(right.slideStartX, 1025);
+    EXPECT_EQ(right.slideStartY, 40);
+
+    entry.x = 100;
+    entry.width = 300;
+    WidgetScoreDialog left;
+    left.ApplyLayout(&entry, 41);
+    EXPECT_EQ(left.slideStartX, -301);
+
+    VarDB::Instance()->SetInt("ScoreShowCentered", 1);
+    WidgetScoreDialog centred;
+    centred.ApplyLayout(&entry, 42);
+    EXPECT_TRUE(centred.modal);
+}
+
+TEST_F(RankNoticeTest, ShowsOnlyThePicturesOfTheRankingAndRank)
+{
+    WidgetScoreDialog window;
+    window.ApplyLayout(&entry, 40);
+    EXPECT_EQ(window.pictures.size(), 4u);
+    window.SetRank("hints", "gold");
+    EXPECT_TRUE(Shown(window, "rank_hints"));
+    EXPECT_TRUE(Shown(window, "rank_hints_gold"));
+    EXPECT_FALSE(Shown(window, "rank_hints_silver"));
+    EXPECT_FALSE(Shown(window, "rank_puzzles"));
+}
+
+TEST_F(RankNoticeTest, EscapeClosesOnlyOnceTheSlideHasEnded)
+{
+    VarDB::Instance()->SetInt("ScoreShowCentered", 0);
+    entry.x = 600;
+    entry.y = 40;
+    WidgetScoreDialog window;
+    window.ApplyLayout(&entry, 40);
+    window.fadeEnabled = false;
+    window.ShowNotice();
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(window.x, 1025);
+    Frame(window, true);
+    EXPECT_TRUE(window.shown) << "Escape during the slide-in does nothing";
+    for (int i = 0; i < 12; ++i)
+        Frame(window);
+    EXPECT_EQ(window.x, 600);
+    EXPECT_FALSE(window.showEffect);
+    Frame(window, true);
+    EXPECT_FALSE(window.shown);
+    for (int i = 0; i < 12; ++i)
+        Frame(window);
+    EXPECT_EQ(window.x, 1025);
+    EXPECT_FALSE(window.isVisible);
+}
+
+} // namespace
