@@ -299,6 +299,47 @@ Action ClickDesign(int x, int y)
     };
 }
 
+Action PressDesign(int x, int y, uint8_t button)
+{
+    return [=](Pass& pass) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        pass.MouseMove(wx, wy);
+        pass.MouseButton(button, true, wx, wy);
+    };
+}
+
+Action ReleaseDesign(int x, int y, uint8_t button)
+{
+    return [=](Pass& pass) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        pass.MouseMove(wx, wy);
+        pass.MouseButton(button, false, wx, wy);
+    };
+}
+
+Action RightClickDesign(int x, int y)
+{
+    return [=](Pass& pass) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        pass.MouseMove(wx, wy);
+        pass.MouseButton(SDL_BUTTON_RIGHT, true, wx, wy);
+        pass.MouseButton(SDL_BUTTON_RIGHT, false, wx, wy);
+    };
+}
+
+Action WheelDesign(int x, int y, bool up)
+{
+    return [=](Pass& pass) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        pass.MouseMove(wx, wy);
+        SDL_Event event {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = up ? 1 : -1;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        pass.Push(event);
+    };
+}
+
 Action MoveDesign(int x, int y)
 {
     return [=](Pass& pass) {

@@ -123,6 +123,14 @@ Action Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
 Action ClickDesign(int x, int y);
 // Moves the mouse to a point of the design.
 Action MoveDesign(int x, int y);
+// The button goes down (or up) at a point of the design; a drag is a press,
+// moves on later passes and a release.
+Action PressDesign(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+Action ReleaseDesign(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+Action RightClickDesign(int x, int y);
+// One notch of the wheel (up: away from the player) over a point of the
+// design.
+Action WheelDesign(int x, int y, bool up);
 // The pixel of a window of that size that shows a point of the design, as
 // the design actions use it (to the nearest pixel).
 std::array<int, 2> DesignToWindow(int width, int height, int x, int y);

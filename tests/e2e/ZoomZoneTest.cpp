@@ -6,6 +6,7 @@
 #include "app/SystemDebug.h"
 #include "engine/EngineLib.h"
 #include "engine/window/Window.h"
+#include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,11 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     const int opened = kSceneShown + 1 + kFlight;
     const int closedAt = opened + 4;
     e2e::Game game;
+    // The chest's lock (the fifteen puzzle) is open already.
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
+            chest->SetClickState("open");
+    });
     game.At(e2e::GameFrame(kSceneShown - 1), e2e::Capture("before"));
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
     game.At(e2e::GameFrame(kSceneShown + 8), e2e::Capture("opening"));

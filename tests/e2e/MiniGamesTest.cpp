@@ -1,0 +1,183 @@
+// The fifteen puzzle in the running demo: the locked chest of the valley
+// leads to it, a solver plays it through real clicks on the tiles, its
+// completion task opens the chest and brings the player back; and a level
+// change in the middle of play leaves nothing behind.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "menus/Score.h"
+#include "minigames/MGTag.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+#include "menus/WidgetScoreDialog.h"
+#include "scene/ComplexNodeManager.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The cover over the first level's entry has faded out by then.
+constexpr int kSceneShown = 30;
+// The tiles of the puzzle's map: 100 units apart from (362, 234).
+constexpr int kTileX = 362, kTileY = 234, kTile = 100;
+
+// A fixed shuffle of few moves, so the solution is short.
+e2e::Action SeedPuzzles()
+{
+    return [](e2e::Pass&) {
+        VarDB::Instance()->SetInt("MGRandomSeed", 2026);
+        VarDB::Instance()->SetInt("MGTag_Mix_Turns", 12);
+    };
+}
+
+MGTag* RunningTag()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGTag*>(manager->Running()) : nullptr;
+}
+
+// One step of the solver: when the running fifteen puzzle waits for a
+// click, a real click on the tile its solution moves next.
+e2e::Action SolveTagStep()
+{
+    return [](e2e::Pass& pass) {
+        MGTag* tag = RunningTag();
+        if (!tag || tag->IsSolved() || tag->AnyTileMoving())
+            return;
+        std::vector<int> clicks = tag->SolutionClicks();
+        if (clicks.empty())
+            return;
+        if (Node* node = tag->TileNode(clicks.front()))
+            e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+    };
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        if (what == "zone") {
+            ComplexNodeManager* zones = ComplexNodeManager::Peek();
+            text = zones ? zones->GetOpenZoneName() : "?";
+        } else if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+// Once the rank notice stands in its place after sliding in: its frame is
+// captured and the event logged.
+e2e::Action WatchRankNotice()
+{
+    return [](e2e::Pass& pass) {
+        static bool seen = false;
+        auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
+            return;
+        seen = true;
+        LogLine("probe: rank notice in place");
+        pass.Capture("notice");
+    };
+}
+
+// The tile standing on a cell, by the puzzle's board.
+e2e::Action ClickCell(int col, int row)
+{
+    return e2e::ClickDesign(kTileX + kTile * col, kTileY + kTile * row);
+}
+
+TEST(MiniGames, TheChestOpensThroughTheFifteenPuzzleSolvedByClicks)
+{
+    constexpr int kPuzzleShown = kSceneShown + 60;
+    constexpr int kSolverEnd = kPuzzleShown + 600;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
+    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("shuffled"));
+    // A click on the empty frame and a wheel notch change nothing.
+    game.At(e2e::GameFrame(kPuzzleShown + 1), e2e::ClickDesign(100, 100));
+    game.At(e2e::GameFrame(kPuzzleShown + 2), e2e::WheelDesign(kTileX, kTileY, true));
+    for (int f = kPuzzleShown + 3; f < kSolverEnd; ++f) {
+        game.At(e2e::GameFrame(f), SolveTagStep());
+        game.At(e2e::GameFrame(f), WatchRankNotice());
+    }
+    game.At(e2e::GameFrame(kSolverEnd), Report("MiniGameCompleted"));
+    game.At(e2e::GameFrame(kSolverEnd), Report("MGTag_Completed"));
+    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("back"));
+    game.At(e2e::GameFrame(kSolverEnd + 1), e2e::ClickDesign(650, 650)); // the chest, open now
+    game.At(e2e::GameFrame(kSolverEnd + 60), Report("zone"));
+    game.CloseAtGameFrame(kSolverEnd + 62);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Chest", "Load Level Map MGTag", "probe: puzzle [MGTag]",
+                                      "The chest's lock is open.", "Load Level Map scene1",
+                                      "probe: rank notice in place", "probe: MiniGameCompleted [1]", "probe: MGTag_Completed [1]",
+                                      "probe: puzzle [none]", "Game: Click item: Chest", "probe: zone [ChestZone]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The chest's lock is open."), 1);
+    // (The skip dialog comes with the minigame frame.)
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+
+    e2e::Image shuffled = run.Frame("shuffled");
+    e2e::Image back = run.Frame("back");
+    ASSERT_FALSE(shuffled.Empty() || back.Empty());
+    shuffled.KeepAsPng("fifteen_shuffled");
+    back.KeepAsPng("fifteen_back_in_the_valley");
+    // The board's frame is drawn around the tiles.
+    EXPECT_TRUE(e2e::Near(shuffled.AtDesign(297, 400), { 92, 60, 36 }, 24));
+    e2e::Image notice = run.Frame("notice");
+    ASSERT_FALSE(notice.Empty());
+    notice.KeepAsPng("rank_notice");
+    // The notice's panel stands at the bottom right, over the valley.
+    EXPECT_TRUE(e2e::Near(notice.AtDesign(660, 600), { 36, 44, 68 }, 30));
+}
+
+TEST(MiniGames, LeavingThePuzzleInTheMiddleOfPlayIsClean)
+{
+    constexpr int kPuzzleShown = kSceneShown + 60;
+    e2e::Game game;
+    game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650));
+    for (int f = kPuzzleShown; f < kPuzzleShown + 40; ++f)
+        game.At(e2e::GameFrame(f), SolveTagStep());
+    // A press on a tile, then the level changes under it.
+    game.At(e2e::GameFrame(kPuzzleShown + 41), e2e::PressDesign(kTileX, kTileY));
+    game.At(e2e::GameFrame(kPuzzleShown + 42), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = "scene1";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    game.At(e2e::GameFrame(kPuzzleShown + 44), e2e::MoveDesign(kTileX + 40, kTileY));
+    game.At(e2e::GameFrame(kPuzzleShown + 50), e2e::ReleaseDesign(kTileX + 40, kTileY));
+    game.At(e2e::GameFrame(kPuzzleShown + 100), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown + 100), Report("MiniGameCompleted"));
+    game.At(e2e::GameFrame(kPuzzleShown + 101), ClickCell(0, 0));
+    game.CloseAtGameFrame(kPuzzleShown + 103);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGTag", "Load Level Map scene1", "probe: puzzle [none]",
+                                      "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The chest's lock is open."), 0);
+}
+
+} // namespace
