@@ -13,6 +13,9 @@
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "widgets/BaseGUI.h"
+#include "engine/gui/GUIButton.h"
+#include "widgets/ButtonHint.h"
+#include "widgets/WidgetManager.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -240,11 +243,24 @@ void MiniGameManager::Update(int x, int y, bool inputFree)
             game->Update(x, y, inputFree);
         if (running_ == game && !pending_ && game->IsCompleted() && !completeTasksRun)
             RunCompleteTasks();
-        if (skipPressed_) {
+        // The hint button pressed in skip mode: the skip dialog, and the
+        // button is released again.
+        QUItemManager* quest = QUItemManager::Peek();
+        const bool mini = quest && quest->gameMode == GameMode::Mini;
+        ButtonHint* hint = nullptr;
+        if (WidgetManager* widgets = WidgetManager::Peek())
+            hint = dynamic_cast<ButtonHint*>(widgets->FindWidget("Hint"));
+        const bool hintPressed = hint && hint->IsArmed() && mini;
+        if (skipPressed_ || hintPressed) {
             skipPressed_ = false;
-            QUItemManager* quest = QUItemManager::Peek();
-            if (running_ == game && !pending_ && quest && quest->gameMode == GameMode::Mini)
+            if (running_ == game && !pending_ && mini)
                 game->ShowSkipDialog();
+            if (hintPressed && hint->IsArmed()) {
+                if (hint->GetButton())
+                    hint->OnControlClick(hint->GetButton(), 0, 0, 1);
+                else
+                    hint->armed = false;
+            }
         }
     }
     ApplyPending();

@@ -63,9 +63,10 @@ public:
     // Ends a drag the puzzle itself ends.
     void CancelDrag();
     void RunCompleteTasks();
-    // The hint button pressed in skip mode: the skip dialog opens on the
-    // next frame in game mode "mini" (nothing while auto-solving or once
-    // the puzzle is completed).
+    // The skip button pressed: the skip dialog opens on the next frame in
+    // game mode "mini" (nothing while auto-solving or once the puzzle is
+    // completed). The hint button in skip mode does the same by its armed
+    // flag, which the frame then clears.
     void OnSkipButton() { skipPressed_ = true; }
     // Deletes every puzzle.
     void Clear();
