@@ -65,15 +65,20 @@ void MGTag::Init()
     }
     Random& random = PuzzleRandom();
     int shuffles = 0;
+    SoundManager* sound = mixMove_ ? SoundManager::Peek() : nullptr;
     do {
-        if (!board_.Shuffle(mixTurns_, random, [&](int tile) { ExchangeItems(tile, board_.Hole(), mixMove_); })) {
+        const bool moved = board_.Shuffle(mixTurns_, random, [&](int tile) {
+            if (sound)
+                sound->PlaySound("Sound", "MGTag_move");
+            ExchangeItems(tile, board_.Hole(), mixMove_);
+        });
+        if (!moved) {
             LogWarning("Game: MGTag: no tile can move; the board is not shuffled");
             break;
         }
-        if (mixMove_)
-            if (SoundManager* sound = SoundManager::Peek())
-                sound->PlaySound("Sound", "MGTag_move");
     } while (board_.IsSolved() && ++shuffles < kMaxShuffles);
+    if (board_.IsSolved() && shuffles == kMaxShuffles)
+        LogWarning("Game: MGTag: every shuffle of this board ends solved");
     mixing_ = false;
 }
 

@@ -523,6 +523,9 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         sound->StopChannel("Sound");
         sound->StopChannel("Voice");
     }
+    // A new game counts from 0 again (a loaded game brings its own).
+    if (fresh || restart)
+        Score::Instance()->Reset();
     if (reset || restart) {
         levels->SetActiveLevel(levels->firstLevelId);
         SaveGame("");

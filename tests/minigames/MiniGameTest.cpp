@@ -633,6 +633,7 @@ TEST_F(TagTest, BadBoardsAndSettingsEnd)
     map.AddNode(new Node("tag_Move_Block_1_0"));
     manager.SetActiveMiniGame("MGTag");
     EXPECT_TRUE(tag->Board().IsSolved());
+    EXPECT_TRUE(Warned("Game: MGTag: every shuffle of this board ends solved"));
 }
 
 } // namespace
