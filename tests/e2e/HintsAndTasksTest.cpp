@@ -140,7 +140,7 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
 
     std::string ready = ProbeLine(log, "ready");
     EXPECT_NE(ready.find(" shown idle ready "), std::string::npos) << ready;
-    EXPECT_NE(ready.find("tasks [task_find_key] hints [hint_find_key]"), std::string::npos) << ready;
+    EXPECT_NE(ready.find("tasks [task_find_key,task_open_door] hints [hint_find_key]"), std::string::npos) << ready;
     std::string armed = ProbeLine(log, "armed");
     EXPECT_NE(armed.find(" armed ready "), std::string::npos) << armed;
     EXPECT_NE(armed.find("hint_activate heard"), std::string::npos) << armed;
@@ -217,7 +217,8 @@ TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
     std::vector<std::string> log = run.GameLog();
 
     std::string first = ProbeLine(log, "first");
-    EXPECT_NE(first.find("tasks [task_find_key] hints [hint_find_key] open"), std::string::npos) << first;
+    EXPECT_NE(first.find("tasks [task_find_key,task_open_door] hints [hint_find_key] open"), std::string::npos)
+        << first;
     std::string taken = ProbeLine(log, "key taken");
     EXPECT_NE(taken.find("tasks [task_open_door] hints [hint_open_door]"), std::string::npos) << taken;
     EXPECT_EQ(e2e::CountLines(log, "Empty task: "), 0) << run.Describe();
