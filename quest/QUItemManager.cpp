@@ -20,6 +20,7 @@
 #include "menus/Tutorial.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
+#include "quest/GameModes.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUStandInCommands.h"
@@ -292,10 +293,10 @@ void QUItemManager::Update()
     for (const std::string& name : deletions)
         DeleteCounter(name);
 
-    if (gameMode != 0 && allFindArmed && CountUnfoundHOGroups() == 0) {
+    if (gameMode != GameMode::Quest && allFindArmed && CountUnfoundHOGroups() == 0) {
         allFindArmed = false;
         RunTasks(levels->GetLevelTasks("", "allFind"), false);
-        if (gameMode == 1)
+        if (gameMode == GameMode::Hog)
             Score::Instance()->OnHOCompleted();
     }
     if (foundPopupRequested) {

@@ -7,6 +7,7 @@
 #include "menus/Document.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
+#include "quest/GameModes.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -368,7 +369,7 @@ protected:
         if (!quest)
             return;
         quest->foundPopupRequested = true;
-        if (quest->gameMode != 2)
+        if (quest->gameMode != GameMode::Frog)
             return;
         Score::Instance()->ChangeIndexValue("FROCompleted", 1, true, false);
         if (QULevelManager* levels = QULevelManager::Peek()) {

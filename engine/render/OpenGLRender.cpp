@@ -1,6 +1,7 @@
 #include "engine/render/OpenGLRender.h"
 
 #include "engine/DebugLog.h"
+#include "engine/Entity2d.h"
 #include "engine/Surface.h"
 #include "engine/render/GLState.h"
 #include "engine/render/Textures.h"
@@ -478,7 +479,7 @@ void OpenGLRender::SetBlending(const ENG_BlendState& s)
     GLState& gl = GLState::Get();
     SetCulling(s.culling, s.mirrorX == s.mirrorY);
     bool factorsSet = s.blendSource != 0 && s.blendDestination != 0;
-    if (s.type == 200) {
+    if (s.type == ENG_OPAQUE) {
         gl.Enable(GLState::AlphaTest, false);
         gl.Enable(GLState::Blend, true);
         // The colour is set for white too: left alone, an opaque picture
@@ -491,17 +492,17 @@ void OpenGLRender::SetBlending(const ENG_BlendState& s)
             gl.BlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
         else
             gl.BlendFunc(GL_ONE, GL_ZERO);
-    } else if (s.type == 202) {
+    } else if (s.type == ENG_ALPHA) {
         gl.Enable(GLState::Blend, true);
-        if (s.blendMode != 0)
+        if (s.blendMode != EntityBlend::Alpha)
             gl.Color(R * A, G * A, B * A, A);
         else
             gl.Color(R, G, B, A);
         if (factorsSet)
             gl.BlendFunc(GLenum(s.blendSource), GLenum(s.blendDestination));
-        else if (s.blendMode == 1)
+        else if (s.blendMode == EntityBlend::Additive)
             gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else if (s.blendMode == 2 || s.blendMode == 3)
+        else if (s.blendMode == EntityBlend::DestinationColour || s.blendMode == EntityBlend::DestinationColourToo)
             gl.BlendFunc(GL_DST_COLOR, GL_ONE);
         else
             gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
