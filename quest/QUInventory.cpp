@@ -3,6 +3,7 @@
 #include "quest/QUItemManager.h"
 
 #include "app/BaseResources.h"
+#include "app/ResourcePaths.h"
 #include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/QULevelManager.h"
@@ -10,6 +11,8 @@
 #include "scene/LMap.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetMainInventory.h"
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 
@@ -234,4 +237,49 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
+}
+
+void QUItemManager::WriteInventory(tinyxml2::XMLElement& parent) const
+{
+    tinyxml2::XMLElement* inventory = parent.InsertNewChildElement("Inventory");
+    inventory->SetAttribute("ActiveIItemID", activeItem.c_str());
+    for (const auto& [list, name] :
+        { std::pair { &primaryInventory, "InventoryItem" }, std::pair { &secondaryInventory, "SecondaryInventoryItem" } })
+        for (const InventoryEntry& entry : *list) {
+            tinyxml2::XMLElement* item = inventory->InsertNewChildElement(name);
+            item->SetAttribute("IItemID", entry.itemID.c_str());
+            item->SetAttribute("IItemFileSurface", CollapseResourcesPrefix(entry.fileSurface).c_str());
+        }
+}
+
+void QUItemManager::ReadInventory(const tinyxml2::XMLElement& inventory)
+{
+    ClearInventories();
+    for (const tinyxml2::XMLElement* item = inventory.FirstChildElement(); item; item = item->NextSiblingElement()) {
+        const std::string name = item->Name();
+        const bool primary = name == "InventoryItem";
+        if (!primary && name != "SecondaryInventoryItem")
+            continue;
+        const char* id = item->Attribute("IItemID");
+        const char* file = item->Attribute("IItemFileSurface");
+        if (!id || !*id)
+            continue;
+        if (file && *file) {
+            const std::string path = ExpandResourcesPrefix(file);
+            if (primary)
+                AddPrimaryInventoryItemFile(id, path);
+            else
+                AddSecondaryInventoryItemFile(id, path);
+            continue;
+        }
+        auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(id) : nullptr);
+        if (!node)
+            continue;
+        if (primary)
+            AddPrimaryInventoryItem(id, node->GetMiniSurface());
+        else
+            AddInventoryItem(id, node->GetMiniSurface());
+    }
+    if (const char* held = inventory.Attribute("ActiveIItemID"); held && *held)
+        SetActiveItem(held);
 }

@@ -147,6 +147,14 @@ public:
     bool ClearInventories();
     // Both lists emptied; the item in hand stays ("clearInventory").
     void ClearInventory();
+    // The saved game's "Inventory" element under the parent: the item in
+    // hand ("ActiveIItemID") and one "InventoryItem" or
+    // "SecondaryInventoryItem" ("IItemID", "IItemFileSurface" with the
+    // resources root collapsed) per entry, in list order.
+    void WriteInventory(tinyxml2::XMLElement& parent) const;
+    // Both lists and the hand emptied, then filled from the element (an
+    // entry without a file takes the "_mini" picture of its scene node).
+    void ReadInventory(const tinyxml2::XMLElement& inventory);
 
     // ---- Game modes, hints and item actions.
     // The game mode (0 quest, 1 hog, 2 frog, 3 mini, 4 story, 6 none) with

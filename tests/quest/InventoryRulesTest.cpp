@@ -188,6 +188,34 @@ TEST_F(InventoryRulesTest, HandRules)
     EXPECT_FALSE(Logged("nested too deep")) << "the task's own \"resetItem\" did not start it again";
 }
 
+TEST_F(InventoryRulesTest, TheSavedGamesInventoryRoundTrips)
+{
+    quest->AddPrimaryInventoryItem("Key", Mini("Key"));
+    quest->AddPrimaryInventoryItemFile("Rope", "resources/images/other_mini.png");
+    quest->AddSecondaryInventoryItemFile("Lamp", "resources/images/lamp_mini.png");
+    quest->SetActiveItem("Key");
+    tinyxml2::XMLDocument saved;
+    tinyxml2::XMLElement* game = saved.NewElement("game");
+    saved.InsertEndChild(game);
+    quest->WriteInventory(*game);
+    const tinyxml2::XMLElement* inventory = game->FirstChildElement("Inventory");
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_STREQ(inventory->Attribute("ActiveIItemID"), "Key");
+    const tinyxml2::XMLElement* rope = inventory->FirstChildElement("InventoryItem")->NextSiblingElement("InventoryItem");
+    ASSERT_NE(rope, nullptr);
+    EXPECT_STREQ(rope->Attribute("IItemFileSurface"), "resources/images/other_mini.png");
+
+    quest->ClearInventories();
+    quest->ReadInventory(*inventory);
+    ASSERT_EQ(quest->primaryInventory.size(), 2u);
+    EXPECT_EQ(quest->primaryInventory[0].itemID, "Key");
+    EXPECT_NE(quest->primaryInventory[0].surface, nullptr);
+    EXPECT_EQ(quest->primaryInventory[1].itemID, "Rope");
+    ASSERT_EQ(quest->secondaryInventory.size(), 1u);
+    EXPECT_EQ(quest->activeItem, "Key");
+    EXPECT_EQ(Count("key in hand"), 2) << "taken in hand again with its level task";
+}
+
 TEST_F(InventoryRulesTest, TheHeldPictureOutlivesItsNode)
 {
     quest->AddPrimaryInventoryItem("Key", Mini("Key"));
