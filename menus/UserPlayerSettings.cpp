@@ -5,7 +5,13 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "scene/GameBoard.h"
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/MessageDialogManager.h"
+
+#include <fstream>
+#include <iterator>
 
 bool UserPlayer::ApplySettings()
 {
@@ -36,4 +42,41 @@ bool UserPlayer::ApplySettings()
         sound->SetChannelVolume("GUI", mSoundVol);
     }
     return result;
+}
+
+uint32_t SaveFileHash(const std::string& bytes)
+{
+    uint32_t seed = 0;
+    for (char byte : bytes) {
+        const uint32_t c = static_cast<unsigned char>(byte);
+        seed ^= c + 0x9E3779B9u + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+uint32_t UserPlayer::ComputeSaveFileHash() const
+{
+    if (mSavePath.empty())
+        return 0;
+    std::ifstream file(Platform::Utf8FromWide(mSavePath), std::ios::binary);
+    if (!file)
+        return 0;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return SaveFileHash(bytes);
+}
+
+bool UserPlayer::CheckSaveFile()
+{
+    if (!mSaveFileCheckPending)
+        return mSaveFileValid;
+    const uint32_t hash = ComputeSaveFileHash();
+    mSaveFileCheckPending = false;
+    mSaveFileValid = hash == mSaveFileHash;
+    if (!mSaveFileValid) {
+        LogWarning("User save file is broken");
+        mTutorialEnable = true;
+        mTutorialEnableAsked = false;
+        MessageDialogManager::Instance()->AddMessage("BrokenUserSave");
+    }
+    return mSaveFileValid;
 }

@@ -34,6 +34,12 @@ public:
     void WriteXml(tinyxml2::XMLElement& element) const;
 
     const std::wstring& GetSaveFilePath() const { return mSavePath; }
+    // The checksum of the file at the save path (0 when there is none).
+    uint32_t ComputeSaveFileHash() const;
+    // Once per change of the saved game: whether it still has the checksum
+    // recorded at its last save. A mismatch is reported ("User save file is
+    // broken", message "BrokenUserSave") and switches the tutorial on again.
+    bool CheckSaveFile();
 
     std::wstring mName;
     std::wstring mId;
@@ -58,6 +64,11 @@ public:
     bool mIsSawPromo = false;
 };
 
+// The saved games' checksum: for each byte c (0..255) in order,
+// seed ^= c + 0x9E3779B9 + (seed << 6) + (seed >> 2), in unsigned 32-bit
+// arithmetic from seed 0. Stored in the players file as a signed decimal.
+uint32_t SaveFileHash(const std::string& bytes);
+
 // The player profiles and the players file "users.xml":
 //   <cPManager><mPlayers><Player mName=".." mActivePlayer="0|1" .../></mPlayers></cPManager>
 // Also accounts the current player's play time through the timer
@@ -74,6 +85,8 @@ public:
     void UpdatePlayTime();
     // Brings the play time up to date first; may be empty.
     PlayerPtr GetCurrentPlayer();
+    // The current player without touching the play time; may be empty.
+    PlayerPtr PeekCurrentPlayer() const { return current_; }
     // "SystemDefault": the options used while no player is current.
     PlayerPtr GetDefaultPlayer() const { return defaultPlayer_; }
     const PlayerMap& GetPlayers();

@@ -53,14 +53,6 @@ namespace {
 
 const char* const kCamera = "__CamLayers";
 
-std::string ImageCounts()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    size_t images = engine && engine->imageManager ? engine->imageManager->GetImageCount() : 0;
-    size_t surfaces = engine && engine->surfaceManager ? engine->surfaceManager->GetSurfaceCount() : 0;
-    return std::to_string(images) + " / Surfaces count  " + std::to_string(surfaces);
-}
-
 std::string AttributeOr(const tinyxml2::XMLElement& element, const char* name, const char* fallback = "")
 {
     const char* value = element.Attribute(name);
@@ -92,6 +84,8 @@ QUItemManager::QUItemManager() : levels(QULevelManager::Instance())
     hoGroupSetID = !fromPlayer.empty() ? fromPlayer : VarDB::Instance()->GetString("HOItemGroupID", "1");
     // Until the script host registers its command objects.
     RegisterStandInCommands(effectCommands);
+    ClearPassiveGames();
+    InstallOwnGameStateSections();
 }
 
 QUItemManager::~QUItemManager()
@@ -116,6 +110,7 @@ void QUItemManager::Init(const std::string& levelListPath)
     counterDecAddCoef = settings->GetInt("CDecAddTimeCoef", 10);
     counterSplineCoef = settings->GetInt("CUpdTimeSplineCoef", 10);
     backRequestGuard.clear();
+    ClearPassiveGames();
     initialised = true;
 
     // A node of a map that becomes active takes the state of its item; the
@@ -518,19 +513,6 @@ void QUItemManager::ClickItem(const std::string& itemId)
     if (clickUnanswered && gui)
         gui->ShowSay("Any", "item_found", "tmpPhrase", 3);
     clickUnanswered = false;
-}
-
-void QUItemManager::StopLevelCounters(const std::string& levelId)
-{
-    // The level's timed commands that finish on leave end with it.
-    if (DCManager* commands = DCManager::Peek())
-        commands->FinishByOwner(levelId);
-    std::vector<std::string> local;
-    for (auto& [name, counter] : counters)
-        if (counter->levelID == levelId && counter->temporary)
-            local.push_back(name);
-    for (const std::string& name : local)
-        DeleteCounter(name);
 }
 
 int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)
@@ -1087,88 +1069,11 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     return true;
 }
 
-bool QUItemManager::LoadGameState(const std::string& /*text*/, const std::string& levelId, const std::string& mode,
-    bool /*savedGame*/)
-{
-    // Resuming a saved game: a hint charge under way ends at once.
-    if (levelId.empty())
-        if (WidgetManager* manager = WidgetManager::Peek())
-            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint")))
-                hint->OnGameLoaded();
-    ResetActiveItem(true);
-    StopLevelCounters(levels->currentLevelId);
-    RunTasks(levels->GetLevelTasks("", "quitLevel"), false);
-    if (mode.empty())
-        return false;
-
-    // No saved game yet: the requested level, else the first of the list.
-    std::string target = levelId.empty() ? levels->firstLevelId : levelId;
-    SwitchToLevel(target);
-
-    levels->AddDeferredLevelTask("enterLevel");
-    CompleteLevelEntry(target);
-    return true;
-}
-
 void QUItemManager::WarnUnknownLevel(const std::string& levelId, const std::string& asker)
 {
     if (!warnedLevelIds_.insert(levelId).second)
         return;
     LogWarning("Unknown level id: " + levelId + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
-}
-
-bool QUItemManager::SwitchToLevel(const std::string& levelId)
-{
-    if (levels && !levelId.empty() && !levels->FindLevel(levelId))
-        WarnUnknownLevel(levelId, "level change");
-    DCManager::Instance()->Clear();
-    highlightNodes.clear();
-    std::string leaving = levels->currentLevelId;
-    if (SoundManager* sound = SoundManager::Peek()) {
-        sound->StopChannel("Voice");
-        sound->FreeVideoSounds();
-        if (!leaving.empty())
-            sound->UnloadLevelSounds(leaving);
-    }
-    if (listener)
-        listener->ForgetNodes();
-    if (gui)
-        gui->FadeOutAdditiveOverlay(0, true);
-
-    const QULevel& level = levels->GetLevel(levelId);
-    if (!level.mapFile.empty() && gameMap) {
-        const std::string rule(36, '/');
-        LogLine(rule);
-        LogLine(" Load Level Map " + levelId);
-        LogLine("Befor Load Level Map Total Images count " + ImageCounts());
-        levelChanged = true;
-        gameMap->LoadLevel(level.mapFile, level.folder, level.gameMode);
-        LogLine("After Load Level Map Total Images count " + ImageCounts());
-        LogLine(rule);
-    }
-
-    if (SoundManager* sound = SoundManager::Peek())
-        sound->LoadLevelSounds(levelId);
-    levels->SetActiveLevel(levelId);
-    SetGameMode(level.gameMode, false);
-    InitQItemLoad(false, -1);
-    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-        masks->visible = false;
-    return true;
-}
-
-void QUItemManager::CompleteLevelEntry(const std::string& levelId)
-{
-    // The level's puzzle starts; any other level stops a running one.
-    MiniGameManager::Instance()->SetActiveMiniGame(levelId);
-    allFindArmed = true;
-    ResetActiveItem(false);
-    if (windows)
-        windows->ResetForNewGame();
-    if (GameBoard* board = GameBoard::Peek())
-        board->OnEnterLevel();
-    ComplexNodeManager::Instance()->CloseAll(false);
-    backRequestGuard.clear();
 }
 
 void QUItemManager::DebugReload()
@@ -1225,5 +1130,6 @@ void QUItemManager::Free()
     highlightNodes.clear();
     effectCommands.clear();
     commandObjects.clear();
+    ClearPassiveGames();
     initialised = false;
 }

@@ -4,6 +4,7 @@
 #include "quest/FlyItemManager.h"
 #include "quest/QUCounter.h"
 #include "quest/QUItem.h"
+#include "quest/QUSavedGame.h"
 #include "quest/QUTask.h"
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
 }
 
@@ -177,6 +179,9 @@ public:
     // Entering runs the level's "enterLevel" task (without hiding what play
     // has shown); leaving stops its counters and runs "quitLevel".
     void EnterOrQuitLevel(const std::string& levelId, bool enter);
+    // Stops what belongs to the level (empty: the current one): its timed
+    // commands and its counters ("taskForceExit" for a running local
+    // counter below its maximum, then "stopCounter").
     void StopLevelCounters(const std::string& levelId);
     void RunAllFindExitTasks();
     // Completes the current search at once.
@@ -222,14 +227,41 @@ public:
     // Whether the task may run with this item in hand.
     static bool SourceAllows(const std::string& source, const std::string& inHand);
 
-    // The level change: leaves the current level, enters the level (the
-    // given one, else the first of the list) and tells the board. False
-    // only for an empty mode.
-    bool LoadGameState(const std::string& text, const std::string& levelId, const std::string& mode, bool savedGame);
+    // ---- Level change and saved game (quest/QUSavedGame.cpp) ----
+    // The level change: leaves the current level (saving the game first
+    // during play), reads the saved game back and enters the level (the
+    // given one, else the saved one, else the first of the list). False for
+    // an empty mode and for an unknown level asked for during play.
+    bool LoadGameState(const std::string& fileName, const std::string& levelId, const std::string& mode, bool savedGame);
+    // Entering a level: map, music, sounds, game mode, items bound to the
+    // new nodes, hidden-object set.
     bool SwitchToLevel(const std::string& levelId);
     void CompleteLevelEntry(const std::string& levelId);
-    // Writes the saved game (it comes with the saved-game support).
-    void SaveGame(const std::string& /*path*/) {}
+    // The back action: a level change to the current level's back level,
+    // once per level entry.
+    void GoBackLevel();
+    // Writes the saved game: an empty name is the player's file (with
+    // checkpoint its "_check" variant), a bare file name goes into the save
+    // folder, an absolute path (the debug keys' file dialog) is used as
+    // given. False when refused or not written (the old file, the checksum
+    // and the players file are then left alone).
+    bool SaveGameState(const std::string& fileName, bool checkpoint);
+    bool SaveGame(const std::string& fileName) { return SaveGameState(fileName, false); }
+    // The "QUItems" element of the saved game's root.
+    void LoadQUItemsState(const tinyxml2::XMLElement& root);
+    void SaveCountersState(tinyxml2::XMLElement& element) const;
+    void LoadCountersState(const tinyxml2::XMLElement* element);
+    // Installs (or with empty hooks removes) a part's section of the active
+    // game's element.
+    void SetGameStateSection(GameStateSlot slot, GameStateSection section);
+    // The player's file: the current player's save path, else the default
+    // profile's; empty when neither has one.
+    std::string PlayerSaveFile() const;
+    // Hidden-object groups of a level in the current set: every entry back
+    // to unfound, and the ids of the found ones.
+    void ResetLevelHOGroups(const std::string& levelId, int gameType);
+    std::vector<std::string> FoundHOItems(const std::string& levelId) const;
+
     // Restarts the game in mode "restart", "new" or "reset"; another word
     // is refused with a warning (false).
     bool RestartGame(const std::string& mode, const std::wstring& playerName);
@@ -308,6 +340,10 @@ public:
     std::string levelMusicID;
     std::string backRequestGuard;
     bool levelChanged = false;
+    // Copies of the "game" elements of the player's other games, kept from
+    // one read to the next (root "passive_games").
+    std::unique_ptr<tinyxml2::XMLDocument> passiveGames;
+    std::map<GameStateSlot, GameStateSection> gameStateSections;
     bool initialised = false;
 
 private:
@@ -329,6 +365,16 @@ private:
     // Set while the item in hand is being put back: a "resetItem" in the
     // level task it runs does not start it again.
     bool resettingActiveItem_ = false;
+    bool ReadSavedGame(const std::string& fileName, const std::string& levelId, const std::string& mode,
+        bool savedGame, bool saveBlocked);
+    void FreshStart(const std::string& levelId, bool fileRead);
+    void ClearPassiveGames();
+    // The guide, the diary and the playlists.
+    void InstallOwnGameStateSections();
+
+    // The state a failed save of the player's file could not write: the
+    // level change reads it instead of the older file.
+    std::string unsavedState_;
     int taskDepth_ = 0;
     bool depthWarned_ = false;
     // Counters deleted or replaced while tasks or the counter step run;

@@ -1,8 +1,8 @@
 #include "quest/QULevelManager.h"
 
 #include "app/PakFile.h"
-#include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
+#include "app/ResourceStream.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "quest/GameModes.h"
@@ -14,6 +14,7 @@
 namespace {
 
 const TaskList kNoTasks;
+const std::string kNoText;
 
 std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
 {
@@ -24,9 +25,7 @@ std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
 // Empties the name of a file that cannot be opened.
 void CheckExists(std::string& file)
 {
-    if (file.empty())
-        return;
-    if (!ResourceExists(file))
+    if (!file.empty() && !ResourceExists(file))
         file.clear();
 }
 
@@ -43,6 +42,9 @@ int GameModeFromText(const std::string& text)
             return mode;
     return GameMode::Quest;
 }
+
+// ---------------------------------------------------------------------------
+// QULevel
 
 void QULevel::Parse(const tinyxml2::XMLElement& element)
 {
@@ -85,8 +87,42 @@ void QULevel::Parse(const tinyxml2::XMLElement& element)
         gameMode = ParseLeadingInt(element.Attribute("GameMode"));
     initialGameMode = gameMode;
     gameType = Attribute(element, "GameType") == "extra" ? 1 : 0;
-    if (const tinyxml2::XMLElement* tasks = element.FirstChildElement("Tasks"))
-        levelTasks = ReadTaskLists(tasks, id);
+    const tinyxml2::XMLElement* first = element.FirstChildElement("Tasks");
+    levelTasks = ReadTaskLists(first, id);
+
+    // The schedules sit on the same "Tasks" elements.
+    for (const tinyxml2::XMLElement* tasks = first; tasks; tasks = tasks->NextSiblingElement("Tasks")) {
+        const char* taskId = tasks->Attribute("ID");
+        if (!taskId)
+            continue;
+        QURoomTask room;
+        room.ID = taskId;
+        std::string with = Attribute(*tasks, "execWith");
+        if (with != room.ID)
+            room.execWith = with;
+        bool scheduled = false;
+        if (const char* on = tasks->Attribute("on")) {
+            room.execCount = ParseLeadingInt(on) == 0 ? -1 : 0;
+            scheduled = true;
+        } else if (const char* once = tasks->Attribute("execOn")) {
+            room.execFrom = room.execTo = ParseLeadingInt(once);
+            scheduled = true;
+        } else {
+            if (const char* from = tasks->Attribute("execFrom")) {
+                room.execFrom = ParseLeadingInt(from);
+                scheduled = true;
+            }
+            if (const char* to = tasks->Attribute("execTo")) {
+                room.execTo = ParseLeadingInt(to);
+                scheduled = true;
+            }
+        }
+        if (!scheduled && room.execWith.empty())
+            continue;
+        room.initialCount = room.execCount;
+        if (!roomTasks.emplace(room.ID, room).second)
+            LogWarning("Duplication Room Tasks ID");
+    }
 }
 
 const TaskList& QULevel::GetTaskList(const std::string& name) const
@@ -95,16 +131,137 @@ const TaskList& QULevel::GetTaskList(const std::string& name) const
     return found == levelTasks.end() ? kNoTasks : found->second;
 }
 
-bool QULevel::RunLevelTask(const std::string& name, bool run)
+bool QULevel::RunLevelTask(const std::string& name, bool run, TaskList* output)
 {
     levelIsActive = true;
+    bool result = RunTaskList(name, run, output);
+    if (!name.empty()) {
+        // Names first: the tasks run may change the table.
+        std::vector<std::string> along;
+        for (const auto& [roomId, room] : roomTasks)
+            if (room.execWith == name)
+                along.push_back(roomId);
+        for (const std::string& roomId : along)
+            RunTaskList(roomId, run, output);
+    }
+    return result;
+}
+
+bool QULevel::RunTaskList(const std::string& name, bool run, TaskList* output)
+{
     auto found = levelTasks.find(name);
     if (!quest || found == levelTasks.end())
         return false;
+    if (!CheckRoomTask(name))
+        return false;
+    // A copy: the tasks may reload the level table.
+    TaskList tasks = found->second;
+    if (output)
+        output->insert(output->end(), tasks.begin(), tasks.end());
     if (run)
-        quest->RunTasks(found->second, false);
+        quest->RunTasks(tasks, false);
     return true;
 }
+
+bool QULevel::CheckRoomTask(const std::string& name)
+{
+    auto found = roomTasks.find(name);
+    if (found == roomTasks.end())
+        return true;
+    QURoomTask& room = found->second;
+    if (room.execCount < 0)
+        return false;
+    if (room.execCount < 1000000)
+        ++room.execCount;
+    return room.execFrom <= room.execCount && room.execCount <= room.execTo;
+}
+
+void QULevel::SetRoomTaskDisabled(const std::string& name, bool disabled)
+{
+    auto found = roomTasks.find(name);
+    if (found != roomTasks.end())
+        found->second.execCount = disabled ? -1 : 0;
+}
+
+bool QULevel::AddSound(const std::string& sound) { return !sound.empty() && sounds.insert(sound).second; }
+
+bool QULevel::RemoveSound(const std::string& sound) { return !sound.empty() && sounds.erase(sound) != 0; }
+
+bool QULevel::Reset(int type)
+{
+    if (type != -1 && type != gameType)
+        return false;
+    levelIsActive = false;
+    gameMode = initialGameMode;
+    for (auto& [roomId, room] : roomTasks)
+        room.execCount = room.initialCount;
+    sounds.clear();
+    return true;
+}
+
+bool QULevel::LoadState(const tinyxml2::XMLElement& element)
+{
+    if (const char* active = element.Attribute("levelIsActive"))
+        levelIsActive = ParseLeadingInt(active) != 0;
+    if (const char* back = element.Attribute("levelBackID"))
+        levelBackID = back;
+    if (const char* mode = element.Attribute("GameMode"))
+        gameMode = ParseLeadingInt(mode);
+    completed = ParseLeadingInt(element.Attribute("Completed")) == 1;
+    if (levelIsActive && quest) {
+        quest->ResetLevelHOGroups(id, gameType);
+        for (const tinyxml2::XMLElement* find = element.FirstChildElement("Find"); find;
+             find = find->NextSiblingElement("Find"))
+            if (const char* item = find->Attribute("itemID"))
+                quest->MarkHOItemFound(item, id);
+    }
+    if (const tinyxml2::XMLElement* exec = element.FirstChildElement("ExecTasks"))
+        for (const tinyxml2::XMLElement* task = exec->FirstChildElement("Task"); task;
+             task = task->NextSiblingElement("Task")) {
+            auto found = roomTasks.find(Attribute(*task, "ID"));
+            if (found != roomTasks.end() && task->Attribute("execCount"))
+                found->second.execCount = ParseLeadingInt(task->Attribute("execCount"));
+        }
+    if (const tinyxml2::XMLElement* list = element.FirstChildElement("Sounds"))
+        for (const tinyxml2::XMLElement* sound = list->FirstChildElement("Sound"); sound;
+             sound = sound->NextSiblingElement("Sound"))
+            AddSound(Attribute(*sound, "ID"));
+    return true;
+}
+
+bool QULevel::SaveState(tinyxml2::XMLElement& element) const
+{
+    if (!levelIsActive)
+        return true;
+    element.SetAttribute("levelIsActive", 1);
+    element.SetAttribute("GameMode", gameMode);
+    if (!levelBackID.empty())
+        element.SetAttribute("levelBackID", levelBackID.c_str());
+    if (completed)
+        element.SetAttribute("Completed", 1);
+    if (quest)
+        for (const std::string& item : quest->FoundHOItems(id)) {
+            tinyxml2::XMLElement* find = element.InsertNewChildElement("Find");
+            find->SetAttribute("itemID", item.c_str());
+        }
+    if (!sounds.empty()) {
+        tinyxml2::XMLElement* list = element.InsertNewChildElement("Sounds");
+        for (const std::string& sound : sounds)
+            list->InsertNewChildElement("Sound")->SetAttribute("ID", sound.c_str());
+    }
+    if (!roomTasks.empty()) {
+        tinyxml2::XMLElement* exec = element.InsertNewChildElement("ExecTasks");
+        for (const auto& [roomId, room] : roomTasks) {
+            tinyxml2::XMLElement* task = exec->InsertNewChildElement("Task");
+            task->SetAttribute("ID", roomId.c_str());
+            task->SetAttribute("execCount", room.execCount);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// QULevelManager
 
 bool QULevelManager::LoadLevelList(const std::string& path)
 {
@@ -118,10 +275,16 @@ bool QULevelManager::LoadLevelList(const std::string& path)
             reason = document.ErrorID() == tinyxml2::XML_ERROR_EMPTY_DOCUMENT ? "The file is empty: " + file
                                                                                : "No \"LevelList\" element in " + file;
         SystemDebug::Instance()->Die("Not found LevelList!!!", reason);
+        return false;
     }
     bool first = true;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Level"); element;
          element = element->NextSiblingElement("Level")) {
+        if (!element->Attribute("id") || !*element->Attribute("id")) {
+            LogWarning("Game: a level without an id in the level list (line " + std::to_string(element->GetLineNum()) +
+                ") is left out");
+            continue;
+        }
         auto level = std::make_unique<QULevel>();
         level->quest = quest;
         level->Parse(*element);
@@ -144,6 +307,7 @@ void QULevelManager::Free()
     LogLine("QuLevelManager Free...");
     activeLevelValid = false;
     levels.clear();
+    deferredTasks.clear();
 }
 
 bool QULevelManager::SetActiveLevel(const std::string& levelId)
@@ -172,6 +336,11 @@ const QULevel& QULevelManager::GetLevel(const std::string& levelId) const
     return found == levels.end() ? defaultLevel_ : *found->second;
 }
 
+std::string QULevelManager::GetExtraGameFirstLevel() const
+{
+    return VarDB::Instance()->GetString("ExtraGameFirstLevel", firstLevelId);
+}
+
 int QULevelManager::GetLevelGameType(const std::string& levelId) const
 {
     auto found = levels.find(Resolve(levelId));
@@ -184,6 +353,47 @@ int QULevelManager::GetLevelGameMode(const std::string& levelId) const
     return found == levels.end() ? -1 : found->second->gameMode;
 }
 
+bool QULevelManager::SetLevelGameMode(const std::string& levelId, int mode)
+{
+    QULevel* level = FindLevel(levelId);
+    if (level)
+        level->gameMode = mode;
+    return level != nullptr;
+}
+
+const std::string& QULevelManager::GetLevelBackID(const std::string& levelId) const
+{
+    auto found = levels.find(Resolve(levelId));
+    return found == levels.end() ? kNoText : found->second->levelBackID;
+}
+
+bool QULevelManager::SetLevelBackID(const std::string& levelId, const std::string& value)
+{
+    QULevel* level = FindLevel(levelId);
+    if (!level || value.empty())
+        return false;
+    level->levelBackID = value;
+    return true;
+}
+
+const std::string& QULevelManager::GetLevelMusicID(const std::string& levelId) const
+{
+    auto found = levels.find(Resolve(levelId));
+    return found == levels.end() ? kNoText : found->second->levelMusicID;
+}
+
+bool QULevelManager::AddLevelSound(const std::string& levelId, const std::string& sound)
+{
+    QULevel* level = FindLevel(levelId);
+    return level && level->AddSound(sound);
+}
+
+bool QULevelManager::RemoveLevelSound(const std::string& levelId, const std::string& sound)
+{
+    QULevel* level = FindLevel(levelId);
+    return level && level->RemoveSound(sound);
+}
+
 const TaskList& QULevelManager::GetLevelTasks(const std::string& levelId, const std::string& taskName) const
 {
     if (taskName.empty() || !activeLevelValid)
@@ -192,10 +402,12 @@ const TaskList& QULevelManager::GetLevelTasks(const std::string& levelId, const 
     return found == levels.end() ? kNoTasks : found->second->GetTaskList(taskName);
 }
 
-bool QULevelManager::RunLevelTask(const std::string& levelId, const std::string& taskName, bool run)
+bool QULevelManager::RunLevelTask(const std::string& levelId, const std::string& taskName, bool run, TaskList* output)
 {
+    if (output)
+        output->clear();
     QULevel* level = FindLevel(levelId);
-    return level && level->RunLevelTask(taskName, run);
+    return level && level->RunLevelTask(taskName, run, output);
 }
 
 void QULevelManager::SetLevelIsActive(const std::string& levelId, bool active)
@@ -204,15 +416,48 @@ void QULevelManager::SetLevelIsActive(const std::string& levelId, bool active)
         level->levelIsActive = active;
 }
 
-void QULevelManager::SetRoomTaskDisabled(const std::string& levelId, const std::string& task, bool disabled)
+bool QULevelManager::SetRoomTaskDisabled(const std::string& levelId, const std::string& task, bool disabled)
 {
     QULevel* level = FindLevel(levelId);
     if (!level)
-        return;
-    if (disabled)
-        level->disabledRoomTasks.insert(task);
-    else
-        level->disabledRoomTasks.erase(task);
+        return false;
+    level->SetRoomTaskDisabled(task, disabled);
+    return true;
+}
+
+void QULevelManager::ResetLevels(int type)
+{
+    for (auto& [id, level] : levels)
+        level->Reset(type);
+}
+
+bool QULevelManager::LoadLevelsState(std::set<std::string>& sounds, const std::string& target,
+    const tinyxml2::XMLElement* element)
+{
+    if (!element)
+        return true;
+    for (const tinyxml2::XMLElement* saved = element->FirstChildElement("Level"); saved;
+         saved = saved->NextSiblingElement("Level")) {
+        const char* id = saved->Attribute("levelID");
+        QULevel* level = id && *id ? FindLevel(id) : nullptr;
+        if (!level)
+            continue;
+        level->LoadState(*saved);
+        if (level->id == target)
+            sounds.insert(level->sounds.begin(), level->sounds.end());
+    }
+    return true;
+}
+
+bool QULevelManager::SaveLevelsState(tinyxml2::XMLElement& element, tinyxml2::XMLElement& game) const
+{
+    game.SetAttribute("activeLevelID", currentLevelId.c_str());
+    for (const auto& [id, level] : levels) {
+        tinyxml2::XMLElement* saved = element.InsertNewChildElement("Level");
+        saved->SetAttribute("levelID", id.c_str());
+        level->SaveState(*saved);
+    }
+    return true;
 }
 
 void QULevelManager::RunDeferredLevelTasks()
@@ -221,7 +466,7 @@ void QULevelManager::RunDeferredLevelTasks()
         return;
     std::vector<std::string> names;
     names.swap(deferredTasks);
-    if (QULevel* level = FindLevel(""))
-        for (const std::string& name : names)
+    for (const std::string& name : names)
+        if (QULevel* level = FindLevel(""))
             level->RunLevelTask(name, true);
 }

@@ -27,6 +27,8 @@ public:
 // Without a host the element is kept as a call that runs nothing.
 struct TaskScriptServices {
     std::function<std::shared_ptr<TaskScriptCall>(const tinyxml2::XMLElement& element, int mode)> createCall;
+    // Stops the game's script routines (a level change).
+    std::function<void()> stopGameRoutines;
 };
 TaskScriptServices& TaskScripts();
 

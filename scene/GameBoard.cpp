@@ -280,6 +280,12 @@ void GameBoard::StartGame()
 void GameBoard::RequestLevelLoad(const std::string& text, const std::string& levelId, const std::string& loadMode,
     bool flag)
 {
+    // During play a level that is not in the list is refused before the
+    // screen fades: the player stays where they are.
+    if (!flag && !levelId.empty() && !QULevelManager::Instance()->IsKnownLevel(levelId)) {
+        LogWarning("Game: Unknown level: " + levelId);
+        return;
+    }
     if (fadeWindow)
         fadeWindow->RequestShow(false);
     requestText = text;

@@ -124,6 +124,11 @@ protected:
             sounds->PlaySound(channel, name);
         else
             sounds->PlaySoundNoRestart(channel, name);
+        // A looped sound of the scene belongs to the level: the saved game
+        // starts it again when the level is entered.
+        if (channel == "Sound" && loop)
+            if (QULevelManager* levels = QULevelManager::Peek())
+                levels->AddLevelSound("", name);
     }
 };
 
@@ -145,7 +150,10 @@ protected:
             return;
         }
         // Through the sound manager, which keeps its own records right.
-        sounds->StopSound(channel, SoundName(values.Text(0)));
+        const std::string name = SoundName(values.Text(0));
+        sounds->StopSound(channel, name);
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->RemoveLevelSound("", name);
     }
 };
 

@@ -38,6 +38,10 @@ void InstallTaskScriptCalls()
             return nullptr;
         return std::make_shared<HostScriptCall>(std::move(call));
     };
+    TaskScripts().stopGameRoutines = [] {
+        if (LuaManager* host = LuaManager::Peek())
+            host->StopGameRoutines();
+    };
 }
 
 void RegisterQuestEffects(QUItemManager& quest)

@@ -575,8 +575,8 @@ void WidgetBaseMap::OnControlClick(KTGUI::GUIElement* element, int, int, int)
 
 void WidgetBaseMap::GoBackLevel()
 {
-    // Going back to the previous level comes with the level changes of quest
-    // logic; until then the button does nothing.
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->GoBackLevel();
 }
 
 void WidgetBaseMap::ReleaseControls() { ReleaseMouseOutTimer(); }

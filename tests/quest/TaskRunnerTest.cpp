@@ -65,7 +65,7 @@ protected:
             "<Counters><Clock CounterID='Clock' Val='3' Val1='4' minVal='1' maxVal='50' minVal1='7' maxVal1='8'/>"
             "</Counters>");
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml' "
-                         "itemCountersFile='resources/quitem/counters.xml'/>");
+                         "itemCountersFile='resources/quitem/counters.xml'><Tasks ID='room' on='1'/></Level>");
         QULevelManager::Instance()->SetActiveLevel("scene1");
         quest->gui = &gui;
         quest->gameMap = &map;
@@ -259,7 +259,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
         { "showAnySay", Effect("showAnySay"),
             [&] { return !gui.said.empty() && gui.said.back() == "Any|show_any_say|tmpPhrase|3"; } },
         { "tasksSwitch", Effect("tasksSwitch", "", "room", 0),
-            [&] { return QULevelManager::Instance()->FindLevel("scene1")->disabledRoomTasks.count("room") == 1; } },
+            [&] { return QULevelManager::Instance()->FindLevel("scene1")->roomTasks.at("room").execCount == -1; } },
         { "runItemTasks", Effect("runItemTasks", "Lamp", "look", 300), [&] { return quest->FindCounter("Lamplook"); } },
         { "debugMessage", Effect("debugMessage", "any", "hello log"), [&] { return Logged("hello log"); } },
         { "MoveNode", Effect("MoveNode", "Moon", "xy", 10, 20), [&] { return moon->GetPosX() == 10.0f; } },

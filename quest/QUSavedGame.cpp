@@ -1,0 +1,650 @@
+// The level change and the saved game of quest logic: leaving a level,
+// writing the player's file, reading it back, entering the target level.
+
+#include "quest/QUItemManager.h"
+
+#include "app/BaseResources.h"
+#include "app/PakFile.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/ImageManager.h"
+#include "engine/SurfaceManager.h"
+#include "engine/sound/PlaylistManager.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "menus/UserPlayersManager.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/DCManager.h"
+#include "quest/GameModes.h"
+#include "quest/QULevelManager.h"
+#include "quest/QULevelMusic.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "scene/GameBoardListener.h"
+#include "scene/GraphicMasks.h"
+#include "scene/LMap.h"
+#include "scene/MapAttributes.h"
+#include "scene/MapPreloader.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetManager.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const char* const kFallbackSave = "SaveActiveStateGame.xml";
+
+std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : std::string();
+}
+
+UserPlayersManager::PlayerPtr CurrentPlayer()
+{
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    return players ? players->PeekCurrentPlayer() : UserPlayersManager::PlayerPtr();
+}
+
+std::string SaveFolder()
+{
+    BaseResources* resources = BaseResources::Instance();
+    return resources ? Platform::Utf8FromWide(resources->GetSaveFolder()) : std::string();
+}
+
+std::string CheckpointName(const std::string& path)
+{
+    return path.size() >= 4 ? path.substr(0, path.size() - 4) + "_check" + path.substr(path.size() - 4) : path;
+}
+
+// A file that failed its check or did not parse is kept for a human to
+// rescue, out of the way of the next save.
+void KeepBrokenFile(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        return;
+    std::filesystem::rename(path, path + ".broken", ec);
+    if (ec)
+        LogWarning("Game: cannot keep the broken saved game " + path + " as " + path + ".broken: " + ec.message());
+    else
+        LogWarning("Game: the saved game " + path + " is kept as " + path + ".broken");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Where the game is saved
+
+std::string QUItemManager::PlayerSaveFile() const
+{
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    if (!player)
+        if (UserPlayersManager* players = UserPlayersManager::Peek())
+            player = players->GetDefaultPlayer();
+    return player ? Platform::Utf8FromWide(player->GetSaveFilePath()) : std::string();
+}
+
+void QUItemManager::SetGameStateSection(GameStateSlot slot, GameStateSection section)
+{
+    if (!section.save && !section.load && !section.fresh && !section.loading)
+        gameStateSections.erase(slot);
+    else
+        gameStateSections[slot] = std::move(section);
+}
+
+void QUItemManager::InstallOwnGameStateSections()
+{
+    GameStateSection guide;
+    guide.save = [](tinyxml2::XMLElement& game) {
+        game.InsertNewChildElement("Guide")->SetAttribute("active", Document::GuideInstance()->activePage.c_str());
+    };
+    guide.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
+        if (const tinyxml2::XMLElement* element = game.FirstChildElement("Guide"))
+            Document::GuideInstance()->activePage = Attribute(*element, "active");
+    };
+    SetGameStateSection(GameStateSlot::Guide, std::move(guide));
+
+    GameStateSection diary;
+    diary.save = [](tinyxml2::XMLElement& game) {
+        Document* document = Document::DiaryInstance();
+        tinyxml2::XMLElement* element = game.InsertNewChildElement("Diary");
+        element->SetAttribute("active", document->activePage.c_str());
+        for (const std::string& page : document->pages)
+            element->InsertNewChildElement("page")->SetAttribute("id", page.c_str());
+    };
+    diary.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
+        Document* document = Document::DiaryInstance();
+        document->ResetProgress();
+        if (const tinyxml2::XMLElement* element = game.FirstChildElement("Diary")) {
+            for (const tinyxml2::XMLElement* page = element->FirstChildElement("page"); page;
+                 page = page->NextSiblingElement("page"))
+                if (const char* id = page->Attribute("id"); id && *id)
+                    document->AddPage(id);
+            document->SetActivePage(Attribute(*element, "active"));
+        }
+    };
+    SetGameStateSection(GameStateSlot::Diary, std::move(diary));
+
+    GameStateSection playlists;
+    playlists.save = [](tinyxml2::XMLElement& game) {
+        PlaylistManager::Instance()->SaveState(game.InsertNewChildElement("Playlists"));
+    };
+    playlists.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
+        const tinyxml2::XMLElement* element = game.FirstChildElement("Playlists");
+        if (!how.savedGame || !element)
+            return;
+        PlaylistManager* manager = PlaylistManager::Instance();
+        manager->Stop("");
+        manager->LoadState(element);
+    };
+    SetGameStateSection(GameStateSlot::Playlists, std::move(playlists));
+}
+
+void QUItemManager::ClearPassiveGames()
+{
+    passiveGames = std::make_unique<tinyxml2::XMLDocument>();
+    passiveGames->InsertEndChild(passiveGames->NewElement("passive_games"));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
+{
+    if (!initialised || saveBlockCount > 0)
+        return false;
+    std::string path;
+    bool playerFile = false;
+    if (!fileName.empty()) {
+        // A bare name (a script's "saveActivity") stays in the save folder;
+        // an absolute path is a developer's choice in the debug file
+        // dialog. Nothing else is written.
+        const std::filesystem::path given(fileName);
+        bool climbs = false;
+        for (const auto& part : given)
+            climbs = climbs || part == "..";
+        if (IsBareFileName(fileName) && fileName != "." && fileName != "..")
+            path = SaveFolder() + fileName;
+        else if (given.is_absolute() && !climbs)
+            path = fileName;
+        else {
+            LogWarning("Game: refused saved-game file name, nothing saved: " + fileName);
+            return false;
+        }
+    } else {
+        path = PlayerSaveFile();
+        if (path.empty())
+            return false;
+        if (checkpoint)
+            path = CheckpointName(path);
+        playerFile = !checkpoint;
+    }
+
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
+    tinyxml2::XMLElement* root = document.NewElement("ActiveState");
+    document.InsertEndChild(root);
+    tinyxml2::XMLElement* game = root->InsertNewChildElement("game");
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    game->SetAttribute("id", player ? player->mActiveGameID.c_str() : "normal");
+    tinyxml2::XMLElement* levelsElement = document.NewElement("Levels");
+    levels->SaveLevelsState(*levelsElement, *game);
+    for (const auto& [slot, section] : gameStateSections)
+        if (section.save)
+            section.save(*game);
+    if (passiveGames)
+        if (const tinyxml2::XMLElement* kept = passiveGames->RootElement())
+            for (const tinyxml2::XMLElement* other = kept->FirstChildElement("game"); other;
+                 other = other->NextSiblingElement("game"))
+                root->InsertEndChild(other->DeepClone(&document));
+    root->InsertEndChild(levelsElement);
+    SaveCountersState(*root->InsertNewChildElement("Counters"));
+    Score::Instance()->SaveState(*root->InsertNewChildElement("Score"));
+    tinyxml2::XMLElement* itemsElement = root->InsertNewChildElement("QUItems");
+    for (const auto& [id, item] : items) {
+        if (!item->changed)
+            continue;
+        const QULevel* level = levels->FindLevel(item->levelID);
+        if (level && level->levelIsActive)
+            item->SaveState(*itemsElement);
+    }
+
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    std::string content(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    if (!Platform::WriteFileAtomic(path, content)) {
+        LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
+        if (playerFile)
+            unsavedState_ = content;
+        return false;
+    }
+    if (playerFile) {
+        unsavedState_.clear();
+        if (player) {
+            player->mSaveFileHash = player->ComputeSaveFileHash();
+            player->mSaveFileCheckPending = true;
+            if (BaseResources* resources = BaseResources::Instance())
+                resources->SavePlayers(false);
+        }
+    }
+    return true;
+}
+
+void QUItemManager::SaveCountersState(tinyxml2::XMLElement& element) const
+{
+    for (const auto& [name, counter] : counters) {
+        if (!counter->IsSave)
+            continue;
+        const QULevel* level = levels->FindLevel(counter->levelID);
+        if (!level || !level->levelIsActive)
+            continue;
+        counter->SaveState(element);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void QUItemManager::LoadCountersState(const tinyxml2::XMLElement* element)
+{
+    if (!element)
+        return;
+    for (const tinyxml2::XMLElement* saved = element->FirstChildElement("Counter"); saved;
+         saved = saved->NextSiblingElement("Counter")) {
+        if (QUCounter* counter = FindCounter(Attribute(*saved, "counterID")))
+            counter->LoadState(*saved);
+    }
+}
+
+void QUItemManager::LoadQUItemsState(const tinyxml2::XMLElement& root)
+{
+    const tinyxml2::XMLElement* list = root.FirstChildElement("QUItems");
+    if (!list)
+        return;
+    for (const tinyxml2::XMLElement* saved = list->FirstChildElement("QUItem"); saved;
+         saved = saved->NextSiblingElement("QUItem"))
+        if (QUItem* item = FindItem(Attribute(*saved, "itemID")))
+            item->LoadState(*saved, gameMap);
+}
+
+bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string& levelId, const std::string& mode,
+    bool savedGame, bool saveBlocked)
+{
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    if (player && !player->mHOItemGroupID.empty())
+        hoGroupSetID = player->mHOItemGroupID;
+
+    // Which file.
+    std::string path;
+    bool playerFile = false;
+    if (mode == "currentPlayer") {
+        path = PlayerSaveFile();
+        playerFile = !path.empty();
+        if (path.empty())
+            path = SaveFolder() + kFallbackSave;
+    } else if (mode == "currentPlayerCheckpoint") {
+        // The game itself never writes a checkpoint: without one the
+        // player's own file is read, so loading a checkpoint never throws
+        // the player's progress away.
+        path = PlayerSaveFile();
+        std::error_code ec;
+        if (path.empty())
+            path = SaveFolder() + kFallbackSave;
+        else if (std::filesystem::exists(CheckpointName(path), ec))
+            path = CheckpointName(path);
+        else
+            playerFile = true;
+    } else {
+        path = savedGame ? fileName : SaveFolder() + fileName;
+    }
+
+    tinyxml2::XMLDocument document;
+    bool read = false;
+    if (playerFile && !unsavedState_.empty()) {
+        // The last save could not be written: what it held is the state.
+        read = document.Parse(unsavedState_.c_str(), unsavedState_.size()) == tinyxml2::XML_SUCCESS;
+    } else {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(path, ec);
+        bool trusted = true;
+        if (playerFile && player)
+            trusted = player->CheckSaveFile();
+        if (exists && !trusted) {
+            KeepBrokenFile(path);
+        } else if (exists) {
+            read = LoadXmlDiskDocument(document, path) == tinyxml2::XML_SUCCESS
+                && document.FirstChildElement("ActiveState");
+            if (!read) {
+                LogWarning("Game: the saved game " + path + " cannot be read (line " +
+                    std::to_string(document.ErrorLineNum()) + "): the game starts afresh");
+                KeepBrokenFile(path);
+                if (playerFile)
+                    if (MessageDialogManager* messages = MessageDialogManager::Instance())
+                        messages->AddMessage("BrokenUserSave");
+            }
+        }
+    }
+    if (!read) {
+        FreshStart(levelId, false);
+        return true;
+    }
+
+    const tinyxml2::XMLElement* root = document.FirstChildElement("ActiveState");
+    if (!root) {
+        FreshStart(levelId, false);
+        return true;
+    }
+    ClearPassiveGames();
+    const std::string activeGame = player ? player->mActiveGameID : std::string("normal");
+    const tinyxml2::XMLElement* game = nullptr;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement("game"); element;
+         element = element->NextSiblingElement("game")) {
+        const char* id = element->Attribute("id");
+        if (!id)
+            continue;
+        if (id == activeGame) {
+            if (!game)
+                game = element;
+        } else {
+            passiveGames->RootElement()->InsertEndChild(element->DeepClone(passiveGames.get()));
+        }
+    }
+
+    std::string target = levelId;
+    if (target.empty() && game) {
+        target = Attribute(*game, "activeLevelID");
+        if (!target.empty() && !levels->IsKnownLevel(target)) {
+            LogWarning("Game: Unknown level: " + target + " in the saved game; play resumes at the first level");
+            target = levels->firstLevelId;
+        }
+        if (levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
+            MapPreloader::Instance()->EnqueueLevel(target);
+    }
+    levels->LoadLevelsState(soundsToRestore, target, root->FirstChildElement("Levels"));
+    // Without this game's element and without a level asked for, the level
+    // is chosen by the fresh start below: entering the empty id here would
+    // only reload the old scene.
+    if (game || !levelId.empty())
+        SwitchToLevel(target);
+    LoadCountersState(root->FirstChildElement("Counters"));
+
+    // The diary, guide, inventories and playlists come back before the
+    // items and the score; the task list, hint button and the rest after.
+    auto readsEarly = [](GameStateSlot slot) {
+        return slot < GameStateSlot::TaskList || slot == GameStateSlot::Playlists;
+    };
+    const SavedGameRead how { savedGame, saveBlocked };
+    if (game)
+        for (const auto& [slot, section] : gameStateSections)
+            if (readsEarly(slot) && section.load)
+                section.load(*game, how);
+    LoadQUItemsState(*root);
+    const tinyxml2::XMLElement* score = root->FirstChildElement("Score");
+    if (!score && game)
+        score = game->FirstChildElement("Score");
+    Score::Instance()->LoadState(score);
+    if (game) {
+        for (const auto& [slot, section] : gameStateSections)
+            if (!readsEarly(slot) && section.load)
+                section.load(*game, how);
+        return true;
+    }
+    FreshStart(levelId, true);
+    return true;
+}
+
+void QUItemManager::FreshStart(const std::string& levelId, bool fileRead)
+{
+    // A new game does not inherit another player's other game.
+    if (!fileRead)
+        ClearPassiveGames();
+    std::string target = levelId;
+    if (target.empty())
+        target = fileRead ? levels->GetExtraGameFirstLevel() : levels->firstLevelId;
+    ResetActiveItem(true);
+    for (const auto& [slot, section] : gameStateSections)
+        if (section.fresh && slot != GameStateSlot::TaskList)
+            section.fresh();
+    SwitchToLevel(target);
+    for (const auto& [slot, section] : gameStateSections)
+        if (section.fresh && slot == GameStateSlot::TaskList)
+            section.fresh();
+}
+
+// ---------------------------------------------------------------------------
+// The level change
+
+bool QUItemManager::LoadGameState(const std::string& fileName, const std::string& levelId, const std::string& mode,
+    bool savedGame)
+{
+    std::string target = levelId;
+    if (!target.empty() && !levels->IsKnownLevel(target)) {
+        LogWarning("Game: Unknown level: " + target);
+        if (!savedGame)
+            return false;
+        target.clear();
+    }
+
+    // Leaving the current level.
+    if (target.empty())
+        for (const auto& [slot, section] : gameStateSections)
+            if (section.loading)
+                section.loading();
+    ResetActiveItem(true);
+    if (windows)
+        windows->OnFlyingItemsChanged();
+    if (TaskScripts().stopGameRoutines)
+        TaskScripts().stopGameRoutines();
+    StopLevelCounters(levels->currentLevelId);
+    RunTasks(levels->GetLevelTasks("", "quitLevel"), false);
+    const bool saveBlocked = saveBlockCount > 0;
+    if (!savedGame)
+        SaveGameState("", false);
+    if (mode.empty())
+        return false;
+
+    // Reading and entering.
+    ReadSavedGame(fileName, target, mode, savedGame, saveBlocked);
+
+    // After entering.
+    levels->AddDeferredLevelTask("enterLevel");
+    saveBlockCount = 0;
+    SaveGameState("", false);
+    CompleteLevelEntry(levels->currentLevelId);
+    return true;
+}
+
+bool QUItemManager::SwitchToLevel(const std::string& levelId)
+{
+    if (levels && !levelId.empty() && !levels->FindLevel(levelId))
+        WarnUnknownLevel(levelId, "level change");
+    DCManager::Instance()->Clear();
+    highlightNodes.clear();
+    const std::string leaving = levels->currentLevelId;
+    SoundManager* sound = SoundManager::Peek();
+    if (sound) {
+        sound->StopChannel("Voice");
+        sound->FreeVideoSounds();
+        if (!leaving.empty())
+            sound->UnloadLevelSounds(leaving);
+    }
+
+    const QULevel& level = levels->GetLevel(levelId);
+    VarDB* settings = VarDB::Instance();
+    const LevelMusicPlan music =
+        PlanLevelMusic(levelMusicID, level.levelMusicID, settings->GetInt("RestartLevelMusic", 0) != 0);
+    if (sound && music.fadeOutOld)
+        sound->SlideSoundVolume("Music", levelMusicID, settings->GetInt("FadeOutLevelMusic", 500), -1.0f);
+
+    if (listener)
+        listener->ForgetNodes();
+    if (gui)
+        gui->FadeOutAdditiveOverlay(0, true);
+
+    if (!level.mapFile.empty() && gameMap) {
+        const std::string rule(36, '/');
+        auto counts = [] {
+            CEngineLib* engine = CEngineLib::Peek();
+            size_t images = engine && engine->imageManager ? engine->imageManager->GetImageCount() : 0;
+            size_t surfaces = engine && engine->surfaceManager ? engine->surfaceManager->GetSurfaceCount() : 0;
+            return std::to_string(images) + " / Surfaces count  " + std::to_string(surfaces);
+        };
+        LogLine(rule);
+        LogLine(" Load Level Map " + levelId);
+        LogLine("Befor Load Level Map Total Images count " + counts());
+        levelChanged = true;
+        gameMap->LoadLevel(level.mapFile, level.folder, level.gameMode);
+        LogLine("After Load Level Map Total Images count " + counts());
+        LogLine(rule);
+    }
+    pendingSayText.clear();
+    pendingSaySound.clear();
+    pendingSayVoice.clear();
+
+    float musicVolume = 0.75f;
+    float soundVolume = 0.75f;
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    if (!player)
+        if (UserPlayersManager* players = UserPlayersManager::Peek())
+            player = players->GetDefaultPlayer();
+    if (player) {
+        musicVolume = player->mMusicVol;
+        soundVolume = player->mSoundVol;
+    }
+    if (sound) {
+        if (music.stopOld)
+            sound->StopSound("Music", levelMusicID);
+        if (!music.play.empty()) {
+            if (music.restart)
+                sound->PlaySound("Music", music.play);
+            else
+                sound->PlaySoundNoRestart("Music", music.play);
+        }
+        if (music.fadeIn) {
+            sound->SetSoundLoop("Music", music.play, true);
+            sound->FadeInSound("Music", music.play, settings->GetInt("FadeInLevelMusic", 500), musicVolume);
+        }
+    }
+    levelMusicID = music.current;
+
+    if (sound) {
+        sound->LoadLevelSounds(levelId);
+        sound->SetChannelVolume("Sound", soundVolume);
+        sound->SetChannelVolume("Music", musicVolume);
+        sound->SetChannelVolume("Video", soundVolume);
+    }
+    levels->SetActiveLevel(levelId);
+    SetGameMode(level.gameMode, false);
+    InitQItemLoad(false, -1);
+    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
+        masks->visible = false;
+    if (player && !player->mHOItemGroupID.empty())
+        hoGroupSetID = player->mHOItemGroupID;
+    return true;
+}
+
+void QUItemManager::CompleteLevelEntry(const std::string& levelId)
+{
+    allFindArmed = true;
+    ResetActiveItem(false);
+    if (windows)
+        windows->ResetForNewGame();
+    // The level's puzzle starts; any other level stops a running one.
+    MiniGameManager::Instance()->SetActiveMiniGame(levelId);
+    if (GameBoard* board = GameBoard::Peek())
+        board->OnEnterLevel();
+    ComplexNodeManager::Instance()->CloseAll(false);
+    backRequestGuard.clear();
+}
+
+void QUItemManager::StopLevelCounters(const std::string& levelId)
+{
+    const std::string level = levelId.empty() ? levels->currentLevelId : levelId;
+    DCManager::Instance()->FinishByOwner(level);
+    std::vector<std::string> names;
+    for (const auto& [name, counter] : counters)
+        if (counter->levelID == level)
+            names.push_back(name);
+    for (const std::string& name : names) {
+        QUCounter* counter = FindCounter(name);
+        if (!counter)
+            continue;
+        if (counter->temporary) {
+            countersToDelete.push_back(name);
+            continue;
+        }
+        if (!counter->Active || !counter->IsLocal)
+            continue;
+        if (counter->Val < counter->maxVal) {
+            TaskList forceExit = counter->GetTasks("taskForceExit");
+            if (!forceExit.empty())
+                RunTasks(forceExit, false);
+        }
+        QUTask stop;
+        stop.kind = 0;
+        stop.counterID = name;
+        stop.taskID = "stopCounter";
+        RunCounterCommand(stop);
+    }
+}
+
+void QUItemManager::GoBackLevel()
+{
+    const std::string back = levels->GetLevelBackID("");
+    if (back == backRequestGuard)
+        return;
+    backRequestGuard = back;
+    if (!back.empty()) {
+        if (GameBoard* board = GameBoard::Peek())
+            board->RequestLevelLoad("", back, "currentPlayer", false);
+        else
+            LoadGameState("", back, "currentPlayer", false);
+    } else if (gui) {
+        gui->ShowSay("TECH_Back", "none", "none", 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hidden-object groups in the saved game
+
+void QUItemManager::ResetLevelHOGroups(const std::string& levelId, int /*gameType*/)
+{
+    auto level = hoGroups.find(levelId);
+    if (level == hoGroups.end())
+        return;
+    auto set = level->second.find(hoGroupSetID);
+    if (set == level->second.end())
+        return;
+    for (auto& [name, group] : set->second) {
+        group.found = false;
+        for (auto& [id, entry] : group.items)
+            entry.found = false;
+    }
+}
+
+std::vector<std::string> QUItemManager::FoundHOItems(const std::string& levelId) const
+{
+    std::vector<std::string> found;
+    auto level = hoGroups.find(levelId);
+    if (level == hoGroups.end())
+        return found;
+    auto set = level->second.find(hoGroupSetID);
+    if (set == level->second.end())
+        return found;
+    for (const auto& [name, group] : set->second)
+        for (const auto& [id, entry] : group.items)
+            if (entry.found)
+                found.push_back(id);
+    return found;
+}

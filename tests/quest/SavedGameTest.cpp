@@ -1,0 +1,315 @@
+// The saved game: the file written for a known state, reading it back, the
+// player's other game, the checkpoint, failed writes, the checksum and the
+// files it rejects.
+#include "tests/quest/QuestFixture.h"
+
+#include "menus/Document.h"
+#include "menus/Score.h"
+#include "menus/UserPlayersManager.h"
+#include "widgets/MessageDialogManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using questtest::QuestFixture;
+
+const char* const kLevels =
+    "<Level id='a' itemFile='resources/quitem/a_item.xml' itemCountersFile='resources/quitem/a_count.xml'"
+    "       levelMusicID='theme1'>"
+    "  <Tasks ID='enterLevel' execOn='1'><task taskID='debugMessage' text='first time in a'/></Tasks>"
+    "  <Tasks ID='lamp' on='0'/>"
+    "</Level>"
+    "<Level id='b' levelBackID='a' GameModeT='story'/>"
+    "<Level id='c'/>";
+
+class SavedGameTest : public QuestFixture {
+protected:
+    void SetUp() override
+    {
+        QuestFixture::SetUp();
+        VarDB::Instance()->SetString("ProjectName", "SavedGame_" + dir.path().filename().string());
+        ASSERT_EQ(resources->SetupSaveFolder(), 0);
+        // The save folder's log is not the one the fixture reads.
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        saves = Platform::Utf8FromWide(resources->GetSaveFolder());
+        WritePlayers(0);
+        Write("quitem/a_item.xml",
+            "<ItemList>"
+            "<Door><MouseOver IsOver='exit'><OverState ID='exit'/><OverState ID='locked'/></MouseOver>"
+            "  <MouseClick IsClick='open'/></Door>"
+            "<Lamp><MouseOver><OverState ID='none'/></MouseOver><MouseClick/></Lamp>"
+            "</ItemList>");
+        Write("quitem/a_count.xml", "<Counters><Clock CounterID='Clock' Val='3' maxVal='50' IsSave='1'/></Counters>");
+        quest = LoadGame(kLevels);
+    }
+    void TearDown() override
+    {
+        UserPlayersManager::DeleteInstance();
+        MessageDialogManager::DeleteInstance();
+        Document::DiaryInstance()->ResetProgress();
+        Document::GuideInstance()->ResetProgress();
+        Score::Instance()->values.clear();
+        std::error_code ec;
+        fs::remove_all(saves, ec);
+        QuestFixture::TearDown();
+    }
+
+    // The players file with Ann as the current player.
+    void WritePlayers(int32_t hash, const std::string& game = "normal")
+    {
+        UserPlayersManager::DeleteInstance();
+        std::ofstream(saves + "users.xml")
+            << "<cPManager><mPlayers><Player mName='Ann' mId='Ann' mActivePlayer='1' mSaveFileHash='" << hash
+            << "' mActiveGameID='" << game << "'/></mPlayers></cPManager>";
+        ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    }
+    UserPlayer& Ann() { return *UserPlayersManager::Instance()->PeekCurrentPlayer(); }
+    std::string AnnFile() { return saves + "Ann.xml"; }
+    std::string AnnSave() { return test::ReadFile(AnnFile()); }
+    // Writes Ann's file by hand with a checksum that matches it.
+    void HandWrite(const std::string& content)
+    {
+        std::ofstream(AnnFile()) << content;
+        Ann().mSaveFileHash = SaveFileHash(content);
+        Ann().mSaveFileCheckPending = true;
+    }
+    // A known state: in level b after a, the door changed, the clock moved,
+    // a score and a diary page.
+    void PlaySomething()
+    {
+        quest->LoadGameState("", "", "currentPlayer", true); // first level, fresh
+        QULevelManager::Instance()->RunDeferredLevelTasks(); // the next frame
+        QUItem* door = quest->GetItem("Door");
+        door->SetOverState("locked");
+        door->changed = true;
+        quest->FindCounter("Clock")->SetVal(7);
+        Score::Instance()->values["hints"] = 2;
+        Document::DiaryInstance()->AddPage("p1");
+        Document::DiaryInstance()->SetActivePage("p1");
+        quest->LoadGameState("", "b", "currentPlayer", false);
+    }
+
+    QUItemManager* quest = nullptr;
+    std::string saves;
+};
+
+TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFile)
+{
+    PlaySomething();
+    const std::string golden = "<?xml version=\"1.0\"?>\n"
+                               "<ActiveState>\n"
+                               "    <game id=\"normal\" activeLevelID=\"b\">\n"
+                               "        <Guide active=\"\"/>\n"
+                               "        <Diary active=\"p1\">\n"
+                               "            <page id=\"p1\"/>\n"
+                               "        </Diary>\n"
+                               "        <Playlists/>\n"
+                               "    </game>\n"
+                               "    <Levels>\n"
+                               "        <Level levelID=\"a\" levelIsActive=\"1\" GameMode=\"0\">\n"
+                               "            <ExecTasks>\n"
+                               "                <Task ID=\"enterLevel\" execCount=\"1\"/>\n"
+                               "                <Task ID=\"lamp\" execCount=\"-1\"/>\n"
+                               "            </ExecTasks>\n"
+                               "        </Level>\n"
+                               "        <Level levelID=\"b\" levelIsActive=\"1\" GameMode=\"4\" levelBackID=\"a\"/>\n"
+                               "        <Level levelID=\"c\"/>\n"
+                               "    </Levels>\n"
+                               "    <Counters>\n"
+                               "        <Counter counterID=\"Clock\" Val=\"7\" Val1=\"0\" minVal=\"0\" maxVal=\"50\" "
+                               "isActive=\"0\"/>\n"
+                               "    </Counters>\n"
+                               "    <Score>\n"
+                               "        <index id=\"hints\" value=\"2\"/>\n"
+                               "    </Score>\n"
+                               "    <QUItems>\n"
+                               "        <QUItem itemID=\"Door\" mouseOverState=\"locked\" mousePrevOverState=\"exit\" "
+                               "mousePrevClickState=\"open\"/>\n"
+                               "    </QUItems>\n"
+                               "</ActiveState>\n";
+    EXPECT_EQ(AnnSave(), golden);
+    EXPECT_TRUE(Logged("first time in a"));
+    EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(golden));
+    EXPECT_NE(test::ReadFile(saves + "users.xml").find("mSaveFileHash=\"" + std::to_string(int32_t(SaveFileHash(golden))) + "\""),
+        std::string::npos);
+
+    // A second run: everything back from the file, and saved again the same.
+    QUItemManager::DeleteInstance();
+    QULevelManager::DeleteInstance();
+    Document::DiaryInstance()->ResetProgress();
+    Score::Instance()->values.clear();
+    quest = LoadGame(kLevels);
+    ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    EXPECT_EQ(quest->FindItem("Door")->mouseOverState, "locked");
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 7);
+    EXPECT_EQ(Score::Instance()->GetIndexValue("hints"), 2);
+    EXPECT_EQ(Document::DiaryInstance()->activePage, "p1");
+    EXPECT_EQ(AnnSave(), golden);
+}
+
+TEST_F(SavedGameTest, ThePlayersOtherGameIsKeptAndANewPlayerDoesNotInheritIt)
+{
+    const std::string other = "<game id=\"extra\" activeLevelID=\"c\"><Diary active=\"x\"/></game>";
+    HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"/>" + other + "<Levels/></ActiveState>");
+    quest->LoadGameState("", "", "currentPlayer", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    quest->LoadGameState("", "a", "currentPlayer", false);
+    const std::string saved = AnnSave();
+    EXPECT_NE(saved.find("<game id=\"normal\" activeLevelID=\"a\">"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<game id=\"extra\" activeLevelID=\"c\">\n        <Diary active=\"x\"/>"), std::string::npos)
+        << saved;
+    EXPECT_LT(saved.find("id=\"normal\""), saved.find("id=\"extra\""));
+
+    // Another player without a file starts afresh: the extra game above is
+    // not written into her file.
+    std::ofstream(saves + "users.xml")
+        << "<cPManager><mPlayers><Player mName='Bea' mId='Bea' mActivePlayer='1'/></mPlayers></cPManager>";
+    UserPlayersManager::DeleteInstance();
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    quest->LoadGameState("", "", "currentPlayer", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml").find("extra"), std::string::npos) << test::ReadFile(saves + "Bea.xml");
+}
+
+TEST_F(SavedGameTest, ACheckpointThatWasNeverWrittenFallsBackToThePlayersFile)
+{
+    HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"/><Levels/></ActiveState>");
+    quest->LoadGameState("x", "", "currentPlayerCheckpoint", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    // With a checkpoint file, that one is read.
+    std::ofstream(saves + "Ann_check.xml") << "<ActiveState><game id=\"normal\" activeLevelID=\"c\"/></ActiveState>";
+    quest->LoadGameState("x", "", "currentPlayerCheckpoint", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "c");
+}
+
+TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    const std::string before = AnnSave();
+    const uint32_t hash = Ann().mSaveFileHash;
+    const std::string players = test::ReadFile(saves + "users.xml");
+    ASSERT_EQ(hash, SaveFileHash(before));
+
+    fs::create_directories(AnnFile() + ".tmp"); // the temporary file cannot be made
+    quest->FindCounter("Clock")->SetVal(9);
+    EXPECT_FALSE(quest->SaveGame(""));
+    EXPECT_EQ(AnnSave(), before);
+    EXPECT_EQ(Ann().mSaveFileHash, hash);
+    EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
+    EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
+
+    // The level change reads what could not be written, not the older file.
+    quest->LoadGameState("", "b", "currentPlayer", false);
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 9);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    fs::remove_all(AnnFile() + ".tmp");
+    ASSERT_TRUE(quest->SaveGame(""));
+    EXPECT_NE(AnnSave().find("Val=\"9\""), std::string::npos);
+}
+
+TEST_F(SavedGameTest, ARejectedFileIsKeptAsBrokenAndTheGameStartsAfresh)
+{
+    struct Case {
+        const char* name;
+        bool checksumMatches;
+        const char* content;
+    };
+    const Case cases[] = {
+        { "edited by hand", false, "<ActiveState><game id=\"normal\" activeLevelID=\"b\"/></ActiveState>" },
+        { "not well-formed", true, "<ActiveState><game id=\"normal\" activeLevelID=\"b\">" },
+        { "wrong root", true, "<Other/>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandWrite(c.content);
+        if (!c.checksumMatches)
+            Ann().mSaveFileHash ^= 1;
+        fs::remove(AnnFile() + ".broken");
+        MessageDialogManager::Instance()->queue.clear();
+        quest->LoadGameState("", "", "currentPlayer", true);
+        EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+        EXPECT_EQ(test::ReadFile(AnnFile() + ".broken"), c.content);
+        ASSERT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
+        EXPECT_EQ(MessageDialogManager::Instance()->queue.front().text, "BrokenUserSave");
+        // The fresh game is saved with its own checksum.
+        EXPECT_NE(AnnSave().find("activeLevelID=\"a\""), std::string::npos);
+        EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+    }
+    EXPECT_TRUE(Warned("User save file is broken"));
+}
+
+TEST_F(SavedGameTest, FileNamesFromScriptsStayInTheSaveFolder)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    for (const char* name : { "../x.xml", "sub/x.xml", "..", "/tmp/../etc/x.xml" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(quest->SaveGame(name));
+        EXPECT_TRUE(Warned(std::string("Game: refused saved-game file name, nothing saved: ") + name));
+    }
+    EXPECT_FALSE(fs::exists(fs::path(saves).parent_path().parent_path() / "x.xml"));
+    EXPECT_TRUE(quest->SaveGame("activity.xml"));
+    EXPECT_TRUE(fs::exists(saves + "activity.xml"));
+}
+
+TEST_F(SavedGameTest, SavingIsRefusedWhileBlockedOrWithoutAPlayerFile)
+{
+    quest->saveBlockCount = 1;
+    EXPECT_FALSE(quest->SaveGame(""));
+    quest->saveBlockCount = 0;
+    Ann().mSavePath.clear();
+    if (UserPlayersManager::Instance()->GetDefaultPlayer()->mSavePath.empty())
+        EXPECT_FALSE(quest->SaveGame(""));
+    EXPECT_FALSE(fs::exists(AnnFile()));
+}
+
+TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirstLevel)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    quest->LoadGameState("", "b", "currentPlayer", false);
+    EXPECT_FALSE(quest->LoadGameState("", "nowhere", "currentPlayer", false));
+    EXPECT_TRUE(Warned("Game: Unknown level: nowhere"));
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+
+    HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"gone\"/></ActiveState>");
+    quest->LoadGameState("", "", "currentPlayer", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+}
+
+TEST_F(SavedGameTest, TheChecksumOfTheProfile)
+{
+    struct Case {
+        std::string bytes;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        { "", 0u },
+        { "a", 0x9E377A1Au },
+        { "abc", 0xFB515711u },
+        { "acb", 0xFB515451u },
+        { std::string("\xff", 1), 0x9E377AB8u },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveFileHash(c.bytes), c.hash) << c.bytes;
+    EXPECT_EQ(int32_t(0xFB515711u), -78555375);
+
+    // A missing file and an empty one both give 0; a file gives its bytes'.
+    EXPECT_EQ(Ann().ComputeSaveFileHash(), 0u);
+    std::ofstream(AnnFile()).flush();
+    EXPECT_EQ(Ann().ComputeSaveFileHash(), 0u);
+    std::ofstream(AnnFile()) << "abc";
+    EXPECT_EQ(Ann().ComputeSaveFileHash(), 0xFB515711u);
+
+    // Checked once per change: a mismatch is reported once.
+    Ann().mSaveFileHash = 1;
+    Ann().mSaveFileCheckPending = true;
+    EXPECT_FALSE(Ann().CheckSaveFile());
+    EXPECT_FALSE(Ann().CheckSaveFile());
+    EXPECT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
+    EXPECT_TRUE(Ann().mTutorialEnable);
+}
+
+} // namespace
