@@ -1,7 +1,7 @@
 // The game's interface in the running demo: the animated cursor drawn at the
 // mouse and switching its sequence over a clickable node, the tooltip of the
 // node under the mouse, the debug overlay's text in debug mode, the music
-// playlist started by the first level and the sounds of clicks.
+// started by the first level and the sounds of clicks.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
@@ -243,8 +243,6 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternAndTheKeyPla
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_NE(ProbeLine(log, "entered").find("playlist plays "), std::string::npos)
-        << run.Describe();
     EXPECT_NE(ProbeLine(log, "entered").find("Music/theme1 heard"), std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "before").find("Sound/item_found silent"), std::string::npos) << run.Describe();

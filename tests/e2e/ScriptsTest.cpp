@@ -83,9 +83,9 @@ TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
     // No music and no video sound: what the disk driver writes before the
     // click is silence.
     std::string levels = test::ReadFile(test::ResourcesPath("quitem/LevelList.xml"));
-    const std::string music = "<task taskID=\"playSoundsList\" text=\"game\"/>";
-    if (size_t at = levels.find(music); at != std::string::npos)
-        levels.erase(at, music.size());
+    for (const std::string music : { "<task taskID=\"playSoundsList\" text=\"game\"/>", " levelMusicID=\"theme1\"" })
+        if (size_t at = levels.find(music); at != std::string::npos)
+            levels.erase(at, music.size());
     game.Box().WriteResource("quitem/LevelList.xml", levels);
     game.Box().RemoveResource("video/demo.ogg"); // the video's sound
     const std::string audio = game.Box().Root() + "/audio.raw";

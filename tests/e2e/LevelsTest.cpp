@@ -1,0 +1,176 @@
+// Levels and the saved game in the running demo, with a player "Ann": the
+// door leads into the keeper's room with its own music, Ann's saved game
+// names the room, a second run resumes there and the back action returns
+// to the valley; the first-visit line comes once; a hand-edited save is set
+// aside for a fresh start; a save that cannot be written leaves the old
+// file whole.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/UserPlayersManager.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cover that hides the first level's entry has faded out by then.
+constexpr int kSceneShown = 30;
+// The door of the valley (design point).
+constexpr int kDoorX = 180, kDoorY = 520;
+
+void WriteAnn(e2e::Sandbox& box)
+{
+    const std::string save = box.SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml")
+        << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Ann\" mId=\"Ann\" mActivePlayer=\"1\" "
+           "mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+}
+
+// Logs the current level and whether each music stream plays.
+e2e::Action ReportLevel(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        std::string line = "probe: " + tag + " level " + QULevelManager::Instance()->currentLevelId;
+        SoundManager* sounds = SoundManager::Instance();
+        for (const char* music : { "theme1", "theme2" })
+            line += std::string(" ") + music + (sounds->IsSoundPlaying("Music", music) ? " plays" : " silent");
+        LogLine(line);
+    };
+}
+
+std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
+{
+    int index = e2e::FindLine(log, "probe: " + tag + " ");
+    return index < 0 ? std::string() : log[size_t(index)];
+}
+
+TEST(Levels, TheDoorLeadsIntoTheRoomAndASecondRunResumesThereAndGoesBack)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnn(*box);
+    {
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), ReportLevel("valley"));
+        game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
+        game.At(e2e::GameFrame(kSceneShown + 60), ReportLevel("room"));
+        game.CloseAtGameFrame(kSceneShown + 61);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene1", "scene1: entered", "probe: valley level scene1",
+                                          "Game: Click item: Door", " Load Level Map scene2", "scene2: entered",
+                                          "probe: room level scene2" }))
+            << run.Describe();
+        EXPECT_NE(ProbeLine(log, "valley").find("theme1 plays theme2 silent"), std::string::npos) << run.Describe();
+        EXPECT_NE(ProbeLine(log, "room").find("theme1 silent theme2 plays"), std::string::npos) << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "scene1: first visit"), 1) << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "scene2: first visit"), 1) << run.Describe();
+        const std::string saved = run.SaveFile("Ann.xml");
+        EXPECT_NE(saved.find("<game id=\"normal\" activeLevelID=\"scene2\">"), std::string::npos) << saved;
+        EXPECT_NE(run.SaveFile("users.xml").find("mSaveFileHash=\"" + std::to_string(int32_t(SaveFileHash(saved)))),
+            std::string::npos)
+            << run.SaveFile("users.xml");
+    }
+    {
+        // The back action twice while the cover comes down: one change.
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), ReportLevel("resumed"));
+        game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+            QUItemManager::Instance()->GoBackLevel();
+            QUItemManager::Instance()->GoBackLevel();
+        });
+        game.At(e2e::GameFrame(kSceneShown + 2), [](e2e::Pass&) { QUItemManager::Instance()->GoBackLevel(); });
+        game.At(e2e::GameFrame(kSceneShown + 60), ReportLevel("back"));
+        game.CloseAtGameFrame(kSceneShown + 61);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene2", "probe: resumed level scene2",
+                                          "Game: QUItemManager: Load level: scene2", " Load Level Map scene1",
+                                          "probe: back level scene1" }))
+            << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, " Load Level Map scene1"), 1) << run.Describe();
+        EXPECT_NE(ProbeLine(log, "back").find("theme1 plays theme2 silent"), std::string::npos) << run.Describe();
+        // Both levels were visited before: no first-visit line this time.
+        EXPECT_EQ(e2e::CountLines(log, "first visit"), 0) << run.Describe();
+        EXPECT_NE(run.SaveFile("Ann.xml").find("activeLevelID=\"scene1\""), std::string::npos);
+    }
+}
+
+TEST(Levels, AHandEditedSaveIsSetAsideAndTheGameStartsAfresh)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnn(*box);
+    {
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
+        game.CloseAtGameFrame(kSceneShown + 60);
+        ASSERT_EQ(game.Run().exitCode, 0);
+    }
+    const std::string save = box->SaveFolder() + "Ann.xml";
+    std::string edited = test::ReadFile(save);
+    ASSERT_NE(edited.find("activeLevelID=\"scene2\""), std::string::npos);
+    edited.replace(edited.find("<Levels>"), 8, "<Levels> ");
+    std::ofstream(save, std::ios::trunc) << edited;
+    {
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), ReportLevel("fresh"));
+        game.CloseAtGameFrame(kSceneShown + 1);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, { "!Warning: User save file is broken", " Load Level Map scene1",
+                                          "probe: fresh level scene1" }))
+            << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, " Load Level Map scene2"), 0) << run.Describe();
+        EXPECT_EQ(test::ReadFile(save + ".broken"), edited);
+        EXPECT_NE(test::ReadFile(save).find("activeLevelID=\"scene1\""), std::string::npos);
+        EXPECT_EQ(e2e::CountLines(log, "scene1: first visit"), 1) << run.Describe();
+    }
+}
+
+TEST(Levels, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnn(*box);
+    {
+        e2e::Game game(box);
+        game.CloseAtGameFrame(kSceneShown);
+        ASSERT_EQ(game.Run().exitCode, 0);
+    }
+    const std::string save = box->SaveFolder() + "Ann.xml";
+    const std::string before = test::ReadFile(save);
+    ASSERT_NE(before.find("activeLevelID=\"scene1\""), std::string::npos);
+    // The temporary file's name is taken by a folder: no write can succeed,
+    // whoever runs the test (a read-only folder does not stop root).
+    fs::create_directories(save + ".tmp");
+    {
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
+        game.At(e2e::GameFrame(kSceneShown + 60), ReportLevel("room"));
+        game.CloseAtGameFrame(kSceneShown + 61);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_GT(e2e::CountLines(log, "!Warning: Game: the game could not be saved to " + save), 0) << run.Describe();
+        // The level change still happens, from the state in memory.
+        EXPECT_NE(ProbeLine(log, "room").find("level scene2"), std::string::npos) << run.Describe();
+    }
+    EXPECT_EQ(test::ReadFile(save), before);
+    EXPECT_NE(test::ReadFile(box->SaveFolder() + "users.xml").find("mSaveFileHash=\"" +
+                  std::to_string(int32_t(SaveFileHash(before)))),
+        std::string::npos);
+}
+
+} // namespace
