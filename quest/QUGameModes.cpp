@@ -506,14 +506,9 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
                     entry.found = false;
             }
     }
-    for (auto& [levelId, level] : levels->levels) {
-        if (gameType != -1 && level->gameType != gameType)
-            continue;
-        level->levelIsActive = false;
-        level->completed = false;
-        level->gameMode = level->initialGameMode;
-        level->disabledRoomTasks.clear();
-    }
+    for (auto& [levelId, level] : levels->levels)
+        if (level->Reset(gameType))
+            level->completed = false;
     if (reset && player) {
         player->ResetGameDefaults();
         Document::DiaryInstance()->ResetProgress();

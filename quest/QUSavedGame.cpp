@@ -29,10 +29,13 @@
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
+#include "scene/ImageNode.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <tinyxml2.h>
 
@@ -48,6 +51,22 @@ std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
     return value ? value : std::string();
+}
+
+template <class Window>
+Window* FindWindow(const char* name)
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    return manager ? dynamic_cast<Window*>(manager->FindWidget(name)) : nullptr;
+}
+
+void SaveInventoryList(tinyxml2::XMLElement& parent, const char* name, const std::vector<InventoryEntry>& list)
+{
+    for (const InventoryEntry& entry : list) {
+        tinyxml2::XMLElement* element = parent.InsertNewChildElement(name);
+        element->SetAttribute("IItemID", entry.itemID.c_str());
+        element->SetAttribute("IItemFileSurface", CollapseResourcesPrefix(entry.fileSurface).c_str());
+    }
 }
 
 UserPlayersManager::PlayerPtr CurrentPlayer()
@@ -135,6 +154,72 @@ void QUItemManager::InstallOwnGameStateSections()
         }
     };
     SetGameStateSection(GameStateSlot::Diary, std::move(diary));
+
+    GameStateSection inventory;
+    inventory.save = [this](tinyxml2::XMLElement& game) {
+        tinyxml2::XMLElement* element = game.InsertNewChildElement("Inventory");
+        element->SetAttribute("ActiveIItemID", activeItem.c_str());
+        SaveInventoryList(*element, "InventoryItem", primaryInventory);
+        SaveInventoryList(*element, "SecondaryInventoryItem", secondaryInventory);
+    };
+    inventory.load = [this](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
+        if (!how.savedGame && !how.saveBlocked)
+            return;
+        ClearInventories();
+        const tinyxml2::XMLElement* element = game.FirstChildElement("Inventory");
+        if (!element)
+            return;
+        for (const tinyxml2::XMLElement* entry = element->FirstChildElement(); entry;
+             entry = entry->NextSiblingElement()) {
+            const std::string name = entry->Name();
+            const bool primary = name == "InventoryItem";
+            if (!primary && name != "SecondaryInventoryItem")
+                continue;
+            const std::string id = Attribute(*entry, "IItemID");
+            const std::string file = Attribute(*entry, "IItemFileSurface");
+            if (!file.empty()) {
+                if (primary)
+                    AddPrimaryInventoryItemFile(id, ExpandResourcesPrefix(file));
+                else
+                    AddSecondaryInventoryItemFile(id, ExpandResourcesPrefix(file));
+                continue;
+            }
+            auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(id) : nullptr);
+            if (!node)
+                continue;
+            if (primary)
+                AddPrimaryInventoryItem(id, node->GetMiniSurface());
+            else
+                AddInventoryItem(id, node->GetMiniSurface());
+        }
+        if (const char* inHand = element->Attribute("ActiveIItemID"))
+            if (*inHand)
+                SetActiveItem(inHand);
+    };
+    inventory.fresh = [this] { ClearInventories(); };
+    SetGameStateSection(GameStateSlot::Inventory, std::move(inventory));
+
+    GameStateSection tasks;
+    tasks.save = [](tinyxml2::XMLElement& game) {
+        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"))
+            window->SaveState(game);
+    };
+    tasks.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
+        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"); window && how.savedGame)
+            window->LoadState(game);
+    };
+    tasks.fresh = [] {
+        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"))
+            window->ClearAll();
+    };
+    SetGameStateSection(GameStateSlot::TaskList, std::move(tasks));
+
+    GameStateSection hint;
+    hint.loading = [] {
+        if (ButtonHint* button = FindWindow<ButtonHint>("Hint"))
+            button->OnGameLoaded();
+    };
+    SetGameStateSection(GameStateSlot::HintButton, std::move(hint));
 
     GameStateSection playlists;
     playlists.save = [](tinyxml2::XMLElement& game) {

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (game.quest->SaveGameState(output, false))
         game.quest->LoadGameState(output, "", "quickLoad", true);
     // Back to the list's values for the next input.
-    game.quest->RestartGame("reset", "");
+    game.quest->RestartGame("reset", L"");
     QULevelManager::Instance()->ResetLevels(-1);
     QULevelManager::Instance()->deferredTasks.clear();
     return 0;

@@ -10,6 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +112,7 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
                                "        <Diary active=\"p1\">\n"
                                "            <page id=\"p1\"/>\n"
                                "        </Diary>\n"
+                               "        <Inventory ActiveIItemID=\"\"/>\n"
                                "        <Playlists/>\n"
                                "    </game>\n"
                                "    <Levels>\n"
@@ -277,6 +284,69 @@ TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirst
     HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"gone\"/></ActiveState>");
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+}
+
+// The text of save number n: the first save with the marker's value n.
+std::string SaveNumber(const std::string& first, int n)
+{
+    std::string text = first;
+    const std::string marker = "<index id=\"kill\" value=\"0\"/>";
+    size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, marker.size(), "<index id=\"kill\" value=\"" + std::to_string(n) + "\"/>");
+    return text;
+}
+
+TEST_F(SavedGameTest, AKilledSaveLeavesTheOldFileOrTheNewOneNeverAMix)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    Score::Instance()->values["kill"] = 0;
+    ASSERT_TRUE(quest->SaveGame(""));
+    const std::string first = AnnSave();
+    ASSERT_NE(first.find("<index id=\"kill\" value=\"0\"/>"), std::string::npos);
+
+    std::mt19937 random(25);
+    int next = 1; // every child starts its saves here, so each file is known
+    for (int round = 0; round < 200; ++round) {
+        const int from = next;
+        next += 100000;
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (int n = from;; ++n) {
+                Score::Instance()->values["kill"] = n;
+                quest->SaveGame("");
+                if (n == from) // the first save is down: the killing may start
+                    (void)!write(ready[1], "x", 1);
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        // Somewhere in the saves that follow.
+        const long delay = long(random() % 5000); // up to 5 ms
+        timespec wait { 0, delay * 1000 };
+        nanosleep(&wait, nullptr);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const std::string text = AnnSave();
+        tinyxml2::XMLDocument parsed;
+        ASSERT_EQ(parsed.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS) << "round " << round;
+        const tinyxml2::XMLElement* index =
+            parsed.RootElement()->FirstChildElement("Score")->FirstChildElement("index");
+        ASSERT_NE(index, nullptr);
+        const int n = index->IntAttribute("value", -1);
+        ASSERT_EQ(text, SaveNumber(first, n)) << "round " << round;
+        ASSERT_GE(n, from) << "round " << round;
+        tinyxml2::XMLDocument players;
+        ASSERT_EQ(players.LoadFile((saves + "users.xml").c_str()), tinyxml2::XML_SUCCESS) << "round " << round;
+    }
 }
 
 TEST_F(SavedGameTest, TheChecksumOfTheProfile)
