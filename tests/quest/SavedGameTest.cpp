@@ -57,7 +57,7 @@ protected:
         MessageDialogManager::DeleteInstance();
         Document::DiaryInstance()->ResetProgress();
         Document::GuideInstance()->ResetProgress();
-        Score::Instance()->values.clear();
+        Score::Instance()->Clear();
         std::error_code ec;
         fs::remove_all(saves, ec);
         QuestFixture::TearDown();
@@ -92,7 +92,6 @@ protected:
         door->SetOverState("locked");
         door->changed = true;
         quest->FindCounter("Clock")->SetVal(7);
-        Score::Instance()->values["hints"] = 2;
         Document::DiaryInstance()->AddPage("p1");
         Document::DiaryInstance()->SetActivePage("p1");
         quest->LoadGameState("", "b", "currentPlayer", false);
@@ -129,9 +128,7 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
                                "        <Counter counterID=\"Clock\" Val=\"7\" Val1=\"0\" minVal=\"0\" maxVal=\"50\" "
                                "isActive=\"0\"/>\n"
                                "    </Counters>\n"
-                               "    <Score>\n"
-                               "        <index id=\"hints\" value=\"2\"/>\n"
-                               "    </Score>\n"
+                               "    <Score/>\n"
                                "    <QUItems>\n"
                                "        <QUItem itemID=\"Door\" mouseOverState=\"locked\" mousePrevOverState=\"exit\" "
                                "mousePrevClickState=\"open\"/>\n"
@@ -147,13 +144,11 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
     QUItemManager::DeleteInstance();
     QULevelManager::DeleteInstance();
     Document::DiaryInstance()->ResetProgress();
-    Score::Instance()->values.clear();
     quest = LoadGame(kLevels);
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
     EXPECT_EQ(quest->FindItem("Door")->mouseOverState, "locked");
     EXPECT_EQ(quest->FindCounter("Clock")->Val, 7);
-    EXPECT_EQ(Score::Instance()->GetIndexValue("hints"), 2);
     EXPECT_EQ(Document::DiaryInstance()->activePage, "p1");
     EXPECT_EQ(AnnSave(), golden);
 }
@@ -286,24 +281,23 @@ TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirst
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
 }
 
-// The text of save number n: the first save with the marker's value n.
+// The text of save number n: the first save with the clock's value n.
 std::string SaveNumber(const std::string& first, int n)
 {
     std::string text = first;
-    const std::string marker = "<index id=\"kill\" value=\"0\"/>";
+    const std::string marker = "<Counter counterID=\"Clock\" Val=\"3\"";
     size_t at = text.find(marker);
     if (at != std::string::npos)
-        text.replace(at, marker.size(), "<index id=\"kill\" value=\"" + std::to_string(n) + "\"/>");
+        text.replace(at, marker.size(), "<Counter counterID=\"Clock\" Val=\"" + std::to_string(n) + "\"");
     return text;
 }
 
 TEST_F(SavedGameTest, AKilledSaveLeavesTheOldFileOrTheNewOneNeverAMix)
 {
     quest->LoadGameState("", "", "currentPlayer", true);
-    Score::Instance()->values["kill"] = 0;
     ASSERT_TRUE(quest->SaveGame(""));
     const std::string first = AnnSave();
-    ASSERT_NE(first.find("<index id=\"kill\" value=\"0\"/>"), std::string::npos);
+    ASSERT_NE(first.find("<Counter counterID=\"Clock\" Val=\"3\""), std::string::npos);
 
     std::mt19937 random(25);
     int next = 1; // every child starts its saves here, so each file is known
@@ -317,7 +311,7 @@ TEST_F(SavedGameTest, AKilledSaveLeavesTheOldFileOrTheNewOneNeverAMix)
         if (child == 0) {
             close(ready[0]);
             for (int n = from;; ++n) {
-                Score::Instance()->values["kill"] = n;
+                quest->FindCounter("Clock")->Val = n;
                 quest->SaveGame("");
                 if (n == from) // the first save is down: the killing may start
                     (void)!write(ready[1], "x", 1);
@@ -338,10 +332,10 @@ TEST_F(SavedGameTest, AKilledSaveLeavesTheOldFileOrTheNewOneNeverAMix)
         const std::string text = AnnSave();
         tinyxml2::XMLDocument parsed;
         ASSERT_EQ(parsed.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS) << "round " << round;
-        const tinyxml2::XMLElement* index =
-            parsed.RootElement()->FirstChildElement("Score")->FirstChildElement("index");
-        ASSERT_NE(index, nullptr);
-        const int n = index->IntAttribute("value", -1);
+        const tinyxml2::XMLElement* counter =
+            parsed.RootElement()->FirstChildElement("Counters")->FirstChildElement("Counter");
+        ASSERT_NE(counter, nullptr);
+        const int n = counter->IntAttribute("Val", -1);
         ASSERT_EQ(text, SaveNumber(first, n)) << "round " << round;
         ASSERT_GE(n, from) << "round " << round;
         tinyxml2::XMLDocument players;
