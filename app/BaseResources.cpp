@@ -201,10 +201,10 @@ bool BaseResources::LoadPlayers()
     return loaded;
 }
 
-void BaseResources::SavePlayers(bool withGameState)
+bool BaseResources::SavePlayers(bool withGameState)
 {
     if (!saveFolderReady_)
-        return;
+        return true; // no players file is kept
     // Asking for the current player brings its play time up to date.
     UserPlayersManager* players = UserPlayersManager::Instance();
     if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
@@ -216,9 +216,12 @@ void BaseResources::SavePlayers(bool withGameState)
         (void)withGameState;
     }
     if (playersFileBroken_ && players->GetPlayers().empty())
-        return;
-    if (!players->SaveToFile(PlayersFilePath()))
+        return true; // the broken file is left for its owner to see
+    if (!players->SaveToFile(PlayersFilePath())) {
         LogWarning("Cannot write the players file " + PlayersFilePath());
+        return false;
+    }
+    return true;
 }
 
 std::string BaseResources::GetFontsConfigPath() const

@@ -81,7 +81,9 @@ public:
     // exists.
     bool LoadPlayers();
     // Writes the players file (nothing while the save folder is not ready).
-    void SavePlayers(bool withGameState);
+    // False only when the players file could not be written (a warning says
+    // so); true when it was written or none is kept.
+    bool SavePlayers(bool withGameState);
 
     // The fonts list of the language: resources folder + setting
     // "FontsConfigFile" (default "SettingFonts.xml"), or its "_<language>"

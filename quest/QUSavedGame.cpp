@@ -41,6 +41,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -98,6 +100,36 @@ void KeepBrokenFile(const std::string& path)
         LogWarning("Game: cannot keep the broken saved game " + path + " as " + path + ".broken: " + ec.message());
     else
         LogWarning("Game: the saved game " + path + " is kept as " + path + ".broken");
+}
+
+std::string PendingSaveName(const std::string& path)
+{
+    return path + ".new";
+}
+
+// A save cut short after its file was written but before it replaced the
+// player's file: if the players file already holds its checksum it is the
+// player's latest state and takes its place; otherwise the players file still
+// agrees with the old file and the unfinished one is dropped.
+void FinishInterruptedSave(const std::string& path, UserPlayer& player)
+{
+    const std::string pending = PendingSaveName(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(pending, ec))
+        return;
+    std::ifstream file(pending, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || SaveFileHash(bytes) != player.mSaveFileHash) {
+        std::filesystem::remove(pending, ec);
+        return;
+    }
+    std::filesystem::rename(pending, path, ec);
+    if (ec) {
+        LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
+        return;
+    }
+    LogLine("Game: the last save, cut short, is finished from " + pending);
+    player.mSaveFileCheckPending = true;
 }
 
 } // namespace
@@ -308,6 +340,46 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
     std::string content(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    BaseResources* resources = BaseResources::Instance();
+    if (playerFile && player && resources) {
+        // The player's file and the checksum in the players file are two
+        // files: the save goes beside the player's file first, the players
+        // file takes its checksum, and only then does it replace the
+        // player's file. Wherever this is cut short, the next reading finds
+        // a file that matches its checksum (see FinishInterruptedSave).
+        const std::string pending = PendingSaveName(path);
+        const uint32_t previousHash = player->mSaveFileHash;
+        bool saved = Platform::WriteFileAtomic(pending, content);
+        if (saved) {
+            player->mSaveFileHash = SaveFileHash(content);
+            if (!resources->SavePlayers(false)) {
+                player->mSaveFileHash = previousHash;
+                std::error_code ec;
+                std::filesystem::remove(pending, ec);
+                saved = false;
+            }
+        }
+        if (saved) {
+            std::error_code ec;
+            std::filesystem::rename(pending, path, ec);
+            if (ec) {
+                // The players file already names the new save: the next
+                // reading finishes the move.
+                LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
+                unsavedState_ = content;
+                player->mSaveFileCheckPending = true;
+                return false;
+            }
+        }
+        if (!saved) {
+            LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
+            unsavedState_ = content;
+            return false;
+        }
+        unsavedState_.clear();
+        player->mSaveFileCheckPending = true;
+        return true;
+    }
     if (!Platform::WriteFileAtomic(path, content)) {
         LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
         if (playerFile)
@@ -319,8 +391,6 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         if (player) {
             player->mSaveFileHash = player->ComputeSaveFileHash();
             player->mSaveFileCheckPending = true;
-            if (BaseResources* resources = BaseResources::Instance())
-                resources->SavePlayers(false);
         }
     }
     return true;
@@ -400,11 +470,13 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
         // The last save could not be written: what it held is the state.
         read = document.Parse(unsavedState_.c_str(), unsavedState_.size()) == tinyxml2::XML_SUCCESS;
     } else {
+        bool trusted = true;
+        if (playerFile && player) {
+            FinishInterruptedSave(path, *player);
+            trusted = player->CheckSaveFile();
+        }
         std::error_code ec;
         const bool exists = std::filesystem::exists(path, ec);
-        bool trusted = true;
-        if (playerFile && player)
-            trusted = player->CheckSaveFile();
         if (exists && !trusted) {
             KeepBrokenFile(path);
         } else if (exists) {

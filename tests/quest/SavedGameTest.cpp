@@ -190,27 +190,69 @@ TEST_F(SavedGameTest, ACheckpointThatWasNeverWrittenFallsBackToThePlayersFile)
 
 TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
 {
-    quest->LoadGameState("", "", "currentPlayer", true);
-    const std::string before = AnnSave();
-    const uint32_t hash = Ann().mSaveFileHash;
-    const std::string players = test::ReadFile(saves + "users.xml");
-    ASSERT_EQ(hash, SaveFileHash(before));
+    // Either the save itself or the players file that takes its checksum
+    // cannot be written (their temporary names are taken by folders).
+    for (const char* blocked : { "Ann.xml.new.tmp", "users.xml.tmp" }) {
+        SCOPED_TRACE(blocked);
+        quest->LoadGameState("", "", "currentPlayer", true);
+        const std::string before = AnnSave();
+        const uint32_t hash = Ann().mSaveFileHash;
+        const std::string players = test::ReadFile(saves + "users.xml");
+        ASSERT_EQ(hash, SaveFileHash(before));
 
-    fs::create_directories(AnnFile() + ".tmp"); // the temporary file cannot be made
-    quest->FindCounter("Clock")->SetVal(9);
-    EXPECT_FALSE(quest->SaveGame(""));
-    EXPECT_EQ(AnnSave(), before);
-    EXPECT_EQ(Ann().mSaveFileHash, hash);
-    EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
-    EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
+        fs::create_directories(saves + blocked);
+        quest->FindCounter("Clock")->SetVal(9);
+        EXPECT_FALSE(quest->SaveGame(""));
+        EXPECT_EQ(AnnSave(), before);
+        EXPECT_EQ(Ann().mSaveFileHash, hash);
+        EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
+        EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
+        EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
 
-    // The level change reads what could not be written, not the older file.
-    quest->LoadGameState("", "b", "currentPlayer", false);
-    EXPECT_EQ(quest->FindCounter("Clock")->Val, 9);
-    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
-    fs::remove_all(AnnFile() + ".tmp");
-    ASSERT_TRUE(quest->SaveGame(""));
-    EXPECT_NE(AnnSave().find("Val=\"9\""), std::string::npos);
+        // The level change reads what could not be written, not the older file.
+        quest->LoadGameState("", "b", "currentPlayer", false);
+        EXPECT_EQ(quest->FindCounter("Clock")->Val, 9);
+        EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+        fs::remove_all(saves + blocked);
+        ASSERT_TRUE(quest->SaveGame(""));
+        EXPECT_NE(AnnSave().find("Val=\"9\""), std::string::npos);
+        EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+    }
+}
+
+TEST_F(SavedGameTest, ASaveCutShortBetweenItsTwoFilesIsFinishedOrDroppedNeverBroken)
+{
+    // A save is written beside the player's file, then the players file takes
+    // its checksum, then it replaces the player's file. A kill between the
+    // steps leaves one of these.
+    const std::string older = "<ActiveState><game id=\"normal\" activeLevelID=\"c\"/></ActiveState>";
+    const std::string newer = "<ActiveState><game id=\"normal\" activeLevelID=\"b\"/></ActiveState>";
+    struct Case {
+        const char* name;
+        bool checksumOfNewer;
+        const char* level;
+    };
+    const Case cases[] = {
+        { "killed before the players file", false, "c" },
+        { "killed before the move", true, "b" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandWrite(older);
+        std::ofstream(AnnFile() + ".new") << newer;
+        if (c.checksumOfNewer)
+            Ann().mSaveFileHash = SaveFileHash(newer);
+        fs::remove(AnnFile() + ".broken");
+        MessageDialogManager::Instance()->queue.clear();
+
+        quest->LoadGameState("", "", "currentPlayer", true);
+        EXPECT_EQ(QULevelManager::Instance()->currentLevelId, c.level);
+        EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
+        EXPECT_FALSE(fs::exists(AnnFile() + ".broken"));
+        EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
+        EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+    }
+    EXPECT_FALSE(Warned("User save file is broken"));
 }
 
 TEST_F(SavedGameTest, ARejectedFileIsKeptAsBrokenAndTheGameStartsAfresh)
@@ -340,6 +382,15 @@ TEST_F(SavedGameTest, AKilledSaveLeavesTheOldFileOrTheNewOneNeverAMix)
         ASSERT_GE(n, from) << "round " << round;
         tinyxml2::XMLDocument players;
         ASSERT_EQ(players.LoadFile((saves + "users.xml").c_str()), tinyxml2::XML_SUCCESS) << "round " << round;
+        // The players file's checksum names the player's file, or the save
+        // waiting beside it that the next reading puts in its place.
+        const uint32_t listed = uint32_t(players.RootElement()
+                                             ->FirstChildElement("mPlayers")
+                                             ->FirstChildElement("Player")
+                                             ->IntAttribute("mSaveFileHash"));
+        const bool pendingListed =
+            fs::exists(AnnFile() + ".new") && SaveFileHash(test::ReadFile(AnnFile() + ".new")) == listed;
+        ASSERT_TRUE(SaveFileHash(text) == listed || pendingListed) << "round " << round;
     }
 }
 
