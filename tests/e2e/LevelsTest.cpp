@@ -152,9 +152,9 @@ TEST(Levels, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
     const std::string save = box->SaveFolder() + "Ann.xml";
     const std::string before = test::ReadFile(save);
     ASSERT_NE(before.find("activeLevelID=\"scene1\""), std::string::npos);
-    // The temporary file's name is taken by a folder: no write can succeed,
-    // whoever runs the test (a read-only folder does not stop root).
-    fs::create_directories(save + ".tmp");
+    // The save's temporary file's name is taken by a folder: no write can
+    // succeed, whoever runs the test (a read-only folder does not stop root).
+    fs::create_directories(save + ".new.tmp");
     {
         e2e::Game game(box);
         game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
