@@ -283,6 +283,7 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         return false;
     std::string path;
     bool playerFile = false;
+    bool memoryOnly = false;
     if (!fileName.empty()) {
         // A bare name (a script's "saveActivity") stays in the save folder;
         // an absolute path is a developer's choice in the debug file
@@ -301,11 +302,14 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         }
     } else {
         path = PlayerSaveFile();
-        if (path.empty())
+        if (path.empty() && checkpoint)
             return false;
+        // Without a player there is no file to write; the state is still
+        // kept for the next level change to read back.
+        memoryOnly = path.empty();
         if (checkpoint)
             path = CheckpointName(path);
-        playerFile = !checkpoint;
+        playerFile = !checkpoint && !memoryOnly;
     }
 
     tinyxml2::XMLDocument document;
@@ -340,6 +344,10 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
     std::string content(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    if (memoryOnly) {
+        unsavedState_ = content;
+        return false;
+    }
     BaseResources* resources = BaseResources::Instance();
     if (playerFile && player && resources) {
         // The player's file and the checksum in the players file are two
@@ -443,9 +451,11 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     // Which file.
     std::string path;
     bool playerFile = false;
+    bool memoryState = false;
     if (mode == "currentPlayer") {
         path = PlayerSaveFile();
         playerFile = !path.empty();
+        memoryState = path.empty() && !unsavedState_.empty();
         if (path.empty())
             path = SaveFolder() + kFallbackSave;
     } else if (mode == "currentPlayerCheckpoint") {
@@ -466,7 +476,7 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
 
     tinyxml2::XMLDocument document;
     bool read = false;
-    if (playerFile && !unsavedState_.empty()) {
+    if ((playerFile || memoryState) && !unsavedState_.empty()) {
         // The last save could not be written: what it held is the state.
         read = document.Parse(unsavedState_.c_str(), unsavedState_.size()) == tinyxml2::XML_SUCCESS;
     } else {
