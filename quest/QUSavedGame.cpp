@@ -62,15 +62,6 @@ Window* FindWindow(const char* name)
     return manager ? dynamic_cast<Window*>(manager->FindWidget(name)) : nullptr;
 }
 
-void SaveInventoryList(tinyxml2::XMLElement& parent, const char* name, const std::vector<InventoryEntry>& list)
-{
-    for (const InventoryEntry& entry : list) {
-        tinyxml2::XMLElement* element = parent.InsertNewChildElement(name);
-        element->SetAttribute("IItemID", entry.itemID.c_str());
-        element->SetAttribute("IItemFileSurface", CollapseResourcesPrefix(entry.fileSurface).c_str());
-    }
-}
-
 UserPlayersManager::PlayerPtr CurrentPlayer()
 {
     UserPlayersManager* players = UserPlayersManager::Peek();
@@ -188,45 +179,14 @@ void QUItemManager::InstallOwnGameStateSections()
     SetGameStateSection(GameStateSlot::Diary, std::move(diary));
 
     GameStateSection inventory;
-    inventory.save = [this](tinyxml2::XMLElement& game) {
-        tinyxml2::XMLElement* element = game.InsertNewChildElement("Inventory");
-        element->SetAttribute("ActiveIItemID", activeItem.c_str());
-        SaveInventoryList(*element, "InventoryItem", primaryInventory);
-        SaveInventoryList(*element, "SecondaryInventoryItem", secondaryInventory);
-    };
+    inventory.save = [this](tinyxml2::XMLElement& game) { WriteInventory(game); };
     inventory.load = [this](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
         if (!how.savedGame && !how.saveBlocked)
             return;
-        ClearInventories();
-        const tinyxml2::XMLElement* element = game.FirstChildElement("Inventory");
-        if (!element)
-            return;
-        for (const tinyxml2::XMLElement* entry = element->FirstChildElement(); entry;
-             entry = entry->NextSiblingElement()) {
-            const std::string name = entry->Name();
-            const bool primary = name == "InventoryItem";
-            if (!primary && name != "SecondaryInventoryItem")
-                continue;
-            const std::string id = Attribute(*entry, "IItemID");
-            const std::string file = Attribute(*entry, "IItemFileSurface");
-            if (!file.empty()) {
-                if (primary)
-                    AddPrimaryInventoryItemFile(id, ExpandResourcesPrefix(file));
-                else
-                    AddSecondaryInventoryItemFile(id, ExpandResourcesPrefix(file));
-                continue;
-            }
-            auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(id) : nullptr);
-            if (!node)
-                continue;
-            if (primary)
-                AddPrimaryInventoryItem(id, node->GetMiniSurface());
-            else
-                AddInventoryItem(id, node->GetMiniSurface());
-        }
-        if (const char* inHand = element->Attribute("ActiveIItemID"))
-            if (*inHand)
-                SetActiveItem(inHand);
+        if (const tinyxml2::XMLElement* element = game.FirstChildElement("Inventory"))
+            ReadInventory(*element);
+        else
+            ClearInventories();
     };
     inventory.fresh = [this] { ClearInventories(); };
     SetGameStateSection(GameStateSlot::Inventory, std::move(inventory));
