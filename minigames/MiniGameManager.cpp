@@ -7,6 +7,7 @@
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
 #include "minigames/MGTag.h"
+#include "minigames/MGTubes.h"
 #include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -53,7 +54,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGLens", nullptr },
         { "MGCogwheel", nullptr },
         { "MGFontain", nullptr },
-        { "MGPipesdoor", nullptr },
+        { "MGPipesdoor", &Make<MGTubes> },
         { "MGCastle", nullptr },
         { "MGBlocks", nullptr },
         { "MGLightall", nullptr },

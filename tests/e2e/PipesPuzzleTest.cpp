@@ -1,0 +1,179 @@
+// The pipe puzzle in the running demo: a solver turns the pieces through
+// real left and right clicks until the water runs clear; the leak sound
+// loops while water escapes and stops on solving and on leaving; the
+// completion task runs once.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Score.h"
+#include "minigames/MGTubes.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+MGTubes* RunningPipes()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGTubes*>(manager->Running()) : nullptr;
+}
+
+e2e::Action EnterLevel(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+e2e::Action Seed()
+{
+    return [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 35); };
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        if (what == "leaking") {
+            SoundManager* sound = SoundManager::Peek();
+            text = sound && sound->IsSoundPlaying("Sound", "Water_Leaking") ? "yes" : "no";
+        } else if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else if (what == "leaks") {
+            MGTubes* pipes = RunningPipes();
+            text = pipes ? std::to_string(pipes->LeakImageCount()) : "-";
+        } else {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+// One step of the solver: while no piece turns, a real click on the first
+// piece whose openings differ from its solved ones; a right click when a
+// quarter back reaches them.
+e2e::Action SolvePipesStep()
+{
+    return [](e2e::Pass& pass) {
+        MGTubes* pipes = RunningPipes();
+        if (!pipes || !pipes->mPressEnabled || pipes->Board().Turning() || pipes->SolvedTimeSet())
+            return;
+        const TubesBoard& board = pipes->Board();
+        for (int col = 0; col < TubesBoard::kCols; ++col)
+            for (int row = 0; row < TubesBoard::kRows; ++row) {
+                const TubesBoard::Piece& piece = board.At(col, row);
+                if (!TubesBoard::Turnable(piece.kind))
+                    continue;
+                const unsigned open = TubesBoard::Openings(piece.kind);
+                if (TubesBoard::Rotated(open, piece.angle) == TubesBoard::Rotated(open, piece.authored))
+                    continue;
+                Node* node = pipes->CellNode(col, row);
+                if (!node)
+                    continue;
+                const int quarters = ((piece.authored - piece.angle) / 90 % 4 + 4) % 4;
+                const int x = int(node->GetPosX()), y = int(node->GetPosY());
+                if (quarters == 3)
+                    e2e::RightClickDesign(x, y)(pass);
+                else
+                    e2e::ClickDesign(x, y)(pass);
+                return;
+            }
+    };
+}
+
+TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
+{
+    constexpr int kPuzzleShown = kSceneShown + 40;
+    constexpr int kSolverEnd = kPuzzleShown + 900;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), Seed());
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPipesdoor"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("mixed"));
+    // A click on the empty frame changes nothing.
+    game.At(e2e::GameFrame(kPuzzleShown + 1), e2e::ClickDesign(60, 60));
+    for (int f = kPuzzleShown + 2; f < kSolverEnd; ++f)
+        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+            MGTubes* pipes = RunningPipes();
+            static bool reported = false;
+            if (pipes && pipes->SolvedTimeSet() && !reported) {
+                reported = true;
+                LogLine("probe: solved");
+                Report("leaking")(pass);
+                Report("leaks")(pass);
+                pass.Capture("solved");
+                return;
+            }
+            SolvePipesStep()(pass);
+        });
+    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd), Report("MGPipesdoor_Completed"));
+    game.At(e2e::GameFrame(kSolverEnd), Report("leaking"));
+    game.CloseAtGameFrame(kSolverEnd + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]",
+                                      "probe: solved", "probe: leaking [no]", "probe: leaks [0]",
+                                      "The well's pipes run clear.", "Load Level Map scene1", "probe: puzzle [none]",
+                                      "probe: MGPipesdoor_Completed [1]", "probe: leaking [no]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), 1);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+
+    e2e::Image mixed = run.Frame("mixed");
+    e2e::Image solved = run.Frame("solved");
+    ASSERT_FALSE(mixed.Empty() || solved.Empty());
+    mixed.KeepAsPng("pipes_mixed");
+    solved.KeepAsPng("pipes_solved");
+    // The spring at the top of column 1 shows its blue cap.
+    EXPECT_TRUE(e2e::Near(solved.AtDesign(272 + 90, 54 + 30), { 70, 140, 220 }, 30));
+}
+
+TEST(PipesPuzzle, LeavingWhileWaterLeaksStopsTheSoundAndLeavesNothingBehind)
+{
+    constexpr int kPuzzleShown = kSceneShown + 40;
+    e2e::Game game;
+    game.At(e2e::GameFrame(1), Seed());
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPipesdoor"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
+    // A turn starts, and the level changes under it.
+    game.At(e2e::GameFrame(kPuzzleShown + 1), [](e2e::Pass& pass) {
+        if (MGTubes* pipes = RunningPipes())
+            if (Node* node = pipes->CellNode(3, 2))
+                e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+    });
+    game.At(e2e::GameFrame(kPuzzleShown + 3), EnterLevel("scene1"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("leaking"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("MiniGameCompleted"));
+    game.CloseAtGameFrame(kPuzzleShown + 42);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPipesdoor", "probe: leaking [yes]", "Load Level Map scene1",
+                                      "probe: puzzle [none]", "probe: leaking [no]", "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), 0);
+}
+
+} // namespace

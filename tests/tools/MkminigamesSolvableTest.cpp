@@ -1,0 +1,95 @@
+// The layouts tools/mkminigames writes for the second set of puzzles can be
+// solved: each is read back from the written map the way its puzzle reads
+// it and checked with the puzzle's own rules.
+#include "minigames/TubesBoard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+class GeneratedLayouts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new test::TempDir;
+        const std::string command
+            = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir->str() + " >/dev/null 2>&1";
+        status = std::system(command.c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+
+    // The map's nodes by item_id.
+    std::map<std::string, const tinyxml2::XMLElement*> Nodes(tinyxml2::XMLDocument& document, const std::string& map)
+    {
+        std::map<std::string, const tinyxml2::XMLElement*> nodes;
+        EXPECT_EQ(document.LoadFile((dir->str() + "/maps/" + map).c_str()), tinyxml2::XML_SUCCESS) << map;
+        const tinyxml2::XMLElement* root = document.RootElement();
+        const tinyxml2::XMLElement* list = root ? root->FirstChildElement("nodes") : nullptr;
+        for (const tinyxml2::XMLElement* node = list ? list->FirstChildElement() : nullptr; node;
+             node = node->NextSiblingElement()) {
+            nodes[node->Attribute("item_id")] = node;
+            const char* file = node->Attribute("file");
+            if (file && std::string(file).rfind("resources/images/minigames/", 0) == 0)
+                EXPECT_TRUE(std::filesystem::exists(dir->str() + "/" + std::string(file).substr(10))) << file;
+        }
+        return nodes;
+    }
+
+    static test::TempDir* dir;
+    static int status;
+};
+
+test::TempDir* GeneratedLayouts::dir = nullptr;
+int GeneratedLayouts::status = -1;
+
+TEST_F(GeneratedLayouts, ThePipesRunClearAtTheirMapAnglesAndEveryPieceCanBeTurnedThere)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGPipesdoor.xml");
+    TubesBoard board;
+    int turnable = 0;
+    for (int col = 0; col < TubesBoard::kCols; ++col)
+        for (int row = 0; row < TubesBoard::kRows; ++row) {
+            const std::string cell = "C" + std::to_string(col) + "R" + std::to_string(row);
+            for (const std::string& suffix : TubesBoard::Suffixes()) {
+                auto found = nodes.find(cell + suffix);
+                if (found == nodes.end())
+                    continue;
+                int kind = 0, role = 0;
+                ASSERT_TRUE(TubesBoard::ParseSuffix(suffix, kind, role));
+                const int authored = TubesBoard::AuthoredAngle(found->second->FloatAttribute("angle", 0.0f));
+                // The map's angle is exactly the one the puzzle solves to.
+                EXPECT_EQ(float(authored), found->second->FloatAttribute("angle", 0.0f)) << found->first;
+                board.Set(col, row, kind, role, authored);
+                board.At(col, row).angle = authored;
+                turnable += TubesBoard::Turnable(kind) ? 1 : 0;
+                break;
+            }
+        }
+    for (const char* name : { "t_Water_Tube_Up", "t_Water_Tube_Right", "t_Water_Tube_Down", "t_Water_Tube_Left",
+             "TB_Line", "TB_Triangle", "TB_Corner", "TB_Cross" })
+        EXPECT_TRUE(nodes.count(name)) << name;
+    EXPECT_GT(turnable, 10);
+    EXPECT_GE(board.SourceCount(), 2);
+    EXPECT_GE(board.DrainCount(), 1);
+    board.Flow();
+    board.MarkDirty();
+    board.EvaluateIfDirty();
+    EXPECT_EQ(board.LeakCount(), 0);
+    EXPECT_TRUE(board.Solved());
+}
+
+} // namespace
