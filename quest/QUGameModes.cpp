@@ -355,14 +355,24 @@ bool QUItemManager::TakeItem(const QUTask& task)
         ENG_Surface* mini = image ? image->GetMiniSurface() : nullptr;
         const std::string imageFile = node->file;
         if (gameMode == kQuest) {
-            if (QUItem* item = GetItem(id)) {
+            QUItem* item = GetItem(id);
+            if (item) {
                 item->nodeVisibleSet = true;
                 item->nodeVisible = false;
                 item->changed = true;
             }
-            // The fade of a taken node comes with the timed node commands;
-            // until then it leaves the scene at once.
-            node->SetVisible(false);
+            // "TakeItemNodeFadeTime" (10 ms units) fades the taken node out,
+            // filed under the open zoom zone or else the level, finished
+            // when that is left; under 1 the node leaves at once.
+            const int fadeTime = VarDB::Instance()->GetInt("TakeItemNodeFadeTime", 0);
+            if (fadeTime < 1) {
+                node->SetVisible(false);
+            } else {
+                std::string owner = ComplexNodeManager::Instance()->GetOpenZoneName();
+                if (owner.empty())
+                    owner = levels->currentLevelId;
+                DCManager::Instance()->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);
+            }
             PlaySound("item_found", true);
             FlyItemToInventory(id, 0);
             AddPrimaryInventoryItem(id, mini);

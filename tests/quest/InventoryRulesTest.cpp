@@ -12,6 +12,7 @@
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
+#include "quest/DCManager.h"
 #include "quest/QUEffectCommand.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
@@ -314,6 +315,43 @@ TEST_F(InventoryRulesTest, TakeItemByGameMode)
     EXPECT_TRUE(quest->saveRequested);
     EXPECT_TRUE(quest->TakeItem(Take("takeItem", "NoSuchNode")));
     EXPECT_FALSE(quest->TakeItem(Take("takeSomething", "Key")));
+}
+
+TEST_F(InventoryRulesTest, ATakenNodeFadesOutOverTakeItemNodeFadeTimeAndIsRecordedHiddenAtOnce)
+{
+    VarDB::Instance()->SetInt("TakeItemNodeFadeTime", 100);
+    Node* key = map.GetNode("Key");
+    QUItem* item = quest->FindItem("Key");
+    ASSERT_TRUE(key && item);
+    EXPECT_TRUE(quest->TakeItem(Take("takeItem", "Key")));
+    DCManager* dc = DCManager::Instance();
+    ASSERT_TRUE(dc->IsRunning("KeyFadeD"));
+    EXPECT_TRUE(item->nodeVisibleSet);
+    EXPECT_FALSE(item->nodeVisible) << "a save during the fade records the node hidden";
+    EXPECT_EQ(item->transparency, 0);
+    ASSERT_EQ(quest->primaryInventory.size(), 1u);
+    EXPECT_TRUE(quest->saveRequested);
+
+    TimerManager::Instance()->Update(500);
+    dc->Update();
+    EXPECT_NEAR(key->entity.transparency, 127, 2) << "half way through one second";
+    TimerManager::Instance()->Update(500);
+    dc->Update();
+    EXPECT_EQ(key->entity.transparency, 0);
+    EXPECT_FALSE(key->visible);
+    dc->Update();
+    EXPECT_FALSE(dc->Has("KeyFadeD"));
+
+    // Leaving the level finishes a fade under way at once.
+    key->SetVisible(true);
+    key->entity.transparency = 255;
+    quest->ClearInventories();
+    EXPECT_TRUE(quest->TakeItem(Take("takeItem", "Key")));
+    ASSERT_TRUE(dc->IsRunning("KeyFadeD"));
+    dc->FinishByOwner("scene1");
+    EXPECT_FALSE(key->visible);
+    EXPECT_EQ(key->entity.transparency, 0);
+    DCManager::DeleteInstance();
 }
 
 TEST_F(InventoryRulesTest, TakeItemFileCutsMiniOnlyFromItsEnd)
