@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
+#include "minigames/MGRaysropes.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
 #include "quest/GameModes.h"
@@ -65,7 +66,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGLogic", nullptr },
         { "MGValves", nullptr },
         { "MGTag", &Make<MGTag> },
-        { "MGRaysropes", nullptr },
+        { "MGRaysropes", &Make<MGRaysropes> },
         { "MGCode", nullptr },
         { "MGPentamino", nullptr },
         { "MGCatch", nullptr },

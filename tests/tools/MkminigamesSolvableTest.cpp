@@ -1,7 +1,10 @@
 // The layouts tools/mkminigames writes for the second set of puzzles can be
 // solved: each is read back from the written map the way its puzzle reads
 // it and checked with the puzzle's own rules.
+#include "minigames/LensRays.h"
 #include "minigames/TubesBoard.h"
+
+#include "app/Random.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,45 @@ TEST_F(GeneratedLayouts, ThePipesRunClearAtTheirMapAnglesAndEveryPieceCanBeTurne
     board.EvaluateIfDirty();
     EXPECT_EQ(board.LeakCount(), 0);
     EXPECT_TRUE(board.Solved());
+}
+
+TEST_F(GeneratedLayouts, EveryRaysRoundIsLitByItsSolutionAndCanBeShuffledInsideTheBorder)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGRaysropes.xml");
+    for (const char* name : { "Lens_move", "Ray", "Lens", "Lens_light" })
+        EXPECT_TRUE(nodes.count(name)) << name;
+    const tinyxml2::XMLElement* mg = document.RootElement()->FirstChildElement("mg");
+    ASSERT_NE(mg, nullptr);
+    LensMargins margins;
+    ASSERT_EQ(lensrays::ParseBorder(mg->Attribute("border"), margins), lensrays::BorderResult::Ok);
+    EXPECT_GT(mg->IntAttribute("delayAfterRound"), 0);
+    const float radius = float(mg->IntAttribute("lensRadius"));
+    int rounds = 0;
+    for (const tinyxml2::XMLElement* round = mg->FirstChildElement("round"); round;
+         round = round->NextSiblingElement("round"), ++rounds) {
+        std::vector<LensPoint> rays, lenses;
+        ASSERT_TRUE(lensrays::ParseCoordinates(round->FirstChildElement("rays")->Attribute("coordinates"), rays));
+        ASSERT_TRUE(lensrays::ParseCoordinates(round->FirstChildElement("lenses")->Attribute("coordinates"), lenses));
+        EXPECT_FALSE(lenses.empty());
+        EXPECT_TRUE(LensRound::AllLit(rays, lenses, radius)) << "round " << rounds;
+        // The solution lies where a drag inside the border can put a lens
+        // (half a lens, 24 pixels, from the border).
+        for (const LensPoint& p : rays) {
+            EXPECT_GE(float(p.x), margins.left + 24);
+            EXPECT_LE(float(p.x), 1024 - margins.right - 24);
+            EXPECT_GE(float(p.y), margins.top + 24);
+            EXPECT_LE(float(p.y), 768 - margins.bottom - 24);
+        }
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            Random random(seed);
+            std::vector<LensPoint> played = rays;
+            ASSERT_TRUE(lensrays::ShuffleRound(played, lenses, radius, margins, 24, random));
+            EXPECT_EQ(LensRound::LensCount(played), LensRound::LensCount(rays));
+            EXPECT_FALSE(LensRound::AllLit(played, lenses, radius)) << "round " << rounds << " seed " << seed;
+        }
+    }
+    EXPECT_GE(rounds, 2);
 }
 
 } // namespace

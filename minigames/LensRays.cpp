@@ -1,0 +1,200 @@
+#include "minigames/LensRays.h"
+
+#include "app/Random.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace lensrays {
+
+namespace {
+
+// Splits at every separator: two in a row give an empty item.
+std::vector<std::string> Split(const std::string& text, const char* separators)
+{
+    std::vector<std::string> items(1);
+    for (char c : text) {
+        if (std::strchr(separators, c))
+            items.emplace_back();
+        else
+            items.back() += c;
+    }
+    return items;
+}
+
+// atoi's reading without its overflow: blanks, a sign, digits.
+int ReadInt(const std::string& item)
+{
+    size_t i = 0;
+    while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i])))
+        ++i;
+    bool negative = false;
+    if (i < item.size() && (item[i] == '+' || item[i] == '-'))
+        negative = item[i++] == '-';
+    long long value = 0;
+    for (; i < item.size() && std::isdigit(static_cast<unsigned char>(item[i])); ++i)
+        value = std::min<long long>(value * 10 + (item[i] - '0'), 2147483648LL);
+    value = negative ? -value : value;
+    return int(std::max<long long>(std::min<long long>(value, 2147483647LL), -2147483647LL - 1));
+}
+
+float Distance(LensPoint a, LensPoint b)
+{
+    const float dx = float(a.x - b.x), dy = float(a.y - b.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+bool ParseCoordinates(const std::string& text, std::vector<LensPoint>& points)
+{
+    const std::vector<std::string> items = Split(text, ",;");
+    if (items.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i + 1 < items.size(); i += 2)
+        points.push_back({ ReadInt(items[i]), ReadInt(items[i + 1]) });
+    return true;
+}
+
+BorderResult ParseBorder(const std::string& text, LensMargins& margins)
+{
+    const std::vector<std::string> items = Split(text, " ,");
+    margins = LensMargins();
+    if (items.empty() || items.size() > 4)
+        return BorderResult::BadCount;
+    std::vector<float> values;
+    bool bad = false;
+    for (const std::string& item : items) {
+        char* end = nullptr;
+        const float value = std::strtof(item.c_str(), &end);
+        if (item.empty() || end == item.c_str() || *end != '\0' || !std::isfinite(value)) {
+            bad = true;
+            values.push_back(0.0f);
+        } else {
+            values.push_back(value);
+        }
+    }
+    switch (values.size()) {
+    case 1:
+        margins = { values[0], values[0], values[0], values[0] };
+        break;
+    case 2:
+        margins = { values[0], values[1], values[0], values[1] };
+        break;
+    case 3:
+        margins = { values[0], values[1], values[2], values[1] };
+        break;
+    default:
+        margins = { values[0], values[1], values[2], values[3] };
+        break;
+    }
+    return bad ? BorderResult::BadItem : BorderResult::Ok;
+}
+
+bool Crosses(LensPoint a, LensPoint b, LensPoint p, float radius)
+{
+    const float dPA = Distance(p, a), dPB = Distance(p, b), dAB = Distance(a, b);
+    float d = 0.0f;
+    if (dAB == 0.0f)
+        d = dPA;
+    else if (std::sqrt(dAB * dAB + dPB * dPB) <= dPA)
+        d = dPB;
+    else if (std::sqrt(dPA * dPA + dAB * dAB) <= dPB)
+        d = dPA;
+    else
+        d = std::fabs(float(b.y - a.y) * float(p.x - a.x) - float(b.x - a.x) * float(p.y - a.y))
+            / std::sqrt(float(b.y - a.y) * float(b.y - a.y) + float(a.x - b.x) * float(a.x - b.x));
+    return d <= radius;
+}
+
+bool Shuffle(std::vector<LensPoint>& points, const LensMargins& margins, int k, Random& random)
+{
+    const int width = 1024 - int(std::trunc(margins.right + float(2 * k) + margins.left));
+    const int height = 768 - int(std::trunc(margins.bottom + float(2 * k) + margins.top));
+    if (width <= 0 || height <= 0)
+        return false;
+    const int left = int(std::trunc(margins.left + float(k)));
+    const int top = int(std::trunc(margins.top + float(k)));
+    std::vector<bool> moved(points.size(), false);
+    for (size_t j = 0; j < points.size(); ++j) {
+        const LensPoint to { random.Below(width) + left, random.Below(height) + top };
+        const LensPoint from = points[j];
+        for (size_t i = j; i < points.size(); ++i)
+            if (!moved[i] && points[i] == from) {
+                points[i] = to;
+                moved[i] = true;
+            }
+    }
+    return true;
+}
+
+bool ShuffleRound(std::vector<LensPoint>& points, const std::vector<LensPoint>& targets, float radius,
+    const LensMargins& margins, int k, Random& random)
+{
+    const std::vector<LensPoint> solution = points;
+    const int lenses = LensRound::LensCount(solution);
+    for (int draw = 0; draw < kMaxDraws; ++draw) {
+        points = solution;
+        if (!Shuffle(points, margins, k, random))
+            return false;
+        if (LensRound::LensCount(points) == lenses && (targets.empty() || !LensRound::AllLit(points, targets, radius)))
+            return true;
+    }
+    return true;
+}
+
+} // namespace lensrays
+
+int LensRound::LensCount(const std::vector<LensPoint>& rayPoints)
+{
+    LensRound round;
+    round.Build(rayPoints, {});
+    return int(round.movable.size());
+}
+
+void LensRound::Build(const std::vector<LensPoint>& rayPoints, const std::vector<LensPoint>& targetCentres)
+{
+    movable.clear();
+    rays.clear();
+    lensOfPoint.clear();
+    for (const LensPoint& point : rayPoints) {
+        int found = -1;
+        for (size_t i = 0; i < movable.size() && found < 0; ++i)
+            if (std::abs(movable[i].x - point.x) < 1 && std::abs(movable[i].y - point.y) < 1)
+                found = int(i);
+        if (found < 0) {
+            found = int(movable.size());
+            movable.push_back(point);
+        }
+        lensOfPoint.push_back(found);
+    }
+    for (size_t n = 0; n + 1 < rayPoints.size(); n += 2)
+        rays.emplace_back(lensOfPoint[n], lensOfPoint[n + 1]);
+    targets = targetCentres;
+    lit.assign(targets.size(), false);
+}
+
+bool LensRound::UpdateLit(float radius)
+{
+    bool all = true;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        lit[t] = false;
+        for (const auto& [a, b] : rays)
+            if (lensrays::Crosses(movable[size_t(a)], movable[size_t(b)], targets[t], radius)) {
+                lit[t] = true;
+                break;
+            }
+        all = all && lit[t];
+    }
+    return all;
+}
+
+bool LensRound::AllLit(const std::vector<LensPoint>& rayPoints, const std::vector<LensPoint>& targets, float radius)
+{
+    LensRound round;
+    round.Build(rayPoints, targets);
+    return round.UpdateLit(radius);
+}
