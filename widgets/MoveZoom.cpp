@@ -82,10 +82,12 @@ void MoveZoom::StartFade(float from, float to, float timeMs, int state)
 {
     if (timeMs == -1.0f)
         timeMs = defaultFadeTime;
-    // A time of 0 or less (or not a number) settles at once: no division by
-    // it, and the end notification still follows on the next frames.
-    if (!(timeMs > 0.0f))
-        fadeValue = ApproachValue { to, 0.0f, to };
+    // A time of 0 or less (or not a number) is no division by it: the first
+    // step jumps to the target and reports it (windows take their alpha
+    // from that step), and the end notification follows on the next frame.
+    fadeJump = !(timeMs > 0.0f);
+    if (fadeJump)
+        fadeValue = ApproachValue { from, 0.0f, to };
     else
         fadeValue = ApproachValue { from, 255.0f / (timeMs / 1000.0f), to };
     fadeState = state;
@@ -139,6 +141,10 @@ void MoveZoom::Step(float seconds)
     if (fadeState != 0) {
         if (fadeFirstFrame) {
             fadeFirstFrame = false;
+        } else if (fadeJump) {
+            fadeJump = false;
+            fadeValue.current = fadeValue.target;
+            OnFadeStep();
         } else if (fadeValue.Step(seconds)) {
             OnFadeStep();
         } else {

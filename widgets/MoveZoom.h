@@ -48,8 +48,9 @@ public:
     // it is positive, else from the current zoom.
     void ZoomTo(float target, float start, uint32_t durationMs, bool hideWhenDone);
     // Fades the value from 0 to 255 (in) or 255 to 0 (out) over the time in
-    // milliseconds; -1: the default fade time. A time of 0 or less settles
-    // the value at once; the end is still reported on the next frames.
+    // milliseconds; -1: the default fade time. A time of 0 or less jumps to
+    // the target at the first step (reported by OnFadeStep); the end is
+    // reported on the frame after.
     void FadeIn(float timeMs);
     void FadeOut(float timeMs);
     bool IsFading() const { return fadeState != 0; }
@@ -102,6 +103,8 @@ public:
     float defaultFadeTime = 1.0f;
     ApproachValue fadeValue { 0.0f, 0.0f, 0.0f };
     bool fadeFirstFrame = false;
+    // A fade of no time: its next step jumps to the target.
+    bool fadeJump = false;
 
 private:
     void StartFade(float from, float to, float timeMs, int state);

@@ -156,6 +156,38 @@ TEST_F(WidgetBaseMapTest, AShowFadesInOnceAndAModalWindowDimsTheBoardWithItsAlph
     EXPECT_FALSE(window->isVisible);
 }
 
+// Records the alpha its nodes and controls were last given.
+class AlphaWindow : public WidgetBaseMap {
+public:
+    void OnAlphaChanged(int alpha) override { alphas.push_back(alpha); }
+    std::vector<int> alphas;
+};
+
+TEST_F(WidgetBaseMapTest, AFadeTimeOfZeroShowsAtFullAlphaAndHidesAtOnce)
+{
+    WidgetLayout& entry = Entry("Quick", 100, 100);
+    entry.fadeTime = 0;
+    AlphaWindow window;
+    window.ApplyLayout(&entry, WidgetManager::Instance()->nextNumber);
+    WidgetManager::Instance()->AddWidget(&window);
+    window.alphas.clear();
+    window.RequestShow(false);
+    EXPECT_EQ(window.alphas, std::vector<int> { 0 });
+    Frame(window, 500, 500);
+    EXPECT_EQ(window.alphas, (std::vector<int> { 0, 255 })) << "the first step gives the full alpha";
+    Frame(window, 500, 500);
+    EXPECT_FALSE(window.IsFading());
+    EXPECT_EQ(window.alphas.back(), 255);
+
+    window.RequestHide(false);
+    EXPECT_TRUE(window.isVisible);
+    Frame(window, 500, 500);
+    EXPECT_EQ(window.alphas.back(), 0);
+    Frame(window, 500, 500);
+    EXPECT_FALSE(window.isVisible);
+    WidgetManager::Instance()->RemoveWidget(&window);
+}
+
 TEST_F(WidgetBaseMapTest, CollapseMissClicksAndTheLock)
 {
     WidgetLayout& entry = Entry("Bar", 200, 100);

@@ -141,7 +141,7 @@ TEST(WindowBases, MovesAndZoomsEndOneFrameAfterTheirTargetAndAHideSettlesThem)
     EXPECT_EQ(window.log, (Log { "visible", "invisible" }));
 }
 
-TEST(WindowBases, FadesEndOneFrameAfterTheirTargetAndAFadeTimeOfZeroSettlesAtOnce)
+TEST(WindowBases, FadesEndOneFrameAfterTheirTargetAndAFadeTimeOfZeroJumpsAtTheFirstStep)
 {
     struct Case {
         const char* what;
@@ -154,9 +154,10 @@ TEST(WindowBases, FadesEndOneFrameAfterTheirTargetAndAFadeTimeOfZeroSettlesAtOnc
         // The first frame after the start only clears the first-frame flag.
         { "in over 100 ms", true, 100.0f, 1.0f, { "step 127", "step 255", "faded in" } },
         { "out at the default time", false, -1.0f, 1.0f, { "step 0", "faded out" } },
-        { "zero settles at once", true, 0.0f, 1.0f, { "faded in" } },
-        { "negative settles at once", false, -5.0f, 1.0f, { "faded out" } },
-        { "the default time of zero", true, -1.0f, 0.0f, { "faded in" } },
+        // No time: the first step jumps to the target.
+        { "zero jumps at once", true, 0.0f, 1.0f, { "step 255", "faded in" } },
+        { "negative jumps at once", false, -5.0f, 1.0f, { "step 0", "faded out" } },
+        { "the default time of zero", true, -1.0f, 0.0f, { "step 255", "faded in" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
