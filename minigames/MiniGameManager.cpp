@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
+#include "minigames/MGCatch.h"
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
@@ -69,7 +70,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGRaysropes", &Make<MGRaysropes> },
         { "MGCode", nullptr },
         { "MGPentamino", nullptr },
-        { "MGCatch", nullptr },
+        { "MGCatch", &Make<MGCatch> },
     };
     return table;
 }

@@ -1,6 +1,7 @@
 // The layouts tools/mkminigames writes for the second set of puzzles can be
 // solved: each is read back from the written map the way its puzzle reads
 // it and checked with the puzzle's own rules.
+#include "minigames/CatchRules.h"
 #include "minigames/LensRays.h"
 #include "minigames/TubesBoard.h"
 
@@ -132,6 +133,46 @@ TEST_F(GeneratedLayouts, EveryRaysRoundIsLitByItsSolutionAndCanBeShuffledInsideT
         }
     }
     EXPECT_GE(rounds, 2);
+}
+
+TEST_F(GeneratedLayouts, EveryMicrobeRoundCanBeCaughtAndTheLastOneEndsTheGame)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGCatch.xml");
+    tinyxml2::XMLDocument settingsFile;
+    ASSERT_EQ(settingsFile.LoadFile((dir->str() + "/cfg/minigames.xml").c_str()), tinyxml2::XML_SUCCESS);
+    std::map<std::string, int> settings;
+    for (const tinyxml2::XMLElement* var
+         = settingsFile.RootElement()->FirstChildElement("InitVars")->FirstChildElement("var");
+         var; var = var->NextSiblingElement("var"))
+        settings[var->Attribute("varID")] = var->IntAttribute("varVal");
+    auto lookup = [&](const std::string& key) -> std::optional<int> {
+        auto found = settings.find(key);
+        return found == settings.end() ? std::nullopt : std::optional<int>(found->second);
+    };
+    int glasses = 0;
+    while (nodes.count("MGM_Numbers_Left_" + std::to_string(glasses + 1))
+        && nodes.count("MGM_Numbers_Right_" + std::to_string(glasses + 1)))
+        ++glasses;
+    ASSERT_GE(glasses, 2);
+    EXPECT_TRUE(nodes.count("t_MGM_Ocular"));
+    float speed = catchrules::kDefaultMoveSpeed;
+    int flying = catchrules::kDefaultFlying;
+    int round = 1;
+    for (;; ++round) {
+        const CatchRoundSettings settingsOfRound = catchrules::ReadRound(round, glasses, lookup, speed, flying);
+        speed = settingsOfRound.moveSpeed;
+        flying = settingsOfRound.flyingTarget;
+        if (!settingsOfRound.anything)
+            break;
+        EXPECT_GT(speed, 0.0f);
+        EXPECT_GT(flying, 0);
+        // Each glass to fill has good microbes of its own, with frames.
+        for (int n = 1; n <= glasses; ++n)
+            if (settingsOfRound.counts[size_t(n - 1)] > 0)
+                EXPECT_TRUE(nodes.count("MGM_Microb_" + std::to_string(n) + "_1")) << "round " << round << " glass " << n;
+    }
+    EXPECT_EQ(round, 3) << "two rounds, then the win";
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+// The microbe catching minigame in the running demo: a player clicks the
+// good microbes as they fly, two rounds, and the game is back in quest
+// mode with the completion task run once; leaving in the middle and coming
+// back starts the same way again.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "menus/Score.h"
+#include "minigames/MGCatch.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/GameModes.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+MGCatch* RunningCatch()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGCatch*>(manager->Running()) : nullptr;
+}
+
+e2e::Action EnterLevel(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        VarDB::Instance()->SetInt("MGRandomSeed", 35);
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        MGCatch* game = RunningCatch();
+        if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else if (what == "mode") {
+            text = std::to_string(QUItemManager::Instance()->gameMode);
+        } else if (what == "start") {
+            text = game ? "round " + std::to_string(game->RoundNumber()) + " speed "
+                    + std::to_string(int(game->MoveSpeed())) + " flying " + std::to_string(game->FlyingTarget())
+                    + " kinds " + std::to_string(game->Kinds().size())
+                        : "-";
+        } else {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+// The picture a flying microbe shows now, or null.
+Node* ShownFrame(const MGCatch::Microbe& microbe)
+{
+    if (!microbe.active || microbe.frames.empty())
+        return nullptr;
+    Node* node = microbe.frames[microbe.frame % microbe.frames.size()].Get();
+    return node && node->visible ? node : nullptr;
+}
+
+// The cursor onto a good microbe whose glass still counts, then a click on
+// it a frame later (the play cursor's hit area follows a frame late).
+struct Catcher {
+    const MGCatch::Microbe* aim = nullptr;
+    int clicks = 0;
+};
+
+void CatchStep(Catcher& catcher, e2e::Pass& pass)
+{
+    MGCatch* game = RunningCatch();
+    if (!game || !game->mPressEnabled) {
+        catcher.aim = nullptr;
+        return;
+    }
+    if (catcher.aim) {
+        const MGCatch::Microbe* aim = catcher.aim;
+        catcher.aim = nullptr;
+        if (Node* node = ShownFrame(*aim); node && game->Flying(aim)) {
+            e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+            ++catcher.clicks;
+            return;
+        }
+    }
+    for (const auto& kind : game->Kinds()) {
+        if (kind->value <= 0 || !game->Flying(kind.get()))
+            continue;
+        if (game->Counts()[size_t(kind->glass - 1)].count == 0)
+            continue;
+        Node* node = ShownFrame(*kind);
+        // Far enough inside the view that it is still there next frame.
+        if (!node || node->GetPosX() > 650.0f || node->GetPosX() < 330.0f)
+            continue;
+        e2e::MoveDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+        catcher.aim = kind.get();
+        return;
+    }
+}
+
+TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
+{
+    constexpr int kShown = kSceneShown + 40;
+    constexpr int kEnd = kShown + 1800;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCatch"));
+    game.At(e2e::GameFrame(kShown), Report("puzzle"));
+    game.At(e2e::GameFrame(kShown), Report("start"));
+    game.At(e2e::GameFrame(kShown), Report("mode"));
+    for (int f = kShown + 1; f < kEnd; ++f)
+        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+            static Catcher catcher;
+            static int round = 1;
+            static bool flyingSeen = false;
+            MGCatch* running = RunningCatch();
+            if (!running)
+                return;
+            if (!flyingSeen && running->Counts().size() == 2 && pass.Frame() > kShown + 60) {
+                flyingSeen = true;
+                pass.Capture("flying");
+            }
+            if (running->RoundNumber() != round) {
+                round = running->RoundNumber();
+                LogLine("probe: round [" + std::to_string(round) + "] after " + std::to_string(catcher.clicks)
+                    + " clicks");
+            }
+            if (running->Won()) {
+                static bool said = false;
+                if (!said) {
+                    said = true;
+                    LogLine("probe: won");
+                    pass.Capture("won");
+                }
+                return;
+            }
+            CatchStep(catcher, pass);
+        });
+    game.At(e2e::GameFrame(kEnd), Report("puzzle"));
+    game.At(e2e::GameFrame(kEnd), Report("mode"));
+    game.At(e2e::GameFrame(kEnd), Report("MGCatch_Completed"));
+    game.CloseAtGameFrame(kEnd + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCatch", "probe: puzzle [MGCatch]",
+                                      "probe: start [round 1 speed 180 flying 4 kinds 5]", "probe: mode [3]",
+                                      "probe: round [2]", "probe: round [3]", "probe: won", "The glasses are full.",
+                                      "Load Level Map scene1", "probe: puzzle [none]", "probe: mode [0]",
+                                      "probe: MGCatch_Completed [1]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The glasses are full."), 1);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+    for (const char* name : { "flying", "won" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("catch_") + name);
+    }
+}
+
+TEST(CatchMinigame, LeavingMidRoundAndComingBackStartsTheSameWay)
+{
+    constexpr int kShown = kSceneShown + 40;
+    e2e::Game game;
+    // Round 1 has nothing to catch and sets no speed or flight count;
+    // round 2 sets both. A second start must not fly at round 2's values.
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        VarDB* settings = VarDB::Instance();
+        for (const char* key : { "MGCatchMicrobesCount_1_1", "MGCatchMicrobesCount_1_2", "MGCatchMicrobeMoveSpeed1",
+                 "MGCatchFlyingMicrobesCount1" })
+            settings->SetInt(key, 0);
+        settings->SetInt("MGCatchMicrobeMoveSpeed2", 300);
+        settings->SetInt("MGCatchFlyingMicrobesCount2", 2);
+    });
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCatch"));
+    game.At(e2e::GameFrame(kShown), Report("start"));
+    for (int f = kShown + 1; f < kShown + 200; ++f)
+        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+            static Catcher catcher;
+            CatchStep(catcher, pass);
+        });
+    game.At(e2e::GameFrame(kShown + 199), Report("start"));
+    game.At(e2e::GameFrame(kShown + 200), EnterLevel("scene1"));
+    game.At(e2e::GameFrame(kShown + 240), Report("puzzle"));
+    game.At(e2e::GameFrame(kShown + 240), Report("mode"));
+    game.At(e2e::GameFrame(kShown + 241), EnterLevel("MGCatch"));
+    game.At(e2e::GameFrame(kShown + 281), Report("start"));
+    game.At(e2e::GameFrame(kShown + 281), Report("MiniGameCompleted"));
+    game.CloseAtGameFrame(kShown + 283);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCatch", "probe: start [round 1 speed 120 flying 0 kinds 5]",
+                                      "probe: start [round 2 speed 300 flying 2 kinds 5]", "Load Level Map scene1",
+                                      "probe: puzzle [none]", "probe: mode [0]", "Load Level Map MGCatch",
+                                      "probe: start [round 1 speed 120 flying 0 kinds 5]",
+                                      "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The glasses are full."), 0);
+}
+
+} // namespace
