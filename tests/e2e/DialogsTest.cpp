@@ -105,25 +105,29 @@ TEST(Dialogs, TwoQueuedMessagesShowOneAfterTheOther)
     first.KeepAsPng("dialogs_message");
 }
 
-TEST(Dialogs, TheShowMessageEffectRaisesTheQuestMessageBox)
+TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
 {
+    // The chest's close-up (opened, its lock solved) flies in for 40
+    // frames; the amulet lies at (160, 190) of it, placed at (272, 220).
+    constexpr int kOpened = kSceneShown + 41;
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "showMessage";
-        task.text = "msg_amulet";
-        QUItemManager::Instance()->RunEffectTask(task, false);
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
+            chest->SetClickState("open");
     });
-    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("amulet", "WindowMessageBox"));
-    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("amulet"));
-    game.At(e2e::GameFrame(kSceneShown + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
-    game.At(e2e::GameFrame(kSceneShown + 60), ReportBox("closed", "WindowMessageBox"));
-    game.CloseAtGameFrame(kSceneShown + 61);
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
+    game.At(e2e::GameFrame(kOpened + 1), e2e::ClickDesign(272 + 160, 220 + 190));
+    game.At(e2e::GameFrame(kOpened + 30), ReportBox("amulet", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kOpened + 30), e2e::Capture("amulet"));
+    game.At(e2e::GameFrame(kOpened + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
+    game.At(e2e::GameFrame(kOpened + 60), ReportBox("closed", "WindowMessageBox"));
+    game.CloseAtGameFrame(kOpened + 61);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "probe: amulet shown [The amulet is still warm", "probe: closed hidden" }))
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Amulet", "probe: amulet shown [The amulet is still warm",
+                                      "probe: closed hidden" }))
         << run.GameLogText();
     e2e::Image shown = run.Frame("amulet");
     ASSERT_FALSE(shown.Empty());

@@ -1,6 +1,7 @@
 // The chest's close-up in the running demo: a click on the chest opens the
-// zoom zone over a darkened board, the zone's own node takes clicks, and a
-// click outside closes it without reaching the node under the mouse.
+// zoom zone over a darkened board, the zone's own node takes clicks (the
+// amulet raises its message box), and a click outside closes it without
+// reaching the node under the mouse.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -8,6 +9,8 @@
 #include "engine/window/Window.h"
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
+#include "widgets/WidgetDialogBox.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,9 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     constexpr int kRimX = 272 + 20, kRimY = 220 + 100;
     constexpr int kAmuletX = 272 + 160, kAmuletY = 220 + 190;
     const int opened = kSceneShown + 1 + kFlight;
-    const int closedAt = opened + 4;
+    // The amulet's message box is closed with its OK button first.
+    const int okAt = opened + 30;
+    const int closedAt = okAt + 40;
     e2e::Game game;
     // The chest's lock (the fifteen puzzle) is open already.
     game.At(e2e::GameFrame(1), [](e2e::Pass&) {
@@ -55,6 +60,14 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     game.At(e2e::GameFrame(opened), e2e::Capture("open"));
     game.At(e2e::GameFrame(opened), ReportOpenZone());
     game.At(e2e::GameFrame(opened + 1), e2e::ClickDesign(kAmuletX, kAmuletY));
+    game.At(e2e::GameFrame(okAt), [](e2e::Pass& pass) {
+        auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget("WindowMessageBox"));
+        WidgetRect rect;
+        if (box && box->shown && box->GetItemRect("ButtonOk", rect))
+            e2e::ClickDesign((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)(pass);
+        else
+            LogLine("probe: no message box");
+    });
     game.At(e2e::GameFrame(closedAt - 1), e2e::ClickDesign(kVelvetX, kVelvetY)); // the lining: stays open
     game.At(e2e::GameFrame(closedAt), e2e::ClickDesign(360, 640)); // the lantern, outside the zone
     game.At(e2e::GameFrame(closedAt + kFlight), e2e::Capture("closed"));
@@ -69,6 +82,7 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
                                       "Game: Click item: Amulet", "probe: open zone []", "Game: Click item: Lantern" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Game: Click item: Lantern"), 1) << "the closing click hits nothing";
+    EXPECT_EQ(e2e::CountLines(log, "probe: no message box"), 0) << run.Describe();
     // The demo script's top-level call of a quest command fails on purpose.
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                   [](const std::string& line) {
