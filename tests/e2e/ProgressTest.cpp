@@ -3,7 +3,7 @@
 // already has it hidden; the candle's delayed run comes 1.5 s of game time
 // later and waits while the game is paused; Ann's items, the nodes taken
 // from the scene and her task list, in order, come back in the next runs of
-// the program.
+// the program (the lantern's "showSay" speaks on the way).
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -12,6 +12,7 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
@@ -241,10 +242,15 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 6), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 12), e2e::ClickDesign(kLanternX, kLanternY));
+        // Its take list ends with "showSay": the speech line says it.
+        game.At(e2e::GameFrame(S + 15), [](e2e::Pass&) {
+            LogLine("probe: say [" + GameBoard::Instance()->gui->sayTextId + "] |");
+        });
         game.At(e2e::GameFrame(S + 130), Report("first", nodes));
         game.CloseAtGameFrame(S + 131);
         e2e::Result run = game.Run();
         ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_NE(ProbeLine(run.GameLog(), "say").find("[say_lantern_taken]"), std::string::npos) << run.Describe();
         const std::string first = ProbeLine(run.GameLog(), "first");
         EXPECT_NE(first.find("inventory [ Lantern ] tasks [task_find_key,task_open_door] hints [hint_find_key] "
                              "Lantern hidden Key shown"),
