@@ -9,6 +9,7 @@
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
+#include "widgets/Inventory.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,9 @@ TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
 TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
 {
     e2e::Game game;
+    // The in-game interface shows as the main menu's play button would
+    // show it, so the bar the key flies into is in the frames.
+    game.At(e2e::GameFrame(kSceneShown - 10), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
     for (int frame = kSceneShown; frame < kSceneShown + 200; ++frame)
         game.At(e2e::GameFrame(frame), WatchKeyFlight());
@@ -154,6 +158,15 @@ TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
     start.KeepAsPng("motion_key_start");
     middle.KeepAsPng("motion_key_middle");
     end.KeepAsPng("motion_key_end");
+    // Landed: the key's gold in the bar's first slot (the bar of 320 x 96
+    // is anchored at the bottom at x 352; the slot's centre at (112, 48)).
+    bool gold = false;
+    for (int dy = -30; dy <= 30 && !gold; dy += 2)
+        for (int dx = -30; dx <= 30 && !gold; dx += 2) {
+            auto p = end.AtDesign(352 + 112 + dx, 672 + 48 + dy);
+            gold = p[0] > 150 && p[1] > 110 && p[2] < 110;
+        }
+    EXPECT_TRUE(gold) << "no key picture in the bar's first slot";
 }
 
 TEST(Motion, ALevelChangeDropsAFlightAndTheNextFliesNormally)
