@@ -1,8 +1,10 @@
 #include "minigames/LensRays.h"
 
+#include "app/ParseUtils.h"
 #include "app/Random.h"
 
 #include <cmath>
+#include <cstdint>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -43,8 +45,8 @@ int ReadInt(const std::string& item)
 
 float Distance(LensPoint a, LensPoint b)
 {
-    const float dx = float(a.x - b.x), dy = float(a.y - b.y);
-    return std::sqrt(dx * dx + dy * dy);
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
+    return float(std::sqrt(dx * dx + dy * dy));
 }
 
 } // namespace
@@ -98,29 +100,34 @@ bool Crosses(LensPoint a, LensPoint b, LensPoint p, float radius)
 {
     const float dPA = Distance(p, a), dPB = Distance(p, b), dAB = Distance(a, b);
     float d = 0.0f;
-    if (dAB == 0.0f)
+    if (dAB == 0.0f) {
         d = dPA;
-    else if (std::sqrt(dAB * dAB + dPB * dPB) <= dPA)
+    } else if (std::sqrt(dAB * dAB + dPB * dPB) <= dPA) {
         d = dPB;
-    else if (std::sqrt(dPA * dPA + dAB * dAB) <= dPB)
+    } else if (std::sqrt(dPA * dPA + dAB * dAB) <= dPB) {
         d = dPA;
-    else
-        d = std::fabs(float(b.y - a.y) * float(p.x - a.x) - float(b.x - a.x) * float(p.y - a.y))
-            / std::sqrt(float(b.y - a.y) * float(b.y - a.y) + float(a.x - b.x) * float(a.x - b.x));
+    } else {
+        const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
+        d = float(std::fabs(aby * (double(p.x) - a.x) - abx * (double(p.y) - a.y)) / std::sqrt(aby * aby + abx * abx));
+    }
     return d <= radius;
 }
 
 bool Shuffle(std::vector<LensPoint>& points, const LensMargins& margins, int k, Random& random)
 {
-    const int width = 1024 - int(std::trunc(margins.right + float(2 * k) + margins.left));
-    const int height = 768 - int(std::trunc(margins.bottom + float(2 * k) + margins.top));
+    // Margins from data may be far out of range: every sum is taken in
+    // 64 bits and brought back to the 32-bit range.
+    const int64_t width = 1024 - int64_t(NumberToInt(double(margins.right) + 2.0 * k + double(margins.left)));
+    const int64_t height = 768 - int64_t(NumberToInt(double(margins.bottom) + 2.0 * k + double(margins.top)));
     if (width <= 0 || height <= 0)
         return false;
-    const int left = int(std::trunc(margins.left + float(k)));
-    const int top = int(std::trunc(margins.top + float(k)));
+    const int64_t left = NumberToInt(double(margins.left) + k);
+    const int64_t top = NumberToInt(double(margins.top) + k);
+    const int w = int(std::min<int64_t>(width, INT32_MAX)), h = int(std::min<int64_t>(height, INT32_MAX));
     std::vector<bool> moved(points.size(), false);
     for (size_t j = 0; j < points.size(); ++j) {
-        const LensPoint to { random.Below(width) + left, random.Below(height) + top };
+        const int x = NumberToInt(double(random.Below(w) + left));
+        const LensPoint to { x, NumberToInt(double(random.Below(h) + top)) };
         const LensPoint from = points[j];
         for (size_t i = j; i < points.size(); ++i)
             if (!moved[i] && points[i] == from) {
@@ -163,7 +170,7 @@ void LensRound::Build(const std::vector<LensPoint>& rayPoints, const std::vector
     for (const LensPoint& point : rayPoints) {
         int found = -1;
         for (size_t i = 0; i < movable.size() && found < 0; ++i)
-            if (std::abs(movable[i].x - point.x) < 1 && std::abs(movable[i].y - point.y) < 1)
+            if (movable[i] == point)
                 found = int(i);
         if (found < 0) {
             found = int(movable.size());

@@ -1,6 +1,7 @@
 #include "minigames/MGRaysropes.h"
 
 #include "app/PakFile.h"
+#include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
 #include "minigames/MiniGameManager.h"
@@ -294,10 +295,10 @@ void MGRaysropes::LayoutRay(size_t ray, LensPoint a, LensPoint b)
     if (ray >= rayItems_.size())
         return;
     MGPuzzleItem& item = *rayItems_[ray];
-    const float angle = float(std::atan2(double(a.x - b.x), double(b.y - a.y))) / float(M_PI / 180.0);
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
+    const float angle = float(std::atan2(dx, -dy)) / float(M_PI / 180.0);
     item.SetPosition(-1, float(a.x), float(a.y), 0);
-    const float dx = float(a.x - b.x), dy = float(a.y - b.y);
-    const int length = int(std::trunc(std::sqrt(dx * dx + dy * dy) + 1.0f));
+    const int length = NumberToInt(std::trunc(float(std::sqrt(dx * dx + dy * dy)) + 1.0f));
     if (Node* node = item.GetNode()) {
         const int width = node->regionWidth > 0 ? node->regionWidth : node->GetWidth();
         if ((node->entity.surface || node->entity.animation) && width > 0 && length > 0) {
@@ -448,8 +449,9 @@ bool MGRaysropes::CanDrag(Node* node)
 void MGRaysropes::BeginDrag(Node* node, int x, int y)
 {
     MiniGame::BeginDrag(node, x, y);
-    drag.SetArea(int(margins_.left), int(margins_.top), int(1024.0f - (margins_.left + margins_.right)),
-        int(768.0f - (margins_.top + margins_.bottom)));
+    drag.SetArea(NumberToInt(margins_.left), NumberToInt(margins_.top),
+        NumberToInt(1024.0 - (double(margins_.left) + margins_.right)),
+        NumberToInt(768.0 - (double(margins_.top) + margins_.bottom)));
     drag.directions = 0xf;
     dragging_ = true;
     if (SoundManager* sound = SoundManager::Peek())
