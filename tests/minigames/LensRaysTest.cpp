@@ -117,6 +117,18 @@ TEST(LensRays, TheShuffleKeepsSharedPointsSharedInsideTheMargins)
     EXPECT_FALSE(lensrays::Shuffle(points, { 0, 500, 0, 500 }, 12, random));
     EXPECT_FALSE(lensrays::Shuffle(points, { 400, 0, 368, 0 }, 0, random));
     EXPECT_EQ(points, solution);
+    // Margins far out of range: no room, or room clamped, never an overflow.
+    EXPECT_FALSE(lensrays::Shuffle(points, { 1e30f, 1e30f, 1e30f, 1e30f }, 0, random));
+    ASSERT_TRUE(lensrays::Shuffle(points, { -1e30f, -1e30f, -1e30f, -1e30f }, 0, random));
+    EXPECT_EQ(LensRound::LensCount(points), LensRound::LensCount(solution));
+}
+
+TEST(LensRays, PointsAtTheEndsOfTheIntegerRangeStillMeasure)
+{
+    const LensPoint low { -2147483647 - 1, -2147483647 - 1 }, high { 2147483647, 2147483647 };
+    EXPECT_FALSE(lensrays::Crosses(low, low, high, 1000.0f));
+    EXPECT_TRUE(lensrays::Crosses(low, high, { 0, 0 }, 1.0f));
+    EXPECT_FALSE(lensrays::Crosses({ low.x, 0 }, { high.x, 0 }, { 0, 5000 }, 10.0f));
 }
 
 TEST(LensRays, ADrawThatMergesLensesOrSolvesTheRoundIsDrawnAgain)
