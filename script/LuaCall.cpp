@@ -16,10 +16,10 @@ lua_State* HostState()
     return host ? host->GetState() : nullptr;
 }
 
-void ReportError(const std::string& text)
+void ReportError(const std::string& text, bool takeLuaMessage = true)
 {
     if (LuaManager* host = LuaManager::Peek())
-        host->ReportError(text);
+        host->ReportError(text, takeLuaMessage);
 }
 
 // Pushes the global without metamethods: a script cannot make the lookup
@@ -141,7 +141,7 @@ bool LuaCall::RunStage()
         ReportError("Lua effects: effect script function run error. " + functionId_);
         lua_settop(state, base);
         stage_ = 0;
-        End();
+        Finish();
         return false;
     }
     bool numeric = lua_isnumber(state, -1) != 0;
@@ -155,9 +155,11 @@ bool LuaCall::RunStage()
             End();
         return true;
     }
-    ReportError("Lua effects: effect script function returns wrong (non-numeric) value. " + functionId_);
+    // Nothing of this call is left on the stack: a string there belongs
+    // to the caller.
+    ReportError("Lua effects: effect script function returns wrong (non-numeric) value. " + functionId_, false);
     stage_ = 0;
-    End();
+    Finish();
     return false;
 }
 

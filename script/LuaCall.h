@@ -50,7 +50,7 @@ public:
         functionId_ = id;
         return true;
     }
-    bool SetSourceId(const std::string& id)
+    virtual bool SetSourceId(const std::string& id)
     {
         sourceId_ = id;
         return true;
@@ -75,6 +75,12 @@ public:
     virtual bool IsFinished() const { return stage_ == 0; }
     // Ends the effect: its last call when it is still due.
     virtual void Stop();
+    // The last call when still due; a routine also drops its primitives.
+    virtual void Finish() { End(); }
+    // Whether the effect acts on nodes of the level's map.
+    virtual bool TouchesLevel() const { return false; }
+    // Puts the effect's objects back as they were when it started.
+    virtual void RestoreObjectStates() { }
     // Pushes a table of the effect's object names (keys 1, 2, ...); the
     // number of results (none without objects).
     virtual int PushObjectNames(lua_State* state) const;

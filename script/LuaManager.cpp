@@ -9,8 +9,15 @@
 #include "app/VarDB.h"
 #include "scene/GameBoard.h"
 #include "script/LuaCall.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/render/Render.h"
 #include "script/LuaCommand.h"
+#include "script/LuaObjectCommands.h"
+#include "script/LuaRoutine.h"
 #include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
 
 #include <lua.hpp>
 
@@ -145,6 +152,44 @@ int HostGetObjects(lua_State* state)
     }
 }
 
+// The host function of the primitive globals: the primitive's name is the
+// one upvalue; argument 1 is the effect id, the last argument the table of
+// attributes.
+int HostPrimitive(lua_State* state)
+{
+    try {
+        size_t length = 0;
+        const char* name = lua_tolstring(state, lua_upvalueindex(1), &length);
+        LuaManager* host = LuaManager::Peek();
+        if (!host || !name)
+            return 0;
+        const std::string id(name, length);
+        const int effectId = host->GetEffectIdArg(id);
+        if (effectId < 0)
+            return 0;
+        // Held across the call: the table walk cannot end the routine, but
+        // nothing is left to chance.
+        std::shared_ptr<LuaRoutine> routine = std::dynamic_pointer_cast<LuaRoutine>(host->FindRoutine(effectId));
+        if (!routine)
+            return 0;
+        const int last = lua_gettop(state);
+        if (last < 2 || lua_type(state, last) != LUA_TTABLE) {
+            LogWarning("Effect: attribute table expected as the last parameter - ignored. Effect ID = " + id);
+            return 0;
+        }
+        return routine->CreatePrimitive(id, state, last);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The window of that name when it is built from a map, else null.
+WidgetBaseMap* MapWindow(const std::string& name)
+{
+    WidgetManager* windows = name.empty() ? nullptr : WidgetManager::Peek();
+    return windows ? dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)) : nullptr;
+}
+
 void SetField(lua_State* state, int table, const char* name)
 {
     lua_pushstring(state, name);
@@ -276,6 +321,13 @@ void LuaManager::init()
         return;
     }
     OpenSandbox();
+    for (const std::string& name : PrimitiveNames()) {
+        lua_pushlstring(state_, name.data(), name.size());
+        lua_pushlstring(state_, name.data(), name.size());
+        lua_pushcclosure(state_, HostPrimitive, 1);
+        lua_rawset(state_, LUA_GLOBALSINDEX);
+    }
+    RegisterObjectCommands(*this);
     RegisterHostFunction("getObjects", HostGetObjects);
     LoadScripts(ScriptsFolder());
     listChanged_ = false;
@@ -421,11 +473,11 @@ bool LuaManager::CallEventHandler(const std::string& event, const std::string& o
     return true;
 }
 
-void LuaManager::ReportError(const std::string& text)
+void LuaManager::ReportError(const std::string& text, bool takeLuaMessage)
 {
     std::string message = text;
     LogWarning(text);
-    if (state_ && lua_gettop(state_) > 0 && lua_type(state_, -1) == LUA_TSTRING) {
+    if (takeLuaMessage && state_ && lua_gettop(state_) > 0 && lua_type(state_, -1) == LUA_TSTRING) {
         size_t length = 0;
         const char* detail = lua_tolstring(state_, -1, &length);
         std::string luaMessage(detail, length);
@@ -440,7 +492,7 @@ void LuaManager::ReportError(const std::string& text)
 
 std::shared_ptr<LuaCall> LuaManager::CreateRoutineFromXml(const tinyxml2::XMLElement* element, int kind)
 {
-    auto routine = std::make_shared<LuaCall>(kind);
+    auto routine = std::make_shared<LuaRoutine>(kind);
     if (!routine->ParseXml(element))
         return nullptr;
     return routine;
@@ -505,9 +557,19 @@ void LuaManager::Update(bool skipAllowed)
 {
     if (running_.empty())
         return;
+    // The game is held while paused (a menu shown pauses it too) and
+    // before it has started.
     GameBoard* board = GameBoard::Peek();
-    bool held = board && board->IsPaused();
-    if (held)
+    const bool held = board && (board->IsPaused() || !board->gameStarted);
+    CEngineLib* engine = CEngineLib::Peek();
+    const double seconds = engine && engine->render ? engine->render->GetFrameDelta() / 1000.0 : 0.0;
+    const bool click = engine && engine->input && engine->input->mouse[EngineMouse::Left].pressed;
+    Step(seconds, skipAllowed && click, held);
+}
+
+void LuaManager::Step(double seconds, bool skip, bool held)
+{
+    if (running_.empty())
         return;
     updating_ = true;
     listChanged_ = false;
@@ -517,9 +579,17 @@ void LuaManager::Update(bool skipAllowed)
     for (const auto& entry : running_)
         snapshot.push_back(entry.second);
     for (const std::shared_ptr<LuaCall>& effect : snapshot) {
-        if (!IsEffectRunning(effect->GetEffectId()))
+        auto entry = running_.find(effect->GetEffectId());
+        if (entry == running_.end() || entry->second != effect)
             continue;
-        effect->Step(0.0, skipAllowed);
+        // While the game is held only the effects of windows that run then
+        // (the pause menu, the extras) go on.
+        if (held) {
+            WidgetBaseMap* window = MapWindow(effect->GetOwnerWindow());
+            if (!window || !window->menuFlag)
+                continue;
+        }
+        effect->Step(seconds, skip);
         if (listChanged_) {
             listChanged_ = false;
             break;
@@ -532,10 +602,16 @@ void LuaManager::Update(bool skipAllowed)
         StopRoutine(effect);
 }
 
+std::shared_ptr<LuaCall> LuaManager::FindRoutine(int effectId) const
+{
+    auto found = running_.find(effectId);
+    return found == running_.end() ? nullptr : found->second;
+}
+
 std::shared_ptr<LuaCall> LuaManager::CreateRoutine(const std::string& functionId, const std::string& sourceId,
     const std::map<std::string, std::string>& args)
 {
-    auto routine = std::make_shared<LuaCall>(1);
+    auto routine = std::make_shared<LuaRoutine>(1);
     routine->SetFunctionId(functionId);
     routine->SetSourceId(sourceId);
     routine->SetArgs(args);
@@ -555,12 +631,23 @@ void LuaManager::StopMatching(const std::function<bool(const LuaCall&)>& match)
 
 void LuaManager::StopGameRoutines()
 {
-    StopMatching([](const LuaCall& routine) { return routine.GetOwnerWindow().empty(); });
+    // A window's effect that found level nodes through the window's
+    // fallback ends with the level too: the nodes are about to go.
+    StopMatching([](const LuaCall& routine) { return routine.GetOwnerWindow().empty() || routine.TouchesLevel(); });
 }
 
 void LuaManager::StopWidgetRoutines(const std::string& window)
 {
-    StopMatching([&window](const LuaCall& routine) { return routine.GetOwnerWindow() == window; });
+    if (window.empty())
+        return;
+    std::vector<std::shared_ptr<LuaCall>> pending;
+    for (const auto& entry : running_)
+        if (entry.second->GetOwnerWindow() == window)
+            pending.push_back(entry.second);
+    for (const std::shared_ptr<LuaCall>& routine : pending)
+        routine->RestoreObjectStates();
+    for (const std::shared_ptr<LuaCall>& routine : pending)
+        StopRoutine(routine);
 }
 
 void LuaManager::StopAllWidgetRoutines()

@@ -79,8 +79,9 @@ public:
     bool RaiseEvent(const std::string& object, const std::string& event) { return CallEventHandler(event, object); }
 
     // Logs text as a warning, with Lua's message when one is on top of the
-    // stack (taken off); while cheats are on, also queued for a message box.
-    void ReportError(const std::string& text);
+    // stack (taken off) unless takeLuaMessage is clear; while cheats are
+    // on, also queued for a message box.
+    void ReportError(const std::string& text, bool takeLuaMessage = true);
 
     // A script call read from a task list's "effect" (kind 1) or "run"
     // (kind 2) element; empty when the element is not valid.
@@ -95,8 +96,9 @@ public:
     // An effect made by the game (a flight, a window): valid, of kind 1.
     std::shared_ptr<LuaCall> CreateRoutine(const std::string& functionId, const std::string& sourceId,
         const std::map<std::string, std::string>& args);
-    // Stops the effects that no window owns (a game being loaded), those
-    // of one window, or those of every window.
+    // Stops the effects that no window owns or that act on level nodes (a
+    // game being loaded, without putting anything back), those of one
+    // window (its objects put back first), or those of every window.
     void StopGameRoutines();
     void StopWidgetRoutines(const std::string& window);
     void StopAllWidgetRoutines();
@@ -113,9 +115,16 @@ public:
     // running effect's objects.
     int PushEffectObjects(lua_State* state);
 
-    // The per-frame step of the running effects (they wait while the game
-    // is paused); skipAllowed: no window took the mouse this frame.
+    // The per-frame step of the running effects with the engine's frame
+    // time; skipAllowed: no window took the mouse this frame, so a left
+    // click may skip a stage.
     void Update(bool skipAllowed);
+    // The step itself: seconds of the frame, whether a click asks for a
+    // skip, whether the game is held (then only the effects of windows
+    // marked to run in menus go on).
+    void Step(double seconds, bool skip, bool held);
+    // The running effect of that id, or null.
+    std::shared_ptr<LuaCall> FindRoutine(int effectId) const;
 
 private:
     void OpenSandbox();

@@ -3,7 +3,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QUStandInCommands.h"
 #include "quest/QUTask.h"
-#include "script/LuaCall.h"
+#include "script/LuaRoutine.h"
 #include "script/LuaManager.h"
 #include "script/LuaQuestCommands.h"
 
@@ -33,7 +33,7 @@ void InstallTaskScriptCalls()
 {
     TaskScripts().createCall = [](const tinyxml2::XMLElement& element,
                                    int mode) -> std::shared_ptr<TaskScriptCall> {
-        auto call = std::make_shared<LuaCall>(mode);
+        auto call = std::make_shared<LuaRoutine>(mode);
         if (!call->ParseXml(&element))
             return nullptr;
         return std::make_shared<HostScriptCall>(std::move(call));

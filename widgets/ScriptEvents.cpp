@@ -1,6 +1,7 @@
 #include "widgets/ScriptEvents.h"
 
 #include "script/LuaManager.h"
+#include "widgets/WidgetBase.h"
 
 void RaiseWidgetEvent(const std::string& object, const std::string& event)
 {
@@ -8,8 +9,10 @@ void RaiseWidgetEvent(const std::string& object, const std::string& event)
         lua->RaiseEvent(object, event);
 }
 
-void StopWidgetRoutines(WidgetBase* /*window*/)
+void StopWidgetRoutines(WidgetBase* window)
 {
-    // Routines are not bound to windows yet: nothing runs on a window's
-    // behalf.
+    if (!window)
+        return;
+    if (LuaManager* lua = LuaManager::Peek())
+        lua->StopWidgetRoutines(window->name);
 }

@@ -7,6 +7,6 @@ class WidgetBase;
 // The windows' one way to the script host: raising an event calls the
 // script function object + "_on" + event when the scripts define one.
 void RaiseWidgetEvent(const std::string& object, const std::string& event);
-// Stops the script routines bound to the window (before it hides or is
-// deleted).
+// Stops the script routines bound to the window (before it hides, reloads
+// or is deleted), their objects put back as they were when they started.
 void StopWidgetRoutines(WidgetBase* window);

@@ -1,6 +1,10 @@
 // The script host: loading the script files, the sandbox, event handlers,
 // script calls and effects, the command registry and the reload.
 #include "script/LuaCall.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "script/LuaManager.h"
 #include "tests/script/LuaTestSupport.h"
 
@@ -194,6 +198,11 @@ TEST_F(LuaFixture, EffectsRunInStagesUntilTheyReturnZero)
         "function objects(id, args, stage) names = getObjects(id) return 0 end");
     Start();
     LuaManager* host = LuaManager::Instance();
+    // The level's nodes the effects name.
+    LMap map;
+    for (const char* name : { "a", "b", "c" })
+        map.AddNode(new Node(name));
+    QUItemManager::Instance()->gameMap = &map;
 
     auto effect = Parse("<effect id=\"fx\" sourceID=\"any\" object=\"a, b\" widget=\"w\"/>", 1);
     int id = LuaManager::NextEffectId();
@@ -221,6 +230,9 @@ TEST_F(LuaFixture, EffectsRunInStagesUntilTheyReturnZero)
     EXPECT_EQ(CountWarnings("Lua effects: getObjects no effect id."), 1);
     EXPECT_EQ(CountWarnings("Lua effects: getObjects wrong effect id."), 2);
     EXPECT_EQ(Global("r1") + Global("r2") + Global("r3"), "nilnilnil");
+    host->StopGameRoutines();
+    QUItemManager::DeleteInstance();
+    QULevelManager::DeleteInstance();
 }
 
 TEST(LuaObjectNames, SeparatorRunsCountAsOne)
@@ -293,11 +305,11 @@ TEST_F(LuaFixture, EffectsAreStoppedByOwnerAndFoundByTheirIds)
                             "function probe() found = getObjects ~= nil end");
     Start();
     LuaManager* host = LuaManager::Instance();
-    auto game = host->CreateRoutine("fx", "any", {});
-    auto window = host->CreateRoutine("fx", "any", { { "a", "1" } });
+    auto game = host->CreateRoutine("fx", "", {});
+    auto window = host->CreateRoutine("fx", "", { { "a", "1" } });
     window->SetOwnerWindow("Pause");
-    ASSERT_TRUE(host->RunRoutine("x", false, game));
-    ASSERT_TRUE(host->RunRoutine("x", false, window));
+    ASSERT_TRUE(host->RunRoutine("x", true, game));
+    ASSERT_TRUE(host->RunRoutine("x", true, window));
     const int gameId = game->GetEffectId();
     const int windowId = window->GetEffectId();
 
