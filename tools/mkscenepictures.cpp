@@ -159,13 +159,24 @@ Canvas Key()
     return c;
 }
 
+// The chest's box; its lid is a picture of its own (the lid lifts off when
+// the chest opens). The box's dark inside shows above the iron band.
 Canvas Chest()
 {
     Canvas c(160, 110);
     c.RoundRect(4, 30, 156, 108, 6, Rgb(120, 74, 40));
-    c.RoundRect(0, 8, 160, 44, 18, Rgb(140, 88, 48));
+    c.Rect(10, 30, 150, 40, Rgb(46, 28, 16));
     c.Rect(0, 40, 160, 48, Rgb(90, 90, 100));
     c.Rect(72, 40, 88, 70, Rgb(200, 180, 90));
+    return c;
+}
+
+// The chest's rounded lid, drawn over the box's top (y 8 to 44 of it).
+Canvas ChestLid()
+{
+    Canvas c(160, 36);
+    c.RoundRect(0, 0, 160, 36, 18, Rgb(140, 88, 48));
+    c.Rect(0, 32, 160, 36, Rgb(90, 90, 100));
     return c;
 }
 
@@ -331,6 +342,7 @@ int main(int argc, char** argv)
     ok &= Write(InSlot(key.Shrunk(2)), scene1, "key_mini.png");
     ok &= Write(key.Shrunk(2), scene1, "key_fly.png");
     ok &= Write(Chest(), scene1, "chest.png");
+    ok &= Write(ChestLid(), scene1, "chest_lid.png");
     ok &= Write(Door(), scene1, "door.png");
 
     // The room shows one picture in each format the game reads.

@@ -40,6 +40,61 @@ function finish_quest(id, args, stage)
   return 0
 end
 
+-- The chest's lid, once the fifteen puzzle has unlocked the chest: the
+-- chest's "open" click runs this effect on the node t_ChestLid. The lid
+-- lifts by args.lift pixels, grows a little and fades out over 800 ms,
+-- then the effect waits 200 ms, hides the lid for good (kept in the saved
+-- game), turns the chest to "opened" and runs that state's tasks, which
+-- open its close-up.
+function openChestLid(id, args, stage)
+  if stage == 1 then
+    eMove(id, {shift_x = 0, shift_y = args.lift, time = 800})
+    eScale(id, {start = 100, finish = 125, time = 800})
+    eFade(id, {start = 255, finish = 0, time = 800})
+    return 2
+  elseif stage == 2 then
+    eWait(id, {time = 200})
+    return 3
+  elseif stage == 3 then
+    print("Demo script: the chest's lid is off")
+    setVisible("t_ChestLid", false)
+    setClickState("Chest", "opened")
+    runItemTask("Chest", "opened")
+    return 0
+  end
+  return 0
+end
+
+-- The ornament of the "decor" window sways while the window shows: an
+-- effect owned by the window, which puts the ornament back upright when the
+-- window hides. Started once per show (a show while it runs starts none).
+decorSwaying = false
+
+function decor_onShow()
+  if not decorSwaying then
+    runEffect("swayOrnament", "decor", "Ornament", {angle = "6", time = "1500"})
+  end
+end
+
+function swayOrnament(id, args, stage)
+  if stage == 0 then
+    decorSwaying = false
+    return 0
+  end
+  decorSwaying = true
+  local angle = tonumber(args.angle)
+  if stage == 1 then
+    eRotate(id, {start = 0, finish = angle, time = args.time / 2})
+    return 2
+  elseif stage == 2 then
+    eRotate(id, {start = angle, finish = -angle, time = args.time})
+    return 3
+  else
+    eRotate(id, {start = -angle, finish = angle, time = args.time})
+    return 2
+  end
+end
+
 start_drop = start_quest
 fly_drop = fly_quest
 finish_drop = finish_quest

@@ -49,10 +49,10 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
     const int okAt = opened + 30;
     const int closedAt = okAt + 40;
     e2e::Game game;
-    // The chest's lock (the fifteen puzzle) is open already.
+    // The chest's lock (the fifteen puzzle) is open and its lid off already.
     game.At(e2e::GameFrame(1), [](e2e::Pass&) {
         if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
-            chest->SetClickState("open");
+            chest->SetClickState("opened");
     });
     game.At(e2e::GameFrame(kSceneShown - 1), e2e::Capture("before"));
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest

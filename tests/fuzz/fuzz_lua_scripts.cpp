@@ -1,5 +1,6 @@
 // Runs arbitrary bytes as a script file of the script host, then calls every
-// global function with arbitrary arguments and raises a few events. The
+// global function with arbitrary arguments, steps the effects the script
+// started for a few frames and raises a few events. The
 // host must neither crash nor let an error escape a protected call.
 // Instructions and memory are bounded per input so that endless loops and
 // huge strings end as script errors.
@@ -158,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lua_pcall(state, lua_gettop(state) - base - 1, 0, 0);
             lua_settop(state, base);
         }
+    }
+    // The effects the script started run a few frames, one with a click.
+    for (int frame = 0; frame < 4; ++frame) {
+        instructionsLeft = kInstructionBudget;
+        host->Step(frame == 0 ? 0.0 : 0.05 * frame, frame == 2, false);
     }
     instructionsLeft = kInstructionBudget;
     host->RaiseEvent("Inventory", "Show");
