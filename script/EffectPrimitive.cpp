@@ -54,7 +54,7 @@ bool ResolveRoutineObjects(std::vector<RoutineObject>& list, const std::string& 
         }
         if (!node) {
             if (LuaManager* host = LuaManager::Peek())
-                host->ReportError("Lua effects: can not find object " + name);
+                host->ReportError("Lua effects: can not find object " + name, false);
             else
                 LogWarning("Lua effects: can not find object " + name);
             return false;

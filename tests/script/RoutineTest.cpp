@@ -370,6 +370,26 @@ TEST_F(RoutineTest, AStageThatStopsItsOwnRoutineIsSafe)
     EXPECT_FALSE(LuaManager::Instance()->IsEffectRunning(id + 1));
 }
 
+TEST_F(RoutineTest, ARoutinesReportsLeaveTheCallersStackAlone)
+{
+    // A command called with a text starts a routine that answers a table:
+    // the report must not take the caller's text for Lua's message.
+    Write("scripts/fx.lua", "function fx(id, args, stage) return {} end");
+    Start();
+    auto starter = std::make_unique<luatest::TestCommand>("start", std::vector<int> { LuaCommand::kText });
+    starter->action = [this](const LuaCommandCall&) {
+        LuaManager::Instance()->RunRoutine("x", true, Effect("fx", "a, nowhere"));
+        LuaManager::Instance()->RunRoutine("x", true, Effect("fx", "a"));
+        return 0;
+    };
+    LuaManager::Instance()->RegisterCommand(std::move(starter));
+    ASSERT_TRUE(Run("start('caller text') after = 1"));
+    EXPECT_EQ(CountWarnings("Lua effects: can not find object nowhere"), 1);
+    EXPECT_EQ(CountWarnings("Lua effects: effect script function returns wrong (non-numeric) value. fx"), 1);
+    EXPECT_EQ(CountWarnings("caller text"), 0);
+    EXPECT_EQ(Global("after"), "1");
+}
+
 TEST_F(RoutineTest, AWindowPutsItsRoutinesObjectsBackAndTheLevelEndsThoseOnLevelNodes)
 {
     Write("scripts/fx.lua", "function fx(id, args, stage) if stage > 0 then "
