@@ -512,6 +512,7 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         for (auto& [setId, groups] : sets)
             for (auto& [name, group] : groups) {
                 group.found = false;
+                group.count = group.items.empty() ? 1 : int(group.items.size());
                 for (auto& [itemId, entry] : group.items)
                     entry.found = false;
             }
@@ -572,18 +573,7 @@ void QUItemManager::FindAllItems()
     }
     // Find-the-pieces: every unfound entry of the current set whose node is
     // shown is found.
-    auto level = hoGroups.find(levels->currentLevelId);
-    if (level == hoGroups.end())
-        return;
-    auto set = level->second.find(hoGroupSetID);
-    if (set == level->second.end())
-        return;
-    std::vector<std::string> unfound;
-    for (const auto& [name, group] : set->second)
-        for (const auto& [itemId, entry] : group.items)
-            if (!entry.found)
-                unfound.push_back(itemId);
-    for (const std::string& itemId : unfound) {
+    for (const std::string& itemId : CollectHOItems(-1, "", false)) {
         Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
         if (!node || !node->visible || !node->registered)
             continue;
@@ -594,6 +584,7 @@ void QUItemManager::FindAllItems()
                 item->changed = true;
             }
             node->SetVisible(false);
+            RebuildHOList();
         }
     }
 }

@@ -515,42 +515,6 @@ void QUItemManager::ClickItem(const std::string& itemId)
     clickUnanswered = false;
 }
 
-int QUItemManager::MarkHOItemFound(const std::string& itemId, const std::string& levelId)
-{
-    auto level = hoGroups.find(levelId.empty() ? levels->currentLevelId : levelId);
-    if (level == hoGroups.end())
-        return 0;
-    auto set = level->second.find(hoGroupSetID);
-    if (set == level->second.end())
-        return 0;
-    for (auto& [name, group] : set->second) {
-        auto entry = group.items.find(itemId);
-        if (entry == group.items.end() || entry->second.found)
-            continue;
-        entry->second.found = true;
-        bool all = true;
-        for (const auto& [id, other] : group.items)
-            all = all && other.found;
-        group.found = all;
-        return entry->second.inventory ? 2 : 1;
-    }
-    return 0;
-}
-
-int QUItemManager::CountUnfoundHOGroups()
-{
-    auto level = hoGroups.find(levels->currentLevelId);
-    if (level == hoGroups.end())
-        return 0;
-    auto set = level->second.find(hoGroupSetID);
-    if (set == level->second.end())
-        return 0;
-    int unfound = 0;
-    for (const auto& [name, group] : set->second)
-        unfound += group.found ? 0 : 1;
-    return unfound;
-}
-
 bool QUItemManager::SourceAllows(const std::string& source, const std::string& inHand)
 {
     if (source == inHand || source == "anyitemorclear")
@@ -885,6 +849,7 @@ void QUItemManager::ItemFound(const QUTask& task)
     const int result = MarkHOItemFound(task.destID, "");
     if (result == 0)
         return;
+    RebuildHOList();
     Node* node = gameMap ? gameMap->GetNode(task.destID) : nullptr;
     if (node) {
         saveRequested = true;

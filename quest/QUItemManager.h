@@ -56,6 +56,18 @@ struct HOItemGroup {
 // Level id -> group-set id -> group name -> group.
 using HOGroupSets = std::map<std::string, std::map<std::string, HOItemGroup>>;
 
+// One entry of the hidden-object list of the current scene, which the item
+// bars show: a group of the current set, in the set's order.
+struct HOListEntry {
+    std::string id;
+    // The group's text, with " (" + count + ")" for a group with members
+    // and some left.
+    std::wstring text;
+    bool counted = false;
+    bool inventory = false;
+    bool found = false;
+};
+
 // The hub of quest logic: every quest item and counter of every level (read
 // from the levels' item and counters files), the hidden-object groups, the
 // effect table, clicks on scene items, the task runner with its effect
@@ -200,12 +212,30 @@ public:
     // Sends the item flying to the inventory: kind 200 from the cursor (a
     // drop), any other from the item's node. True when a flight started.
     bool FlyItemToInventory(const std::string& itemId, int kind);
-    // Marks an unfound entry of the current group set found: 0 when the
-    // item is no unfound entry, 1 found, 2 found and it goes to the
-    // inventory. An empty level id is the current level.
-    int MarkHOItemFound(const std::string& itemId, const std::string& levelId);
+    // ---- Hidden-object progress (quest/QUHOProgress.cpp). The game type
+    // chooses the set: -1 the current set, 0 or 1 the current player's
+    // normal or extra set (the current set without a player). An empty
+    // level id is the current level. An entry is a group without members
+    // or one member of a group with members.
+    // Marks an unfound entry found: 0 when it is none, 1 found, 2 found and
+    // it goes to the inventory. A group's own name finds the group at once.
+    int MarkHOItemFound(const std::string& itemId, const std::string& levelId, int gameType = -1);
+    // Every group and member of the set back to unfound.
+    bool ResetHOGroups(int gameType, const std::string& levelId);
+    // The entries whose found flag equals found, in the set's order.
+    std::vector<std::string> CollectHOItems(int gameType, const std::string& levelId, bool found) const;
     // The groups of the current set of the current level not yet found.
     int CountUnfoundHOGroups();
+    // The list the item bars show, from the current level's current set.
+    void RebuildHOList();
+    // The scene nodes of the level's other sets lose their clickable flag,
+    // those of the chosen set (empty: the current one) get it.
+    bool ApplyHOGroupSet(const std::string& levelId, const std::string& setId);
+    // The group of that name in the current level's current set, or null.
+    HOItemGroup* GetHOItemGroup(const std::string& groupName);
+    // A random unfound group without members, or unfound member whose node
+    // is shown on the scene; empty when there is none.
+    std::string GetRandomHintItem();
 
     // Runs a copy of the list in order: counter tasks through the counter
     // commands, effect tasks through RunEffectTask (with the source rule
@@ -257,11 +287,6 @@ public:
     // The player's file: the current player's save path, else the default
     // profile's; empty when neither has one.
     std::string PlayerSaveFile() const;
-    // Hidden-object groups of a level in the current set: every entry back
-    // to unfound, and the ids of the found ones.
-    void ResetLevelHOGroups(const std::string& levelId, int gameType);
-    std::vector<std::string> FoundHOItems(const std::string& levelId) const;
-
     // Restarts the game in mode "restart", "new" or "reset"; another word
     // is refused with a warning (false).
     bool RestartGame(const std::string& mode, const std::wstring& playerName);
@@ -321,6 +346,7 @@ public:
     HOGroupSets emptyGroupSets;
     std::map<std::string, HOGroupSets> hoGroups;
     std::string hoGroupSetID = "1";
+    std::vector<HOListEntry> hoList;
     std::vector<std::string> countersToDelete;
     std::string pendingHintTarget;
     std::set<std::string> soundsToRestore;
@@ -347,6 +373,10 @@ public:
     bool initialised = false;
 
 private:
+    // The group set of the game type for the level; null when missing.
+    std::map<std::string, HOItemGroup>* FindHOSet(int gameType, const std::string& levelId);
+    const std::map<std::string, HOItemGroup>* FindHOSet(int gameType, const std::string& levelId) const;
+
     // A level id no level list entry has: one warning per id.
     void WarnUnknownLevel(const std::string& levelId, const std::string& asker);
     std::set<std::string> warnedLevelIds_;

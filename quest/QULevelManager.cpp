@@ -209,11 +209,11 @@ bool QULevel::LoadState(const tinyxml2::XMLElement& element)
         gameMode = ParseLeadingInt(mode);
     completed = ParseLeadingInt(element.Attribute("Completed")) == 1;
     if (levelIsActive && quest) {
-        quest->ResetLevelHOGroups(id, gameType);
+        quest->ResetHOGroups(gameType, id);
         for (const tinyxml2::XMLElement* find = element.FirstChildElement("Find"); find;
              find = find->NextSiblingElement("Find"))
             if (const char* item = find->Attribute("itemID"))
-                quest->MarkHOItemFound(item, id);
+                quest->MarkHOItemFound(item, id, gameType);
     }
     if (const tinyxml2::XMLElement* exec = element.FirstChildElement("ExecTasks"))
         for (const tinyxml2::XMLElement* task = exec->FirstChildElement("Task"); task;
@@ -240,7 +240,7 @@ bool QULevel::SaveState(tinyxml2::XMLElement& element) const
     if (completed)
         element.SetAttribute("Completed", 1);
     if (quest)
-        for (const std::string& item : quest->FoundHOItems(id)) {
+        for (const std::string& item : quest->CollectHOItems(gameType, id, true)) {
             tinyxml2::XMLElement* find = element.InsertNewChildElement("Find");
             find->SetAttribute("itemID", item.c_str());
         }

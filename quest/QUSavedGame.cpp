@@ -678,6 +678,10 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
         masks->visible = false;
     if (player && !player->mHOItemGroupID.empty())
         hoGroupSetID = player->mHOItemGroupID;
+    if (gameMode != GameMode::Quest) {
+        ApplyHOGroupSet(levelId, hoGroupSetID);
+        RebuildHOList();
+    }
     return true;
 }
 
@@ -685,6 +689,7 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
 {
     allFindArmed = true;
     ResetActiveItem(false);
+    RebuildHOList();
     if (windows)
         windows->ResetForNewGame();
     // The level's puzzle starts; any other level stops a running one.
@@ -742,36 +747,3 @@ void QUItemManager::GoBackLevel()
     }
 }
 
-// ---------------------------------------------------------------------------
-// Hidden-object groups in the saved game
-
-void QUItemManager::ResetLevelHOGroups(const std::string& levelId, int /*gameType*/)
-{
-    auto level = hoGroups.find(levelId);
-    if (level == hoGroups.end())
-        return;
-    auto set = level->second.find(hoGroupSetID);
-    if (set == level->second.end())
-        return;
-    for (auto& [name, group] : set->second) {
-        group.found = false;
-        for (auto& [id, entry] : group.items)
-            entry.found = false;
-    }
-}
-
-std::vector<std::string> QUItemManager::FoundHOItems(const std::string& levelId) const
-{
-    std::vector<std::string> found;
-    auto level = hoGroups.find(levelId);
-    if (level == hoGroups.end())
-        return found;
-    auto set = level->second.find(hoGroupSetID);
-    if (set == level->second.end())
-        return found;
-    for (const auto& [name, group] : set->second)
-        for (const auto& [id, entry] : group.items)
-            if (entry.found)
-                found.push_back(id);
-    return found;
-}

@@ -10,6 +10,7 @@
 #include "scene/TextNode.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/WidgetFade.h"
+#include "widgets/WidgetHOItems.h"
 #include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetQuestHintDialog.h"
@@ -53,6 +54,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetQuestHintDialog>();
     if (name == "Inventory")
         return std::make_unique<WidgetMainInventory>();
+    if (name == "HOG")
+        return std::make_unique<WidgetHOItems>();
     if (name == "WindowScore")
         return std::make_unique<WidgetScoreDialog>();
     auto window = std::make_unique<WidgetBaseMap>();
