@@ -36,6 +36,7 @@
 #include "scene/ParticleNode.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/ButtonHint.h"
+#include "widgets/InGamePopups.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBaseMap.h"
@@ -294,11 +295,18 @@ void QUItemManager::Update()
         if (gameMode == GameMode::Hog)
             Score::Instance()->OnHOCompleted();
     }
-    if (foundPopupRequested) {
-        // The found-items popup comes with the item bars; without it the
-        // search ends at once.
+    if (foundPopupRequested && BaseInventory::FlyingItems().empty()) {
+        // The popup presents what was found, or the search ends at once.
         foundPopupRequested = false;
-        RunTasks(levels->GetLevelTasks("", "allFindExit"), false);
+        WidgetManager* manager = WidgetManager::Peek();
+        auto* popup = dynamic_cast<WidgetHOFindedItem*>(manager ? manager->FindWidget("WindowHOFindedItem") : nullptr);
+        if (foundItems.empty() || !popup) {
+            RunAllFindExitTasks();
+        } else {
+            popup->ShowFoundItem(foundItems);
+            popup->RequestShow(false);
+        }
+        foundItems.clear();
     }
     if (QULevel* level = levels->FindLevel(""); level && level->completed && !levels->completionHandled) {
         levels->completionHandled = true;

@@ -9,6 +9,7 @@
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "widgets/ButtonHint.h"
+#include "widgets/InGamePopups.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetHOItems.h"
 #include "widgets/WidgetMainInventory.h"
@@ -56,6 +57,16 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetMainInventory>();
     if (name == "HOG")
         return std::make_unique<WidgetHOItems>();
+    if (name == "WindowInformationMap")
+        return std::make_unique<WidgetInformationMap>();
+    if (name == "Minigame")
+        return std::make_unique<WidgetMiniGame>();
+    if (name == "WindowHOFindedItem")
+        return std::make_unique<WidgetHOFindedItem>();
+    if (name == "WindowMiniGameDialog")
+        return std::make_unique<WidgetMiniGameDialog>();
+    if (name == "Story")
+        return std::make_unique<WidgetButtonBackStory>();
     if (name == "WindowScore")
         return std::make_unique<WidgetScoreDialog>();
     auto window = std::make_unique<WidgetBaseMap>();
@@ -336,6 +347,8 @@ void Inventory::ResetForNewGame()
 {
     if (auto* bar = dynamic_cast<WidgetMainInventory*>(GetWidget("Inventory")))
         bar->ResetForGame();
+    if (auto* frame = dynamic_cast<WidgetMiniGame*>(GetWidget("Minigame")))
+        frame->LoadInfoMap();
     if (ButtonHint* hint = HintButton())
         hint->OnGameReset();
 }

@@ -1,0 +1,130 @@
+// The information map's placement, the minigame frame's info page, the
+// found-item picture's name, the skip dialog's answers and the story skip
+// button without a back level.
+#include "tests/widgets/HintAndTasksSupport.h"
+
+#include "engine/gui/GUIButton.h"
+#include "quest/QULevelManager.h"
+#include "scene/LMap.h"
+#include "widgets/InGamePopups.h"
+
+namespace {
+
+class InGamePopupsTest : public widgettest::HintAndTasksTest {
+protected:
+    void TearDown() override
+    {
+        MiniGame::SetSkipDialog(nullptr);
+        QULevelManager::DeleteInstance();
+        HintAndTasksTest::TearDown();
+    }
+    KTGUI::GUIButtonEx* Button(WidgetBaseMap& window, const std::string& name)
+    {
+        for (KTGUI::GUIElement* element : window.elements)
+            if (element->name == name)
+                return dynamic_cast<KTGUI::GUIButtonEx*>(element);
+        return nullptr;
+    }
+};
+
+TEST(FoundPictureName, FindGoesBeforeTheLastDotsExtension)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { "items/key.png", "items/key_find.png" },
+        { "items/key.jpeg", "items/key_find.jpeg" },
+        { "items/key", "items/key_find" },
+        { "k.x", "k_find.x" },
+        { "a", "a_find" },
+        { "", "_find" },
+        { "my.items/key", "my.items/key_find" },
+        { "res\\v1.2\\key", "res\\v1.2\\key_find" },
+    };
+    for (const auto& [file, expected] : cases)
+        EXPECT_EQ(FoundPictureName(file), expected) << file;
+}
+
+TEST(InformationMapPlacement, TheWindowFitsThePageAndItsCloseButtonAndIsCentred)
+{
+    // A 600 x 400 frame placed anywhere and a 40 x 30 close button.
+    InformationMapPlacement place = PlaceInformationMap({ { "MainFrame", 900.0f, 900.0f, 600, 400 } }, 40, 30);
+    EXPECT_TRUE(place.resized);
+    EXPECT_EQ(place.width, 640);
+    EXPECT_EQ(place.height, 400);
+    EXPECT_EQ(place.moveX, 192);
+    EXPECT_EQ(place.moveY, 184);
+    EXPECT_EQ(place.closeCentreX, 620);
+    EXPECT_EQ(place.closeCentreY, 15);
+    EXPECT_EQ(place.cameraX, 320);
+    EXPECT_EQ(place.cameraY, 200);
+
+    // Another picture reaching out of the frame widens the box around its
+    // position; an empty page keeps the window's size.
+    place = PlaceInformationMap({ { "MainFrame", 0, 0, 600, 400 }, { "stamp", 650.0f, 100.0f, 100, 40 } }, 40, 30);
+    EXPECT_EQ(place.width, 740);
+    EXPECT_FALSE(PlaceInformationMap({}, 0, 30).resized);
+}
+
+TEST_F(InGamePopupsTest, TheSkipDialogSaysYesOnlyThroughButtonYes)
+{
+    auto* dialog = Build<WidgetMiniGameDialog>("WindowMiniGameDialog",
+        "<control item_id=\"ButtonClose\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>"
+        "<control item_id=\"ButtonNo\" x=\"50\" y=\"10\" width=\"20\" height=\"20\"/>"
+        "<control item_id=\"ButtonYes\" x=\"90\" y=\"10\" width=\"20\" height=\"20\"/>");
+    ASSERT_NE(Button(*dialog, "ButtonYes"), nullptr);
+    MiniGameSkipDialog& skip = *dialog;
+    struct Case {
+        const char* how;
+        bool answer;
+    };
+    for (const Case& c : { Case { "ButtonClose", false }, Case { "ButtonNo", false }, Case { "Escape", false },
+             Case { "ButtonYes", true } }) {
+        dialog->answer = true;
+        skip.Prepare();
+        EXPECT_FALSE(skip.Answer()) << c.how;
+        EXPECT_EQ(Button(*dialog, "ButtonClose")->show, 0);
+        EXPECT_EQ(Button(*dialog, "ButtonYes")->show, 1);
+        skip.RequestShowDialog();
+        dialog->ShowNow();
+        EXPECT_TRUE(skip.IsDialogShown()) << c.how;
+        if (std::string(c.how) == "Escape") {
+            input.keys[EngineKey::Escape].pressed = 1;
+            Frame(*dialog, 10);
+            input.keys[EngineKey::Escape].pressed = 0;
+        } else {
+            dialog->OnControlClick(Button(*dialog, c.how), 0, 0, 0);
+        }
+        Frame(*dialog, 10);
+        EXPECT_EQ(skip.Answer(), c.answer) << c.how;
+        EXPECT_FALSE(skip.IsDialogShown()) << c.how;
+    }
+}
+
+TEST_F(InGamePopupsTest, AStoryLevelWithoutABackLevelNeverShowsTheSkipButton)
+{
+    QULevelManager::Instance()->currentLevelId = "letter";
+    auto* story = Build<WidgetButtonBackStory>("Story",
+        "<control item_id=\"ButtonSkipStory\" x=\"512\" y=\"384\" width=\"1024\" height=\"768\"/>");
+    EXPECT_FALSE(story->shown);
+    EXPECT_EQ(story->width, 1024);
+    EXPECT_EQ(story->height, 768);
+    EXPECT_NE(Button(*story, "ButtonSkipStory"), nullptr);
+}
+
+TEST_F(InGamePopupsTest, TheMinigameFrameReadsTheLevelsInfoPageAndDropsItWhenHidden)
+{
+    dir.Write("maps/MGinfo/MGTag.xml", "<map><nodes><node item_id=\"Help\" x=\"5\" y=\"5\"/></nodes></map>");
+    QULevelManager::Instance()->currentLevelId = "MGTag";
+    auto* frame = Build<WidgetMiniGame>("Minigame",
+        "<control item_id=\"ButtonInfo\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>");
+    EXPECT_EQ(frame->InfoMapPath(), dir.str() + "/maps/MGinfo/MGTag.xml");
+    frame->LoadInfoMap();
+    ASSERT_NE(frame->infoMap->GetNode("Help"), nullptr);
+    EXPECT_EQ(frame->infoMap->GetNode("Help")->layer, frame->layer) << "drawn inside the frame";
+
+    frame->HideNow();
+    EXPECT_EQ(frame->infoMap->GetNode("Help"), nullptr);
+    frame->ShowNow();
+    EXPECT_EQ(frame->infoMap->GetNode("Help"), nullptr) << "shown again without a reset: no page";
+}
+
+} // namespace
