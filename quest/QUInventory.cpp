@@ -73,9 +73,13 @@ InventoryEntry QUItemManager::FindInventoryItem(const std::string& itemId) const
 
 void QUItemManager::AddInventoryItem(const std::string& itemId, const ENG_Surface* picture)
 {
+    AddInventoryItem(itemId, SharedHandle(picture));
+}
+
+void QUItemManager::AddInventoryItem(const std::string& itemId, const std::shared_ptr<ENG_Surface>& shared)
+{
     if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty())
         return;
-    SurfacePtr shared = SharedHandle(picture);
     if (!shared)
         return;
     auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(itemId) : nullptr);

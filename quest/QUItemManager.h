@@ -134,6 +134,8 @@ public:
     // Adds to the secondary list; the picture must be one of the surface
     // cache, else nothing is added.
     void AddInventoryItem(const std::string& itemId, const ENG_Surface* picture);
+    // The same with a shared picture handle (none: nothing is added).
+    void AddInventoryItem(const std::string& itemId, const std::shared_ptr<ENG_Surface>& picture);
     // Adds to the primary list (the picture from the surface cache); true
     // when added.
     bool AddPrimaryInventoryItem(const std::string& itemId, const ENG_Surface* picture);

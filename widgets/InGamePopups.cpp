@@ -7,6 +7,7 @@
 #include "engine/gui/GUIButton.h"
 #include "menus/Document.h"
 #include "menus/UserPlayersManager.h"
+#include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ImageNode.h"
@@ -258,6 +259,13 @@ void WidgetMiniGame::LoadInfoMap()
 {
     if (folder.empty() && !mapFile.empty())
         LoadContent(mapFile);
+    // Only a minigame level has an info page; any other level would warn
+    // of a missing file at every entry.
+    QUItemManager* quest = QUItemManager::Peek();
+    if (!quest || quest->gameMode != GameMode::Mini) {
+        infoMap->Clear();
+        return;
+    }
     infoMap->Load(InfoMapPath(), nullptr, true);
     // The frame draws the page on its own layer, inside its viewport.
     for (Node* node : infoMap->AllNodes()) {

@@ -11,6 +11,7 @@
 #include "widgets/ButtonHint.h"
 #include "widgets/InGamePopups.h"
 #include "widgets/WidgetFade.h"
+#include "widgets/WidgetFROItems.h"
 #include "widgets/WidgetHOItems.h"
 #include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
@@ -57,6 +58,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetMainInventory>();
     if (name == "HOG")
         return std::make_unique<WidgetHOItems>();
+    if (name == "FROG")
+        return std::make_unique<WidgetFROItems>();
     if (name == "WindowInformationMap")
         return std::make_unique<WidgetInformationMap>();
     if (name == "Minigame")
@@ -346,6 +349,8 @@ void Inventory::CancelHintMode()
 void Inventory::ResetForNewGame()
 {
     if (auto* bar = dynamic_cast<WidgetMainInventory*>(GetWidget("Inventory")))
+        bar->ResetForGame();
+    if (auto* bar = dynamic_cast<WidgetFROItems*>(GetWidget("FROG")))
         bar->ResetForGame();
     if (auto* frame = dynamic_cast<WidgetMiniGame*>(GetWidget("Minigame")))
         frame->LoadInfoMap();

@@ -4,6 +4,7 @@
 #include "tests/widgets/HintAndTasksSupport.h"
 
 #include "engine/gui/GUIButton.h"
+#include "quest/GameModes.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"
 #include "widgets/InGamePopups.h"
@@ -117,6 +118,9 @@ TEST_F(InGamePopupsTest, TheMinigameFrameReadsTheLevelsInfoPageAndDropsItWhenHid
     auto* frame = Build<WidgetMiniGame>("Minigame",
         "<control item_id=\"ButtonInfo\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>");
     EXPECT_EQ(frame->InfoMapPath(), dir.str() + "/maps/MGinfo/MGTag.xml");
+    frame->LoadInfoMap();
+    EXPECT_EQ(frame->infoMap->GetNode("Help"), nullptr) << "read only for a minigame level";
+    quest->gameMode = GameMode::Mini;
     frame->LoadInfoMap();
     ASSERT_NE(frame->infoMap->GetNode("Help"), nullptr);
     EXPECT_EQ(frame->infoMap->GetNode("Help")->layer, frame->layer) << "drawn inside the frame";
