@@ -16,9 +16,11 @@
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ScriptEvents.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 
@@ -607,8 +609,24 @@ void WidgetMainInventory::OnSlotClick(KTGUI::GUIElement* element, int, int, int)
         return;
     const std::string id = element->name;
     QUItemManager* quest = QUItemManager::Peek();
-    if (quest && !quest->ClickInventoryItem(id) && quest->pendingTasks.empty())
+    WidgetManager* manager = WidgetManager::Peek();
+    auto* hint = dynamic_cast<ButtonHint*>(manager ? manager->FindWidget("Hint") : nullptr);
+    // A hidden-object group in the bar: the hint goes to its first piece
+    // not yet found.
+    if (quest && hint && hint->IsArmed())
+        if (HOItemGroup* group = quest->GetHOItemGroup(id))
+            for (const auto& [memberId, member] : group->items)
+                if (!member.found) {
+                    quest->SetHintTarget(memberId);
+                    hint->StartCharge(true);
+                    break;
+                }
+    if (quest && quest->ClickInventoryItem(id)) {
+        if (hint && !hint->IsCharging())
+            hint->StartCharge(true);
+    } else if (quest && quest->pendingTasks.empty()) {
         quest->SetActiveItem(id);
+    }
     slotClicked = true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <tinyxml2.h>
 #include "widgets/WidgetHOItems.h"
+#include "widgets/WidgetMainInventory.h"
 
 namespace {
 
@@ -230,6 +231,23 @@ TEST_F(HOItemsTest, FlightsAimAtTheEntrysTextAndCountedEntriesTakeTheirInstances
     EXPECT_TRUE(bar->GetItemRect("bell_1", rect));
     EXPECT_EQ(rect.right - rect.left, 2 * (200 / 4));
     EXPECT_FALSE(bar->GetItemRect("nothing", rect));
+}
+
+TEST_F(HOItemsTest, AnArmedHintOnAGroupInTheMainInventoryTargetsItsFirstPieceLeft)
+{
+    ButtonHint* hint = BuildHint();
+    auto* bar = Build<WidgetMainInventory>("Inventory",
+        "<control item_id=\"Slot\" x=\"40\" y=\"30\" width=\"60\" height=\"50\"/>");
+    Group("bells", { "bell_1", "bell_2" });
+    quest->hoGroups["attic"]["1"]["bells"].items["bell_1"].found = true;
+    KTGUI::GUIButtonEx button("", L"", 0, 0, 10, 10, 0, 0);
+    button.name = "bells";
+    bar->OnSlotClick(&button, 0, 0, 0);
+    EXPECT_TRUE(quest->pendingHintTarget.empty()) << "not armed";
+    hint->armed = true;
+    bar->OnSlotClick(&button, 0, 0, 0);
+    EXPECT_EQ(quest->pendingHintTarget, "bell_2");
+    EXPECT_TRUE(hint->IsCharging());
 }
 
 } // namespace
