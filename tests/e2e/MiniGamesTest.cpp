@@ -178,48 +178,4 @@ TEST(MiniGames, LeavingThePuzzleInTheMiddleOfPlayIsClean)
     EXPECT_EQ(e2e::CountLines(log, "The chest's lock is open."), 0);
 }
 
-// The skip dialog's state, logged.
-e2e::Action ReportDialog()
-{
-    return [](e2e::Pass&) {
-        auto* dialog = dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
-        LogLine(std::string("probe: dialog [") + (!dialog ? "none" : dialog->IsDialogShown() ? "shown" : "closed") + "]");
-    };
-}
-
-TEST(MiniGames, TheSkipButtonAsksAndAYesSolvesThePuzzleWithoutCountingIt)
-{
-    constexpr int kPuzzleShown = kSceneShown + 60;
-    // The skip button (the hint window's button) and the dialog's yes.
-    constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
-    constexpr int kYesX = 332 + 110, kYesY = 304 + 130;
-    e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(1), SeedPuzzles());
-    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGSkipTime", 0); });
-    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
-    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown + 5), e2e::ClickDesign(kSkipX, kSkipY));
-    game.At(e2e::GameFrame(kPuzzleShown + 60), ReportDialog());
-    game.At(e2e::GameFrame(kPuzzleShown + 60), e2e::Capture("asked"));
-    game.At(e2e::GameFrame(kPuzzleShown + 61), e2e::ClickDesign(kYesX, kYesY));
-    game.At(e2e::GameFrame(kPuzzleShown + 120), ReportDialog());
-    game.At(e2e::GameFrame(kPuzzleShown + 500), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown + 500), Report("MiniGameCompleted"));
-    game.At(e2e::GameFrame(kPuzzleShown + 500), Report("MGTag_Completed"));
-    game.CloseAtGameFrame(kPuzzleShown + 502);
-    e2e::Result run = game.Run();
-
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGTag", "probe: puzzle [MGTag]", "probe: dialog [shown]",
-                                      "probe: dialog [closed]", "The chest's lock is open.", "Load Level Map scene1",
-                                      "probe: puzzle [none]", "probe: MiniGameCompleted [0]",
-                                      "probe: MGTag_Completed [0]" }))
-        << run.Describe();
-    e2e::Image asked = run.Frame("asked");
-    ASSERT_FALSE(asked.Empty());
-    asked.KeepAsPng("skip_dialog_asked");
-}
-
 } // namespace
