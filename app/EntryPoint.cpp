@@ -206,7 +206,7 @@ int TindervaleMain(int argc, char** argv)
     StartLoaderThread(loaderThread);
 
     // Main loop.
-    ENG_Input* input = engine->input;
+    ENG_Input* input = engine->input.get();
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
     // The logo and loading screens change little from frame to frame: they

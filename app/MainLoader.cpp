@@ -109,7 +109,7 @@ void MainLoader::OnStateChanged(int newState)
 
 void MainLoader::Render()
 {
-    ENG_Render* render = engine ? engine->render : nullptr;
+    ENG_Render* render = engine ? engine->render.get() : nullptr;
     if (!render || !render->IsReady())
         return;
     OpenGLRender& gl = *render->backEnd;
@@ -352,7 +352,7 @@ void LoadIndicator::Draw()
     if (!running_)
         return;
     CEngineLib* engine = CEngineLib::Peek();
-    const ENG_Render* render = engine ? engine->render : nullptr;
+    const ENG_Render* render = engine ? engine->render.get() : nullptr;
     Advance(render ? TruncateToInt(render->frameDelta) : 0);
     for (const auto& segment : segments_)
         if (segment->entity.show)

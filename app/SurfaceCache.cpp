@@ -45,7 +45,7 @@ ENG_SurfaceManager* SurfaceCache::Manager() const
     if (manager_)
         return manager_;
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->surfaceManager : nullptr;
+    return engine ? engine->surfaceManager.get() : nullptr;
 }
 
 std::string SurfaceCache::RelativeForm(const std::string& path, bool lowerCase)

@@ -68,8 +68,8 @@ struct Setup {
         images.Init();
         surfaces.Init(&images, &render);
         CEngineLib* engine = CEngineLib::Instance();
-        engine->imageManager = &images;
-        engine->surfaceManager = &surfaces;
+        engine->imageManager.reset(&images); // lent, released before it goes
+        engine->surfaceManager.reset(&surfaces); // lent, released before it goes
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);
         resources->GetSurfaceCache().SetSurfaceManager(&surfaces);
@@ -81,8 +81,8 @@ struct Setup {
         BaseResources::SetInstance(nullptr);
         resources.reset();
         CEngineLib* engine = CEngineLib::Instance();
-        engine->imageManager = nullptr;
-        engine->surfaceManager = nullptr;
+        engine->imageManager.release();
+        engine->surfaceManager.release();
         CEngineLib::DeleteInstance();
         ENG_Textures::Finish();
     }

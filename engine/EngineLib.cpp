@@ -49,16 +49,16 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     LogLine("CEngineLib init: Start init... ");
     DebugLog::Instance()->Open(logFolder, logLevel);
 
-    input = new ENG_Input();
-    render = new ENG_Render();
-    imageManager = new ENG_ImageManager();
-    videoManager = new ENG_VideoManager();
-    surfaceManager = new ENG_SurfaceManager();
-    animationManager = new ENG_AnimationManager();
-    fontManager = new ENG_FontManager();
-    entityManager = new ENG_Entity2dManager();
-    math = new ENG_Math();
-    ENG_Render::SetCurrent(render);
+    input = std::make_unique<ENG_Input>();
+    render = std::make_unique<ENG_Render>();
+    imageManager = std::make_unique<ENG_ImageManager>();
+    videoManager = std::make_unique<ENG_VideoManager>();
+    surfaceManager = std::make_unique<ENG_SurfaceManager>();
+    animationManager = std::make_unique<ENG_AnimationManager>();
+    fontManager = std::make_unique<ENG_FontManager>();
+    entityManager = std::make_unique<ENG_Entity2dManager>();
+    math = std::make_unique<ENG_Math>();
+    ENG_Render::SetCurrent(render.get());
 
     platform->InitScreenMetrics();
     int width = 1024, height = 768;
@@ -82,36 +82,36 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     window = render->Create(params, this);
     if (!window)
         Fatal("CEngineLib init: Window or render init failed!");
-    window->SetInput(input);
+    window->SetInput(input.get());
     render->ResetFrameCounters();
 
     LogLine("CEngineLib init: LightManager init... ");
     LogLine("CEngineLib init: ImageManager init... ");
     Require(imageManager->Init());
     LogLine("CEngineLib init: VideoManager init... ");
-    Require(videoManager->Init(render));
+    Require(videoManager->Init(render.get()));
     LogLine("CEngineLib init: SurfaceManager init... ");
-    Require(surfaceManager->Init(imageManager, render));
+    Require(surfaceManager->Init(imageManager.get(), render.get()));
     LogLine("CEngineLib init: AnimationManager init... ");
-    Require(animationManager->Init(surfaceManager, imageManager));
+    Require(animationManager->Init(surfaceManager.get(), imageManager.get()));
     LogLine("CEngineLib init: FontManager init... ");
-    Require(fontManager->Init(surfaceManager, imageManager));
+    Require(fontManager->Init(surfaceManager.get(), imageManager.get()));
     LogLine("CEngineLib init: Entity2dManager init... ");
-    Require(entityManager->Init(render));
+    Require(entityManager->Init(render.get()));
     LogLine("CEngineLib init: Input init... ");
     input->initialised = 0;
     input->mouseMoved = 0;
     input->ResetFrameFlags();
     input->quit = 0;
     input->initialised = 1;
-    input->render = render;
+    input->render = render.get();
     LogLine("CEngineLib init: Math init... ");
     math->Init();
     Require(math->initialised != 0);
     LogLine("CEngineLib init: TTF FontManager init... ");
-    Require(TTF_FontManager::Instance()->Start(render, imageManager, surfaceManager));
+    Require(TTF_FontManager::Instance()->Start(render.get(), imageManager.get(), surfaceManager.get()));
     LogLine("CEngineLib init: GUIManager init... ");
-    GUIManager::Instance()->renderer = render;
+    GUIManager::Instance()->renderer = render.get();
     GUIManager::Instance()->fontManager = TTF_FontManager::Instance();
     LogLine("CEngineLib init: OK ");
     return true;
@@ -149,17 +149,14 @@ void CEngineLib::End()
 
     LogLine("Finalizing: EngineLib.DeleteInstances");
     LogLine("Finalizing: EngineLib.DeleteInstances: Math");
-    delete math;
-    math = nullptr;
+    math.reset();
     LogLine("Finalizing: EngineLib.DeleteInstances: Input");
-    delete input;
-    input = nullptr;
-    auto finish = [](const char* name, auto*& part) {
+    input.reset();
+    auto finish = [](const char* name, auto& part) {
         LogLine(std::string("Finalizing: EngineLib.DeleteInstances: ") + name);
         if (part)
             part->End();
-        delete part;
-        part = nullptr;
+        part.reset();
     };
     finish("Entity2dManager", entityManager);
     finish("VideoManager", videoManager);

@@ -4,6 +4,7 @@
 #include "engine/window/WindowEventsListener.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class EngineHost;
@@ -57,16 +58,18 @@ public:
     void PauseRequestA() override;
     void PauseRequestB() override;
 
-    ENG_Input* input = nullptr;
+    // Owned parts, made by Init and deleted by End in the logged order.
+    std::unique_ptr<ENG_Input> input;
+    // The renderer's window (the back end owns it); null outside Init..End.
     ENG_Window* window = nullptr;
-    ENG_Render* render = nullptr;
-    ENG_ImageManager* imageManager = nullptr;
-    ENG_VideoManager* videoManager = nullptr;
-    ENG_SurfaceManager* surfaceManager = nullptr;
-    ENG_AnimationManager* animationManager = nullptr;
-    ENG_FontManager* fontManager = nullptr;
-    ENG_Entity2dManager* entityManager = nullptr;
-    ENG_Math* math = nullptr;
+    std::unique_ptr<ENG_Render> render;
+    std::unique_ptr<ENG_ImageManager> imageManager;
+    std::unique_ptr<ENG_VideoManager> videoManager;
+    std::unique_ptr<ENG_SurfaceManager> surfaceManager;
+    std::unique_ptr<ENG_AnimationManager> animationManager;
+    std::unique_ptr<ENG_FontManager> fontManager;
+    std::unique_ptr<ENG_Entity2dManager> entityManager;
+    std::unique_ptr<ENG_Math> math;
     std::wstring windowTitle;
     uint8_t appActive = 1;
     uint8_t windowActive = 1;

@@ -280,7 +280,7 @@ void GUIManager::RenderLayer14()
     // As in the render layers: runs of pictures with the same texture and
     // state go to the driver as one draw, in this order.
     ENG_Render* render = renderer ? renderer : ENG_Render::Current();
-    OpenGLRender* gl = render && render->IsReady() ? render->backEnd : nullptr;
+    OpenGLRender* gl = render && render->IsReady() ? render->backEnd.get() : nullptr;
     if (gl)
         gl->BeginBatch();
     ++dispatchDepth_;

@@ -442,7 +442,7 @@ ENG_ImageManager* MP_Manager::GetImageManager() const
     if (images_)
         return images_;
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->imageManager : nullptr;
+    return engine ? engine->imageManager.get() : nullptr;
 }
 
 void MP_Manager::SetAtlasFactory(AtlasFactory factory)

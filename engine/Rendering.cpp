@@ -41,7 +41,7 @@ void Rendering::RenderLayer(int layer)
     // one draw, in the order of the list; what is left goes out at the end
     // of the layer.
     ENG_Render* render = ENG_Render::Current();
-    OpenGLRender* gl = render && render->IsReady() ? render->backEnd : nullptr;
+    OpenGLRender* gl = render && render->IsReady() ? render->backEnd.get() : nullptr;
     if (gl)
         gl->BeginBatch();
     // By index: an object drawn here may add or remove objects of this layer

@@ -942,7 +942,7 @@ bool TTF_Font::DrawGlyph(const TTF_Glyph& glyph, uint32_t color, float x, float 
     params.hotSpotX = -0.5f * w;
     params.hotSpotY = -0.5f * h;
     render->SetTransform(params);
-    OpenGLRender* gl = render->backEnd;
+    OpenGLRender* gl = render->backEnd.get();
     gl->SetCulling(true, true);
     gl->SetBlendFunction(BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha);
     gl->SetColor(float(color & 0xff) / 255.0f, float((color >> 8) & 0xff) / 255.0f,

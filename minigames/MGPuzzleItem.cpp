@@ -11,7 +11,7 @@ namespace {
 ENG_Entity2dManager* Entities()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine && engine->entityManager && engine->entityManager->IsInitialised() ? engine->entityManager
+    return engine && engine->entityManager && engine->entityManager->IsInitialised() ? engine->entityManager.get()
                                                                                      : nullptr;
 }
 

@@ -33,7 +33,7 @@ AnimationNode::~AnimationNode()
 
 void AnimationNode::LoadAnimation()
 {
-    ENG_AnimationManager* manager = engine ? engine->animationManager : nullptr;
+    ENG_AnimationManager* manager = engine ? engine->animationManager.get() : nullptr;
     // A node without a file fails here too, with the manager's message.
     if (manager)
         manager->Add(&animation, file, hitMask);
@@ -53,7 +53,7 @@ void AnimationNode::LoadAnimation()
 
 void AnimationNode::FreeAnimation()
 {
-    ENG_AnimationManager* manager = engine ? engine->animationManager : nullptr;
+    ENG_AnimationManager* manager = engine ? engine->animationManager.get() : nullptr;
     if (manager && manager->IsListed(&animation))
         manager->Delete(&animation);
 }

@@ -94,7 +94,7 @@ bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
 ENG_VideoManager* Videos()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->videoManager : nullptr;
+    return engine ? engine->videoManager.get() : nullptr;
 }
 
 void PauseChannel(const char* channel)

@@ -28,7 +28,7 @@ namespace {
 OpenGLRender* BackEnd()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine && engine->render ? engine->render->backEnd : nullptr;
+    return engine && engine->render ? engine->render->backEnd.get() : nullptr;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ ENG_ImageManager* ImagesOf(ENG_ImageManager* given)
     if (given)
         return given;
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->imageManager : nullptr;
+    return engine ? engine->imageManager.get() : nullptr;
 }
 
 ENG_SurfaceManager* SurfacesOf(ENG_SurfaceManager* given)
@@ -33,7 +33,7 @@ ENG_SurfaceManager* SurfacesOf(ENG_SurfaceManager* given)
     if (given)
         return given;
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->surfaceManager : nullptr;
+    return engine ? engine->surfaceManager.get() : nullptr;
 }
 
 } // namespace

@@ -94,12 +94,12 @@ void VideoNode::Build()
 
 void VideoNode::SetUpVideo()
 {
-    ENG_VideoManager* manager = engine ? engine->videoManager : nullptr;
+    ENG_VideoManager* manager = engine ? engine->videoManager.get() : nullptr;
     if (!manager) {
         LogWarning("Video: cannot create " + file + ": the video manager is not ready");
         return;
     }
-    manager->Create(&video, file, TTF_FontManager::Instance(), engine->surfaceManager, engine->imageManager, colourKey,
+    manager->Create(&video, file, TTF_FontManager::Instance(), engine->surfaceManager.get(), engine->imageManager.get(), colourKey,
         subtitleLayout);
     // A corrupt stream is listed all the same (it ends at once when played).
     videoSetUp_ = manager->Contains(&video);

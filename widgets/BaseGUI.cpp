@@ -27,13 +27,13 @@ namespace {
 ENG_VideoManager* Videos()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->videoManager : nullptr;
+    return engine ? engine->videoManager.get() : nullptr;
 }
 
 ENG_Entity2dManager* Entities()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine && engine->entityManager && engine->entityManager->IsInitialised() ? engine->entityManager
+    return engine && engine->entityManager && engine->entityManager->IsInitialised() ? engine->entityManager.get()
                                                                                      : nullptr;
 }
 
@@ -119,7 +119,7 @@ void BaseGUI::Release()
     miniCursor = nullptr;
 
     CEngineLib* engine = CEngineLib::Peek();
-    ENG_AnimationManager* animations = engine ? engine->animationManager : nullptr;
+    ENG_AnimationManager* animations = engine ? engine->animationManager.get() : nullptr;
     if (animations && animations->IsListed(&animationData_))
         animations->Delete(&animationData_);
     if (plainCursor_) {

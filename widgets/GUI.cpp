@@ -58,7 +58,7 @@ void GUI::Init()
     }
 
     CEngineLib* engine = CEngineLib::Peek();
-    ENG_AnimationManager* animations = engine ? engine->animationManager : nullptr;
+    ENG_AnimationManager* animations = engine ? engine->animationManager.get() : nullptr;
     const std::string cursorSet = ResolveResourcePath(JoinPath(folder, "cursors.xml"));
     bool cursorSetLoaded = animations && animations->Add(&animationData_, cursorSet, true);
     if (cursorSetLoaded && animationData_.sequences.empty())

@@ -212,7 +212,7 @@ void MoveZoom::UpdateGeometry()
 bool MoveZoom::ApplyViewport()
 {
     ENG_Render* render = ENG_Render::Current();
-    OpenGLRender* gl = render ? render->backEnd : nullptr;
+    OpenGLRender* gl = render ? render->backEnd.get() : nullptr;
     if (!gl)
         return false;
     GameBoard* board = GameBoard::Peek();

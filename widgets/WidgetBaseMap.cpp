@@ -37,7 +37,7 @@ constexpr int kButtonFlag = 0x200;
 const ENG_Input* Input()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->input : nullptr;
+    return engine ? engine->input.get() : nullptr;
 }
 
 bool LeftPressed()

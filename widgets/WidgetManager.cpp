@@ -132,7 +132,7 @@ bool WidgetManager::Update(int mouseX, int mouseY)
         gui->ApplyCursorKind(0);
     const bool blocked = gui && gui->mouseBlocked;
     CEngineLib* engine = CEngineLib::Peek();
-    const ENG_Input* input = engine ? engine->input : nullptr;
+    const ENG_Input* input = engine ? engine->input.get() : nullptr;
     const bool pressed = input && input->mouse[EngineMouse::Left].pressed;
     const bool released = input && input->mouse[EngineMouse::Left].released;
 

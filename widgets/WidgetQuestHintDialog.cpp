@@ -22,7 +22,7 @@ void WidgetQuestHintDialog::Update(int mouseX, int mouseY, bool mouseFree)
     if (!armed)
         return;
     CEngineLib* engine = CEngineLib::Peek();
-    const ENG_Input* input = engine ? engine->input : nullptr;
+    const ENG_Input* input = engine ? engine->input.get() : nullptr;
     if (!input)
         return;
     const bool pressedOutside = input->mouse[EngineMouse::Left].pressed && !HitTest(mouseX, mouseY);

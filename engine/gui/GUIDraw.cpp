@@ -32,7 +32,7 @@ ENG_BlendState BlendFor(const ENG_Surface* surface, uint32_t color, int alpha)
 OpenGLRender* Backend()
 {
     ENG_Render* render = GUIManager::Instance()->renderer;
-    return render && render->IsReady() ? render->backEnd : nullptr;
+    return render && render->IsReady() ? render->backEnd.get() : nullptr;
 }
 
 void Surface(OpenGLRender& gl, const ENG_Surface* surface, float x, float y, float angle, float scaleX,

@@ -37,14 +37,16 @@ const ENG_FontChar* FindFontChar(const ENG_BitmapFontView& font, unsigned char b
 
 } // namespace
 
-OpenGLRender::OpenGLRender() : scratch_(new float[kScratchVertices * kFloatsPerVertex]()) { modelView_.reserve(kModelViewDepth); modelView_.emplace_back(); }
+OpenGLRender::OpenGLRender() : scratch_(std::make_unique<float[]>(kScratchVertices * kFloatsPerVertex))
+{
+    modelView_.reserve(kModelViewDepth);
+    modelView_.emplace_back();
+}
 
 OpenGLRender::~OpenGLRender()
 {
     End();
-    delete window;
-    window = nullptr;
-    delete[] scratch_;
+    window.reset();
 }
 
 ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListener* listener)
@@ -52,15 +54,13 @@ ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListene
     End();
     blocksDrawn = 0;
     secondCounter = 0;
-    delete window;
-    window = nullptr;
+    window.reset();
     math.Init();
 
-    window = new ENG_Window_SDL();
+    window = std::make_unique<ENG_Window_SDL>();
     window->Init(params, listener);
     if (!window->created) {
-        delete window;
-        window = nullptr;
+        window.reset();
         ready = 0;
         return nullptr;
     }
@@ -69,11 +69,10 @@ ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListene
     if (ready) {
         LogHardwareInfo();
         EngineLog("OpenGL Render Created", DebugLog::END);
-        return window;
+        return window.get();
     }
     EngineLog("Finalizing OpenGL", DebugLog::BEGIN);
-    delete window;
-    window = nullptr;
+    window.reset();
     ready = 0;
     EngineLog("OpenGL finalized", DebugLog::END);
     return nullptr;
@@ -116,8 +115,7 @@ void OpenGLRender::End()
     EngineLog("Finalizing OpenGL", DebugLog::BEGIN);
     // Textures queued for deletion go with the contexts.
     ENG_Textures::DiscardPending();
-    delete window;
-    window = nullptr;
+    window.reset();
     ready = 0;
     EngineLog("OpenGL finalized ", DebugLog::END);
 }
@@ -346,7 +344,7 @@ void OpenGLRender::BlitText(const ENG_BitmapFontView& font, const std::string& t
 
 void OpenGLRender::PutVertex(int index, float x, float y, int r, int g, int b, int alpha)
 {
-    float* v = scratch_ + index * kFloatsPerVertex;
+    float* v = scratch_.get() + index * kFloatsPerVertex;
     v[0] = x;
     v[1] = y;
     v[2] = 0.0f;
@@ -365,8 +363,8 @@ void OpenGLRender::DrawScratch(unsigned mode, int count, int alpha)
     gl.Enable(GLState::Texture2D, false);
     gl.PrepareDirectDraw(modelView_.back());
     gl.ClientArrays(true, false, true);
-    glVertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_);
-    glColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_ + 3);
+    glVertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get());
+    glColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get() + 3);
     gl.DrawArrays(mode, 0, count);
     gl.Enable(GLState::Texture2D, true);
     PopModelView();

@@ -6,6 +6,7 @@
 #include "engine/window/Window.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,8 @@ public:
     void SetColor(float r, float g, float b, float a);
 
     ENG_Math math;
-    ENG_Window* window = nullptr;
+    // The window this renderer created and draws into.
+    std::unique_ptr<ENG_Window> window;
     uint8_t ready = 0;
     int blocksDrawn = 0;
     int secondCounter = 0;
@@ -168,7 +170,7 @@ private:
 
     void Translate(float x, float y);
 
-    float* scratch_ = nullptr;
+    std::unique_ptr<float[]> scratch_;
     // The model-view stack; the bottom entry is the camera's matrix.
     std::vector<Matrix4> modelView_;
     // Inside a clipped region: quads are drawn at once, under the planes.

@@ -15,8 +15,7 @@ std::atomic<ENG_Render*> g_current { nullptr };
 ENG_Render::~ENG_Render()
 {
     End();
-    delete backEnd;
-    backEnd = nullptr;
+    backEnd.reset();
     ENG_Render* self = this;
     g_current.compare_exchange_strong(self, nullptr);
 }
@@ -28,8 +27,8 @@ void ENG_Render::SetCurrent(ENG_Render* render) { g_current.store(render); }
 ENG_Window* ENG_Render::Create(const WindowParams& params, WindowEventsListener* listener)
 {
     EngineLog("Creating Render", DebugLog::BEGIN);
-    delete backEnd;
-    backEnd = new OpenGLRender();
+    backEnd.reset();
+    backEnd = std::make_unique<OpenGLRender>();
     return backEnd->Create(params, listener);
 }
 

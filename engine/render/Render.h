@@ -3,6 +3,8 @@
 #include "engine/TickTimer.h"
 #include "engine/render/OpenGLRender.h"
 
+#include <memory>
+
 // The renderer's front object held by the engine object: the frame clock and
 // the forwarding of draw requests to the back end. It is also published as
 // the process-wide current render that drawables use.
@@ -48,7 +50,7 @@ public:
     int GetFPS() const { return framesPerSecond; }
     float GetCurrentTime() const { return currentTime; }
 
-    OpenGLRender* backEnd = nullptr;
+    std::unique_ptr<OpenGLRender> backEnd;
     TickTimer frameTimer;
     float lastFrameTime = 0.0f;
     float frameDelta = 0.0f;

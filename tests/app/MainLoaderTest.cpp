@@ -35,7 +35,7 @@ struct MainLoaderTest : ::testing::Test {
     {
         VarDB::Instance()->Clear();
         SetResourcesFolder(dir.str() + "/");
-        engine.input = &input;
+        engine.input.reset(&input); // lent, released before it goes
         VarDB::Instance()->SetString("LogoListFile", dir.Write("logo/logo.xml", Map(NodeXml("Logo1") + NodeXml("Logo2", 0, 1))));
         VarDB::Instance()->SetString("LoaderFile",
             dir.Write("logo/loader.xml",
@@ -44,7 +44,7 @@ struct MainLoaderTest : ::testing::Test {
     }
     void TearDown() override
     {
-        engine.input = nullptr;
+        engine.input.release();
         CEngineLib::DeleteInstance();
         TimerManager::DeleteInstance();
         VarDB::Instance()->Clear();

@@ -37,7 +37,7 @@ struct SurfaceCacheTest : ::testing::Test {
         SetResourcesFolder(folder);
         SystemDebug::Instance()->Open(1, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         DebugLog::Instance()->Open(Platform::WideFromUtf8(dir.str() + "/"), 0);
-        render.backEnd = new OpenGLRender();
+        render.backEnd = std::make_unique<OpenGLRender>();
         render.backEnd->ready = 1;
         ASSERT_TRUE(images.Init());
         ASSERT_TRUE(surfaces.Init(&images, &render));

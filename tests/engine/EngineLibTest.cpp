@@ -97,7 +97,7 @@ TEST_F(EngineLibTest, StartAndEndLogTheirStepsInOrder)
     EXPECT_EQ(engine->window->width, 1024);
     EXPECT_EQ(engine->window->height, 768);
     EXPECT_FALSE(engine->window->fullScreen);
-    EXPECT_EQ(ENG_Render::Current(), engine->render);
+    EXPECT_EQ(ENG_Render::Current(), engine->render.get());
     EXPECT_TRUE(engine->input->initialised);
     CEngineLib::DeleteInstance();
     EXPECT_EQ(ENG_Render::Current(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(EngineLibTest, MinimiseAndRestorePauseOnceAndClearTheFrameFlags)
 TEST_F(EngineLibTest, ListenerEventsFillTheInput)
 {
     CEngineLib* engine = Start();
-    ENG_Input* input = engine->input;
+    ENG_Input* input = engine->input.get();
     engine->OnKey(EngineKey::A, EngineKey::StateDown);
     engine->OnKey(EngineKey::A, EngineKey::StateDown);
     EXPECT_TRUE(input->IsKeyPressed(EngineKey::A));
@@ -210,7 +210,7 @@ TEST_F(EngineLibTest, AWindowResizedByTheWindowManagerGivesItsRealSizeToTheRende
     ASSERT_EQ(drawableH, 904);
     EXPECT_EQ(window->width, drawableW);
     EXPECT_EQ(window->height, drawableH);
-    OpenGLRender* gl = engine->render->backEnd;
+    OpenGLRender* gl = engine->render->backEnd.get();
     EXPECT_EQ(gl->windowWidth, drawableW);
     EXPECT_EQ(gl->windowHeight, drawableH);
     // The whole drawable can be drawn on (the board's viewport is measured
@@ -247,7 +247,7 @@ struct RefusingWindow : ENG_Window {
 TEST_F(EngineLibTest, RendererResetReportsARefusedModeChange)
 {
     OpenGLRender render;
-    render.window = new RefusingWindow();
+    render.window = std::make_unique<RefusingWindow>();
     render.window->created = true;
     WindowParams params;
     EXPECT_FALSE(render.Reset(params));

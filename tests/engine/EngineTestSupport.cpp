@@ -33,9 +33,12 @@ ENG_Render* EngineFixture::front = nullptr;
 void EngineFixture::SetUpTestSuite()
 {
     RenderFixture::SetUpTestSuite();
-    if (!front)
+    if (!front) {
+        // The front render and the base fixture share the one back end for
+        // the whole run; neither is ever deleted.
         front = new ENG_Render();
-    front->backEnd = render; // owned by the base fixture
+        front->backEnd.reset(render);
+    }
 }
 
 void EngineFixture::TearDownTestSuite()

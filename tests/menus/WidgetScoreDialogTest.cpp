@@ -22,8 +22,8 @@ protected:
     void SetUp() override
     {
         engine = CEngineLib::Instance();
-        engine->input = &input;
-        engine->render = &render;
+        engine->input.reset(&input); // lent, released before it goes
+        engine->render.reset(&render); // lent, released before it goes
         TimerManager::Instance()->ResumeAll();
         entry.id = "WindowScore";
         entry.mapFile = log.dir.Write("WindowScore.xml",
@@ -34,8 +34,8 @@ protected:
     }
     void TearDown() override
     {
-        engine->input = nullptr;
-        engine->render = nullptr;
+        engine->input.release();
+        engine->render.release();
         CEngineLib::DeleteInstance();
         TimerManager::DeleteInstance();
         WidgetManager::DeleteInstance();

@@ -97,8 +97,8 @@ protected:
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
         engine = CEngineLib::Instance();
-        engine->input = &input;
-        engine->render = &render;
+        engine->input.reset(&input); // lent, released before it goes
+        engine->render.reset(&render); // lent, released before it goes
         TimerManager::Instance()->ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='MiniGameCompleted'/><index id='MGProbe_Completed'/>"
@@ -128,8 +128,8 @@ protected:
         manager.Clear();
         MiniGame::SetSkipDialog(nullptr);
         map.Clear();
-        engine->input = nullptr;
-        engine->render = nullptr;
+        engine->input.release();
+        engine->render.release();
         CEngineLib::DeleteInstance();
         Score::DeleteInstance();
         InstallRandom(nullptr);

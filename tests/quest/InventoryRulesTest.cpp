@@ -39,11 +39,11 @@ protected:
         QuestFixture::SetUp();
         TimerManager::Instance()->ResumeAll();
         // Surfaces are decoded without a window; their uploads wait.
-        render.backEnd = new OpenGLRender();
+        render.backEnd = std::make_unique<OpenGLRender>();
         render.backEnd->ready = 1;
         ASSERT_TRUE(images.Init());
         ASSERT_TRUE(surfaces.Init(&images, &render));
-        CEngineLib::Instance()->surfaceManager = &surfaces;
+        CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
         const std::string png = test::ReadFile(test::DataPath("images/picture.png"));
         for (const char* name : { "key", "key_mini", "lamp", "lamp_mini", "rope", "other_mini" })
             Write(std::string("images/") + name + ".png", png);
@@ -88,7 +88,7 @@ protected:
         ENG_Textures::DiscardPending();
         render.backEnd->ready = 0;
         if (CEngineLib* engine = CEngineLib::Peek())
-            engine->surfaceManager = nullptr;
+            engine->surfaceManager.release();
         CEngineLib::DeleteInstance();
     }
     int Count(const std::string& part)

@@ -98,7 +98,7 @@ TEST_F(AnimationNodeTest, StartPlaysTheSequenceFromItsFirstStepAndStopRewindsIt)
 
 TEST_F(AnimationNodeTest, CloneIsANewNodeWithItsOwnAnimation)
 {
-    ENG_AnimationManager* manager = scenetest::Engine()->animationManager;
+    ENG_AnimationManager* manager = scenetest::Engine()->animationManager.get();
     const size_t listed = manager->GetAnimationCount();
     std::unique_ptr<AnimationNode> source = Load("sequence=\"1\" scale=\"2\"");
     std::unique_ptr<Node> copy(source->Clone("gem2"));

@@ -66,7 +66,7 @@ protected:
         zones->services.activateLevel = [this](const std::string& level) { calls.push_back("active " + level); };
         zones->services.isItemChanged = [](const std::string&) { return false; };
         zones->services.shownMapFile = [this] { return shownFile; };
-        render = Engine()->render;
+        render = Engine()->render.get();
         savedDelta = render->frameDelta;
         render->frameDelta = 20.0f;
     }
@@ -480,7 +480,7 @@ protected:
         QULevelManager::Instance()->SetActiveLevel("L");
         TimerManager::Instance()->ResumeAll();
         listener.Init(&gui, &map, nullptr);
-        input = Engine()->input;
+        input = Engine()->input.get();
         zones->CloseAll(false);
     }
     void TearDown() override

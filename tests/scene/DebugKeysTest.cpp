@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        input = scenetest::Engine()->input;
+        input = scenetest::Engine()->input.get();
         listener.Init(&gui, &map, nullptr);
         listener.cheatsOn = true;
         listener.statusText = "In game mode";

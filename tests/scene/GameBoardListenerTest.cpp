@@ -68,7 +68,7 @@ protected:
         QULevelManager::Instance()->SetActiveLevel("L");
         TimerManager::Instance()->ResumeAll();
         listener.Init(&gui, &map, nullptr);
-        input = CEngineLib::Instance()->input;
+        input = CEngineLib::Instance()->input.get();
     }
     void TearDown() override
     {

@@ -179,7 +179,7 @@ TEST_F(LMapTest, GetNodesSplitsTheListAndSkipsEmptyWords)
 TEST_F(LMapTest, ActivationRegistersStartsAndStopsTheNodes)
 {
     LMap map;
-    ENG_Entity2dManager* entities = CEngineLib::Instance()->entityManager;
+    ENG_Entity2dManager* entities = CEngineLib::Instance()->entityManager.get();
     auto* shown = new CountingNode("shown", 2);
     auto* hidden = new CountingNode("hidden", 2);
     hidden->visible = false;

@@ -52,7 +52,7 @@ struct VideoNodeTest : scenetest::SceneTest {
             videos()->Update();
         }
     }
-    static ENG_VideoManager* videos() { return scenetest::Engine()->videoManager; }
+    static ENG_VideoManager* videos() { return scenetest::Engine()->videoManager.get(); }
 
     test::ScopedClock clock;
     std::vector<std::string> ran;

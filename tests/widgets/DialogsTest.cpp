@@ -29,7 +29,7 @@ class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CEngineLib::Instance()->input = &input;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         WidgetManager::Instance()->SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         std::string texts = dir.Write("textui.xml",
@@ -58,7 +58,7 @@ protected:
         boxes.clear();
         MessageDialogManager::DeleteInstance();
         QUItemManager::DeleteInstance();
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         WidgetManager::DeleteInstance();
         TimerManager::DeleteInstance();
         UTFTextMap::DeleteInstance();

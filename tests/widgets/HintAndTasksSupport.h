@@ -34,7 +34,7 @@ class HintAndTasksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CEngineLib::Instance()->input = &input;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         WidgetManager::Instance()->SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         windows.clear();
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance,
                  &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })
             remove();

@@ -270,7 +270,7 @@ struct SpeechLine : GameTime {
     void SetUp() override
     {
         GameTime::SetUp();
-        CEngineLib::Instance()->input = &input;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         std::string texts = dir.Write("text.xml",
             "<texts><text id=\"say_lamp\" t=\"The lamp is warm.\"/><text id=\"say_moon\" t=\"A pale moon.\"/></texts>");
         ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
@@ -281,7 +281,7 @@ struct SpeechLine : GameTime {
     void TearDown() override
     {
         WidgetManager::Instance()->RemoveWidget(&line);
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
         UTFTextMap::DeleteInstance();
         GameTime::TearDown();

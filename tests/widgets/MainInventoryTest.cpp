@@ -30,7 +30,7 @@ class MainInventoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CEngineLib::Instance()->input = &input;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         WidgetManager::Instance()->SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
@@ -42,7 +42,7 @@ protected:
         bar.reset();
         quest->primaryInventory.clear();
         BaseInventory::FlyingItems().clear();
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
                  &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance, &CEngineLib::DeleteInstance })
             remove();

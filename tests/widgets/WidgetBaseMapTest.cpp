@@ -23,14 +23,14 @@ class WidgetBaseMapTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CEngineLib::Instance()->input = &input;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         WidgetManager::Instance()->SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
     }
     void TearDown() override
     {
         windows.clear();
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         WidgetManager::DeleteInstance();
         TimerManager::DeleteInstance();
         CEngineLib::DeleteInstance();

@@ -50,11 +50,11 @@ protected:
         manager = WidgetManager::Instance();
         manager->SetWindowNumbers(35);
         input = &ownInput;
-        CEngineLib::Instance()->input = input;
+        CEngineLib::Instance()->input.reset(input); // lent, released before it goes
     }
     void TearDown() override
     {
-        CEngineLib::Instance()->input = nullptr;
+        CEngineLib::Instance()->input.release();
         WidgetManager::DeleteInstance();
         CEngineLib::DeleteInstance();
     }

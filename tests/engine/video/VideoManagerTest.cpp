@@ -20,7 +20,7 @@ struct VideoManagerTest : ::testing::Test {
 
     void SetUp() override
     {
-        render.backEnd = new OpenGLRender();
+        render.backEnd = std::make_unique<OpenGLRender>();
         render.backEnd->ready = 1; // no window needed: videos draw nothing here
         ASSERT_TRUE(manager.Init(&render));
     }
