@@ -3,7 +3,8 @@
 // The leak checker's suppressions of a program that opens a window:
 // allocations that the system's window and graphics libraries keep until the
 // process ends are not leaks of ours (SDL keeps a 104-byte block of its video
-// set-up; the software GL driver and its compiler keep their caches).
+// set-up; the software GL driver and its compiler keep their caches; in an
+// X11 window SDL's D-Bus connection keeps a message buffer).
 // Defines the program's one hook, so exactly one source file of a program
 // includes this: the game's main() and the test programs' main() share it,
 // so the sanitizer build of the game is checked exactly like its tests.
@@ -15,5 +16,6 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n"
            "leak:libEGL\n"
            "leak:libGLX\n"
-           "leak:libglapi\n";
+           "leak:libglapi\n"
+           "leak:libdbus-1\n";
 }

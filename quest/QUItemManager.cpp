@@ -1,5 +1,6 @@
 #include "quest/QUItemManager.h"
 
+#include "app/BaseResources.h"
 #include "app/DebugObjects.h"
 #include "app/Platform.h"
 #include "app/PakFile.h"
@@ -13,6 +14,7 @@
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
 #include "engine/SurfaceManager.h"
+#include "engine/TTFFontManager.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
 #include "menus/Score.h"
@@ -1082,6 +1084,17 @@ void QUItemManager::DebugReload()
     LoadAllLevelFiles();
     LogLine("end Reload QuItemManager  : OK");
     LogLine("end Reload QuDBase  : OK");
+    LogLine("begin Reload Resources  : ...");
+    // Text users look fonts up by name whenever they draw, so the fonts can
+    // go and come back between two frames.
+    TTF_FontManager::Instance()->Clear();
+    if (BaseResources* resources = BaseResources::Instance())
+        resources->AddTTFFont();
+    LogLine("end Reload Resources  : OK");
+    LogLine("begin Reload Widgets  : ...");
+    if (WidgetManager* windowManager = WidgetManager::Peek())
+        windowManager->ReloadAll();
+    LogLine("end Reload Widgets  : OK");
     LoadGameState("", current, "currentPlayer", true);
 }
 
