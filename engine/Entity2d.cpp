@@ -261,7 +261,7 @@ void ENG_Entity2d::RenderShadow(OpenGLRender& gl)
     int t = int(float(fadeA) * float(transparency) / 255.0f);
     int a = int(float(shadow.alpha) / 255.0f * float(t));
     float r = shadow.r / 255.0f, g = shadow.g / 255.0f, b = shadow.b / 255.0f;
-    if (surface->Type() == 200) {
+    if (surface->Type() == ENG_OPAQUE) {
         gl.SetBlendFunction(BlendFactor::One, BlendFactor::Zero);
         gl.SetColor(r, g, b, float(a) / 255.0f);
     } else {

@@ -2,6 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 #include "quest/FlyItemManager.h"
+#include "quest/GameModes.h"
 #include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QUSavedGame.h"
@@ -320,7 +321,7 @@ public:
     std::map<std::string, QUEffectCommand*> effectCommands;
     std::vector<QUEffectCommand*> commandObjects;
     std::map<std::string, std::unique_ptr<QUItem>> items;
-    int gameMode = 6;
+    int gameMode = GameMode::None;
     std::string activeItem;
     // The picture of the item in hand, held while it is in hand.
     std::shared_ptr<ENG_Surface> activeItemSurface;

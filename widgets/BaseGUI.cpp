@@ -343,7 +343,7 @@ void BaseGUI::StartAdditiveOverlay(Node* node)
 
     VarDB* settings = VarDB::Instance();
     overlayAdditive = !hasOver;
-    overlayEntity.blendMode = overlayAdditive ? 1 : 0;
+    overlayEntity.blendMode = overlayAdditive ? EntityBlend::Additive : EntityBlend::Alpha;
     overlayFullAlpha = hasOver ? 255 : std::clamp(settings->GetInt("AdditiveTransparency", 130), 0, 255);
     const int appear = settings->GetInt("AdditiveAppearTime", 0);
     if (overlay.Runs(1, overlayFullAlpha, appear, node))

@@ -10,6 +10,7 @@
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Score.h"
+#include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kMinigameMode = 3;
 constexpr int kIndicatorZ = 20;
 
 bool LeftPressedThisFrame()
@@ -277,7 +277,7 @@ void ButtonHint::SetChargeLevel(int h)
 
 void ButtonHint::StartCharge(bool used)
 {
-    if (ContainerMode() == kMinigameMode && !hintMode) {
+    if (ContainerMode() == GameMode::Mini && !hintMode) {
         // The hint charge under way is kept for after the minigame; while
         // it still empties, no charging has been done yet.
         if (charging) {
@@ -348,7 +348,7 @@ void ButtonHint::SwitchToHintMode()
 void ButtonHint::HoldExpanded()
 {
     WidgetBaseMap::HoldExpanded();
-    if (ContainerMode() != kMinigameMode && charging)
+    if (ContainerMode() != GameMode::Mini && charging)
         completeNext = true;
 }
 
