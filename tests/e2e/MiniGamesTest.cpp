@@ -12,6 +12,9 @@
 #include "quest/QUItemManager.h"
 #include "menus/WidgetScoreDialog.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/ButtonHint.h"
+#include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +179,59 @@ TEST(MiniGames, LeavingThePuzzleInTheMiddleOfPlayIsClean)
                                       "probe: MiniGameCompleted [0]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The chest's lock is open."), 0);
+}
+
+// The skip dialog's state, logged.
+e2e::Action ReportDialog()
+{
+    return [](e2e::Pass&) {
+        auto* dialog = dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
+        LogLine(std::string("probe: dialog [") + (!dialog ? "none" : dialog->IsDialogShown() ? "shown" : "closed") + "]");
+        if (auto* hint = dynamic_cast<ButtonHint*>(WidgetManager::Instance()->FindWidget("Hint")))
+            LogLine(std::string("probe: skip button") + (hint->shown ? " shown" : " hidden")
+                + (hint->IsCharging() ? " charging" : " ready") + (hint->skipMode ? " skip" : " hint")
+                + " container " + std::to_string(GameBoard::Instance()->inventory->containerShown));
+    };
+}
+
+TEST(MiniGames, TheSkipButtonAsksAndAYesSolvesThePuzzleWithoutCountingIt)
+{
+    constexpr int kPuzzleShown = kSceneShown + 60;
+    // The skip button (the hint window's button) and the dialog's yes.
+    constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
+    constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
+    e2e::Game game;
+    // 50 ms a frame: the skip button's charge ends within ten seconds.
+    game.frameMs = 50;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
+    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
+    // The in-game windows come up as the main menu would bring them; the
+    // skip button charges in the puzzle.
+    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(kPuzzleShown + 299), ReportDialog());
+    game.At(e2e::GameFrame(kPuzzleShown + 300), e2e::ClickDesign(kSkipX, kSkipY));
+    game.At(e2e::GameFrame(kPuzzleShown + 330), ReportDialog());
+    game.At(e2e::GameFrame(kPuzzleShown + 330), e2e::Capture("asked"));
+    game.At(e2e::GameFrame(kPuzzleShown + 331), e2e::ClickDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kPuzzleShown + 700), ReportDialog());
+    game.At(e2e::GameFrame(kPuzzleShown + 700), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown + 700), Report("MiniGameCompleted"));
+    game.At(e2e::GameFrame(kPuzzleShown + 700), Report("MGTag_Completed"));
+    game.CloseAtGameFrame(kPuzzleShown + 702);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGTag", "probe: puzzle [MGTag]", "probe: skip button shown ready",
+                                      "probe: dialog [shown]", "The chest's lock is open.", "Load Level Map scene1",
+                                      "probe: dialog [closed]", "probe: puzzle [none]", "probe: MiniGameCompleted [0]",
+                                      "probe: MGTag_Completed [0]" }))
+        << run.Describe();
+    e2e::Image asked = run.Frame("asked");
+    ASSERT_FALSE(asked.Empty());
+    asked.KeepAsPng("skip_dialog_asked");
 }
 
 } // namespace
