@@ -26,7 +26,7 @@ namespace {
 const ENG_Input* Input()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->input : nullptr;
+    return engine ? engine->input.get() : nullptr;
 }
 
 bool EscapePressed()
