@@ -301,9 +301,9 @@ TEST_F(ObjectCommandsTest, FrameTimeAndSkipStageReachTheEngineAndTheHost)
 {
     ENG_Render render;
     render.frameDelta = 40.0f;
-    CEngineLib::Instance()->render = &render;
+    CEngineLib::Instance()->render.reset(&render); // lent, released before it goes
     EXPECT_EQ(Values("GetFrameTime()"), "0.04,nil,nil,nil");
-    CEngineLib::Instance()->render = nullptr;
+    CEngineLib::Instance()->render.release();
     EXPECT_TRUE(Run("setSkipStage(12345, 2)"));
     EXPECT_EQ(CountWarnings("Lua effects: wrong effect id , stage skip not changed."), 1);
 }
