@@ -4,6 +4,7 @@
 #include "quest/QUItemManager.h"
 
 #include "app/Random.h"
+#include "app/UTFTextMap.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"
@@ -123,10 +124,17 @@ int QUItemManager::CountUnfoundHOGroups()
 void QUItemManager::RebuildHOList()
 {
     hoList.clear();
-    const auto* set = FindHOSet(-1, "");
+    auto* set = FindHOSet(-1, "");
     if (!set)
         return;
-    for (const auto& [name, group] : *set) {
+    UTFTextMap* texts = UTFTextMap::Peek();
+    for (auto& [name, group] : *set) {
+        if (group.text.empty() && texts && !name.empty()) {
+            if (texts->GetText(1, name).id.empty())
+                texts->WarnMissingText(name, "hidden-object group " + name);
+            else
+                group.text = texts->GetText(1, name).wide;
+        }
         HOListEntry entry;
         entry.id = name;
         entry.text = group.text;

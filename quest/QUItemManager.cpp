@@ -219,11 +219,10 @@ void QUItemManager::LoadHOGroups(const std::string& levelId, const tinyxml2::XML
             HOItemGroup group;
             group.groupNameID = AttributeOr(*node, "groupNameID");
             group.inventory = IntAttribute(*node, "inventory") != 0;
-            if (texts) {
+            // The game texts may be read after the item files: the list
+            // takes the text when it is built.
+            if (texts)
                 group.text = texts->GetText(1, group.groupNameID).wide;
-                if (!group.groupNameID.empty() && texts->GetText(1, group.groupNameID).id.empty())
-                    texts->WarnMissingText(group.groupNameID, CurrentDataFile() + ", group " + group.groupNameID);
-            }
             for (const tinyxml2::XMLElement* item = node->FirstChildElement("HOItem"); item;
                  item = item->NextSiblingElement("HOItem")) {
                 HOItemGroup::Entry entry { AttributeOr(*item, "itemID"), IntAttribute(*item, "inventory") != 0, false };

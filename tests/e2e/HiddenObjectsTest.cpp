@@ -1,0 +1,115 @@
+// The attic, a hidden-object scene of the demo, played to its end by
+// clicks: each object found turns its name in the bar to the found colour
+// with its one-shot particle once its flight lands; the last find opens the
+// found-items popup, and closing it runs "allFindExit", which leads back to
+// the valley.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetHOItems.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+struct Object {
+    const char* name;
+    int x, y;
+};
+// The attic's objects where its map places them.
+const std::vector<Object> kObjects = {
+    { "AtticLantern", 330, 190 }, { "AtticBook", 520, 170 }, { "AtticMoon", 720, 150 },
+    { "AtticAmulet", 890, 200 }, { "AtticFlame", 140, 360 }, { "AtticChest", 330, 400 },
+    { "AtticLid", 560, 380 }, { "AtticDoor", 760, 420 }, { "AtticSign", 910, 400 },
+    { "AtticCandle_1", 250, 580 }, { "AtticCandle_2", 800, 580 }, { "AtticKey", 150, 160 },
+};
+
+// The bar's entries marked found, and the particles played over them.
+e2e::Action ReportBar(const std::string& when)
+{
+    return [when](e2e::Pass&) {
+        auto* bar = dynamic_cast<WidgetHOItems*>(WidgetManager::Instance()->FindWidget("HOG"));
+        QUItemManager* quest = QUItemManager::Instance();
+        int marked = 0, fires = 0;
+        if (bar)
+            for (size_t i = 0; i < bar->states.size(); ++i) {
+                marked += bar->states[i] == "!" ? 1 : 0;
+                fires += quest->gameMap && quest->gameMap->GetNode("InventoryFire" + std::to_string(i)) ? 1 : 0;
+            }
+        LogLine("probe: " + when + " bar " + (bar && bar->shown ? "shown" : "hidden") + " entries "
+            + std::to_string(quest->hoList.size()) + " marked " + std::to_string(marked) + " fires "
+            + std::to_string(fires));
+    };
+}
+
+e2e::Action ReportPopup()
+{
+    return [](e2e::Pass&) {
+        WidgetBase* popup = WidgetManager::Instance()->FindWidget("WindowHOFindedItem");
+        LogLine(std::string("probe: popup ") + (popup && popup->shown ? "shown" : "hidden"));
+    };
+}
+
+TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = "attic";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    const int attic = kSceneShown + 40;
+    // The in-game windows come up as the main menu would bring them.
+    game.At(e2e::GameFrame(attic), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(attic + 20), ReportBar("start"));
+    game.At(e2e::GameFrame(attic + 20), e2e::Capture("start"));
+    int frame = attic + 30;
+    for (const Object& object : kObjects) {
+        game.At(e2e::GameFrame(frame), e2e::ClickDesign(object.x, object.y));
+        frame += 40;
+    }
+    // Before the last find: the others marked, each with its particle.
+    game.At(e2e::GameFrame(frame - 41), ReportBar("before the last"));
+    game.At(e2e::GameFrame(frame - 41), e2e::Capture("searching"));
+    const int popupUp = frame + 40;
+    game.At(e2e::GameFrame(popupUp), ReportPopup());
+    game.At(e2e::GameFrame(popupUp), e2e::Capture("found"));
+    game.At(e2e::GameFrame(popupUp + 1), e2e::ClickDesign(332 + 180, 304 + 130));
+    game.At(e2e::GameFrame(popupUp + 80), ReportPopup());
+    game.CloseAtGameFrame(popupUp + 82);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map attic", "probe: start bar shown entries 11 marked 0 fires 0",
+                                      "Game: Click item: AtticLantern", "Game: Click item: AtticCandle_2",
+                                      "probe: before the last bar shown entries 11 marked 10 fires 10",
+                                      "Game: Click item: AtticKey", "attic: everything found", "probe: popup shown",
+                                      "attic: the search is over", "Load Level Map scene1", "probe: popup hidden" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "attic: the search is over"), 1);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos)
+            ADD_FAILURE() << line;
+    for (const char* name : { "start", "searching", "found" }) {
+        e2e::Image image = run.Frame(name);
+        ASSERT_FALSE(image.Empty()) << name;
+        image.KeepAsPng(std::string("attic_") + name);
+    }
+}
+
+} // namespace
