@@ -107,13 +107,13 @@ TEST(Dialogs, TwoQueuedMessagesShowOneAfterTheOther)
 
 TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
 {
-    // The chest's close-up (opened, its lock solved) flies in for 40
+    // The chest's close-up (opened, its lock solved, its lid off) flies in for 40
     // frames; the amulet lies at (160, 190) of it, placed at (272, 220).
     constexpr int kOpened = kSceneShown + 41;
     e2e::Game game;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) {
         if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
-            chest->SetClickState("open");
+            chest->SetClickState("opened");
     });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
     game.At(e2e::GameFrame(kOpened + 1), e2e::ClickDesign(272 + 160, 220 + 190));
