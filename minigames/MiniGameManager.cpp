@@ -8,6 +8,7 @@
 #include "engine/window/Window.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MGRaysropes.h"
+#include "minigames/MGLightall.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
 #include "quest/GameModes.h"
@@ -59,7 +60,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGPipesdoor", &Make<MGTubes> },
         { "MGCastle", nullptr },
         { "MGBlocks", nullptr },
-        { "MGLightall", nullptr },
+        { "MGLightall", &Make<MGLightall> },
         { "MGSimon", nullptr },
         { "MGSumSquare", nullptr },
         { "MGColors", nullptr },
