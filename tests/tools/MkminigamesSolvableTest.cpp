@@ -3,6 +3,7 @@
 // it and checked with the puzzle's own rules.
 #include "minigames/CatchRules.h"
 #include "minigames/LensRays.h"
+#include "minigames/LightsBoard.h"
 #include "minigames/TubesBoard.h"
 
 #include "app/Random.h"
@@ -58,6 +59,30 @@ protected:
 
 test::TempDir* GeneratedLayouts::dir = nullptr;
 int GeneratedLayouts::status = -1;
+
+TEST_F(GeneratedLayouts, TheLightsStartUnlitButCanAllBeLit)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGLightall.xml");
+    // Buttons in map order fill the 4 x 4 grid row by row; each has its lamp.
+    std::vector<bool> lamps;
+    for (const tinyxml2::XMLElement* node = document.RootElement()->FirstChildElement("nodes")->FirstChildElement();
+         node; node = node->NextSiblingElement()) {
+        const std::string id = node->Attribute("item_id");
+        if (id.rfind("t_", 0) == 0 || id.rfind("MGL_Btn_reset", 0) == 0)
+            continue;
+        auto lamp = nodes.find("t_" + id + "_Light");
+        ASSERT_NE(lamp, nodes.end()) << id;
+        lamps.push_back(lamp->second->BoolAttribute("show", true));
+    }
+    LightsBoard board;
+    ASSERT_TRUE(board.Reset(int(lamps.size()), 4));
+    for (size_t i = 0; i < lamps.size(); ++i)
+        board.Set(int(i) / 4, int(i) % 4, lamps[i]);
+    EXPECT_FALSE(board.AllOn());
+    EXPECT_TRUE(board.Solvable());
+    EXPECT_TRUE(nodes.count("MGL_Btn_reset") && nodes.count("MGL_Btn_reset_pressed"));
+}
 
 TEST_F(GeneratedLayouts, ThePipesRunClearAtTheirMapAnglesAndEveryPieceCanBeTurnedThere)
 {

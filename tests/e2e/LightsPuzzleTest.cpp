@@ -1,0 +1,190 @@
+// The lights puzzle in the running demo: real clicks on the buttons light
+// every lamp from the map's pattern, and again after the reset button has
+// darkened them; the completion task runs once; leaving mid-play leaves
+// nothing counted.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "menus/Score.h"
+#include "minigames/MGLightall.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+constexpr int kPuzzleShown = kSceneShown + 40;
+// The reset button's place in the demo's map.
+constexpr int kResetX = 512, kResetY = 160 + 4 * 96 + 60;
+
+MGLightall* RunningLights()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGLightall*>(manager->Running()) : nullptr;
+}
+
+e2e::Action EnterLevel(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else if (what == "lit") {
+            MGLightall* lights = RunningLights();
+            int lit = 0;
+            for (int r = 0; lights && r < lights->Board().Rows(); ++r)
+                for (int c = 0; c < lights->Board().Columns(); ++c)
+                    lit += lights->Board().On(r, c) ? 1 : 0;
+            text = lights ? std::to_string(lit) : "-";
+        } else {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+// Plans the presses that light every lamp at the first step, then for each
+// planned button moves the mouse onto it and clicks it two frames later
+// (the cursor follows the mouse a frame behind).
+void SolveFrom(e2e::Game& game, int first, int last)
+{
+    auto plan = std::make_shared<std::vector<std::pair<int, int>>>();
+    auto planned = std::make_shared<bool>(false);
+    auto moved = std::make_shared<bool>(false);
+    for (int f = first; f < last; f += 2)
+        game.At(e2e::GameFrame(f), [plan, planned, moved](e2e::Pass& pass) {
+            MGLightall* lights = RunningLights();
+            if (!lights || lights->Won())
+                return;
+            if (!*planned) {
+                *planned = true;
+                const auto presses = lights->Board().Solve();
+                if (!presses) {
+                    LogLine("probe: no solution");
+                    return;
+                }
+                for (size_t i = 0; i < presses->size(); ++i)
+                    if ((*presses)[i])
+                        plan->emplace_back(int(i) / lights->Board().Columns(), int(i) % lights->Board().Columns());
+            }
+            if (plan->empty())
+                return;
+            const auto [row, col] = plan->front();
+            Node* button = lights->ButtonAt(row, col);
+            if (!button)
+                return;
+            const int x = int(button->GetPosX()), y = int(button->GetPosY());
+            if (!*moved) {
+                e2e::MoveDesign(x, y)(pass);
+                *moved = true;
+                return;
+            }
+            *moved = false;
+            plan->erase(plan->begin());
+            e2e::ClickDesign(x, y)(pass);
+        });
+}
+
+void ExpectNoWarnings(const std::vector<std::string>& log)
+{
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+}
+
+TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
+{
+    constexpr int kSolverEnd = kPuzzleShown + 120;
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("lit"));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("start"));
+    SolveFrom(game, kPuzzleShown + 2, kSolverEnd - 10);
+    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
+    game.At(e2e::GameFrame(kSolverEnd - 8), e2e::Capture("lit"));
+    game.At(e2e::GameFrame(kSolverEnd + 200), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd + 200), Report("MGLightall_Completed"));
+    game.CloseAtGameFrame(kSolverEnd + 202);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGLightall", "probe: puzzle [MGLightall]", "probe: lit [4]",
+                                      "probe: lit [16]", "Every lamp of the hatch is lit.", "Load Level Map scene1",
+                                      "probe: puzzle [none]", "probe: MGLightall_Completed [1]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Every lamp of the hatch is lit."), 1);
+    ExpectNoWarnings(log);
+    e2e::Image start = run.Frame("start");
+    e2e::Image lit = run.Frame("lit");
+    ASSERT_FALSE(start.Empty() || lit.Empty());
+    start.KeepAsPng("lights_start");
+    lit.KeepAsPng("lights_lit");
+    // The top-left lamp starts dark and ends lit.
+    EXPECT_FALSE(e2e::Near(start.AtDesign(368, 208), { 255, 236, 150 }, 30));
+    EXPECT_TRUE(e2e::Near(lit.AtDesign(368, 208), { 255, 236, 150 }, 30));
+}
+
+TEST(LightsPuzzle, TheResetButtonDarkensEveryLampAndTheyCanBeLitAgain)
+{
+    constexpr int kSolverEnd = kPuzzleShown + 140;
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
+    game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(kResetX, kResetY));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(kResetX, kResetY));
+    game.At(e2e::GameFrame(kPuzzleShown + 2), Report("lit"));
+    SolveFrom(game, kPuzzleShown + 4, kSolverEnd - 10);
+    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
+    game.At(e2e::GameFrame(kSolverEnd + 200), Report("MGLightall_Completed"));
+    game.CloseAtGameFrame(kSolverEnd + 202);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGLightall", "probe: lit [0]", "probe: lit [16]",
+                                      "Every lamp of the hatch is lit.", "probe: MGLightall_Completed [1]" }))
+        << run.Describe();
+    ExpectNoWarnings(log);
+}
+
+TEST(LightsPuzzle, LeavingMidPlayCountsNothing)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
+    game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(368, 208));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(368, 208));
+    game.At(e2e::GameFrame(kPuzzleShown + 2), Report("lit"));
+    game.At(e2e::GameFrame(kPuzzleShown + 3), EnterLevel("scene1"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("MiniGameCompleted"));
+    game.CloseAtGameFrame(kPuzzleShown + 42);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGLightall", "probe: lit [7]", "Load Level Map scene1",
+                                      "probe: puzzle [none]", "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Every lamp of the hatch is lit."), 0);
+}
+
+} // namespace
