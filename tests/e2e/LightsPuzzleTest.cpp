@@ -1,5 +1,5 @@
 // The lights puzzle in the running demo: real clicks on the buttons light
-// every lamp from the map's pattern, and again after the reset button has
+// every lamp from the map's pattern and the hatch leads into the attic, and again after the reset button has
 // darkened them; the completion task runs once; leaving mid-play leaves
 // nothing counted.
 #include "tests/e2e/GameHarness.h"
@@ -129,7 +129,7 @@ TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGLightall", "probe: puzzle [MGLightall]", "probe: lit [4]",
-                                      "probe: lit [16]", "Every lamp of the hatch is lit.", "Load Level Map scene1",
+                                      "probe: lit [16]", "Every lamp of the hatch is lit.", "Load Level Map attic",
                                       "probe: puzzle [none]", "probe: MGLightall_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lamp of the hatch is lit."), 1);
