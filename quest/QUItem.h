@@ -79,8 +79,9 @@ public:
     // map (only the fields without a map or node). Always true.
     bool LoadState(const tinyxml2::XMLElement& element, LMap* map);
 
+    // Also the name of the scene node it drives, looked up when needed: the
+    // node goes with its map.
     std::string itemID;
-    Node* node = nullptr;
     std::string mouseOverState = "none";
     std::string defOverState = "none";
     std::string mousePrevOverState = "none";

@@ -241,7 +241,6 @@ void QUItemManager::LoadHOGroups(const std::string& levelId, const tinyxml2::XML
 void QUItemManager::InitQItemLoad(bool apply, int gameType)
 {
     for (auto& [id, item] : items) {
-        item->node = gameMap ? gameMap->GetNode(id) : nullptr;
         if (apply && (gameType == -1 || levels->GetLevelGameType(item->levelID) == gameType))
             item->ResetState();
     }
@@ -406,7 +405,6 @@ QUItem* QUItemManager::AddNodeItem(Node* node, const std::string& levelId)
     item->itemID = node->name;
     item->levelID = levelId;
     item->level = levels->FindLevel(levelId);
-    item->node = node;
     QUItem* made = item.get();
     items[node->name] = std::move(item);
     return made;

@@ -107,7 +107,7 @@ public:
     const QUItem* FindItem(const std::string& itemId) const;
     QUCounter* FindCounter(const std::string& name);
     // An item with no states for a node without a file entry (an older
-    // item of that name is replaced), bound to the node.
+    // item of that name is replaced), named after the node.
     QUItem* AddNodeItem(Node* node, const std::string& levelId);
     bool DeleteItem(const std::string& itemId);
     bool DeleteCounter(const std::string& name);
