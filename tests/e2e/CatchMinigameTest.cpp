@@ -155,7 +155,7 @@ TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCatch", "probe: puzzle [MGCatch]",
                                       "probe: start [round 1 speed 180 flying 4 kinds 5]", "probe: mode [3]",
                                       "probe: round [2]", "probe: round [3]", "probe: won", "The glasses are full.",
-                                      "Load Level Map scene1", "probe: puzzle [none]", "probe: mode [0]",
+                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]", "probe: mode [0]",
                                       "probe: MGCatch_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The glasses are full."), 1);

@@ -129,7 +129,7 @@ TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGLightall", "probe: puzzle [MGLightall]", "probe: lit [4]",
-                                      "probe: lit [16]", "Every lamp of the hatch is lit.", "Load Level Map attic",
+                                      "probe: lit [16]", "Every lamp of the hatch is lit.", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGLightall_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lamp of the hatch is lit."), 1);

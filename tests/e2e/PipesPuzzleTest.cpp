@@ -130,7 +130,7 @@ TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]",
                                       "probe: solved", "probe: leaking [no]", "probe: leaks [0]",
-                                      "The well's pipes run clear.", "Load Level Map scene1", "probe: puzzle [none]",
+                                      "The well's pipes run clear.", "Load Level Map PuzzleGallery", "probe: puzzle [none]",
                                       "probe: MGPipesdoor_Completed [1]", "probe: leaking [no]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), 1);

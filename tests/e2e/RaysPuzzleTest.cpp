@@ -190,7 +190,7 @@ TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: puzzle [MGRaysropes]", "probe: round [1]",
                                       "probe: fading [partly]", "probe: round [2] alpha [255]",
                                       "probe: all rounds lit after", "Every lens of the observatory is lit.",
-                                      "Load Level Map scene1", "probe: puzzle [none]",
+                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
                                       "probe: MGRaysropes_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), 1);
@@ -263,7 +263,7 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: skip at alpha",
                                       "probe: after the skip round [1] alpha [255..255] placed [yes]",
-                                      "Every lens of the observatory is lit.", "Load Level Map scene1",
+                                      "Every lens of the observatory is lit.", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGRaysropes_Completed [0]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), 1);

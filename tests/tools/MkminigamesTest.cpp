@@ -1,3 +1,4 @@
+#include "minigames/MiniGameManager.h"
 #include "minigames/TagBoard.h"
 #include "tests/support/TestSupport.h"
 
@@ -6,6 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -35,6 +40,90 @@ TEST(Mkminigames, TheFifteenPuzzleBoardHasSixteenTilesAndOneEmptyCell)
     EXPECT_EQ(board.Count(), 16);
     EXPECT_TRUE(board.HasOneHole());
     EXPECT_TRUE(std::filesystem::exists(dir.str() + "/cfg/minigames.xml"));
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool RunTool(const std::string& folder)
+{
+    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + folder + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The level list's puzzle part is replaced, not added again, and the
+// levels around it stay; the gallery has a door and a tick task per
+// registered puzzle, and a door of a built puzzle leads to its level.
+TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEveryDoor)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.str() + "/quitem");
+    {
+        std::ofstream list(dir.str() + "/quitem/LevelList.xml");
+        list << "<?xml version=\"1.0\"?>\n<LevelList>\n  <Level id=\"first\"/>\n</LevelList>\n";
+    }
+    ASSERT_TRUE(RunTool(dir.str()));
+    const std::string once = ReadAll(dir.str() + "/quitem/LevelList.xml");
+    ASSERT_TRUE(RunTool(dir.str()));
+    const std::string twice = ReadAll(dir.str() + "/quitem/LevelList.xml");
+    EXPECT_EQ(once, twice);
+
+    tinyxml2::XMLDocument list;
+    ASSERT_EQ(list.Parse(twice.c_str()), tinyxml2::XML_SUCCESS);
+    std::map<std::string, const tinyxml2::XMLElement*> levels;
+    for (const tinyxml2::XMLElement* level = list.RootElement()->FirstChildElement("Level"); level;
+         level = level->NextSiblingElement("Level"))
+        levels[level->Attribute("id")] = level;
+    EXPECT_EQ(levels.count("first"), 1u);
+    ASSERT_EQ(levels.count("PuzzleGallery"), 1u);
+    ASSERT_EQ(levels.count("MGTag"), 1u);
+
+    int ticks = 0;
+    for (const tinyxml2::XMLElement* tasks = levels["PuzzleGallery"]->FirstChildElement("Tasks"); tasks;
+         tasks = tasks->NextSiblingElement("Tasks"))
+        ticks += std::string(tasks->Attribute("ID")).rfind("tick_", 0) == 0;
+    EXPECT_EQ(ticks, int(MiniGameTable().size()));
+
+    // The fifteen puzzle's completion ticks its door and leads back to
+    // the gallery, or to the valley when the chest led to it.
+    std::string completion;
+    for (const tinyxml2::XMLElement* tasks = levels["MGTag"]->FirstChildElement("Tasks"); tasks;
+         tasks = tasks->NextSiblingElement("Tasks")) {
+        completion += std::string(tasks->Attribute("ID")) + "|" + (tasks->Attribute("execWith") ? tasks->Attribute("execWith") : "") + ";";
+        for (const tinyxml2::XMLElement* task = tasks->FirstChildElement("task"); task; task = task->NextSiblingElement("task"))
+            completion += std::string(task->Attribute("taskID")) + ":" + (task->Attribute("text") ? task->Attribute("text") : "") + ";";
+    }
+    EXPECT_NE(completion.find("tasksSwitch:tick_MGTag;"), std::string::npos) << completion;
+    EXPECT_NE(completion.find("runLevelTasks:toGallery;runLevelTasks:toHome;"), std::string::npos) << completion;
+    EXPECT_NE(completion.find("toGallery|;loadLevel:PuzzleGallery;"), std::string::npos) << completion;
+    EXPECT_NE(completion.find("toHome|;loadLevel:scene1;"), std::string::npos) << completion;
+
+    tinyxml2::XMLDocument items;
+    ASSERT_EQ(items.LoadFile((dir.str() + "/quitem/PuzzleGallery_item.xml").c_str()), tinyxml2::XML_SUCCESS);
+    tinyxml2::XMLDocument map;
+    ASSERT_EQ(map.LoadFile((dir.str() + "/maps/PuzzleGallery.xml").c_str()), tinyxml2::XML_SUCCESS);
+    std::set<std::string> nodes;
+    for (const tinyxml2::XMLElement* node = map.RootElement()->FirstChildElement("nodes")->FirstChildElement(); node;
+         node = node->NextSiblingElement())
+        nodes.insert(node->Attribute("item_id"));
+    for (const MiniGameEntry& entry : MiniGameTable()) {
+        const std::string door = std::string("Door_") + entry.name;
+        const tinyxml2::XMLElement* item = items.RootElement()->FirstChildElement(door.c_str());
+        ASSERT_TRUE(item) << door;
+        EXPECT_TRUE(nodes.count(door) && nodes.count(std::string("t_Tick_") + entry.name)) << door;
+        const std::string state = item->FirstChildElement("MouseClick")->Attribute("IsClick");
+        EXPECT_EQ(state, levels.count(entry.name) ? "play" : "shut") << door;
+    }
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+// The puzzle gallery in the running demo: the small door of the keeper's
+// room leads to it, a door of it leads to its puzzle, and the completed
+// puzzle leads back to the gallery, where its door is ticked from then on.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "minigames/MGTag.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+// The gallery's doors: five to a row in the order of the puzzle table.
+int DoorX(int index) { return 152 + 180 * (index % 5); }
+int DoorY(int index) { return 170 + 148 * (index / 5); }
+int DoorIndex(const std::string& name)
+{
+    const auto& table = MiniGameTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (name == table[i].name)
+            return int(i);
+    return -1;
+}
+
+e2e::Action LoadLevelNow(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+e2e::Action ReportVisible(const std::string& node)
+{
+    return [node](e2e::Pass&) {
+        LMap* map = GameBoard::Instance()->gameMap.get();
+        Node* found = map ? map->GetNode(node) : nullptr;
+        LogLine("probe: " + node + " [" + (found ? (found->visible ? "shown" : "hidden") : "none") + "]");
+    };
+}
+
+e2e::Action SolveTagStep()
+{
+    return [](e2e::Pass& pass) {
+        MiniGameManager* manager = MiniGameManager::Peek();
+        auto* tag = manager ? dynamic_cast<MGTag*>(manager->Running()) : nullptr;
+        if (!tag || tag->IsSolved() || tag->AnyTileMoving())
+            return;
+        std::vector<int> clicks = tag->SolutionClicks();
+        if (!clicks.empty())
+            if (Node* node = tag->TileNode(clicks.front()))
+                e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+    };
+}
+
+TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
+{
+    const int tag = DoorIndex("MGTag");
+    const int shut = DoorIndex("MGCage");
+    ASSERT_GE(tag, 0);
+    constexpr int kRoom = kSceneShown + 2;
+    constexpr int kGallery = kRoom + 60;
+    constexpr int kPuzzle = kGallery + 60;
+    constexpr int kSolverEnd = kPuzzle + 600;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        VarDB::Instance()->SetInt("MGRandomSeed", 7);
+        VarDB::Instance()->SetInt("MGTag_Mix_Turns", 10);
+    });
+    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kRoom + 40), e2e::ClickDesign(940, 440)); // the small door
+    game.At(e2e::GameFrame(kGallery), ReportVisible("t_Tick_MGTag"));
+    game.At(e2e::GameFrame(kGallery), e2e::Capture("gallery"));
+    game.At(e2e::GameFrame(kGallery + 20), e2e::ClickDesign(DoorX(shut), DoorY(shut)));
+    game.At(e2e::GameFrame(kGallery + 40), e2e::ClickDesign(DoorX(tag), DoorY(tag)));
+    for (int f = kPuzzle; f < kSolverEnd; ++f)
+        game.At(e2e::GameFrame(f), SolveTagStep());
+    game.At(e2e::GameFrame(kSolverEnd), ReportVisible("t_Tick_MGTag"));
+    game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("ticked"));
+    // Back in the room and into the gallery again: the tick stays.
+    game.At(e2e::GameFrame(kSolverEnd + 1), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kSolverEnd + 60), e2e::ClickDesign(940, 440));
+    game.At(e2e::GameFrame(kSolverEnd + 120), ReportVisible("t_Tick_MGTag"));
+    game.CloseAtGameFrame(kSolverEnd + 122);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: GalleryDoor",
+                                      "Load Level Map PuzzleGallery", "gallery: entered", "probe: t_Tick_MGTag [hidden]",
+                                      "Game: Click item: Door_MGCage", "Game: Click item: Door_MGTag", "Load Level Map MGTag",
+                                      "The chest's lock is open.", "Load Level Map PuzzleGallery",
+                                      "probe: t_Tick_MGTag [shown]", "Load Level Map scene2", "Load Level Map PuzzleGallery",
+                                      "probe: t_Tick_MGTag [shown]" }))
+        << run.Describe();
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos
+            // (The room's candle clock runs on in other levels and fades a
+            // node of the room there.)
+            && line.find("DCFade SetParams") == std::string::npos)
+            ADD_FAILURE() << line;
+
+    e2e::Image gallery = run.Frame("gallery");
+    e2e::Image ticked = run.Frame("ticked");
+    ASSERT_FALSE(gallery.Empty() || ticked.Empty());
+    gallery.KeepAsPng("gallery");
+    ticked.KeepAsPng("gallery_ticked");
+    // The tick's green ring stands at the door's top right corner only once
+    // the puzzle is completed (the tick's centre is 44 and 48 units from the
+    // door's).
+    const int tx = DoorX(tag) + 44 - 14, ty = DoorY(tag) - 48;
+    EXPECT_FALSE(e2e::Near(gallery.AtDesign(tx, ty), { 70, 170, 80 }, 30));
+    EXPECT_TRUE(e2e::Near(ticked.AtDesign(tx, ty), { 70, 170, 80 }, 30));
+}
+
+} // namespace

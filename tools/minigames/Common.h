@@ -1,0 +1,77 @@
+#pragma once
+
+// What the puzzle writers of tools/mkminigames share: file writing, and the
+// record a puzzle's writer fills for the level list and the gallery.
+
+#include "tools/PictureCanvas.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace minigames {
+
+using namespace pictures;
+
+inline bool Write(const Canvas& canvas, const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    if (!canvas.Save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s %dx%d\n", path.c_str(), canvas.Width(), canvas.Height());
+    return true;
+}
+
+inline bool WriteText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    std::printf("%s\n", path.c_str());
+    return bool(out);
+}
+
+inline std::string Num(int value) { return std::to_string(value); }
+
+// One node line of a level map.
+inline std::string NodeLine(const std::string& id, const std::string& file, int x, int y, int z, int layer,
+    const std::string& extra = "")
+{
+    return "    <node item_id=\"" + id + "\" file=\"" + file + "\" x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" z=\""
+        + Num(z) + "\" layer=\"" + Num(layer) + "\"" + (extra.empty() ? "" : " " + extra) + "/>\n";
+}
+
+// What a puzzle's writer tells the level list about its level. The level
+// (id = the puzzle's name, map maps/<name>.xml, mode "mini") is written
+// with its "<name>_Complete" tasks: the lines of completeTasks, the tick
+// of its gallery door, then the way back: its level tasks "toGallery" and
+// "toHome" (to homeLevel), of which only the one switched on runs (the
+// quest's item that leads to the puzzle switches "toHome" on and
+// "toGallery" off, the gallery's door the other way round; see
+// EnterPuzzleTasks).
+struct PuzzleLevel {
+    std::string name;
+    // The quest level whose item also opens the puzzle ("" none).
+    std::string homeLevel;
+    // Task lines (each a full element, indented by 6) run first when the
+    // puzzle is completed: what solving it opens in the quest.
+    std::string completeTasks;
+};
+
+// The tasks an item runs to enter the puzzle from its quest level (or from
+// the gallery) so that completing it leads back there.
+inline std::string EnterPuzzleTasks(const std::string& puzzle, const std::string& backLevel, bool fromGallery,
+    const std::string& indent)
+{
+    return indent + "<task taskID=\"tasksSwitch\" destID=\"" + puzzle + "\" text=\"toGallery\" val=\""
+        + (fromGallery ? "1" : "0") + "\"/>\n" + indent + "<task taskID=\"tasksSwitch\" destID=\"" + puzzle
+        + "\" text=\"toHome\" val=\"" + (fromGallery ? "0" : "1") + "\"/>\n" + indent
+        + "<task taskID=\"setLevelBackID\" destID=\"" + puzzle + "\" text=\"" + backLevel + "\"/>\n" + indent
+        + "<task taskID=\"loadLevel\" text=\"" + puzzle + "\"/>\n";
+}
+
+} // namespace minigames
