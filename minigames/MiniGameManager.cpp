@@ -7,6 +7,7 @@
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
 #include "minigames/MGCatch.h"
+#include "minigames/MGCode.h"
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGLightall.h"
 #include "minigames/MGTag.h"
@@ -69,7 +70,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGValves", nullptr },
         { "MGTag", &Make<MGTag> },
         { "MGRaysropes", &Make<MGRaysropes> },
-        { "MGCode", nullptr },
+        { "MGCode", &Make<MGCode> },
         { "MGPentamino", nullptr },
         { "MGCatch", &Make<MGCatch> },
     };

@@ -16,6 +16,7 @@
 
 #include "minigames/MiniGameManager.h"
 #include "tools/minigames/Catch.h"
+#include "tools/minigames/Code.h"
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Lights.h"
 #include "tools/minigames/Pipes.h"
@@ -47,6 +48,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGPipesdoor", &WritePipes },
         { "MGRaysropes", &WriteRays },
         { "MGCatch", &WriteCatch },
+        { "MGCode", &WriteCode },
     };
     return writers;
 }
@@ -265,6 +267,7 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCatchMicrobesCount_1_2\" varVal=\"1\"/>\n"
         "    <var varID=\"MGCatchMicrobesCount_2_1\" varVal=\"1\"/>\n"
         "    <var varID=\"MGCatchMicrobesCount_2_2\" varVal=\"2\"/>\n"
+        "    <var varID=\"MGCode_Rotation_Speed\" varVal=\"300\"/>\n"
         "  </InitVars>\n</SettingList>\n");
 }
 

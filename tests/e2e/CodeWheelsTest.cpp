@@ -1,0 +1,224 @@
+// The code wheels in the running demo: played from the puzzle gallery by
+// the arrows, from the keeper's desk by the mouse wheel (the drawer then
+// opens), and left in the middle of a roll.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "minigames/MGCode.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+// The gallery's door of the code wheels (the 17th of the puzzle table).
+constexpr int kDoorX = 152 + 180 * (16 % 5), kDoorY = 170 + 148 * (16 / 5);
+// A wheel's window.
+int WindowX(int wheel) { return 392 + 120 * wheel; }
+constexpr int kWindowY = 384;
+
+e2e::Action LoadLevelNow(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+MGCode* RunningCode()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGCode*>(manager->Running()) : nullptr;
+}
+
+// One step of a solver: when no wheel rolls, the next turn of the
+// solution, by a click on its arrow (once the arrow is back from being
+// pressed) or by a notch of the wheel over its window.
+e2e::Action SolveStep(bool byWheel)
+{
+    return [byWheel](e2e::Pass& pass) {
+        MGCode* code = RunningCode();
+        if (!code || code->IsSolved() || code->Lock().AnyMoving())
+            return;
+        const auto turns = code->Lock().Solve();
+        if (turns.empty())
+            return;
+        const auto [wheel, forward] = turns.front();
+        if (byWheel) {
+            e2e::WheelDesign(WindowX(wheel), kWindowY, !forward)(pass);
+            return;
+        }
+        Node* arrow = code->ArrowNode(wheel, forward);
+        if (!arrow || !arrow->visible)
+            return;
+        // Over the arrow first, the click on the next pass.
+        static Node* over = nullptr;
+        if (over != arrow) {
+            over = arrow;
+            e2e::MoveDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
+            return;
+        }
+        over = nullptr;
+        e2e::ClickDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
+    };
+}
+
+// The mouse goes over the point first, then clicks there on a later pass
+// (the play cursor follows the mouse one frame late).
+e2e::Action MoveThenClick(e2e::Game& game, int frame, int x, int y)
+{
+    game.At(e2e::GameFrame(frame - 2), e2e::MoveDesign(x, y));
+    return e2e::ClickDesign(x, y);
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else if (what == "digits") {
+            MGCode* code = RunningCode();
+            for (int i = 0; code && i < code->Lock().Count(); ++i)
+                text += std::to_string(code->Lock().At(i).digit);
+        } else {
+            LMap* map = GameBoard::Instance()->gameMap.get();
+            Node* found = map ? map->GetNode(what) : nullptr;
+            text = found ? (found->visible ? "shown" : "hidden") : "none";
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+void ExpectNoStrayWarnings(const std::vector<std::string>& log)
+{
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos
+            && line.find("DCFade SetParams") == std::string::npos)
+            ADD_FAILURE() << line;
+}
+
+TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
+{
+    constexpr int kGallery = kSceneShown + 40;
+    constexpr int kPuzzle = kGallery + 60;
+    constexpr int kSolverEnd = kPuzzle + 900;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 11); });
+    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("PuzzleGallery"));
+    game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
+    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzle), Report("digits"));
+    game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
+    // An arrow pressed: its pressed picture shows while the wheel rolls.
+    // (The level's cover fades out first.)
+    game.At(e2e::GameFrame(kPuzzle + 30), MoveThenClick(game, kPuzzle + 30, WindowX(0), kWindowY - 75 - 50));
+    game.At(e2e::GameFrame(kPuzzle + 34), Report("t_Code_Arrow_TL_Press"));
+    game.At(e2e::GameFrame(kPuzzle + 34), Report("Code_Arrow_TL"));
+    game.At(e2e::GameFrame(kPuzzle + 34), e2e::Capture("rolling"));
+    for (int f = kPuzzle + 60; f < kSolverEnd; ++f)
+        game.At(e2e::GameFrame(f), SolveStep(false));
+    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd), Report("t_Tick_MGCode"));
+    game.CloseAtGameFrame(kSolverEnd + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Game: Click item: Door_MGCode",
+                                      "Load Level Map MGCode", "probe: puzzle [MGCode]",
+                                      "probe: t_Code_Arrow_TL_Press [shown]", "probe: Code_Arrow_TL [hidden]",
+                                      "The drawer's lock is open.", "Load Level Map PuzzleGallery",
+                                      "probe: puzzle [none]", "probe: t_Tick_MGCode [shown]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
+    ExpectNoStrayWarnings(log);
+    // The start digits are wrong, each of them.
+    const int digits = e2e::FindLine(log, "probe: digits [");
+    ASSERT_GE(digits, 0);
+    const std::string& line = log[size_t(digits)];
+    const std::string shown = line.substr(line.find('[') + 1, 3);
+    EXPECT_TRUE(shown[0] != '3' && shown[1] != '7' && shown[2] != '5') << line;
+
+    e2e::Image start = run.Frame("start");
+    e2e::Image rolling = run.Frame("rolling");
+    ASSERT_FALSE(start.Empty() || rolling.Empty());
+    start.KeepAsPng("code_wheels_start");
+    rolling.KeepAsPng("code_wheels_rolling");
+    // The brass plate around the windows, the paper strip inside them.
+    EXPECT_TRUE(e2e::Near(start.AtDesign(512, 200), { 200, 158, 76 }, 30));
+    EXPECT_GT(e2e::Brightness(start.AtDesign(WindowX(1) - 50, kWindowY)), 500);
+}
+
+TEST(CodeWheels, SolvedByTheMouseWheelFromTheDeskTheyOpenTheDrawer)
+{
+    constexpr int kRoom = kSceneShown + 40;
+    constexpr int kPuzzle = kRoom + 60;
+    constexpr int kSolverEnd = kPuzzle + 900;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 5); });
+    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kRoom), e2e::ClickDesign(290, 452)); // the drawer
+    game.At(e2e::GameFrame(kPuzzle - 5), e2e::MoveDesign(WindowX(0), kWindowY));
+    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
+    for (int f = kPuzzle + 1; f < kSolverEnd; ++f)
+        game.At(e2e::GameFrame(f), SolveStep(true));
+    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd + 1), e2e::ClickDesign(290, 452)); // the drawer, open now
+    game.CloseAtGameFrame(kSolverEnd + 3);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: Drawer", "Load Level Map MGCode",
+                                      "probe: puzzle [MGCode]", "The drawer's lock is open.", "Load Level Map scene2",
+                                      "probe: puzzle [none]", "Game: Click item: Drawer", "Drawer: open" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "Load Level Map PuzzleGallery"), 0);
+    ExpectNoStrayWarnings(log);
+}
+
+TEST(CodeWheels, LeavingWhileAWheelRollsIsClean)
+{
+    constexpr int kGallery = kSceneShown + 40;
+    constexpr int kPuzzle = kGallery + 60;
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("PuzzleGallery"));
+    game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
+    game.At(e2e::GameFrame(kPuzzle + 30), MoveThenClick(game, kPuzzle + 30, WindowX(2), kWindowY + 75 + 50));
+    game.At(e2e::GameFrame(kPuzzle + 31), e2e::WheelDesign(WindowX(1), kWindowY, false));
+    game.At(e2e::GameFrame(kPuzzle + 32), Report("t_Code_Arrow_BR_Press"));
+    game.At(e2e::GameFrame(kPuzzle + 32), Report("digits"));
+    game.At(e2e::GameFrame(kPuzzle + 33), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kPuzzle + 34), e2e::WheelDesign(WindowX(1), kWindowY, true));
+    game.At(e2e::GameFrame(kPuzzle + 60), Report("puzzle"));
+    // And back into the puzzle: it starts afresh.
+    game.At(e2e::GameFrame(kPuzzle + 61), LoadLevelNow("MGCode"));
+    game.At(e2e::GameFrame(kPuzzle + 120), Report("digits"));
+    game.CloseAtGameFrame(kPuzzle + 122);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCode", "probe: t_Code_Arrow_BR_Press [shown]", "probe: digits [",
+                                      "Load Level Map scene2",
+                                      "probe: puzzle [none]", "Load Level Map MGCode", "probe: digits [" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 0);
+}
+
+} // namespace
