@@ -136,6 +136,8 @@ bool MGCode::LoadMap()
             if (Node* old = level->GetNode(patchName))
                 level->RemoveNode(old);
             patch = node->Clone(patchName);
+            if (patch == node)
+                patch = nullptr;
             if (patch) {
                 level->AddNode(patch);
                 patch->SetVisible(false);

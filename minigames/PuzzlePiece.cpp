@@ -88,10 +88,13 @@ Node* PuzzlePiece::MakeCopy(Node* source, const std::string& key, const char* wh
         LogWarning(std::string("Game: PuzzlePiece: no node to make the ") + what + " copy " + key + " of");
         return nullptr;
     }
+    // Kinds that cannot be copied answer themselves.
+    Node* copy = source->Clone(key);
+    if (copy == source)
+        copy = nullptr;
     children.erase(key);
     if (Node* old = map->GetNode(key); old && old != source)
         map->RemoveNode(old);
-    Node* copy = source->Clone(key);
     if (!copy) {
         LogWarning("Game: PuzzlePiece: " + source->name + " cannot be copied");
         return nullptr;
