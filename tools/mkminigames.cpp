@@ -2,7 +2,9 @@
 // them: for each puzzle its pictures (images/minigames/<puzzle>/), its level
 // map (maps/<level>.xml) and its settings (cfg/minigames.xml); the gallery's
 // pictures, map (maps/PuzzleGallery.xml) and item file
-// (quitem/PuzzleGallery_item.xml); and the level list's entries of the
+// (quitem/PuzzleGallery_item.xml); each puzzle's info page of the minigame
+// frame (maps/GUI/MGinfo/<puzzle>.xml, the text "<puzzle>_info"); and the
+// level list's entries of the
 // gallery and of every puzzle (the part of quitem/LevelList.xml between the
 // two "puzzle levels" comments). The layouts are checked with the same rule
 // classes the game plays them with, so what is written can be solved.
@@ -240,8 +242,17 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
         + "_item.xml\" GameModeT=\"quest\" levelBackID=\"scene2\" levelMusicID=\"theme2\">\n"
           "    <Tasks ID=\"enterLevel\">\n      <task taskID=\"debugMessage\" text=\"gallery: entered\"/>\n    </Tasks>\n"
         + ticks + "  </Level>\n";
-    for (const PuzzleLevel& level : built)
+    for (const PuzzleLevel& level : built) {
         block += PuzzleLevelEntry(level);
+        // The minigame frame's info page: one line, the text "<name>_info".
+        ok &= WriteText(resources + "/maps/GUI/MGinfo/" + level.name + ".xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!-- The minigame frame's info page of " + level.name + " (written by tools/mkminigames). -->\n"
+            "<map>\n  <nodes>\n"
+            "    <textnode item_id=\"InfoText\" text=\"" + level.name + "_info\" font=\"Main\" x=\"400\" y=\"40\" "
+            "z=\"5\" layer=\"0\"\n              width=\"600\" height=\"30\" align=\"center\" valign=\"center\" "
+            "text_color=\"f4e2b0\"/>\n  </nodes>\n</map>\n");
+    }
     ok &= WriteLevelList(resources, block);
     return ok;
 }
