@@ -12,6 +12,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Surface.h"
 #include "engine/window/Window.h"
+#include "menus/Promo.h"
 #include "menus/UserPlayersManager.h"
 #include "scene/MapAttributes.h"
 
@@ -188,7 +189,12 @@ bool BaseResources::LoadPlayers()
     if (!saveFolderReady_)
         return false;
     std::string path = PlayersFilePath();
-    bool loaded = UserPlayersManager::Instance()->LoadFromFile(path);
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    bool loaded = players->LoadFromFile(path);
+    // The profile the file makes current plays on its own difficulty from
+    // the start, as one made current later does.
+    if (UserPlayersManager::PlayerPtr current = players->PeekCurrentPlayer())
+        current->ApplyDifficulty();
     std::error_code ec;
     if (!loaded && std::filesystem::exists(path, ec)) {
         // Keep what is left of the players for a human to rescue, and do not
@@ -300,6 +306,8 @@ void StartURL(int kind)
         return;
     LogLine("Start URL: " + url);
     Platform::Instance()->OpenURL(url);
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled())
+        promo->OnOpenURL(url);
 }
 
 BaseResources::SurfacePtr BaseResources::GetSurface(const std::string& path, bool buildHitMask, bool premultiply)

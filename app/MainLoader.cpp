@@ -8,6 +8,7 @@
 #include "engine/Video.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
+#include "menus/Promo.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
 #include "widgets/Inventory.h"
@@ -124,6 +125,8 @@ void MainLoader::Render()
             if (node->visible && node->registered && node->entity.show)
                 node->entity.Render();
     }
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled())
+        promo->Render();
     if (LoadIndicator* indicator = LoadIndicator::Peek())
         indicator->Draw();
 }
@@ -171,6 +174,7 @@ void MainLoader::FitToWindow()
 void MainLoader::Update(double seconds)
 {
     TimerManager::Instance()->Update(uint32_t(std::max(0.0, seconds * 1000.0)));
+    Promo::Instance()->Update();
     if (startDelay_ > 0) {
         --startDelay_;
         return;

@@ -63,3 +63,10 @@ void VarDB::Clear()
     ints_.clear();
     strings_.clear();
 }
+
+void VarDB::Remove(const std::string& name)
+{
+    std::unique_lock lock(mutex_);
+    ints_.erase(name);
+    strings_.erase(name);
+}

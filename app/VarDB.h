@@ -19,6 +19,8 @@ public:
     bool HasString(const std::string& name) const;
     // Copies each part (integer, text) that the source has.
     void Copy(const std::string& destination, const std::string& source);
+    // Forgets both parts of one name.
+    void Remove(const std::string& name);
     // Forgets everything (tests and a fresh configuration load).
     void Clear();
 

@@ -1,47 +1,113 @@
 #pragma once
 
+#include "scene/ResourceMap.h"
+
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-// A book of pages (the diary, the guide). Pages come with the document
-// windows; until then a document holds only the ids of the pages added.
-class Document {
+namespace tinyxml2 {
+class XMLElement;
+}
+
+class LMap;
+
+// A paged book of page maps: the diary, whose pages the player unlocks
+// during play, and the strategy guide, whose pages are all readable. The
+// document keeps the page structure (chapters of pages, each page with its
+// own map file), the pages unlocked with the chapter recorded for each, the
+// current chapter and the active page; the viewer windows draw it.
+//
+// Page file:
+//   <contents>
+//     <chapter> <page id=".." mapfile=".."/> ... </chapter> ...
+//   </contents>
+// or, without chapters, the pages directly under "contents" (one chapter).
+// Saved state (inside the saved game's "game" element):
+//   <Diary active=".."><page id=".." chapter="n"/>...</Diary>   ("chapter"
+//   only when the document has chapters)
+//   <Guide active=".."/>
+class Document : public ResourceMap {
 public:
-    static Document* DiaryInstance()
-    {
-        static Document diary;
-        return &diary;
-    }
-    static Document* GuideInstance()
-    {
-        static Document guide;
-        return &guide;
-    }
+    // Page id -> its page map (created empty; the viewer loads it when the
+    // page is shown).
+    using Chapter = std::map<std::string, std::unique_ptr<LMap>>;
 
-    void Clear() { pages.clear(); }
-    // Makes the page active and unlocks it.
-    void AddPage(const std::string& pageId) { pages.push_back(pageId); }
-    // Makes an unlocked page active; an unknown id selects the last
-    // unlocked page, an empty one does nothing.
-    void SetActivePage(const std::string& pageId)
-    {
-        if (pageId.empty())
-            return;
-        bool unlocked = false;
-        for (const std::string& page : pages)
-            unlocked = unlocked || page == pageId;
-        activePage = unlocked ? pageId : (pages.empty() ? std::string() : pages.back());
-    }
-    // Forgets the unlocked pages and the active page.
-    void ResetProgress()
-    {
-        pages.clear();
-        activePage.clear();
-    }
-    // The page ids of the current chapter.
-    const std::vector<std::string>& GetCurrentChapter() const { return currentChapter; }
+    static Document* DiaryInstance();
+    static Document* GuideInstance();
 
-    std::vector<std::string> pages;
-    std::vector<std::string> currentChapter;
-    std::string activePage;
+    Document();
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Reads a page file; false (the document unchanged) when it cannot be
+    // read or parsed. Afterwards every page is unlocked in file order and
+    // chapter 1 is current (when the file has any page list). A page without
+    // "id" or "mapfile" is warned about and skipped.
+    bool Load(const std::string& path);
+    // Deletes every page map and forgets everything.
+    void Clear();
+    // Forgets the unlocked pages and the active page; the pages stay.
+    void ResetProgress();
+
+    // Makes the page active and, when new, unlocks it after the last
+    // unlocked page of the current chapter (at the end when there is none).
+    void AddPage(const std::string& id);
+    // An unlocked page becomes active and its chapter current; a locked one
+    // makes the last unlocked page active (none when nothing is unlocked).
+    // An empty id does nothing.
+    void SetActivePage(const std::string& id);
+    // The chapter becomes current, its first unlocked page active.
+    void SelectChapter(int chapter);
+
+    bool IsPageUnlocked(const std::string& id) const;
+    // -1 with no unlocked page; the count when the id is not unlocked.
+    int GetPageIndex(const std::string& id) const;
+    // Empty while no chapter is selected.
+    std::vector<std::string> GetUnlockedPages() const;
+    // The pages of the current chapter (empty while none is selected).
+    const Chapter& GetCurrentChapter() const;
+    // The page map of the id in any chapter; null when there is none.
+    LMap* GetPageMap(const std::string& id) const;
+    // Page turning from the active page (two pages at a time for a spread);
+    // the active id when there is nowhere to go.
+    std::string GetNextPage(bool spread) const;
+    std::string GetPrevPage(bool spread) const;
+    // The unlocked page after the id; empty after the last or for a locked id.
+    std::string GetPageAfter(const std::string& id) const;
+
+    const std::string& GetActivePage() const { return activePage_; }
+    const std::vector<std::string>& GetAllPages() const { return allPages_; }
+    const std::vector<int>& GetChapterNumbers() const { return chapterNumbers_; }
+    bool HasChapters() const { return hasChapters_; }
+    int GetChapterCount() const { return chapterCount_; }
+    int GetCurrentChapterNumber() const { return currentChapter_; }
+    bool IsChanged() const { return changed_; }
+    void ClearChanged() { changed_ = false; }
+
+    // Each answers false at once for a null element.
+    bool SaveState(tinyxml2::XMLElement* element) const;
+    // A saved page's chapter outside 1..chapter count is clamped into it;
+    // one that is no decimal number counts as 1.
+    bool LoadState(const tinyxml2::XMLElement* element);
+    bool SaveActivePage(tinyxml2::XMLElement* element) const;
+    bool LoadActivePage(const tinyxml2::XMLElement* element);
+
+private:
+    void AddChapterPage(int index, const std::string& id, const std::string& file);
+
+    bool changed_ = false;
+    std::vector<Chapter> chapters_;
+    std::vector<std::string> unlocked_;
+    std::vector<std::string> allPages_;
+    std::vector<int> chapterNumbers_;
+    std::string activePage_;
+    bool hasChapters_ = false;
+    int currentChapter_ = 0;
+    int chapterCount_ = 0;
 };
+
+// The diary's saved state and the guide's active page; both always run.
+bool LoadDocumentStates(const tinyxml2::XMLElement* diary, const tinyxml2::XMLElement* guide);

@@ -1,6 +1,7 @@
 #include "menus/Score.h"
 
 #include "app/PakFile.h"
+#include "menus/Promo.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -207,6 +208,8 @@ void Score::ChangeIndexValue(const std::string& id, int value, bool update, bool
         return;
     }
     index->value = assign ? value : SaturatingAdd(index->value, value);
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled())
+        promo->OnScoreChanged(index->value);
     if (!update)
         return;
     UpdateRanks();

@@ -4,13 +4,22 @@
 #include "app/PakFile.h"
 #include "app/ParseUtils.h"
 #include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Document.h"
+#include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cwctype>
+#include <locale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +64,15 @@ void ReadFloat(const tinyxml2::XMLElement& element, const char* name, float& fie
         field = value;
 }
 
+// A volume: clamped to 0..1; NaN leaves the field as it was.
+void ReadVolume(const tinyxml2::XMLElement& element, const char* name, float& field)
+{
+    float value = field;
+    ReadFloat(element, name, value);
+    if (!std::isnan(value))
+        field = std::clamp(value, 0.0f, 1.0f);
+}
+
 void ReadString(const tinyxml2::XMLElement& element, const char* name, std::string& field)
 {
     if (const char* text = element.Attribute(name))
@@ -83,7 +101,35 @@ std::string FormatFloat(float value)
 // ---------------------------------------------------------------------------
 // UserPlayer
 
-UserPlayer::UserPlayer(const std::wstring& name) : mName(name), mId(SanitizeFileName(name)) { ResetGameDefaults(); }
+std::wstring LowerCaseName(const std::wstring& name)
+{
+    // The classic locale knows only ASCII letters; a UTF-8 one knows them all.
+    static const std::locale locale = [] {
+        for (const char* candidate : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
+            try {
+                return std::locale(candidate);
+            } catch (const std::exception&) {
+            }
+        }
+        return std::locale::classic();
+    }();
+    std::wstring lower = name;
+    std::use_facet<std::ctype<wchar_t>>(locale).tolower(lower.data(), lower.data() + lower.size());
+    return lower;
+}
+
+std::wstring PlayerFileId(const std::wstring& name)
+{
+    std::wstring id = SanitizeFileName(name);
+    const std::wstring lower = LowerCaseName(id);
+    const std::wstring check = L"_check";
+    if (lower == L"users"
+        || (lower.size() >= check.size() && lower.compare(lower.size() - check.size(), check.size(), check) == 0))
+        id += L"!";
+    return id;
+}
+
+UserPlayer::UserPlayer(const std::wstring& name) : mName(name), mId(PlayerFileId(name)) { ResetGameDefaults(); }
 
 void UserPlayer::ResetGameDefaults()
 {
@@ -114,12 +160,23 @@ void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)
 {
     if (const char* name = element.Attribute("mName"))
         mName = Platform::WideFromUtf8(name);
-    if (const char* id = element.Attribute("mId"))
-        mId = Platform::WideFromUtf8(id);
+    if (const char* id = element.Attribute("mId")) {
+        // The id names a file in the save folder: only a safe file id is
+        // taken as it stands ("../x" would reach outside, "users" would be
+        // the players file).
+        const std::wstring stored = Platform::WideFromUtf8(id);
+        if (stored == PlayerFileId(stored)) {
+            mId = stored;
+        } else {
+            mId = PlayerFileId(mName);
+            LogWarning("Players file: the id \"" + std::string(id) + "\" of " + Platform::Utf8FromWide(mName)
+                + " is no safe file name; " + Platform::Utf8FromWide(mId) + " is used");
+        }
+    }
     ReadBool(element, "mFullScreen", mFullScreen);
     ReadBool(element, "mStretchScreen", mStretchScreen);
-    ReadFloat(element, "mMusicVol", mMusicVol);
-    ReadFloat(element, "mSoundVol", mSoundVol);
+    ReadVolume(element, "mMusicVol", mMusicVol);
+    ReadVolume(element, "mSoundVol", mSoundVol);
     ReadBool(element, "mUseSystemCursor", mUseSystemCursor);
     ReadString(element, "mHOItemGroupID", mHOItemGroupID);
     ReadUint32(element, "mPlayTime", mPlayTime);
@@ -205,6 +262,127 @@ UserPlayersManager::PlayerPtr UserPlayersManager::FindPlayer(const std::wstring&
 {
     auto it = players_.find(name);
     return it == players_.end() ? empty_ : it->second;
+}
+
+int UserPlayersManager::GetPlayersMax() const { return VarDB::Instance()->GetInt("PlayersMax", 9); }
+
+void UserPlayersManager::WritePlayersFile()
+{
+    if (BaseResources* resources = BaseResources::Instance())
+        resources->SavePlayers(false);
+}
+
+bool UserPlayersManager::AddPlayer(const std::wstring& name)
+{
+    const std::wstring lower = LowerCaseName(name);
+    const std::wstring id = LowerCaseName(PlayerFileId(name));
+    for (const auto& [otherName, other] : players_) {
+        // Two profiles must not share a saved game, whatever their names.
+        if (LowerCaseName(otherName) == lower || LowerCaseName(other->mId) == id)
+            return false;
+    }
+    if (lower == L"users")
+        return false; // its saved game would be named like the players file
+    if (int(players_.size()) >= GetPlayersMax())
+        return false;
+    auto player = std::make_shared<UserPlayer>(name);
+    players_[name] = player;
+    const bool first = !current_;
+    if (current_) {
+        player->CopyOptionsFrom(*current_);
+    } else {
+        player->CopyOptionsFrom(*defaultPlayer_);
+        current_ = player;
+    }
+    player->UpdateSaveFilePath();
+    // A crash before the next save would otherwise leave a profile without
+    // its entry.
+    if (first)
+        WritePlayersFile();
+    return true;
+}
+
+bool UserPlayersManager::RemovePlayer(const std::wstring& name)
+{
+    auto found = players_.find(name);
+    if (found == players_.end())
+        return false;
+    PlayerPtr player = found->second;
+    players_.erase(found);
+    bool shared = false;
+    for (const auto& [otherName, other] : players_)
+        shared = shared || LowerCaseName(other->mId) == LowerCaseName(player->mId);
+    if (!shared && !player->GetSaveFilePath().empty()) {
+        std::error_code ec;
+        std::filesystem::remove(Platform::Utf8FromWide(player->GetSaveFilePath()), ec);
+        if (ec)
+            LogWarning("Cannot delete the saved game " + Platform::Utf8FromWide(player->GetSaveFilePath()) + ": "
+                + ec.message());
+    }
+    if (current_ == player)
+        current_.reset();
+    WritePlayersFile();
+    return true;
+}
+
+void UserPlayersManager::SetCurrentPlayer(const std::wstring& name)
+{
+    UpdatePlayTime();
+    if (!current_ || current_->mName != name) {
+        if (SoundManager* sound = SoundManager::Peek())
+            sound->StopAll();
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->activeLevelValid = false;
+    }
+    PlayerPtr player = FindPlayer(name);
+    if (!player)
+        return;
+    UpdatePlayTime();
+    if (current_)
+        Document::DiaryInstance()->ResetProgress();
+    current_ = player;
+    player->ApplyDifficulty();
+    GameBoard* board = GameBoard::Peek();
+    if (board && board->gui)
+        board->gui->CancelSuspension();
+}
+
+bool UserPlayersManager::IsNormalGameActive()
+{
+    PlayerPtr player = GetCurrentPlayer();
+    return !player || player->mActiveGameID == "normal";
+}
+
+bool UserPlayersManager::IsExtraGameActive()
+{
+    PlayerPtr player = GetCurrentPlayer();
+    return player && player->mActiveGameID == "extra";
+}
+
+void UserPlayersManager::RememberDifficultyBase(const std::string& setting)
+{
+    if (difficultyBase_.count(setting))
+        return; // the base is what was there before any difficulty
+    VarDB* vars = VarDB::Instance();
+    BaseValue base;
+    base.hasInt = vars->HasInt(setting);
+    base.intValue = vars->GetInt(setting, 0);
+    base.hasString = vars->HasString(setting);
+    base.stringValue = vars->GetString(setting, "");
+    difficultyBase_[setting] = base;
+}
+
+void UserPlayersManager::RestoreDifficultyBase()
+{
+    VarDB* vars = VarDB::Instance();
+    for (const auto& [setting, base] : difficultyBase_) {
+        vars->Remove(setting);
+        if (base.hasInt)
+            vars->SetInt(setting, base.intValue);
+        if (base.hasString)
+            vars->SetString(setting, base.stringValue);
+    }
+    difficultyBase_.clear();
 }
 
 bool UserPlayersManager::LoadFromFile(const std::string& path)

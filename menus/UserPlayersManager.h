@@ -20,6 +20,22 @@ public:
     // Item groups from setting "HOItemGroupID", system cursor off, the main
     // game ("normal") active.
     void ResetGameDefaults();
+    // A restart of the active game: the tutorial off, the hidden-object
+    // group advanced 1 -> 2 -> 3 -> 1 (with "FixedHOItemGroupID"), the
+    // difficulty to be chosen again, the diary's progress forgotten.
+    void ResetForRestart();
+    // The item group of the game being played ("normal" or "extra") becomes
+    // the one in effect (in a hidden-object scene the quest's too).
+    void SelectActiveHOItemGroup();
+    // Loads the chosen difficulty's settings over the base ones, after the
+    // values the last difficulty changed are back to their base. A choice
+    // from outside the difficulties folder, or a file that does not load,
+    // is warned about and cleared, so the player is asked again. With the
+    // tutorial question unanswered, "TutorialEnabled" decides the tutorial.
+    void ApplyDifficulty();
+    // The play time through the text "PlayedTimeFormat"
+    // ("{hours}:{minutes}:{seconds}" without one).
+    std::wstring GetPlayedTimeText() const;
     // Screen mode and volumes (not the cursor choice).
     void CopyOptionsFrom(const UserPlayer& other);
     // save folder + mId + ".xml".
@@ -29,7 +45,8 @@ public:
     // describes the screen as it is).
     bool ApplySettings();
     // Leaves a field unchanged when its attribute is absent or does not
-    // convert.
+    // convert. Volumes are clamped to 0..1 (NaN keeps the field); a stored
+    // id that is not a safe file id is rebuilt from the name with a warning.
     void ReadXml(const tinyxml2::XMLElement& element);
     void WriteXml(tinyxml2::XMLElement& element) const;
 
@@ -69,6 +86,18 @@ public:
 // arithmetic from seed 0. Stored in the players file as a signed decimal.
 uint32_t SaveFileHash(const std::string& bytes);
 
+// A difficulty as a profile stores it: the difficulties folder (setting
+// "DifficultiesRootPath", collapsed to "resources/...") + the file name.
+std::string DifficultyChoiceText(const std::string& fileName);
+// Whether a stored difficulty names a file directly inside that folder.
+bool IsDifficultyChoice(const std::string& choice);
+
+// The file id of a name: its sanitised form, with "!" added when that would
+// name the players file ("users") or a checkpoint ("..._check").
+std::wstring PlayerFileId(const std::wstring& name);
+// Lower case for every script the standard library knows, not only ASCII.
+std::wstring LowerCaseName(const std::wstring& name);
+
 // The player profiles and the players file "users.xml":
 //   <cPManager><mPlayers><Player mName=".." mActivePlayer="0|1" .../></mPlayers></cPManager>
 // Also accounts the current player's play time through the timer
@@ -91,6 +120,33 @@ public:
     PlayerPtr GetDefaultPlayer() const { return defaultPlayer_; }
     const PlayerMap& GetPlayers();
     PlayerPtr FindPlayer(const std::wstring& name) const;
+    // Setting "PlayersMax" (9).
+    int GetPlayersMax() const;
+
+    // A new profile, refused (false) when its name or its file id equals
+    // another's ignoring case, when it would be named like the players file,
+    // or when "PlayersMax" profiles exist. It copies the current profile's
+    // options; the first one takes the default options, becomes current and
+    // is written to the players file at once.
+    bool AddPlayer(const std::wstring& name);
+    // Removes the profile and deletes its saved game unless another profile
+    // uses that file; the players file is written at once. Unknown: false.
+    bool RemovePlayer(const std::wstring& name);
+    // Makes the named profile current: the time so far goes to the one
+    // before; on a change every sound stops and the level is left; the
+    // diary forgets its progress, the profile's difficulty applies and a
+    // blocked game or click penalty is cancelled. Loading the profile's
+    // game is the caller's.
+    void SetCurrentPlayer(const std::wstring& name);
+    // "normal" is active (also without a current profile).
+    bool IsNormalGameActive();
+    // "extra" is active (never without a current profile).
+    bool IsExtraGameActive();
+
+    // The base values of the settings the applied difficulty changed, put
+    // back before another difficulty applies.
+    void RestoreDifficultyBase();
+    void RememberDifficultyBase(const std::string& setting);
 
     // Reads the players: true when the file parsed and holds the players
     // list. Otherwise nothing changes.
@@ -104,4 +160,16 @@ protected:
     PlayerPtr current_;
     PlayerPtr empty_;
     PlayerPtr defaultPlayer_;
+
+private:
+    // Writes the players file when the game keeps one.
+    void WritePlayersFile();
+
+    struct BaseValue {
+        bool hasInt = false;
+        int intValue = 0;
+        bool hasString = false;
+        std::string stringValue;
+    };
+    std::map<std::string, BaseValue> difficultyBase_;
 };

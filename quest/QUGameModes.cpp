@@ -12,6 +12,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
+#include "menus/Facebook.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
@@ -524,6 +525,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         player->ResetGameDefaults();
         Document::DiaryInstance()->ResetProgress();
     }
+    if (restart && player)
+        player->ResetForRestart();
     PlaylistManager::Instance()->Stop("");
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->StopChannel("Sound");
@@ -533,10 +536,16 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
     if (fresh || restart)
         Score::Instance()->Reset();
     if (reset || restart) {
-        levels->SetActiveLevel(levels->firstLevelId);
+        // The bonus game starts at its own first level.
+        auto now = players ? players->GetCurrentPlayer() : nullptr;
+        levels->SetActiveLevel(!now || now->mActiveGameID == "normal" ? levels->firstLevelId
+                                                                      : levels->GetExtraGameFirstLevel());
         SaveGame("");
+    } else if (!playerName.empty()) {
+        UserPlayersManager::Instance()->SetCurrentPlayer(playerName);
     }
-    (void)playerName;
+    Facebook::Instance()->Reset();
+    Facebook::Instance()->OnGameRestart();
     if (fresh || restart)
         LoadGameState("", "", "currentPlayer", true);
     return true;
@@ -555,7 +564,9 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
     if (auto player = players ? players->GetCurrentPlayer() : nullptr) {
         Document::DiaryInstance()->ResetProgress();
         player->mActiveGameID = extra ? "extra" : "normal";
+        player->SelectActiveHOItemGroup();
     }
+    Facebook::Instance()->Reset();
     PlaylistManager::Instance()->Stop("");
     LoadGameState("", "", "currentPlayer", true);
     return true;

@@ -15,6 +15,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
+#include "menus/Facebook.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
 #include "minigames/MiniGameManager.h"
@@ -149,32 +150,23 @@ void QUItemManager::InstallOwnGameStateSections()
 {
     GameStateSection guide;
     guide.save = [](tinyxml2::XMLElement& game) {
-        game.InsertNewChildElement("Guide")->SetAttribute("active", Document::GuideInstance()->activePage.c_str());
+        Document::GuideInstance()->SaveActivePage(game.InsertNewChildElement("Guide"));
     };
     guide.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
-        if (const tinyxml2::XMLElement* element = game.FirstChildElement("Guide"))
-            Document::GuideInstance()->activePage = Attribute(*element, "active");
+        Document::GuideInstance()->LoadActivePage(game.FirstChildElement("Guide"));
     };
     SetGameStateSection(GameStateSlot::Guide, std::move(guide));
 
     GameStateSection diary;
     diary.save = [](tinyxml2::XMLElement& game) {
-        Document* document = Document::DiaryInstance();
-        tinyxml2::XMLElement* element = game.InsertNewChildElement("Diary");
-        element->SetAttribute("active", document->activePage.c_str());
-        for (const std::string& page : document->pages)
-            element->InsertNewChildElement("page")->SetAttribute("id", page.c_str());
+        Document::DiaryInstance()->SaveState(game.InsertNewChildElement("Diary"));
     };
     diary.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
+        // A game saved without a diary starts with none, not with the pages
+        // of the game played before.
         Document* document = Document::DiaryInstance();
         document->ResetProgress();
-        if (const tinyxml2::XMLElement* element = game.FirstChildElement("Diary")) {
-            for (const tinyxml2::XMLElement* page = element->FirstChildElement("page"); page;
-                 page = page->NextSiblingElement("page"))
-                if (const char* id = page->Attribute("id"); id && *id)
-                    document->AddPage(id);
-            document->SetActivePage(Attribute(*element, "active"));
-        }
+        document->LoadState(game.FirstChildElement("Diary"));
     };
     SetGameStateSection(GameStateSlot::Diary, std::move(diary));
 
@@ -284,6 +276,7 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
     for (const auto& [slot, section] : gameStateSections)
         if (section.save)
             section.save(*game);
+    Facebook::Instance()->SaveState(game);
     if (passiveGames)
         if (const tinyxml2::XMLElement* kept = passiveGames->RootElement())
             for (const tinyxml2::XMLElement* other = kept->FirstChildElement("game"); other;
@@ -521,6 +514,8 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     if (!score && game)
         score = game->FirstChildElement("Score");
     Score::Instance()->LoadState(score);
+    Facebook::Instance()->LoadState(game);
+    Facebook::Instance()->Reset();
     if (game) {
         for (const auto& [slot, section] : gameStateSections)
             if (!readsEarly(slot) && section.load)

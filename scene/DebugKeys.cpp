@@ -126,7 +126,9 @@ void DebugKeyActions::UnlockDiary()
     if (!players->GetCurrentPlayer())
         return;
     Document* diary = Document::DiaryInstance();
-    const std::vector<std::string> pages = diary->GetCurrentChapter();
+    std::vector<std::string> pages;
+    for (const auto& [page, map] : diary->GetCurrentChapter())
+        pages.push_back(page);
     for (const std::string& page : pages) {
         diary->AddPage(page);
         if (Inventory* inventory = Inventory::Instance())

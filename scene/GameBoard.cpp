@@ -236,7 +236,7 @@ void GameBoard::Init()
 
     if (!SoundManager::Instance()->IsEnabled())
         MessageDialogManager::Instance()->AddMessage("NoSoundCard");
-    Promo::Instance()->Start();
+    Promo::Instance()->Init();
     initialised = true;
 }
 

@@ -143,6 +143,9 @@ public:
     bool IsBorrowed(const Node* node) const;
     int GetGameMode() const { return gameMode_; }
     const std::string& GetFileName() const { return fileName_; }
+    // Names the file the map stands for before it is loaded (a document's
+    // page maps are made empty; the viewer loads each by this name).
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
     CEngineLib* engine = nullptr;
 

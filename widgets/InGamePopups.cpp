@@ -71,11 +71,14 @@ bool HasCurrentPlayer()
     return players && players->GetCurrentPlayer() != nullptr;
 }
 
-// The diary's active page and its page map in the current chapter. The
-// diary keeps page ids only until its pages come with the document
-// windows, so there is no page map yet.
-std::string ActiveDiaryPage() { return Document::DiaryInstance()->activePage; }
-LMap* DiaryPageMap(const std::string& /*pageId*/) { return nullptr; }
+// The diary's active page and its page map in the current chapter.
+std::string ActiveDiaryPage() { return Document::DiaryInstance()->GetActivePage(); }
+LMap* DiaryPageMap(const std::string& pageId)
+{
+    const Document::Chapter& chapter = Document::DiaryInstance()->GetCurrentChapter();
+    auto found = chapter.find(pageId);
+    return found == chapter.end() ? nullptr : found->second.get();
+}
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "widgets/Inventory.h"
 
+#include "menus/Document.h"
+#include "menus/DocumentPagesWindow.h"
+#include "menus/WidgetDifficulties.h"
 #include "menus/WidgetScoreDialog.h"
 
 #include "app/SystemDebug.h"
@@ -72,6 +75,12 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetButtonBackStory>();
     if (name == "WindowScore")
         return std::make_unique<WidgetScoreDialog>();
+    if (name == "WindowDifficulties")
+        return std::make_unique<WidgetDifficulties>();
+    if (name == "WindowNotepad")
+        return std::make_unique<DocumentPagesWindow>(*Document::DiaryInstance(), "diaryPages.xml");
+    if (name == "WindowGuide")
+        return std::make_unique<DocumentPagesWindow>(*Document::GuideInstance(), "guidePages.xml");
     auto window = std::make_unique<WidgetBaseMap>();
     if (name == "WindowPauseMenu") {
         window->menuFlag = true;

@@ -49,14 +49,18 @@ protected:
             "<Lamp><MouseOver><OverState ID='none'/></MouseOver><MouseClick/></Lamp>"
             "</ItemList>");
         Write("quitem/a_count.xml", "<Counters><Clock CounterID='Clock' Val='3' maxVal='50' IsSave='1'/></Counters>");
+        // The diary's pages, as its window reads them at start-up.
+        Write("diaryPages.xml", "<contents><page id='p1' mapfile='p1.xml'/><page id='p2' mapfile='p2.xml'/></contents>");
+        ASSERT_TRUE(Document::DiaryInstance()->Load(folder + "diaryPages.xml"));
+        Document::DiaryInstance()->ResetProgress();
         quest = LoadGame(kLevels);
     }
     void TearDown() override
     {
         UserPlayersManager::DeleteInstance();
         MessageDialogManager::DeleteInstance();
-        Document::DiaryInstance()->ResetProgress();
-        Document::GuideInstance()->ResetProgress();
+        Document::DiaryInstance()->Clear();
+        Document::GuideInstance()->Clear();
         Score::Instance()->Clear();
         std::error_code ec;
         fs::remove_all(saves, ec);
@@ -149,7 +153,7 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
     EXPECT_EQ(quest->FindItem("Door")->mouseOverState, "locked");
     EXPECT_EQ(quest->FindCounter("Clock")->Val, 7);
-    EXPECT_EQ(Document::DiaryInstance()->activePage, "p1");
+    EXPECT_EQ(Document::DiaryInstance()->GetActivePage(), "p1");
     EXPECT_EQ(AnnSave(), golden);
 }
 

@@ -300,7 +300,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
         { "particlesHighlightNode", Effect("particlesHighlightNode", "Moon", "Stop"), nullptr },
         { "impulse", Effect("impulse"), nullptr },
         { "setCurrentNote", Effect("setCurrentNote", "any", "p1"),
-            [&] { return Document::DiaryInstance()->activePage == "p1"; } },
+            [&] { return Document::DiaryInstance()->GetActivePage() == "p1"; } },
         { "hintActivate", Effect("hintActivate"), nullptr },
         { "HintActivate", Effect("HintActivate"), nullptr },
         { "clearActivePlayer", Effect("clearActivePlayer"), nullptr },
