@@ -168,6 +168,10 @@ void QUItemManager::InstallOwnGameStateSections()
         document->ResetProgress();
         document->LoadState(game.FirstChildElement("Diary"));
     };
+    // Reading the pages file unlocks every page; a new game starts with
+    // none of them (the player made current at start-up was never switched
+    // to, which is what forgets a diary otherwise).
+    diary.fresh = [] { Document::DiaryInstance()->ResetProgress(); };
     SetGameStateSection(GameStateSlot::Diary, std::move(diary));
 
     GameStateSection inventory;

@@ -1,0 +1,60 @@
+// The players file, the diary and guide page files and their saved state.
+#include "app/Platform.h"
+#include "menus/Document.h"
+#include "menus/UserPlayersManager.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string folder
+        = (std::filesystem::temp_directory_path() / ("fuzz_players_" + std::to_string(getpid()))).string() + "/";
+    static const bool ready = [] {
+        std::filesystem::create_directories(folder);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return true;
+    }();
+    (void)ready;
+    const std::string path = folder + "input.xml";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    players->LoadFromFile(path);
+    for (const auto& [name, player] : players->GetPlayers()) {
+        player->GetPlayedTimeText();
+        player->SelectActiveHOItemGroup();
+        player->ResetForRestart();
+    }
+    players->SaveToFile(folder + "users.xml");
+    UserPlayersManager::DeleteInstance();
+
+    Document* diary = Document::DiaryInstance();
+    diary->Load(path);
+    tinyxml2::XMLDocument document;
+    if (document.Parse(reinterpret_cast<const char*>(data), size) == tinyxml2::XML_SUCCESS) {
+        const tinyxml2::XMLElement* root = document.RootElement();
+        diary->LoadState(root);
+        diary->AddPage("x");
+        diary->SetActivePage("x");
+        diary->SelectChapter(2);
+        diary->GetNextPage(true);
+        diary->GetPrevPage(true);
+        tinyxml2::XMLDocument saved;
+        diary->SaveState(saved.NewElement("Diary"));
+    }
+    diary->Clear();
+    return 0;
+}
