@@ -3,6 +3,7 @@
 #include "menus/Document.h"
 #include "menus/DocumentPagesWindow.h"
 #include "menus/WidgetDifficulties.h"
+#include "menus/WidgetPauseMenu.h"
 #include "menus/WidgetScoreDialog.h"
 
 #include "app/SystemDebug.h"
@@ -81,12 +82,9 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<DocumentPagesWindow>(*Document::DiaryInstance(), "diaryPages.xml");
     if (name == "WindowGuide")
         return std::make_unique<DocumentPagesWindow>(*Document::GuideInstance(), "guidePages.xml");
-    auto window = std::make_unique<WidgetBaseMap>();
-    if (name == "WindowPauseMenu") {
-        window->menuFlag = true;
-        window->dropItemWhenShown = true;
-    }
-    return window;
+    if (name == "WindowPauseMenu")
+        return std::make_unique<WidgetPauseMenu>();
+    return std::make_unique<WidgetBaseMap>();
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+#include "menus/WidgetMainMenu.h"
+
+#include "app/BaseResources.h"
+#include "app/Platform.h"
+#include "app/UTFTextMap.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/gui/GUIElement.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/Promo.h"
+#include "menus/UserPlayersManager.h"
+#include "menus/WidgetDifficulties.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kButtons[] = { "ButtonPlay", "ButtonOptions", "ButtonCredits", "ButtonHelp", "ButtonExit",
+    "ButtonScore", "ButtonExtras", "ButtonPlayers" };
+
+std::wstring UiText(const std::string& id)
+{
+    UTFTextMap* texts = UTFTextMap::Peek();
+    return texts ? texts->GetText(UTFTextMap::UI, id).wide : std::wstring();
+}
+
+// Asks a window to show with its delay, unless it is shown and staying.
+void Open(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    if (!window || (window->shown && window->shownRequest))
+        return;
+    windows->ShowWidget(name, false);
+}
+
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+KTGUI::GUIElement* FindElement(const std::vector<KTGUI::GUIElement*>& elements, const std::string& name)
+{
+    for (KTGUI::GUIElement* element : elements)
+        if (element->name == name)
+            return element;
+    return nullptr;
+}
+
+} // namespace
+
+std::wstring WidgetMainMenu::Greeting(const std::wstring& pattern, const std::wstring& name)
+{
+    std::wstring out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == L'%' && i + 1 < pattern.size() && pattern[i + 1] == L's') {
+            out += name;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+void WidgetMainMenu::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
+{
+    WidgetDialog::Init(left, top, w, h, windowLayer, windowName);
+    for (const char* control : kButtons)
+        if (!FindElement(elements, control))
+            CreateButton(control);
+    if (nodeMap)
+        if (Node* hover = nodeMap->GetNode("ButtonsHover"))
+            hover->SetVisible(false);
+    if (!FindElement(elements, "TextGreetings"))
+        CreateButton("TextGreetings");
+    if (nodeMap) {
+        Platform* platform = Platform::Instance();
+        const std::string language = platform ? platform->GetLanguage() : std::string();
+        if (Node* logo = nodeMap->GetNode("t_MM_Logo_" + language))
+            logo->SetVisible(true);
+    }
+    RefreshGreeting();
+}
+
+void WidgetMainMenu::RefreshGreeting()
+{
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    KTGUI::GUIElement* button = FindElement(elements, "ButtonPlayers");
+    KTGUI::GUIElement* greeting = FindElement(elements, "TextGreetings");
+    if (!player) {
+        if (button)
+            button->show = 0;
+        if (greeting)
+            greeting->show = 0;
+        return;
+    }
+    if (button) {
+        const std::wstring caption = UiText("ButtonPlayers");
+        button->SetText(caption.empty() ? L" " : caption);
+        button->show = 1;
+    }
+    if (greeting) {
+        std::wstring pattern = UiText("TextGreetings");
+        if (pattern.empty())
+            pattern = L"TextGreetings";
+        greeting->SetText(Greeting(pattern, player->mName));
+        greeting->show = 1;
+    }
+}
+
+void WidgetMainMenu::OnShow()
+{
+    playRequested = false;
+    WidgetDialog::OnShow();
+    wasShown = true;
+    GameBoard* board = GameBoard::Peek();
+    WidgetBase* container = board ? static_cast<WidgetBase*>(board->inventory) : nullptr;
+    inGameWidgetsShown = container && container->shown;
+    if (inGameWidgetsShown)
+        container->RequestHide(false);
+    if (board)
+        board->PauseGame(true);
+    SoundManager* sound = SoundManager::Peek();
+    if (sound)
+        sound->PauseChannel("Music");
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    if (!player)
+        player = players->GetDefaultPlayer();
+    menuMusicVolume = player ? player->mMusicVol : 0.75f;
+    if (sound && sound->IsEnabled()) {
+        sound->SetSoundLoop("Menu", "Menu", true);
+        sound->PlaySoundNoRestart("Menu", "Menu");
+        sound->SetSoundVolume(sound->FindSound("Menu", "Menu"), 0.0f, false);
+        sound->FadeInSound("Menu", "Menu", 1000, menuMusicVolume);
+    }
+    if (board && board->gui)
+        board->gui->Suspend();
+    CEngineLib* engine = CEngineLib::Peek();
+    if (board && engine && !engine->appActive)
+        board->PauseGame(false);
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled() && promo->state != 1) {
+        promo->state = 1;
+        promo->SetState(1);
+    }
+}
+
+void WidgetMainMenu::OnHide()
+{
+    WidgetDialog::OnHide();
+    if (!wasShown)
+        return;
+    wasShown = false;
+    playRequested = false;
+    GameBoard* board = GameBoard::Peek();
+    if (board && board->gui)
+        board->gui->Unsuspend();
+    if (board)
+        board->UnPauseGame(true);
+    if (inGameWidgetsShown && board && board->inventory)
+        static_cast<WidgetBase*>(board->inventory)->RequestShow(false);
+    if (SoundManager* sound = SoundManager::Peek()) {
+        sound->FadeOutChannel("Menu", 1000);
+        sound->ResumeChannel("Music");
+    }
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled() && promo->state != 3) {
+        promo->state = 3;
+        promo->SetState(3);
+    }
+}
+
+void WidgetMainMenu::OnFadeStep()
+{
+    WidgetDialog::OnFadeStep();
+    const int alpha = std::clamp(int(fadeValue.current), 0, 255);
+    for (KTGUI::GUIElement* element : elements)
+        if (element != header && element->alpha != alpha) {
+            element->alpha = uint8_t(alpha);
+            element->OnAlphaChanged();
+        }
+    if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled())
+        promo->SetAlpha(float(alpha) / 255.0f);
+}
+
+void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
+{
+    Promo* promo = Promo::Instance();
+    promo->Update();
+    if (promo->IsEnabled() && promo->IsBlocking())
+        return;
+    WidgetDialog::Update(mouseX, mouseY, mouseFree);
+    if (IsAnimating())
+        return;
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    if (players->GetPlayers().empty())
+        OpenPlayers();
+    CEngineLib* engine = CEngineLib::Peek();
+    if (shown && engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape)) {
+        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
+            board->gui->AskExit();
+    }
+    if (playersWindow.empty() || !WindowShown(playersWindow)) {
+        MessageDialogManager* queue = MessageDialogManager::Instance();
+        queue->active = true;
+        if (playRequested && queue->queue.empty() && !queue->CurrentBusy())
+            RequestHide(false);
+    }
+}
+
+void WidgetMainMenu::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
+{
+    const std::string control = element ? element->name : std::string();
+    if (control == "ButtonPlay")
+        Play();
+    else if (control == "ButtonOptions")
+        Open("WindowOptions");
+    else if (control == "ButtonCredits")
+        Open("WindowCredits");
+    else if (control == "ButtonHelp")
+        Open("WindowHelp");
+    else if (control == "ButtonScore")
+        Open("WindowScoreTotal");
+    else if (control == "ButtonExtras")
+        Open("WindowExtras");
+    else if (control == "ButtonPlayers")
+        OpenPlayers();
+    else if (control == "ButtonExit") {
+        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
+            board->gui->AskExit();
+    } else
+        WidgetDialog::OnControlClick(element, x, y, button);
+}
+
+void WidgetMainMenu::OpenPlayers()
+{
+    Open("WindowPlayers");
+    playersWindow = "WindowPlayers";
+}
+
+void WidgetMainMenu::Play()
+{
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    if (players->GetPlayers().empty()) {
+        OpenPlayers();
+        return;
+    }
+    if (!players->IsNormalGameActive()) {
+        if (BaseResources* resources = BaseResources::Instance())
+            resources->SavePlayers(true);
+        QUItemManager::Instance()->PlayCurrentPlayerGame(false);
+        RefreshGreeting();
+    }
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    if (player && player->mDifficultyLevel.empty()) {
+        WidgetManager* windows = WidgetManager::Peek();
+        auto* difficulties = windows ? dynamic_cast<WidgetDifficulties*>(windows->FindWidget("WindowDifficulties")) : nullptr;
+        if (difficulties && !difficulties->difficulties.empty())
+            MessageDialogManager::Instance()->AddDialog(difficulties);
+    }
+    playRequested = true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "widgets/WidgetDialog.h"
+
+#include <string>
+
+class WidgetBase;
+
+// The main menu "MainMenu": greets the current player ("TextGreetings",
+// its text with "%s" for the name), leads to the other menu windows and to
+// the game ("ButtonPlay"), and asks before leaving ("ButtonExit" and
+// Escape). While it is shown the game and its music are paused, the "Menu"
+// sound loops (faded in and out over 1000 ms) and the click penalty is
+// suspended. With no profile at all it opens the players window. It also
+// lets the message queue run whenever the players window is not shown.
+class WidgetMainMenu : public WidgetDialog {
+public:
+    WidgetMainMenu() : WidgetDialog(std::string()) {}
+
+    void OnShow() override;
+    void OnHide() override;
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    void Update(int mouseX, int mouseY, bool mouseFree) override;
+    void OnFadeStep() override;
+    void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
+
+    void RefreshGreeting();
+    // Back to the main game, the difficulty asked for when none is chosen,
+    // the menu closed as soon as nothing waits to be shown.
+    void Play();
+    void OpenPlayers();
+
+    // The greeting template with every "%s" replaced by the name, in one
+    // pass (the name is never read as a pattern).
+    static std::wstring Greeting(const std::wstring& pattern, const std::wstring& name);
+
+    std::string playersWindow;
+    float menuMusicVolume = 0.75f;
+    bool inGameWidgetsShown = false;
+    bool playRequested = false;
+    bool wasShown = false;
+};

@@ -1,0 +1,115 @@
+// The main menu's own rules: the greeting, Play with and without profiles
+// and difficulty, and the players window opened while there is no profile.
+#include "menus/WidgetMainMenu.h"
+
+#include "engine/gui/GUIElement.h"
+#include "menus/UserPlayersManager.h"
+#include "menus/WidgetDifficulties.h"
+#include "tests/quest/QuestFixture.h"
+#include "widgets/InventoryMap.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetManager.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MainMenuGreeting, EveryPercentSIsTheNameInOnePass)
+{
+    struct Case {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        { L"Hello, %s!", L"Anna", L"Hello, Anna!" },
+        { L"%s and %s", L"Bo", L"Bo and Bo" },
+        { L"Welcome", L"Anna", L"Welcome" },
+        { L"Hi %s", L"%s%d", L"Hi %s%d" },
+        { L"100%", L"x", L"100%" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WidgetMainMenu::Greeting(c.pattern, c.name), c.shown) << Platform::Utf8FromWide(c.pattern);
+}
+
+class MainMenuTest : public questtest::QuestFixture {
+protected:
+    void SetUp() override
+    {
+        QuestFixture::SetUp();
+        VarDB::Instance()->SetString("ProjectName", "MainMenu_" + dir.path().filename().string());
+        ASSERT_EQ(resources->SetupSaveFolder(), 0);
+        saves = Platform::Utf8FromWide(resources->GetSaveFolder());
+        SetResourcesFolder(folder);
+        Write("difficulties/easy.xml", "<SettingList/>");
+        difficultiesEntry.id = "WindowDifficulties";
+        difficultiesEntry.mapFile = Write("WindowDifficulties.xml",
+            "<map><controls><control item_id='Level_EASY' file_surface='none.png' x='10' y='10'/></controls></map>");
+        difficulties.ApplyLayout(&difficultiesEntry, 40);
+        WidgetManager::Instance()->AddWidget(&difficulties);
+        menuEntry.id = "MainMenu";
+        menuEntry.mapFile = Write("MainMenu.xml",
+            "<map><controls>"
+            "<control item_id='ButtonPlay' file_surface='none.png' x='10' y='10'/>"
+            "<control item_id='ButtonPlayers' file_surface='none.png' x='10' y='40'/>"
+            "<control item_id='TextGreetings' x='10' y='70' width='200' height='20'/>"
+            "</controls></map>");
+    }
+    void TearDown() override
+    {
+        WidgetManager::Instance()->RemoveWidget(&difficulties);
+        difficulties.ReleaseControls();
+        WidgetManager::DeleteInstance();
+        MessageDialogManager::DeleteInstance();
+        UserPlayersManager::DeleteInstance();
+        std::error_code ec;
+        fs::remove_all(saves, ec);
+        QuestFixture::TearDown();
+    }
+    KTGUI::GUIElement* Element(WidgetMainMenu& menu, const std::string& name)
+    {
+        for (KTGUI::GUIElement* element : menu.elements)
+            if (element->name == name)
+                return element;
+        return nullptr;
+    }
+
+    std::string saves;
+    WidgetLayout difficultiesEntry, menuEntry;
+    WidgetDifficulties difficulties;
+};
+
+TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)
+{
+    WidgetMainMenu menu;
+    menu.ApplyLayout(&menuEntry, 41);
+    ASSERT_NE(Element(menu, "TextGreetings"), nullptr);
+    EXPECT_EQ(Element(menu, "TextGreetings")->show, 0) << "no player: no greeting";
+    EXPECT_EQ(Element(menu, "ButtonPlayers")->show, 0);
+
+    menu.Play();
+    EXPECT_FALSE(menu.playRequested) << "no profile: the players window first";
+    EXPECT_EQ(menu.playersWindow, "WindowPlayers");
+
+    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    menu.RefreshGreeting();
+    EXPECT_EQ(Element(menu, "TextGreetings")->show, 1);
+    EXPECT_EQ(Element(menu, "TextGreetings")->GetText(), L"TextGreetings") << "no text: the control's name";
+    EXPECT_EQ(Element(menu, "ButtonPlayers")->show, 1);
+
+    menu.Play();
+    EXPECT_TRUE(menu.playRequested);
+    ASSERT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
+    EXPECT_EQ(MessageDialogManager::Instance()->queue.front().window, "WindowDifficulties");
+
+    // With a difficulty chosen nothing is queued.
+    MessageDialogManager::Instance()->queue.clear();
+    UserPlayersManager::Instance()->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
+    menu.Play();
+    EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
+    menu.ReleaseControls();
+}
+
+} // namespace
