@@ -99,8 +99,14 @@ void BM_BareDecode(benchmark::State& state)
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
 
+// The level loaded again and again, its surfaces freed between loads (as a
+// level change frees the last level's pictures): with state.range(0) = 0 the
+// pool of freed textures is emptied too, so every texture is new to the
+// driver (the first load of a game); with 1 the freed textures are there to
+// be used again.
 void BM_CacheLoad(benchmark::State& state)
 {
+    const bool keepPool = state.range(0) != 0;
     ENG_Render render;
     if (!OpenOffscreenWindow(render, 1024, 768)) {
         state.SkipWithError("no offscreen window");
@@ -122,11 +128,14 @@ void BM_CacheLoad(benchmark::State& state)
         ENG_Textures::Finish();
         state.PauseTiming();
         cache.ClearSurfaceCache();
+        state.counters["pooled_mb"] = double(ENG_Textures::GetPoolStats().bytes) / double(1 << 20);
+        if (!keepPool)
+            ENG_Textures::ReleasePool();
         state.ResumeTiming();
     }
     state.counters["files"] = double(loaded);
     SetResourcesFolder("resources/");
 }
-BENCHMARK(BM_CacheLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -57,19 +57,36 @@ void Expand24To32(const uint8_t* source, uint8_t* destination, int pixels, bool)
 // The staging buffer of the calling thread, reused from one build to the
 // next: fresh memory for every picture costs more than the copy itself. A
 // buffer grown beyond a large block is let go after use.
-std::vector<uint8_t>& ScratchBuffer()
+// Every byte of it is written before the upload, so it is not cleared when
+// it grows.
+struct Scratch {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+
+Scratch& ThreadScratch()
 {
-    thread_local std::vector<uint8_t> scratch;
+    thread_local Scratch scratch;
     return scratch;
+}
+
+uint8_t* ScratchBuffer(size_t size)
+{
+    Scratch& scratch = ThreadScratch();
+    if (scratch.size < size) {
+        scratch.bytes.reset(new uint8_t[size]);
+        scratch.size = size;
+    }
+    return scratch.bytes.get();
 }
 
 void TrimScratchBuffer()
 {
     constexpr size_t kKeptBytes = size_t(16) << 20;
-    std::vector<uint8_t>& scratch = ScratchBuffer();
-    if (scratch.capacity() > kKeptBytes) {
-        scratch.clear();
-        scratch.shrink_to_fit();
+    Scratch& scratch = ThreadScratch();
+    if (scratch.size > kKeptBytes) {
+        scratch.bytes.reset();
+        scratch.size = 0;
     }
 }
 
@@ -155,11 +172,11 @@ bool ENG_PendingUpload::Run()
         ENG_Textures::Post([self = shared_from_this()] { self->Run(); });
         return false;
     }
-    std::vector<uint32_t> names(blockPixels.size(), 0);
-    if (names.empty() || !ENG_Textures::Generate(int(names.size()), names.data()))
+    if (blockPixels.empty())
         return false;
+    std::vector<uint32_t> names(blockPixels.size(), 0);
     for (size_t i = 0; i < names.size(); ++i)
-        ENG_Textures::Upload(names[i], blockWidth, blockHeight, format, type, blockPixels[i].data());
+        names[i] = ENG_Textures::Create(blockWidth, blockHeight, format, type, blockPixels[i].data());
     surface->blocks.textures = std::move(names);
     surface->blocks.hasTextures = 1;
     surface->uploaded = 1;
@@ -315,18 +332,14 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
     }
 
     std::vector<uint32_t> names(size_t(blocks.blockCount), 0);
-    if (!ENG_Textures::Generate(int(names.size()), names.data()))
-        return false;
-    std::vector<uint8_t>& scratch = ScratchBuffer();
-    scratch.resize(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytes));
+    uint8_t* scratch = ScratchBuffer(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytes));
     bool uploadedAll = true;
     for (int row = 0; row < layout.blocksDown; ++row)
         for (int column = 0; column < layout.blocksAcross; ++column) {
-            FillBlockPixels(*image, layout, column, row, uploadBytes, pack, scratch.data());
-            uint32_t name = names[size_t(row * layout.blocksAcross + column)];
-            uploadedAll = ENG_Textures::Upload(name, layout.blockWidth, layout.blockHeight, format, pixelType,
-                              scratch.data())
-                && uploadedAll;
+            FillBlockPixels(*image, layout, column, row, uploadBytes, pack, scratch);
+            uint32_t& name = names[size_t(row * layout.blocksAcross + column)];
+            name = ENG_Textures::Create(layout.blockWidth, layout.blockHeight, format, pixelType, scratch);
+            uploadedAll = name != 0 && uploadedAll;
         }
     TrimScratchBuffer();
     blocks.textures = std::move(names);

@@ -66,6 +66,7 @@ void ENG_Render::BeginFrame()
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.SelectModelView();
         ENG_Textures::FlushDeleted();
+        ENG_Textures::NextFrame();
         ENG_Textures::RunPosted();
     }
 }

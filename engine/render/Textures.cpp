@@ -5,14 +5,43 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
+// The storage a texture was given by a whole-image upload.
+struct Storage {
+    int width = 0;
+    int height = 0;
+    ENG_Textures::Format format = ENG_Textures::Format::RGBA;
+    ENG_Textures::PixelType type = ENG_Textures::PixelType::UnsignedByte;
+    bool operator==(const Storage&) const = default;
+};
+
+// A freed texture kept for a new one of the same storage. The driver clears
+// the storage of every new texture before the upload fills it (fresh pages,
+// then a memset of the whole texture): a kept one costs the copy alone.
+struct Pooled {
+    GLuint name = 0;
+    Storage storage;
+    size_t bytes = 0;
+    uint64_t frame = 0; // the frame it was freed in
+    std::thread::id thread; // whose context freed it
+    bool settled = false; // that context has finished every draw since
+};
+
 std::mutex g_mutex;
 std::vector<GLuint> g_deleted;
 std::vector<std::function<void()>> g_jobs;
+std::unordered_map<GLuint, Storage> g_storage; // live textures with a known storage
+std::vector<Pooled> g_pool; // oldest first
+size_t g_poolBytes = 0;
+size_t g_poolLimit = ENG_Textures::kDefaultPoolBytes;
+uint64_t g_frame = 0;
 
 GLenum GLFormat(ENG_Textures::Format format)
 {
@@ -52,6 +81,88 @@ void DrainErrors()
 {
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
+}
+
+size_t StorageBytes(const Storage& storage)
+{
+    size_t pixel = 4;
+    if (storage.format == ENG_Textures::Format::Luminance)
+        pixel = 1;
+    else if (storage.type != ENG_Textures::PixelType::UnsignedByte)
+        pixel = 2;
+    return size_t(storage.width) * size_t(storage.height) * pixel;
+}
+
+// Deletes names for good (the caller holds the mutex and a context).
+void DeleteNow(std::vector<GLuint>& names)
+{
+    if (names.empty())
+        return;
+    GLState::Get().Flush();
+    glDeleteTextures(GLsizei(names.size()), names.data());
+    GLState::NoteTexturesDeleted();
+    names.clear();
+}
+
+// Drops the oldest kept textures until the pool is within its limit; their
+// names go to doomed.
+void ShrinkPool(size_t limit, std::vector<GLuint>& doomed)
+{
+    size_t drop = 0;
+    while (drop < g_pool.size() && g_poolBytes > limit) {
+        g_poolBytes -= g_pool[drop].bytes;
+        doomed.push_back(g_pool[drop].name);
+        ++drop;
+    }
+    g_pool.erase(g_pool.begin(), g_pool.begin() + std::ptrdiff_t(drop));
+}
+
+// Freed names (the caller holds the mutex and a context): those with a known
+// storage are kept while the pool has room, the others go to doomed.
+void Release(const GLuint* names, size_t count, std::vector<GLuint>& doomed)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (size_t i = 0; i < count; ++i) {
+        const GLuint name = names[i];
+        if (name == 0)
+            continue;
+        auto known = g_storage.find(name);
+        if (known == g_storage.end()) {
+            // Freed twice, or never given storage: never kept twice.
+            if (std::none_of(g_pool.begin(), g_pool.end(), [&](const Pooled& p) { return p.name == name; }))
+                doomed.push_back(name);
+            continue;
+        }
+        Pooled kept { name, known->second, StorageBytes(known->second), g_frame, self, false };
+        g_storage.erase(known);
+        if (kept.bytes > g_poolLimit) {
+            doomed.push_back(name);
+            continue;
+        }
+        g_poolBytes += kept.bytes;
+        g_pool.push_back(kept);
+    }
+    ShrinkPool(g_poolLimit, doomed);
+}
+
+// A kept texture of this storage that the calling thread may overwrite, or
+// 0. The driver orders a context's own draws before its later uploads; the
+// draws of another context are only safe once that context has finished
+// them.
+GLuint TakePooled(const Storage& storage)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (size_t i = g_pool.size(); i-- > 0;) {
+        const Pooled& p = g_pool[i];
+        if (p.storage == storage && (p.thread == self || p.settled)) {
+            const GLuint name = p.name;
+            g_poolBytes -= p.bytes;
+            g_storage[name] = storage;
+            g_pool.erase(g_pool.begin() + std::ptrdiff_t(i));
+            return name;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -100,7 +211,45 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(GLInternalFormat(format)), width, height, 0, GLFormat(format), GLType(type),
         pixels);
-    return glGetError() == GL_NO_ERROR;
+    const bool uploaded = glGetError() == GL_NO_ERROR;
+    // A texture given its storage here is deleted when freed, not kept.
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_storage.erase(name);
+    return uploaded;
+}
+
+uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels)
+{
+    if (!HasContext() || width <= 0 || height <= 0)
+        return 0;
+    GLuint name = 0;
+    if (pixels) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        name = TakePooled(Storage { width, height, format, type });
+    }
+    if (name != 0) {
+        DrainErrors();
+        GLState& gl = GLState::Get();
+        gl.Flush();
+        gl.BindTexture(name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GLFormat(format), GLType(type), pixels);
+        if (glGetError() == GL_NO_ERROR) {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_storage[name] = Storage { width, height, format, type };
+            return name;
+        }
+        // Not what it was thought to be: given its storage afresh below.
+    } else if (!Generate(1, &name)) {
+        return 0;
+    }
+    if (!Upload(name, width, height, format, type, pixels)) {
+        Delete(1, &name);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_storage[name] = Storage { width, height, format, type };
+    return name;
 }
 
 bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,
@@ -124,9 +273,10 @@ void Delete(int count, const uint32_t* names)
         return;
     if (HasContext()) {
         FlushDeleted();
-        GLState::Get().Flush();
-        glDeleteTextures(count, names);
-        GLState::NoteTexturesDeleted();
+        std::lock_guard<std::mutex> lock(g_mutex);
+        std::vector<GLuint> doomed;
+        Release(names, size_t(count), doomed);
+        DeleteNow(doomed);
         return;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -139,22 +289,71 @@ void FlushDeleted()
 {
     if (!HasContext())
         return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_deleted.empty())
+        return;
     std::vector<GLuint> names;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        names.swap(g_deleted);
-    }
-    if (!names.empty()) {
-        GLState::Get().Flush();
-        glDeleteTextures(GLsizei(names.size()), names.data());
-        GLState::NoteTexturesDeleted();
-    }
+    names.swap(g_deleted);
+    std::vector<GLuint> doomed;
+    Release(names.data(), names.size(), doomed);
+    DeleteNow(doomed);
 }
 
 void Finish()
 {
-    if (HasContext())
-        glFinish();
+    if (!HasContext())
+        return;
+    glFinish();
+    // Whatever this context drew with a kept texture is on screen now.
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (Pooled& p : g_pool)
+        if (p.thread == self)
+            p.settled = true;
+}
+
+void NextFrame()
+{
+    if (!HasContext())
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_frame;
+    size_t drop = 0;
+    std::vector<GLuint> doomed;
+    while (drop < g_pool.size() && g_frame - g_pool[drop].frame > kPoolFrames) {
+        g_poolBytes -= g_pool[drop].bytes;
+        doomed.push_back(g_pool[drop].name);
+        ++drop;
+    }
+    g_pool.erase(g_pool.begin(), g_pool.begin() + std::ptrdiff_t(drop));
+    DeleteNow(doomed);
+}
+
+void SetPoolLimit(size_t bytes)
+{
+    if (!HasContext())
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_poolLimit = bytes;
+    std::vector<GLuint> doomed;
+    ShrinkPool(bytes, doomed);
+    DeleteNow(doomed);
+}
+
+void ReleasePool()
+{
+    if (!HasContext())
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<GLuint> doomed;
+    ShrinkPool(0, doomed);
+    DeleteNow(doomed);
+}
+
+PoolStats GetPoolStats()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return PoolStats { g_pool.size(), g_poolBytes };
 }
 
 void Post(std::function<void()> job)
@@ -181,6 +380,10 @@ void DiscardPending()
     std::lock_guard<std::mutex> lock(g_mutex);
     g_deleted.clear();
     g_jobs.clear();
+    // The kept textures go with the context.
+    g_pool.clear();
+    g_poolBytes = 0;
+    g_storage.clear();
 }
 
 } // namespace ENG_Textures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -31,17 +32,45 @@ bool Generate(int count, uint32_t* names);
 // filters) and uploads width x height pixels as the whole level 0 image
 // (internal format RGB or RGBA, luminance for Luminance).
 bool Upload(uint32_t name, int width, int height, Format format, PixelType type, const void* pixels);
+// A new texture holding width x height pixels, as Generate and Upload make
+// it; 0 when none could be made. A freed texture of the same size and layout
+// is used again when the pool below has one (only its pixels are replaced).
+uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels);
 // Replaces a region of level 0 in place.
 bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,
     const void* pixels);
-// Deletes now when the thread has a context, else queues the names.
+// Frees textures: with a context at once, else the names are queued. A
+// freed texture made by Create (and not given new storage by Upload since)
+// is kept in a bounded pool for the next Create of the same size and layout
+// instead of being deleted: the driver clears the storage of every new
+// texture, so a level that frees and loads pictures of the same sizes would
+// pay twice. A context reuses what it freed itself at once (the driver
+// orders its own draws before the new pixels); a texture freed by another
+// context waits until that one has been finished (Finish). The oldest kept
+// textures are deleted when the pool is over its limit or kPoolFrames old.
 void Delete(int count, const uint32_t* names);
-// Deletes the queued names; no-op without a context.
+// Frees the queued names; no-op without a context.
 void FlushDeleted();
 // Waits until the commands of this thread's context are complete, so
 // textures built on the loader context are whole before the main context
-// draws them.
+// draws them (and textures this context freed may go to any context).
 void Finish();
+
+// The pool of freed textures.
+constexpr size_t kDefaultPoolBytes = size_t(48) << 20;
+constexpr uint64_t kPoolFrames = 600;
+// Counts a frame of the main loop; kept textures older than kPoolFrames
+// frames are deleted.
+void NextFrame();
+// Sets the limit of the pool's bytes (deleting the oldest over it).
+void SetPoolLimit(size_t bytes);
+// Deletes every kept texture.
+void ReleasePool();
+struct PoolStats {
+    size_t textures = 0;
+    size_t bytes = 0;
+};
+PoolStats GetPoolStats();
 
 // Work that must run on the main thread with the main context current (an
 // upload asked for by a thread without a context): queued here and run by
@@ -49,7 +78,8 @@ void Finish();
 void Post(std::function<void()> job);
 // Runs the posted jobs; called by the main loop's frame.
 void RunPosted();
-// Drops queued jobs and names without running them (the context is gone).
+// Drops queued jobs, names and the pool without any GL call (the context
+// is gone).
 void DiscardPending();
 
 } // namespace ENG_Textures

@@ -1,13 +1,16 @@
 #include "engine/Image.h"
 #include "engine/Surface.h"
 #include "engine/TextureBuilder.h"
+#include "engine/render/Textures.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -256,6 +259,7 @@ TEST_F(SurfaceTest, RebuildingFreesTheOldTexturesAndFreeUnlists)
     EXPECT_FALSE(surface->HasHitMask());
     EXPECT_EQ(surface->uploaded, 0);
     EXPECT_EQ(surface->Width(), 32); // the record keeps its size
+    ENG_Textures::ReleasePool(); // a freed texture may wait there for reuse
     EXPECT_FALSE(glIsTexture(current[0]));
     EXPECT_FALSE(surfaces.Free(surface.get()));
     EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
@@ -265,6 +269,80 @@ TEST_F(SurfaceTest, RebuildingFreesTheOldTexturesAndFreeUnlists)
     EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
     dropped.reset();
     EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
+}
+
+// A freed texture serves the next picture with blocks of the same size; a
+// texture freed by another context only once that one has finished its
+// draws; the pool keeps to its limit and lets old textures go.
+TEST_F(SurfaceTest, FreedTexturesServeTheNextPictureOfTheSameSize)
+{
+    ENG_Textures::ReleasePool();
+    auto build = [this](int width, int height, uint32_t rgba) {
+        ENG_Image image;
+        auto surface = std::make_unique<ENG_Surface>();
+        EXPECT_TRUE(MakeImage(image, images, width, height, std::vector<uint32_t>(size_t(width) * height, rgba)));
+        EXPECT_TRUE(surfaces.CreateFromImage(surface.get(), &image, ENG_ALPHA, ENG_32, false));
+        images.Free(&image);
+        return surface;
+    };
+    auto pooled = [] { return ENG_Textures::GetPoolStats().textures; };
+
+    auto red = build(20, 20, Rgba(255, 0, 0, 255)); // a 32 x 32 block
+    const uint32_t name = red->blocks.textures[0];
+    Draw(red.get(), 0, 0); // drawn, then freed within the frame
+    red.reset();
+    EXPECT_EQ(pooled(), 1u);
+    EXPECT_EQ(ENG_Textures::GetPoolStats().bytes, 32u * 32u * 4u);
+    EXPECT_TRUE(glIsTexture(name));
+    auto large = build(40, 40, Rgba(0, 0, 255, 255)); // 64 x 64: a new texture
+    EXPECT_NE(large->blocks.textures[0], name);
+    auto green = build(18, 30, Rgba(0, 255, 0, 255));
+    EXPECT_EQ(green->blocks.textures[0], name);
+    EXPECT_EQ(pooled(), 0u);
+    Draw(green.get(), 40, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(3, 3), 255, 0, 0, 2); // drawn before the new pixels
+    EXPECT_PIXEL_NEAR(ReadPixel(43, 3), 0, 255, 0, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(59, 3), 0, 0, 0, 0); // right of the 18 columns
+
+    // Freed by the main context, asked for by the loader's.
+    green.reset();
+    auto onLoader = [&] {
+        std::unique_ptr<ENG_Surface> made;
+        std::thread loader([&] {
+            if (!render->window->MakeSecondContextCurrent())
+                return;
+            made = build(20, 20, Rgba(0, 0, 255, 255));
+            render->window->ReleaseCurrentContext();
+        });
+        loader.join();
+        EXPECT_TRUE(render->window->MakeMainContextCurrent());
+        return made;
+    };
+    auto early = onLoader();
+    ASSERT_TRUE(early);
+    EXPECT_NE(early->blocks.textures[0], name); // the main context may still draw with it
+    ENG_Textures::Finish();
+    auto late = onLoader();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->blocks.textures[0], name);
+    Draw(late.get(), 80, 0);
+    EXPECT_PIXEL_NEAR(ReadPixel(83, 3), 0, 0, 255, 2);
+
+    // Within its limit, oldest out first; and not kept for ever.
+    ENG_Textures::SetPoolLimit(32 * 32 * 4);
+    const uint32_t first = early->blocks.textures[0], second = late->blocks.textures[0];
+    early.reset();
+    late.reset();
+    EXPECT_EQ(pooled(), 1u);
+    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_TRUE(glIsTexture(second));
+    ENG_Textures::SetPoolLimit(ENG_Textures::kDefaultPoolBytes);
+    for (uint64_t frame = 0; frame < ENG_Textures::kPoolFrames; ++frame)
+        ENG_Textures::NextFrame();
+    EXPECT_EQ(pooled(), 1u);
+    ENG_Textures::NextFrame();
+    EXPECT_EQ(pooled(), 0u);
+    EXPECT_FALSE(glIsTexture(second));
 }
 
 TEST_F(SurfaceTest, UpdateFirstTextureReplacesThePicture)
