@@ -82,6 +82,10 @@ public:
     uint8_t* ownPixels = nullptr;
     uint8_t redFirst = 0;
     uint8_t flipVertical = 0; // rows stored top row first
+    // Set by the maker of an image whose every pixel without alpha is 0 in
+    // every byte already: the next surface built from it skips that pass
+    // (and clears the mark).
+    uint8_t transparentIsZero = 0;
 
 private:
     // Byte offsets of red, green, blue and alpha in one pixel; false for a

@@ -98,9 +98,10 @@ bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image,
         image->ConvertTo32();
         if (premultiply)
             image->PremultiplyAlpha();
-        else
+        else if (!image->transparentIsZero)
             image->ClearTransparent();
     }
+    image->transparentIsZero = 0;
     EngineInfo("From image:", image->name);
     EngineInfo("File name:", Identity(surface));
     if (!builder_->BuildTextures(surface, image, 0, 0, type, quality)) {

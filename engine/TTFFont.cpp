@@ -13,6 +13,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -633,7 +634,7 @@ void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, flo
     }
 }
 
-ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request)
+ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface)
 {
     std::lock_guard lock(mutex_);
     if (!images_ || !face_)
@@ -666,8 +667,17 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
     } else if (!images_->Create(image.get(), int(right), int(bottom))) {
         return nullptr;
     }
+    // Over a blank image the text's own blending never reads the colour of
+    // a pixel without alpha (it takes the text's colour), so for a surface
+    // the blank can be all zero bytes, which is what the surface makes of
+    // every pixel the text leaves without alpha. Adding blends with the
+    // white under it.
+    const bool zeroBlank
+        = forSurface && !base && !(flags & TTF_BACKGROUND) && request.blendType != TTF_BLEND_ADDITIVE;
     if (flags & TTF_BACKGROUND)
         FillImage(*image, request.backgroundColor, 128);
+    else if (zeroBlank)
+        std::memset(image->pixels, 0, size_t(image->pitch) * size_t(image->height));
     else if (!base)
         FillImage(*image, 0xffffff, 0);
 
@@ -689,6 +699,7 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
         DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical,
             (flags & TTF_RIGHT_TO_LEFT) != 0, request.blendType, request.mask);
     }
+    image->transparentIsZero = zeroBlank;
     return image.release();
 }
 
@@ -696,7 +707,7 @@ TTF_RenderResult TTF_Font::RenderText(const std::wstring& text, const TTF_Render
 {
     // The whole text is composed under the font's lock; the surface is then
     // built under the lock of everyone who turns pictures into surfaces.
-    return BuildRenderResult(RenderTextImage(text, request), request.keepImage, images_, surfaces_);
+    return BuildRenderResult(RenderTextImage(text, request, true), request.keepImage, images_, surfaces_);
 }
 
 TTF_RenderResult TTF_Font::BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,

@@ -185,8 +185,12 @@ public:
     // Lays the text out and renders it into a surface.
     TTF_RenderResult RenderText(const std::wstring& text, const TTF_RenderRequest& request);
     // The image step of RenderText alone: a new image (the caller frees it
-    // through the image manager), or null.
-    ENG_Image* RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request);
+    // through the image manager), or null. Where no text falls the image is
+    // white without alpha; forSurface (the image goes straight into a
+    // surface, which turns every pixel without alpha into 0) makes those
+    // pixels 0 at once and marks the image so (the same surface, one pass
+    // over the image less).
+    ENG_Image* RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface = false);
     // The surface step: builds the surface from a rendered image and frees
     // the image unless it is kept (with the surface).
     static TTF_RenderResult BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,

@@ -100,7 +100,7 @@ TTF_RenderResult TTF_FontManager::RenderTextSurface(const std::string& fontName,
         font = FindLocked(fontName, true);
         if (!font)
             return {};
-        image = font->RenderTextImage(text, request);
+        image = font->RenderTextImage(text, request, true);
     }
     return TTF_Font::BuildRenderResult(image, request.keepImage, imageManager, surfaceManager);
 }

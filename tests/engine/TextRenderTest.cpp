@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,8 @@ public:
             }
         return true;
     }
+
+    void Own(ENG_Image* image) { owned_.push_back(image); }
 
 private:
     std::vector<ENG_Image*> owned_;
@@ -407,6 +410,54 @@ TEST_F(RenderTest, MaskedTextOnlyShowsWhereTheMaskIsOpen)
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(AnyInk(*image, 0, 0, 30, 30));
     EXPECT_FALSE(AnyInk(*image, 30, 0, 120, 30, 0));
+}
+
+// An image made for a surface starts from zero bytes instead of white
+// without alpha where that cannot change the surface: after the pass the
+// surface makes over a picture (every pixel without alpha to 0), both are
+// the same bytes, and the pass is only skipped where it has nothing to do.
+TEST_F(RenderTest, ImageForASurfaceGivesTheSameSurfacePixels)
+{
+    ENG_Image* mask = Solid(60, 30, 0, 0, 0, 255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            mask->SetPixel(x, y, 255, 255, 255, uint8_t(x * 6));
+    ENG_Image* base = Solid(120, 30, 10, 20, 30, 0);
+    struct Case {
+        const char* name;
+        int blend;
+        int flags;
+        bool withBase;
+        bool passSkipped;
+    };
+    const Case cases[] = {
+        { "over", TTF_BLEND_OVER, 0, false, true },
+        { "masked", TTF_BLEND_MASKED, 0, false, true },
+        { "additive", TTF_BLEND_ADDITIVE, 0, false, false },
+        { "background", TTF_BLEND_OVER, TTF_BACKGROUND, false, false },
+        { "on a base", TTF_BLEND_OVER, 0, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTF_RenderRequest request = Request(120, 30, TTF_ALIGN_LEFT | TTF_ALIGN_TOP | c.flags);
+        request.blendType = c.blend;
+        request.mask = mask;
+        request.textColor = 0x3080c0;
+        request.baseImage = c.withBase ? base : nullptr;
+        const std::wstring text = L"Wax & quill, 42";
+        ENG_Image* plain = Render(text, request);
+        ENG_Image* forSurface = sans->RenderTextImage(text, request, true);
+        ASSERT_TRUE(plain && forSurface);
+        Own(forSurface);
+        EXPECT_EQ(plain->transparentIsZero, 0);
+        EXPECT_EQ(forSurface->transparentIsZero != 0, c.passSkipped);
+        plain->ClearTransparent();
+        if (!forSurface->transparentIsZero)
+            forSurface->ClearTransparent();
+        ASSERT_EQ(plain->pitch, forSurface->pitch);
+        EXPECT_TRUE(AnyInk(*plain, 0, 0, 120, 30));
+        EXPECT_EQ(std::memcmp(plain->pixels, forSurface->pixels, size_t(plain->pitch) * size_t(plain->height)), 0);
+    }
 }
 
 // The demo's fonts in several sizes and alignments, with a right-to-left
