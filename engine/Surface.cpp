@@ -71,6 +71,7 @@ void ENG_Surface::DeleteTextures()
     hitMask.clear();
     hitMask.shrink_to_fit();
     uploaded = 0;
+    opaque = 0;
 }
 
 bool ENG_Surface::IsTransparentAt(int x, int y, bool useHitMask) const

@@ -108,6 +108,9 @@ public:
     std::vector<uint8_t> hitMask; // width x height alpha bytes, top row first; empty when none
     uint8_t uploaded = 0;
     uint8_t buildHitMask = 1;
+    // Every pixel of the textures has full alpha: drawn with full alpha
+    // over anything, the picture replaces what is under it.
+    uint8_t opaque = 0;
     std::shared_ptr<ENG_PendingUpload> pending;
     // The manager whose list holds the surface (kept by that manager).
     std::atomic<ENG_SurfaceManager*> listedBy { nullptr };

@@ -304,16 +304,30 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
 
     // The hit mask: the alpha of every pixel, top row first. A picture
     // without alpha needs none: it is opaque everywhere.
+    // Whether every pixel has full alpha (textures without an alpha channel
+    // always have).
+    bool opaque = true;
     if (sourceBits == 32 && surface->buildHitMask) {
         const int w = image->width, h = image->height;
         surface->hitMask.resize(size_t(w) * size_t(h));
+        uint8_t least = 255;
         for (int y = 0; y < h; ++y) {
             const uint8_t* source = image->RowFromTop(y) + 3;
             uint8_t* mask = surface->hitMask.data() + size_t(y) * w;
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w; ++x) {
                 mask[x] = source[size_t(x) * 4];
+                least = std::min(least, mask[x]);
+            }
+        }
+        opaque = least == 255;
+    } else if (sourceBits == 32) {
+        for (int y = 0; y < image->height && opaque; ++y) {
+            const uint8_t* source = image->RowFromTop(y) + 3;
+            for (int x = 0; x < image->width && opaque; ++x)
+                opaque = source[size_t(x) * 4] == 255;
         }
     }
+    surface->opaque = opaque;
 
     if (!ENG_Textures::HasContext()) {
         auto pending = std::make_shared<ENG_PendingUpload>();
@@ -361,6 +375,9 @@ bool OpenGLTextureBuilder::UpdateFirstTexture(ENG_Surface* surface, int width, i
         return false;
     width = std::min(width, surface->blocks.blockWidth);
     height = std::min(height, surface->blocks.blockHeight);
+    // New pixels may have any alpha, where the texture keeps one.
+    if (surface->glFormat == Format::RGBA || surface->glFormat == Format::BGRA)
+        surface->opaque = 0;
     return ENG_Textures::UpdateRegion(surface->blocks.textures[0], 0, 0, width, height, surface->glFormat,
         surface->glType, pixels);
 }

@@ -81,6 +81,17 @@ void GLState::BlendFunc(unsigned source, unsigned destination)
     blendDestination_ = destination;
 }
 
+bool GLState::BlendingKeepsSource(bool opaqueSource) const
+{
+    if (caps_[Blend] != 1)
+        return false;
+    if (blendSource_ == GL_ONE && blendDestination_ == GL_ZERO)
+        return true;
+    if (!opaqueSource || color_[3] != 1.0f)
+        return false;
+    return blendDestination_ == GL_ONE_MINUS_SRC_ALPHA && (blendSource_ == GL_SRC_ALPHA || blendSource_ == GL_ONE);
+}
+
 void GLState::FrontFace(unsigned mode)
 {
     if (frontFace_ == mode)

@@ -51,6 +51,15 @@ public:
     void SelectProjection();
     void Viewport(int x, int y, int width, int height);
 
+    // Whether blending, as set, leaves a source of full alpha unchanged
+    // (source x 1 + destination x 0): the current colour has full alpha and
+    // the factors are source alpha and one minus source alpha, one and one
+    // minus source alpha, or one and zero (for which any source is kept).
+    // opaqueSource: the texture has full alpha everywhere. A draw for which
+    // this holds looks the same with blending off, which the driver draws
+    // faster (it does not read what is under it).
+    bool BlendingKeepsSource(bool opaqueSource) const;
+
     // Before a draw made directly with GL: the batch goes out first, the
     // model-view matrix and the current colour are brought up to date.
     void PrepareDirectDraw(const Matrix4& modelView);

@@ -247,6 +247,11 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
         int count = std::min<int>(blocks.textureCount, int(blocks.textures.size()));
         count = std::min<int>(count, int(blocks.vertices.size() / 20));
         GLState& gl = GLState::Get();
+        // Blending that would leave every pixel of the picture as it is
+        // goes off for the draw.
+        const bool unblended = count > 0 && gl.BlendingKeepsSource(surface->opaque != 0);
+        if (unblended)
+            gl.Enable(GLState::Blend, false);
         if (gl.Batching() && clipped_ == 0) {
             for (int i = 0; i < count; ++i) {
                 gl.AddQuad(blocks.textures[i], modelView_.back(), blocks.vertices.data() + i * 20);
@@ -264,6 +269,8 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
                 ++blocksDrawn;
             }
         }
+        if (unblended)
+            gl.Enable(GLState::Blend, true);
     }
     PopModelView();
 }

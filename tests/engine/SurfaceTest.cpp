@@ -345,6 +345,77 @@ TEST_F(SurfaceTest, FreedTexturesServeTheNextPictureOfTheSameSize)
     EXPECT_FALSE(glIsTexture(second));
 }
 
+// A picture with full alpha everywhere is drawn without blending where
+// blending would keep it as it is; the frame is the same to the byte, and
+// blending is on again after the draw.
+TEST_F(SurfaceTest, OpaquePictureDrawsTheSameWithoutBlending)
+{
+    auto build = [this](std::vector<uint32_t> rgba) {
+        ENG_Image image;
+        auto surface = std::make_unique<ENG_Surface>();
+        EXPECT_TRUE(MakeImage(image, images, 24, 20, rgba));
+        EXPECT_TRUE(surfaces.CreateFromImage(surface.get(), &image, ENG_ALPHA, ENG_32, false));
+        images.Free(&image);
+        return surface;
+    };
+    std::vector<uint32_t> pixels(24 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x)
+            pixels[size_t(y) * 24 + x] = Rgba(x * 10, y * 12, 255 - x * 5, 255);
+    auto opaque = build(pixels);
+    EXPECT_EQ(opaque->opaque, 1);
+    pixels[5] = Rgba(1, 2, 3, 254);
+    EXPECT_EQ(build(pixels)->opaque, 0);
+
+    struct Case {
+        const char* name;
+        int type;
+        uint8_t transparency;
+        int blendMode;
+    };
+    const Case cases[] = {
+        { "alpha", ENG_ALPHA, 255, 0 },
+        { "see-through", ENG_ALPHA, 200, 0 },
+        { "additive", ENG_ALPHA, 255, 1 },
+        { "opaque type", ENG_OPAQUE, 160, 0 },
+    };
+    auto read = [] {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    ResetView(0.2f, 0.4f, 0.6f, 0.5f);
+    const std::vector<uint8_t> empty = read();
+    auto frame = [&](const Case& c, bool flagged) {
+        ResetView(0.2f, 0.4f, 0.6f, 0.5f);
+        opaque->opaque = flagged;
+        TransformParams t;
+        t.x = 30;
+        t.y = 20;
+        t.angleZ = 30;
+        t.scaleX = 1.7f;
+        ENG_BlendState blend;
+        blend.type = c.type;
+        blend.transparency = c.transparency;
+        blend.blendMode = c.blendMode;
+        render->ApplyTransform(t);
+        render->SetBlending(blend);
+        render->DrawSurface(opaque.get());
+        render->Flush();
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        return read();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> blended = frame(c, false);
+        EXPECT_TRUE(blended != empty); // the picture is there
+        EXPECT_TRUE(frame(c, true) == blended);
+    }
+}
+
 TEST_F(SurfaceTest, UpdateFirstTextureReplacesThePicture)
 {
     auto surface = LoadSurface("picture.png");
