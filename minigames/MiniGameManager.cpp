@@ -9,6 +9,7 @@
 #include "minigames/MGCatch.h"
 #include "minigames/MGCode.h"
 #include "minigames/MGRaysropes.h"
+#include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
@@ -59,7 +60,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGCogwheel", nullptr },
         { "MGFontain", nullptr },
         { "MGPipesdoor", &Make<MGTubes> },
-        { "MGCastle", nullptr },
+        { "MGCastle", &Make<MGChain> },
         { "MGBlocks", nullptr },
         { "MGLightall", &Make<MGLightall> },
         { "MGSimon", nullptr },

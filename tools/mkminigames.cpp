@@ -17,6 +17,7 @@
 // Usage: mkminigames <resources folder>
 
 #include "minigames/MiniGameManager.h"
+#include "tools/minigames/Castle.h"
 #include "tools/minigames/Catch.h"
 #include "tools/minigames/Code.h"
 #include "tools/minigames/Common.h"
@@ -47,6 +48,7 @@ const std::map<std::string, Writer>& Writers()
     static const std::map<std::string, Writer> writers = {
         { "MGTag", &WriteTag },
         { "MGLightall", &WriteLights },
+        { "MGCastle", &WriteCastle },
         { "MGPipesdoor", &WritePipes },
         { "MGRaysropes", &WriteRays },
         { "MGCatch", &WriteCatch },
@@ -254,6 +256,49 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
             "text_color=\"f4e2b0\"/>\n  </nodes>\n</map>\n");
     }
     ok &= WriteLevelList(resources, block);
+    return ok;
+}
+
+// --- the rotating pieces ("MGCastle"): the castle gate's relief, the
+// valley cut into 3 x 3 square stones; each stone's map angle is its home,
+// the middle one's 45 degrees (it stands on its corner).
+
+constexpr int kCastleSize = 3;
+constexpr int kCastleLeft = 362;
+constexpr int kCastleTop = 234;
+
+bool WriteCastle(const std::string& resources)
+{
+    const std::string folder = resources + "/images/minigames/castle";
+    bool ok = true;
+    std::string nodes;
+    std::vector<float> homes;
+    for (int row = 0; row < kCastleSize; ++row)
+        for (int col = 0; col < kCastleSize; ++col) {
+            const std::string file = "stone_" + std::to_string(col) + "_" + std::to_string(row) + ".png";
+            ok &= Write(TagTile(col, row), folder, file);
+            const bool middle = col == 1 && row == 1;
+            homes.push_back(middle ? 45.0f : 0.0f);
+            nodes += "    <node item_id=\"Castle_Stone_" + std::to_string(col) + "_" + std::to_string(row)
+                + "\" file=\"resources/images/minigames/castle/" + file + "\" x=\""
+                + std::to_string(kCastleLeft + col * kTile + kTile / 2) + "\" y=\""
+                + std::to_string(kCastleTop + row * kTile + kTile / 2) + "\" z=\"" + std::to_string(10 + (middle ? 5 : 0))
+                + "\" layer=\"6\"" + (middle ? " angle=\"45\" scale=\"0.7\"" : "") + "/>\n";
+        }
+    // Every home angle is reached by whole quarter turns from its mixes.
+    Random random(1);
+    const std::vector<float> mixed = rotation::Mixed(homes, random);
+    ok &= !rotation::AllHome(mixed, homes);
+    if (!ok)
+        std::fprintf(stderr, "the rotating pieces' layout does not hold\n");
+    const std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!-- The castle gate's relief (written by tools/mkminigames). Every clickable node is a stone;\n"
+                            "     its angle here is its home, which the puzzle turns away by quarters at every start. -->\n"
+                            "<map game_mode=\"3\">\n  <nodes>\n"
+                            "    <node item_id=\"t_Backdrop\" file=\"resources/images/scene1/background.png\" x=\"512\" "
+                            "y=\"384\" z=\"0\" layer=\"3\" trans=\"110\"/>\n"
+        + nodes + "  </nodes>\n</map>\n";
+    ok &= WriteText(resources + "/maps/MGCastle.xml", map);
     return ok;
 }
 

@@ -1,0 +1,147 @@
+// The rotating pieces in the running demo: real left and right clicks turn
+// every stone home (the middle one rests at 45 degrees); the completion
+// task runs once; leaving mid-turn counts nothing.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "menus/Score.h"
+#include "minigames/MGChain.h"
+#include "minigames/MiniGameManager.h"
+#include "minigames/RotationRules.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+constexpr int kPuzzleShown = kSceneShown + 40;
+
+MGChain* RunningCastle()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGChain*>(manager->Running()) : nullptr;
+}
+
+e2e::Action EnterLevel(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+e2e::Action Report(const std::string& what)
+{
+    return [what](e2e::Pass&) {
+        std::string text;
+        if (what == "puzzle") {
+            MiniGameManager* manager = MiniGameManager::Peek();
+            text = manager && manager->Running() ? manager->ActiveName() : "none";
+        } else if (what == "home") {
+            MGChain* castle = RunningCastle();
+            int home = 0;
+            for (int i = 0; castle && i < castle->PieceCount(); ++i)
+                home += rotation::AtHome(castle->Piece(i)->motion.targetAngle, castle->Piece(i)->motion.homeAngle);
+            text = castle ? std::to_string(home) + "/" + std::to_string(castle->PieceCount()) : "-";
+        } else {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        }
+        LogLine("probe: " + what + " [" + text + "]");
+    };
+}
+
+// One step: the first stone whose target is away from home gets the mouse
+// moved onto it, and two frames later a click: right when one quarter back
+// reaches home, else left.
+void Solve(e2e::Game& game, int first, int last)
+{
+    auto moved = std::make_shared<bool>(false);
+    for (int f = first; f < last; f += 2)
+        game.At(e2e::GameFrame(f), [moved](e2e::Pass& pass) {
+            MGChain* castle = RunningCastle();
+            if (!castle || castle->Won())
+                return;
+            for (int i = 0; i < castle->PieceCount(); ++i) {
+                MGPuzzleItem* piece = castle->Piece(i);
+                const float target = piece->motion.targetAngle;
+                if (rotation::AtHome(target, piece->motion.homeAngle))
+                    continue;
+                Node* node = piece->GetNode();
+                const int x = int(node->GetPosX()), y = int(node->GetPosY());
+                if (!*moved) {
+                    e2e::MoveDesign(x, y)(pass);
+                    *moved = true;
+                    return;
+                }
+                *moved = false;
+                if (rotation::AtHome(rotation::Turned(target, 1), piece->motion.homeAngle))
+                    e2e::RightClickDesign(x, y)(pass);
+                else
+                    e2e::ClickDesign(x, y)(pass);
+                return;
+            }
+        });
+}
+
+TEST(CastlePuzzle, LeftAndRightClicksTurnEveryStoneHome)
+{
+    constexpr int kSolverEnd = kPuzzleShown + 160;
+    e2e::Game game;
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 37); });
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCastle"));
+    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("mixed"));
+    Solve(game, kPuzzleShown + 2, kSolverEnd - 40);
+    game.At(e2e::GameFrame(kSolverEnd), Report("home"));
+    game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("home"));
+    game.At(e2e::GameFrame(kSolverEnd + 220), Report("puzzle"));
+    game.At(e2e::GameFrame(kSolverEnd + 220), Report("MGCastle_Completed"));
+    game.CloseAtGameFrame(kSolverEnd + 222);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCastle", "probe: puzzle [MGCastle]", "probe: home [9/9]",
+                                      "The castle gate's stones are all upright.", "Load Level Map PuzzleGallery",
+                                      "probe: puzzle [none]", "probe: MGCastle_Completed [1]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The castle gate's stones are all upright."), 1);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+    e2e::Image mixed = run.Frame("mixed");
+    e2e::Image home = run.Frame("home");
+    ASSERT_FALSE(mixed.Empty() || home.Empty());
+    mixed.KeepAsPng("castle_mixed");
+    home.KeepAsPng("castle_home");
+}
+
+TEST(CastlePuzzle, LeavingMidTurnCountsNothing)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCastle"));
+    game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(412, 284));
+    game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(412, 284));
+    game.At(e2e::GameFrame(kPuzzleShown + 1), EnterLevel("scene1"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));
+    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("MiniGameCompleted"));
+    game.CloseAtGameFrame(kPuzzleShown + 42);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCastle", "Load Level Map scene1", "probe: puzzle [none]",
+                                      "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+}
+
+} // namespace
