@@ -28,7 +28,7 @@ class WidgetBase;
 // is over.
 class MiniGameManager : public SingletonTemplate<MiniGameManager> {
 public:
-    ~MiniGameManager();
+    virtual ~MiniGameManager();
 
     // What the minigames draw on and talk to.
     void SetContext(CEngineLib* engine, LMap* map, BaseGUI* gui, GameBoard* board)
