@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "quest/GameModes.h"
 #include "quest/QUTask.h"
 
 #include <map>
@@ -67,8 +68,8 @@ struct QULevel {
     std::string levelMusicID;
     // Looped "Sound" sounds started here and not stopped.
     std::set<std::string> sounds;
-    int gameMode = 0;
-    int initialGameMode = 0;
+    int gameMode = GameMode::Quest;
+    int initialGameMode = GameMode::Quest;
     int gameType = 0; // 0 normal, 1 extra
     std::map<std::string, QURoomTask> roomTasks;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quest/GameModes.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetBaseMap.h"
 
@@ -16,8 +17,8 @@ class GUI;
 // to the windows.
 class BaseInventory : public WidgetBaseMap {
 public:
-    // Game modes: 0 quest, 1 hog, 2 frog, 3 mini, 4 story, 6 none.
-    int gameMode = 0;
+    // One of the GameMode values.
+    int gameMode = GameMode::Quest;
 
     // Where an item flies to in the current mode (design units); false and
     // (0, 0) when the mode has no bar.
