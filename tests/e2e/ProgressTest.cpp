@@ -204,10 +204,13 @@ TEST(Progress, TheCandlesDelayedRunComesAfterOneAndAHalfSecondsOfPlayAndNotWhile
     // 200 ms of play, then the window loses the focus for two seconds
     // (100 frames), then 1.3 s of play remain.
     game.At(e2e::GameFrame(C + 10), Focus(false));
+    // Coming back, the player finds the pause window the pause opened and
+    // closes it; play resumes when it has faded out.
     game.At(e2e::GameFrame(C + 110), Focus(true));
-    for (int frame = C; frame <= C + 220; ++frame)
+    game.At(e2e::GameFrame(C + 111), [](e2e::Pass&) { WidgetManager::Instance()->HideWidget("WindowPauseMenu"); });
+    for (int frame = C; frame <= C + 300; ++frame)
         game.At(e2e::GameFrame(frame), [](e2e::Pass& pass) { LogLine("probe: frame " + std::to_string(pass.Frame())); });
-    game.CloseAtGameFrame(C + 221);
+    game.CloseAtGameFrame(C + 301);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
@@ -216,14 +219,20 @@ TEST(Progress, TheCandlesDelayedRunComesAfterOneAndAHalfSecondsOfPlayAndNotWhile
                                       "Candle: a draught bends the flame" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Candle: a draught bends the flame"), 1);
-    // The last frame that began before the line.
-    const int line = e2e::FindLine(log, "Candle: a draught bends the flame");
-    int frame = 0;
-    for (int i = line; i >= 0 && frame == 0; --i)
-        std::sscanf(log[size_t(i)].c_str(), "probe: frame %d", &frame);
+    // The last frames that began before the resume and before the line.
+    auto frameBefore = [&](int line) {
+        int frame = 0;
+        for (int i = line; i >= 0 && frame == 0; --i)
+            std::sscanf(log[size_t(i)].c_str(), "probe: frame %d", &frame);
+        return frame;
+    };
+    const int resumed = frameBefore(
+        e2e::FindLine(log, "Pause/UnPause OnUnPauseGame BaseGUI", e2e::FindLine(log, "Pause/UnPause OnPauseGame BaseGUI")));
+    const int frame = frameBefore(e2e::FindLine(log, "Candle: a draught bends the flame"));
+    ASSERT_GE(resumed, C + 110) << run.Describe();
     // 75 frames of play from the click: 10 before the pause, 65 after it.
-    EXPECT_GE(frame, C + 110 + 64) << run.Describe();
-    EXPECT_LE(frame, C + 110 + 70) << run.Describe();
+    EXPECT_GE(frame, resumed + 64) << run.Describe();
+    EXPECT_LE(frame, resumed + 70) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "Pause/UnPause OnPauseGame BaseGUI", "Pause/UnPause OnUnPauseGame BaseGUI",
                                       "Candle: a draught bends the flame" }))
         << run.Describe();
