@@ -259,49 +259,6 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
     return ok;
 }
 
-// --- the rotating pieces ("MGCastle"): the castle gate's relief, the
-// valley cut into 3 x 3 square stones; each stone's map angle is its home,
-// the middle one's 45 degrees (it stands on its corner).
-
-constexpr int kCastleSize = 3;
-constexpr int kCastleLeft = 362;
-constexpr int kCastleTop = 234;
-
-bool WriteCastle(const std::string& resources)
-{
-    const std::string folder = resources + "/images/minigames/castle";
-    bool ok = true;
-    std::string nodes;
-    std::vector<float> homes;
-    for (int row = 0; row < kCastleSize; ++row)
-        for (int col = 0; col < kCastleSize; ++col) {
-            const std::string file = "stone_" + std::to_string(col) + "_" + std::to_string(row) + ".png";
-            ok &= Write(TagTile(col, row), folder, file);
-            const bool middle = col == 1 && row == 1;
-            homes.push_back(middle ? 45.0f : 0.0f);
-            nodes += "    <node item_id=\"Castle_Stone_" + std::to_string(col) + "_" + std::to_string(row)
-                + "\" file=\"resources/images/minigames/castle/" + file + "\" x=\""
-                + std::to_string(kCastleLeft + col * kTile + kTile / 2) + "\" y=\""
-                + std::to_string(kCastleTop + row * kTile + kTile / 2) + "\" z=\"" + std::to_string(10 + (middle ? 5 : 0))
-                + "\" layer=\"6\"" + (middle ? " angle=\"45\" scale=\"0.7\"" : "") + "/>\n";
-        }
-    // Every home angle is reached by whole quarter turns from its mixes.
-    Random random(1);
-    const std::vector<float> mixed = rotation::Mixed(homes, random);
-    ok &= !rotation::AllHome(mixed, homes);
-    if (!ok)
-        std::fprintf(stderr, "the rotating pieces' layout does not hold\n");
-    const std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<!-- The castle gate's relief (written by tools/mkminigames). Every clickable node is a stone;\n"
-                            "     its angle here is its home, which the puzzle turns away by quarters at every start. -->\n"
-                            "<map game_mode=\"3\">\n  <nodes>\n"
-                            "    <node item_id=\"t_Backdrop\" file=\"resources/images/scene1/background.png\" x=\"512\" "
-                            "y=\"384\" z=\"0\" layer=\"3\" trans=\"110\"/>\n"
-        + nodes + "  </nodes>\n</map>\n";
-    ok &= WriteText(resources + "/maps/MGCastle.xml", map);
-    return ok;
-}
-
 bool WriteSettings(const std::string& resources)
 {
     return WriteText(resources + "/cfg/minigames.xml",
