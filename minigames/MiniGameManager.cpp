@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
+#include "minigames/MGBlocks.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MGCode.h"
 #include "minigames/MGRaysropes.h"
@@ -61,7 +62,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGFontain", nullptr },
         { "MGPipesdoor", &Make<MGTubes> },
         { "MGCastle", &Make<MGChain> },
-        { "MGBlocks", nullptr },
+        { "MGBlocks", &Make<MGBlocks> },
         { "MGLightall", &Make<MGLightall> },
         { "MGSimon", nullptr },
         { "MGSumSquare", nullptr },

@@ -17,6 +17,7 @@
 // Usage: mkminigames <resources folder>
 
 #include "minigames/MiniGameManager.h"
+#include "tools/minigames/Blocks.h"
 #include "tools/minigames/Castle.h"
 #include "tools/minigames/Catch.h"
 #include "tools/minigames/Code.h"
@@ -53,6 +54,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGRaysropes", &WriteRays },
         { "MGCatch", &WriteCatch },
         { "MGCode", &WriteCode },
+        { "MGBlocks", &WriteBlocks },
     };
     return writers;
 }

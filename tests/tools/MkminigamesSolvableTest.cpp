@@ -1,6 +1,7 @@
 // The layouts tools/mkminigames writes for the second set of puzzles can be
 // solved: each is read back from the written map the way its puzzle reads
 // it and checked with the puzzle's own rules.
+#include "minigames/BlocksBoard.h"
 #include "minigames/CatchRules.h"
 #include "minigames/LensRays.h"
 #include "minigames/LightsBoard.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 
@@ -198,6 +200,45 @@ TEST_F(GeneratedLayouts, EveryMicrobeRoundCanBeCaughtAndTheLastOneEndsTheGame)
                 EXPECT_TRUE(nodes.count("MGM_Microb_" + std::to_string(n) + "_1")) << "round " << round << " glass " << n;
     }
     EXPECT_EQ(round, 3) << "two rounds, then the win";
+}
+
+TEST_F(GeneratedLayouts, TheCratesLieOnOneGridAndABreadthFirstSearchTakesTheKeyOut)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGBlocks.xml");
+    BlocksBoard board;
+    std::set<std::pair<int, int>> corners;
+    int keys = 0;
+    for (const auto& [id, node] : nodes) {
+        if (id.rfind("t_", 0) == 0)
+            continue;
+        const auto block = BlocksBoard::Parse(id);
+        ASSERT_TRUE(block.has_value()) << id;
+        const int index = board.Add(*block);
+        keys += block->key ? 1 : 0;
+        int x = 0, y = 0;
+        board.Centre(index, 0, 0, x, y);
+        corners.emplace(node->IntAttribute("x") - x, node->IntAttribute("y") - y);
+        if (!block->key)
+            EXPECT_TRUE(nodes.count("t_" + id + "_shadow")) << id;
+    }
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(corners.size(), 1u) << "every crate centred on its own cells of one grid";
+    // No cell is covered twice.
+    int covered = 0;
+    for (int i = 0; i < board.Count(); ++i)
+        covered += board.At(i).length;
+    int occupied = 0;
+    for (int c = 0; c < BlocksBoard::kSize; ++c)
+        for (int r = 0; r < BlocksBoard::kSize; ++r)
+            occupied += board.Occupied(c, r) ? 1 : 0;
+    EXPECT_EQ(occupied, covered);
+    const auto way = board.Solve();
+    ASSERT_TRUE(way.has_value());
+    EXPECT_GE(way->size(), 6u) << "not a trivial stack";
+    for (const auto& step : *way)
+        board.Move(step.block, step.cells);
+    EXPECT_TRUE(board.Solved());
 }
 
 } // namespace
