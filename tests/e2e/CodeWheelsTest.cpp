@@ -5,11 +5,14 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "menus/Score.h"
 #include "minigames/MGCode.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,11 @@ e2e::Action Report(const std::string& what)
             MGCode* code = RunningCode();
             for (int i = 0; code && i < code->Lock().Count(); ++i)
                 text += std::to_string(code->Lock().At(i).digit);
+        } else if (what.size() > 10 && what.compare(what.size() - 10, 10, "_Completed") == 0) {
+            text = std::to_string(Score::Instance()->GetIndexValue(what));
+        } else if (what == "dialog") {
+            auto* dialog = dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
+            text = !dialog ? "none" : dialog->IsDialogShown() ? "shown" : "closed";
         } else {
             LMap* map = GameBoard::Instance()->gameMap.get();
             Node* found = map ? map->GetNode(what) : nullptr;
@@ -219,6 +227,69 @@ TEST(CodeWheels, LeavingWhileAWheelRollsIsClean)
                                       "probe: puzzle [none]", "Load Level Map MGCode", "probe: digits [" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 0);
+}
+
+TEST(CodeWheels, SkippedThroughTheDialogTheyRollToTheCodeAndTheDrawerOpens)
+{
+    constexpr int kRoom = kSceneShown + 40;
+    constexpr int kPuzzle = kRoom + 60;
+    // The skip button (the hint window's) and the skip dialog's yes.
+    constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
+    constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
+    constexpr int kAsked = kPuzzle + 100;
+    constexpr int kEnd = kAsked + 400;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        VarDB::Instance()->SetInt("MGRandomSeed", 5);
+        // A skip button that is ready a second into the puzzle.
+        VarDB::Instance()->SetInt("MGSkipTime", 1);
+        VarDB::Instance()->SetInt("HintDeactivateTime", 0);
+    });
+    // The in-game windows come up as the main menu brings them.
+    game.At(e2e::GameFrame(kSceneShown - 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kRoom), e2e::ClickDesign(290, 452)); // the drawer
+    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
+    game.At(e2e::GameFrame(kAsked - 30), MoveThenClick(game, kAsked - 30, kSkipX, kSkipY));
+    game.At(e2e::GameFrame(kAsked), Report("dialog"));
+    game.At(e2e::GameFrame(kAsked), e2e::Capture("asked"));
+    game.At(e2e::GameFrame(kAsked + 2), MoveThenClick(game, kAsked + 2, kYesX, kYesY));
+    // While the wheels roll home the puzzle is still on.
+    game.At(e2e::GameFrame(kAsked + 30), Report("dialog"));
+    game.At(e2e::GameFrame(kAsked + 30), Report("puzzle"));
+    for (int f = kAsked + 31; f < kEnd - 10; ++f)
+        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+            static bool said = false;
+            MGCode* code = RunningCode();
+            if (said || !code || code->Lock().AnyMoving() || !code->IsSolved())
+                return;
+            said = true;
+            Report("digits")(pass);
+            pass.Capture("rolled");
+        });
+    game.At(e2e::GameFrame(kEnd - 10), Report("puzzle"));
+    game.At(e2e::GameFrame(kEnd - 10), Report("MGCode_Completed"));
+    game.At(e2e::GameFrame(kEnd - 9), e2e::MoveDesign(290, 452));
+    game.At(e2e::GameFrame(kEnd - 7), e2e::ClickDesign(290, 452)); // the drawer, open now
+    game.CloseAtGameFrame(kEnd);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Drawer", "Load Level Map MGCode", "probe: puzzle [MGCode]",
+                                      "probe: dialog [shown]", "probe: dialog [closed]", "probe: puzzle [MGCode]",
+                                      "probe: digits [375]", "The drawer's lock is open.", "Load Level Map scene2",
+                                      "probe: puzzle [none]", "probe: MGCode_Completed [0]", "Game: Click item: Drawer",
+                                      "Drawer: open" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
+    ExpectNoStrayWarnings(log);
+    for (const char* name : { "asked", "rolled" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("code_wheels_skip_") + name);
+    }
 }
 
 } // namespace

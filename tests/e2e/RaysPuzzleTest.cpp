@@ -10,6 +10,9 @@
 #include "minigames/MGRaysropes.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +29,19 @@ MGRaysropes* RunningRays()
     return manager ? dynamic_cast<MGRaysropes*>(manager->Running()) : nullptr;
 }
 
+void LoadLevelNow(const std::string& level)
+{
+    QUTask task;
+    task.taskID = "loadLevel";
+    task.text = level;
+    QUItemManager::Instance()->RunEffectTask(task, false);
+}
+
 e2e::Action EnterRays()
 {
     return [](e2e::Pass&) {
         VarDB::Instance()->SetInt("MGRandomSeed", 35);
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = "MGRaysropes";
-        QUItemManager::Instance()->RunEffectTask(task, false);
+        LoadLevelNow("MGRaysropes");
     };
 }
 
@@ -126,15 +134,25 @@ void SolveStep(DragSolver& solver, e2e::Pass& pass)
     }
 }
 
-// Says yes to the skip at once.
-struct YesDialog : MiniGameSkipDialog {
-    void Prepare() override {}
-    void RequestShowDialog() override {}
-    bool Answer() const override { return true; }
-    void ClearAnswer() override {}
-    bool IsDialogShown() const override { return false; }
-    bool IsDialogVisible() const override { return false; }
-};
+// The skip button (the hint window's) and the skip dialog's yes.
+constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
+constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
+
+// A skip button that is ready a second after the puzzle starts, and the
+// in-game windows up as the main menu brings them.
+e2e::Action ShowInterfaceWithAQuickSkip()
+{
+    return [](e2e::Pass&) {
+        VarDB::Instance()->SetInt("MGSkipTime", 1);
+        VarDB::Instance()->SetInt("HintDeactivateTime", 0);
+        GameBoard::Instance()->inventory->RequestShow(false);
+    };
+}
+
+MiniGameSkipDialog* SkipDialog()
+{
+    return dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
+}
 
 TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
 {
@@ -214,21 +232,67 @@ TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
 TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
 {
     constexpr int kPuzzleShown = kSceneShown + 40;
-    constexpr int kEnd = kPuzzleShown + 400;
+    // The skip button has charged by then.
+    constexpr int kSolverStart = kPuzzleShown + 80;
+    constexpr int kEnd = kPuzzleShown + 500;
     e2e::Game game;
     game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown - 10), ShowInterfaceWithAQuickSkip());
     game.At(e2e::GameFrame(kSceneShown), EnterRays());
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
+    for (int f = kSolverStart; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
             static DragSolver solver;
+            // 0 solving, 1 the skip button clicked, 2 the dialog asks,
+            // 3 yes clicked, then frames since the dialog closed.
+            static int stage = 0;
             static int fadeFrames = 0;
-            static YesDialog yes;
-            static int afterSkip = -1;
+            static int waited = 0;
             MGRaysropes* rays = RunningRays();
-            if (!rays)
+            MiniGameSkipDialog* dialog = SkipDialog();
+            if (!rays || !dialog)
                 return;
-            if (afterSkip >= 0) {
-                if (++afterSkip == 5) {
+            switch (stage) {
+            case 0:
+                if (!rays->RoundChangeRunning()) {
+                    SolveStep(solver, pass);
+                    return;
+                }
+                // The last lens lit the round while its button was still
+                // down: it comes up first.
+                if (solver.phase == 4) {
+                    e2e::ReleaseDesign(solver.toX + 3, solver.toY)(pass);
+                    solver.phase = 0;
+                    return;
+                }
+                if (++fadeFrames == 3)
+                    e2e::MoveDesign(kSkipX, kSkipY)(pass);
+                if (fadeFrames == 5) {
+                    const auto [low, high] = PiecesAlpha(*rays);
+                    LogLine("probe: skip pressed at alpha [" + std::to_string(low) + "]");
+
+                    e2e::ClickDesign(kSkipX, kSkipY)(pass);
+                    stage = 1;
+                }
+                return;
+            case 1:
+                // The dialog has faded in; the round change waits behind it.
+                if (++waited < 30)
+                    return;
+                LogLine(std::string("probe: dialog [") + (dialog->IsDialogShown() ? "shown" : "closed")
+                    + "] round change [" + (rays->RoundChangeRunning() ? "running" : "over") + "]");
+                pass.Capture("asked");
+                e2e::MoveDesign(kYesX, kYesY)(pass);
+                stage = 2;
+                return;
+            case 2:
+                e2e::ClickDesign(kYesX, kYesY)(pass);
+                stage = 3;
+                waited = 0;
+                return;
+            default:
+                if (dialog->IsDialogShown() || ++waited != 5)
+                    return;
+                {
                     const auto [low, high] = PiecesAlpha(*rays);
                     bool placed = true;
                     for (int lens = 0; lens < int(rays->Round().movable.size()); ++lens) {
@@ -243,33 +307,123 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
                 }
                 return;
             }
-            if (rays->RoundChangeRunning()) {
-                if (++fadeFrames == 12) {
-                    const auto [low, high] = PiecesAlpha(*rays);
-                    LogLine("probe: skip at alpha [" + std::to_string(low) + "]");
-                    MiniGame::SetSkipDialog(&yes);
-                    afterSkip = 0;
-                }
-                return;
-            }
-            SolveStep(solver, pass);
         });
     game.At(e2e::GameFrame(kEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kEnd), Report("MGRaysropes_Completed"));
+    game.At(e2e::GameFrame(kEnd), Report("MiniGameCompleted"));
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: skip at alpha",
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: skip pressed at alpha",
+                                      "probe: dialog [shown] round change [running]",
                                       "probe: after the skip round [1] alpha [255..255] placed [yes]",
                                       "Every lens of the observatory is lit.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGRaysropes_Completed [0]" }))
+                                      "probe: puzzle [none]", "probe: MGRaysropes_Completed [0]",
+                                      "probe: MiniGameCompleted [0]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), 1);
-    e2e::Image skipped = run.Frame("skipped");
-    ASSERT_FALSE(skipped.Empty());
-    skipped.KeepAsPng("rays_skipped_in_the_fade");
+    for (const char* name : { "asked", "skipped" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("rays_skip_") + name);
+    }
+}
+
+TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
+{
+    constexpr int kPuzzleShown = kSceneShown + 40;
+    constexpr int kEnd = kPuzzleShown + 500;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterRays());
+    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
+        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+            // 0..4 a lens grabbed and the level left under the drag, 5 back
+            // in the puzzle, solving, 6 the level left in the fade, then done.
+            static int stage = 0;
+            static int x = 0, y = 0;
+            static int wait = 0;
+            static DragSolver solver;
+            static int fadeFrames = 0;
+            MGRaysropes* rays = RunningRays();
+            switch (stage) {
+            case 0:
+                if (Node* lens = rays ? rays->LensNode(0) : nullptr) {
+                    x = int(lens->GetPosX());
+                    y = int(lens->GetPosY());
+                    e2e::MoveDesign(x, y)(pass);
+                    stage = 1;
+                }
+                return;
+            case 1:
+                e2e::PressDesign(x, y)(pass);
+                stage = 2;
+                return;
+            case 2:
+                e2e::MoveDesign(x + 3, y)(pass);
+                stage = 3;
+                return;
+            case 3:
+                e2e::MoveDesign(x + 40, y + 30)(pass);
+                stage = 4;
+                return;
+            case 4: {
+                Node* lens = rays ? rays->LensNode(0) : nullptr;
+                const bool moved = lens && int(lens->GetPosX()) != x;
+                LogLine(std::string("probe: lens dragged [") + (moved ? "yes" : "no") + "]");
+                LoadLevelNow("scene1");
+                stage = 5;
+                wait = 0;
+                return;
+            }
+            case 5:
+                ++wait;
+                if (wait == 2)
+                    e2e::MoveDesign(x + 80, y + 30)(pass);
+                if (wait == 4)
+                    e2e::ReleaseDesign(x + 80, y + 30)(pass);
+                if (wait == 40) {
+                    Report("puzzle")(pass);
+                    EnterRays()(pass);
+                }
+                if (wait > 80 && rays) {
+                    if (!rays->RoundChangeRunning()) {
+                        SolveStep(solver, pass);
+                    } else if (++fadeFrames == 10) {
+                        LogLine("probe: leaving in the fade");
+                        LoadLevelNow("scene1");
+                        stage = 6;
+                        wait = 0;
+                    }
+                }
+                return;
+            case 6:
+                if (solver.phase == 4)
+                    e2e::ReleaseDesign(solver.toX + 3, solver.toY)(pass);
+                solver.phase = 0;
+                if (++wait == 40) {
+                    Report("puzzle")(pass);
+                    Report("MGRaysropes_Completed")(pass);
+                    stage = 7;
+                }
+                return;
+            default:
+                return;
+            }
+        });
+    game.CloseAtGameFrame(kEnd + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: lens dragged [yes]", "Load Level Map scene1",
+                                      "probe: puzzle [none]", "Load Level Map MGRaysropes", "probe: leaving in the fade",
+                                      "Load Level Map scene1", "probe: puzzle [none]",
+                                      "probe: MGRaysropes_Completed [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), 0);
 }
 
 } // namespace
