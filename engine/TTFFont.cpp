@@ -226,7 +226,11 @@ struct TTF_Font::Face {
         auto* file = static_cast<ResourceStream*>(stream->descriptor.pointer);
         if (!file)
             return count == 0 ? 1 : 0;
-        const bool sought = file->Seek(int64_t(offset), SEEK_SET);
+        // The library records where its last read or seek left the file;
+        // reading on from there needs no seek (a seek drops the file's
+        // read buffer and costs a system call per glyph).
+        const bool sought = (offset == stream->pos && file->Tell() == int64_t(offset))
+            || file->Seek(int64_t(offset), SEEK_SET);
         if (count == 0)
             return sought ? 0 : 1;
         if (!sought)
