@@ -9,6 +9,7 @@
 #include "minigames/MGBlocks.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MGCode.h"
+#include "minigames/MGCogwheel.h"
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
@@ -58,7 +59,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
     static const std::vector<MiniGameEntry> table = {
         { "MGCage", nullptr },
         { "MGLens", nullptr },
-        { "MGCogwheel", nullptr },
+        { "MGCogwheel", &Make<MGCogwheel> },
         { "MGFontain", nullptr },
         { "MGPipesdoor", &Make<MGTubes> },
         { "MGCastle", &Make<MGChain> },

@@ -21,6 +21,7 @@
 #include "tools/minigames/Castle.h"
 #include "tools/minigames/Catch.h"
 #include "tools/minigames/Code.h"
+#include "tools/minigames/Cogwheel.h"
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Lights.h"
 #include "tools/minigames/Pipes.h"
@@ -55,6 +56,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGCatch", &WriteCatch },
         { "MGCode", &WriteCode },
         { "MGBlocks", &WriteBlocks },
+        { "MGCogwheel", &WriteCogwheel },
     };
     return writers;
 }
@@ -283,6 +285,7 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCatchMicrobesCount_2_1\" varVal=\"1\"/>\n"
         "    <var varID=\"MGCatchMicrobesCount_2_2\" varVal=\"2\"/>\n"
         "    <var varID=\"MGCode_Rotation_Speed\" varVal=\"300\"/>\n"
+        "    <var varID=\"MGCogwheel_rotateSpeed\" varVal=\"40\"/>\n"
         "  </InitVars>\n</SettingList>\n");
 }
 

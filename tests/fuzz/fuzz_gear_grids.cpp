@@ -1,0 +1,33 @@
+// The "mg" grid section of the gear puzzles' maps: reading the rows, the
+// mix by slides, clicks and the spread of turning on what was read.
+#include "app/Random.h"
+#include "minigames/CogwheelBoard.h"
+
+#include <tinyxml2.h>
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
+        return 0;
+    const tinyxml2::XMLElement* mg = document.FirstChildElement("mg");
+    if (!mg)
+        return 0;
+    std::vector<std::string> rows;
+    for (const tinyxml2::XMLElement* row = mg->FirstChildElement("row"); row; row = row->NextSiblingElement("row"))
+        if (const char* elements = row->Attribute("elements"))
+            rows.emplace_back(elements);
+    Random random { uint32_t(size) };
+    CogwheelBoard board;
+    if (board.Read(rows, random) != CogwheelBoard::ReadResult::Ok)
+        return 0;
+    board.Mix(random, 2);
+    for (int i = 0; i < 64; ++i)
+        board.Slide(random.Below(board.CellCount()));
+    board.PutHome();
+    return 0;
+}

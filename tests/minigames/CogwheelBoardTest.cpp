@@ -1,0 +1,197 @@
+// The cogwheel board apart from nodes: reading the grid, power spreading
+// from the driving cogs, the hole a click prefers, and a mix by slides
+// that a breadth-first search over clicks can always undo.
+#include "minigames/CogwheelBoard.h"
+
+#include "app/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <set>
+
+namespace {
+
+CogwheelBoard Board(const std::vector<std::string>& rows)
+{
+    CogwheelBoard board;
+    Random random(3);
+    EXPECT_EQ(board.Read(rows, random), CogwheelBoard::ReadResult::Ok);
+    return board;
+}
+
+// The fewest clicks (cells by index) from the board to a solved one; -1
+// when no clicks can solve it (searched up to `limit` boards).
+int ClicksToSolve(const CogwheelBoard& start, size_t limit = 200000)
+{
+    std::deque<std::pair<CogwheelBoard, int>> open { { start, 0 } };
+    std::set<std::string> seen { start.Key() };
+    while (!open.empty() && seen.size() < limit) {
+        auto [board, depth] = open.front();
+        open.pop_front();
+        if (board.Solved())
+            return depth;
+        for (int cell = 0; cell < board.CellCount(); ++cell) {
+            CogwheelBoard next = board;
+            if (next.Slide(cell) >= 0 && seen.insert(next.Key()).second)
+                open.emplace_back(next, depth + 1);
+        }
+    }
+    return -1;
+}
+
+TEST(CogwheelBoard, ReadingRefusesBadGridsAndLeavesNothingBehind)
+{
+    struct Case {
+        std::vector<std::string> rows;
+        CogwheelBoard::ReadResult result;
+    };
+    const std::string wide(21, '0');
+    const Case cases[] = {
+        { {}, CogwheelBoard::ReadResult::Empty },
+        { { "" }, CogwheelBoard::ReadResult::Empty },
+        { { "012", "01" }, CogwheelBoard::ReadResult::Ragged },
+        { { wide }, CogwheelBoard::ReadResult::TooLarge },
+        { std::vector<std::string>(21, "0"), CogwheelBoard::ReadResult::TooLarge },
+        { std::vector<std::string>(20, std::string(20, '6')), CogwheelBoard::ReadResult::Ok },
+    };
+    for (const Case& c : cases) {
+        CogwheelBoard board = Board({ "4365" });
+        Random random(1);
+        EXPECT_EQ(board.Read(c.rows, random), c.result) << c.rows.size();
+        if (c.result != CogwheelBoard::ReadResult::Ok) {
+            EXPECT_EQ(board.Rows(), 0);
+            EXPECT_EQ(board.Columns(), 0);
+            EXPECT_EQ(board.CellCount(), 0);
+        }
+    }
+}
+
+TEST(CogwheelBoard, DigitsGiveTheirCellsAndDrawnOnesStayInRange)
+{
+    CogwheelBoard board = Board({ "0123456x9" });
+    const int types[] = { 0, 1, 2, 3, 4, 5, 6, 0, CogwheelBoard::Bare };
+    const bool clickable[] = { true, false, false, true, false, false, false, true, false };
+    for (int c = 0; c < 9; ++c) {
+        EXPECT_EQ(board.At(board.CellAt(0, c)).type, types[c]) << c;
+        EXPECT_EQ(board.Clickable(board.CellAt(0, c)), clickable[c]) << c;
+    }
+    // A bare cell is movable (a neighbour may swap with it) yet never clicked.
+    EXPECT_TRUE(board.At(board.CellAt(0, 8)).movable);
+    EXPECT_LT(board.Slide(board.CellAt(0, 8)), 0);
+    Random random(9);
+    std::set<int> sevens, eights;
+    for (int i = 0; i < 200; ++i) {
+        sevens.insert(CogwheelBoard::TypeOf('7', random));
+        eights.insert(CogwheelBoard::TypeOf('8', random));
+    }
+    EXPECT_EQ(sevens, (std::set<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(eights, (std::set<int> { 0, 3 }));
+}
+
+TEST(CogwheelBoard, PowerSpreadsAcrossEdgesOnlyAndNeighboursTurnInOpposition)
+{
+    // The driver turns the cogs touching it in a chain, not across a
+    // plain cell nor across a corner.
+    CogwheelBoard board = Board({ "4320", "0035", "3000" });
+    auto turning = [&](int r, int c) { return board.At(board.CellAt(r, c)).turning; };
+    EXPECT_TRUE(turning(0, 0) && turning(0, 1) && turning(0, 2) && turning(1, 2) && turning(1, 3));
+    EXPECT_FALSE(turning(2, 0));
+    EXPECT_TRUE(board.Solved());
+    // A gap in the chain: the target stands still until the cog closes it.
+    CogwheelBoard broken = Board({ "4365" });
+    EXPECT_FALSE(broken.Solved());
+    EXPECT_TRUE(broken.At(broken.CellAt(0, 1)).turning);
+    broken.Slide(broken.CellAt(0, 1));
+    EXPECT_FALSE(broken.At(broken.CellAt(0, 2)).turning);
+    EXPECT_EQ(CogwheelBoard::Phase(0, 0), 5.0f);
+    EXPECT_EQ(CogwheelBoard::Phase(0, 1), 0.0f);
+    EXPECT_EQ(CogwheelBoard::Phase(3, 5), 5.0f);
+    // No target cog: solved.
+    EXPECT_TRUE(Board({ "4360" }).Solved());
+}
+
+TEST(CogwheelBoard, AClickPrefersTheHoleAboveThenBelowLeftAndRight)
+{
+    struct Case {
+        std::vector<std::string> rows;
+        int direction;
+        int holeRow, holeColumn;
+    };
+    // The clicked cell is the plain one in the middle.
+    const Case cases[] = {
+        { { "161", "606", "161" }, 3, 0, 1 },
+        { { "111", "606", "161" }, 4, 2, 1 },
+        { { "111", "606", "111" }, 1, 1, 0 },
+        { { "111", "106", "111" }, 2, 1, 2 },
+        { { "111", "101", "111" }, 0, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        CogwheelBoard board = Board(c.rows);
+        const int cell = board.CellAt(1, 1);
+        int hole = -1;
+        EXPECT_EQ(board.HoleBeside(cell, &hole), c.direction) << c.rows[0] << c.rows[1] << c.rows[2];
+        if (c.direction == 0) {
+            EXPECT_LT(board.Slide(cell), 0);
+            continue;
+        }
+        EXPECT_EQ(hole, board.CellAt(c.holeRow, c.holeColumn));
+        EXPECT_EQ(board.Slide(cell), hole);
+        EXPECT_EQ(board.CellAt(c.holeRow, c.holeColumn), cell);
+        EXPECT_EQ(board.CellAt(1, 1), hole);
+    }
+    // Fixed cells and holes do not swap.
+    CogwheelBoard board = Board({ "16" });
+    EXPECT_FALSE(board.Swap(board.CellAt(0, 0), board.CellAt(0, 1)));
+    EXPECT_FALSE(board.Swap(board.CellAt(0, 1), board.CellAt(0, 1)));
+}
+
+TEST(CogwheelBoard, AMixBySlidesCanAlwaysBeSolvedByClicks)
+{
+    // Two holes: a slide into one hole that the next click would send to
+    // the other is never used, so every mix stays solvable.
+    const std::vector<std::string> layouts[] = {
+        { "4330", "0630", "1035" },
+        { "43300", "60306", "10335" },
+    };
+    for (const auto& rows : layouts)
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            CogwheelBoard board = Board(rows);
+            ASSERT_TRUE(board.Solved());
+            Random random(seed);
+            const CogwheelBoard::MixResult mixed = board.Mix(random);
+            EXPECT_FALSE(mixed.stuck || mixed.stillSolved);
+            EXPECT_FALSE(board.Solved()) << rows[0] << " seed " << seed;
+            EXPECT_GT(ClicksToSolve(board), 0) << rows[0] << " seed " << seed;
+            board.PutHome();
+            EXPECT_TRUE(board.AllHome() && board.Solved());
+        }
+}
+
+TEST(CogwheelBoard, MixingAGridWithoutTargetsOrMovesEndsAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    // No target: one pass, the board counts solved.
+    std::vector<std::string> rows(19, "43000000000000000000");
+    rows.push_back("43000000000000000006");
+    CogwheelBoard free = Board(rows);
+    Random random(2);
+    CogwheelBoard::MixResult mixed = free.Mix(random);
+    EXPECT_EQ(mixed.passes, 1);
+    EXPECT_FALSE(mixed.stuck || mixed.stillSolved);
+    EXPECT_TRUE(free.Solved());
+    // Nothing movable beside a hole: the pass is stuck.
+    CogwheelBoard fixed = Board({ "4125" });
+    mixed = fixed.Mix(random);
+    EXPECT_TRUE(mixed.stuck);
+    EXPECT_EQ(mixed.passes, 1);
+    // Every mix solved (the target sits beside the driver): capped.
+    CogwheelBoard always = Board({ "4560" });
+    mixed = always.Mix(random, 7);
+    EXPECT_TRUE(mixed.stillSolved);
+    EXPECT_EQ(mixed.passes, 7);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The gear puzzles tools/mkminigames writes can be solved: each board is
+// read back from the written map the way its puzzle reads it, mixed or
+// played with the puzzle's own rules, and a search finds the way through.
+#include "minigames/CogwheelBoard.h"
+
+#include "app/Random.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+class GearLayouts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new test::TempDir;
+        const std::string command
+            = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir->str() + " >/dev/null 2>&1";
+        status = std::system(command.c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+
+    // The map's "mg" rows, and its node ids (each picture written).
+    std::vector<std::string> Rows(const std::string& map, std::set<std::string>& ids)
+    {
+        tinyxml2::XMLDocument document;
+        EXPECT_EQ(document.LoadFile((dir->str() + "/maps/" + map).c_str()), tinyxml2::XML_SUCCESS) << map;
+        std::vector<std::string> rows;
+        const tinyxml2::XMLElement* root = document.RootElement();
+        if (!root)
+            return rows;
+        for (const tinyxml2::XMLElement* node = root->FirstChildElement("nodes")->FirstChildElement(); node;
+             node = node->NextSiblingElement()) {
+            ids.insert(node->Attribute("item_id"));
+            const std::string file = node->Attribute("file") ? node->Attribute("file") : "";
+            if (file.rfind("resources/images/minigames/", 0) == 0)
+                EXPECT_TRUE(std::filesystem::exists(dir->str() + "/" + file.substr(10))) << file;
+        }
+        const tinyxml2::XMLElement* mg = root->FirstChildElement("mg");
+        for (const tinyxml2::XMLElement* row = mg ? mg->FirstChildElement("row") : nullptr; row;
+             row = row->NextSiblingElement("row"))
+            if (const char* elements = row->Attribute("elements"))
+                rows.emplace_back(elements);
+        return rows;
+    }
+
+    static test::TempDir* dir;
+    static int status;
+};
+
+test::TempDir* GearLayouts::dir = nullptr;
+int GearLayouts::status = -1;
+
+// The fewest clicks from the board to a solved one (breadth first); -1
+// when none.
+int CogwheelClicksToSolve(const CogwheelBoard& start)
+{
+    std::deque<std::pair<CogwheelBoard, int>> open { { start, 0 } };
+    std::set<std::string> seen { start.Key() };
+    while (!open.empty()) {
+        auto [board, depth] = open.front();
+        open.pop_front();
+        if (board.Solved())
+            return depth;
+        for (int cell = 0; cell < board.CellCount(); ++cell) {
+            CogwheelBoard next = board;
+            if (next.Slide(cell) >= 0 && seen.insert(next.Key()).second)
+                open.emplace_back(next, depth + 1);
+        }
+    }
+    return -1;
+}
+
+TEST_F(GearLayouts, TheCogwheelPlateIsSolvedAsWrittenAndEveryMixCanBeSolvedAgain)
+{
+    std::set<std::string> ids;
+    const std::vector<std::string> rows = Rows("MGCogwheel.xml", ids);
+    for (const char* name : { "t_CW_Cog_Start", "t_CW_Cog_End", "t_CW_Cog", "t_CW_Cog_Shadow", "CW_Cell",
+             "CW_Cell_Static", "CW_Cell_Hole" })
+        EXPECT_TRUE(ids.count(name)) << name;
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        CogwheelBoard board;
+        Random random(seed);
+        ASSERT_EQ(board.Read(rows, random), CogwheelBoard::ReadResult::Ok);
+        EXPECT_TRUE(board.HasTargets() && board.Solved());
+        const CogwheelBoard::MixResult mixed = board.Mix(random);
+        EXPECT_FALSE(mixed.stuck || mixed.stillSolved);
+        EXPECT_FALSE(board.Solved());
+        const int clicks = CogwheelClicksToSolve(board);
+        EXPECT_GT(clicks, 0) << "seed " << seed;
+    }
+}
+
+} // namespace
