@@ -2,7 +2,8 @@
 // window panels, the buttons with their over, pressed and disabled
 // pictures, the round hint and notepad buttons, the item slot frame with
 // the inventory bar's arrows and lock, the
-// tooltip border and the minigame frame. The window maps that place them
+// tooltip border, the minigame frame, the players window's panel, list
+// rows and the name field. The window maps that place them
 // (maps/GUI/) are written by hand.
 // Usage: mkguipictures <resources folder>
 
@@ -109,6 +110,28 @@ Canvas Slot()
     return c;
 }
 
+// The name field of the name dialog: a dark well with a thin gold rim.
+Canvas Field(int width, int height)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), 6, kGold);
+    c.RoundRect(2, 2, float(width) - 2, float(height) - 2, 5, Mix(kPanel, Rgb(0, 0, 0), 0.5f));
+    return c;
+}
+
+// A row of the players list: a soft band of the body colour, lighter when
+// hovered and gold-edged when selected.
+Canvas Row(int width, int height, Colour body, bool edged)
+{
+    Canvas c(width, height);
+    if (edged)
+        c.RoundRect(0, 0, float(width), float(height), 5, kGold);
+    Colour band = body;
+    band.a = 0.85f;
+    c.RoundRect(edged ? 2 : 0, edged ? 2 : 0, float(width) - (edged ? 2 : 0), float(height) - (edged ? 2 : 0), 4, band);
+    return c;
+}
+
 // An arrow of the inventory bar: a gold triangle on a button body,
 // pointing left or right.
 Canvas Arrow(Colour body, bool left)
@@ -166,6 +189,11 @@ int main(int argc, char** argv)
     ok &= Write(Panel(320, 96, 16), gui, "panel_inventory.png");
     ok &= Write(Panel(480, 320, 20), gui, "panel_dialog.png");
     ok &= Write(Panel(360, 160, 16), gui, "panel_popup.png");
+    ok &= Write(Panel(640, 400, 20), gui, "panel_players.png");
+    ok &= Write(Field(240, 40), gui, "field.png");
+    ok &= Write(Row(270, 28, Mix(kPanel, kPanelLight, 0.5f), false), gui, "list_row.png");
+    ok &= Write(Row(270, 28, kButtonOver, false), gui, "list_row_over.png");
+    ok &= Write(Row(270, 28, kButton, true), gui, "list_row_pressed.png");
     ok &= Write(Panel(220, 360, 16), gui, "panel_side.png");
     ok &= Write(Panel(640, 72, 14), gui, "panel_speech.png");
     ok &= Write(Frame(800, 600, 12), gui, "frame_minigame.png");

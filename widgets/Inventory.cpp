@@ -4,6 +4,7 @@
 #include "menus/DocumentPagesWindow.h"
 #include "menus/WidgetDifficulties.h"
 #include "menus/WidgetPauseMenu.h"
+#include "menus/WidgetPlayers.h"
 #include "menus/WidgetScoreDialog.h"
 
 #include "app/SystemDebug.h"
@@ -84,6 +85,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<DocumentPagesWindow>(*Document::GuideInstance(), "guidePages.xml");
     if (name == "WindowPauseMenu")
         return std::make_unique<WidgetPauseMenu>();
+    if (name == "WindowPlayers")
+        return std::make_unique<WidgetPlayers>();
     return std::make_unique<WidgetBaseMap>();
 }
 

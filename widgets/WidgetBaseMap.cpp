@@ -10,7 +10,10 @@
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
 #include "engine/Surface.h"
+#include "engine/TTFFont.h"
+#include "engine/TTFFontManager.h"
 #include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIEdit.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
 #include "engine/gui/GUISlideBar.h"
@@ -792,7 +795,7 @@ KTGUI::GUISlideBar* WidgetBaseMap::CreateSlider(const std::string& nodeName)
     return slider;
 }
 
-KTGUI::GUIListBox* WidgetBaseMap::CreateListBox(const std::string& controlName)
+KTGUI::GUIListBox* WidgetBaseMap::CreateListBox(const std::string& controlName, const std::string& suffix)
 {
     const ControlNode* control = controlMap->GetControl(controlName);
     if (!control)
@@ -814,7 +817,44 @@ KTGUI::GUIListBox* WidgetBaseMap::CreateListBox(const std::string& controlName)
     list->normalBackground = control->GetSurface();
     list->selectedBackground = control->GetPressedSurface();
     list->hoverBackground = control->GetOverSurface();
-    if (!Register(list, name + "ListBox", ""))
+    if (!Register(list, name + suffix, ""))
         return nullptr;
     return list;
+}
+
+KTGUI::GUIEdit* WidgetBaseMap::CreateEdit(const std::string& controlName, const std::string& suffix)
+{
+    const ControlNode* control = controlMap->GetControl(controlName);
+    if (!control)
+        return nullptr;
+    const int w = Number(*control, "width", 0);
+    const int h = Number(*control, "height", 0);
+    const int left = Number(*control, "x", 0) - w / 2;
+    const int top = Number(*control, "y", 0) - h / 2;
+    auto* edit = KTGUI::GUIEdit::Create(Text(*control, "font", "WindowHeaderFont"), L"", left, top, left + w,
+        top + h, control->GetTextAlignment());
+    if (!edit)
+        return nullptr;
+    edit->textColor = ParseHexColor(Text(*control, "text_color", "ffffff"));
+    edit->caretColor = ParseHexColor(Text(*control, "cursor_color", "ffffff"));
+    edit->caretYOffset = Number(*control, "cursor_offset_y", 0);
+    edit->skin = control->GetSurface();
+    const std::array<int, 4> padding = control->GetPadding();
+    const std::array<int, 4> margin = control->GetMargin();
+    edit->paddingLeft = padding[0];
+    edit->paddingTop = padding[1];
+    edit->paddingRight = padding[2];
+    edit->paddingBottom = padding[3];
+    edit->marginLeft = margin[0];
+    edit->marginTop = margin[1];
+    edit->marginRight = margin[2];
+    edit->marginBottom = margin[3];
+    edit->zOrder = ControlZ(*control);
+    // The caret is as high as a line of the font.
+    if (TTF_Font* font = TTF_FontManager::Instance()->GetFont(edit->fontName))
+        edit->caretHeight = font->GetPixelSize();
+    if (!Register(edit, name + suffix, ""))
+        return nullptr;
+    edit->name = control->Id();
+    return edit;
 }

@@ -12,6 +12,7 @@ class GUIButtonEx;
 class GUIText;
 class GUISlideBar;
 class GUIListBox;
+class GUIEdit;
 } // namespace KTGUI
 
 class ControlNodeMap;
@@ -126,7 +127,14 @@ public:
     KTGUI::GUIButtonEx* CreateButtonAt(const std::string& controlName, const std::string& elementName, int atX, int atY);
     KTGUI::GUIText* CreateText(const std::wstring& text, const std::string& controlName);
     KTGUI::GUISlideBar* CreateSlider(const std::string& nodeName);
-    KTGUI::GUIListBox* CreateListBox(const std::string& controlName);
+    // Registered under the window's name + suffix.
+    KTGUI::GUIListBox* CreateListBox(const std::string& controlName, const std::string& suffix = "ListBox");
+    // A one-line text entry centred on the control's x and y, sized by its
+    // width and height: font (default "WindowHeaderFont"), "text_color" and
+    // "cursor_color" (default "ffffff"), "cursor_offset_y", the control's
+    // surface, padding and margin. Registered under the window's name +
+    // suffix.
+    KTGUI::GUIEdit* CreateEdit(const std::string& controlName, const std::string& suffix);
     // The control's own "z", else 10000.
     static int ControlZ(const class ControlNode& control);
 
