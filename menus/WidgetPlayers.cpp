@@ -76,6 +76,15 @@ void WidgetPlayers::Init(int left, int top, int w, int h, int windowLayer, const
 void WidgetPlayers::ReleaseControls()
 {
     lastSelected.clear();
+    // The row pictures belong to the control map, which goes before the
+    // lists themselves are deleted (and a list measures its rows as it
+    // empties).
+    for (KTGUI::GUIListBox* list : { namesList, timesList })
+        if (list) {
+            list->normalBackground = nullptr;
+            list->selectedBackground = nullptr;
+            list->hoverBackground = nullptr;
+        }
     namesList = nullptr;
     timesList = nullptr;
     buttonNew = nullptr;
@@ -105,6 +114,18 @@ void WidgetPlayers::OnShow()
     }
     invisible = false;
     WidgetDialog::OnShow();
+}
+
+void WidgetPlayers::OnHide()
+{
+    // Hidden from outside while it asks for the first name: the dialog is
+    // all there is of it, and goes too.
+    if (invisible) {
+        invisible = false;
+        if (nameDialog && nameDialog->shown)
+            nameDialog->HideNow();
+    }
+    WidgetDialog::OnHide();
 }
 
 void WidgetPlayers::OnNameDialogClosed()

@@ -24,13 +24,16 @@ class GUIListBox;
 // With no profile at all the window never appears: it opens the name
 // dialog in first-profile mode and counts as shown, invisibly, until the
 // dialog closes (with or without a name); then it hides, so that the main
-// menu's message queue runs again.
+// menu's message queue runs again. Hidden from outside meanwhile, it
+// closes the dialog too.
 class WidgetPlayers : public WidgetDialog {
 public:
     WidgetPlayers() : WidgetDialog(std::string()) {}
     ~WidgetPlayers() override;
 
     void OnShow() override;
+    // Also closes the first-profile name dialog.
+    void OnHide() override;
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
     void ReleaseControls() override;

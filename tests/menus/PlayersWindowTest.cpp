@@ -111,6 +111,9 @@ protected:
         layouts.AddLayout(std::move(box));
         WidgetDialogBox::layoutMap = &layouts;
 
+        // Row pictures: the lists hold them while the control map owns them.
+        fs::copy_file(std::string(TV_SOURCE_DIR) + "/resources/images/gui/list_row.png", folder + "row.png");
+        VarDB::Instance()->SetInt("ShowPlayedTime", 1);
         playersEntry.id = "WindowPlayers";
         playersEntry.fadeTime = 0;
         playersEntry.mapFile = Write("WindowPlayers.xml",
@@ -119,8 +122,8 @@ protected:
             "<control item_id='ButtonCancel' x='180' y='300' width='100' height='40'/>"
             "<control item_id='ButtonNew' x='300' y='300' width='100' height='40'/>"
             "<control item_id='ButtonDelete' x='420' y='300' width='100' height='40'/>"
-            "<control item_id='ListBox' x='40' y='200' width='200' height='200'/>"
-            "<control item_id='ListBoxTime' x='260' y='200' width='100' height='200'/>"
+            "<control item_id='ListBox' file_surface='row.png' x='40' y='200' width='200' height='200'/>"
+            "<control item_id='ListBoxTime' file_surface='row.png' x='260' y='200' width='100' height='200'/>"
             "</controls></map>");
     }
     void TearDown() override
@@ -318,6 +321,16 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
     EXPECT_NE(PlayersFile().find("mName=\"Anna\""), std::string::npos) << "written at once";
     EXPECT_EQ(players.namesList->GetItemCount(), 1);
 
+    // Hidden from outside while it asks, it takes the dialog along.
+    UserPlayersManager::Instance()->RemovePlayer(L"Anna");
+    players.RequestShow(false);
+    Frame();
+    ASSERT_TRUE(dialog.shown);
+    players.RequestHide(true);
+    EXPECT_FALSE(dialog.shown);
+    EXPECT_FALSE(players.shown);
+    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+
     // With a profile the window shows itself.
     players.RequestShow(false);
     EXPECT_TRUE(players.isVisible);
@@ -344,8 +357,16 @@ TEST_F(PlayersWindowTest, NewIsDisabledAtPlayersMaxAndDeleteAsksFirst)
     EXPECT_EQ(window.deleteErrorBox->message, L"Anna is playing.");
     window.deleteErrorBox->RequestHide(true);
 
-    // Bob: No keeps him, Yes deletes him with his save, and New comes back.
+    // The times follow the names' selection, whatever was clicked there.
+    ASSERT_NE(window.timesList, nullptr);
+    EXPECT_EQ(window.timesList->GetItemCount(), 3);
+    window.timesList->Select(2);
     window.namesList->Select(1);
+    window.Update(-100, -100, false);
+    ASSERT_TRUE(window.timesList->GetSelectedIndex(selected));
+    EXPECT_EQ(selected, 1);
+
+    // Bob: No keeps him, Yes deletes him with his save, and New comes back.
     window.OnDelete();
     ASSERT_NE(window.deleteBox, nullptr);
     EXPECT_EQ(window.deleteBox->message, L"Delete Bob?");
