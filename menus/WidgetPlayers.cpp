@@ -59,6 +59,8 @@ WidgetPlayers::~WidgetPlayers()
             windows->RemoveWidget(box);
     if (nameDialog)
         nameDialog->closedAction = nullptr;
+    // The base destructor releases the controls without this class's part.
+    ForgetRowPictures();
 }
 
 void WidgetPlayers::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
@@ -73,9 +75,8 @@ void WidgetPlayers::Init(int left, int top, int w, int h, int windowLayer, const
         timesList = CreateListBox("ListBoxTime", "TimeListBox");
 }
 
-void WidgetPlayers::ReleaseControls()
+void WidgetPlayers::ForgetRowPictures()
 {
-    lastSelected.clear();
     // The row pictures belong to the control map, which goes before the
     // lists themselves are deleted (and a list measures its rows as it
     // empties).
@@ -85,6 +86,12 @@ void WidgetPlayers::ReleaseControls()
             list->selectedBackground = nullptr;
             list->hoverBackground = nullptr;
         }
+}
+
+void WidgetPlayers::ReleaseControls()
+{
+    lastSelected.clear();
+    ForgetRowPictures();
     namesList = nullptr;
     timesList = nullptr;
     buttonNew = nullptr;
