@@ -15,6 +15,7 @@
 #include "minigames/MGLightall.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
+#include "minigames/MGValves.h"
 #include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -70,7 +71,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGColors", nullptr },
         { "MGFullboard", nullptr },
         { "MGLogic", nullptr },
-        { "MGValves", nullptr },
+        { "MGValves", &Make<MGValves> },
         { "MGTag", &Make<MGTag> },
         { "MGRaysropes", &Make<MGRaysropes> },
         { "MGCode", &Make<MGCode> },

@@ -27,6 +27,7 @@
 #include "tools/minigames/Pipes.h"
 #include "tools/minigames/Rays.h"
 #include "tools/minigames/Tag.h"
+#include "tools/minigames/Valves.h"
 
 #include <FreeImage.h>
 
@@ -57,6 +58,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGCode", &WriteCode },
         { "MGBlocks", &WriteBlocks },
         { "MGCogwheel", &WriteCogwheel },
+        { "MGValves", &WriteValves },
     };
     return writers;
 }
@@ -286,6 +288,7 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCatchMicrobesCount_2_2\" varVal=\"2\"/>\n"
         "    <var varID=\"MGCode_Rotation_Speed\" varVal=\"300\"/>\n"
         "    <var varID=\"MGCogwheel_rotateSpeed\" varVal=\"40\"/>\n"
+        + ValvesSettings() +
         "  </InitVars>\n</SettingList>\n");
 }
 

@@ -6,6 +6,7 @@
 #include "minigames/LensRays.h"
 #include "minigames/LightsBoard.h"
 #include "minigames/TubesBoard.h"
+#include "minigames/ValvesGauge.h"
 
 #include "app/Random.h"
 #include "tests/support/TestSupport.h"
@@ -239,6 +240,44 @@ TEST_F(GeneratedLayouts, TheCratesLieOnOneGridAndABreadthFirstSearchTakesTheKeyO
     for (const auto& step : *way)
         board.Move(step.block, step.cells);
     EXPECT_TRUE(board.Solved());
+}
+
+TEST_F(GeneratedLayouts, TheValvesHaveEveryPictureAndTheirRightPositionsRestOnForty)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGValves.xml");
+    for (const char* name : { "MGValves_Arrow", "MGValves_Lever_1", "MGValves_Lever_2", "MGValves_Particles1",
+             "MGValves_Particles2" })
+        EXPECT_TRUE(nodes.count(name)) << name;
+    tinyxml2::XMLDocument settingsFile;
+    ASSERT_EQ(settingsFile.LoadFile((dir->str() + "/cfg/minigames.xml").c_str()), tinyxml2::XML_SUCCESS);
+    std::map<std::string, int> settings;
+    for (const tinyxml2::XMLElement* var
+         = settingsFile.RootElement()->FirstChildElement("InitVars")->FirstChildElement("var");
+         var; var = var->NextSiblingElement("var"))
+        settings[var->Attribute("varID")] = var->IntAttribute("varVal");
+    valves::Values values {};
+    valves::Positions right {};
+    for (int n = 1; n <= valves::kValves; ++n) {
+        const std::string valve = "MGValves_Valve" + std::to_string(n);
+        for (int k = 1; k <= valves::kPositions; ++k) {
+            const std::string name = valve + "_" + std::to_string(k);
+            EXPECT_TRUE(nodes.count(name)) << name;
+            ASSERT_TRUE(settings.count(name)) << name;
+            values[size_t(n - 1)][size_t(k - 1)] = settings[name];
+            if (k < valves::kPositions)
+                for (const char* part : { "_1", "_2" })
+                    EXPECT_TRUE(nodes.count("MGValves_Lamp" + std::to_string(n) + "_" + std::to_string(k) + part));
+        }
+        ASSERT_TRUE(settings.count("MGValves_ValveR" + std::to_string(n)));
+        right[size_t(n - 1)] = settings["MGValves_ValveR" + std::to_string(n)] - 1;
+    }
+    // The skip's positions are the configured ones: in range, reading 40,
+    // and reachable by turns that never pass 40; the start is not 40.
+    EXPECT_EQ(valves::SkipPositions(values, right), right);
+    EXPECT_LT(valves::PressureOf(values, { 0, 0, 0 }), valves::kTarget);
+    // Some turns overshoot: the lever has something to do.
+    EXPECT_GT(valves::PressureOf(values, { 3, 3, 3 }), valves::kTarget);
 }
 
 } // namespace
