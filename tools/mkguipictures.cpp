@@ -3,8 +3,9 @@
 // pictures, the round hint and notepad buttons, the item slot frame with
 // the inventory bar's arrows and lock, the
 // tooltip border, the minigame frame, the players window's panel, list
-// rows and the name field. The window maps that place them
-// (maps/GUI/) are written by hand.
+// rows and the name field, the open book of the guide and the notepad's
+// page with a sketch for the pages and the sketch's full-size view. The
+// window maps that place them (maps/GUI/) are written by hand.
 // Usage: mkguipictures <resources folder>
 
 #include "tools/PictureCanvas.h"
@@ -174,6 +175,59 @@ Canvas Ornament()
     return c;
 }
 
+// An open book: a leather cover with two parchment pages and a fold.
+Canvas Book(int width, int height)
+{
+    Canvas c(width, height);
+    const Colour leather = Rgb(92, 52, 34);
+    const Colour parchment = Rgb(236, 222, 186);
+    c.RoundRect(0, 0, float(width), float(height), 18, kGold);
+    c.RoundRect(3, 3, float(width) - 3, float(height) - 3, 16, leather);
+    const float mid = width / 2.0f;
+    c.RoundRect(20, 18, mid - 4, float(height) - 18, 6, parchment);
+    c.RoundRect(mid + 4, 18, float(width) - 20, float(height) - 18, 6, parchment);
+    c.Rect(mid - 4, 18, mid + 4, float(height) - 18, Mix(leather, Rgb(0, 0, 0), 0.3f));
+    return c;
+}
+
+// A notepad page: parchment in a gold rim with the rings of its binding
+// along the top. The diary's pages use it as their backdrop ("MainFrame"),
+// so a page looks the same in the notepad and shown on its own.
+Canvas Notepad(int width, int height)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), 12, kGold);
+    c.RoundRect(3, 3, float(width) - 3, float(height) - 3, 10, Rgb(236, 222, 186));
+    for (int ring = 0; ring < 6; ++ring) {
+        const float x = 60.0f + ring * (width - 120.0f) / 5.0f;
+        c.Circle(x, 20, 8, kGold);
+        c.Circle(x, 20, 4, Rgb(92, 52, 34));
+    }
+    return c;
+}
+
+// A pencil sketch of a lantern on parchment (scale 1: the page's small
+// picture; larger: its full-size view).
+Canvas Sketch(int width, int height)
+{
+    Canvas c(width, height);
+    const float s = width / 160.0f;
+    const Colour ink = Rgb(70, 52, 36);
+    c.Rect(0, 0, float(width), float(height), Rgb(244, 234, 204));
+    c.Rect(2 * s, 2 * s, float(width) - 2 * s, float(height) - 2 * s, Rgb(228, 212, 172));
+    c.Rect(4 * s, 4 * s, float(width) - 4 * s, float(height) - 4 * s, Rgb(244, 234, 204));
+    // The lantern: a hook, a cap, the glass with its flame and a base.
+    c.Circle(80 * s, 20 * s, 7 * s, ink);
+    c.Circle(80 * s, 20 * s, 4 * s, Rgb(244, 234, 204));
+    c.Polygon({ { 62 * s, 38 * s }, { 80 * s, 26 * s }, { 98 * s, 38 * s } }, ink);
+    c.Rect(64 * s, 38 * s, 96 * s, 92 * s, ink);
+    c.Rect(68 * s, 42 * s, 92 * s, 88 * s, Rgb(250, 226, 150));
+    c.Glow(80 * s, 68 * s, 14 * s, Rgb(240, 150, 40));
+    c.Polygon({ { 80 * s, 52 * s }, { 86 * s, 70 * s }, { 80 * s, 78 * s }, { 74 * s, 70 * s } }, Rgb(226, 104, 30));
+    c.Rect(58 * s, 92 * s, 102 * s, 100 * s, ink);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +274,10 @@ int main(int argc, char** argv)
         ok &= Write(RoundButton(kButtonPressed, hint), gui, name + "_pressed.png");
         ok &= Write(RoundButton(kDisabled, hint), gui, name + "_disable.png");
     }
+    ok &= Write(Book(800, 520), gui, "book.png");
+    ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
+    ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
+    ok &= Write(Notepad(440, 560), gui, "notepad.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

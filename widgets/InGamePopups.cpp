@@ -136,8 +136,11 @@ void WidgetInformationMap::Init(int left, int top, int w, int h, int windowLayer
 
 void WidgetInformationMap::Update(int mouseX, int mouseY, bool mouseFree)
 {
+    // Read before the base's update: a click outside hides the window there
+    // (miss-click rule), and that click too is the player's "viewed".
+    const bool close = shown && (LeftPressed() || EscapePressed());
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (shown && (LeftPressed() || EscapePressed()))
+    if (close)
         Close();
 }
 
@@ -195,19 +198,26 @@ void WidgetInformationMap::PlaceFor(LMap* page)
         closeButton->right = closeButton->left + closeWidth;
         closeButton->bottom = closeButton->top + closeHeight;
     }
-    if (page)
-        for (Node* node : page->AllNodes()) {
-            node->layer = layer;
-            node->ReattachToLayer();
-        }
 }
 
-void WidgetInformationMap::OnFadeStep()
+void WidgetInformationMap::Render()
 {
-    WidgetDialog::OnFadeStep();
-    if (pageMap)
-        for (Node* node : pageMap->AllNodes())
-            node->SetTransparency(std::clamp(int(fadeValue.current), 0, 255));
+    WidgetDialog::Render();
+    // The page map is no level map: its nodes are drawn here, in the
+    // window's viewport and camera, at the window's fade alpha.
+    if (!pageMap || !onScreen || !isVisible || !ApplyViewport())
+        return;
+    const int alpha = std::clamp(int(fadeValue.current), 0, 255);
+    std::vector<Node*> nodes = pageMap->AllNodes();
+    std::stable_sort(nodes.begin(), nodes.end(), LMap::NodeZLess);
+    for (Node* node : nodes) {
+        if (!node->visible || !node->enabled)
+            continue;
+        const int own = node->entity.transparency;
+        node->SetTransparency(alpha);
+        node->entity.Render();
+        node->SetTransparency(own);
+    }
 }
 
 void WidgetInformationMap::OnHide()

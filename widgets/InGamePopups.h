@@ -58,7 +58,8 @@ public:
     void OnShow() override;
     void OnHide() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
-    void OnFadeStep() override;
+    // The window, then the page map over it.
+    void Render() override;
     void Close();
     // Sizes, centres and fills the window for the page map.
     void PlaceFor(LMap* page);

@@ -1,7 +1,8 @@
 #include "widgets/Inventory.h"
 
 #include "menus/Document.h"
-#include "menus/DocumentPagesWindow.h"
+#include "menus/WidgetDocumentViewer.h"
+#include "menus/WidgetListMenu.h"
 #include "menus/WidgetDifficulties.h"
 #include "menus/WidgetPauseMenu.h"
 #include "menus/WidgetPlayers.h"
@@ -80,9 +81,11 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
     if (name == "WindowDifficulties")
         return std::make_unique<WidgetDifficulties>();
     if (name == "WindowNotepad")
-        return std::make_unique<DocumentPagesWindow>(*Document::DiaryInstance(), "diaryPages.xml");
+        return std::make_unique<WidgetNotepad>();
     if (name == "WindowGuide")
-        return std::make_unique<DocumentPagesWindow>(*Document::GuideInstance(), "guidePages.xml");
+        return std::make_unique<WidgetGuide>();
+    if (name == "WindowLetters")
+        return std::make_unique<WidgetListMenu>();
     if (name == "WindowPauseMenu")
         return std::make_unique<WidgetPauseMenu>();
     if (name == "WindowPlayers")

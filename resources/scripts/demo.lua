@@ -95,6 +95,30 @@ function swayOrnament(id, args, stage)
   end
 end
 
+-- The notepad button: a page added since the diary was last viewed shows
+-- on its own, centred (the information map); otherwise the button opens
+-- the diary in the notepad. Closing either raises "DiaryViewed".
+local newDiaryPage = false
+
+function Notes_onNewPage()
+  newDiaryPage = true
+end
+
+function Notes_onClick()
+  if newDiaryPage then
+    newDiaryPage = false
+    print("Demo script: the new diary page opens")
+    showWidget("WindowInformationMap")
+  else
+    print("Demo script: the notepad opens")
+    showWidget("WindowNotepad")
+  end
+end
+
+function Notes_onDiaryViewed()
+  print("Demo script: the diary was viewed")
+end
+
 start_drop = start_quest
 fly_drop = fly_quest
 finish_drop = finish_quest
@@ -104,3 +128,4 @@ finish_drop = finish_quest
 -- "Lua: Error executing script file" for this file and goes on; the
 -- functions above are already defined.
 playSound("item_found", "Sound", false, false)
+

@@ -1,0 +1,244 @@
+// The reading windows in the running demo: the lantern adds a second diary
+// page; the notepad button first shows that new page on its own, centred
+// (the information map), then opens the notepad titled "2/2", whose Prev
+// shows "1/2" and whose sketch opens its full-size view; closing raises
+// "DiaryViewed". The letters list the locked pages as "MissingPage", keep
+// the selection on a locked click and open the notepad on an unlocked one.
+// The guide opens on its contents, holds one unit of the game's suspension
+// while shown and shows a chapter as a spread. A second run on the same
+// save folder opens the notepad on the same two pages.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/gui/GUIListBox.h"
+#include "menus/Document.h"
+#include "menus/WidgetDocumentViewer.h"
+#include "menus/WidgetListMenu.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/TextNode.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/InGamePopups.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSceneShown = 30;
+// Design points: the lantern, the notepad button, and (from the windows'
+// layout positions) the notepad's Prev, Close and page sketch, the letters'
+// rows, the guide's first chapter button and its Close.
+constexpr int kLanternX = 360, kLanternY = 640;
+constexpr int kNotesX = 968, kNotesY = 720;
+constexpr int kPrevX = 292 + 50, kPrevY = 60 + 530;
+constexpr int kCloseX = 292 + 220, kCloseY = 60 + 590;
+constexpr int kSketchX = 292 + 220, kSketchY = 60 + 430;
+constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
+constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
+constexpr int kGuideCloseX = 112 + 520, kGuideCloseY = 64 + 586;
+
+std::string Title(const NodeHandle& handle)
+{
+    auto* text = dynamic_cast<TextNode*>(handle.Get());
+    if (!text)
+        return "none";
+    return text->visible ? Platform::Utf8FromWide(text->text) : "hidden";
+}
+
+template <class Window>
+Window* Find(const char* name)
+{
+    return dynamic_cast<Window*>(WidgetManager::Instance()->FindWidget(name));
+}
+
+// The viewer's state: shown, tabs, titles, the active page, the arrows.
+e2e::Action ReportViewer(const std::string& tag, const char* window)
+{
+    return [=](e2e::Pass&) {
+        auto* viewer = Find<WidgetDocumentViewer>(window);
+        if (!viewer) {
+            LogLine("probe: " + tag + " no window");
+            return;
+        }
+        auto active = [](Tab* tab) { return tab && tab->IsActive() ? "on" : "off"; };
+        LogLine("probe: " + tag + " " + (viewer->shown ? "shown" : "hidden") + " contents "
+            + active(viewer->contentsTab.get()) + " pages " + active(viewer->chaptersTab.get()) + " preview "
+            + active(viewer->previewTab.get()) + " titles " + Title(viewer->leftTitle) + " " + Title(viewer->rightTitle)
+            + " active " + viewer->document.GetActivePage() + " next " + (viewer->nextAllowed ? "1" : "0") + " prev "
+            + (viewer->prevAllowed ? "1" : "0") + " depth " + std::to_string(GameBoard::Instance()->gui->suspendDepth)
+            + " |");
+    };
+}
+
+e2e::Action ReportLetters(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        auto* letters = Find<WidgetListMenu>("WindowLetters");
+        std::string items;
+        int selected = -1;
+        if (letters && letters->list) {
+            for (const auto& item : letters->list->items)
+                items += Platform::Utf8FromWide(item.text) + ";";
+            letters->list->GetSelectedIndex(selected);
+        }
+        LogLine("probe: " + tag + " letters [" + items + "] selected " + std::to_string(selected) + " |");
+    };
+}
+
+e2e::Action ShowWindow(const char* name)
+{
+    return [=](e2e::Pass&) { WidgetManager::Instance()->ShowWidget(name, false); };
+}
+
+// The design point of a row of the letters' list.
+e2e::Action ClickLetter(int row)
+{
+    return [=](e2e::Pass& pass) {
+        auto* letters = Find<WidgetListMenu>("WindowLetters");
+        if (!letters || !letters->list)
+            return;
+        const int x = letters->x + (letters->list->left + letters->list->right) / 2;
+        const int y = letters->y + letters->list->RowTop(row) + letters->list->GetItemHeight() / 2;
+        e2e::ClickDesign(x, y)(pass);
+    };
+}
+
+std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
+{
+    const int index = e2e::FindLine(log, "probe: " + tag + " ");
+    return index < 0 ? std::string() : log[size_t(index)];
+}
+
+TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesARestart)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    const std::string save = box->SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" "
+                                         "mId=\"Anna\" mActivePlayer=\"1\" mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+    e2e::Game game(box);
+    game.frameMs = 50;
+    const int lit = kSceneShown, notes = lit + 30, mapShown = notes + 25, mapClosed = mapShown + 5;
+    const int notepad = mapClosed + 25, opened = notepad + 25, sketch = opened + 5, previewUp = sketch + 25;
+    const int previewGone = previewUp + 5, prev = previewGone + 25, closed = prev + 20;
+    const int letters = closed + 30, lockedClick = letters + 25, openClick = lockedClick + 15;
+    const int guide = openClick + 60, chapter = guide + 30, guideClose = chapter + 30, end = guideClose + 30;
+
+    game.At(e2e::GameFrame(lit), e2e::ClickDesign(kLanternX, kLanternY));
+    game.At(e2e::GameFrame(lit + 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(notes - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(notes - 1), e2e::Capture("button"));
+    game.At(e2e::GameFrame(notes), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(mapShown), [](e2e::Pass&) {
+        auto* map = Find<WidgetInformationMap>("WindowInformationMap");
+        LogLine("probe: map " + std::string(map && map->shown ? "shown" : "hidden") + " at "
+            + std::to_string(map ? map->x : 0) + "," + std::to_string(map ? map->y : 0) + " size "
+            + std::to_string(map ? map->width : 0) + "x" + std::to_string(map ? map->height : 0) + " page "
+            + (map && map->pageMap ? map->pageMap->GetFileName() : std::string("none")) + " |");
+    });
+    game.At(e2e::GameFrame(mapShown), e2e::Capture("map"));
+    game.At(e2e::GameFrame(mapClosed), e2e::ClickDesign(200, 200));
+    game.At(e2e::GameFrame(notepad - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(notepad), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(opened), ReportViewer("opened", "WindowNotepad"));
+    game.At(e2e::GameFrame(opened), e2e::Capture("notepad"));
+    game.At(e2e::GameFrame(sketch - 2), e2e::MoveDesign(kSketchX, kSketchY));
+    game.At(e2e::GameFrame(sketch), e2e::ClickDesign(kSketchX, kSketchY));
+    game.At(e2e::GameFrame(previewUp), ReportViewer("preview", "WindowNotepad"));
+    game.At(e2e::GameFrame(previewUp), e2e::Capture("preview"));
+    game.At(e2e::GameFrame(previewGone), e2e::ClickDesign(100, 100));
+    game.At(e2e::GameFrame(prev - 2), e2e::MoveDesign(kPrevX, kPrevY));
+    game.At(e2e::GameFrame(prev), e2e::ClickDesign(kPrevX, kPrevY));
+    game.At(e2e::GameFrame(prev + 15), ReportViewer("back", "WindowNotepad"));
+    game.At(e2e::GameFrame(closed - 2), e2e::MoveDesign(kCloseX, kCloseY));
+    game.At(e2e::GameFrame(closed), e2e::ClickDesign(kCloseX, kCloseY));
+    game.At(e2e::GameFrame(letters), ShowWindow("WindowLetters"));
+    game.At(e2e::GameFrame(lockedClick - 5), ReportLetters("listed"));
+    game.At(e2e::GameFrame(lockedClick - 5), e2e::Capture("letters"));
+    game.At(e2e::GameFrame(lockedClick), ClickLetter(2));
+    game.At(e2e::GameFrame(lockedClick + 5), ReportLetters("locked"));
+    game.At(e2e::GameFrame(openClick), ClickLetter(1));
+    game.At(e2e::GameFrame(openClick + 25), ReportViewer("fromletters", "WindowNotepad"));
+    game.At(e2e::GameFrame(guide - 22), e2e::MoveDesign(kCloseX, kCloseY));
+    game.At(e2e::GameFrame(guide - 20), e2e::ClickDesign(kCloseX, kCloseY));
+    game.At(e2e::GameFrame(guide - 12), e2e::MoveDesign(kLettersCloseX, kLettersCloseY));
+    game.At(e2e::GameFrame(guide - 10), e2e::ClickDesign(kLettersCloseX, kLettersCloseY));
+    game.At(e2e::GameFrame(guide), ShowWindow("WindowGuide"));
+    game.At(e2e::GameFrame(chapter - 5), ReportViewer("guide", "WindowGuide"));
+    game.At(e2e::GameFrame(chapter - 5), e2e::Capture("contents"));
+    game.At(e2e::GameFrame(chapter - 2), e2e::MoveDesign(kChapterX, kChapterY));
+    game.At(e2e::GameFrame(chapter), e2e::ClickDesign(kChapterX, kChapterY));
+    game.At(e2e::GameFrame(guideClose - 5), ReportViewer("chapter", "WindowGuide"));
+    game.At(e2e::GameFrame(guideClose - 5), e2e::Capture("spread"));
+    game.At(e2e::GameFrame(guideClose - 2), e2e::MoveDesign(kGuideCloseX, kGuideCloseY));
+    game.At(e2e::GameFrame(guideClose), e2e::ClickDesign(kGuideCloseX, kGuideCloseY));
+    game.At(e2e::GameFrame(end - 5), ReportViewer("guideclosed", "WindowGuide"));
+    game.CloseAtGameFrame(end);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    for (const char* name : { "button", "map", "notepad", "preview", "letters", "contents", "spread" })
+        run.Frame(name).KeepAsPng(std::string("reading_") + name);
+
+    EXPECT_EQ(e2e::CountLines(log, "Loading document: guidePages.xml Ok"), 1) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "Loading document: diaryPages.xml Ok", "Game: Click item: Lantern", "Demo script: the new diary page opens",
+                                      "probe: map shown", "Demo script: the diary was viewed",
+                                      "Demo script: the notepad opens", "probe: opened", "probe: back",
+                                      "Demo script: the diary was viewed", "probe: listed" }))
+        << run.Describe();
+    // Centred: 180 of the close button plus the page's 440 x 560 frame.
+    EXPECT_NE(ProbeLine(log, "map").find("shown at 202,104 size 620x560 page "), std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "map").find("maps/pages/diary2.xml |"), std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "opened").find("shown contents off pages on preview off titles 2/2 none active diary2 "
+                                            "next 0 prev 1 depth 0 |"),
+        std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "preview").find("preview on titles 2/2"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "back").find("preview off titles 1/2 none active diary1 next 1 prev 0"),
+        std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "listed").find("letters [Day one: the shut house;The lantern by the gate;(a page not "
+                                            "found yet);(a page not found yet);] selected 0 |"),
+        std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "locked").find("selected 0 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "fromletters").find("shown contents off pages on preview off titles 2/2 none active "
+                                                 "diary2"),
+        std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "guide").find("shown contents on pages off"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "guide").find("depth 1 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "chapter").find("contents off pages on preview off titles 1/3 2/3 active guide1 next 1 "
+                                             "prev 0 depth 1 |"),
+        std::string::npos)
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "guideclosed").find("hidden"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "guideclosed").find("depth 0 |"), std::string::npos) << run.Describe();
+
+    // Again on the same save folder: the notepad opens on the same pages.
+    e2e::Game again(box);
+    again.frameMs = 50;
+    again.At(e2e::GameFrame(kSceneShown), ShowWindow("WindowNotepad"));
+    again.At(e2e::GameFrame(kSceneShown + 25), ReportViewer("restarted", "WindowNotepad"));
+    again.CloseAtGameFrame(kSceneShown + 30);
+    e2e::Result second = again.Run();
+    ASSERT_EQ(second.exitCode, 0) << second.Describe();
+    EXPECT_NE(ProbeLine(second.GameLog(), "restarted").find("shown contents off pages on preview off titles 2/2 none "
+                                                            "active diary2"),
+        std::string::npos)
+        << second.Describe();
+}
+
+} // namespace
