@@ -149,6 +149,7 @@ protected:
         entry.mapFile = Write("book/" + prefix + ".xml",
             "<map><nodes><textnode item_id='PageTitle' text='' x='10' y='10' width='50' height='20'/>"
             "<textnode item_id='PageTitle2' text='' x='10' y='10' width='50' height='20'/>"
+            "<textnode item_id='PlayedTime' text='' x='10' y='10' width='50' height='20'/>"
             "<node item_id='t_Contents_1' file='none.png' x='10' y='10'/></nodes><controls>"
                 + controls + "</controls></map>");
         viewer.ApplyLayout(&entry, 40);
@@ -169,6 +170,8 @@ TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)
     Document& diary = *Document::DiaryInstance();
     ASSERT_EQ(diary.GetAllPages().size(), 5u);
     ASSERT_TRUE(notepad.spread);
+    EXPECT_EQ(notepad.playedTime.Get(), nullptr) << "\"ShowPlayedTime\" 0: hidden for good";
+    EXPECT_FALSE(notepad.nodeMap->GetNode("PlayedTime")->visible);
     EXPECT_EQ(notepad.leftRect.left, 0);
     EXPECT_EQ(notepad.rightRect.left, 200);
 
@@ -263,9 +266,11 @@ TEST_F(ReadingWindowsTest, TheGuideOpensOnItsContentsAndALockedChapterShowsNoPag
 
 TEST_F(ReadingWindowsTest, TheLettersListEveryPageAndOpenOnlyUnlockedOnes)
 {
+    VarDB::Instance()->SetInt("ShowPlayedTime", 1);
     WidgetNotepad notepad;
     WidgetLayout notepadEntry;
     Build(notepad, notepadEntry, "Notepad", false);
+    EXPECT_NE(notepad.playedTime.Get(), nullptr);
     WidgetListMenu letters;
     WidgetLayout entry;
     entry.id = "WindowLetters";
