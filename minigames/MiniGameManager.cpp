@@ -10,6 +10,7 @@
 #include "minigames/MGCatch.h"
 #include "minigames/MGCode.h"
 #include "minigames/MGCogwheel.h"
+#include "minigames/MGFullboard.h"
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
@@ -69,7 +70,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGSimon", nullptr },
         { "MGSumSquare", nullptr },
         { "MGColors", nullptr },
-        { "MGFullboard", nullptr },
+        { "MGFullboard", &Make<MGFullboard> },
         { "MGLogic", nullptr },
         { "MGValves", &Make<MGValves> },
         { "MGTag", &Make<MGTag> },

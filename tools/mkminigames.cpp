@@ -23,6 +23,7 @@
 #include "tools/minigames/Code.h"
 #include "tools/minigames/Cogwheel.h"
 #include "tools/minigames/Common.h"
+#include "tools/minigames/Fullboard.h"
 #include "tools/minigames/Lights.h"
 #include "tools/minigames/Pipes.h"
 #include "tools/minigames/Rays.h"
@@ -59,6 +60,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGBlocks", &WriteBlocks },
         { "MGCogwheel", &WriteCogwheel },
         { "MGValves", &WriteValves },
+        { "MGFullboard", &WriteFullboard },
     };
     return writers;
 }

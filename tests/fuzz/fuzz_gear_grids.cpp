@@ -1,7 +1,9 @@
-// The "mg" grid section of the gear puzzles' maps: reading the rows, the
-// mix by slides, clicks and the spread of turning on what was read.
+// The "mg" grid section of the gear puzzles' maps: the cogwheel board
+// (reading, the mix by slides, clicks and the spread of turning) and the
+// gear floor (reading, the covering search and its moves).
 #include "app/Random.h"
 #include "minigames/CogwheelBoard.h"
+#include "minigames/CoverBoard.h"
 
 #include <tinyxml2.h>
 
@@ -22,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (const char* elements = row->Attribute("elements"))
             rows.emplace_back(elements);
     Random random { uint32_t(size) };
+    CoverBoard cover;
+    cover.Read(rows);
+    if (const auto clicks = cover.Solve(); clicks && !clicks->empty()) {
+        cover.Start(clicks->front().first, clicks->front().second);
+        for (const auto& [row, column] : *clicks)
+            cover.MoveToward(row, column);
+    }
     CogwheelBoard board;
     if (board.Read(rows, random) != CogwheelBoard::ReadResult::Ok)
         return 0;

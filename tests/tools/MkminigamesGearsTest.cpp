@@ -2,6 +2,7 @@
 // read back from the written map the way its puzzle reads it, mixed or
 // played with the puzzle's own rules, and a search finds the way through.
 #include "minigames/CogwheelBoard.h"
+#include "minigames/CoverBoard.h"
 
 #include "app/Random.h"
 #include "tests/support/TestSupport.h"
@@ -104,6 +105,25 @@ TEST_F(GearLayouts, TheCogwheelPlateIsSolvedAsWrittenAndEveryMixCanBeSolvedAgain
         const int clicks = CogwheelClicksToSolve(board);
         EXPECT_GT(clicks, 0) << "seed " << seed;
     }
+}
+
+TEST_F(GearLayouts, TheGearFloorCanBeCoveredByTheClicksADepthFirstSearchFinds)
+{
+    std::set<std::string> ids;
+    const std::vector<std::string> rows = Rows("MGFullboard.xml", ids);
+    for (const char* name : { "MGF_Cell", "t_MGF_Gear", "t_MGF_Chain", "t_MGF_Block", "MGF_Reset", "MGF_Reset_Pressed" })
+        EXPECT_TRUE(ids.count(name)) << name;
+    CoverBoard board;
+    CoverBoard::ReadNotes notes;
+    ASSERT_EQ(board.Read(rows, &notes), CoverBoard::kSize);
+    EXPECT_EQ(notes.extraRows + notes.shortRows, 0);
+    EXPECT_FALSE(board.Solved());
+    const auto clicks = board.Solve();
+    ASSERT_TRUE(clicks.has_value());
+    ASSERT_TRUE(board.Start(clicks->front().first, clicks->front().second));
+    for (size_t i = 1; i < clicks->size(); ++i)
+        ASSERT_TRUE(board.MoveToward((*clicks)[i].first, (*clicks)[i].second).has_value());
+    EXPECT_TRUE(board.Solved());
 }
 
 } // namespace
