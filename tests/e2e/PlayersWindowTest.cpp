@@ -1,8 +1,9 @@
 // The players window and the name dialog in the running demo: with no
 // profile the window stays invisible and asks for the first name; typed
 // with the keyboard, the name becomes the first profile and the window
-// hides with the dialog; then New switches to a second profile and Delete
-// removes the first one with its saved game.
+// hides with the dialog; then New, with a name pasted through the
+// clipboard, switches to a second profile and Delete removes the first one
+// with its saved game.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
@@ -82,7 +83,12 @@ TEST(PlayersWindow, FirstNameThenANewPlayerAndTheFirstDeleted)
     game.At(e2e::GameFrame(f + 21), e2e::MoveDesign(kNewX, kNewY));
     game.At(e2e::GameFrame(f + 22), e2e::ClickDesign(kNewX, kNewY));
     game.At(e2e::GameFrame(f + 40), Report("new"));
-    f = Type(game, f + 41, "Bob");
+    // Bob comes through the clipboard, with a control character and a
+    // line break that the paste drops.
+    game.At(e2e::GameFrame(f + 41), [](e2e::Pass&) { SDL_SetClipboardText("Bo\x01" "b\n"); });
+    game.At(e2e::GameFrame(f + 42), e2e::Press(SDLK_v, KMOD_LCTRL));
+    game.At(e2e::GameFrame(f + 43), Report("pasted"));
+    f += 44;
     game.At(e2e::GameFrame(f + 1), e2e::Press(SDLK_RETURN));
     f += 40;
     game.At(e2e::GameFrame(f), Report("switched"));
@@ -124,6 +130,7 @@ TEST(PlayersWindow, FirstNameThenANewPlayerAndTheFirstDeleted)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "new").find("window shown drawn dialog shown field [Player1]"), std::string::npos)
         << run.Describe();
+    EXPECT_NE(ProbeLine(log, "pasted").find("field [Bob]"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "switched").find("players [Anna,Bob,] current [Bob] |"), std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "deleted").find("window shown drawn dialog hidden field [Bob] players [Bob,] "),
