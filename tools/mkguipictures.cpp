@@ -4,7 +4,8 @@
 // the inventory bar's arrows and lock, the
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
-// page with a sketch for the pages and the sketch's full-size view. The
+// page with a sketch for the pages and the sketch's full-size view, the
+// volume sliders of the options and the medals of the score pages. The
 // window maps that place them (maps/GUI/) are written by hand.
 // Usage: mkguipictures <resources folder>
 
@@ -228,6 +229,39 @@ Canvas Sketch(int width, int height)
     return c;
 }
 
+// A slider's track (fill false) or the part of it left of the thumb.
+Canvas SliderTrack(bool fill)
+{
+    Canvas c(240, 20);
+    c.RoundRect(0, 0, 240, 20, 9, kGold);
+    c.RoundRect(2, 2, 238, 18, 7, fill ? kButtonOver : Mix(kPanel, Rgb(0, 0, 0), 0.4f));
+    return c;
+}
+
+// The slider's thumb: a gold knob.
+Canvas SliderThumb()
+{
+    Canvas c(24, 32);
+    c.RoundRect(0, 0, 24, 32, 8, kGold);
+    c.RoundRect(4, 4, 20, 28, 5, Mix(kGold, Rgb(255, 255, 255), 0.35f));
+    return c;
+}
+
+// A medal of a rank, or (no ribbon) the emblem of a ranking: bright, so a
+// dark tint over it shows.
+Canvas Medal(Colour metal, bool ribbon)
+{
+    Canvas c(64, 80);
+    if (ribbon) {
+        c.Polygon({ { 16, 0 }, { 30, 0 }, { 36, 40 }, { 24, 40 } }, Rgb(196, 60, 60));
+        c.Polygon({ { 34, 0 }, { 48, 0 }, { 40, 40 }, { 28, 40 } }, Rgb(60, 96, 196));
+    }
+    c.Circle(32, 52, 26, kGold);
+    c.Circle(32, 52, 22, metal);
+    c.Circle(32, 52, 12, Mix(metal, Rgb(255, 255, 255), 0.4f));
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -278,6 +312,14 @@ int main(int argc, char** argv)
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
     ok &= Write(Notepad(440, 560), gui, "notepad.png");
+    ok &= Write(SliderTrack(false), gui, "slider.png");
+    ok &= Write(SliderTrack(true), gui, "slider_fill.png");
+    ok &= Write(SliderThumb(), gui, "slider_thumb.png");
+    ok &= Write(Medal(Rgb(205, 127, 50), true), gui, "medal_bronze.png");
+    ok &= Write(Medal(Rgb(200, 204, 214), true), gui, "medal_silver.png");
+    ok &= Write(Medal(Rgb(250, 210, 70), true), gui, "medal_gold.png");
+    ok &= Write(Medal(Rgb(90, 200, 120), false), gui, "emblem_puzzles.png");
+    ok &= Write(Medal(Rgb(110, 170, 240), false), gui, "emblem_thrifty.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

@@ -3,10 +3,16 @@
 #include "menus/Document.h"
 #include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetListMenu.h"
+#include "menus/WidgetCredits.h"
 #include "menus/WidgetDifficulties.h"
+#include "menus/WidgetHelp.h"
+#include "menus/WidgetOptions.h"
 #include "menus/WidgetPauseMenu.h"
 #include "menus/WidgetPlayers.h"
+#include "menus/WidgetPublishAchievement.h"
+#include "menus/WidgetRateIt.h"
 #include "menus/WidgetScoreDialog.h"
+#include "menus/WidgetScoreTotal.h"
 
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
@@ -90,6 +96,18 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetPauseMenu>();
     if (name == "WindowPlayers")
         return std::make_unique<WidgetPlayers>();
+    if (name == "WindowOptions")
+        return std::make_unique<WidgetOptions>();
+    if (name == "WindowCredits")
+        return std::make_unique<WidgetCredits>();
+    if (name == "WindowHelp")
+        return std::make_unique<WidgetHelp>();
+    if (name == "WindowScoreTotal")
+        return std::make_unique<WidgetScoreTotal>();
+    if (name == "WindowRateIt")
+        return std::make_unique<WidgetRateIt>();
+    if (name == "WindowPublishAchievement")
+        return std::make_unique<WidgetPublishAchievement>();
     return std::make_unique<WidgetBaseMap>();
 }
 
