@@ -1,0 +1,243 @@
+// The side menus in the running demo: the options switch the screen and
+// write the players file, a cancelled slider puts the volume back; the help
+// pages turn in id order; the achievements darken the ranks not reached;
+// the credits scroll at about 100 design pixels a second; rate-it opens its
+// address through the browser once per profile.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "menus/Score.h"
+#include "menus/WidgetHelp.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSceneShown = 30;
+// The side menus stand at 272,224 of the design.
+constexpr int kLeft = 272, kTop = 224;
+
+e2e::Action Open(const std::string& window)
+{
+    return [=](e2e::Pass&) { WidgetManager::Instance()->ShowWidget(window, false); };
+}
+
+e2e::Action ClickAt(int x, int y) { return e2e::ClickDesign(kLeft + x, kTop + y); }
+
+std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
+{
+    int index = e2e::FindLine(log, "probe: " + tag + " ");
+    return index < 0 ? std::string() : log[size_t(index)];
+}
+
+bool Shown(const std::string& window)
+{
+    WidgetBase* found = WidgetManager::Instance()->FindWidget(window);
+    return found && found->shown;
+}
+
+void WriteAnna(e2e::Sandbox& box, const std::string& attributes)
+{
+    const std::string save = box.SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" "
+                                         "mId=\"Anna\" mActivePlayer=\"1\" "
+                                      << attributes << "/></mPlayers></cPManager>\n";
+}
+
+TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnna(*box, "mFullScreen=\"1\" mMusicVol=\"0.75\"");
+    e2e::Game game(box);
+    game.frameMs = 50;
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) {
+            CEngineLib* engine = CEngineLib::Instance();
+            char volume[32];
+            std::snprintf(volume, sizeof volume, "%.2f", SoundManager::Instance()->GetChannelVolume("Music"));
+            LogLine("probe: " + tag + (engine->window->fullScreen ? " full" : " windowed") + " music " + volume
+                + (Shown("WindowOptions") ? " open" : " closed") + " |");
+        };
+    };
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open - 1), report("start"));
+    game.At(e2e::GameFrame(open), Open("WindowOptions"));
+    game.At(e2e::GameFrame(open + 20), e2e::Capture("options"));
+    game.At(e2e::GameFrame(open + 21), ClickAt(130, 80)); // full screen off
+    game.At(e2e::GameFrame(open + 25), ClickAt(130, 280)); // OK
+    game.At(e2e::GameFrame(open + 45), report("ok"));
+    // The music slider: thumb at 0.75 of the track from 180 to 420, dragged
+    // to a quarter.
+    const int drag = open + 50;
+    game.At(e2e::GameFrame(drag), Open("WindowOptions"));
+    game.At(e2e::GameFrame(drag + 20), e2e::MoveDesign(kLeft + 360, kTop + 230));
+    game.At(e2e::GameFrame(drag + 22), e2e::PressDesign(kLeft + 360, kTop + 230));
+    game.At(e2e::GameFrame(drag + 24), e2e::MoveDesign(kLeft + 300, kTop + 230));
+    game.At(e2e::GameFrame(drag + 26), e2e::MoveDesign(kLeft + 240, kTop + 230));
+    game.At(e2e::GameFrame(drag + 28), e2e::ReleaseDesign(kLeft + 240, kTop + 230));
+    game.At(e2e::GameFrame(drag + 30), report("dragged"));
+    game.At(e2e::GameFrame(drag + 31), ClickAt(350, 280)); // Cancel
+    game.At(e2e::GameFrame(drag + 50), report("cancelled"));
+    game.CloseAtGameFrame(drag + 51);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    run.Frame("options").KeepAsPng("side-menus-options");
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "start").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "ok").find(" windowed music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "dragged").find(" music 0.25 open"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "cancelled").find(" music 0.75 closed"), std::string::npos) << run.Describe();
+    const std::string users = run.SaveFile("users.xml");
+    EXPECT_NE(users.find("mFullScreen=\"0\""), std::string::npos) << users;
+    EXPECT_NE(users.find("mMusicVol=\"0.75\""), std::string::npos) << users;
+}
+
+TEST(SideMenus, HelpPagesTurnInIdOrder)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) {
+            auto* help = dynamic_cast<WidgetHelp*>(WidgetManager::Instance()->FindWidget("WindowHelp"));
+            LogLine("probe: " + tag + " page " + (help ? help->CurrentPageId() : "none") + " |");
+        };
+    };
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowHelp"));
+    game.At(e2e::GameFrame(open + 20), report("first"));
+    game.At(e2e::GameFrame(open + 20), e2e::MoveDesign(kLeft + 446, kTop + 160));
+    game.At(e2e::GameFrame(open + 22), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 24), report("second"));
+    game.At(e2e::GameFrame(open + 24), e2e::Capture("help"));
+    game.At(e2e::GameFrame(open + 26), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160)); // the last page: nothing more
+    game.At(e2e::GameFrame(open + 30), report("third"));
+    game.CloseAtGameFrame(open + 31);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    run.Frame("help").KeepAsPng("side-menus-help");
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "first").find(" page 01 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "second").find(" page 02 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "third").find(" page 03 |"), std::string::npos) << run.Describe();
+}
+
+TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowScoreTotal"));
+    game.At(e2e::GameFrame(open + 20), e2e::Capture("before"));
+    game.At(e2e::GameFrame(open + 21), [](e2e::Pass&) {
+        WidgetManager::Instance()->FindWidget("WindowScoreTotal")->HideNow();
+        Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
+    });
+    game.At(e2e::GameFrame(open + 22), Open("WindowScoreTotal"));
+    game.At(e2e::GameFrame(open + 42), e2e::Capture("after"));
+    game.CloseAtGameFrame(open + 43);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const e2e::Image before = run.Frame("before"), after = run.Frame("after");
+    before.KeepAsPng("side-menus-score-before");
+    after.KeepAsPng("side-menus-score-after");
+    ASSERT_FALSE(before.Empty() || after.Empty()) << run.Describe();
+    // The centres of the ranking's emblem and of its first medal (bronze).
+    const int emblemX = kLeft + 100, medalX = kLeft + 240, centreY = kTop + 152;
+    EXPECT_TRUE(e2e::Near(before.AtDesign(emblemX, centreY), { 156, 222, 174 }, 24)) << "a ranking is always shown";
+    EXPECT_LT(e2e::Brightness(before.AtDesign(medalX, centreY)), 120) << "not reached: darkened";
+    EXPECT_TRUE(e2e::Near(after.AtDesign(medalX, centreY), { 225, 178, 132 }, 24)) << "reached: as drawn";
+    EXPECT_LT(e2e::Brightness(after.AtDesign(kLeft + 380, centreY)), 120) << "the second medal is not reached yet";
+}
+
+TEST(SideMenus, CreditsScrollAtAboutAHundredPixelsASecond)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) {
+            auto* credits = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget("WindowCredits"));
+            Node* line = credits ? credits->nodeMap->GetNode("1CR_1") : nullptr;
+            LogLine("probe: " + tag + " y " + (line ? std::to_string(int(line->GetPosY())) : "none") + " |");
+        };
+    };
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowCredits"));
+    game.At(e2e::GameFrame(open + 20), report("early"));
+    game.At(e2e::GameFrame(open + 40), report("later"));
+    game.At(e2e::GameFrame(open + 40), e2e::Capture("credits"));
+    game.CloseAtGameFrame(open + 41);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    run.Frame("credits").KeepAsPng("side-menus-credits");
+    const std::vector<std::string> log = run.GameLog();
+    int early = 0, later = 0;
+    ASSERT_EQ(std::sscanf(ProbeLine(log, "early").c_str(), "probe: early y %d", &early), 1) << run.Describe();
+    ASSERT_EQ(std::sscanf(ProbeLine(log, "later").c_str(), "probe: later y %d", &later), 1) << run.Describe();
+    // 20 frames of 50 ms: one second.
+    EXPECT_NEAR(early - later, 100, 6);
+}
+
+TEST(SideMenus, RateItOpensItsAddressOnceForTheProfile)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnna(*box, "mFullScreen=\"0\"");
+    const std::string bin = box->Root() + "/bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\necho \"$1\" >> \"" << box->Root() << "/opened.txt\"\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    e2e::Game game(box);
+    game.frameMs = 50;
+    game.env.push_back({ "PATH", bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") });
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) { LogLine("probe: " + tag + (Shown("WindowRateIt") ? " shown" : " hidden") + " |"); };
+    };
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowRateIt"));
+    game.At(e2e::GameFrame(open + 20), report("asked"));
+    game.At(e2e::GameFrame(open + 20), e2e::Capture("rate"));
+    game.At(e2e::GameFrame(open + 21), e2e::Press(SDLK_RETURN));
+    game.At(e2e::GameFrame(open + 40), report("answered"));
+    game.At(e2e::GameFrame(open + 41), [](e2e::Pass&) {
+        // The minimised window lost the focus: the pause menu waits.
+        WidgetManager::Instance()->HideWidget("WindowPauseMenu");
+    });
+    game.At(e2e::GameFrame(open + 60), Open("WindowRateIt"));
+    game.At(e2e::GameFrame(open + 80), report("again"));
+    game.CloseAtGameFrame(open + 81);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    run.Frame("rate").KeepAsPng("side-menus-rate-it");
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "asked").find(" shown |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "answered").find(" hidden |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "again").find(" hidden |"), std::string::npos) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Start URL: https://example.org/tindervale/rate"), 1) << run.Describe();
+    for (int i = 0; i < 100 && !fs::exists(box->Root() + "/opened.txt"); ++i)
+        usleep(20000);
+    EXPECT_EQ(test::ReadFile(box->Root() + "/opened.txt"), "https://example.org/tindervale/rate\n");
+    EXPECT_NE(run.SaveFile("users.xml").find("mIsRated=\"1\""), std::string::npos) << run.SaveFile("users.xml");
+}
+
+} // namespace
