@@ -84,6 +84,11 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     game.At(e2e::GameFrame(open + 21), ClickAt(130, 80)); // full screen off
     game.At(e2e::GameFrame(open + 25), ClickAt(130, 280)); // OK
     game.At(e2e::GameFrame(open + 45), report("ok"));
+    game.At(e2e::GameFrame(open + 45), [](e2e::Pass& pass) {
+        const std::string users = test::ReadFile(pass.Box().SaveFolder() + "users.xml");
+        LogLine(std::string("probe: file ") + (users.find("mFullScreen=\"0\"") != std::string::npos ? "windowed" : "full")
+            + " |");
+    });
     // The music slider: thumb at 0.75 of the track from 180 to 420, dragged
     // to a quarter.
     const int drag = open + 50;
@@ -96,17 +101,30 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     game.At(e2e::GameFrame(drag + 30), report("dragged"));
     game.At(e2e::GameFrame(drag + 31), ClickAt(350, 280)); // Cancel
     game.At(e2e::GameFrame(drag + 50), report("cancelled"));
-    game.CloseAtGameFrame(drag + 51);
+    // Back to full screen: the buttons are still hit where they are drawn.
+    const int back = drag + 55;
+    game.At(e2e::GameFrame(back), Open("WindowOptions"));
+    game.At(e2e::GameFrame(back + 20), ClickAt(130, 80));
+    game.At(e2e::GameFrame(back + 22), ClickAt(130, 280));
+    game.At(e2e::GameFrame(back + 40), report("full again"));
+    game.At(e2e::GameFrame(back + 41), Open("WindowOptions"));
+    game.At(e2e::GameFrame(back + 60), ClickAt(350, 280));
+    game.At(e2e::GameFrame(back + 80), report("last"));
+    game.CloseAtGameFrame(back + 81);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("options").KeepAsPng("side-menus-options");
     const std::vector<std::string> log = run.GameLog();
     EXPECT_NE(ProbeLine(log, "start").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "ok").find(" windowed music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "file").find(" windowed |"), std::string::npos) << "the players file says so at once";
     EXPECT_NE(ProbeLine(log, "dragged").find(" music 0.25 open"), std::string::npos) << run.Describe();
-    EXPECT_NE(ProbeLine(log, "cancelled").find(" music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "cancelled").find(" windowed music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "full again").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "last").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Options: Reset screen error!"), 0) << run.Describe();
     const std::string users = run.SaveFile("users.xml");
-    EXPECT_NE(users.find("mFullScreen=\"0\""), std::string::npos) << users;
+    EXPECT_NE(users.find("mFullScreen=\"1\""), std::string::npos) << users;
     EXPECT_NE(users.find("mMusicVol=\"0.75\""), std::string::npos) << users;
 }
 
