@@ -67,8 +67,8 @@ void WidgetCredits::Update(int mouseX, int mouseY, bool mouseFree)
     if (!IsAnimating()) {
         CEngineLib* engine = CEngineLib::Peek();
         const bool held = engine && engine->input && engine->input->mouse[EngineMouse::Left].state == 1;
-        // The first frame of a hold has no distance yet.
-        speed = held ? (dragging ? float(lastMouseY - designY) : 0.0f) : configuredSpeed;
+        // Held: the list follows the mouse's movement since the last frame.
+        speed = held ? float(lastMouseY - designY) : configuredSpeed;
         dragging = held;
     }
     ScrollStep();

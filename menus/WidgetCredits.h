@@ -45,7 +45,8 @@ public:
     CreditBand band;
     float speed = 100.0f;
     float configuredSpeed = 100.0f;
-    // While the button is held the speed is the drag's distance this frame.
+    // While the button is held the speed is the drag's distance this frame,
+    // applied as it is (not by the frame time), whatever its value.
     bool dragging = false;
     int lastMouseY = 0;
 };

@@ -128,6 +128,31 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     EXPECT_NE(users.find("mMusicVol=\"0.75\""), std::string::npos) << users;
 }
 
+TEST(SideMenus, EscapeInTheOptionsOverThePauseMenuClosesOnlyTheOptions)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) {
+            LogLine("probe: " + tag + (Shown("WindowOptions") ? " options" : " -") + (Shown("WindowPauseMenu") ? " pause" : " -")
+                + " |");
+        };
+    };
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), e2e::Press(SDLK_ESCAPE));
+    game.At(e2e::GameFrame(open + 20), e2e::MoveDesign(512, 394));
+    game.At(e2e::GameFrame(open + 22), e2e::ClickDesign(512, 394)); // the pause menu's Options
+    game.At(e2e::GameFrame(open + 40), report("opened"));
+    game.At(e2e::GameFrame(open + 41), e2e::Press(SDLK_ESCAPE));
+    game.At(e2e::GameFrame(open + 60), report("escaped"));
+    game.CloseAtGameFrame(open + 61);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "opened").find(" options pause |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "escaped").find(" - pause |"), std::string::npos) << run.Describe();
+}
+
 TEST(SideMenus, HelpPagesTurnInIdOrder)
 {
     e2e::Game game;
