@@ -188,3 +188,56 @@ TEST(LightsPuzzle, LeavingMidPlayCountsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The hatch in the keeper's room: a click opens the lights; lit, they lead
+// up into the attic (not to the gallery), and from then on the hatch leads
+// there at once.
+TEST(LightsPuzzle, TheKeepersRoomHatchLeadsThroughTheLightsIntoTheAttic)
+{
+    constexpr int kHatchX = 540, kHatchY = 130;
+    constexpr int kClick = kSceneShown + 42;
+    constexpr int kLights = kClick + 40;
+    constexpr int kSolverEnd = kLights + 120;
+    constexpr int kBack = kSolverEnd + 200;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("scene2"));
+    game.At(e2e::GameFrame(kClick - 3), e2e::Capture("room"));
+    game.At(e2e::GameFrame(kClick - 2), e2e::MoveDesign(kHatchX, kHatchY));
+    game.At(e2e::GameFrame(kClick), e2e::ClickDesign(kHatchX, kHatchY));
+    game.At(e2e::GameFrame(kLights), Report("puzzle"));
+    SolveFrom(game, kLights + 2, kSolverEnd - 10);
+    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
+    game.At(e2e::GameFrame(kBack - 1), Report("puzzle"));
+    game.At(e2e::GameFrame(kBack), EnterLevel("scene2"));
+    game.At(e2e::GameFrame(kBack + 40), e2e::MoveDesign(kHatchX, kHatchY));
+    game.At(e2e::GameFrame(kBack + 42), e2e::ClickDesign(kHatchX, kHatchY));
+    game.At(e2e::GameFrame(kBack + 80), Report("puzzle"));
+    game.CloseAtGameFrame(kBack + 82);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: Hatch", "Load Level Map MGLightall",
+                                      "probe: puzzle [MGLightall]", "probe: lit [16]", "Every lamp of the hatch is lit.",
+                                      "Load Level Map attic", "probe: puzzle [none]", "Load Level Map scene2",
+                                      "Game: Click item: Hatch", "Hatch: up into the attic", "Load Level Map attic",
+                                      "probe: puzzle [none]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Load Level Map MGLightall"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "Load Level Map PuzzleGallery"), 0);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos
+            && line.find("DCFade SetParams") == std::string::npos)
+            ADD_FAILURE() << line;
+    e2e::Image room = run.Frame("room");
+    ASSERT_FALSE(room.Empty());
+    room.KeepAsPng("scene2_hatch");
+    // The hatch's brass ring.
+    EXPECT_TRUE(e2e::Near(room.AtDesign(kHatchX + 7, kHatchY), { 200, 170, 90 }, 40));
+}
+
+} // namespace

@@ -47,6 +47,17 @@ inline bool WriteLights(const std::string& resources, PuzzleLevel& level)
     frame.RoundRect(0, 0, float(frame.Width()), float(frame.Height()), 18, Rgb(58, 44, 34));
     frame.RoundRect(12, 12, float(frame.Width() - 12), float(frame.Height() - 12), 8, Rgb(30, 24, 20));
     ok &= Write(frame, folder, "frame.png");
+    // The hatch in the keeper's room's ceiling that the panel locks.
+    Canvas hatch(170, 84);
+    hatch.RoundRect(0, 0, 170, 84, 8, Rgb(44, 30, 22));
+    hatch.RoundRect(6, 6, 164, 78, 6, Rgb(128, 88, 52));
+    for (int i = 1; i < 4; ++i)
+        hatch.Rect(6.0f + 39.5f * float(i) - 1.5f, 8, 6.0f + 39.5f * float(i) + 1.5f, 76, Rgb(84, 56, 34));
+    hatch.Rect(10, 20, 160, 26, Rgb(70, 66, 64));
+    hatch.Rect(10, 58, 160, 64, Rgb(70, 66, 64));
+    hatch.Circle(85, 42, 9, Rgb(200, 170, 90));
+    hatch.Circle(85, 42, 5, Rgb(128, 88, 52));
+    ok &= Write(hatch, folder, "hatch.png");
 
     LightsBoard board;
     ok &= board.Reset(kLightSize * kLightSize, kLightSize);
@@ -83,7 +94,8 @@ inline bool WriteLights(const std::string& resources, PuzzleLevel& level)
         + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGLightall.xml", map);
     level.homeLevel = "attic";
-    level.completeTasks = "      <task taskID=\"debugMessage\" text=\"Every lamp of the hatch is lit.\"/>\n";
+    level.completeTasks = "      <task taskID=\"debugMessage\" text=\"Every lamp of the hatch is lit.\"/>\n"
+                          "      <task taskID=\"setClickState\" destID=\"Hatch\" text=\"open\"/>\n";
     return ok;
 }
 
