@@ -14,6 +14,7 @@
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
+#include "minigames/MGSimon.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
 #include "minigames/MGValves.h"
@@ -67,7 +68,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGCastle", &Make<MGChain> },
         { "MGBlocks", &Make<MGBlocks> },
         { "MGLightall", &Make<MGLightall> },
-        { "MGSimon", nullptr },
+        { "MGSimon", &Make<MGSimon> },
         { "MGSumSquare", nullptr },
         { "MGColors", nullptr },
         { "MGFullboard", &Make<MGFullboard> },

@@ -27,6 +27,7 @@
 #include "tools/minigames/Lights.h"
 #include "tools/minigames/Pipes.h"
 #include "tools/minigames/Rays.h"
+#include "tools/minigames/Simon.h"
 #include "tools/minigames/Tag.h"
 #include "tools/minigames/Valves.h"
 
@@ -61,6 +62,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGCogwheel", &WriteCogwheel },
         { "MGValves", &WriteValves },
         { "MGFullboard", &WriteFullboard },
+        { "MGSimon", &WriteSimon },
     };
     return writers;
 }

@@ -5,6 +5,7 @@
 #include "minigames/CatchRules.h"
 #include "minigames/LensRays.h"
 #include "minigames/LightsBoard.h"
+#include "minigames/StoneSequence.h"
 #include "minigames/TubesBoard.h"
 #include "minigames/ValvesGauge.h"
 
@@ -278,6 +279,28 @@ TEST_F(GeneratedLayouts, TheValvesHaveEveryPictureAndTheirRightPositionsRestOnFo
     EXPECT_LT(valves::PressureOf(values, { 0, 0, 0 }), valves::kTarget);
     // Some turns overshoot: the lever has something to do.
     EXPECT_GT(valves::PressureOf(values, { 3, 3, 3 }), valves::kTarget);
+}
+
+TEST_F(GeneratedLayouts, EveryRuneStoneHasItsFourNodesAndEveryRoundSomethingToPress)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGSimon.xml");
+    stones::Layout layout;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(stones::ReadLayout(document.RootElement()->FirstChildElement("mg"), layout, warnings));
+    EXPECT_TRUE(warnings.empty());
+    for (int r = 0; r < layout.rows; ++r)
+        for (int c = 0; c < layout.columns; ++c) {
+            const std::string place = std::to_string(r) + std::to_string(c);
+            for (const std::string& name : { "MGS_Pressed_Stone_" + place, "t_MGS_Stone_Shadow_" + place,
+                     "t_MGS_Stone_" + place, "t_MGS_Symbol_" + place })
+                EXPECT_TRUE(nodes.count(name)) << name;
+        }
+    ASSERT_GE(layout.rounds.size(), 2u);
+    for (const stones::Round& round : layout.rounds) {
+        EXPECT_GT(round.enabledCount, 1);
+        EXPECT_GT(round.length, 0);
+    }
 }
 
 } // namespace
