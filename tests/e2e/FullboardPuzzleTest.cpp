@@ -10,6 +10,7 @@
 #include "minigames/MGFullboard.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
+#include "scene/LMap.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,13 @@ e2e::Action Report(const std::string& what)
             text = floor ? "open " + std::to_string(floor->Board().OpenCount()) + " chains "
                     + std::to_string(floor->ChainCount()) + (floor->Board().Started() ? " started" : " waiting")
                          : "-";
+        } else if (what == "nodes") {
+            // The level map's nodes on the puzzle's layers.
+            MiniGameManager* manager = MiniGameManager::Peek();
+            size_t count = 0;
+            for (int layer = 4; layer <= 8 && manager && manager->map; ++layer)
+                count += manager->map->GetLayer(layer).size();
+            text = std::to_string(count);
         } else {
             text = std::to_string(Score::Instance()->GetIndexValue(what));
         }
@@ -121,12 +129,15 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
     game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzle), Report("board"));
+    game.At(e2e::GameFrame(kPuzzle), Report("nodes"));
     Clicks(game, kPuzzle + 1, kHalf, 4);
     game.At(e2e::GameFrame(kHalf), Report("board"));
+    game.At(e2e::GameFrame(kHalf), Report("nodes"));
     game.At(e2e::GameFrame(kHalf), e2e::Capture("half"));
     game.At(e2e::GameFrame(kReset - 2), e2e::MoveDesign(kResetX, kResetY));
     game.At(e2e::GameFrame(kReset), e2e::ClickDesign(kResetX, kResetY));
     game.At(e2e::GameFrame(kReset + 4), Report("board"));
+    game.At(e2e::GameFrame(kReset + 4), Report("nodes"));
     Clicks(game, kReset + 5, kSolverEnd, -1);
     game.At(e2e::GameFrame(kSolverEnd + 10), Report("puzzle"));
     game.At(e2e::GameFrame(kSolverEnd + 10), Report("MGFullboard_Completed"));
@@ -144,6 +155,15 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The gear has covered the floor."), 1);
     ExpectNoWarnings(log);
+    // The reset takes the pieces it laid and the board's copies out of the
+    // map: as many nodes as at the start, fewer than half-way.
+    std::vector<int> nodes;
+    for (const std::string& line : log)
+        if (size_t at = line.find("probe: nodes ["); at != std::string::npos)
+            nodes.push_back(std::stoi(line.substr(at + 14)));
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_GT(nodes[1], nodes[0]);
+    EXPECT_EQ(nodes[2], nodes[0]);
     e2e::Image half = run.Frame("half");
     ASSERT_FALSE(half.Empty());
     half.KeepAsPng("fullboard_half");
