@@ -288,6 +288,9 @@ bool TextNode::SetText(const std::wstring& newText)
     entity.surface = surface;
     entity.type = surface->Type();
     entity.transformDirty = 1;
+    // A node built without a text had no picture to place its hot spot on.
+    entity.hotSpotOffsetX = float(-int(entity.hotSpotX * float(surface->Width())));
+    entity.hotSpotOffsetY = float(-int(entity.hotSpotY * float(surface->Height())));
     text = newText;
     return true;
 }

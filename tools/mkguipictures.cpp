@@ -194,7 +194,7 @@ Canvas Book(int width, int height)
 // A notepad page: parchment in a gold rim with the rings of its binding
 // along the top. The diary's pages use it as their backdrop ("MainFrame"),
 // so a page looks the same in the notepad and shown on its own.
-Canvas Notepad(int width, int height)
+Canvas Paper(int width, int height)
 {
     Canvas c(width, height);
     c.RoundRect(0, 0, float(width), float(height), 12, kGold);
@@ -204,6 +204,21 @@ Canvas Notepad(int width, int height)
         c.Circle(x, 20, 8, kGold);
         c.Circle(x, 20, 4, Rgb(92, 52, 34));
     }
+    return c;
+}
+
+// The notepad: its page over a leather band that carries the page number,
+// the arrows and the title.
+Canvas Notepad(int width, int height, int paperHeight)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), 12, kGold);
+    c.RoundRect(3, 3, float(width) - 3, float(height) - 3, 10, Rgb(92, 52, 34));
+    const Canvas paper = Paper(width, paperHeight);
+    c.Paint([&](float x, float y) {
+        const int px = int(x), py = int(y);
+        return py < paperHeight ? paper.At(px, py) : Colour { 0, 0, 0, 0 };
+    });
     return c;
 }
 
@@ -311,7 +326,8 @@ int main(int argc, char** argv)
     ok &= Write(Book(800, 520), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
-    ok &= Write(Notepad(440, 560), gui, "notepad.png");
+    ok &= Write(Notepad(440, 600, 520), gui, "notepad.png");
+    ok &= Write(Paper(440, 520), gui, "page_paper.png");
     ok &= Write(SliderTrack(false), gui, "slider.png");
     ok &= Write(SliderTrack(true), gui, "slider_fill.png");
     ok &= Write(SliderThumb(), gui, "slider_thumb.png");

@@ -40,9 +40,9 @@ constexpr int kSceneShown = 30;
 // rows, the guide's first chapter button and its Close.
 constexpr int kLanternX = 360, kLanternY = 640;
 constexpr int kNotesX = 968, kNotesY = 720;
-constexpr int kPrevX = 292 + 50, kPrevY = 60 + 530;
-constexpr int kCloseX = 292 + 220, kCloseY = 60 + 590;
-constexpr int kSketchX = 292 + 220, kSketchY = 60 + 430;
+constexpr int kPrevX = 292 + 50, kPrevY = 50 + 549;
+constexpr int kCloseX = 292 + 220, kCloseY = 50 + 634;
+constexpr int kSketchX = 292 + 220, kSketchY = 50 + 430;
 constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
 constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
 constexpr int kGuideCloseX = 112 + 520, kGuideCloseY = 64 + 586;
@@ -196,8 +196,8 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
                                       "Demo script: the notepad opens", "probe: opened", "probe: back",
                                       "Demo script: the diary was viewed", "probe: listed" }))
         << run.Describe();
-    // Centred: 180 of the close button plus the page's 440 x 560 frame.
-    EXPECT_NE(ProbeLine(log, "map").find("shown at 202,104 size 620x560 page "), std::string::npos)
+    // Centred: 180 of the close button plus the page's 440 x 520 paper.
+    EXPECT_NE(ProbeLine(log, "map").find("shown at 202,124 size 620x520 page "), std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "map").find("maps/pages/diary2.xml |"), std::string::npos)
         << run.Describe();

@@ -210,6 +210,20 @@ TEST_F(TextNodeTest, SetTextRendersOnlyChangesAndKeepsTheOldTextWhenRenderingFai
     EXPECT_EQ(node->text, L"UI both");
 }
 
+TEST_F(TextNodeTest, ANodeBuiltWithoutTextPlacesItsFirstTextOnItsHotSpot)
+{
+    auto empty = Load("font=\"sans\" width=\"200\" height=\"40\"");
+    auto filled = Load("text=\"hello\" font=\"sans\" width=\"200\" height=\"40\"");
+    ASSERT_EQ(empty->GetSurface(), nullptr);
+    ASSERT_TRUE(empty->SetText(L"Hello there"));
+    ASSERT_TRUE(filled->SetText(L"Hello there"));
+    // Centred on the position like a node that had its text from the map.
+    EXPECT_EQ(empty->entity.hotSpotOffsetX, -100.0f);
+    EXPECT_EQ(empty->entity.hotSpotOffsetY, -20.0f);
+    EXPECT_EQ(filled->entity.hotSpotOffsetX, -100.0f);
+    EXPECT_EQ(filled->entity.hotSpotOffsetY, -20.0f);
+}
+
 TEST_F(TextNodeTest, ACloneShowsTheTextNamedLikeItsSource)
 {
     auto node = Load("text=\"hello\" font=\"sans\" width=\"200\" height=\"40\" text_color=\"00ff00\" "
