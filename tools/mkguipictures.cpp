@@ -1,6 +1,6 @@
 // Draws the pictures of the demo's interface windows (images/gui/): the
 // window panels, the buttons with their over, pressed and disabled
-// pictures, the round hint and notepad buttons, the item slot frame with
+// pictures, the round hint, guide and notepad buttons, the item slot frame with
 // the inventory bar's arrows and lock, the
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
@@ -99,6 +99,22 @@ Canvas RoundButton(Colour body, bool hint)
         c.Rect(22, 16, 50, 56, ink);
         for (int line = 0; line < 4; ++line)
             c.Rect(26, 23 + line * 8, 46, 25 + line * 8, body);
+    }
+    return c;
+}
+
+// The round guide button: an open book.
+Canvas GuideButton(Colour body)
+{
+    Canvas c(72, 72);
+    c.Circle(36, 36, 35, kGold);
+    c.Circle(36, 36, 32, body);
+    const Colour ink = Rgb(246, 236, 206);
+    c.Polygon({ { 14, 22 }, { 35, 26 }, { 35, 54 }, { 14, 50 } }, ink);
+    c.Polygon({ { 37, 26 }, { 58, 22 }, { 58, 50 }, { 37, 54 } }, ink);
+    for (int line = 0; line < 3; ++line) {
+        c.Rect(18, 31 + line * 7, 31, 33 + line * 7, body);
+        c.Rect(41, 31 + line * 7, 54, 33 + line * 7, body);
     }
     return c;
 }
@@ -323,6 +339,10 @@ int main(int argc, char** argv)
         ok &= Write(RoundButton(kButtonPressed, hint), gui, name + "_pressed.png");
         ok &= Write(RoundButton(kDisabled, hint), gui, name + "_disable.png");
     }
+    ok &= Write(GuideButton(kButton), gui, "guide.png");
+    ok &= Write(GuideButton(kButtonOver), gui, "guide_over.png");
+    ok &= Write(GuideButton(kButtonPressed), gui, "guide_pressed.png");
+    ok &= Write(GuideButton(kDisabled), gui, "guide_disable.png");
     ok &= Write(Book(800, 520), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");

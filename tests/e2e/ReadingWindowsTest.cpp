@@ -4,8 +4,8 @@
 // shows "1/2" and whose sketch opens its full-size view; closing raises
 // "DiaryViewed". The letters list the locked pages as "MissingPage", keep
 // the selection on a locked click and open the notepad on an unlocked one.
-// The guide opens on its contents, holds one unit of the game's suspension
-// while shown and shows a chapter as a spread. A second run on the same
+// The guide button opens the guide on its contents; it holds one unit of
+// the game's suspension while shown and shows a chapter as a spread. A second run on the same
 // save folder opens the notepad on the same two pages.
 #include "tests/e2e/GameHarness.h"
 
@@ -40,6 +40,7 @@ constexpr int kSceneShown = 30;
 // rows, the guide's first chapter button and its Close.
 constexpr int kLanternX = 360, kLanternY = 640;
 constexpr int kNotesX = 968, kNotesY = 720;
+constexpr int kGuideX = 20 + 112, kGuideY = 684 + 36;
 constexpr int kPrevX = 292 + 50, kPrevY = 50 + 549;
 constexpr int kCloseX = 292 + 220, kCloseY = 50 + 634;
 constexpr int kSketchX = 292 + 220, kSketchY = 50 + 430;
@@ -173,7 +174,8 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
     game.At(e2e::GameFrame(guide - 20), e2e::ClickDesign(kCloseX, kCloseY));
     game.At(e2e::GameFrame(guide - 12), e2e::MoveDesign(kLettersCloseX, kLettersCloseY));
     game.At(e2e::GameFrame(guide - 10), e2e::ClickDesign(kLettersCloseX, kLettersCloseY));
-    game.At(e2e::GameFrame(guide), ShowWindow("WindowGuide"));
+    game.At(e2e::GameFrame(guide - 2), e2e::MoveDesign(kGuideX, kGuideY));
+    game.At(e2e::GameFrame(guide), e2e::ClickDesign(kGuideX, kGuideY));
     game.At(e2e::GameFrame(chapter - 5), ReportViewer("guide", "WindowGuide"));
     game.At(e2e::GameFrame(chapter - 5), e2e::Capture("contents"));
     game.At(e2e::GameFrame(chapter - 2), e2e::MoveDesign(kChapterX, kChapterY));
