@@ -3,6 +3,8 @@
 // arrows, texts and clicks.
 #include "menus/WidgetDocumentViewer.h"
 
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIListBox.h"
 #include "menus/Document.h"
@@ -122,9 +124,12 @@ protected:
         ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
         board = GameBoard::Instance();
         board->gui = &gui;
+        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
     }
     void TearDown() override
     {
+        CEngineLib::Instance()->input.release();
+        CEngineLib::DeleteInstance();
         board->gui = nullptr;
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
@@ -158,6 +163,7 @@ protected:
     static bool TitleShown(const NodeHandle& title) { return title.Get() && title.Get()->visible; }
 
     std::string saves;
+    ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
 };
@@ -253,7 +259,11 @@ TEST_F(ReadingWindowsTest, TheGuideOpensOnItsContentsAndALockedChapterShowsNoPag
     EXPECT_FALSE(TitleShown(guide.leftTitle));
     EXPECT_FALSE(TitleShown(guide.rightTitle));
 
-    guide.Hide();
+    // Escape closes it and gives the unit back.
+    input.keys[EngineKey::Escape].pressed = 1;
+    guide.Update(0, 0, true);
+    input.keys[EngineKey::Escape].pressed = 0;
+    EXPECT_FALSE(guide.shownRequest);
     EXPECT_EQ(gui.suspendDepth, 0);
     guide.Hide();
     EXPECT_EQ(gui.suspendDepth, 0);
