@@ -15,6 +15,7 @@
 #include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
 #include "minigames/MGSimon.h"
+#include "minigames/MGSumSquare.h"
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
 #include "minigames/MGValves.h"
@@ -69,7 +70,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGBlocks", &Make<MGBlocks> },
         { "MGLightall", &Make<MGLightall> },
         { "MGSimon", &Make<MGSimon> },
-        { "MGSumSquare", nullptr },
+        { "MGSumSquare", &Make<MGSumSquare> },
         { "MGColors", nullptr },
         { "MGFullboard", &Make<MGFullboard> },
         { "MGLogic", nullptr },

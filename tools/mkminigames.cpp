@@ -28,6 +28,7 @@
 #include "tools/minigames/Pipes.h"
 #include "tools/minigames/Rays.h"
 #include "tools/minigames/Simon.h"
+#include "tools/minigames/SumSquare.h"
 #include "tools/minigames/Tag.h"
 #include "tools/minigames/Valves.h"
 
@@ -63,6 +64,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGValves", &WriteValves },
         { "MGFullboard", &WriteFullboard },
         { "MGSimon", &WriteSimon },
+        { "MGSumSquare", &WriteSumSquare },
     };
     return writers;
 }

@@ -1,0 +1,221 @@
+// The sum square in the running demo: real clicks select a tile and swap it
+// with a second one until every quarter adds up to 34; the completion task
+// runs once and leads back to the gallery. Leaving while two tiles glide
+// counts nothing.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "menus/Score.h"
+#include "minigames/MGSumSquare.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+constexpr int kPuzzleShown = kSceneShown + 40;
+
+MGSumSquare* RunningSquare()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGSumSquare*>(manager->Running()) : nullptr;
+}
+
+e2e::Action EnterLevel(const std::string& level)
+{
+    return [level](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = level;
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    };
+}
+
+void Probe(const std::string& what)
+{
+    std::string text;
+    if (what == "puzzle") {
+        MiniGameManager* manager = MiniGameManager::Peek();
+        text = manager && manager->Running() ? manager->ActiveName() : "none";
+    } else if (what == "sums") {
+        MGSumSquare* square = RunningSquare();
+        if (square)
+            for (int sum : square->Board().Sums())
+                text += (text.empty() ? "" : " ") + std::to_string(sum);
+    } else {
+        text = std::to_string(Score::Instance()->GetIndexValue(what));
+    }
+    LogLine("probe: " + what + " [" + text + "]");
+}
+
+// Each swap: onto the first tile (twice, the hover follows the cursor's hit
+// area a frame late), click; onto the second, click; wait until they rest.
+struct Swapper {
+    bool planned = false;
+    std::vector<std::array<int, 2>> plan;
+    size_t next = 0;
+    int phase = 0;
+    int x = 0, y = 0;
+    int swaps = 0;
+};
+
+void SwapStep(Swapper& swapper, e2e::Pass& pass)
+{
+    MGSumSquare* square = RunningSquare();
+    if (!square || square->mStage != 2)
+        return;
+    if (!swapper.planned) {
+        swapper.planned = true;
+        swapper.plan = square->Board().HomeSwaps();
+        Probe("sums");
+        LogLine("probe: swaps planned [" + std::to_string(swapper.plan.size()) + "]");
+    }
+    if (swapper.next >= swapper.plan.size())
+        return;
+    const int first = swapper.plan[swapper.next][0], second = swapper.plan[swapper.next][1];
+    switch (swapper.phase) {
+    case 0:
+    case 5: {
+        Node* node = square->TileNode(swapper.phase == 0 ? first : second);
+        if (!node)
+            return;
+        swapper.x = int(node->GetPosX());
+        swapper.y = int(node->GetPosY());
+        e2e::MoveDesign(swapper.x, swapper.y)(pass);
+        break;
+    }
+    case 1:
+    case 6:
+        e2e::MoveDesign(swapper.x + 1, swapper.y)(pass);
+        break;
+    case 3:
+    case 8:
+        e2e::ClickDesign(swapper.x + 1, swapper.y)(pass);
+        break;
+    case 4:
+        // The first tile is selected, or it is tried again.
+        if (square->Selected() != first) {
+            LogLine("probe: tile not selected [" + std::to_string(square->Selected()) + "]");
+            swapper.phase = 0;
+            return;
+        }
+        break;
+    case 9:
+        if (square->Selected() >= 0) {
+            LogLine("probe: no swap");
+            swapper.phase = 5;
+            return;
+        }
+        break;
+    case 10:
+        if (square->Moving() && !square->Solved())
+            return;
+        swapper.phase = 0;
+        ++swapper.next;
+        ++swapper.swaps;
+        return;
+    default:
+        break;
+    }
+    ++swapper.phase;
+}
+
+void ExpectNoWarnings(const std::vector<std::string>& log)
+{
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
+            && line.find("WindowMiniGameDialog") == std::string::npos)
+            ADD_FAILURE() << line;
+}
+
+TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
+{
+    constexpr int kEnd = kPuzzleShown + 1200;
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSumSquare"));
+    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
+        Probe("puzzle");
+        pass.Capture("start");
+    });
+    auto swapper = std::make_shared<Swapper>();
+    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
+        game.At(e2e::GameFrame(f), [swapper](e2e::Pass& pass) {
+            MGSumSquare* square = RunningSquare();
+            if (square && square->Solved()) {
+                static bool said = false;
+                if (!said) {
+                    said = true;
+                    LogLine("probe: solved after " + std::to_string(swapper->swaps + 1) + " swaps");
+                    Probe("sums");
+                    pass.Capture("solved");
+                }
+                return;
+            }
+            SwapStep(*swapper, pass);
+        });
+    game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
+        Probe("puzzle");
+        Probe("MGSumSquare_Completed");
+    });
+    game.CloseAtGameFrame(kEnd + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGSumSquare", "probe: puzzle [MGSumSquare]", "probe: swaps planned",
+                                      "probe: solved after", "probe: sums [34 34 34 34]",
+                                      "Every quarter of the lock adds up to 34.", "Load Level Map PuzzleGallery",
+                                      "probe: puzzle [none]", "probe: MGSumSquare_Completed [1]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Every quarter of the lock adds up to 34."), 1);
+    ExpectNoWarnings(log);
+    for (const char* name : { "start", "solved" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("sumsquare_") + name);
+    }
+}
+
+TEST(SumSquarePuzzle, LeavingWhileTilesGlideCountsNothing)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSumSquare"));
+    auto swapper = std::make_shared<Swapper>();
+    auto left = std::make_shared<bool>(false);
+    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
+        game.At(e2e::GameFrame(f), [swapper, left](e2e::Pass& pass) {
+            MGSumSquare* square = RunningSquare();
+            if (*left || !square)
+                return;
+            if (square->Moving()) {
+                *left = true;
+                LogLine("probe: gliding");
+                EnterLevel("PuzzleGallery")(pass);
+                return;
+            }
+            SwapStep(*swapper, pass);
+        });
+    game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
+        Probe("puzzle");
+        Probe("MGSumSquare_Completed");
+        Probe("MiniGameCompleted");
+    });
+    game.CloseAtGameFrame(kPuzzleShown + 222);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: gliding", "Load Level Map PuzzleGallery", "probe: puzzle [none]",
+                                      "probe: MGSumSquare_Completed [0]", "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    ExpectNoWarnings(log);
+}
+
+} // namespace
