@@ -1,6 +1,8 @@
 // Draws the pictures of the demo's loading screen (images/logo/,
-// images/loader/), of its two scenes (images/scene1/, images/scene2/) and
-// of the chest's close-up (images/chestzone/).
+// images/loader/), of its two scenes (images/scene1/, images/scene2/), of
+// the chest's close-up (images/chestzone/), of the workshop
+// (images/workshop/), the letter (images/letter/) and the ending
+// (images/ending/).
 // The maps that place them are written by hand (logo/, maps/).
 // Usage: mkscenepictures <resources folder>
 
@@ -310,6 +312,146 @@ Canvas Amulet()
     return c;
 }
 
+
+// --- the workshop ------------------------------------------------------------
+
+// The keeper's workshop: plank walls, shelves and a long workbench.
+Canvas Workshop()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float x, float y) {
+        const Colour wall = Mix(Rgb(104, 72, 48), Rgb(76, 52, 36), y / 560.0f);
+        const Colour floor = Mix(Rgb(64, 44, 30), Rgb(44, 30, 20), (y - 560) / 208.0f);
+        Colour plain = y < 560 ? wall : floor;
+        // Darker seams between the planks of the wall.
+        if (y < 560 && std::fmod(x, 128.0f) < 3.0f)
+            plain = Rgb(58, 38, 26);
+        return plain;
+    });
+    for (int shelf = 0; shelf < 2; ++shelf) {
+        const float top = 150.0f + 150.0f * shelf;
+        c.Rect(60, top, 420, top + 14, Rgb(132, 92, 56));
+        c.Rect(604, top + 40, 964, top + 54, Rgb(132, 92, 56));
+    }
+    c.Rect(40, 520, 984, 548, Rgb(140, 96, 58));
+    c.Rect(40, 548, 984, 556, Rgb(90, 60, 36));
+    for (float leg : { 70.0f, 940.0f })
+        c.Rect(leg, 556, leg + 24, 700, Rgb(96, 64, 40));
+    // A vice and a saw on the bench, as decoration.
+    c.Rect(480, 488, 560, 520, Rgb(90, 96, 110));
+    c.Polygon({ { 700, 500 }, { 860, 500 }, { 860, 518 }, { 700, 512 } }, Rgb(170, 176, 186));
+    return c;
+}
+
+// The pieces of the two things the workshop assembles. Each piece is drawn
+// on its own slot-sized (72 x 72) picture in the place it takes in the whole
+// thing, so the pieces laid over each other in the bar's cell make it up.
+enum class Part { Case, Face, Pointer, Whole };
+
+Canvas Compass(Part part)
+{
+    Canvas c(72, 72);
+    if (part == Part::Case || part == Part::Whole) {
+        c.Fill([](float x, float y) {
+            const float d = (x - 36) * (x - 36) + (y - 38) * (y - 38);
+            return d <= 31 * 31 && d >= 24 * 24;
+        }, Rgb(200, 160, 70));
+        c.Fill([](float x, float y) {
+            const float d = (x - 36) * (x - 36) + (y - 6) * (y - 6);
+            return d <= 6 * 6 && d >= 3 * 3;
+        }, Rgb(200, 160, 70));
+    }
+    if (part == Part::Face || part == Part::Whole) {
+        c.Circle(36, 38, 24, Rgb(240, 232, 206));
+        for (auto [x0, y0, x1, y1] : { std::array { 35.0f, 16.0f, 37.0f, 22.0f }, { 35.0f, 54.0f, 37.0f, 60.0f },
+                 { 14.0f, 37.0f, 20.0f, 39.0f }, { 52.0f, 37.0f, 58.0f, 39.0f } })
+            c.Rect(x0, y0, x1, y1, Rgb(70, 60, 50));
+    }
+    if (part == Part::Pointer || part == Part::Whole) {
+        c.Polygon({ { 36, 20 }, { 41, 38 }, { 31, 38 } }, Rgb(200, 40, 40));
+        c.Polygon({ { 31, 38 }, { 41, 38 }, { 36, 56 } }, Rgb(80, 86, 100));
+        c.Circle(36, 38, 3, Rgb(60, 50, 40));
+    }
+    return c;
+}
+
+Canvas Clock(Part part)
+{
+    Canvas c(72, 72);
+    if (part == Part::Case || part == Part::Whole) {
+        c.Fill([](float x, float y) {
+            const bool outer = x >= 4 && x < 68 && y >= 4 && y < 68;
+            const float d = (x - 36) * (x - 36) + (y - 36) * (y - 36);
+            return outer && d >= 22 * 22;
+        }, Rgb(120, 70, 36));
+        for (auto [x, y] : { std::pair { 10.0f, 10.0f }, { 62.0f, 10.0f }, { 10.0f, 62.0f }, { 62.0f, 62.0f } })
+            c.Circle(x, y, 3, Rgb(210, 180, 90));
+    }
+    if (part == Part::Face || part == Part::Whole) {
+        c.Circle(36, 36, 22, Rgb(246, 242, 228));
+        for (int i = 0; i < 12; ++i) {
+            const float a = float(i) * kPi / 6.0f;
+            c.Circle(36 + 18 * std::sin(a), 36 - 18 * std::cos(a), 1.6f, Rgb(60, 50, 40));
+        }
+    }
+    if (part == Part::Pointer || part == Part::Whole) {
+        c.Polygon({ { 35, 36 }, { 37, 36 }, { 37, 18 }, { 35, 18 } }, Rgb(30, 30, 40));
+        c.Polygon({ { 35, 35 }, { 37, 37 }, { 25, 29 }, { 26, 27 } }, Rgb(30, 30, 40));
+        c.Circle(36, 36, 3, Rgb(30, 30, 40));
+    }
+    return c;
+}
+
+// The door from the keeper's room to the workshop: a low plank door.
+Canvas WorkshopDoor()
+{
+    Canvas c(90, 170);
+    c.Fill([](float x, float y) { return y >= 45 ? (x >= 0 && x < 90) : (x - 45) * (x - 45) + (y - 45) * (y - 45) <= 45 * 45; },
+        Rgb(84, 96, 104));
+    for (int i = 1; i < 3; ++i)
+        c.Rect(30.0f * i - 2, 10, 30.0f * i + 2, 170, Rgb(60, 70, 78));
+    c.Rect(10, 60, 80, 68, Rgb(44, 44, 50));
+    c.Rect(10, 130, 80, 138, Rgb(44, 44, 50));
+    c.Circle(74, 100, 5, Rgb(210, 190, 100));
+    return c;
+}
+
+// --- the letter and the ending ------------------------------------------------
+
+// The keeper's letter, a sheet on the dark table; its words are texts of
+// the level's map.
+Canvas LetterPage()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float x, float y) { return Mix(Rgb(40, 28, 22), Rgb(24, 16, 12), std::hypot(x - 512, y - 384) / 640.0f); });
+    c.Polygon({ { 196, 50 }, { 842, 64 }, { 830, 724 }, { 184, 710 } }, Rgb(20, 12, 8, 0.5f));
+    c.Paint([](float x, float y) {
+        const bool sheet = x >= 184 && x < 832 && y >= 40 && y < 704;
+        if (!sheet)
+            return Colour { 0, 0, 0, 0 };
+        const float edge = std::min({ x - 184, 832 - x, y - 40, 704 - y });
+        return Mix(Rgb(214, 194, 150), Rgb(240, 228, 196), std::min(edge / 60.0f, 1.0f));
+    });
+    for (int i = 0; i < 12; ++i)
+        c.Rect(232, 240.0f + 36.0f * i, 784, 241.0f + 36.0f * i, Rgb(190, 170, 130, 0.6f));
+    c.Circle(740, 640, 30, Rgb(160, 30, 36));
+    c.Circle(740, 640, 20, Rgb(190, 50, 50));
+    return c;
+}
+
+// The valley at dawn: the hills of the first scene under a warm sky.
+Canvas Dawn()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float, float y) { return Mix(Rgb(70, 90, 150), Rgb(250, 180, 120), y / 520.0f); });
+    c.Glow(700, 470, 140, Rgb(255, 230, 160, 0.8f));
+    c.Circle(700, 470, 46, Rgb(255, 236, 180));
+    c.Fill([](float x, float y) { return y > HillLine(x) - 40; }, Rgb(90, 80, 110));
+    c.Fill([](float x, float y) { return y > HillLine(x) + 30; }, Rgb(70, 110, 70));
+    c.Fill([](float x, float y) { return y > 640 + 10 * std::sin(x / 90); }, Rgb(84, 128, 78));
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -362,6 +504,18 @@ int main(int argc, char** argv)
     Canvas amulet = Amulet();
     ok &= Write(amulet, chestzone, "amulet.png");
     ok &= Write(amulet.Brightened(0.3f), chestzone, "amulet_over.png");
+
+    ok &= Write(WorkshopDoor(), scene2, "workshop_door.png");
+    const std::string workshop = root + "/images/workshop";
+    ok &= Write(Workshop(), workshop, "background.png");
+    const std::pair<Part, const char*> parts[] = { { Part::Case, "_1" }, { Part::Face, "_2" }, { Part::Pointer, "_3" },
+        { Part::Whole, "" } };
+    for (const auto& [part, suffix] : parts) {
+        ok &= Write(Compass(part), workshop, std::string("compass") + suffix + ".png");
+        ok &= Write(Clock(part), workshop, std::string("clock") + suffix + ".png");
+    }
+    ok &= Write(LetterPage(), root + "/images/letter", "letter.png");
+    ok &= Write(Dawn(), root + "/images/ending", "dawn.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

@@ -329,8 +329,13 @@ void WidgetFROItems::PlayCompleteEffects(InventorySlot& cell)
 {
     if (SoundManager* sound = SoundManager::Peek())
         sound->PlaySound("Sound", "encitem_complete");
-    if (Node* particle = FindNode("FROGComplete")) {
-        particle->SetPosition(cell.x + slotWidth / 2.0f, cell.y + slotHeight / 2.0f);
+    // A node of the bar's own map stands in the bar's coordinates; the level
+    // map's (the service particles) in the screen's, so the bar's position
+    // is added there and the particle plays over the cell.
+    Node* own = nodeMap->GetNode("FROGComplete");
+    if (Node* particle = own ? own : FindNode("FROGComplete")) {
+        const float originX = own ? 0.0f : float(x), originY = own ? 0.0f : float(y);
+        particle->SetPosition(originX + cell.x + slotWidth / 2.0f, originY + cell.y + slotHeight / 2.0f);
         if (auto* particles = dynamic_cast<ParticleNode*>(particle))
             particles->loop = false;
         particle->SetVisible(true);

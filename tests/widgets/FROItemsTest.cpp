@@ -7,6 +7,9 @@
 #include "engine/Surface.h"
 #include "engine/gui/GUIButton.h"
 #include "quest/QULevelManager.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "widgets/WidgetFROItems.h"
 #include "widgets/WidgetMainInventory.h"
 
@@ -101,6 +104,13 @@ TEST_F(FROItemsTest, PiecesShadowWhenTheyLandAndTheGroupCompletesOnce)
     Frame(*bar, 10);
     EXPECT_TRUE(cell.IsPictureShadowed("lamp_1"));
 
+    // The completion particle of the level's service particles stands in
+    // screen coordinates: it plays over the cell, the bar's place added.
+    GameBoard::Instance()->gameMap = std::make_unique<LMap>();
+    auto* particle = new Node("FROGComplete");
+    particle->SetVisible(false);
+    GameBoard::Instance()->gameMap->AddNode(particle);
+
     Find("lamp_2", false);
     Find("lamp_3", true);
     // The item goes to the inventory (with a picture handle) while the
@@ -113,10 +123,14 @@ TEST_F(FROItemsTest, PiecesShadowWhenTheyLandAndTheGroupCompletesOnce)
     EXPECT_EQ(cell.pictures.size(), 1u) << "the assembled item fills the cell";
     EXPECT_TRUE(bar->placed.count("lamp"));
     EXPECT_TRUE(quest->hoList[1].inventory);
+    EXPECT_TRUE(particle->visible);
+    EXPECT_FLOAT_EQ(particle->GetPosX(), 200.0f + 90.0f + 40.0f);
+    EXPECT_FLOAT_EQ(particle->GetPosY(), 680.0f + 0.0f + 40.0f);
     const std::string completions = log.Text();
     Frame(*bar, 10);
     Frame(*bar, 10);
     EXPECT_EQ(log.Text(), completions) << "nothing more on later frames";
+    GameBoard::Instance()->gameMap.reset();
 }
 
 TEST_F(FROItemsTest, FreedCellsTakeTheNextKeptItemOrTheLockAndCellsBeyondTheListAreDisabled)

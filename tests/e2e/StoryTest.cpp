@@ -1,0 +1,97 @@
+// The keeper's letter, the demo's story level, and the ending: a click
+// anywhere on the letter (the story skip button) goes on to its back level,
+// the ending; having read the letter reaches a rank, whose notice waits for
+// that next level entry and slides in over the ending. The ending has no
+// back level and so no skip button.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "menus/Score.h"
+#include "menus/WidgetScoreDialog.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+
+e2e::Action Report(const std::string& when)
+{
+    return [when](e2e::Pass&) {
+        WidgetManager* windows = WidgetManager::Instance();
+        WidgetBase* skip = windows->FindWidget("Story");
+        WidgetBase* notice = windows->FindWidget("WindowScore");
+        LogLine("probe: " + when + " skip button " + (skip && skip->shown ? "shown" : "hidden") + ", rank notice "
+            + (notice && notice->shown ? "shown" : "hidden") + ", completed "
+            + std::to_string(Score::Instance()->GetIndexValue("GameCompleted")) + ", extras "
+            + std::to_string(Score::Instance()->GetIndexValue("EnableExtra")));
+    };
+}
+
+// Once the rank notice stands in its place after sliding in.
+e2e::Action WatchRankNotice()
+{
+    return [](e2e::Pass& pass) {
+        static bool seen = false;
+        auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
+            return;
+        seen = true;
+        LogLine("probe: rank notice in place");
+        pass.Capture("notice");
+    };
+}
+
+TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
+{
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    // The in-game windows come up as the main menu would bring them.
+    game.At(e2e::GameFrame(kSceneShown - 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = "letter";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    const int letter = kSceneShown + 60;
+    game.At(e2e::GameFrame(letter), Report("letter"));
+    game.At(e2e::GameFrame(letter), e2e::Capture("letter"));
+    game.At(e2e::GameFrame(letter + 1), e2e::MoveDesign(300, 600));
+    game.At(e2e::GameFrame(letter + 3), e2e::ClickDesign(300, 600));
+    for (int f = letter + 4; f < letter + 200; ++f)
+        game.At(e2e::GameFrame(f), WatchRankNotice());
+    game.At(e2e::GameFrame(letter + 200), Report("ending"));
+    game.CloseAtGameFrame(letter + 202);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map letter", "letter: read",
+                                      "probe: letter skip button shown, rank notice hidden, completed 1, extras 0",
+                                      "Load Level Map ending", "ending: the keeper is found",
+                                      "probe: rank notice in place",
+                                      "probe: ending skip button hidden, rank notice shown, completed 1, extras 1" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Load Level Map ending"), 1);
+    for (const std::string& line : log)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos)
+            ADD_FAILURE() << line;
+    e2e::Image page = run.Frame("letter");
+    e2e::Image notice = run.Frame("notice");
+    ASSERT_FALSE(page.Empty() || notice.Empty());
+    page.KeepAsPng("story_letter");
+    notice.KeepAsPng("story_ending_rank_notice");
+    // The letter's sheet, and the notice's panel at the bottom right over
+    // the dawn.
+    EXPECT_GT(e2e::Brightness(page.AtDesign(260, 560)), 600);
+    EXPECT_TRUE(e2e::Near(notice.AtDesign(660, 600), { 36, 44, 68 }, 30));
+}
+
+} // namespace
