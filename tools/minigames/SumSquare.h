@@ -57,20 +57,20 @@ inline bool WriteSumSquare(const std::string& resources, PuzzleLevel& level)
         std::fprintf(stderr, "the sum square's layout does not add up to 34 in every quarter\n");
         ok = false;
     }
-    auto text = [](const std::string& id, int x, int y, int z, const std::string& extra) {
+    // A text node's text colour is its tint.
+    auto text = [](const std::string& id, int x, int y, int z, const std::string& colour, const std::string& extra) {
         return "    <textnode item_id=\"" + id + "\" text=\"\" font=\"Title\" x=\"" + Num(x) + "\" y=\"" + Num(y)
             + "\" z=\"" + Num(z) + "\" layer=\"7\" width=\"90\" height=\"60\" align=\"center\" valign=\"center\" "
-            + "text_color=\"ffffff\" " + extra + "/>\n";
+            + "text_color=\"" + colour + "\" " + extra + "/>\n";
     };
-    const std::string normalTint = "tint_r=\"178\" tint_g=\"172\" tint_b=\"155\"";
-    std::string rest = text("t_default_item_text", 0, 0, 40, "show=\"0\"");
+    std::string rest = text("t_default_item_text", 0, 0, 40, "ffffff", "show=\"0\"");
     const int sumX[4] = { kSquareLeft - 70, kSquareLeft + 4 * kSquareCell + 70, kSquareLeft - 70,
         kSquareLeft + 4 * kSquareCell + 70 };
     const int sumY[4] = { kSquareTop + kSquareCell, kSquareTop + kSquareCell, kSquareTop + 3 * kSquareCell,
         kSquareTop + 3 * kSquareCell };
     for (int q = 0; q < 4; ++q)
-        rest += text("t_square_sum" + std::to_string(q + 1), sumX[q], sumY[q], 5, normalTint);
-    rest += text("t_right_sum_text", 0, 0, 5, "show=\"0\" tint_r=\"16\" tint_g=\"163\" tint_b=\"1\"");
+        rest += text("t_square_sum" + std::to_string(q + 1), sumX[q], sumY[q], 5, "b2ac9b", "");
+    rest += text("t_right_sum_text", 0, 0, 5, "30d040", "show=\"0\"");
     rest += NodeLine("right_surface", files + "tile_right.png", 0, 0, 1, 8, "show=\"0\"");
     const std::string map
         = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
