@@ -175,6 +175,9 @@ TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
                                       "probe: puzzle [none]", "probe: MGSumSquare_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every quarter of the lock adds up to 34."), 1);
+    // Every click selected or swapped at the first try.
+    EXPECT_EQ(e2e::CountLines(log, "probe: tile not selected"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: no swap"), 0);
     ExpectNoWarnings(log);
     for (const char* name : { "start", "solved" }) {
         e2e::Image frame = run.Frame(name);
