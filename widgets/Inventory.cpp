@@ -13,6 +13,7 @@
 #include "menus/WidgetRateIt.h"
 #include "menus/WidgetScoreDialog.h"
 #include "menus/WidgetScoreTotal.h"
+#include "menus/WidgetTutorial.h"
 
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
@@ -108,6 +109,12 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetRateIt>();
     if (name == "WindowPublishAchievement")
         return std::make_unique<WidgetPublishAchievement>();
+    if (name == "WindowTutorialMain")
+        return std::make_unique<WidgetTutorialMain>();
+    if (name == "WindowTutorialInfo")
+        return std::make_unique<WidgetTutorialInfo>();
+    if (name == "WindowTutorialAsk")
+        return std::make_unique<WidgetTutorialAsk>();
     return std::make_unique<WidgetBaseMap>();
 }
 

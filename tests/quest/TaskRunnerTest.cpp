@@ -323,8 +323,9 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
                 return derived.runs.back().val == 30 && quest->FindCounter("MoonlookAt");
             } },
         { "blockMouse", Effect("blockMouse", "any", "", 0), [&] { return !gui.waitFlag; } },
-        { "showTutorial", Effect("showTutorial", "any", "intro"),
-            [&] { return Logged("Game: Tutorial chapter not found intro"); } },
+        // Without the tutorial's windows a request is ignored; the tutorial's
+        // own tests run the effect with them.
+        { "showTutorial", Effect("showTutorial", "any", "intro"), nullptr },
         { "showMask", Effect("showMask"), [&] { return GraphicMasksManager::Instance()->visible; } },
         { "hideMask", Effect("hideMask"), [&] { return !GraphicMasksManager::Instance()->visible; } },
         { "startScaleMask", Effect("startScaleMask"), [&] { return GraphicMasksManager::Instance()->scaling; } },

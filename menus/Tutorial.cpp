@@ -1,0 +1,124 @@
+#include "menus/Tutorial.h"
+
+#include "app/PakFile.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/render/Render.h"
+#include "menus/UserPlayersManager.h"
+#include "menus/WidgetTutorial.h"
+#include "widgets/WidgetManager.h"
+
+#include <tinyxml2.h>
+
+namespace {
+
+template <typename Window>
+Window* FindWindow(const char* name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    return windows ? dynamic_cast<Window*>(windows->FindWidget(name)) : nullptr;
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+WidgetTutorialMain* Tutorial::Overlay() const
+{
+    return windowsFound_ ? FindWindow<WidgetTutorialMain>("WindowTutorialMain") : nullptr;
+}
+
+WidgetTutorialInfo* Tutorial::Panel() const
+{
+    return windowsFound_ ? FindWindow<WidgetTutorialInfo>("WindowTutorialInfo") : nullptr;
+}
+
+WidgetTutorialAsk* Tutorial::Question() const
+{
+    return windowsFound_ ? FindWindow<WidgetTutorialAsk>("WindowTutorialAsk") : nullptr;
+}
+
+bool Tutorial::Load()
+{
+    shownChapter.clear();
+    chapterShown = false;
+    windowsFound_ = true;
+    if (!HasWindows()) {
+        windowsFound_ = false;
+        return false;
+    }
+    const std::string path
+        = ResolveResourcePath(VarDB::Instance()->GetString("TutorialPages", "resources/gui/tutorial/tutorialPages.xml"));
+    SetResourceSearchFolder(FolderOfPath(path));
+    tinyxml2::XMLDocument document;
+    if (!LoadXmlFile(document, path)) {
+        LogWarning("Game: Load tutorial config error: Can't open file " + path);
+        WarnXmlLoadFailure(document, path, true);
+        return false;
+    }
+    return Parse(document.FirstChildElement("contents"));
+}
+
+bool Tutorial::Parse(const tinyxml2::XMLElement* contents) { return ParseTutorialChapters(contents, chapters); }
+
+void Tutorial::ShowChapter(const std::string& id, bool useDelay)
+{
+    WidgetTutorialMain* overlay = Overlay();
+    WidgetTutorialAsk* question = Question();
+    if (!overlay || !Panel() || !question)
+        return;
+    UserPlayersManager::PlayerPtr player = UserPlayersManager::Instance()->GetCurrentPlayer();
+    if (!player || !player->mTutorialEnable)
+        return;
+    if (!player->mTutorialEnableAsked) {
+        question->Ask(id);
+        return;
+    }
+    auto found = chapters.find(id);
+    if (found == chapters.end()) {
+        shownChapter.clear();
+        LogWarning("Game: Tutorial chapter not found " + id);
+        return;
+    }
+    if (useDelay && found->second.delayMs > 0) {
+        queue.Add(found->second.delayMs, id);
+        return;
+    }
+    shownChapter = id;
+    chapterShown = true;
+    overlay->ShowPages(found->second.pages);
+}
+
+void Tutorial::Update()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    Step(engine && engine->render ? engine->render->GetFrameDelta() : 0.0f);
+}
+
+void Tutorial::Step(float dtMs)
+{
+    if (queue.Empty() || chapterShown || !HasWindows())
+        return;
+    WidgetTutorialAsk* question = Question();
+    if (question->isVisible)
+        return;
+    // The entry leaves the queue before its chapter shows, so nothing the
+    // showing does can meet it again.
+    const std::string due = queue.Tick(dtMs);
+    if (!due.empty())
+        ShowChapter(due, false);
+}
+
+void Tutorial::Clear()
+{
+    chapters.clear();
+    queue.entries.clear();
+    shownChapter.clear();
+    chapterShown = false;
+}
