@@ -5,8 +5,9 @@
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
 // page with a sketch for the pages and the sketch's full-size view, the
-// volume sliders of the options and the medals of the score pages. The
-// window maps that place them (maps/GUI/) are written by hand.
+// volume sliders of the options, the medals of the score pages and the
+// tutorial's arrow and panel. The window maps that place them (maps/GUI/)
+// are written by hand.
 // Usage: mkguipictures <resources folder>
 
 #include "tools/PictureCanvas.h"
@@ -293,6 +294,18 @@ Canvas Medal(Colour metal, bool ribbon)
     return c;
 }
 
+// The tutorial's arrow, pointing down at what it shows (the window turns
+// it): a gold shaft and head with a dark outline.
+Canvas TutorialArrow()
+{
+    Canvas c(40, 64);
+    c.Rect(13, 0, 27, 40, kPanel);
+    c.Polygon({ { 0, 34 }, { 40, 34 }, { 20, 64 } }, kPanel);
+    c.Rect(16, 2, 24, 40, kGold);
+    c.Polygon({ { 5, 37 }, { 35, 37 }, { 20, 59 } }, kGold);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +341,8 @@ int main(int argc, char** argv)
         ok &= Write(Arrow(kDisabled, left), gui, name + "_disable.png");
     }
     ok &= Write(Ornament(), gui, "ornament.png");
+    ok &= Write(TutorialArrow(), gui, "tutorial_arrow.png");
+    ok &= Write(Panel(400, 200, 16), gui, "panel_tutorial.png");
     ok &= Write(Button(180, 44, kButton), gui, "button.png");
     ok &= Write(Button(180, 44, kButtonOver), gui, "button_over.png");
     ok &= Write(Button(180, 44, kButtonPressed), gui, "button_pressed.png");

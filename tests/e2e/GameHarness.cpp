@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/EntryPoint.h"
+#include "menus/UserPlayersManager.h"
 #include "engine/EngineLib.h"
 #include "engine/window/Window.h"
 
@@ -86,6 +87,9 @@ public:
     {
     }
 
+    // Runs at the start of every pass, before the pass's actions.
+    Action everyPass;
+
     void OnPassStart(bool loading) override
     {
         if (passSleepMs_ > 0)
@@ -93,6 +97,8 @@ public:
         clock_.Advance(frameMs_);
         int frame = loading ? ++loadingPasses : ++gameFrames;
         Pass pass(sandbox_, loading, frame);
+        if (everyPass)
+            everyPass(pass);
         for (const auto& [when, action] : script_)
             if (when.loading == loading && when.frame == frame)
                 action(pass);
@@ -490,6 +496,15 @@ Running Game::Start()
         StepClock clock;
         InstallClock(&clock);
         Driver driver(*sandbox_, script_, clock, frameMs, passSleepMs, maxGameFrames, runFolder + "/frames");
+        if (!tutorial)
+            driver.everyPass = [](Pass&) {
+                UserPlayersManager* players = UserPlayersManager::Peek();
+                UserPlayersManager::PlayerPtr player = players ? players->PeekCurrentPlayer() : nullptr;
+                if (player && !player->mTutorialEnableAsked) {
+                    player->mTutorialEnableAsked = true;
+                    player->mTutorialEnable = false;
+                }
+            };
         SetMainLoopObserver(&driver);
 
         std::string program = "tindervale";

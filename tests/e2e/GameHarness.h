@@ -255,6 +255,11 @@ public:
     std::vector<std::pair<std::string, std::string>> env;
     // The project name of the save folder the result reads.
     std::string project = "Tindervale Demo";
+    // False: at the start of every pass a current profile that was never
+    // asked about the tutorial counts as having answered No, so the
+    // tutorial's question never comes between a test and the scene. The
+    // tutorial's own tests set it.
+    bool tutorial = false;
 
 private:
     std::shared_ptr<Sandbox> sandbox_;
