@@ -7,7 +7,9 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -16,6 +18,11 @@ constexpr int kMargin = 20;
 constexpr int kTopBand = 256;
 constexpr float kLeftShare = 0.38195306f;
 constexpr float kRightShare = 0.61804694f;
+
+int Clamped(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 const char* Optional(const tinyxml2::XMLElement* element, const char* name)
 {
@@ -104,16 +111,19 @@ std::string TutorialQueue::Tick(float dtMs)
 
 TutorialHole HoleOverTarget(const TutorialRect& target, int gradientWidth)
 {
-    const int w = target.right - target.left;
-    const int h = target.bottom - target.top;
-    const int m = std::max(w, h);
+    // Wide enough for rectangles from data at the ends of the int range.
+    const int64_t w = int64_t(target.right) - target.left;
+    const int64_t h = int64_t(target.bottom) - target.top;
+    const int64_t m = std::max(w, h);
+    const int64_t centreX = target.left + w / 2;
+    const int64_t centreY = target.top + h / 2;
     TutorialHole hole;
-    hole.clearRadius = m / 2;
-    hole.gradientRadius = gradientWidth + m / 2;
-    hole.centreX = target.left + w / 2;
-    hole.centreY = target.top + h / 2;
-    hole.rect = TutorialRect { hole.centreX - hole.clearRadius, hole.centreY - hole.clearRadius,
-        hole.centreX + hole.clearRadius, hole.centreY + hole.clearRadius };
+    hole.clearRadius = Clamped(m / 2);
+    hole.gradientRadius = Clamped(gradientWidth + m / 2);
+    hole.centreX = Clamped(centreX);
+    hole.centreY = Clamped(centreY);
+    hole.rect = TutorialRect { Clamped(centreX - m / 2), Clamped(centreY - m / 2), Clamped(centreX + m / 2),
+        Clamped(centreY + m / 2) };
     return hole;
 }
 
@@ -125,29 +135,33 @@ bool InsideRect(const TutorialRect& rect, int x, int y)
 TutorialPlacement PlaceArrowAndPanel(int targetX, int targetY, const TutorialRect& hole,
     const TutorialPlacementSizes& sizes)
 {
-    const int length = sizes.hasArrow ? sizes.arrowHeight : 20;
+    const int64_t length = sizes.hasArrow ? sizes.arrowHeight : 20;
     const bool leftHalf = targetX < kScreenWidth / 2;
     const bool topBand = targetY < kTopBand;
     TutorialPlacement out;
+    int64_t panelY = 0;
     if (topBand) {
         out.arrowY = float(hole.bottom) + float(length) / 2.0f;
         out.arrowAngle = 180.0f;
-        out.panelY = hole.bottom + length;
+        panelY = hole.bottom + length;
     } else {
         out.arrowY = float(hole.top) - float(length) / 2.0f;
         out.arrowAngle = 0.0f;
-        out.panelY = hole.top - length - sizes.panelHeight;
+        panelY = hole.top - length - sizes.panelHeight;
     }
-    const int anchorX = hole.left + (hole.right - hole.left) / 2;
+    const int64_t anchorX = hole.left + (int64_t(hole.right) - hole.left) / 2;
     out.arrowX = float(anchorX);
-    out.panelX = TruncateToInt(double(anchorX) - double(sizes.panelWidth) * (leftHalf ? kLeftShare : kRightShare));
-    if (!topBand && out.panelY < kMargin) {
-        out.arrowY += float(kMargin - out.panelY);
-        out.panelY = kMargin;
+    int64_t panelX
+        = TruncateToInt(double(anchorX) - double(sizes.panelWidth) * (leftHalf ? kLeftShare : kRightShare));
+    if (!topBand && panelY < kMargin) {
+        out.arrowY += float(kMargin - panelY);
+        panelY = kMargin;
     }
-    out.panelX = std::max(out.panelX, kMargin);
-    if (out.panelX + sizes.panelWidth > kScreenWidth - kMargin)
-        out.panelX = kScreenWidth - kMargin - sizes.panelWidth;
+    panelX = std::max<int64_t>(panelX, kMargin);
+    if (panelX + sizes.panelWidth > kScreenWidth - kMargin)
+        panelX = kScreenWidth - kMargin - int64_t(sizes.panelWidth);
+    out.panelX = Clamped(panelX);
+    out.panelY = Clamped(panelY);
     if (sizes.hasArrow) {
         const float half = float(sizes.arrowWidth) / 2.0f;
         if (out.arrowX - half < float(kMargin)) {
