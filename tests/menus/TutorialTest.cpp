@@ -238,6 +238,10 @@ protected:
             "<chapter id='intro'><page id='one' object='Lantern'/><page id='two' object='Door' strict='0'/></chapter>"
             "<chapter id='missingFirst'><page id='one' object='Nothing'/><page id='two' object='Door'/></chapter>"
             "<chapter id='nothing'><page id='one' object='Nothing'/><page id='two' container='Nowhere'/></chapter>"
+            "<chapter id='keepHand'><page id='one' object='Lantern'/>"
+            "<page id='two' object='Door' resetActiveItem='1'/></chapter>"
+            "<chapter id='dropHand'><page id='one' object='Nothing' resetActiveItem='1'/>"
+            "<page id='two' object='Door' resetActiveItem='1'/></chapter>"
             "<chapter id='later' delay='1000'><page id='one' object='Lantern'/></chapter>"
             "<chapter id='sooner' delay='500'><page id='two' object='Door'/></chapter>"
             "</contents>");
@@ -362,6 +366,19 @@ TEST_F(TutorialTest, SkippingAChapterOrFindingNothingCountsNothing)
     tutorial->ShowChapter("intro", false);
     panel.OnControlClick(Element(panel, "ButtonSkipPage"), 0, 0, 0);
     EXPECT_EQ(PageId(), "two");
+}
+
+TEST_F(TutorialTest, TheHandIsEmptiedOnlyByThePageAChapterOpensOn)
+{
+    QUItemManager* quest = QUItemManager::Instance();
+    quest->activeItem = "Key";
+    tutorial->ShowChapter("keepHand", false);
+    overlay.NextPage();
+    EXPECT_EQ(PageId(), "two");
+    EXPECT_EQ(quest->activeItem, "Key") << "a later page keeps the item in hand";
+    tutorial->ShowChapter("dropHand", false);
+    EXPECT_EQ(PageId(), "two") << "opened on its second page";
+    EXPECT_EQ(quest->activeItem, "") << "the page it opens on drops the item";
 }
 
 TEST_F(TutorialTest, DelayedChaptersWaitWhileAnotherChapterShows)
