@@ -68,6 +68,7 @@ TEST(Tutorial, ANewPlayerSaysYesAndIsWalkedThroughTheValley)
     game.frameMs = 50;
     WriteNewProfile(game.Box());
     game.At(e2e::GameFrame(40), Report("asked"));
+    game.At(e2e::GameFrame(40), e2e::Capture("asked"));
     game.At(e2e::GameFrame(40), e2e::MoveDesign(kYesX, kYesY));
     game.At(e2e::GameFrame(42), e2e::ClickDesign(kYesX, kYesY));
     game.At(e2e::GameFrame(70), Report("lantern"));
@@ -116,6 +117,7 @@ TEST(Tutorial, ANewPlayerSaysYesAndIsWalkedThroughTheValley)
     ASSERT_FALSE(dark.Empty());
     ASSERT_FALSE(light.Empty());
     dark.KeepAsPng("tutorial_dark");
+    run.Frame("asked").KeepAsPng("tutorial_asked");
     run.Frame("bag").KeepAsPng("tutorial_bag");
     light.KeepAsPng("tutorial_light");
     EXPECT_TRUE(e2e::Near(dark.AtDesign(kInHoleX, kInHoleY),
