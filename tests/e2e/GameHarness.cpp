@@ -3,6 +3,8 @@
 #include "app/Clock.h"
 #include "app/EntryPoint.h"
 #include "menus/UserPlayersManager.h"
+#include "menus/WidgetTutorial.h"
+#include "widgets/WidgetManager.h"
 #include "engine/EngineLib.h"
 #include "engine/window/Window.h"
 
@@ -503,6 +505,14 @@ Running Game::Start()
                 if (player && !player->mTutorialEnableAsked) {
                     player->mTutorialEnableAsked = true;
                     player->mTutorialEnable = false;
+                }
+                // A profile made and playing within one pass was asked in
+                // it: the question goes at once, before it is seen.
+                WidgetManager* windows = WidgetManager::Peek();
+                auto* ask = windows ? dynamic_cast<WidgetTutorialAsk*>(windows->FindWidget("WindowTutorialAsk")) : nullptr;
+                if (ask && ask->shownRequest) {
+                    ask->pendingChapter.clear();
+                    ask->HideNow();
                 }
             };
         SetMainLoopObserver(&driver);

@@ -256,9 +256,9 @@ public:
     // The project name of the save folder the result reads.
     std::string project = "Tindervale Demo";
     // False: at the start of every pass a current profile that was never
-    // asked about the tutorial counts as having answered No, so the
-    // tutorial's question never comes between a test and the scene. The
-    // tutorial's own tests set it.
+    // asked about the tutorial counts as having answered No, and a question
+    // asked in the pass before goes at once, so the tutorial never comes
+    // between a test and the scene. The tutorial's own tests set it.
     bool tutorial = false;
 
 private:
