@@ -8,6 +8,7 @@
 #include "engine/window/Window.h"
 #include "minigames/MGBlocks.h"
 #include "minigames/MGCatch.h"
+#include "minigames/MGColors.h"
 #include "minigames/MGCode.h"
 #include "minigames/MGCogwheel.h"
 #include "minigames/MGFullboard.h"
@@ -71,7 +72,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGLightall", &Make<MGLightall> },
         { "MGSimon", &Make<MGSimon> },
         { "MGSumSquare", &Make<MGSumSquare> },
-        { "MGColors", nullptr },
+        { "MGColors", &Make<MGColors> },
         { "MGFullboard", &Make<MGFullboard> },
         { "MGLogic", nullptr },
         { "MGValves", &Make<MGValves> },

@@ -21,6 +21,7 @@
 #include "tools/minigames/Castle.h"
 #include "tools/minigames/Catch.h"
 #include "tools/minigames/Code.h"
+#include "tools/minigames/Colors.h"
 #include "tools/minigames/Cogwheel.h"
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Fullboard.h"
@@ -65,6 +66,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGFullboard", &WriteFullboard },
         { "MGSimon", &WriteSimon },
         { "MGSumSquare", &WriteSumSquare },
+        { "MGColors", &WriteColors },
     };
     return writers;
 }
