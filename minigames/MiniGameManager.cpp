@@ -15,6 +15,7 @@
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGChain.h"
 #include "minigames/MGLightall.h"
+#include "minigames/MGPentamino.h"
 #include "minigames/MGSimon.h"
 #include "minigames/MGSumSquare.h"
 #include "minigames/MGTag.h"
@@ -79,7 +80,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGTag", &Make<MGTag> },
         { "MGRaysropes", &Make<MGRaysropes> },
         { "MGCode", &Make<MGCode> },
-        { "MGPentamino", nullptr },
+        { "MGPentamino", &Make<MGPentamino> },
         { "MGCatch", &Make<MGCatch> },
     };
     return table;
