@@ -26,6 +26,7 @@
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Fullboard.h"
 #include "tools/minigames/Lights.h"
+#include "tools/minigames/Pentamino.h"
 #include "tools/minigames/Pipes.h"
 #include "tools/minigames/Rays.h"
 #include "tools/minigames/Simon.h"
@@ -55,6 +56,7 @@ const std::map<std::string, Writer>& Writers()
     static const std::map<std::string, Writer> writers = {
         { "MGTag", &WriteTag },
         { "MGLightall", &WriteLights },
+        { "MGPentamino", &WritePentamino },
         { "MGCastle", &WriteCastle },
         { "MGPipesdoor", &WritePipes },
         { "MGRaysropes", &WriteRays },
