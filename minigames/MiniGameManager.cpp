@@ -14,6 +14,7 @@
 #include "minigames/MGFullboard.h"
 #include "minigames/MGRaysropes.h"
 #include "minigames/MGChain.h"
+#include "minigames/MGLens.h"
 #include "minigames/MGLightall.h"
 #include "minigames/MGPentamino.h"
 #include "minigames/MGSimon.h"
@@ -64,7 +65,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
     // "MGCastle". Puzzles without a maker are not built yet.
     static const std::vector<MiniGameEntry> table = {
         { "MGCage", nullptr },
-        { "MGLens", nullptr },
+        { "MGLens", &Make<MGLens> },
         { "MGCogwheel", &Make<MGCogwheel> },
         { "MGFontain", nullptr },
         { "MGPipesdoor", &Make<MGTubes> },
