@@ -25,6 +25,7 @@
 #include "tools/minigames/Cogwheel.h"
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Fullboard.h"
+#include "tools/minigames/Lens.h"
 #include "tools/minigames/Lights.h"
 #include "tools/minigames/Pentamino.h"
 #include "tools/minigames/Pipes.h"
@@ -57,6 +58,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGTag", &WriteTag },
         { "MGLightall", &WriteLights },
         { "MGPentamino", &WritePentamino },
+        { "MGLens", &WriteLens },
         { "MGCastle", &WriteCastle },
         { "MGPipesdoor", &WritePipes },
         { "MGRaysropes", &WriteRays },

@@ -1,0 +1,55 @@
+// The lens picture tools/mkminigames writes: every z of the map stays at
+// 33 or below (the carried piece and its shadow use 36 and 34), the
+// sixteen pieces each have their fixed image, and the scatter places keep
+// the pieces apart from each other and from the frame.
+#include "minigames/LensPicture.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cmath>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApart)
+{
+    test::TempDir dir;
+    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir.str() + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile((dir.str() + "/maps/MGLens.xml").c_str()), tinyxml2::XML_SUCCESS);
+    std::set<std::string> ids;
+    int frameX = 0, frameY = 0;
+    for (const tinyxml2::XMLElement* node = document.RootElement()->FirstChildElement("nodes")->FirstChildElement();
+         node; node = node->NextSiblingElement()) {
+        const std::string id = node->Attribute("item_id");
+        ids.insert(id);
+        EXPECT_LE(node->IntAttribute("z"), lens::kTopMapZ) << id;
+        if (id == "t_LensFrame") {
+            frameX = node->IntAttribute("x");
+            frameY = node->IntAttribute("y");
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(ids.count("Lens_" + std::to_string(i))) << i;
+        EXPECT_TRUE(ids.count("t_Lens_" + std::to_string(i))) << i;
+    }
+    EXPECT_TRUE(ids.count("t_Sh") && ids.count("t_Puzzle_Complete"));
+    // Pieces of 96 pixels around the default places; the frame 424 wide.
+    const auto places = lens::ScatterPlaces(100, 50);
+    for (size_t a = 0; a < places.size(); ++a) {
+        EXPECT_TRUE(std::abs(places[a].x - frameX) >= 48 + 212 || std::abs(places[a].y - frameY) >= 48 + 212) << a;
+        for (size_t b = a + 1; b < places.size(); ++b)
+            EXPECT_TRUE(std::abs(places[a].x - places[b].x) >= 96 || std::abs(places[a].y - places[b].y) >= 96)
+                << a << " " << b;
+    }
+}
+
+} // namespace
