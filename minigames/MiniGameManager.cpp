@@ -7,6 +7,7 @@
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
 #include "minigames/MGBlocks.h"
+#include "minigames/MGCage.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MGColors.h"
 #include "minigames/MGCode.h"
@@ -64,7 +65,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
     // tubes puzzle runs as "MGPipesdoor" and the chain puzzle as
     // "MGCastle". Puzzles without a maker are not built yet.
     static const std::vector<MiniGameEntry> table = {
-        { "MGCage", nullptr },
+        { "MGCage", &Make<MGCage> },
         { "MGLens", &Make<MGLens> },
         { "MGCogwheel", &Make<MGCogwheel> },
         { "MGFontain", nullptr },
