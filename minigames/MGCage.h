@@ -34,7 +34,8 @@ public:
     const CageRings& Rings() const { return rings_; }
     bool Inert() const { return inert_; }
     bool NoRingTurning() const;
-    size_t HistorySize() const { return history_.size(); }
+    // The recorded turns, mix and player's, oldest first.
+    const std::deque<CageRings::Turn>& History() const { return history_; }
     // The piece node of a ring (0 red, 1 green, 2 blue, 3 centre) and place
     // index (0, 1, 2 for 0, 120, 240 degrees), or null.
     Node* PieceNode(int ring, int place) const;

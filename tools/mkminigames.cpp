@@ -18,6 +18,7 @@
 
 #include "minigames/MiniGameManager.h"
 #include "tools/minigames/Blocks.h"
+#include "tools/minigames/Cage.h"
 #include "tools/minigames/Castle.h"
 #include "tools/minigames/Catch.h"
 #include "tools/minigames/Code.h"
@@ -71,6 +72,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGSimon", &WriteSimon },
         { "MGSumSquare", &WriteSumSquare },
         { "MGColors", &WriteColors },
+        { "MGCage", &WriteCage },
     };
     return writers;
 }
