@@ -31,6 +31,17 @@ int DoorIndex(const std::string& name)
     return -1;
 }
 
+// A door still shut: the first puzzle the game does not play yet (-1 once
+// it plays them all).
+int ShutDoorIndex()
+{
+    const auto& table = MiniGameTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (!table[i].make)
+            return int(i);
+    return -1;
+}
+
 e2e::Action LoadLevelNow(const std::string& level)
 {
     return [level](e2e::Pass&) {
@@ -67,7 +78,7 @@ e2e::Action SolveTagStep()
 TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
 {
     const int tag = DoorIndex("MGTag");
-    const int shut = DoorIndex("MGCage");
+    const int shut = ShutDoorIndex();
     ASSERT_GE(tag, 0);
     constexpr int kRoom = kSceneShown + 2;
     constexpr int kGallery = kRoom + 60;
@@ -83,7 +94,8 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
     game.At(e2e::GameFrame(kRoom + 40), e2e::ClickDesign(940, 440)); // the small door
     game.At(e2e::GameFrame(kGallery), ReportVisible("t_Tick_MGTag"));
     game.At(e2e::GameFrame(kGallery), e2e::Capture("gallery"));
-    game.At(e2e::GameFrame(kGallery + 20), e2e::ClickDesign(DoorX(shut), DoorY(shut)));
+    if (shut >= 0)
+        game.At(e2e::GameFrame(kGallery + 20), e2e::ClickDesign(DoorX(shut), DoorY(shut)));
     game.At(e2e::GameFrame(kGallery + 40), e2e::ClickDesign(DoorX(tag), DoorY(tag)));
     for (int f = kPuzzle; f < kSolverEnd; ++f)
         game.At(e2e::GameFrame(f), SolveTagStep());
@@ -98,9 +110,11 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
+    const std::string shutClick
+        = shut >= 0 ? std::string("Game: Click item: Door_") + MiniGameTable()[size_t(shut)].name : "gallery: entered";
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: GalleryDoor",
                                       "Load Level Map PuzzleGallery", "gallery: entered", "probe: t_Tick_MGTag [hidden]",
-                                      "Game: Click item: Door_MGCage", "Game: Click item: Door_MGTag", "Load Level Map MGTag",
+                                      shutClick, "Game: Click item: Door_MGTag", "Load Level Map MGTag",
                                       "The chest's lock is open.", "Load Level Map PuzzleGallery",
                                       "probe: t_Tick_MGTag [shown]", "Load Level Map scene2", "Load Level Map PuzzleGallery",
                                       "probe: t_Tick_MGTag [shown]" }))
