@@ -126,8 +126,11 @@ void WidgetMainMenu::OnShow()
     WidgetDialog::OnShow();
     wasShown = true;
     GameBoard* board = GameBoard::Peek();
+    // The board makes the container visible just before it shows the menu
+    // at the first level entry, so that the menu brings the interface back
+    // when it closes.
     WidgetBase* container = board ? static_cast<WidgetBase*>(board->inventory) : nullptr;
-    inGameWidgetsShown = container && container->shown;
+    inGameWidgetsShown = container && container->isVisible;
     if (inGameWidgetsShown)
         container->RequestHide(false);
     if (board)

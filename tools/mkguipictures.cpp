@@ -5,9 +5,9 @@
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
 // page with a sketch for the pages and the sketch's full-size view, the
-// volume sliders of the options, the medals of the score pages and the
-// tutorial's arrow and panel. The window maps that place them (maps/GUI/)
-// are written by hand.
+// volume sliders of the options, the medals of the score pages, the
+// tutorial's arrow and panel, and the main menu's backdrop and logo. The
+// window maps that place them (maps/GUI/) are written by hand.
 // Usage: mkguipictures <resources folder>
 
 #include "tools/PictureCanvas.h"
@@ -306,6 +306,59 @@ Canvas TutorialArrow()
     return c;
 }
 
+// The main menu's backdrop: the valley at dusk under a darkening sky, two
+// rows of hills, a few stars and the interface's gold rim; the middle is
+// left calm for the greeting and the buttons.
+Canvas MenuBack()
+{
+    Canvas c(1024, 768);
+    const Colour skyTop = Rgb(14, 18, 40), skyLow = Rgb(72, 64, 110);
+    c.Paint([=](float, float y) { return Mix(skyTop, skyLow, y / 560.0f); });
+    const std::pair<float, float> stars[] = { { 90, 60 }, { 180, 140 }, { 300, 48 }, { 760, 70 }, { 870, 150 },
+        { 950, 40 }, { 640, 30 }, { 40, 200 }, { 990, 230 }, { 400, 110 } };
+    for (auto [x, y] : stars)
+        c.Glow(x, y, 5, Rgb(246, 236, 206));
+    c.Glow(860, 110, 90, Rgb(246, 226, 170, 0.35f));
+    c.Circle(860, 110, 34, Rgb(246, 236, 206));
+    c.Fill([](float x, float y) { return y > 560 - 60 * std::sin(x / 170.0f) - 30 * std::sin(x / 61.0f + 1.0f); },
+        Rgb(40, 52, 76));
+    c.Fill([](float x, float y) { return y > 640 - 40 * std::sin(x / 120.0f + 2.0f) - 18 * std::sin(x / 43.0f); },
+        Rgb(24, 32, 50));
+    // The river in the valley's floor.
+    c.Fill([](float x, float y) { return std::fabs(y - (700 + 20 * std::sin(x / 90.0f))) < 6; },
+        Rgb(98, 124, 184, 0.6f));
+    c.Fill([](float x, float y) { return x < 8 || y < 8 || x >= 1016 || y >= 760; }, kGold);
+    c.Fill([](float x, float y) { return (x >= 11 && x < 13) || (y >= 11 && y < 13) || (x >= 1011 && x < 1013)
+                                      || (y >= 755 && y < 757); },
+        Mix(kGold, kPanel, 0.5f));
+    return c;
+}
+
+// The game's logo for the main menu: a flame over three hills on a gold
+// rimmed banner.
+Canvas MenuLogo()
+{
+    Canvas c(520, 170);
+    c.RoundRect(0, 20, 520, 150, 24, kGold);
+    c.RoundRect(4, 24, 516, 146, 21, kPanel);
+    c.RoundRect(10, 30, 510, 80, 16, Mix(kPanel, kPanelLight, 0.7f));
+    c.Polygon({ { 150, 140 }, { 230, 92 }, { 300, 140 } }, Rgb(52, 64, 96));
+    c.Polygon({ { 220, 140 }, { 300, 80 }, { 380, 140 } }, Rgb(70, 90, 140));
+    c.Polygon({ { 290, 140 }, { 340, 104 }, { 400, 140 } }, Rgb(52, 64, 96));
+    // The flame: a drop of gold with a light core, rising above the banner.
+    c.Fill([](float x, float y) {
+        const float dx = (x - 260) / 34.0f, dy = (y - 74) / 58.0f;
+        return (dy >= 0 && dx * dx + dy * dy <= 1) || (dy < 0 && std::fabs(dx) <= 1 + dy * 1.05f && dy > -1.05f);
+    }, Rgb(232, 150, 60));
+    c.Fill([](float x, float y) {
+        const float dx = (x - 260) / 16.0f, dy = (y - 92) / 30.0f;
+        return (dy >= 0 && dx * dx + dy * dy <= 1) || (dy < 0 && std::fabs(dx) <= 1 + dy && dy > -1.0f);
+    }, Rgb(250, 226, 150));
+    for (float x : { 60.0f, 460.0f })
+        c.Polygon({ { x - 30, 85 }, { x, 70 }, { x + 30, 85 }, { x, 100 } }, kGold);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -371,6 +424,8 @@ int main(int argc, char** argv)
     ok &= Write(Medal(Rgb(250, 210, 70), true), gui, "medal_gold.png");
     ok &= Write(Medal(Rgb(90, 200, 120), false), gui, "emblem_puzzles.png");
     ok &= Write(Medal(Rgb(110, 170, 240), false), gui, "emblem_thrifty.png");
+    ok &= Write(MenuBack(), gui, "menu_back.png");
+    ok &= Write(MenuLogo(), gui, "menu_logo_en.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

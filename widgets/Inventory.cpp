@@ -7,6 +7,7 @@
 #include "menus/WidgetDifficulties.h"
 #include "menus/WidgetHelp.h"
 #include "menus/WidgetOptions.h"
+#include "menus/WidgetMainMenu.h"
 #include "menus/WidgetPauseMenu.h"
 #include "menus/WidgetPlayers.h"
 #include "menus/WidgetPublishAchievement.h"
@@ -115,6 +116,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetTutorialInfo>();
     if (name == "WindowTutorialAsk")
         return std::make_unique<WidgetTutorialAsk>();
+    if (name == "MainMenu")
+        return std::make_unique<WidgetMainMenu>();
     return std::make_unique<WidgetBaseMap>();
 }
 

@@ -39,8 +39,12 @@ void MessageDialogManager::Update()
     WidgetManager* windows = WidgetManager::Peek();
     if (queue.empty()) {
         active = false;
-        currentIsBox = false;
-        currentWindow.clear();
+        // The last entry is remembered while it is on the screen: the main
+        // menu waits for it before it closes.
+        if (!CurrentBusy()) {
+            currentIsBox = false;
+            currentWindow.clear();
+        }
         return;
     }
     if (CurrentBusy())

@@ -32,7 +32,9 @@ TEST(Board, FirstSceneIsDrawnInTheWindow)
     EXPECT_TRUE(e2e::Near(frame.AtDesign(820, 150), { 250, 244, 214 })) << "moon";
     EXPECT_TRUE(e2e::Near(frame.AtDesign(180, 520), { 70, 42, 24 })) << "door";
     EXPECT_TRUE(e2e::Near(frame.AtDesign(512, 250), { 37, 30, 67 })) << "night sky";
-    EXPECT_TRUE(e2e::Near(frame.AtDesign(512, 720), { 36, 80, 46 })) << "grass";
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(250, 720), { 36, 80, 46 })) << "grass";
+    // The interface came back when the main menu closed: the inventory bar.
+    EXPECT_TRUE(e2e::Near(frame.AtDesign(512, 762), { 36, 44, 68 })) << "inventory bar";
 }
 
 TEST(Board, ClicksOnNamedNodesReachQuestLogic)

@@ -6,7 +6,9 @@
 #include "menus/WidgetTutorial.h"
 #include "widgets/WidgetManager.h"
 #include "engine/EngineLib.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "widgets/WidgetBase.h"
 
 #include <FreeImage.h>
 #include <SDL_opengl.h>
@@ -79,13 +81,34 @@ void SaveFrame(const std::string& path)
         out.write(reinterpret_cast<const char*>(pixels.data() + size_t(row) * size_t(width) * 4), width * 4);
 }
 
+// Hides the main menu at once when it is shown, with the players window it
+// may have opened (shown or waiting for its show delay); false when the
+// menu is not shown.
+bool PassMainMenuNow()
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* menu = windows ? windows->FindWidget("MainMenu") : nullptr;
+    if (!menu || !menu->shown)
+        return false;
+    if (WidgetBase* players = windows->FindWidget("WindowPlayers")) {
+        players->showTimer.Stop();
+        if (players->shownRequest || players->isVisible)
+            players->HideNow();
+    }
+    menu->HideNow();
+    // Without the fade-out of the menu music either.
+    if (SoundManager* sounds = SoundManager::Peek())
+        sounds->StopChannel("Menu");
+    return true;
+}
+
 // Runs the script from inside the main loop.
 class Driver : public MainLoopObserver {
 public:
     Driver(Sandbox& sandbox, const std::vector<std::pair<When, Action>>& script, StepClock& clock,
-        uint32_t frameMs, int passSleepMs, int maxGameFrames, std::string frames)
+        uint32_t frameMs, int passSleepMs, int maxGameFrames, std::string frames, bool passMenu)
         : sandbox_(sandbox), script_(script), clock_(clock), frameMs_(frameMs), passSleepMs_(passSleepMs),
-          maxGameFrames_(maxGameFrames), frames_(std::move(frames))
+          maxGameFrames_(maxGameFrames), frames_(std::move(frames)), menuPending_(passMenu)
     {
     }
 
@@ -98,6 +121,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(passSleepMs_));
         clock_.Advance(frameMs_);
         int frame = loading ? ++loadingPasses : ++gameFrames;
+        if (!loading && menuPending_ && PassMainMenuNow())
+            menuPending_ = false;
         Pass pass(sandbox_, loading, frame);
         if (everyPass)
             everyPass(pass);
@@ -131,6 +156,7 @@ private:
     int maxGameFrames_;
     std::string frames_;
     std::vector<std::string> captures_;
+    bool menuPending_;
 };
 
 std::string ReadAll(const std::string& path)
@@ -376,6 +402,18 @@ Action WaitForSignal(const std::string& name, int timeoutMs)
     return [=](Pass& pass) { pass.Box().WaitForSignal(name, timeoutMs); };
 }
 
+Action PassMainMenu()
+{
+    return [](Pass&) { PassMainMenuNow(); };
+}
+
+bool MainMenuShown()
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* menu = windows ? windows->FindWidget("MainMenu") : nullptr;
+    return menu && menu->shown;
+}
+
 // --- Image and Result ---
 
 std::array<int, 4> Image::At(int x, int y) const
@@ -497,7 +535,8 @@ Running Game::Start()
 
         StepClock clock;
         InstallClock(&clock);
-        Driver driver(*sandbox_, script_, clock, frameMs, passSleepMs, maxGameFrames, runFolder + "/frames");
+        Driver driver(*sandbox_, script_, clock, frameMs, passSleepMs, maxGameFrames, runFolder + "/frames",
+            mainMenu == Menu::Pass);
         if (!tutorial)
             driver.everyPass = [](Pass&) {
                 UserPlayersManager* players = UserPlayersManager::Peek();

@@ -139,6 +139,11 @@ Action Capture(const std::string& name);
 Action Signal(const std::string& name);
 // Blocks the game's main thread until the test gives the signal.
 Action WaitForSignal(const std::string& name, int timeoutMs = 60000);
+// Passes the main menu at once when it is shown (see Game::mainMenu);
+// nothing otherwise.
+Action PassMainMenu();
+// Whether "MainMenu" is shown (in the child).
+bool MainMenuShown();
 
 // A captured frame: RGBA bytes, rows from the top.
 struct Image {
@@ -260,6 +265,14 @@ public:
     // asked in the pass before goes at once, so the tutorial never comes
     // between a test and the scene. The tutorial's own tests set it.
     bool tutorial = false;
+    // The game shows its main menu over the first level it enters. Pass:
+    // the harness passes it at the start of the first game pass that finds
+    // it shown, at once and without its fades, so the test starts in the
+    // game: the menu hides as Play hides it when nothing waits to be shown,
+    // and a players window it opened for want of a profile goes with it.
+    // Stays: the menu is left to the test (click its buttons).
+    enum class Menu { Pass, Stays };
+    Menu mainMenu = Menu::Pass;
 
 private:
     std::shared_ptr<Sandbox> sandbox_;

@@ -7,6 +7,8 @@
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/VideoNode.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ constexpr int kSceneShown = 40;
 TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
 {
     e2e::Game game;
+    // The gem lies under the inventory bar: the bar is put away for the
+    // picture.
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { WidgetManager::Instance()->FindWidget("Inventory")->HideNow(); });
     game.At(e2e::GameFrame(kSceneShown), e2e::Capture("media"));
     game.At(e2e::GameFrame(kSceneShown), LogVideoState("shown"));
     game.CloseAtGameFrame(kSceneShown + 1);

@@ -9,36 +9,24 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace {
 
-// A stand-in main menu that reports every show request in the game log
-// (the demo has no main menu window yet).
-class ProbeWindow : public WidgetBase {
-public:
-    void Show() override
-    {
-        LogLine("probe: " + name + " shown");
-        WidgetBase::Show();
-    }
-};
-
-// Lives in the game's process until it ends.
-std::vector<std::unique_ptr<ProbeWindow>> g_windows;
-
 enum class Window { Absent, Hidden, Shown };
 
-e2e::Action RegisterMainMenu(Window state)
+// The demo's main menu, which the harness has passed at the start: taken
+// out of the window manager, left hidden, or shown again at once.
+e2e::Action SetMainMenu(Window state)
 {
     return [=](e2e::Pass&) {
-        if (state == Window::Absent)
+        WidgetManager* windows = WidgetManager::Instance();
+        WidgetBase* menu = windows->FindWidget("MainMenu");
+        if (!menu)
             return;
-        auto window = std::make_unique<ProbeWindow>();
-        window->Init(0, 0, 1024, 768, 0, "MainMenu");
-        window->shown = state == Window::Shown;
-        WidgetManager::Instance()->AddWidget(window.get());
-        g_windows.push_back(std::move(window));
+        if (state == Window::Absent)
+            windows->RemoveWidget(menu);
+        else if (state == Window::Shown)
+            menu->ShowNow();
     };
 }
 
@@ -80,9 +68,10 @@ TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
     // Set up once the first level has been entered (entering it shows a
     // main menu), unless the key is pressed while loading.
     e2e::When setup = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(1);
-    game.At(setup, RegisterMainMenu(c.mainMenu));
-    if (!c.duringLoading)
+    if (!c.duringLoading) {
+        game.At(setup, SetMainMenu(c.mainMenu));
         game.At(setup, SetPauseWindow(c.pauseMenu));
+    }
     game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(2), e2e::Press(SDLK_ESCAPE));
     game.CloseAtGameFrame(4);
     e2e::Result run = game.Run();
@@ -91,7 +80,6 @@ TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
     EXPECT_EQ(run.gameFrames, 4);
     std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "probe: WindowPauseMenu shown"), c.pauseShows) << c.what;
-    EXPECT_EQ(e2e::CountLines(log, "probe: MainMenu shown"), 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeKey,

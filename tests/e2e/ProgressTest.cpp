@@ -226,15 +226,17 @@ TEST(Progress, TheCandlesDelayedRunComesAfterOneAndAHalfSecondsOfPlayAndNotWhile
             std::sscanf(log[size_t(i)].c_str(), "probe: frame %d", &frame);
         return frame;
     };
-    const int resumed = frameBefore(
-        e2e::FindLine(log, "Pause/UnPause OnUnPauseGame BaseGUI", e2e::FindLine(log, "Pause/UnPause OnPauseGame BaseGUI")));
+    // The pause after the click (the main menu paused the game at the start).
+    const int clicked = e2e::FindLine(log, "Game: Click item: Candle");
+    const int resumed = frameBefore(e2e::FindLine(
+        log, "Pause/UnPause OnUnPauseGame BaseGUI", e2e::FindLine(log, "Pause/UnPause OnPauseGame BaseGUI", clicked)));
     const int frame = frameBefore(e2e::FindLine(log, "Candle: a draught bends the flame"));
     ASSERT_GE(resumed, C + 110) << run.Describe();
     // 75 frames of play from the click: 10 before the pause, 65 after it.
     EXPECT_GE(frame, resumed + 64) << run.Describe();
     EXPECT_LE(frame, resumed + 70) << run.Describe();
-    EXPECT_TRUE(e2e::InOrder(log, { "Pause/UnPause OnPauseGame BaseGUI", "Pause/UnPause OnUnPauseGame BaseGUI",
-                                      "Candle: a draught bends the flame" }))
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Candle", "Pause/UnPause OnPauseGame BaseGUI",
+                                      "Pause/UnPause OnUnPauseGame BaseGUI", "Candle: a draught bends the flame" }))
         << run.Describe();
 }
 

@@ -88,6 +88,12 @@ TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
             levels.erase(at, music.size());
     game.Box().WriteResource("quitem/LevelList.xml", levels);
     game.Box().RemoveResource("video/demo.ogg"); // the video's sound
+    // Nor the main menu's music, which begins before the harness passes it.
+    std::string sounds = test::ReadFile(test::ResourcesPath("music/SoundsList.xml"));
+    const std::string menuMusic = "<Sound Name=\"Menu\" File=\"resources/music/menu.ogg\"/>";
+    if (size_t at = sounds.find(menuMusic); at != std::string::npos)
+        sounds.erase(at, menuMusic.size());
+    game.Box().WriteResource("music/SoundsList.xml", sounds);
     const std::string audio = game.Box().Root() + "/audio.raw";
     game.env = { { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", audio } };
     game.passSleepMs = 5;

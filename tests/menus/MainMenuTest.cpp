@@ -3,9 +3,11 @@
 #include "menus/WidgetMainMenu.h"
 
 #include "engine/gui/GUIElement.h"
+#include "engine/sound/SoundManager.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/SoundFixtures.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
@@ -110,6 +112,53 @@ TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)
     menu.Play();
     EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
     menu.ReleaseControls();
+}
+
+// The menu music is mixed offline here, so its volume can be read at
+// known points of playing time.
+TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWaits)
+{
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_EQ(sounds->InitOffline(), 0);
+    const std::string wav = test::WriteSound((dir.path() / "tone.wav").string(), test::SoundFormat::WavFloat, 44100, 1,
+        test::ConstantSamples(44100 * 5, 1, 0.25f));
+    ASSERT_EQ(sounds->AddSound("Menu", "Menu", wav), 0);
+    ASSERT_EQ(sounds->AddSound("Music", "theme", wav), 0);
+    sounds->PlaySound("Music", "theme");
+    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    UserPlayersManager::Instance()->GetCurrentPlayer()->mMusicVol = 0.5f;
+    const audio::Handle menuMusic = sounds->GetSoundHandle("Menu", "Menu");
+    const audio::Handle gameMusic = sounds->GetSoundHandle("Music", "theme");
+    auto mix = [](int ms) {
+        std::vector<float> out(size_t(ms) * 441 / 10 * 2 + 2);
+        audio::MixOffline(out.data(), uint32_t(ms) * 441 / 10);
+    };
+
+    WidgetMainMenu menu;
+    menu.ApplyLayout(&menuEntry, 41);
+    menu.ShowNow();
+    EXPECT_EQ(audio::GetActivity(gameMusic), audio::kPaused);
+    EXPECT_EQ(audio::GetActivity(menuMusic), audio::kPlaying);
+    EXPECT_TRUE(audio::GetLoop(menuMusic));
+    // (played ms, the menu music's volume) with the profile's music volume
+    // 0.5 as the target.
+    const std::pair<int, float> rampIn[] = { { 0, 0.0f }, { 500, 0.25f }, { 1000, 0.5f }, { 1500, 0.5f } };
+    int played = 0;
+    for (auto [at, volume] : rampIn) {
+        mix(at - played);
+        played = at;
+        EXPECT_NEAR(audio::GetVolume(menuMusic), volume, 0.03f) << "fade in, " << at << " ms";
+    }
+
+    menu.HideNow();
+    EXPECT_EQ(audio::GetActivity(gameMusic), audio::kPlaying) << "the game music goes on";
+    mix(500);
+    EXPECT_NEAR(audio::GetVolume(menuMusic), 0.25f, 0.03f) << "fade out half way";
+    EXPECT_EQ(audio::GetActivity(menuMusic), audio::kPlaying);
+    mix(520);
+    EXPECT_EQ(audio::GetActivity(menuMusic), audio::kStopped) << "stopped once faded out";
+    menu.ReleaseControls();
+    SoundManager::DeleteInstance();
 }
 
 } // namespace

@@ -375,6 +375,11 @@ TEST_F(Queue, WindowsShowOneAtATimeInQueueOrder)
     queue->Update();
     EXPECT_FALSE(queue->active);
     EXPECT_TRUE(queue->queue.empty());
+    // The last window still counts while it is shown (the main menu closes
+    // only after it).
+    EXPECT_TRUE(queue->CurrentBusy());
+    first->RequestHide(true);
+    EXPECT_FALSE(queue->CurrentBusy());
 }
 
 TEST_F(Queue, WaitsUntilTheMainMenuActivatesIt)
