@@ -44,6 +44,18 @@ void WidgetDialog::Init(int left, int top, int w, int h, int windowLayer, const 
     }
 }
 
+void WidgetDialog::OnShow()
+{
+    WidgetBaseMap::OnShow();
+    if (header && !IsFading()) {
+        const int alpha = std::clamp(TruncateToInt(fadeValue.current), 0, 255);
+        if (header->alpha != alpha) {
+            header->alpha = uint8_t(alpha);
+            header->OnAlphaChanged();
+        }
+    }
+}
+
 void WidgetDialog::OnFadeStep()
 {
     const int alpha = std::clamp(TruncateToInt(fadeValue.current), 0, 255);

@@ -18,6 +18,9 @@ public:
     // logs "WidgetDialog: " + name + " init failed!" and goes without a
     // caption.
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    // The base's show; a window shown without a fade (at once) gives the
+    // header its alpha here, as no fade step follows.
+    void OnShow() override;
     // The window and the header at the fade's alpha.
     void OnFadeStep() override;
     // Close and cancel buttons: a hide request with the hide delay.

@@ -135,6 +135,9 @@ TEST_F(DialogsTest, EachTypeShowsItsButtonsAndTheTexts)
     EXPECT_EQ(question.messageElement->GetText(), L"Welcome back, Ann!");
     EXPECT_TRUE(question.shown);
     EXPECT_FALSE(log.Contains("init failed"));
+    // Shown at once, without a fade step, the header is at full alpha too.
+    notice.ShowNow();
+    EXPECT_EQ(notice.header->alpha, 255);
 
     // Without "TextHeader" the box goes without a caption, with a warning.
     entry.mapFile = dir.Write("maps/bare.xml", "<map><nodes/><controls>"
