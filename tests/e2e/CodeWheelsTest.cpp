@@ -246,8 +246,6 @@ TEST(CodeWheels, SkippedThroughTheDialogTheyRollToTheCodeAndTheDrawerOpens)
         VarDB::Instance()->SetInt("MGSkipTime", 1);
         VarDB::Instance()->SetInt("HintDeactivateTime", 0);
     });
-    // The in-game windows come up as the main menu brings them.
-    game.At(e2e::GameFrame(kSceneShown - 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
     game.At(e2e::GameFrame(kRoom), e2e::ClickDesign(290, 452)); // the drawer
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));

@@ -121,14 +121,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(passSleepMs_));
         clock_.Advance(frameMs_);
         int frame = loading ? ++loadingPasses : ++gameFrames;
-        if (!loading && menuPending_ && PassMainMenuNow())
-            menuPending_ = false;
         Pass pass(sandbox_, loading, frame);
         if (everyPass)
             everyPass(pass);
         for (const auto& [when, action] : script_)
             if (when.loading == loading && when.frame == frame)
                 action(pass);
+        // After the pass's actions, so that settings a test makes in the
+        // first game frame are read when the interface comes up.
+        if (!loading && menuPending_ && PassMainMenuNow())
+            menuPending_ = false;
         captures_ = std::move(pass.captures);
         if (gameFrames >= maxGameFrames_ && !forcedClose) {
             forcedClose = true;

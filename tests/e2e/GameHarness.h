@@ -266,11 +266,12 @@ public:
     // between a test and the scene. The tutorial's own tests set it.
     bool tutorial = false;
     // The game shows its main menu over the first level it enters. Pass:
-    // the harness passes it at the start of the first game pass that finds
-    // it shown, at once and without its fades, so the test starts in the
-    // game: the menu hides as Play hides it when nothing waits to be shown,
-    // and a players window it opened for want of a profile goes with it.
-    // Stays: the menu is left to the test (click its buttons).
+    // the harness passes it in the first game pass that finds it shown,
+    // after that pass's actions, at once and without its fades or its
+    // music, so the test plays on from there: the menu hides as Play hides
+    // it when nothing waits to be shown, and a players window it opened for
+    // want of a profile goes with it. Stays: the menu is left to the test
+    // (click its buttons).
     enum class Menu { Pass, Stays };
     Menu mainMenu = Menu::Pass;
 

@@ -67,17 +67,17 @@ TEST_P(EscapeKey, OpensThePauseWindowOnlyWhenNothingBlocksIt)
         "function WindowPauseMenu_onShow() print('probe: WindowPauseMenu shown') end");
     // Set up once the first level has been entered (entering it shows a
     // main menu), unless the key is pressed while loading.
-    e2e::When setup = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(1);
+    e2e::When setup = c.duringLoading ? e2e::LoadingFrame(1) : e2e::GameFrame(2);
     if (!c.duringLoading) {
         game.At(setup, SetMainMenu(c.mainMenu));
         game.At(setup, SetPauseWindow(c.pauseMenu));
     }
-    game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(2), e2e::Press(SDLK_ESCAPE));
-    game.CloseAtGameFrame(4);
+    game.At(c.duringLoading ? e2e::LoadingFrame(2) : e2e::GameFrame(3), e2e::Press(SDLK_ESCAPE));
+    game.CloseAtGameFrame(5);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_EQ(run.gameFrames, 4);
+    EXPECT_EQ(run.gameFrames, 5);
     std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "probe: WindowPauseMenu shown"), c.pauseShows) << c.what;
 }

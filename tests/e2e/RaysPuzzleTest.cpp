@@ -138,14 +138,13 @@ void SolveStep(DragSolver& solver, e2e::Pass& pass)
 constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
 constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
 
-// A skip button that is ready a second after the puzzle starts, and the
-// in-game windows up as the main menu brings them.
-e2e::Action ShowInterfaceWithAQuickSkip()
+// A skip button that is ready a second after the puzzle starts (set before
+// the interface comes up with the main menu's close, which reads it).
+e2e::Action QuickSkip()
 {
     return [](e2e::Pass&) {
         VarDB::Instance()->SetInt("MGSkipTime", 1);
         VarDB::Instance()->SetInt("HintDeactivateTime", 0);
-        GameBoard::Instance()->inventory->RequestShow(false);
     };
 }
 
@@ -237,7 +236,7 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
     constexpr int kEnd = kPuzzleShown + 500;
     e2e::Game game;
     game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown - 10), ShowInterfaceWithAQuickSkip());
+    game.At(e2e::GameFrame(1), QuickSkip());
     game.At(e2e::GameFrame(kSceneShown), EnterRays());
     for (int f = kSolverStart; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
