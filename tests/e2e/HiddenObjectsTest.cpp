@@ -73,8 +73,6 @@ TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
         QUItemManager::Instance()->RunEffectTask(task, false);
     });
     const int attic = kSceneShown + 40;
-    // The in-game windows come up as the main menu would bring them.
-    game.At(e2e::GameFrame(attic), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(attic + 20), ReportBar("start"));
     game.At(e2e::GameFrame(attic + 20), e2e::Capture("start"));
     int frame = attic + 30;

@@ -42,11 +42,6 @@ std::string Join(const std::vector<std::string>& ids)
     return text;
 }
 
-e2e::Action ShowInterface()
-{
-    return [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); };
-}
-
 // Logs the hint button's state with its indicator level, the task list and
 // the quest hint, and whether a sound of the "Sound" channel was heard.
 e2e::Action Report(const std::string& tag, const std::string& sound = "")
@@ -108,7 +103,6 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
     // 50 ms a frame: the 3 s discharge is 60 frames, the 10 s recharge 200.
     game.frameMs = 50;
     const int shown = kSceneShown, armedAt = shown + 20, closeAt = armedAt + 10;
-    game.At(e2e::GameFrame(shown), ShowInterface());
     game.At(e2e::GameFrame(shown + 18), Report("ready"));
     game.At(e2e::GameFrame(shown + 18), e2e::Capture("ready"));
     game.At(e2e::GameFrame(armedAt), e2e::ClickDesign(kHintX, kHintY));
@@ -202,7 +196,6 @@ int LightPixels(const e2e::Image& image, int left, int top, int right, int botto
 TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), ShowInterface());
     game.At(e2e::GameFrame(kSceneShown + 20), e2e::MoveDesign(kTaskStripX, kTaskStripY));
     game.At(e2e::GameFrame(kSceneShown + 60), Report("first"));
     game.At(e2e::GameFrame(kSceneShown + 60), e2e::Capture("first"));

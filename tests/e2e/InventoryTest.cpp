@@ -88,9 +88,6 @@ TEST(Inventory, TakenItemsGoToTheBarAreTakenInHandUsedScrolledAndDropped)
 {
     constexpr int S = kSceneShown;
     e2e::Game game;
-    // The in-game interface shows as the main menu's play button would show
-    // it.
-    game.At(e2e::GameFrame(S - 10), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     // The lantern: lit, looked at, taken; then the key.
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(360, 640));
     game.At(e2e::GameFrame(S + 6), e2e::ClickDesign(360, 640));

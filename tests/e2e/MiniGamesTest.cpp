@@ -207,9 +207,6 @@ TEST(MiniGames, TheSkipButtonAsksAndAYesSolvesThePuzzleWithoutCountingIt)
     game.At(e2e::GameFrame(1), SeedPuzzles());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
-    // The in-game windows come up as the main menu would bring them; the
-    // skip button charges in the puzzle.
-    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kPuzzleShown + 299), ReportDialog());
     game.At(e2e::GameFrame(kPuzzleShown + 300), e2e::ClickDesign(kSkipX, kSkipY));
     game.At(e2e::GameFrame(kPuzzleShown + 330), ReportDialog());

@@ -124,9 +124,6 @@ TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
 TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
 {
     e2e::Game game;
-    // The in-game interface shows as the main menu's play button would
-    // show it, so the bar the key flies into is in the frames.
-    game.At(e2e::GameFrame(kSceneShown - 10), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
     for (int frame = kSceneShown; frame < kSceneShown + 200; ++frame)
         game.At(e2e::GameFrame(frame), WatchKeyFlight());

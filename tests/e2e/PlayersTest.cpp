@@ -69,7 +69,6 @@ TEST(Players, AnnaOnHardIsSavedWithHerDiaryAndANewPlayerPlaysOnTheBaseValues)
     e2e::Game game(box);
     game.frameMs = 50;
     const int armedAt = kSceneShown + 20, closeAt = armedAt + 10, doorAt = closeAt + 10, switchAt = doorAt + 70;
-    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kSceneShown), Report("start"));
     game.At(e2e::GameFrame(armedAt), e2e::ClickDesign(kHintX, kHintY));
     game.At(e2e::GameFrame(closeAt), e2e::ClickDesign(kCloseX, kCloseY));

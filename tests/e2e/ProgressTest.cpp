@@ -50,11 +50,6 @@ void WriteAnn(e2e::Sandbox& box)
            "mFullScreen=\"0\"/></mPlayers></cPManager>\n";
 }
 
-e2e::Action ShowInterface()
-{
-    return [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); };
-}
-
 std::string Join(const std::vector<std::string>& ids)
 {
     std::string text;
@@ -124,12 +119,10 @@ TEST(Progress, TheBookFadesOverOneSecondAndASaveDuringTheFadeHasItHidden)
     // The book is clicked at frame B: 20 ms frames, so one second is 50.
     constexpr int B = S + 250;
     e2e::Game game(box);
-    game.At(e2e::GameFrame(S - 10), ShowInterface());
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(S + 130), e2e::ClickDesign(kDoorX, kDoorY));
     // In the room: the bar opens under the mouse, the key goes in hand
     // and opens the book.
-    game.At(e2e::GameFrame(B - 30), ShowInterface());
     game.At(e2e::GameFrame(B - 29), e2e::MoveDesign(kOnBarX, kOnBarY));
     game.At(e2e::GameFrame(B - 5), e2e::ClickDesign(kSlot0X, kSlotY));
     game.At(e2e::GameFrame(B - 2), e2e::MoveDesign(600, 300));
@@ -249,7 +242,6 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
     {
         // The lantern: lit, looked at, taken.
         e2e::Game game(box);
-        game.At(e2e::GameFrame(S - 10), ShowInterface());
         game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 6), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 12), e2e::ClickDesign(kLanternX, kLanternY));
@@ -273,7 +265,6 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         // tasks in their order; then the key is taken.
         e2e::Game game(box);
         game.At(e2e::GameFrame(S), Report("second", nodes));
-        game.At(e2e::GameFrame(S), ShowInterface());
         game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kKeyX, kKeyY));
         game.At(e2e::GameFrame(S + 130), Report("second end", nodes));
         game.CloseAtGameFrame(S + 131);
@@ -297,7 +288,6 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         // door's task and hint; the bar shows both pictures.
         e2e::Game game(box);
         game.At(e2e::GameFrame(S), Report("third", nodes));
-        game.At(e2e::GameFrame(S), ShowInterface());
         game.At(e2e::GameFrame(S + 1), e2e::MoveDesign(kOnBarX, kOnBarY));
         game.At(e2e::GameFrame(S + 40), e2e::Capture("third"));
         game.CloseAtGameFrame(S + 41);
