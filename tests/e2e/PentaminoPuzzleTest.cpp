@@ -6,6 +6,9 @@
 // the cross.
 #include "tests/e2e/GameHarness.h"
 
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
+
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
 #include "minigames/MGPentamino.h"
@@ -149,6 +152,9 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("board"));
     game.At(e2e::GameFrame(kPuzzle), Report("figure 8"));
     game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
+    // Figures lie under the hint and guide buttons in the bottom-left
+    // corner; the interface is put away so the drags reach them.
+    game.At(e2e::GameFrame(kPuzzle + 1), [](e2e::Pass&) { GameBoard::Instance()->inventory->HideNow(); });
     // A click on the long bar (press and release, no drag) leaves it lying.
     game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(10 + 22, 40 + 100));
     game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(10 + 22, 40 + 100));
