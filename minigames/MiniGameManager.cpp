@@ -10,6 +10,7 @@
 #include "minigames/MGCage.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MGColors.h"
+#include "minigames/MGFontain.h"
 #include "minigames/MGCode.h"
 #include "minigames/MGCogwheel.h"
 #include "minigames/MGFullboard.h"
@@ -68,7 +69,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGCage", &Make<MGCage> },
         { "MGLens", &Make<MGLens> },
         { "MGCogwheel", &Make<MGCogwheel> },
-        { "MGFontain", nullptr },
+        { "MGFontain", &Make<MGFontain> },
         { "MGPipesdoor", &Make<MGTubes> },
         { "MGCastle", &Make<MGChain> },
         { "MGBlocks", &Make<MGBlocks> },
