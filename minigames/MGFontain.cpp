@@ -188,7 +188,10 @@ bool MGFontain::CheckSymbols(bool force)
 
 void MGFontain::OnMouseDown(Node* node, int button)
 {
-    if (!playable_ || mStage != 2 || !node || !AllIdle())
+    // While the rings have come to rest but their setting has not been
+    // checked yet (the check runs in the frame step, after the input), a
+    // press would turn them on past a setting the player saw.
+    if (!playable_ || mStage != 2 || !node || !AllIdle() || turned_)
         return;
     float amount = 0.0f;
     if (button == 0)

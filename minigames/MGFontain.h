@@ -36,6 +36,8 @@ public:
     bool AllIdle() const;
     bool Playable() const { return playable_; }
     bool Flying(int id) const;
+    // A turn whose setting is not checked yet.
+    bool CheckPending() const { return turned_; }
 
 private:
     struct Symbol {

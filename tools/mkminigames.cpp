@@ -25,6 +25,7 @@
 #include "tools/minigames/Colors.h"
 #include "tools/minigames/Cogwheel.h"
 #include "tools/minigames/Common.h"
+#include "tools/minigames/Fontain.h"
 #include "tools/minigames/Fullboard.h"
 #include "tools/minigames/Lens.h"
 #include "tools/minigames/Lights.h"
@@ -73,6 +74,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGSumSquare", &WriteSumSquare },
         { "MGColors", &WriteColors },
         { "MGCage", &WriteCage },
+        { "MGFontain", &WriteFontain },
     };
     return writers;
 }

@@ -3,6 +3,7 @@
 // it and checked with the puzzle's own rules.
 #include "minigames/BlocksBoard.h"
 #include "minigames/CatchRules.h"
+#include "minigames/FountainRings.h"
 #include "minigames/LensRays.h"
 #include "minigames/LightsBoard.h"
 #include "minigames/StoneSequence.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -301,6 +303,29 @@ TEST_F(GeneratedLayouts, EveryRuneStoneHasItsFourNodesAndEveryRoundSomethingToPr
         EXPECT_GT(round.enabledCount, 1);
         EXPECT_GT(round.length, 0);
     }
+}
+
+TEST_F(GeneratedLayouts, TheFountainsRingsStartOnStepsOfSixtyInNoSymbolsSetting)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGFontain.xml");
+    std::array<float, FountainRings::kRings> angles {};
+    for (int ring = 0; ring < FountainRings::kRings; ++ring) {
+        const auto found = nodes.find("Ring_" + std::to_string(ring));
+        ASSERT_NE(found, nodes.end()) << ring;
+        angles[size_t(ring)] = found->second->FloatAttribute("angle");
+        bool snapped = false;
+        FountainRings::Snap(angles[size_t(ring)], snapped);
+        EXPECT_FALSE(snapped) << ring;
+    }
+    FountainRings rules;
+    for (const auto& symbol : FountainRings::Table()) {
+        EXPECT_TRUE(nodes.count(std::to_string(symbol.id))) << symbol.id;
+        rules.Add(symbol.id);
+    }
+    EXPECT_TRUE(rules.Check(angles).empty()) << "a symbol would shine before the first turn";
+    ASSERT_TRUE(nodes.count("t_fly"));
+    EXPECT_STREQ(nodes["t_fly"]->Name(), "partnode");
 }
 
 } // namespace
