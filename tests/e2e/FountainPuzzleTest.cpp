@@ -150,11 +150,11 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
             if (!fountain)
                 return;
             if (fountain->Rules().Solved()) {
-                // The last symbol's flight, then its fade.
-                if (++*said == 1)
+                // Solved completes at once: the frame as the last flight starts.
+                if (++*said == 1) {
                     LogLine("probe: solved after " + std::to_string(turner->turns) + " turns");
-                if (*said == 45)
                     pass.Capture("solved");
+                }
                 return;
             }
             if (*said == 0 && turner->turns == 3 && turner->phase == 0)
