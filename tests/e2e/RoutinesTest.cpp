@@ -131,9 +131,21 @@ TEST(Routines, TheOpenedChestLiftsItsLidThenOpensItsCloseUp)
     early.KeepAsPng("chest_lid_250ms");
     later.KeepAsPng("chest_lid_600ms");
     // The lid's wood over the box's top, then the box's dark inside there.
-    // (Left of the chest's tooltip.)
-    EXPECT_TRUE(e2e::Near(before.AtDesign(590, 626), { 140, 88, 48 }, 20));
-    EXPECT_TRUE(e2e::Near(early.AtDesign(590, 626), { 46, 28, 16 }, 20));
+    // (Left of the chest's tooltip.) The chest's hover sparkles can pass over
+    // any one pixel and only ever lighten it: the darkest pixel around the
+    // point is the chest's own.
+    auto darkest = [](const e2e::Image& image, int x, int y) {
+        std::array<int, 4> best = image.AtDesign(x, y);
+        for (int dy = -4; dy <= 4; dy += 2)
+            for (int dx = -4; dx <= 4; dx += 2) {
+                const std::array<int, 4> p = image.AtDesign(x + dx, y + dy);
+                if (e2e::Brightness(p) < e2e::Brightness(best))
+                    best = p;
+            }
+        return best;
+    };
+    EXPECT_TRUE(e2e::Near(darkest(before, 590, 626), { 140, 88, 48 }, 20));
+    EXPECT_TRUE(e2e::Near(darkest(early, 590, 626), { 46, 28, 16 }, 20));
     // The lid where it has risen to: solid at first, then faint.
     const int lidEarly = early.AtDesign(590, 600)[0];
     const int lidLate = later.AtDesign(590, 576)[0];
