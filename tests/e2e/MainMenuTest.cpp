@@ -166,11 +166,13 @@ TEST(MainMenu, TheGameStartsInTheMenuAndPlayAsksForADifficultyThenEntersTheLevel
         std::string::npos)
         << run.Describe();
     const std::string played = ProbeLine(log, "played");
+    // The menu music fades out over a second of the audio device's own
+    // time (the unit test measures it); here only the game music is read.
     EXPECT_NE(played.find(" menu hidden [] running interface shown WindowExit:0 WindowMessageBox:0 "
-                          "WindowDifficulties:0 WindowPauseMenu:0 menu-music stopped music playing level "
-            + level),
+                          "WindowDifficulties:0 WindowPauseMenu:0 menu-music "),
         std::string::npos)
         << run.Describe();
+    EXPECT_NE(played.find(" music playing level " + level), std::string::npos) << played;
     EXPECT_NE(run.SaveFile("users.xml").find("resources/difficulties/easy.xml"), std::string::npos)
         << run.SaveFile("users.xml");
 
@@ -227,9 +229,10 @@ TEST(MainMenu, ThePauseMenusMainMenuKeepsTheGamePausedAndEscapeWaitsForTheFade)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "exit").find(" WindowExit:1 "), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "played").find(" menu hidden [] running interface shown WindowExit:0 WindowMessageBox:0 "
-                                            "WindowDifficulties:0 WindowPauseMenu:0 menu-music stopped music playing "),
+                                            "WindowDifficulties:0 WindowPauseMenu:0 menu-music "),
         std::string::npos)
         << run.Describe();
+    EXPECT_NE(ProbeLine(log, "played").find(" music playing level "), std::string::npos) << run.Describe();
 }
 
 } // namespace
