@@ -86,23 +86,11 @@ int MGCode::FindArrow(const Node* node) const
 
 bool MGCode::LoadMap()
 {
-    QULevelManager* levels = QULevelManager::Peek();
-    const std::string file = levels ? levels->GetLevel("").mapFile : std::string();
     tinyxml2::XMLDocument document;
-    if (file.empty() || !LoadXmlFile(document, file)) {
-        LogWarning("Game: Load map error: Can't open file " + file);
+    std::string file;
+    const tinyxml2::XMLElement* mg = ReadLevelSettings(document, file);
+    if (!mg)
         return false;
-    }
-    const tinyxml2::XMLElement* map = document.FirstChildElement("map");
-    if (!map) {
-        LogWarning("Game: Load map error: Can't find \"map\" section! (" + file + ")");
-        return false;
-    }
-    const tinyxml2::XMLElement* mg = map->FirstChildElement("mg");
-    if (!mg) {
-        LogWarning("Game: Load map error: Can't find \"nodes\" section! (" + file + ")");
-        return false;
-    }
     Random& random = PuzzleRandom();
     int number = 0;
     for (const tinyxml2::XMLElement* wheel = mg->FirstChildElement("wheel"); wheel;

@@ -130,23 +130,11 @@ bool MGCogwheel::FindTemplates()
 
 bool MGCogwheel::ReadGrid()
 {
-    QULevelManager* levels = QULevelManager::Peek();
-    const std::string file = levels ? levels->GetLevel("").mapFile : std::string();
     tinyxml2::XMLDocument document;
-    if (file.empty() || !LoadXmlFile(document, file)) {
-        LogWarning("Game: Load map error: Can't open file " + file);
+    std::string file;
+    const tinyxml2::XMLElement* mg = ReadLevelSettings(document, file);
+    if (!mg)
         return false;
-    }
-    const tinyxml2::XMLElement* root = document.FirstChildElement("map");
-    if (!root) {
-        LogWarning("Game: Load map error: Can't find \"map\" section! (" + file + ")");
-        return false;
-    }
-    const tinyxml2::XMLElement* mg = root->FirstChildElement("mg");
-    if (!mg) {
-        LogWarning("Game: Load map error: Can't find \"nodes\" section! (" + file + ")");
-        return false;
-    }
     std::vector<std::string> rows;
     for (const tinyxml2::XMLElement* row = mg->FirstChildElement("row"); row; row = row->NextSiblingElement("row"))
         if (const char* elements = row->Attribute("elements"))

@@ -91,23 +91,11 @@ void MGFullboard::Init()
 bool MGFullboard::ReadBoard(std::vector<std::string>& rows)
 {
     rows.clear();
-    QULevelManager* levels = QULevelManager::Peek();
-    const std::string file = levels ? levels->GetLevel("").mapFile : std::string();
     tinyxml2::XMLDocument document;
-    if (file.empty() || !LoadXmlFile(document, file)) {
-        LogWarning("Game: Load map error: Can't open file " + file);
+    std::string file;
+    const tinyxml2::XMLElement* mg = ReadLevelSettings(document, file);
+    if (!mg)
         return false;
-    }
-    const tinyxml2::XMLElement* root = document.FirstChildElement("map");
-    if (!root) {
-        LogWarning("Game: Load map error: Can't find \"map\" section! (" + file + ")");
-        return false;
-    }
-    const tinyxml2::XMLElement* mg = root->FirstChildElement("mg");
-    if (!mg) {
-        LogWarning("Game: Load map error: Can't find \"nodes\" section! (" + file + ")");
-        return false;
-    }
     for (const tinyxml2::XMLElement* row = mg->FirstChildElement("row"); row; row = row->NextSiblingElement("row"))
         if (const char* elements = row->Attribute("elements"))
             rows.emplace_back(elements);

@@ -68,23 +68,11 @@ void MGSimon::StopTimer(const char* timer)
 
 bool MGSimon::ReadMap()
 {
-    QULevelManager* levels = QULevelManager::Peek();
-    const std::string file = levels ? levels->GetLevel("").mapFile : std::string();
     tinyxml2::XMLDocument document;
-    if (file.empty() || !LoadXmlFile(document, file)) {
-        LogWarning("Game: Load map error: Can't open file " + file);
+    std::string file;
+    const tinyxml2::XMLElement* mg = ReadLevelSettings(document, file);
+    if (!mg)
         return false;
-    }
-    const tinyxml2::XMLElement* map = document.FirstChildElement("map");
-    if (!map) {
-        LogWarning("Game: Load map error: Can't find \"map\" section! (" + file + ")");
-        return false;
-    }
-    const tinyxml2::XMLElement* mg = map->FirstChildElement("mg");
-    if (!mg) {
-        LogWarning("Game: Load map error: Can't find \"nodes\" section! (" + file + ")");
-        return false;
-    }
     std::vector<std::string> warnings;
     const bool ok = stones::ReadLayout(mg, layout_, warnings);
     for (const std::string& warning : warnings)

@@ -1,5 +1,6 @@
 #include "minigames/MiniGame.h"
 
+#include "app/PakFile.h"
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
@@ -9,11 +10,14 @@
 #include "engine/Surface.h"
 #include "menus/Score.h"
 #include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -473,4 +477,23 @@ Node* MiniGameAdd::CloneImageNode(Node* templ, int layer)
     if (node)
         node->SetHotSpot(templ->GetHotSpotX(), templ->GetHotSpotY());
     return node;
+}
+
+const tinyxml2::XMLElement* MiniGame::ReadLevelSettings(tinyxml2::XMLDocument& document, std::string& file)
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    file = levels ? levels->GetLevel("").mapFile : std::string();
+    if (file.empty() || !LoadXmlFile(document, file)) {
+        LogWarning("Game: Load map error: Can't open file " + file);
+        return nullptr;
+    }
+    const tinyxml2::XMLElement* map = document.FirstChildElement("map");
+    if (!map) {
+        LogWarning("Game: Load map error: Can't find \"map\" section! (" + file + ")");
+        return nullptr;
+    }
+    const tinyxml2::XMLElement* mg = map->FirstChildElement("mg");
+    if (!mg)
+        LogWarning("Game: Load map error: Can't find \"nodes\" section! (" + file + ")");
+    return mg;
 }

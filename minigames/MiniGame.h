@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
 class BaseGUI;
 class CEngineLib;
 class LMap;
@@ -157,6 +162,11 @@ public:
     // "MGRandomSeed" when it is set (tests and recorded runs), else the
     // game's own.
     static class Random& PuzzleRandom();
+
+    // Reads the current level's map into the document and gives its "mg"
+    // section (the puzzle's own settings), or null after a warning naming the
+    // file. `file` receives the map's path for later warnings.
+    static const tinyxml2::XMLElement* ReadLevelSettings(tinyxml2::XMLDocument& document, std::string& file);
 
     // The shared "MiniGameTimer", created on first use.
     static Timer* SharedTimer();
