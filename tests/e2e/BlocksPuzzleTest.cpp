@@ -3,6 +3,7 @@
 // completion task runs once and leads back to the gallery; leaving in the
 // middle of a drag counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -27,23 +28,14 @@ MGBlocks* RunningBlocks()
     return manager ? dynamic_cast<MGBlocks*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
     return [what](e2e::Pass&) {
         std::string text;
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "key") {
             MGBlocks* blocks = RunningBlocks();
             text = blocks ? std::to_string(blocks->Board().At(0).row) : "-";
@@ -114,13 +106,7 @@ void SolveStep(DragSolver& solver, e2e::Pass& pass)
     }
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
 {

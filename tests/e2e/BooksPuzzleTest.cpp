@@ -3,6 +3,7 @@
 // completion task runs once and leads back to the gallery. Leaving in the
 // middle of a swap counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -27,22 +28,13 @@ MGColors* RunningBooks()
     return manager ? dynamic_cast<MGColors*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 void Probe(const std::string& what)
 {
     std::string text;
     if (what == "puzzle") {
-        MiniGameManager* manager = MiniGameManager::Peek();
-        text = manager && manager->Running() ? manager->ActiveName() : "none";
+        text = e2e::RunningPuzzleName();
     } else if (what == "pairs") {
         MGColors* books = RunningBooks();
         for (int pair = 0; books && pair < BookPairs::kPairs; ++pair)
@@ -125,13 +117,7 @@ void SwapStep(Swapper& swapper, e2e::Pass& pass)
     ++swapper.phase;
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(BooksPuzzle, RealClicksSwapBooksUntilEveryPairIsComplete)
 {

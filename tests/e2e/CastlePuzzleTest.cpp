@@ -2,6 +2,7 @@
 // every stone home (the middle one rests at 45 degrees); the completion
 // task runs once; leaving mid-turn counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -28,23 +29,14 @@ MGChain* RunningCastle()
     return manager ? dynamic_cast<MGChain*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
     return [what](e2e::Pass&) {
         std::string text;
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "home") {
             MGChain* castle = RunningCastle();
             int home = 0;

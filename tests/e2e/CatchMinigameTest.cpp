@@ -3,6 +3,7 @@
 // mode with the completion task run once; leaving in the middle and coming
 // back starts the same way again.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -28,12 +29,9 @@ MGCatch* RunningCatch()
 
 e2e::Action EnterLevel(const std::string& level)
 {
-    return [level](e2e::Pass&) {
+    return [level](e2e::Pass& pass) {
         VarDB::Instance()->SetInt("MGRandomSeed", 35);
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
+        e2e::EnterLevel(level)(pass);
     };
 }
 
@@ -43,8 +41,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGCatch* game = RunningCatch();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "mode") {
             text = std::to_string(QUItemManager::Instance()->gameMode);
         } else if (what == "start") {

@@ -2,6 +2,7 @@
 // the arrows, from the keeper's desk by the mouse wheel (the drawer then
 // opens), and left in the middle of a roll.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -88,8 +89,7 @@ e2e::Action Report(const std::string& what)
     return [what](e2e::Pass&) {
         std::string text;
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "digits") {
             MGCode* code = RunningCode();
             for (int i = 0; code && i < code->Lock().Count(); ++i)

@@ -3,6 +3,7 @@
 // shortest way a search finds; the completion runs once. A skip while a
 // cell slides puts every cell home; leaving mid-slide counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -33,15 +34,7 @@ MGCogwheel* Running()
     return manager ? dynamic_cast<MGCogwheel*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
@@ -49,8 +42,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGCogwheel* cogs = Running();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "board") {
             text = cogs ? std::string(cogs->Board().Solved() ? "solved" : "mixed")
                     + (cogs->Board().AllHome() ? " home" : "")
@@ -126,14 +118,7 @@ void Solve(e2e::Game& game, int first, int last)
         });
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByRealClicksFromTheGallery)
 {

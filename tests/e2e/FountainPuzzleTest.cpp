@@ -3,6 +3,7 @@
 // symbol completes once, the completion task runs once and leads back to
 // the gallery. Leaving while a ring turns counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -30,22 +31,13 @@ MGFontain* RunningFountain()
     return manager ? dynamic_cast<MGFontain*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 void Probe(const std::string& what)
 {
     std::string text;
     if (what == "puzzle") {
-        MiniGameManager* manager = MiniGameManager::Peek();
-        text = manager && manager->Running() ? manager->ActiveName() : "none";
+        text = e2e::RunningPuzzleName();
     } else if (what == "symbols") {
         if (MGFontain* fountain = RunningFountain())
             for (const auto& symbol : fountain->Rules().Symbols())
@@ -123,13 +115,7 @@ void TurnStep(Turner& turner, e2e::Pass& pass)
     ++turner.phase;
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
 {

@@ -4,6 +4,7 @@
 // A skip completes it without counting a solve; leaving while the gear
 // rolls counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -34,15 +35,7 @@ MGFullboard* Running()
     return manager ? dynamic_cast<MGFullboard*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
@@ -50,8 +43,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGFullboard* floor = Running();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "board") {
             text = floor ? "open " + std::to_string(floor->Board().OpenCount()) + " chains "
                     + std::to_string(floor->ChainCount()) + (floor->Board().Started() ? " started" : " waiting")
@@ -108,14 +100,7 @@ void Clicks(e2e::Game& game, int first, int last, int count)
         });
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
 {

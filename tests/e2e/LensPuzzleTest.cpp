@@ -4,6 +4,7 @@
 // once. Leaving with a piece in hand counts nothing and the next entry
 // scatters afresh.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -35,15 +36,7 @@ MGLens* Running()
     return manager ? dynamic_cast<MGLens*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
@@ -51,8 +44,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGLens* game = Running();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "pieces") {
             if (game) {
                 int placed = 0, home = 0;
@@ -137,14 +129,7 @@ void SolveStep(Solver& solver, e2e::Pass& pass)
     ++solver.phase;
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
 {

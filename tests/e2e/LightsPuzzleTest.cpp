@@ -3,6 +3,7 @@
 // darkened them; the completion task runs once; leaving mid-play leaves
 // nothing counted.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -29,23 +30,14 @@ MGLightall* RunningLights()
     return manager ? dynamic_cast<MGLightall*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
     return [what](e2e::Pass&) {
         std::string text;
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "lit") {
             MGLightall* lights = RunningLights();
             int lit = 0;
@@ -102,13 +94,7 @@ void SolveFrom(e2e::Game& game, int first, int last)
         });
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
 {

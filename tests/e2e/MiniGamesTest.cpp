@@ -3,6 +3,7 @@
 // completion task opens the chest and brings the player back; and a level
 // change in the middle of play leaves nothing behind.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -67,8 +68,7 @@ e2e::Action Report(const std::string& what)
             ComplexNodeManager* zones = ComplexNodeManager::Peek();
             text = zones ? zones->GetOpenZoneName() : "?";
         } else if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else {
             text = std::to_string(Score::Instance()->GetIndexValue(what));
         }

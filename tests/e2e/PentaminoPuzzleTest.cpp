@@ -5,6 +5,7 @@
 // nothing, the next entry starts afresh, and a skip lays the figures in
 // the cross.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "scene/GameBoard.h"
 #include "widgets/Inventory.h"
@@ -35,15 +36,7 @@ MGPentamino* Running()
     return manager ? dynamic_cast<MGPentamino*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Report(const std::string& what)
 {
@@ -51,8 +44,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGPentamino* game = Running();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "board") {
             if (game) {
                 int placed = 0;
@@ -130,14 +122,7 @@ void DragStep(Dragger& dragger, e2e::Pass& pass)
     ++dragger.phase;
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
 {

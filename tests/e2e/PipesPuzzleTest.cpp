@@ -3,6 +3,7 @@
 // loops while water escapes and stops on solving and on leaving; the
 // completion task runs once.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -26,15 +27,7 @@ MGTubes* RunningPipes()
     return manager ? dynamic_cast<MGTubes*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 e2e::Action Seed()
 {
@@ -49,8 +42,7 @@ e2e::Action Report(const std::string& what)
             SoundManager* sound = SoundManager::Peek();
             text = sound && sound->IsSoundPlaying("Sound", "Water_Leaking") ? "yes" : "no";
         } else if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "leaks") {
             MGTubes* pipes = RunningPipes();
             text = pipes ? std::to_string(pipes->LeakImageCount()) : "-";

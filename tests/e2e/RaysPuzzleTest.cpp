@@ -3,6 +3,7 @@
 // places, two rounds with the fade between them; a skip during the fade
 // shows the solution of the pieces on the board, fully opaque.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -51,8 +52,7 @@ e2e::Action Report(const std::string& what)
         std::string text;
         MGRaysropes* rays = RunningRays();
         if (what == "puzzle") {
-            MiniGameManager* manager = MiniGameManager::Peek();
-            text = manager && manager->Running() ? manager->ActiveName() : "none";
+            text = e2e::RunningPuzzleName();
         } else if (what == "round") {
             text = rays ? std::to_string(rays->ShownRound() + 1) : "-";
         } else {

@@ -3,6 +3,7 @@
 // last round solves it, the completion task runs once and leads back to
 // the gallery. Leaving during the playback counts nothing.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -29,22 +30,13 @@ MGSimon* RunningSimon()
     return manager ? dynamic_cast<MGSimon*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 void Probe(const std::string& what)
 {
     std::string text;
     if (what == "puzzle") {
-        MiniGameManager* manager = MiniGameManager::Peek();
-        text = manager && manager->Running() ? manager->ActiveName() : "none";
+        text = e2e::RunningPuzzleName();
     } else if (what == "round") {
         MGSimon* simon = RunningSimon();
         text = simon ? std::to_string(simon->CurrentRound() + 1) + " stage " + std::to_string(simon->mStage) : "-";
@@ -117,13 +109,7 @@ void PlayStep(Player& player, e2e::Pass& pass)
     }
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
 {

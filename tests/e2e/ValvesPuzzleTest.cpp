@@ -4,6 +4,7 @@
 // gallery. Leaving while the lever is down counts nothing, and the puzzle
 // starts afresh when entered again.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -30,22 +31,13 @@ MGValves* RunningValves()
     return manager ? dynamic_cast<MGValves*>(manager->Running()) : nullptr;
 }
 
-e2e::Action EnterLevel(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
+using e2e::EnterLevel;
 
 void Probe(const std::string& what)
 {
     std::string text;
     if (what == "puzzle") {
-        MiniGameManager* manager = MiniGameManager::Peek();
-        text = manager && manager->Running() ? manager->ActiveName() : "none";
+        text = e2e::RunningPuzzleName();
     } else if (what == "valves") {
         MGValves* game = RunningValves();
         text = game ? std::to_string(game->Position(0)) + std::to_string(game->Position(1))
@@ -98,13 +90,7 @@ void ClickStep(Clicker& clicker, e2e::Pass& pass)
     }
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-}
+using e2e::ExpectNoWarnings;
 
 TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
 {

@@ -1,0 +1,23 @@
+#pragma once
+// What the puzzles' end-to-end tests share: entering a level from an action,
+// the running puzzle's name, and the check that a run warned of nothing but
+// the demo's known lines.
+#include "tests/e2e/GameHarness.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// An action that changes to the level as the quest's "loadLevel" does.
+Action EnterLevel(const std::string& level);
+
+// The running puzzle's name, or "none".
+std::string RunningPuzzleName();
+
+// Fails the test for every warning of the log, apart from the demo script's
+// intended one, the skip dialog's, and lines holding any of `alsoAllowed`.
+void ExpectNoWarnings(const std::vector<std::string>& log, std::initializer_list<const char*> alsoAllowed = {});
+
+} // namespace e2e
