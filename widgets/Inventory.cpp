@@ -5,6 +5,7 @@
 #include "menus/WidgetListMenu.h"
 #include "menus/WidgetCredits.h"
 #include "menus/WidgetDifficulties.h"
+#include "menus/WidgetExtras.h"
 #include "menus/WidgetHelp.h"
 #include "menus/WidgetOptions.h"
 #include "menus/WidgetMainMenu.h"
@@ -118,6 +119,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetTutorialAsk>();
     if (name == "MainMenu")
         return std::make_unique<WidgetMainMenu>();
+    if (name == "WindowExtras")
+        return std::make_unique<WidgetExtras>();
     return std::make_unique<WidgetBaseMap>();
 }
 
