@@ -146,7 +146,9 @@ void WidgetMainMenu::OnShow()
     if (sound && sound->IsEnabled()) {
         sound->SetSoundLoop("Menu", "Menu", true);
         sound->PlaySoundNoRestart("Menu", "Menu");
-        sound->SetSoundVolume(sound->FindSound("Menu", "Menu"), 0.0f, false);
+        // The fade starts from silence; the volume remembered for the music
+        // is the one it fades to, which the extras music gives back later.
+        sound->SetSoundVolume(sound->FindSound("Menu", "Menu"), menuMusicVolume, false);
         sound->FadeInSound("Menu", "Menu", 1000, menuMusicVolume);
     }
     if (board && board->gui)

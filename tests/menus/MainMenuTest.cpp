@@ -140,6 +140,7 @@ TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWait
     EXPECT_EQ(audio::GetActivity(gameMusic), audio::kPaused);
     EXPECT_EQ(audio::GetActivity(menuMusic), audio::kPlaying);
     EXPECT_TRUE(audio::GetLoop(menuMusic));
+    EXPECT_FLOAT_EQ(sounds->GetChannelVolume("Menu"), 0.5f) << "remembered: the volume it fades to, not the silence";
     // (played ms, the menu music's volume) with the profile's music volume
     // 0.5 as the target.
     const std::pair<int, float> rampIn[] = { { 0, 0.0f }, { 500, 0.25f }, { 1000, 0.5f }, { 1500, 0.5f } };

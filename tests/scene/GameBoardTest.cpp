@@ -309,8 +309,12 @@ TEST_F(GameBoardTest, PauseAndUnpause)
     const Case cases[] = {
         { "pause", [] {}, pause(false), true, 1, 0 },
         { "pause twice pauses once", [] {}, [&] { board->PauseGame(false); board->PauseGame(true); }, true, 1, 0 },
-        { "main menu shown: menu music and extras only", [&] { mainMenu->shown = extras->shown = music->playing = true; },
-            pause(false), false, 0, 0 },
+        { "main menu shown: menu music and extras only", [&] { mainMenu->shown = extras->shown = true; music->currentTrack = 1; },
+            [&] {
+                board->PauseGame(false);
+                EXPECT_TRUE(music->pausedBySystem) << "the extras music is paused by the system";
+            },
+            false, 0, 0 },
         { "main menu shown, from the menu", [&] { mainMenu->shown = true; }, pause(true), true, 1, 0 },
         { "low-rate pause held: the timers stay with the limiter", [&] { board->limiter.lowRatePaused = true; },
             pause(false), true, 0, 0 },
@@ -336,7 +340,7 @@ TEST_F(GameBoardTest, PauseAndUnpause)
         board->SetExit(false);
         engine->appActive = 1;
         mainMenu->shown = extras->shown = pauseWindow->shown = false;
-        music->playing = false;
+        *music = ExtrasMusicPlayer();
         gui.pauses = gui.resumes = 0;
         c.arrange();
         c.act();
@@ -345,7 +349,6 @@ TEST_F(GameBoardTest, PauseAndUnpause)
         EXPECT_EQ(gui.pauses, c.guiPauses);
         EXPECT_EQ(gui.resumes, c.guiResumes);
     }
-    EXPECT_FALSE(music->playing) << "the main menu case paused the extras music";
     engine->appActive = 1;
     board->SetExit(false);
 }
