@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/window/Window.h"
+#include "minigames/MGBalance.h"
 #include "minigames/MGBlocks.h"
 #include "minigames/MGCage.h"
 #include "minigames/MGCatch.h"
@@ -63,8 +64,9 @@ private:
 const std::vector<MiniGameEntry>& MiniGameTable()
 {
     // The level ids the puzzles run under, in registration order. The
-    // tubes puzzle runs as "MGPipesdoor" and the chain puzzle as
-    // "MGCastle". Puzzles without a maker are not built yet.
+    // tubes puzzle runs as "MGPipesdoor", the chain puzzle as "MGCastle"
+    // and the coin balance as "MGLogic". Puzzles without a maker are not
+    // built yet.
     static const std::vector<MiniGameEntry> table = {
         { "MGCage", &Make<MGCage> },
         { "MGLens", &Make<MGLens> },
@@ -78,7 +80,7 @@ const std::vector<MiniGameEntry>& MiniGameTable()
         { "MGSumSquare", &Make<MGSumSquare> },
         { "MGColors", &Make<MGColors> },
         { "MGFullboard", &Make<MGFullboard> },
-        { "MGLogic", nullptr },
+        { "MGLogic", &Make<MGBalance> },
         { "MGValves", &Make<MGValves> },
         { "MGTag", &Make<MGTag> },
         { "MGRaysropes", &Make<MGRaysropes> },
