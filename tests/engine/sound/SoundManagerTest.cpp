@@ -451,7 +451,8 @@ TEST_F(SoundListTest, TheDemoGamesListLoadsWhole)
     EXPECT_FALSE(Logged("!Warning"));
     for (const char* channel : {"Sound", "GUI", "Music", "Menu", "Extras"})
         EXPECT_GT(sounds->GetChannelVolume(channel), 0.0f) << channel;
-    EXPECT_NE(sounds->FindSound("Extras", "Track_1"), nullptr);
+    for (const char* track : {"Track_1", "Track_2", "Track_3"})
+        EXPECT_NE(sounds->FindSound("Extras", track), nullptr) << track;
     for (const char* id : {"game", "menu"}) {
         Playlist* p = PlaylistManager::Instance()->Find(id);
         ASSERT_NE(p, nullptr) << id;
