@@ -174,8 +174,11 @@ bool ExtrasMusicPlayer::SetPaused(bool pause)
     }
     if (IsPlaying() || (paused && !pausedBySystem))
         return true;
+    // In extras mode the "Menu" group was handed over: a track that ended
+    // (silence) must not let the focus return bring the menu music back
+    // under the extras, or both would play once the next track starts.
     if (!pausedBySystem)
-        return false;
+        return extrasMode;
     Play(currentTrack);
     pausedBySystem = false;
     return true;

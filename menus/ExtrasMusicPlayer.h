@@ -71,9 +71,10 @@ public:
     void Stop(bool restoreMenuMusic);
     // The system's pause (focus lost: true) and resume (focus back: false).
     // Pause: false when nothing plays, else pauses it and answers true.
-    // Resume: true when it plays or the player paused it (nothing changes),
-    // false when the system paused nothing, else resumes it and answers
-    // true. A true resume means the "Menu" group stays paused.
+    // Resume: true when it plays or the player paused it (nothing changes);
+    // when the system paused nothing, whether in extras mode; else resumes
+    // it and answers true. A true resume means the "Menu" group stays
+    // paused (the caller resumes it on false).
     bool SetPaused(bool pause);
 
     // The state (read by the tab; tests set it).

@@ -205,7 +205,9 @@ TEST_F(ExtrasMusicPlayerTest, FocusLossPausesOnlyWhatPlaysAndItsReturnResumesOnl
         { "playing", [&] { player->Play(1); }, true, true, audio::kPlaying },
         { "paused by the player", [&] { player->Play(1); Mix(100); player->Pause(); }, false, true, audio::kPaused },
         { "nothing played", [] {}, false, false, audio::kStopped },
-        { "the track ended", [&] { player->Play(1); Mix(kTrackMs + 100); }, false, false, audio::kStopped },
+        // The menu music stays with the extras until the window closes.
+        { "the track ended", [&] { player->Play(1); Mix(kTrackMs + 100); }, false, true, audio::kStopped },
+        { "the window closed", [&] { player->Play(1); player->Stop(true); }, false, false, audio::kStopped },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
