@@ -1,0 +1,114 @@
+// The extras soundtrack in the running demo, over the main menu: a track
+// takes over from the menu music, and the window's focus going and coming
+// back pauses and resumes only what the system paused.
+#include "tests/e2e/GameHarness.h"
+
+#include "app/SystemDebug.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/ExtrasMusicPlayer.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSceneShown = 30;
+
+std::shared_ptr<e2e::Sandbox> AnnaBox()
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    const std::string save = box->SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml")
+        << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" mId=\"Anna\" mActivePlayer=\"1\" "
+           "mFullScreen=\"0\" mDifficultyLevel=\"resources/difficulties/easy.xml\"/></mPlayers></cPManager>\n";
+    return box;
+}
+
+e2e::Action Focus(bool gained)
+{
+    return [=](e2e::Pass& pass) {
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        pass.Push(event);
+    };
+}
+
+const char* Activity(const std::string& channel, const std::string& sound)
+{
+    switch (audio::GetActivity(SoundManager::Instance()->GetSoundHandle(channel, sound))) {
+    case audio::kPlaying:
+        return "playing";
+    case audio::kPaused:
+        return "paused";
+    default:
+        return "stopped";
+    }
+}
+
+// "probe: <tag> tracks <count> track <n> <activity> menu-music <activity>
+// paused <0|1> system <0|1> |"
+e2e::Action Report(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+        LogLine("probe: " + tag + " tracks " + std::to_string(player->trackCount) + " track "
+            + std::to_string(player->currentTrack) + " " + Activity("Extras", "Track_1") + " menu-music "
+            + Activity("Menu", "Menu") + " paused " + (player->paused ? "1" : "0") + " system "
+            + (player->pausedBySystem ? "1" : "0") + " |");
+    };
+}
+
+std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
+{
+    int index = e2e::FindLine(log, "probe: " + tag + " ");
+    return index < 0 ? std::string() : log[size_t(index)];
+}
+
+TEST(ExtrasMusic, FocusLossPausesThePlayingTrackAndItsReturnResumesItButNotTheTrackThePlayerPaused)
+{
+    e2e::Game game(AnnaBox());
+    game.mainMenu = e2e::Game::Menu::Stays;
+    game.frameMs = 50;
+    const int F = kSceneShown;
+    game.At(e2e::GameFrame(F), [](e2e::Pass&) { WidgetManager::Instance()->ShowWidget("WindowExtras", true); });
+    game.At(e2e::GameFrame(F + 1), [](e2e::Pass&) {
+        ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+        player->FindTracks();
+        player->PlaySelected(-1);
+    });
+    game.At(e2e::GameFrame(F + 2), Report("playing"));
+    game.At(e2e::GameFrame(F + 3), Focus(false));
+    game.At(e2e::GameFrame(F + 5), Report("lost"));
+    game.At(e2e::GameFrame(F + 6), Focus(true));
+    game.At(e2e::GameFrame(F + 8), Report("back"));
+    game.At(e2e::GameFrame(F + 9), [](e2e::Pass&) { ExtrasMusicPlayer::Instance()->Pause(); });
+    game.At(e2e::GameFrame(F + 10), Focus(false));
+    game.At(e2e::GameFrame(F + 12), Report("lost-paused"));
+    game.At(e2e::GameFrame(F + 13), Focus(true));
+    game.At(e2e::GameFrame(F + 15), Report("back-paused"));
+    game.CloseAtGameFrame(F + 16);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const std::pair<const char*, const char*> expected[] = {
+        { "playing", " tracks 3 track 1 playing menu-music paused paused 0 system 0 |" },
+        { "lost", " track 1 paused menu-music paused paused 1 system 1 |" },
+        { "back", " track 1 playing menu-music paused paused 0 system 0 |" },
+        { "lost-paused", " track 1 paused menu-music paused paused 1 system 0 |" },
+        { "back-paused", " track 1 paused menu-music paused paused 1 system 0 |" },
+    };
+    for (auto [tag, state] : expected)
+        EXPECT_NE(ProbeLine(log, tag).find(state), std::string::npos) << tag << ": " << ProbeLine(log, tag)
+                                                                       << "\n" << run.Describe();
+}
+
+} // namespace
