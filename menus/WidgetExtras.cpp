@@ -6,6 +6,10 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIListBox.h"
+#include "app/UTFTextMap.h"
+#include "app/Platform.h"
+#include "menus/ExtrasMusicPlayer.h"
 #include "engine/render/Render.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
@@ -290,6 +294,97 @@ void WidgetExtras::ExtraPlayTab::OnPlayClick()
         window.StartExtraGame();
 }
 
+WidgetExtras::MusicTab::MusicTab(WidgetExtras& window) : Tab(&window, window.nodeMap.get(), "Music"), window(window) {}
+
+void WidgetExtras::MusicTab::Build()
+{
+    window.musicPlay = window.MapButton("ButtonMusicPlay");
+    window.musicPause = window.MapButton("ButtonMusicPause");
+    window.musicPrev = window.MapButton("ButtonMusicPrev");
+    window.musicNext = window.MapButton("ButtonMusicNext");
+    window.musicLoad = window.MapButton("ButtonMusicLoad");
+    for (KTGUI::GUIButtonEx* button :
+        { window.musicPlay, window.musicPause, window.musicPrev, window.musicNext, window.musicLoad })
+        AddControl(button);
+    if (!list && window.controlMap && window.controlMap->GetControl("PlayList")) {
+        list = window.CreateListBox("PlayList");
+        if (list)
+            list->singleSelection = true;
+    }
+    AddControl(list);
+    FillPlaylist();
+}
+
+void WidgetExtras::MusicTab::FillPlaylist()
+{
+    if (filled)
+        return;
+    filled = true;
+    const int count = ExtrasMusicPlayer::Instance()->FindTracks();
+    if (!list)
+        return;
+    UTFTextMap* texts = UTFTextMap::Peek();
+    for (int n = 1; n <= count; ++n)
+        list->AddItem(texts ? texts->GetText(UTFTextMap::UI, ExtrasMusicPlayer::TrackName(n)).wide : std::wstring());
+}
+
+int WidgetExtras::MusicTab::SelectedIndex() const
+{
+    int index = -1;
+    if (!list || !list->GetSelectedIndex(index))
+        return -1;
+    return index;
+}
+
+void WidgetExtras::MusicTab::SyncList()
+{
+    syncedIndex = ExtrasMusicPlayer::Instance()->currentTrack - 1;
+    if (list && syncedIndex >= 0)
+        list->Select(syncedIndex);
+}
+
+void WidgetExtras::MusicTab::OnUpdate(float /*seconds*/)
+{
+    // The player starts the next track when one ended; the list follows
+    // the playing track unless the player picked another item.
+    if (ExtrasMusicPlayer::Instance()->Update() && SelectedIndex() == syncedIndex)
+        SyncList();
+}
+
+void WidgetExtras::MusicTab::OnPlayClick()
+{
+    ExtrasMusicPlayer::Instance()->PlaySelected(SelectedIndex());
+    SyncList();
+}
+
+void WidgetExtras::MusicTab::OnPauseClick() { ExtrasMusicPlayer::Instance()->Pause(); }
+
+void WidgetExtras::MusicTab::OnNextClick()
+{
+    ExtrasMusicPlayer::Instance()->PlayNext();
+    SyncList();
+}
+
+void WidgetExtras::MusicTab::OnPrevClick()
+{
+    ExtrasMusicPlayer::Instance()->PlayPrevious();
+    SyncList();
+}
+
+void WidgetExtras::MusicTab::OnLoadClick()
+{
+    const int n = ExtrasMusicPlayer::Instance()->TrackToCopy(SelectedIndex());
+    if (n <= 0)
+        return;
+    UTFTextMap* texts = UTFTextMap::Peek();
+    const std::string file
+        = texts ? Platform::Utf8FromWide(texts->GetText(UTFTextMap::UI, ExtrasMusicPlayer::TrackName(n) + "_file").wide)
+                : std::string();
+    // Without a name in the texts each file keeps its own.
+    window.AskCopy(window.filesPrefix + "Track_" + std::to_string(n) + "*", "music", "music",
+        file.empty() ? std::string() : window.filesPrefix + file);
+}
+
 // ---------------------------------------------------------------------------
 // The window
 
@@ -325,7 +420,7 @@ void WidgetExtras::Init(int left, int top, int w, int h, int windowLayer, const 
     tabs.push_back(std::make_unique<ConceptArtTab>(*this));
     tabs.push_back(std::make_unique<WallpapersTab>(*this));
     tabs.push_back(std::make_unique<ExtraPlayTab>(*this));
-    tabs.push_back(std::make_unique<Tab>(this, nodeMap.get(), kTabNames[kMusic]));
+    tabs.push_back(std::make_unique<MusicTab>(*this));
     for (auto& tab : tabs) {
         tab->Reset();
         tab->SetOwnerAlpha(TruncateToInt(fadeValue.current));
@@ -349,6 +444,8 @@ void WidgetExtras::ReleaseControls()
     conceptLeft = conceptRight = conceptLoad = nullptr;
     wallpapersLeft = wallpapersRight = wallpapersNormal = wallpapersWide = nullptr;
     extraPlay = nullptr;
+    musicPlay = musicPause = musicPrev = musicNext = musicLoad = nullptr;
+    // The play list goes with the window's other registrations.
     WidgetDialog::ReleaseControls();
 }
 
@@ -387,6 +484,10 @@ void WidgetExtras::OnShow()
 void WidgetExtras::OnHide()
 {
     WidgetDialog::OnHide();
+    // Going into the extra game leaves the menu music off.
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    player->restoreMenu = !leavingToPlay;
+    player->Stop(true);
 }
 
 void WidgetExtras::Update(int mouseX, int mouseY, bool mouseFree)
@@ -427,6 +528,7 @@ void WidgetExtras::OnControlClick(KTGUI::GUIElement* element, int x, int y, int 
     auto* concepts = tabs.size() > kConceptArt ? static_cast<ConceptArtTab*>(tabs[kConceptArt].get()) : nullptr;
     auto* wallpapers = tabs.size() > kWallpapers ? static_cast<WallpapersTab*>(tabs[kWallpapers].get()) : nullptr;
     auto* extra = tabs.size() > kExtraPlay ? static_cast<ExtraPlayTab*>(tabs[kExtraPlay].get()) : nullptr;
+    auto* music = tabs.size() > kMusic ? static_cast<MusicTab*>(tabs[kMusic].get()) : nullptr;
     for (int i = 0; i < 4; ++i)
         if (element == tabButtons[i]) {
             SelectTab(kTabButtonTabs[i]);
@@ -450,6 +552,16 @@ void WidgetExtras::OnControlClick(KTGUI::GUIElement* element, int x, int y, int 
         wallpapers->SetWallpaper("Wide");
     else if (extra && element == extraPlay)
         extra->OnPlayClick();
+    else if (music && element == musicPlay)
+        music->OnPlayClick();
+    else if (music && element == musicPause)
+        music->OnPauseClick();
+    else if (music && element == musicNext)
+        music->OnNextClick();
+    else if (music && element == musicPrev)
+        music->OnPrevClick();
+    else if (music && element == musicLoad)
+        music->OnLoadClick();
     else
         WidgetDialog::OnControlClick(element, x, y, button);
 }

@@ -81,6 +81,29 @@ public:
         float timer = 0.0f;
     };
 
+    // The soundtrack: the play list of the "Extras" group's tracks and the
+    // buttons of the process-wide music player.
+    class MusicTab : public Tab {
+    public:
+        MusicTab(WidgetExtras& window);
+        void Build() override;
+        void OnUpdate(float seconds) override;
+        // One item per track, built once.
+        void FillPlaylist();
+        // The list follows the current track.
+        void SyncList();
+        int SelectedIndex() const;
+        void OnPlayClick();
+        void OnPauseClick();
+        void OnNextClick();
+        void OnPrevClick();
+        void OnLoadClick();
+        WidgetExtras& window;
+        KTGUI::GUIListBox* list = nullptr;
+        int syncedIndex = 0;
+        bool filled = false;
+    };
+
     enum TabIndex { kLock, kConceptArt, kWallpapers, kExtraPlay, kMusic };
 
     // Setting "ExtrasWidgetSlideshowFrameTime" in milliseconds (2000) as
@@ -142,6 +165,11 @@ public:
     KTGUI::GUIButtonEx* wallpapersNormal = nullptr;
     KTGUI::GUIButtonEx* wallpapersWide = nullptr;
     KTGUI::GUIButtonEx* extraPlay = nullptr;
+    KTGUI::GUIButtonEx* musicPlay = nullptr;
+    KTGUI::GUIButtonEx* musicPause = nullptr;
+    KTGUI::GUIButtonEx* musicPrev = nullptr;
+    KTGUI::GUIButtonEx* musicNext = nullptr;
+    KTGUI::GUIButtonEx* musicLoad = nullptr;
 
     // The window's button of that control when the map has it.
     KTGUI::GUIButtonEx* MapButton(const std::string& control);

@@ -167,18 +167,17 @@ Canvas Back()
     return c;
 }
 
-// The frame around the slides: a rim with an open middle (clicks on the
-// rim stay with it; the middle is the slide's).
-Canvas MirrorFrame(int width, int height, int rim)
+// A small hand mirror in a gold frame, a decoration of the window's corner
+// (clicks on it stay with it).
+Canvas Mirror()
 {
-    Canvas c(width, height);
-    const float w = float(width), h = float(height), r = float(rim);
-    c.Fill([=](float x, float y) { return x < r || y < r || x >= w - r || y >= h - r; }, Rgb(214, 170, 84));
-    c.Fill([=](float x, float y) {
-        return (x >= 4 && x < r - 4) || (y >= 4 && y < r - 4) || (x >= w - r + 4 && x < w - 4)
-            || (y >= h - r + 4 && y < h - 4);
-    },
-        Rgb(150, 110, 50));
+    Canvas c(120, 170);
+    c.Rect(54, 110, 66, 168, Rgb(150, 110, 50));
+    c.Fill([](float x, float y) { return (x - 60) * (x - 60) / 3364.0f + (y - 62) * (y - 62) / 3600.0f <= 1.0f; },
+        Rgb(214, 170, 84));
+    c.Fill([](float x, float y) { return (x - 60) * (x - 60) / 2304.0f + (y - 62) * (y - 62) / 2500.0f <= 1.0f; },
+        Rgb(150, 190, 220));
+    c.Polygon({ { 36, 40 }, { 50, 30 }, { 70, 80 }, { 56, 90 } }, Rgb(235, 245, 255, 0.6f));
     return c;
 }
 
@@ -221,7 +220,7 @@ int main(int argc, char** argv)
     ok &= Write(Wallpaper(640, 480), window, "wallpaper_preview1.png");
     ok &= Write(Wallpaper(320, 240), window, "thumb_wallpaper1.png");
     ok &= Write(Back(), window, "back.png");
-    ok &= Write(MirrorFrame(352, 272, 16), window, "mirror_frame.png");
+    ok &= Write(Mirror(), window, "mirror_frame.png");
     ok &= Write(Padlock(), window, "padlock.png");
     for (bool dawn : { false, true }) {
         const std::string level = dawn ? "2" : "1";
