@@ -6,12 +6,17 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIListBox.h"
+#include "engine/sound/SoundManager.h"
+#include "menus/ExtrasMusicPlayer.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/SoundFixtures.h"
 #include "widgets/InventoryMap.h"
+#include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
@@ -41,6 +46,9 @@ protected:
         }
         CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
+        ExtrasMusicPlayer::DeleteInstance();
+        MessageDialogManager::DeleteInstance();
+        SoundManager::DeleteInstance();
         WidgetManager::DeleteInstance();
         Score::DeleteInstance();
         QuestFixture::TearDown();
@@ -53,8 +61,10 @@ protected:
         for (const char* button : { "ButtonClose", "ButtonConceptArtTab", "ButtonWallpapersTab", "ButtonExtraPlayTab",
                  "ButtonMusicTab", "ButtonConceptArtLeft", "ButtonConceptArtRight", "ButtonConceptArtLoad",
                  "ButtonWallpapersLeft", "ButtonWallpapersRight", "ButtonWallpapersSetNormal",
-                 "ButtonWallpapersSetWide", "ButtonExtraPlay" })
+                 "ButtonWallpapersSetWide", "ButtonExtraPlay", "ButtonMusicPlay", "ButtonMusicPause", "ButtonMusicPrev",
+                 "ButtonMusicNext", "ButtonMusicLoad" })
             controls += "<control item_id='" + std::string(button) + "' file_surface='none.png' x='900' y='700'/>";
+        controls += "<control item_id='PlayList' x='300' y='400' width='200' height='100'/>";
         entry.id = "WindowExtras";
         entry.mapFile = Write("extras/WindowExtras.xml",
             "<map><nodes>" + nodes + "</nodes><controls>" + controls + "</controls></map>");
@@ -269,6 +279,61 @@ TEST_F(ExtrasWindowTest, MissingPicturesSlidesAndFrameTimesAreGuarded)
     // warning follows.
     window->OnControlClick(window->conceptLoad, 0, 0, 0);
     EXPECT_EQ(CountWarnings("WindowFileCopy not found"), 1);
+}
+
+TEST_F(ExtrasWindowTest, TheSoundtrackListFollowsThePlayingTrackAndClosingGivesTheMenuMusicBack)
+{
+    SoundManager* sounds = SoundManager::Instance();
+    ASSERT_EQ(sounds->InitOffline(), 0);
+    const std::string track = test::WriteSound(dir.str() + "/track.wav", test::SoundFormat::WavFloat, 44100, 1,
+        test::ConstantSamples(44100, 1, 0.25f));
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(sounds->AddSound("Extras", ExtrasMusicPlayer::TrackName(n), track), 0);
+    ASSERT_EQ(sounds->AddSound("Menu", "Menu", track), 0);
+    sounds->PlaySound("Menu", "Menu");
+    UTFTextMap::Instance()->Load(Write("textui.xml", "<texts><text id='Track_1' t='Morning'/>"
+                                                     "<text id='Track_3' t='Dance'/></texts>"),
+        0);
+    Build("");
+    auto& music = static_cast<WidgetExtras::MusicTab&>(*window->tabs[WidgetExtras::kMusic]);
+    ASSERT_NE(music.list, nullptr);
+    std::vector<std::wstring> items;
+    for (const auto& item : music.list->items)
+        items.push_back(item.text);
+    EXPECT_EQ(items, (std::vector<std::wstring> { L"Morning", L"", L"Dance" })) << "a track without a text: empty";
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    auto selected = [&] {
+        int index = -1;
+        return music.list->GetSelectedIndex(index) ? index : -1;
+    };
+
+    // Nothing selected: track 1, and the list follows it; Prev wraps.
+    window->OnControlClick(window->musicPlay, 0, 0, 0);
+    EXPECT_EQ(player->currentTrack, 1);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(audio::GetActivity(sounds->GetSoundHandle("Menu", "Menu")), audio::kPaused);
+    window->OnControlClick(window->musicPrev, 0, 0, 0);
+    EXPECT_EQ(player->currentTrack, 3);
+    EXPECT_EQ(selected(), 2);
+    // An item the player picked stays picked while the track plays on.
+    music.list->Select(1);
+    music.OnUpdate(0.02f);
+    EXPECT_EQ(selected(), 1);
+    window->OnControlClick(window->musicPlay, 0, 0, 0);
+    EXPECT_EQ(player->currentTrack, 2);
+
+    // Closing gives the menu music back; going into the extra game does not.
+    for (bool leaving : { true, false }) {
+        window->OnControlClick(window->musicPlay, 0, 0, 0);
+        EXPECT_TRUE(player->extrasMode);
+        window->leavingToPlay = leaving;
+        window->OnHide();
+        window->leavingToPlay = false;
+        EXPECT_FALSE(player->extrasMode);
+        EXPECT_EQ(audio::GetActivity(sounds->GetSoundHandle("Menu", "Menu")),
+            leaving ? audio::kPaused : audio::kPlaying)
+            << leaving;
+    }
 }
 
 } // namespace
