@@ -4,6 +4,7 @@
 // middle of a drag counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -46,66 +47,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// One drag per five frames: onto the crate, press, a pixel across (the
-// drag begins), along to the target, release.
-struct DragSolver {
-    bool planned = false;
-    std::vector<BlocksBoard::Step> plan;
-    size_t next = 0;
-    int phase = 0;
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
-};
-
-void SolveStep(DragSolver& solver, e2e::Pass& pass)
-{
-    MGBlocks* blocks = RunningBlocks();
-    if (!blocks || blocks->Won())
-        return;
-    if (!solver.planned) {
-        solver.planned = true;
-        if (auto way = blocks->Board().Solve())
-            solver.plan = *way;
-        LogLine("probe: drags planned [" + std::to_string(solver.plan.size()) + "]");
-    }
-    switch (solver.phase) {
-    case 0: {
-        if (solver.next >= solver.plan.size())
-            return;
-        const BlocksBoard::Step step = solver.plan[solver.next];
-        Node* node = blocks->BlockNode(step.block);
-        if (!node)
-            return;
-        const bool vertical = blocks->Board().At(step.block).vertical;
-        solver.fromX = int(node->GetPosX());
-        solver.fromY = int(node->GetPosY());
-        solver.toX = solver.fromX + (vertical ? 1 : step.cells * BlocksBoard::kCell);
-        solver.toY = solver.fromY + (vertical ? step.cells * BlocksBoard::kCell : 1);
-        e2e::MoveDesign(solver.fromX, solver.fromY)(pass);
-        solver.phase = 1;
-        return;
-    }
-    case 1:
-        e2e::PressDesign(solver.fromX, solver.fromY)(pass);
-        solver.phase = 2;
-        return;
-    case 2: {
-        const bool vertical = blocks->Board().At(solver.plan[solver.next].block).vertical;
-        e2e::MoveDesign(solver.fromX + (vertical ? 1 : 0), solver.fromY + (vertical ? 0 : 1))(pass);
-        solver.phase = 3;
-        return;
-    }
-    case 3:
-        e2e::MoveDesign(solver.toX, solver.toY)(pass);
-        solver.phase = 4;
-        return;
-    default:
-        e2e::ReleaseDesign(solver.toX, solver.toY)(pass);
-        ++solver.next;
-        solver.phase = 0;
-        return;
-    }
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
@@ -116,7 +57,7 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("key"));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("start"));
-    auto solver = std::make_shared<DragSolver>();
+    auto solver = std::make_shared<e2e::BlocksSolver>();
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             MGBlocks* blocks = RunningBlocks();
@@ -130,7 +71,7 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
                 }
                 return;
             }
-            SolveStep(*solver, pass);
+            solver->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd + 200), Report("puzzle"));
     game.At(e2e::GameFrame(kEnd + 200), Report("MGBlocks_Completed"));
@@ -163,9 +104,9 @@ TEST(BlocksPuzzle, LeavingInTheMiddleOfADragCountsNothing)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGBlocks"));
-    auto solver = std::make_shared<DragSolver>();
+    auto solver = std::make_shared<e2e::BlocksSolver>();
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 9; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { SolveStep(*solver, pass); });
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     // One drag done, the second pressed and begun.
     game.At(e2e::GameFrame(kPuzzleShown + 9), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown + 9), EnterLevel("PuzzleGallery"));

@@ -4,6 +4,7 @@
 // middle of a swap counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -45,78 +46,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-// Each swap: onto the first book (twice, the hover follows the cursor's hit
-// area a frame late), click; onto the second, click; wait until they rest.
-struct Swapper {
-    bool planned = false;
-    std::vector<std::array<int, 2>> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    int swaps = 0;
-};
-
-void SwapStep(Swapper& swapper, e2e::Pass& pass)
-{
-    MGColors* books = RunningBooks();
-    if (!books || books->Solved())
-        return;
-    if (!swapper.planned) {
-        swapper.planned = true;
-        swapper.plan = books->Pairs().SkipSwaps();
-        Probe("pairs");
-        LogLine("probe: swaps planned [" + std::to_string(swapper.plan.size()) + "]");
-    }
-    if (swapper.next >= swapper.plan.size())
-        return;
-    const int first = swapper.plan[swapper.next][0], second = swapper.plan[swapper.next][1];
-    switch (swapper.phase) {
-    case 0:
-    case 5: {
-        Node* node = books->BookNode(swapper.phase == 0 ? first : second);
-        if (!node)
-            return;
-        swapper.x = int(node->GetPosX());
-        swapper.y = int(node->GetPosY());
-        e2e::MoveDesign(swapper.x, swapper.y)(pass);
-        break;
-    }
-    case 1:
-    case 6:
-        e2e::MoveDesign(swapper.x + 1, swapper.y)(pass);
-        break;
-    case 3:
-    case 8:
-        e2e::ClickDesign(swapper.x + 1, swapper.y)(pass);
-        break;
-    case 4:
-        // The first book is selected, or it is tried again.
-        if (books->Selected() != first) {
-            LogLine("probe: book not selected [" + std::to_string(books->Selected()) + "]");
-            swapper.phase = 0;
-            return;
-        }
-        break;
-    case 9:
-        if (books->Selected() >= 0) {
-            LogLine("probe: no swap");
-            swapper.phase = 5;
-            return;
-        }
-        break;
-    case 10:
-        if (books->Swapping())
-            return;
-        swapper.phase = 0;
-        ++swapper.next;
-        ++swapper.swaps;
-        return;
-    default:
-        break;
-    }
-    ++swapper.phase;
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(BooksPuzzle, RealClicksSwapBooksUntilEveryPairIsComplete)
@@ -129,7 +58,7 @@ TEST(BooksPuzzle, RealClicksSwapBooksUntilEveryPairIsComplete)
         Probe("puzzle");
         pass.Capture("start");
     });
-    auto swapper = std::make_shared<Swapper>();
+    auto swapper = std::make_shared<e2e::BooksSolver>();
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [swapper](e2e::Pass& pass) {
             MGColors* books = RunningBooks();
@@ -143,7 +72,7 @@ TEST(BooksPuzzle, RealClicksSwapBooksUntilEveryPairIsComplete)
                 }
                 return;
             }
-            SwapStep(*swapper, pass);
+            swapper->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");
@@ -175,7 +104,7 @@ TEST(BooksPuzzle, LeavingInTheMiddleOfASwapCountsNothing)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGColors"));
-    auto swapper = std::make_shared<Swapper>();
+    auto swapper = std::make_shared<e2e::BooksSolver>();
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [swapper, left](e2e::Pass& pass) {
@@ -188,7 +117,7 @@ TEST(BooksPuzzle, LeavingInTheMiddleOfASwapCountsNothing)
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
-            SwapStep(*swapper, pass);
+            swapper->Step(pass);
         });
     game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
         Probe("puzzle");

@@ -4,6 +4,7 @@
 // while a ring turns counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-constexpr double kRadius = 100.0; // the gems' distance from their ring's middle in the demo
 
 MGCage* RunningCage()
 {
@@ -43,87 +42,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-// Where a gem of the ring is drawn that no other ring's gem covers (the
-// centre's gems lie on top of the overlaps).
-bool GemSpot(MGCage& cage, int ring, int& x, int& y)
-{
-    for (int place = 0; place < CageRings::kPlaces; ++place) {
-        if (ring != CageRings::kCentre && cage.Rings().Partner(ring, place).ring >= 0)
-            continue;
-        Node* node = cage.PieceNode(ring, place);
-        if (!node)
-            return false;
-        const double a = double(node->GetAngleZ()) * 3.14159265358979323846 / 180.0;
-        x = int(std::lround(node->GetPosX() + kRadius * std::sin(a)));
-        y = int(std::lround(node->GetPosY() - kRadius * std::cos(a)));
-        return true;
-    }
-    return false;
-}
-
-// Each turn: onto a gem of the ring (twice, the hover follows the cursor's
-// hit area a frame late), click with the button of the turn, wait until
-// the ring rests.
-struct Turner {
-    bool planned = false;
-    std::vector<CageRings::Turn> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    size_t historyBefore = 0;
-};
-
-void TurnStep(Turner& turner, e2e::Pass& pass)
-{
-    MGCage* cage = RunningCage();
-    if (!cage || cage->mStage != 2)
-        return;
-    if (!turner.planned) {
-        turner.planned = true;
-        // The mix backwards.
-        for (auto it = cage->History().rbegin(); it != cage->History().rend(); ++it)
-            turner.plan.push_back({ it->ring, -it->angle });
-        LogLine("probe: turns planned [" + std::to_string(turner.plan.size()) + "]");
-    }
-    if (turner.next >= turner.plan.size())
-        return;
-    const CageRings::Turn turn = turner.plan[turner.next];
-    switch (turner.phase) {
-    case 0:
-        if (!cage->NoRingTurning() || !GemSpot(*cage, turn.ring, turner.x, turner.y))
-            return;
-        e2e::MoveDesign(turner.x, turner.y)(pass);
-        break;
-    case 1:
-        e2e::MoveDesign(turner.x + 1, turner.y)(pass);
-        break;
-    case 3:
-        turner.historyBefore = cage->History().size();
-        if (turn.angle > 0)
-            e2e::ClickDesign(turner.x + 1, turner.y)(pass);
-        else
-            e2e::RightClickDesign(turner.x + 1, turner.y)(pass);
-        break;
-    case 4:
-        if (cage->History().size() != turner.historyBefore + 1
-            || !(cage->History().back() == turn)) {
-            LogLine("probe: no turn");
-            turner.phase = 0;
-            return;
-        }
-        break;
-    case 5:
-        if (!cage->NoRingTurning())
-            return;
-        turner.phase = 0;
-        ++turner.next;
-        return;
-    default:
-        break;
-    }
-    ++turner.phase;
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(CagePuzzle, RealClicksTurnTheRingsBackUntilEachShowsItsColour)
@@ -136,7 +54,7 @@ TEST(CagePuzzle, RealClicksTurnTheRingsBackUntilEachShowsItsColour)
         Probe("puzzle");
         pass.Capture("start");
     });
-    auto turner = std::make_shared<Turner>();
+    auto turner = std::make_shared<e2e::CageSolver>();
     auto said = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [turner, said](e2e::Pass& pass) {
@@ -149,7 +67,7 @@ TEST(CagePuzzle, RealClicksTurnTheRingsBackUntilEachShowsItsColour)
             }
             if (turner->next == 3 && turner->phase == 4)
                 pass.Capture("turning");
-            TurnStep(*turner, pass);
+            turner->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");
@@ -179,7 +97,7 @@ TEST(CagePuzzle, LeavingWhileARingTurnsCountsNothing)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCage"));
-    auto turner = std::make_shared<Turner>();
+    auto turner = std::make_shared<e2e::CageSolver>();
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [turner, left](e2e::Pass& pass) {
@@ -192,7 +110,7 @@ TEST(CagePuzzle, LeavingWhileARingTurnsCountsNothing)
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
-            TurnStep(*turner, pass);
+            turner->Step(pass);
         });
     game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
         Probe("puzzle");

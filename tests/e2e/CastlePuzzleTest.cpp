@@ -3,6 +3,7 @@
 // task runs once; leaving mid-turn counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -50,37 +51,12 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// One step: the first stone whose target is away from home gets the mouse
-// moved onto it, and two frames later a click: right when one quarter back
-// reaches home, else left.
+// The solver in every frame from `first` until `last`.
 void Solve(e2e::Game& game, int first, int last)
 {
-    auto moved = std::make_shared<bool>(false);
-    for (int f = first; f < last; f += 2)
-        game.At(e2e::GameFrame(f), [moved](e2e::Pass& pass) {
-            MGChain* castle = RunningCastle();
-            if (!castle || castle->Won())
-                return;
-            for (int i = 0; i < castle->PieceCount(); ++i) {
-                MGPuzzleItem* piece = castle->Piece(i);
-                const float target = piece->motion.targetAngle;
-                if (rotation::AtHome(target, piece->motion.homeAngle))
-                    continue;
-                Node* node = piece->GetNode();
-                const int x = int(node->GetPosX()), y = int(node->GetPosY());
-                if (!*moved) {
-                    e2e::MoveDesign(x, y)(pass);
-                    *moved = true;
-                    return;
-                }
-                *moved = false;
-                if (rotation::AtHome(rotation::Turned(target, 1), piece->motion.homeAngle))
-                    e2e::RightClickDesign(x, y)(pass);
-                else
-                    e2e::ClickDesign(x, y)(pass);
-                return;
-            }
-        });
+    auto solver = std::make_shared<e2e::CastleSolver>();
+    for (int f = first; f < last; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
 TEST(CastlePuzzle, LeftAndRightClicksTurnEveryStoneHome)

@@ -4,6 +4,7 @@
 // back starts the same way again.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -56,53 +57,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The picture a flying microbe shows now, or null.
-Node* ShownFrame(const MGCatch::Microbe& microbe)
-{
-    if (!microbe.active || microbe.frames.empty())
-        return nullptr;
-    Node* node = microbe.frames[microbe.frame % microbe.frames.size()].Get();
-    return node && node->visible ? node : nullptr;
-}
-
-// The cursor onto a good microbe whose glass still counts, then a click on
-// it a frame later (the play cursor's hit area follows a frame late).
-struct Catcher {
-    const MGCatch::Microbe* aim = nullptr;
-    int clicks = 0;
-};
-
-void CatchStep(Catcher& catcher, e2e::Pass& pass)
-{
-    MGCatch* game = RunningCatch();
-    if (!game || !game->mPressEnabled) {
-        catcher.aim = nullptr;
-        return;
-    }
-    if (catcher.aim) {
-        const MGCatch::Microbe* aim = catcher.aim;
-        catcher.aim = nullptr;
-        if (Node* node = ShownFrame(*aim); node && game->Flying(aim)) {
-            e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-            ++catcher.clicks;
-            return;
-        }
-    }
-    for (const auto& kind : game->Kinds()) {
-        if (kind->value <= 0 || !game->Flying(kind.get()))
-            continue;
-        if (game->Counts()[size_t(kind->glass - 1)].count == 0)
-            continue;
-        Node* node = ShownFrame(*kind);
-        // Far enough inside the view that it is still there next frame.
-        if (!node || node->GetPosX() > 650.0f || node->GetPosX() < 330.0f)
-            continue;
-        e2e::MoveDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-        catcher.aim = kind.get();
-        return;
-    }
-}
-
 TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
 {
     constexpr int kShown = kSceneShown + 40;
@@ -115,7 +69,7 @@ TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
     game.At(e2e::GameFrame(kShown), Report("mode"));
     for (int f = kShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static Catcher catcher;
+            static e2e::CatchSolver catcher;
             static int round = 1;
             static bool flyingSeen = false;
             MGCatch* running = RunningCatch();
@@ -139,7 +93,7 @@ TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
                 }
                 return;
             }
-            CatchStep(catcher, pass);
+            catcher.Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kEnd), Report("mode"));
@@ -185,8 +139,8 @@ TEST(CatchMinigame, LeavingMidRoundAndComingBackStartsTheSameWay)
     game.At(e2e::GameFrame(kShown), Report("start"));
     for (int f = kShown + 1; f < kShown + 200; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static Catcher catcher;
-            CatchStep(catcher, pass);
+            static e2e::CatchSolver catcher;
+            catcher.Step(pass);
         });
     game.At(e2e::GameFrame(kShown + 199), Report("start"));
     game.At(e2e::GameFrame(kShown + 200), EnterLevel("scene1"));

@@ -3,6 +3,7 @@
 // opens), and left in the middle of a roll.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,36 +46,14 @@ MGCode* RunningCode()
     return manager ? dynamic_cast<MGCode*>(manager->Running()) : nullptr;
 }
 
-// One step of a solver: when no wheel rolls, the next turn of the
-// solution, by a click on its arrow (once the arrow is back from being
-// pressed) or by a notch of the wheel over its window.
-e2e::Action SolveStep(bool byWheel)
+// A solver by the arrows or by the wheel, in every frame from `first`
+// until `last`.
+void Solve(e2e::Game& game, int first, int last, bool byWheel)
 {
-    return [byWheel](e2e::Pass& pass) {
-        MGCode* code = RunningCode();
-        if (!code || code->IsSolved() || code->Lock().AnyMoving())
-            return;
-        const auto turns = code->Lock().Solve();
-        if (turns.empty())
-            return;
-        const auto [wheel, forward] = turns.front();
-        if (byWheel) {
-            e2e::WheelDesign(WindowX(wheel), kWindowY, !forward)(pass);
-            return;
-        }
-        Node* arrow = code->ArrowNode(wheel, forward);
-        if (!arrow || !arrow->visible)
-            return;
-        // Over the arrow first, the click on the next pass.
-        static Node* over = nullptr;
-        if (over != arrow) {
-            over = arrow;
-            e2e::MoveDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
-            return;
-        }
-        over = nullptr;
-        e2e::ClickDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
-    };
+    auto solver = std::make_shared<e2e::CodeSolver>();
+    solver->byWheel = byWheel;
+    for (int f = first; f < last; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
 // The mouse goes over the point first, then clicks there on a later pass
@@ -136,8 +116,7 @@ TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
     game.At(e2e::GameFrame(kPuzzle + 34), Report("t_Code_Arrow_TL_Press"));
     game.At(e2e::GameFrame(kPuzzle + 34), Report("Code_Arrow_TL"));
     game.At(e2e::GameFrame(kPuzzle + 34), e2e::Capture("rolling"));
-    for (int f = kPuzzle + 60; f < kSolverEnd; ++f)
-        game.At(e2e::GameFrame(f), SolveStep(false));
+    Solve(game, kPuzzle + 60, kSolverEnd, false);
     game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kSolverEnd), Report("t_Tick_MGCode"));
     game.CloseAtGameFrame(kSolverEnd + 2);
@@ -182,8 +161,7 @@ TEST(CodeWheels, SolvedByTheMouseWheelFromTheDeskTheyOpenTheDrawer)
     game.At(e2e::GameFrame(kRoom), e2e::ClickDesign(290, 452)); // the drawer
     game.At(e2e::GameFrame(kPuzzle - 5), e2e::MoveDesign(WindowX(0), kWindowY));
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
-    for (int f = kPuzzle + 1; f < kSolverEnd; ++f)
-        game.At(e2e::GameFrame(f), SolveStep(true));
+    Solve(game, kPuzzle + 1, kSolverEnd, true);
     game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kSolverEnd + 1), e2e::ClickDesign(290, 452)); // the drawer, open now
     game.CloseAtGameFrame(kSolverEnd + 3);

@@ -4,6 +4,7 @@
 // cell slides puts every cell home; leaving mid-slide counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -14,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,66 +54,18 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The clicks (cells) of a shortest way to a solved board.
-std::vector<int> ShortestClicks(const CogwheelBoard& start)
-{
-    std::deque<CogwheelBoard> open { start };
-    std::map<std::string, std::pair<std::string, int>> from { { start.Key(), { "", -1 } } };
-    while (!open.empty()) {
-        CogwheelBoard board = open.front();
-        open.pop_front();
-        if (board.Solved()) {
-            std::vector<int> clicks;
-            for (std::string key = board.Key(); from[key].second >= 0; key = from[key].first)
-                clicks.insert(clicks.begin(), from[key].second);
-            return clicks;
-        }
-        for (int cell = 0; cell < board.CellCount(); ++cell) {
-            CogwheelBoard next = board;
-            if (next.Slide(cell) >= 0 && from.emplace(next.Key(), std::make_pair(board.Key(), cell)).second)
-                open.push_back(next);
-        }
-    }
-    return {};
-}
-
-// Plans the clicks once the board is mixed, then for each moves the mouse
-// onto the cell and clicks it a frame later, once nothing slides (the
-// cursor follows the mouse a frame behind).
+// The solver in every frame from `first` until `last`; once it has
+// solved the plate, that frame is captured as "solved".
 void Solve(e2e::Game& game, int first, int last)
 {
-    auto plan = std::make_shared<std::vector<int>>();
-    auto planned = std::make_shared<bool>(false);
-    auto moved = std::make_shared<bool>(false);
+    auto solver = std::make_shared<e2e::CogwheelSolver>();
+    auto captured = std::make_shared<bool>(false);
     for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [plan, planned, moved](e2e::Pass& pass) {
-            MGCogwheel* cogs = Running();
-            if (!cogs || !cogs->Mixed() || cogs->Sliding())
-                return;
-            if (!*planned) {
-                *planned = true;
-                *plan = ShortestClicks(cogs->Board());
-                LogLine("probe: clicks [" + std::to_string(plan->size()) + "]");
+        game.At(e2e::GameFrame(f), [solver, captured](e2e::Pass& pass) {
+            if (solver->Step(pass) && !*captured) {
+                *captured = true;
+                pass.Capture("solved");
             }
-            if (plan->empty()) {
-                if (*planned && !*moved && cogs->Board().Solved()) {
-                    *moved = true;
-                    pass.Capture("solved");
-                }
-                return;
-            }
-            Node* body = cogs->BodyOf(plan->front());
-            if (!body)
-                return;
-            const int x = int(body->GetPosX()), y = int(body->GetPosY());
-            if (!*moved) {
-                e2e::MoveDesign(x, y)(pass);
-                *moved = true;
-                return;
-            }
-            *moved = false;
-            plan->erase(plan->begin());
-            e2e::ClickDesign(x, y)(pass);
         });
 }
 

@@ -4,6 +4,7 @@
 // the gallery. Leaving while a ring turns counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-// A point on each ring, right of the basin's centre (512, 400).
-constexpr int kRingX[3] = { 512 + 195, 512 + 140, 512 + 85 };
-constexpr int kRingY = 400;
-
 MGFontain* RunningFountain()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -48,73 +45,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-// Each turn: onto the ring (twice, the hover follows the cursor's hit area
-// a frame late), press; then wait until the rings rest and were checked.
-struct Turner {
-    int phase = 0;
-    int ring = 0;
-    bool right = false;
-    float before = 0.0f;
-    int turns = 0;
-    int missed = 0;
-};
-
-// The next turn toward the first symbol not yet complete (the shorter
-// way round); false when there is none.
-bool PlanTurn(const MGFontain& fountain, Turner& turner)
-{
-    for (const auto& symbol : fountain.Rules().Symbols()) {
-        if (symbol.completed)
-            continue;
-        for (int ring = 0; ring < FountainRings::kRings; ++ring) {
-            const int turns = FountainRings::TurnsTo(
-                FountainRings::Reading(fountain.RingAngle(ring)), symbol.angles[size_t(ring)]);
-            if (turns != 0) {
-                turner.ring = ring;
-                turner.right = turns > 3;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void TurnStep(Turner& turner, e2e::Pass& pass)
-{
-    MGFontain* fountain = RunningFountain();
-    if (!fountain)
-        return;
-    switch (turner.phase) {
-    case 0:
-        if (!fountain->AllIdle() || fountain->CheckPending() || !PlanTurn(*fountain, turner))
-            return;
-        e2e::MoveDesign(kRingX[turner.ring], kRingY)(pass);
-        break;
-    case 1:
-        e2e::MoveDesign(kRingX[turner.ring] + 1, kRingY)(pass);
-        break;
-    case 3:
-        turner.before = fountain->RingAngle(turner.ring);
-        if (turner.right)
-            e2e::RightClickDesign(kRingX[turner.ring] + 1, kRingY)(pass);
-        else
-            e2e::ClickDesign(kRingX[turner.ring] + 1, kRingY)(pass);
-        break;
-    case 5:
-        if (fountain->RingAngle(turner.ring) == turner.before) {
-            ++turner.missed;
-            LogLine("probe: no turn");
-        } else {
-            ++turner.turns;
-        }
-        turner.phase = 0;
-        return;
-    default:
-        break;
-    }
-    ++turner.phase;
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
@@ -128,7 +58,7 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
         Probe("symbols");
         pass.Capture("start");
     });
-    auto turner = std::make_shared<Turner>();
+    auto turner = std::make_shared<e2e::FountainSolver>();
     auto said = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [turner, said](e2e::Pass& pass) {
@@ -145,7 +75,7 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
             }
             if (*said == 0 && turner->turns == 3 && turner->phase == 0)
                 pass.Capture("turned");
-            TurnStep(*turner, pass);
+            turner->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");
@@ -176,7 +106,7 @@ TEST(FountainPuzzle, LeavingWhileARingTurnsCountsNothing)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFontain"));
-    auto turner = std::make_shared<Turner>();
+    auto turner = std::make_shared<e2e::FountainSolver>();
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [turner, left](e2e::Pass& pass) {
@@ -189,7 +119,7 @@ TEST(FountainPuzzle, LeavingWhileARingTurnsCountsNothing)
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
-            TurnStep(*turner, pass);
+            turner->Step(pass);
         });
     game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
         Probe("puzzle");

@@ -5,6 +5,7 @@
 // rolls counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -62,42 +63,14 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// From the first frame on, clicks the search's cells one by one (at most
-// `count` of them; -1 all): the mouse moves onto the cell, the click
-// follows a frame later once the gear rests.
+// The solver in every frame from `first` until `last`, clicking at most
+// `count` cells (-1: all).
 void Clicks(e2e::Game& game, int first, int last, int count)
 {
-    auto plan = std::make_shared<std::vector<std::pair<int, int>>>();
-    auto planned = std::make_shared<bool>(false);
-    auto moved = std::make_shared<bool>(false);
-    auto left = std::make_shared<int>(count);
+    auto solver = std::make_shared<e2e::FullboardSolver>();
+    solver->count = count;
     for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [plan, planned, moved, left](e2e::Pass& pass) {
-            MGFullboard* floor = Running();
-            if (!floor || floor->GearMoving() || *left == 0)
-                return;
-            if (!*planned) {
-                *planned = true;
-                if (const auto clicks = floor->Board().Solve())
-                    *plan = *clicks;
-                LogLine("probe: clicks [" + std::to_string(plan->size()) + "]");
-            }
-            if (plan->empty())
-                return;
-            Node* cell = floor->CellNode(plan->front().first, plan->front().second);
-            if (!cell)
-                return;
-            const int x = int(cell->GetPosX()), y = int(cell->GetPosY());
-            if (!*moved) {
-                e2e::MoveDesign(x, y)(pass);
-                *moved = true;
-                return;
-            }
-            *moved = false;
-            --*left;
-            plan->erase(plan->begin());
-            e2e::ClickDesign(x, y)(pass);
-        });
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
 void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }

@@ -5,6 +5,7 @@
 // scatters afresh.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -12,12 +13,9 @@
 #include "minigames/MGLens.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
-#include "scene/GameBoard.h"
-#include "widgets/Inventory.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,67 +66,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// Lays the pieces home one by one: onto the piece (twice, as the cursor
-// follows a frame late), a click picks it up, right clicks turn it while
-// it waits for each turn to end, a move carries it home and a pixel more
-// lets the puzzle see it there.
-struct Solver {
-    int next = 0;
-    int last = 15;
-    int phase = 0;
-    int mouseX = 0, mouseY = 0;
-    int turns = 0;
-};
-
-void SolveStep(Solver& solver, e2e::Pass& pass)
-{
-    MGLens* game = Running();
-    if (!game || game->Stage() != 2 || solver.next > solver.last)
-        return;
-    MGPuzzleItem* piece = game->Piece(solver.next);
-    if (!piece || !piece->GetNode())
-        return;
-    Node* node = piece->GetNode();
-    switch (solver.phase) {
-    case 0:
-        if (piece->IsBusy())
-            return;
-        solver.mouseX = int(node->GetPosX());
-        solver.mouseY = int(node->GetPosY());
-        e2e::MoveDesign(solver.mouseX, solver.mouseY)(pass);
-        break;
-    case 1:
-        e2e::MoveDesign(++solver.mouseX, solver.mouseY)(pass);
-        break;
-    case 2: {
-        e2e::ClickDesign(solver.mouseX, solver.mouseY)(pass);
-        const float off = PuzzleItemMotion::NormalizeAngle(piece->motion.targetAngle - piece->motion.homeAngle);
-        solver.turns = (4 - int(std::lround(off / 90.0f)) % 4) % 4;
-        break;
-    }
-    case 3:
-        if (piece->IsRotating())
-            return;
-        if (solver.turns > 0) {
-            --solver.turns;
-            e2e::RightClickDesign(solver.mouseX, solver.mouseY)(pass);
-            return;
-        }
-        solver.mouseX += int(piece->motion.homeX - node->GetPosX());
-        solver.mouseY += int(piece->motion.homeY - node->GetPosY());
-        e2e::MoveDesign(solver.mouseX, solver.mouseY)(pass);
-        break;
-    case 4:
-        e2e::MoveDesign(++solver.mouseX, solver.mouseY)(pass);
-        break;
-    default:
-        ++solver.next;
-        solver.phase = 0;
-        return;
-    }
-    ++solver.phase;
-}
-
 void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
@@ -141,12 +78,11 @@ TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
     game.At(e2e::GameFrame(kGallery - 2), e2e::MoveDesign(kDoorX, kDoorY));
     game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
-    // The scatter leaves a piece under the hint and guide buttons in the
-    // bottom-left corner; the interface is put away so the clicks reach it.
-    game.At(e2e::GameFrame(kPuzzle), [](e2e::Pass&) { GameBoard::Instance()->inventory->HideNow(); });
     game.At(e2e::GameFrame(kPuzzle + 60), Report("pieces"));
     game.At(e2e::GameFrame(kPuzzle + 60), e2e::Capture("scattered"));
-    auto solver = std::make_shared<Solver>();
+    // (The solver puts the hint and guide buttons away: the scatter can
+    // leave a piece under them.)
+    auto solver = std::make_shared<e2e::LensSolver>();
     for (int f = kPuzzle + 61; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             MGLens* lensGame = Running();
@@ -158,7 +94,7 @@ TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
                 }
                 return;
             }
-            SolveStep(*solver, pass);
+            solver->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd + 200), Report("puzzle"));
     game.At(e2e::GameFrame(kEnd + 200), Report("MGLens_Completed"));
@@ -186,12 +122,13 @@ TEST(LensPuzzle, LeavingWithAPieceInHandCountsNothingAndTheNextEntryScattersAfre
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 3); });
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLens"));
-    auto solver = std::make_shared<Solver>();
+    auto solver = std::make_shared<e2e::LensSolver>();
     solver->last = 0;
+    solver->hideInterface = false;
     for (int f = kStart; f < kStart + 40; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             if (solver->phase < 3)
-                SolveStep(*solver, pass);
+                solver->Step(pass);
         });
     game.At(e2e::GameFrame(kStart + 40), Report("pieces"));
     game.At(e2e::GameFrame(kStart + 40), EnterLevel("scene1"));

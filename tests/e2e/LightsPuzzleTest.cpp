@@ -4,6 +4,7 @@
 // nothing counted.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -52,46 +53,12 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// Plans the presses that light every lamp at the first step, then for each
-// planned button moves the mouse onto it and clicks it two frames later
-// (the cursor follows the mouse a frame behind).
+// The solver in every frame from `first` until `last`.
 void SolveFrom(e2e::Game& game, int first, int last)
 {
-    auto plan = std::make_shared<std::vector<std::pair<int, int>>>();
-    auto planned = std::make_shared<bool>(false);
-    auto moved = std::make_shared<bool>(false);
-    for (int f = first; f < last; f += 2)
-        game.At(e2e::GameFrame(f), [plan, planned, moved](e2e::Pass& pass) {
-            MGLightall* lights = RunningLights();
-            if (!lights || lights->Won())
-                return;
-            if (!*planned) {
-                *planned = true;
-                const auto presses = lights->Board().Solve();
-                if (!presses) {
-                    LogLine("probe: no solution");
-                    return;
-                }
-                for (size_t i = 0; i < presses->size(); ++i)
-                    if ((*presses)[i])
-                        plan->emplace_back(int(i) / lights->Board().Columns(), int(i) % lights->Board().Columns());
-            }
-            if (plan->empty())
-                return;
-            const auto [row, col] = plan->front();
-            Node* button = lights->ButtonAt(row, col);
-            if (!button)
-                return;
-            const int x = int(button->GetPosX()), y = int(button->GetPosY());
-            if (!*moved) {
-                e2e::MoveDesign(x, y)(pass);
-                *moved = true;
-                return;
-            }
-            *moved = false;
-            plan->erase(plan->begin());
-            e2e::ClickDesign(x, y)(pass);
-        });
+    auto solver = std::make_shared<e2e::LightsSolver>();
+    for (int f = first; f < last; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
 using e2e::ExpectNoWarnings;

@@ -4,6 +4,7 @@
 // change in the middle of play leaves nothing behind.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,26 +40,11 @@ e2e::Action SeedPuzzles()
     };
 }
 
-MGTag* RunningTag()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGTag*>(manager->Running()) : nullptr;
-}
-
-// One step of the solver: when the running fifteen puzzle waits for a
-// click, a real click on the tile its solution moves next.
+// The fifteen puzzle's solver as an action of one frame.
 e2e::Action SolveTagStep()
 {
-    return [](e2e::Pass& pass) {
-        MGTag* tag = RunningTag();
-        if (!tag || tag->IsSolved() || tag->AnyTileMoving())
-            return;
-        std::vector<int> clicks = tag->SolutionClicks();
-        if (clicks.empty())
-            return;
-        if (Node* node = tag->TileNode(clicks.front()))
-            e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-    };
+    auto solver = std::make_shared<e2e::TagSolver>();
+    return [solver](e2e::Pass& pass) { solver->Step(pass); };
 }
 
 e2e::Action Report(const std::string& what)

@@ -6,9 +6,7 @@
 // the cross.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
-
-#include "scene/GameBoard.h"
-#include "widgets/Inventory.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -65,63 +63,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// A point on the figure's first cell (an opaque pixel of its picture).
-std::pair<int, int> GrabPoint(const MGPentamino::Figure& figure)
-{
-    Node* item = figure.Item();
-    const auto& cell = PentaBoard::ShapeOf(figure.number)[0];
-    return { int(item->GetPosX()) + cell.x * PentaBoard::kCell + 22,
-        int(item->GetPosY()) + cell.y * PentaBoard::kCell + 22 };
-}
-
-// One figure per five frames, each dragged from where it lies to its place
-// of the map's solution: onto it, press, a pixel across (the drag begins),
-// along (making up for the lift of 4 pixels), release. `count` figures.
-struct Dragger {
-    int next = 1;
-    int last = 12;
-    int phase = 0;
-    int grabX = 0, grabY = 0, toX = 0, toY = 0;
-    bool release = true;
-};
-
-void DragStep(Dragger& dragger, e2e::Pass& pass)
-{
-    MGPentamino* game = Running();
-    if (!game || dragger.next > dragger.last)
-        return;
-    const MGPentamino::Figure* figure = game->FigureAt(dragger.next);
-    if (!figure || !figure->Item())
-        return;
-    switch (dragger.phase) {
-    case 0: {
-        const auto [x, y] = GrabPoint(*figure);
-        dragger.grabX = x;
-        dragger.grabY = y;
-        dragger.toX = x + 1 + figure->rightX - int(figure->Item()->GetPosX()) + 4;
-        dragger.toY = y + figure->rightY - int(figure->Item()->GetPosY()) + 4;
-        e2e::MoveDesign(x, y)(pass);
-        break;
-    }
-    case 1:
-        e2e::PressDesign(dragger.grabX, dragger.grabY)(pass);
-        break;
-    case 2:
-        e2e::MoveDesign(dragger.grabX + 1, dragger.grabY)(pass);
-        break;
-    case 3:
-        e2e::MoveDesign(dragger.toX, dragger.toY)(pass);
-        break;
-    default:
-        if (dragger.release)
-            e2e::ReleaseDesign(dragger.toX, dragger.toY)(pass);
-        ++dragger.next;
-        dragger.phase = 0;
-        return;
-    }
-    ++dragger.phase;
-}
-
 void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
 
 TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
@@ -137,17 +78,16 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("board"));
     game.At(e2e::GameFrame(kPuzzle), Report("figure 8"));
     game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
-    // Figures lie under the hint and guide buttons in the bottom-left
-    // corner; the interface is put away so the drags reach them.
-    game.At(e2e::GameFrame(kPuzzle + 1), [](e2e::Pass&) { GameBoard::Instance()->inventory->HideNow(); });
     // A click on the long bar (press and release, no drag) leaves it lying.
     game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(10 + 22, 40 + 100));
     game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(10 + 22, 40 + 100));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
-    auto dragger = std::make_shared<Dragger>();
+    // (The solver puts the hint and guide buttons away: figures lie under
+    // them.)
+    auto dragger = std::make_shared<e2e::PentaminoSolver>();
     for (int f = kDrags; f < kDone; ++f)
-        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { DragStep(*dragger, pass); });
+        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
     // Eleven placed: the last figure is held on its way.
     game.At(e2e::GameFrame(kDrags + 11 * 5 + 3), Report("board"));
     game.At(e2e::GameFrame(kDone), Report("board"));
@@ -200,11 +140,11 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPentamino"));
     // Two figures placed, the third pressed and dragged half way.
-    auto dragger = std::make_shared<Dragger>();
+    auto dragger = std::make_shared<e2e::PentaminoSolver>();
     dragger->last = 3;
-    dragger->release = true;
+    dragger->hideInterface = false;
     for (int f = kStart; f < kStart + 14; ++f)
-        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { DragStep(*dragger, pass); });
+        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
     game.At(e2e::GameFrame(kStart + 14), Report("board"));
     game.At(e2e::GameFrame(kStart + 14), EnterLevel("scene1"));
     game.At(e2e::GameFrame(kStart + 18), [](e2e::Pass& pass) { e2e::ReleaseDesign(600, 600)(pass); });

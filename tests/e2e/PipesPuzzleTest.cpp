@@ -4,6 +4,7 @@
 // completion task runs once.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,38 +55,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// One step of the solver: while no piece turns, a real click on the first
-// piece whose openings differ from its solved ones; a right click when a
-// quarter back reaches them.
-e2e::Action SolvePipesStep()
-{
-    return [](e2e::Pass& pass) {
-        MGTubes* pipes = RunningPipes();
-        if (!pipes || !pipes->mPressEnabled || pipes->Board().Turning() || pipes->SolvedTimeSet())
-            return;
-        const TubesBoard& board = pipes->Board();
-        for (int col = 0; col < TubesBoard::kCols; ++col)
-            for (int row = 0; row < TubesBoard::kRows; ++row) {
-                const TubesBoard::Piece& piece = board.At(col, row);
-                if (!TubesBoard::Turnable(piece.kind))
-                    continue;
-                const unsigned open = TubesBoard::Openings(piece.kind);
-                if (TubesBoard::Rotated(open, piece.angle) == TubesBoard::Rotated(open, piece.authored))
-                    continue;
-                Node* node = pipes->CellNode(col, row);
-                if (!node)
-                    continue;
-                const int quarters = ((piece.authored - piece.angle) / 90 % 4 + 4) % 4;
-                const int x = int(node->GetPosX()), y = int(node->GetPosY());
-                if (quarters == 3)
-                    e2e::RightClickDesign(x, y)(pass);
-                else
-                    e2e::ClickDesign(x, y)(pass);
-                return;
-            }
-    };
-}
-
 TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
 {
     constexpr int kPuzzleShown = kSceneShown + 40;
@@ -98,8 +68,9 @@ TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("mixed"));
     // A click on the empty frame changes nothing.
     game.At(e2e::GameFrame(kPuzzleShown + 1), e2e::ClickDesign(60, 60));
+    auto solver = std::make_shared<e2e::PipesSolver>();
     for (int f = kPuzzleShown + 2; f < kSolverEnd; ++f)
-        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             MGTubes* pipes = RunningPipes();
             static bool reported = false;
             if (pipes && pipes->SolvedTimeSet() && !reported) {
@@ -110,7 +81,7 @@ TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
                 pass.Capture("solved");
                 return;
             }
-            SolvePipesStep()(pass);
+            solver->Step(pass);
         });
     game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kSolverEnd), Report("MGPipesdoor_Completed"));

@@ -2,6 +2,7 @@
 // room leads to it, a door of it leads to its puzzle, and the completed
 // puzzle leads back to the gallery, where its door is ticked from then on.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,18 +63,11 @@ e2e::Action ReportVisible(const std::string& node)
     };
 }
 
+// The fifteen puzzle's solver as an action of one frame.
 e2e::Action SolveTagStep()
 {
-    return [](e2e::Pass& pass) {
-        MiniGameManager* manager = MiniGameManager::Peek();
-        auto* tag = manager ? dynamic_cast<MGTag*>(manager->Running()) : nullptr;
-        if (!tag || tag->IsSolved() || tag->AnyTileMoving())
-            return;
-        std::vector<int> clicks = tag->SolutionClicks();
-        if (!clicks.empty())
-            if (Node* node = tag->TileNode(clicks.front()))
-                e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-    };
+    auto solver = std::make_shared<e2e::TagSolver>();
+    return [solver](e2e::Pass& pass) { solver->Step(pass); };
 }
 
 TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)

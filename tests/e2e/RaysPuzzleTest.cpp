@@ -4,6 +4,7 @@
 // shows the solution of the pieces on the board, fully opaque.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -81,59 +82,6 @@ std::pair<int, int> PiecesAlpha(MGRaysropes& rays)
     return { low, high };
 }
 
-// Drags one lens at a time onto its solved place: the cursor onto it, a
-// press, a first move that starts the drag, a move by the whole way, a release there.
-struct DragSolver {
-    int phase = 0;
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
-    int drags = 0;
-};
-
-void SolveStep(DragSolver& solver, e2e::Pass& pass)
-{
-    MGRaysropes* rays = RunningRays();
-    if (!rays || !rays->mDragEnabled || rays->RoundChangeRunning())
-        return;
-    switch (solver.phase) {
-    case 0: {
-        for (int lens = 0; lens < int(rays->Round().movable.size()); ++lens) {
-            Node* node = rays->LensNode(lens);
-            const LensPoint to = rays->SolutionOf(lens);
-            // Within a few pixels lights the same (the lens radius is 20).
-            if (!node || (std::abs(node->GetPosX() - float(to.x)) < 6.0f && std::abs(node->GetPosY() - float(to.y)) < 6.0f))
-                continue;
-            solver.fromX = int(node->GetPosX());
-            solver.fromY = int(node->GetPosY());
-            solver.toX = to.x;
-            solver.toY = to.y;
-            e2e::MoveDesign(solver.fromX, solver.fromY)(pass);
-            solver.phase = 1;
-            return;
-        }
-        return;
-    }
-    case 1:
-        // The press comes a frame after the cursor arrived: the play
-        // cursor's hit area follows the mouse a frame late.
-        e2e::PressDesign(solver.fromX, solver.fromY)(pass);
-        solver.phase = 2;
-        return;
-    case 2:
-        e2e::MoveDesign(solver.fromX + 3, solver.fromY)(pass);
-        solver.phase = 3;
-        return;
-    case 3:
-        e2e::MoveDesign(solver.toX + 3, solver.toY)(pass);
-        solver.phase = 4;
-        return;
-    default:
-        e2e::ReleaseDesign(solver.toX + 3, solver.toY)(pass);
-        ++solver.drags;
-        solver.phase = 0;
-        return;
-    }
-}
-
 // The skip button (the hint window's) and the skip dialog's yes.
 constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
 constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
@@ -165,7 +113,7 @@ TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("scattered"));
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static DragSolver solver;
+            static e2e::RaysSolver solver;
             static int fadeFrames = 0;
             static size_t lastRound = 0;
             MGRaysropes* rays = RunningRays();
@@ -195,7 +143,7 @@ TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
                 }
                 return;
             }
-            SolveStep(solver, pass);
+            solver.Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), Report("puzzle"));
     game.At(e2e::GameFrame(kEnd), Report("MGRaysropes_Completed"));
@@ -240,7 +188,7 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
     game.At(e2e::GameFrame(kSceneShown), EnterRays());
     for (int f = kSolverStart; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static DragSolver solver;
+            static e2e::RaysSolver solver;
             // 0 solving, 1 the skip button clicked, 2 the dialog asks,
             // 3 yes clicked, then frames since the dialog closed.
             static int stage = 0;
@@ -253,7 +201,7 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
             switch (stage) {
             case 0:
                 if (!rays->RoundChangeRunning()) {
-                    SolveStep(solver, pass);
+                    solver.Step(pass);
                     return;
                 }
                 // The last lens lit the round while its button was still
@@ -344,7 +292,7 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
             static int stage = 0;
             static int x = 0, y = 0;
             static int wait = 0;
-            static DragSolver solver;
+            static e2e::RaysSolver solver;
             static int fadeFrames = 0;
             MGRaysropes* rays = RunningRays();
             switch (stage) {
@@ -389,7 +337,7 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
                 }
                 if (wait > 80 && rays) {
                     if (!rays->RoundChangeRunning()) {
-                        SolveStep(solver, pass);
+                        solver.Step(pass);
                     } else if (++fadeFrames == 10) {
                         LogLine("probe: leaving in the fade");
                         LoadLevelNow("scene1");

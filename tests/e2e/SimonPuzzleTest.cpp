@@ -4,6 +4,7 @@
 // the gallery. Leaving during the playback counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -21,9 +22,6 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-// The demo's grid: 3 x 3 stones of 130 pixels from (317, 160).
-constexpr int kColumns = 3, kCell = 130, kLeft = 512 - 3 * kCell / 2, kTop = 160;
-
 MGSimon* RunningSimon()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -46,69 +44,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-int StoneX(int place) { return kLeft + (place % kColumns) * kCell + kCell / 2; }
-int StoneY(int place) { return kTop + (place / kColumns) * kCell + kCell / 2; }
-
-// In the player's turn: onto the next stone, click two frames later, wait
-// until the press has run out. Once, the first click of the first turn
-// goes to a wrong stone.
-struct Player {
-    int phase = 0;
-    int place = 0;
-    int position = 0;
-    size_t round = 0;
-    bool wrongDone = false;
-    int clicks = 0;
-};
-
-void PlayStep(Player& player, e2e::Pass& pass)
-{
-    MGSimon* simon = RunningSimon();
-    if (!simon || simon->Solved())
-        return;
-    switch (player.phase) {
-    case 0: {
-        if (simon->mStage != 2)
-            return;
-        const std::vector<int>& sequence = simon->Sequence();
-        player.position = simon->SequencePosition();
-        player.round = size_t(simon->CurrentRound());
-        if (player.position >= int(sequence.size()))
-            return;
-        player.place = sequence[size_t(player.position)];
-        if (!player.wrongDone) {
-            player.wrongDone = true;
-            // A stone of the round that is not the next one.
-            for (int other : simon->Sequence())
-                if (other != player.place) {
-                    player.place = other;
-                    break;
-                }
-            Probe("round");
-            LogLine("probe: a wrong stone");
-        }
-        e2e::MoveDesign(StoneX(player.place), StoneY(player.place))(pass);
-        player.phase = 1;
-        return;
-    }
-    case 1:
-        player.phase = 2;
-        return;
-    case 2:
-        e2e::ClickDesign(StoneX(player.place), StoneY(player.place))(pass);
-        ++player.clicks;
-        player.phase = 3;
-        return;
-    default:
-        // The press ran out (the position moved on, the round changed or
-        // the round replays).
-        if (simon->mStage != 2 || simon->SequencePosition() != player.position
-            || size_t(simon->CurrentRound()) != player.round)
-            player.phase = 0;
-        return;
-    }
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
@@ -122,7 +57,8 @@ TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
         Probe("round");
         pass.Capture("flash");
     });
-    auto player = std::make_shared<Player>();
+    auto player = std::make_shared<e2e::SimonSolver>();
+    player->oneWrong = true;
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [player](e2e::Pass& pass) {
             MGSimon* simon = RunningSimon();
@@ -143,7 +79,7 @@ TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
                 }
                 return;
             }
-            PlayStep(*player, pass);
+            player->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");

@@ -4,6 +4,7 @@
 // counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -46,78 +47,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-// Each swap: onto the first tile (twice, the hover follows the cursor's hit
-// area a frame late), click; onto the second, click; wait until they rest.
-struct Swapper {
-    bool planned = false;
-    std::vector<std::array<int, 2>> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    int swaps = 0;
-};
-
-void SwapStep(Swapper& swapper, e2e::Pass& pass)
-{
-    MGSumSquare* square = RunningSquare();
-    if (!square || square->mStage != 2)
-        return;
-    if (!swapper.planned) {
-        swapper.planned = true;
-        swapper.plan = square->Board().HomeSwaps();
-        Probe("sums");
-        LogLine("probe: swaps planned [" + std::to_string(swapper.plan.size()) + "]");
-    }
-    if (swapper.next >= swapper.plan.size())
-        return;
-    const int first = swapper.plan[swapper.next][0], second = swapper.plan[swapper.next][1];
-    switch (swapper.phase) {
-    case 0:
-    case 5: {
-        Node* node = square->TileNode(swapper.phase == 0 ? first : second);
-        if (!node)
-            return;
-        swapper.x = int(node->GetPosX());
-        swapper.y = int(node->GetPosY());
-        e2e::MoveDesign(swapper.x, swapper.y)(pass);
-        break;
-    }
-    case 1:
-    case 6:
-        e2e::MoveDesign(swapper.x + 1, swapper.y)(pass);
-        break;
-    case 3:
-    case 8:
-        e2e::ClickDesign(swapper.x + 1, swapper.y)(pass);
-        break;
-    case 4:
-        // The first tile is selected, or it is tried again.
-        if (square->Selected() != first) {
-            LogLine("probe: tile not selected [" + std::to_string(square->Selected()) + "]");
-            swapper.phase = 0;
-            return;
-        }
-        break;
-    case 9:
-        if (square->Selected() >= 0) {
-            LogLine("probe: no swap");
-            swapper.phase = 5;
-            return;
-        }
-        break;
-    case 10:
-        if (square->Moving() && !square->Solved())
-            return;
-        swapper.phase = 0;
-        ++swapper.next;
-        ++swapper.swaps;
-        return;
-    default:
-        break;
-    }
-    ++swapper.phase;
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
@@ -130,7 +59,7 @@ TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
         Probe("puzzle");
         pass.Capture("start");
     });
-    auto swapper = std::make_shared<Swapper>();
+    auto swapper = std::make_shared<e2e::SumSquareSolver>();
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [swapper](e2e::Pass& pass) {
             MGSumSquare* square = RunningSquare();
@@ -144,7 +73,7 @@ TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
                 }
                 return;
             }
-            SwapStep(*swapper, pass);
+            swapper->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");
@@ -176,7 +105,7 @@ TEST(SumSquarePuzzle, LeavingWhileTilesGlideCountsNothing)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSumSquare"));
-    auto swapper = std::make_shared<Swapper>();
+    auto swapper = std::make_shared<e2e::SumSquareSolver>();
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [swapper, left](e2e::Pass& pass) {
@@ -189,7 +118,7 @@ TEST(SumSquarePuzzle, LeavingWhileTilesGlideCountsNothing)
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
-            SwapStep(*swapper, pass);
+            swapper->Step(pass);
         });
     game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
         Probe("puzzle");

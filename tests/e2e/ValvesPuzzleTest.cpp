@@ -5,6 +5,7 @@
 // starts afresh when entered again.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-constexpr int kValveY = 560;
-int ValveX(int valve) { return 512 + (valve - 2) * 200; }
-
 MGValves* RunningValves()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -50,46 +48,6 @@ void Probe(const std::string& what)
     LogLine("probe: " + what + " [" + text + "]");
 }
 
-// Steps run one after another: a click on a valve (1-3) moves the mouse
-// there and clicks two frames later; 0 waits for the lever to blow and come
-// back up with the needle at rest.
-struct Clicker {
-    std::vector<int> steps;
-    size_t next = 0;
-    int phase = 0;
-};
-
-void ClickStep(Clicker& clicker, e2e::Pass& pass)
-{
-    MGValves* game = RunningValves();
-    if (!game || clicker.next >= clicker.steps.size())
-        return;
-    const int step = clicker.steps[clicker.next];
-    const bool resting = game->NeedleAngle() == game->NeedleTarget();
-    if (step == 0) {
-        if (clicker.phase == 0 && game->LeverPulled()) {
-            clicker.phase = 1;
-            Probe("valves");
-            pass.Capture("blown");
-        } else if (clicker.phase == 1 && !game->LeverPulled() && resting) {
-            clicker.phase = 0;
-            ++clicker.next;
-            Probe("valves");
-        }
-        return;
-    }
-    if (clicker.phase == 0) {
-        e2e::MoveDesign(ValveX(step), kValveY)(pass);
-        clicker.phase = 1;
-    } else if (clicker.phase == 1) {
-        clicker.phase = 2;
-    } else {
-        e2e::ClickDesign(ValveX(step), kValveY)(pass);
-        clicker.phase = 0;
-        ++clicker.next;
-    }
-}
-
 using e2e::ExpectNoWarnings;
 
 TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
@@ -103,11 +61,12 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
         Probe("valves");
         pass.Capture("start");
     });
-    // 24 + 21 + 2 = 47: steam and the blow-off; then 21 + 0 + 19 = 40.
-    auto clicker = std::make_shared<Clicker>();
-    clicker->steps = { 2, 2, 2, 1, 1, 1, 0, 1, 1, 1, 3, 3, 3 };
+    // The solver's steps: 24 + 21 + 2 = 47, steam and the blow-off; then
+    // 21 + 0 + 19 = 40.
+    auto clicker = std::make_shared<e2e::ValvesSolver>();
+    auto blow = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [clicker](e2e::Pass& pass) {
+        game.At(e2e::GameFrame(f), [clicker, blow](e2e::Pass& pass) {
             MGValves* valves = RunningValves();
             if (valves && valves->SteamOn()) {
                 static bool said = false;
@@ -116,6 +75,16 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
                     Probe("valves");
                     LogLine("probe: steam");
                 }
+            }
+            // The lever blows, and comes back up with the needle at rest.
+            if (valves && *blow == 0 && valves->LeverPulled()) {
+                *blow = 1;
+                Probe("valves");
+                pass.Capture("blown");
+            } else if (valves && *blow == 1 && !valves->LeverPulled()
+                && valves->NeedleAngle() == valves->NeedleTarget()) {
+                *blow = 2;
+                Probe("valves");
             }
             if (valves && valves->Solved()) {
                 static bool said = false;
@@ -127,7 +96,7 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
                 }
                 return;
             }
-            ClickStep(*clicker, pass);
+            clicker->Step(pass);
         });
     game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
         Probe("puzzle");
@@ -159,7 +128,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
     e2e::Game game;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGValves"));
-    auto clicker = std::make_shared<Clicker>();
+    auto clicker = std::make_shared<e2e::ValvesSolver>();
     clicker->steps = { 2, 2, 2, 1, 1, 1, 0 };
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 400; ++f)
@@ -173,7 +142,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
-            ClickStep(*clicker, pass);
+            clicker->Step(pass);
         });
     game.At(e2e::GameFrame(kPuzzleShown + 420), [](e2e::Pass&) {
         Probe("puzzle");
