@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,14 +106,17 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    const std::string shutClick
-        = shut >= 0 ? std::string("Game: Click item: Door_") + MiniGameTable()[size_t(shut)].name : "gallery: entered";
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: GalleryDoor",
-                                      "Load Level Map PuzzleGallery", "gallery: entered", "probe: t_Tick_MGTag [hidden]",
-                                      shutClick, "Game: Click item: Door_MGTag", "Load Level Map MGTag",
-                                      "The chest's lock is open.", "Load Level Map PuzzleGallery",
-                                      "probe: t_Tick_MGTag [shown]", "Load Level Map scene2", "Load Level Map PuzzleGallery",
-                                      "probe: t_Tick_MGTag [shown]" }))
+    // (A shut door, while some puzzle is not played yet, says so when
+    // clicked and leads nowhere.)
+    std::vector<std::string> expected = { "Load Level Map scene2", "Game: Click item: GalleryDoor",
+        "Load Level Map PuzzleGallery", "gallery: entered", "probe: t_Tick_MGTag [hidden]" };
+    if (shut >= 0)
+        expected.push_back(std::string("Game: Click item: Door_") + MiniGameTable()[size_t(shut)].name);
+    for (const char* line : { "Game: Click item: Door_MGTag", "Load Level Map MGTag", "The chest's lock is open.",
+             "Load Level Map PuzzleGallery", "probe: t_Tick_MGTag [shown]", "Load Level Map scene2",
+             "Load Level Map PuzzleGallery", "probe: t_Tick_MGTag [shown]" })
+        expected.push_back(line);
+    EXPECT_TRUE(e2e::InOrder(log, expected))
         << run.Describe();
     for (const std::string& line : log)
         if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
