@@ -23,15 +23,16 @@ export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
-# The map preloader's threaded tests under ThreadSanitizer, in a tree of
+# The threaded tests (map preloader, file-copy worker) under ThreadSanitizer, in a tree of
 # their own (TV_SKIP_TSAN=1 skips them when time is short).
 if [ "${TV_SKIP_TSAN:-0}" != 1 ]; then
   tsan=build/tsan
   cmake -S . -B "$tsan" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTV_TSAN=ON
-  cmake --build "$tsan" --target tests_tsan_preloader
+  cmake --build "$tsan" --target tests_tsan_preloader tests_tsan_filecopy
   TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_preloader"
+  TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_filecopy"
 fi
 
 tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}"

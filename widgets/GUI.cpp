@@ -10,6 +10,7 @@
 #include "engine/Surface.h"
 #include "engine/window/Window.h"
 #include "menus/Score.h"
+#include "menus/WidgetFileCopy.h"
 #include "scene/GameBoard.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetDialogBox.h"
@@ -95,6 +96,9 @@ void GUI::OnUpdate()
         exitAsked = false;
         PutExitQuestion();
     }
+    // A copy of the extras ends while its window is long closed.
+    if (WidgetFileCopy* copy = WidgetFileCopy::Find())
+        copy->CheckFinished();
     if (tooltipShown)
         return;
     WidgetManager* windows = WidgetManager::Peek();

@@ -2,6 +2,7 @@
 
 #include "menus/Document.h"
 #include "menus/WidgetDocumentViewer.h"
+#include "menus/WidgetFileCopy.h"
 #include "menus/WidgetListMenu.h"
 #include "menus/WidgetCredits.h"
 #include "menus/WidgetDifficulties.h"
@@ -107,6 +108,8 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
         return std::make_unique<WidgetHelp>();
     if (name == "WindowScoreTotal")
         return std::make_unique<WidgetScoreTotal>();
+    if (name == "WindowFileCopy")
+        return std::make_unique<WidgetFileCopy>();
     if (name == "WindowRateIt")
         return std::make_unique<WidgetRateIt>();
     if (name == "WindowPublishAchievement")
