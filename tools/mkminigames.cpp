@@ -17,6 +17,7 @@
 // Usage: mkminigames <resources folder>
 
 #include "minigames/MiniGameManager.h"
+#include "tools/minigames/Balance.h"
 #include "tools/minigames/Blocks.h"
 #include "tools/minigames/Cage.h"
 #include "tools/minigames/Castle.h"
@@ -75,6 +76,7 @@ const std::map<std::string, Writer>& Writers()
         { "MGColors", &WriteColors },
         { "MGCage", &WriteCage },
         { "MGFontain", &WriteFontain },
+        { "MGLogic", &WriteBalance },
     };
     return writers;
 }
@@ -167,7 +169,8 @@ std::string PuzzleLevelEntry(const PuzzleLevel& level)
     const std::string& name = level.name;
     const std::string back = level.homeLevel.empty() ? kGallery : level.homeLevel;
     std::string entry = "  <Level id=\"" + name + "\" nodeMapFile=\"resources/maps/" + name
-        + ".xml\" GameModeT=\"mini\" levelBackID=\"" + back + "\">\n    <Tasks ID=\"" + name + "_Complete\">\n"
+        + ".xml\"" + (level.itemFile.empty() ? std::string() : " itemFile=\"" + level.itemFile + "\"")
+        + " GameModeT=\"mini\" levelBackID=\"" + back + "\">\n    <Tasks ID=\"" + name + "_Complete\">\n"
         + level.completeTasks + "      <task taskID=\"tasksSwitch\" destID=\"" + kGallery + "\" text=\"tick_" + name
         + "\" val=\"1\"/>\n" + "      <task taskID=\"runLevelTasks\" destID=\"" + name + "\" text=\"toGallery\"/>\n";
     if (!level.homeLevel.empty())

@@ -60,6 +60,8 @@ struct PuzzleLevel {
     // Task lines (each a full element, indented by 6) run first when the
     // puzzle is completed: what solving it opens in the quest.
     std::string completeTasks;
+    // The level's item file ("" none), for puzzles that run item tasks.
+    std::string itemFile;
 };
 
 // The tasks an item runs to enter the puzzle from its quest level (or from

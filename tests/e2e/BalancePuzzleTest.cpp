@@ -1,0 +1,257 @@
+// The coin balance in the running demo: real clicks carry a dotted coin
+// onto a pan, then the signed coins of the three weighings onto their pans
+// (the first signed coin pushes the dotted one off); each weighing's tasks
+// run once, the completion task runs once and leads back to the gallery.
+// Leaving with a coin in hand counts nothing, and the puzzle starts afresh.
+#include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
+
+#include "app/SystemDebug.h"
+#include "menus/Score.h"
+#include "minigames/MGBalance.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/LMap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+namespace {
+
+MGBalance* RunningBalance()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<MGBalance*>(manager->Running()) : nullptr;
+}
+
+Node* LevelNode(const std::string& name)
+{
+    QUItemManager* quest = QUItemManager::Peek();
+    return quest && quest->gameMap ? quest->gameMap->GetNode(name) : nullptr;
+}
+
+// One coin carried onto a pan: onto the coin (twice: the hover follows the
+// cursor's hit area a frame late), a press; onto the pan (twice: the probe
+// follows in the frame step), a press.
+struct BalanceSolver {
+    // The coins in order with their pans; a dotted coin first, pushed off
+    // by the first signed coin.
+    std::vector<std::pair<std::string, int>> moves;
+    size_t next = 0;
+    int phase = 0;
+    int x = 0;
+    int y = 0;
+    int missed = 0;
+
+    BalanceSolver()
+    {
+        moves.emplace_back(BalanceWeighings::FakeCoinName(0), BalanceWeighings::kLeft);
+        for (int coin = 0; coin < BalanceWeighings::kStageCoins; ++coin)
+            moves.emplace_back(BalanceWeighings::StageCoinName(coin), BalanceWeighings::SideOf(coin));
+    }
+
+    // Until `moves` are done (or `stopAfter` of them, holding the last coin
+    // when `stopHolding`).
+    void Step(Pass& pass, size_t stopAfter = size_t(-1), bool stopHolding = false)
+    {
+        MGBalance* balance = RunningBalance();
+        if (!balance || !balance->Playable() || next >= moves.size() || next >= stopAfter)
+            return;
+        const auto& [name, side] = moves[next];
+        switch (phase) {
+        case 0:
+        case 1:
+            if (Node* coin = LevelNode(name)) {
+                x = int(coin->GetPosX()) + phase;
+                y = int(coin->GetPosY());
+                MoveDesign(x, y)(pass);
+            }
+            break;
+        case 3:
+            ClickDesign(x, y)(pass);
+            break;
+        case 5:
+            if (!balance->Holding()) {
+                ++missed;
+                LogLine("probe: no coin taken");
+                phase = 0;
+                return;
+            }
+            if (stopHolding && next + 1 == stopAfter) {
+                LogLine("probe: holding " + name);
+                ++next;
+                return;
+            }
+            [[fallthrough]];
+        case 6:
+            if (Node* pan = LevelNode(side == BalanceWeighings::kLeft ? "t_CollisionL" : "t_CollisionR")) {
+                x = int(pan->GetPosX()) + phase - 5;
+                y = int(pan->GetPosY());
+                MoveDesign(x, y)(pass);
+            }
+            break;
+        case 8:
+            ClickDesign(x, y)(pass);
+            break;
+        case 10:
+            if (balance->Holding()) {
+                ++missed;
+                LogLine("probe: coin not put down");
+                phase = 5;
+                return;
+            }
+            LogLine("probe: " + name + " on pan " + std::to_string(side) + ", placed "
+                + std::to_string(balance->Rules().Placed()));
+            ++next;
+            phase = 0;
+            return;
+        default:
+            break;
+        }
+        ++phase;
+    }
+};
+
+} // namespace
+
+// Solves the coin balance through real clicks once its level has been
+// entered: schedules one step on each game frame from `fromFrame` on and
+// gives the frame by which it is done (the steps wait for the puzzle to
+// run and do nothing once it is solved).
+int SolveBalance(Game& game, int fromFrame)
+{
+    constexpr int kFrames = 400;
+    auto solver = std::make_shared<BalanceSolver>();
+    for (int f = fromFrame; f < fromFrame + kFrames; ++f)
+        game.At(GameFrame(f), [solver](Pass& pass) { solver->Step(pass); });
+    return fromFrame + kFrames;
+}
+
+} // namespace e2e
+
+namespace {
+
+constexpr int kSceneShown = 30;
+constexpr int kPuzzleShown = kSceneShown + 40;
+
+void Probe(const std::string& what)
+{
+    std::string text;
+    if (what == "puzzle") {
+        text = e2e::RunningPuzzleName();
+    } else if (what == "balance") {
+        if (MGBalance* balance = dynamic_cast<MGBalance*>(
+                MiniGameManager::Peek() ? MiniGameManager::Peek()->Running() : nullptr))
+            text = "placed " + std::to_string(balance->Rules().Placed()) + (balance->Holding() ? " holding" : "");
+    } else {
+        text = std::to_string(Score::Instance()->GetIndexValue(what));
+    }
+    LogLine("probe: " + what + " [" + text + "]");
+}
+
+using e2e::EnterLevel;
+
+TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
+{
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
+    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
+        Probe("puzzle");
+        Probe("balance");
+        pass.Capture("start");
+    });
+    // A look at the first pan taken, and at the scales after the second
+    // weighing.
+    auto captured = std::make_shared<int>(0);
+    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 400; ++f)
+        game.At(e2e::GameFrame(f), [captured](e2e::Pass& pass) {
+            MGBalance* balance = dynamic_cast<MGBalance*>(MiniGameManager::Peek()->Running());
+            if (!balance)
+                return;
+            if (*captured == 0 && balance->Holding() && balance->OverPan()) {
+                pass.Capture("carried");
+                ++*captured;
+            } else if (*captured == 1 && balance->Rules().Placed() == 4 && !balance->Holding()) {
+                pass.Capture("weighed");
+                ++*captured;
+            }
+        });
+    const int end = e2e::SolveBalance(game, kPuzzleShown + 1);
+    game.At(e2e::GameFrame(end), [](e2e::Pass& pass) {
+        Probe("puzzle");
+        Probe("MGLogic_Completed");
+        Probe("MiniGameCompleted");
+        pass.Capture("gallery");
+    });
+    game.CloseAtGameFrame(end + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log,
+        { "Load Level Map MGLogic", "probe: puzzle [MGLogic]", "probe: balance [placed 0]",
+            "probe: Fake_Coin_1 on pan 0, placed 0", "probe: Stage_1_DL_2_B_Coin on pan 0, placed 1",
+            "balance: weighing 1", "balance: weighing 2", "probe: Stage_2_DR_2_B_Coin on pan 1, placed 4",
+            "balance: weighing 3", "The scales have found the false coin.", "Load Level Map PuzzleGallery",
+            "probe: puzzle [none]", "probe: MGLogic_Completed [1]", "probe: MiniGameCompleted [1]" }))
+        << run.Describe();
+    for (const char* once : { "balance: weighing 1", "balance: weighing 2", "balance: weighing 3",
+             "The scales have found the false coin." })
+        EXPECT_EQ(e2e::CountLines(log, once), 1) << once;
+    EXPECT_EQ(e2e::CountLines(log, "skipped"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: no coin taken"), 0) << "every press took its coin at the first try";
+    EXPECT_EQ(e2e::CountLines(log, "probe: coin not put down"), 0);
+    e2e::ExpectNoWarnings(log);
+    for (const char* name : { "start", "carried", "weighed", "gallery" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("balance_") + name);
+    }
+}
+
+TEST(BalancePuzzle, LeavingWithACoinInHandCountsNothingAndReentryStartsAfresh)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
+    // The first weighing done, then the next coin taken and carried off.
+    auto solver = std::make_shared<e2e::BalanceSolver>();
+    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass, 4, true); });
+    game.At(e2e::GameFrame(kPuzzleShown + 200), [](e2e::Pass& pass) {
+        Probe("balance");
+        e2e::MoveDesign(600, 150)(pass);
+    });
+    game.At(e2e::GameFrame(kPuzzleShown + 202), EnterLevel("PuzzleGallery"));
+    game.At(e2e::GameFrame(kPuzzleShown + 240), [](e2e::Pass&) {
+        Probe("puzzle");
+        Probe("MGLogic_Completed");
+        Probe("MiniGameCompleted");
+    });
+    game.At(e2e::GameFrame(kPuzzleShown + 250), EnterLevel("MGLogic"));
+    game.At(e2e::GameFrame(kPuzzleShown + 300), [](e2e::Pass&) {
+        Probe("puzzle");
+        Probe("balance");
+    });
+    game.CloseAtGameFrame(kPuzzleShown + 302);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log,
+        { "balance: weighing 1", "probe: holding Stage_2_DL_2_B_Coin", "probe: balance [placed 2 holding]",
+            "Load Level Map PuzzleGallery", "probe: puzzle [none]", "probe: MGLogic_Completed [0]",
+            "probe: MiniGameCompleted [0]", "Load Level Map MGLogic", "probe: puzzle [MGLogic]",
+            "probe: balance [placed 0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "balance: weighing 2"), 0);
+    e2e::ExpectNoWarnings(log);
+}
+
+} // namespace
