@@ -1,6 +1,7 @@
 // The layouts tools/mkminigames writes for the second set of puzzles can be
 // solved: each is read back from the written map the way its puzzle reads
 // it and checked with the puzzle's own rules.
+#include "minigames/BalanceWeighings.h"
 #include "minigames/BlocksBoard.h"
 #include "minigames/CatchRules.h"
 #include "minigames/FountainRings.h"
@@ -17,6 +18,7 @@
 #include <tinyxml2.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -326,6 +328,63 @@ TEST_F(GeneratedLayouts, TheFountainsRingsStartOnStepsOfSixtyInNoSymbolsSetting)
     EXPECT_TRUE(rules.Check(angles).empty()) << "a symbol would shine before the first turn";
     ASSERT_TRUE(nodes.count("t_fly"));
     EXPECT_STREQ(nodes["t_fly"]->Name(), "partnode");
+}
+
+TEST_F(GeneratedLayouts, TheScalesHaveEveryNodeTheirCoinsLieApartAndTheWeighingsHaveTheirTasks)
+{
+    tinyxml2::XMLDocument document;
+    auto nodes = Nodes(document, "MGLogic.xml");
+    std::vector<std::string> coins;
+    for (int i = 0; i < BalanceWeighings::kStageCoins; ++i)
+        coins.push_back(BalanceWeighings::StageCoinName(i));
+    for (int i = 0; i < 12; ++i)
+        coins.push_back(BalanceWeighings::FakeCoinName(i));
+    for (const char* name : { "t_CollisionL", "t_CollisionR", "t_CollisionNode" })
+        ASSERT_TRUE(nodes.count(name)) << name;
+    const auto at = [&](const std::string& name) {
+        const tinyxml2::XMLElement* node = nodes.at(name);
+        return std::array<int, 3> { node->IntAttribute("x"), node->IntAttribute("y"), node->IntAttribute("layer") };
+    };
+    for (size_t i = 0; i < coins.size(); ++i) {
+        ASSERT_TRUE(nodes.count(coins[i])) << coins[i];
+        ASSERT_TRUE(nodes.count("t_" + coins[i])) << coins[i];
+        EXPECT_EQ(at("t_" + coins[i]), at(coins[i])) << "the shadow lies with its coin";
+        // Each coin can be clicked on its own, away from the pans.
+        for (size_t j = 0; j < i; ++j) {
+            const auto a = at(coins[i]), b = at(coins[j]);
+            EXPECT_GE(std::hypot(a[0] - b[0], a[1] - b[1]), 56.0) << coins[i] << " " << coins[j];
+        }
+        EXPECT_GT(at(coins[i])[1], at("t_CollisionL")[1] + 150) << coins[i];
+        // A coin carried over everything stays below the coins layer (9).
+        EXPECT_LT(at(coins[i])[2], 9) << coins[i];
+        EXPECT_GE(at(coins[i])[2], 3) << coins[i];
+    }
+    // Later weighings lie above earlier ones on the pans.
+    for (int i = 2; i < BalanceWeighings::kStageCoins; ++i)
+        EXPECT_GT(at(coins[size_t(i)])[2], at(coins[size_t(i - 2)])[2]) << coins[size_t(i)];
+
+    // The level names the item file; the quest item has the six lists (and
+    // the mouse-over state without which none of them is read).
+    tinyxml2::XMLDocument levels;
+    ASSERT_EQ(levels.LoadFile((dir->str() + "/quitem/LevelList.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* level = levels.RootElement()->FirstChildElement("Level");
+    while (level && std::string(level->Attribute("id")) != "MGLogic")
+        level = level->NextSiblingElement("Level");
+    ASSERT_NE(level, nullptr);
+    ASSERT_STREQ(level->Attribute("itemFile"), "resources/quitem/MGLogic_item.xml");
+    tinyxml2::XMLDocument items;
+    ASSERT_EQ(items.LoadFile((dir->str() + "/quitem/MGLogic_item.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* tech = items.RootElement()->FirstChildElement("MG_Logic_Tech");
+    ASSERT_NE(tech, nullptr);
+    ASSERT_NE(tech->FirstChildElement("MouseOver"), nullptr);
+    EXPECT_NE(tech->FirstChildElement("MouseOver")->FirstChildElement("OverState"), nullptr);
+    std::set<std::string> lists;
+    for (const tinyxml2::XMLElement* tasks = tech->FirstChildElement("MouseClick")->FirstChildElement("Tasks"); tasks;
+         tasks = tasks->NextSiblingElement("Tasks"))
+        if (tasks->FirstChildElement("task"))
+            lists.insert(tasks->Attribute("ID"));
+    EXPECT_EQ(lists, (std::set<std::string> { "Stage_1", "Stage_2", "Stage_3", "Skip_Stage_1", "Skip_Stage_2",
+                         "Skip_Stage_3" }));
 }
 
 } // namespace
