@@ -95,7 +95,8 @@ void MGBalance::Init()
     coins_.reserve(size_t(Weighings::kStageCoins + kFakeCoins));
     for (int i = 0; i < Weighings::kStageCoins + kFakeCoins; ++i) {
         const bool stage = i < Weighings::kStageCoins;
-        const std::string name = stage ? Weighings::StageCoinName(i) : Weighings::FakeCoinName(i - Weighings::kStageCoins);
+        const std::string name
+            = stage ? Weighings::StageCoinName(i) : Weighings::FakeCoinName(i - Weighings::kStageCoins);
         Node* node = nodes[name];
         // The drop layer of a weighing ends as its right coin's layer + 1.
         if (stage && Weighings::WeighingOf(i) < 2)

@@ -5,6 +5,7 @@
 // Leaving with a coin in hand counts nothing, and the puzzle starts afresh.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -19,121 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace e2e {
-
-namespace {
-
-MGBalance* RunningBalance()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGBalance*>(manager->Running()) : nullptr;
-}
-
-Node* LevelNode(const std::string& name)
-{
-    QUItemManager* quest = QUItemManager::Peek();
-    return quest && quest->gameMap ? quest->gameMap->GetNode(name) : nullptr;
-}
-
-// One coin carried onto a pan: onto the coin (twice: the hover follows the
-// cursor's hit area a frame late), a press; onto the pan (twice: the probe
-// follows in the frame step), a press.
-struct BalanceSolver {
-    // The coins in order with their pans; a dotted coin first, pushed off
-    // by the first signed coin.
-    std::vector<std::pair<std::string, int>> moves;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0;
-    int y = 0;
-    int missed = 0;
-
-    BalanceSolver()
-    {
-        moves.emplace_back(BalanceWeighings::FakeCoinName(0), BalanceWeighings::kLeft);
-        for (int coin = 0; coin < BalanceWeighings::kStageCoins; ++coin)
-            moves.emplace_back(BalanceWeighings::StageCoinName(coin), BalanceWeighings::SideOf(coin));
-    }
-
-    // Until `moves` are done (or `stopAfter` of them, holding the last coin
-    // when `stopHolding`).
-    void Step(Pass& pass, size_t stopAfter = size_t(-1), bool stopHolding = false)
-    {
-        MGBalance* balance = RunningBalance();
-        if (!balance || !balance->Playable() || next >= moves.size() || next >= stopAfter)
-            return;
-        const auto& [name, side] = moves[next];
-        switch (phase) {
-        case 0:
-        case 1:
-            if (Node* coin = LevelNode(name)) {
-                x = int(coin->GetPosX()) + phase;
-                y = int(coin->GetPosY());
-                MoveDesign(x, y)(pass);
-            }
-            break;
-        case 3:
-            ClickDesign(x, y)(pass);
-            break;
-        case 5:
-            if (!balance->Holding()) {
-                ++missed;
-                LogLine("probe: no coin taken");
-                phase = 0;
-                return;
-            }
-            if (stopHolding && next + 1 == stopAfter) {
-                LogLine("probe: holding " + name);
-                ++next;
-                return;
-            }
-            [[fallthrough]];
-        case 6:
-            if (Node* pan = LevelNode(side == BalanceWeighings::kLeft ? "t_CollisionL" : "t_CollisionR")) {
-                x = int(pan->GetPosX()) + phase - 5;
-                y = int(pan->GetPosY());
-                MoveDesign(x, y)(pass);
-            }
-            break;
-        case 8:
-            ClickDesign(x, y)(pass);
-            break;
-        case 10:
-            if (balance->Holding()) {
-                ++missed;
-                LogLine("probe: coin not put down");
-                phase = 5;
-                return;
-            }
-            LogLine("probe: " + name + " on pan " + std::to_string(side) + ", placed "
-                + std::to_string(balance->Rules().Placed()));
-            ++next;
-            phase = 0;
-            return;
-        default:
-            break;
-        }
-        ++phase;
-    }
-};
-
-} // namespace
-
-// Solves the coin balance through real clicks once its level has been
-// entered: schedules one step on each game frame from `fromFrame` on and
-// gives the frame by which it is done (the steps wait for the puzzle to
-// run and do nothing once it is solved).
-int SolveBalance(Game& game, int fromFrame)
-{
-    constexpr int kFrames = 400;
-    auto solver = std::make_shared<BalanceSolver>();
-    for (int f = fromFrame; f < fromFrame + kFrames; ++f)
-        game.At(GameFrame(f), [solver](Pass& pass) { solver->Step(pass); });
-    return fromFrame + kFrames;
-}
-
-} // namespace e2e
 
 namespace {
 
@@ -183,7 +69,10 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
                 ++*captured;
             }
         });
-    const int end = e2e::SolveBalance(game, kPuzzleShown + 1);
+    const int end = kPuzzleShown + 400;
+    auto solver = std::make_shared<e2e::BalanceSolver>();
+    for (int f = kPuzzleShown + 1; f < end; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     game.At(e2e::GameFrame(end), [](e2e::Pass& pass) {
         Probe("puzzle");
         Probe("MGLogic_Completed");
@@ -222,8 +111,10 @@ TEST(BalancePuzzle, LeavingWithACoinInHandCountsNothingAndReentryStartsAfresh)
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
     // The first weighing done, then the next coin taken and carried off.
     auto solver = std::make_shared<e2e::BalanceSolver>();
+    solver->stopAfter = 4;
+    solver->stopHolding = true;
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass, 4, true); });
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     game.At(e2e::GameFrame(kPuzzleShown + 200), [](e2e::Pass& pass) {
         Probe("balance");
         e2e::MoveDesign(600, 150)(pass);

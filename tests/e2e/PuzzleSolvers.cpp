@@ -1,6 +1,7 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
+#include "minigames/MGBalance.h"
 #include "minigames/MGBlocks.h"
 #include "minigames/MGCage.h"
 #include "minigames/MGCatch.h"
@@ -21,7 +22,9 @@
 #include "minigames/MGValves.h"
 #include "minigames/MiniGameManager.h"
 #include "minigames/RotationRules.h"
+#include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
 #include "widgets/Inventory.h"
 
 #include <cmath>
@@ -966,6 +969,83 @@ bool CatchSolver::Step(Pass& pass)
     return false;
 }
 
+// --- the coin balance
+
+BalanceSolver::BalanceSolver()
+{
+    moves.emplace_back(BalanceWeighings::FakeCoinName(0), BalanceWeighings::kLeft);
+    for (int coin = 0; coin < BalanceWeighings::kStageCoins; ++coin)
+        moves.emplace_back(BalanceWeighings::StageCoinName(coin), BalanceWeighings::SideOf(coin));
+}
+
+bool BalanceSolver::Step(Pass& pass)
+{
+    MGBalance* balance = RunningPuzzle<MGBalance>();
+    if (!balance || !balance->Playable())
+        return false;
+    if (balance->Rules().Solved())
+        return true;
+    if (next >= moves.size() || next >= stopAfter)
+        return false;
+    QUItemManager* quest = QUItemManager::Peek();
+    auto node = [&](const std::string& name) {
+        return quest && quest->gameMap ? quest->gameMap->GetNode(name) : nullptr;
+    };
+    const auto& [name, side] = moves[next];
+    switch (phase) {
+    case 0:
+    case 1:
+        if (Node* coin = node(name)) {
+            x = int(coin->GetPosX()) + phase;
+            y = int(coin->GetPosY());
+            MoveDesign(x, y)(pass);
+        }
+        break;
+    case 3:
+        ClickDesign(x, y)(pass);
+        break;
+    case 5:
+        if (!balance->Holding()) {
+            ++missed;
+            LogLine("probe: no coin taken");
+            phase = 0;
+            return false;
+        }
+        if (stopHolding && next + 1 == stopAfter) {
+            LogLine("probe: holding " + name);
+            ++next;
+            return false;
+        }
+        [[fallthrough]];
+    case 6:
+        if (Node* pan = node(side == BalanceWeighings::kLeft ? "t_CollisionL" : "t_CollisionR")) {
+            x = int(pan->GetPosX()) + phase - 5;
+            y = int(pan->GetPosY());
+            MoveDesign(x, y)(pass);
+        }
+        break;
+    case 8:
+        ClickDesign(x, y)(pass);
+        break;
+    case 10:
+        if (balance->Holding()) {
+            ++missed;
+            LogLine("probe: coin not put down");
+            phase = 5;
+            return false;
+        }
+        LogLine("probe: " + name + " on pan " + std::to_string(side) + ", placed "
+            + std::to_string(balance->Rules().Placed()));
+        ++next;
+        phase = 0;
+        return balance->Rules().Solved();
+    default:
+        break;
+    }
+    ++phase;
+    return false;
+}
+
 // --- by level
 
 namespace {
@@ -994,6 +1074,7 @@ Solver SolverFor(const std::string& level)
         { "MGSumSquare", &Make<SumSquareSolver> },
         { "MGColors", &Make<BooksSolver> },
         { "MGFullboard", &Make<FullboardSolver> },
+        { "MGLogic", &Make<BalanceSolver> },
         { "MGValves", &Make<ValvesSolver> },
         { "MGTag", &Make<TagSolver> },
         { "MGRaysropes", &Make<RaysSolver> },

@@ -240,6 +240,25 @@ struct CatchSolver {
     bool Step(Pass& pass);
 };
 
+// "MGLogic" (coin balance): a dotted coin onto the left pan, then the
+// signed coins of the three weighings onto their own pans (the first one
+// pushes the dotted coin off): onto the coin (twice, the hover follows the
+// cursor's hit area a frame late), click; onto the pan (twice, the probe
+// follows in the frame step), click. It stops after `stopAfter` coins,
+// holding the last one when `stopHolding`.
+struct BalanceSolver {
+    std::vector<std::pair<std::string, int>> moves;
+    size_t next = 0;
+    int phase = 0;
+    int x = 0, y = 0;
+    int missed = 0;
+    size_t stopAfter = size_t(-1);
+    bool stopHolding = false;
+
+    BalanceSolver();
+    bool Step(Pass& pass);
+};
+
 // A solver as one callable: a Step of its own solver per call.
 using Solver = std::function<bool(Pass&)>;
 

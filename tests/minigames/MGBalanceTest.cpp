@@ -96,7 +96,8 @@ protected:
             lists += Tasks("Stage_" + std::to_string(i), i == 3 ? stage3 : "")
                 + Tasks("Skip_Stage_" + std::to_string(i));
         Write("quitem/MGLogic_item.xml",
-            "<ItemList><MG_Logic_Tech><MouseOver><OverState ID=\"none\"/></MouseOver><MouseClick IsClick=\"none\">" + lists + "</MouseClick></MG_Logic_Tech></ItemList>");
+            "<ItemList><MG_Logic_Tech><MouseOver><OverState ID=\"none\"/></MouseOver><MouseClick IsClick=\"none\">"
+                + lists + "</MouseClick></MG_Logic_Tech></ItemList>");
         quest = LoadGame("<Level id=\"MGLogic\" nodeMapFile=\"resources/maps/MGLogic.xml\" "
                          "itemFile=\"resources/quitem/MGLogic_item.xml\" GameModeT=\"mini\"/>"
                          "<Level id=\"Other\" nodeMapFile=\"resources/maps/Other.xml\" GameModeT=\"hog\"/>");

@@ -106,7 +106,8 @@ inline Canvas BalanceRoom()
         for (int end : { -80, 80 }) {
             const float x0 = float(kBalancePanX[side]), y0 = float(kBalanceBeamY);
             const float x1 = float(kBalancePanX[side] + end), y1 = float(kBalancePanY - 16);
-            room.Polygon({ { x0 - 2, y0 }, { x0 + 2, y0 }, { x1 + 2, y1 }, { x1 - 2, y1 } }, Mix(brass, Rgb(0, 0, 0), 0.2f));
+            room.Polygon(
+                { { x0 - 2, y0 }, { x0 + 2, y0 }, { x1 + 2, y1 }, { x1 - 2, y1 } }, Mix(brass, Rgb(0, 0, 0), 0.2f));
         }
     // The dial behind the needle.
     room.Circle(512, 250, 52, Rgb(232, 220, 190));
