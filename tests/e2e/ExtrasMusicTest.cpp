@@ -1,15 +1,18 @@
 // The extras soundtrack in the running demo, over the main menu: a track
-// takes over from the menu music, and the window's focus going and coming
-// back pauses and resumes only what the system paused.
+// takes over from the menu music, the window's focus going and coming back
+// pauses and resumes only what the system paused, and closing the extras
+// gives the menu music back at the volume it had.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/ExtrasMusicPlayer.h"
+#include "menus/UserPlayersManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,15 +57,21 @@ const char* Activity(const std::string& channel, const std::string& sound)
 }
 
 // "probe: <tag> tracks <count> track <n> <activity> menu-music <activity>
-// paused <0|1> system <0|1> |"
+// paused <0|1> system <0|1> extras <0|1> remembered <volume> profile
+// <music volume> |"
 e2e::Action Report(const std::string& tag)
 {
     return [=](e2e::Pass&) {
         ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+        UserPlayersManager::PlayerPtr anna = UserPlayersManager::Instance()->GetCurrentPlayer();
+        char volumes[64];
+        std::snprintf(volumes, sizeof volumes, " remembered %.2f profile %.2f", player->menuVolume,
+            anna ? anna->mMusicVol : -1.0f);
         LogLine("probe: " + tag + " tracks " + std::to_string(player->trackCount) + " track "
             + std::to_string(player->currentTrack) + " " + Activity("Extras", "Track_1") + " menu-music "
             + Activity("Menu", "Menu") + " paused " + (player->paused ? "1" : "0") + " system "
-            + (player->pausedBySystem ? "1" : "0") + " |");
+            + (player->pausedBySystem ? "1" : "0") + " extras " + (player->extrasMode ? "1" : "0") + volumes
+            + " |");
     };
 }
 
@@ -72,7 +81,7 @@ std::string ProbeLine(const std::vector<std::string>& log, const std::string& ta
     return index < 0 ? std::string() : log[size_t(index)];
 }
 
-TEST(ExtrasMusic, FocusLossPausesThePlayingTrackAndItsReturnResumesItButNotTheTrackThePlayerPaused)
+TEST(ExtrasMusic, FocusLossPausesThePlayingTrackAndItsReturnResumesItButNotTheTrackThePlayerPausedAndClosingGivesTheMenuMusicBack)
 {
     e2e::Game game(AnnaBox());
     game.mainMenu = e2e::Game::Menu::Stays;
@@ -94,21 +103,33 @@ TEST(ExtrasMusic, FocusLossPausesThePlayingTrackAndItsReturnResumesItButNotTheTr
     game.At(e2e::GameFrame(F + 12), Report("lost-paused"));
     game.At(e2e::GameFrame(F + 13), Focus(true));
     game.At(e2e::GameFrame(F + 15), Report("back-paused"));
-    game.CloseAtGameFrame(F + 16);
+    game.At(e2e::GameFrame(F + 16), [](e2e::Pass&) { ExtrasMusicPlayer::Instance()->Play(1); });
+    game.At(e2e::GameFrame(F + 17), [](e2e::Pass&) { WidgetManager::Instance()->HideWidget("WindowExtras"); });
+    game.At(e2e::GameFrame(F + 40), Report("closed"));
+    game.CloseAtGameFrame(F + 41);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     const std::pair<const char*, const char*> expected[] = {
-        { "playing", " tracks 3 track 1 playing menu-music paused paused 0 system 0 |" },
-        { "lost", " track 1 paused menu-music paused paused 1 system 1 |" },
-        { "back", " track 1 playing menu-music paused paused 0 system 0 |" },
-        { "lost-paused", " track 1 paused menu-music paused paused 1 system 0 |" },
-        { "back-paused", " track 1 paused menu-music paused paused 1 system 0 |" },
+        { "playing", " tracks 3 track 1 playing menu-music paused paused 0 system 0 extras 1 " },
+        { "lost", " track 1 paused menu-music paused paused 1 system 1 " },
+        { "back", " track 1 playing menu-music paused paused 0 system 0 " },
+        { "lost-paused", " track 1 paused menu-music paused paused 1 system 0 " },
+        { "back-paused", " track 1 paused menu-music paused paused 1 system 0 extras 1 " },
+        { "closed", " track 1 stopped menu-music playing paused 0 system 0 extras 0 " },
     };
     for (auto [tag, state] : expected)
         EXPECT_NE(ProbeLine(log, tag).find(state), std::string::npos) << tag << ": " << ProbeLine(log, tag)
                                                                        << "\n" << run.Describe();
+    // The menu music comes back at the volume it played at: the profile's,
+    // not the silence its own fade-in started from.
+    const std::string closed = ProbeLine(log, "closed");
+    const size_t at = closed.find(" remembered ");
+    ASSERT_NE(at, std::string::npos) << run.Describe();
+    const std::string remembered = closed.substr(at + 12, 4), profile = closed.substr(closed.find(" profile ") + 9, 4);
+    EXPECT_EQ(remembered, profile) << closed;
+    EXPECT_NE(remembered, "0.00") << closed;
 }
 
 } // namespace
