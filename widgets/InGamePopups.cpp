@@ -200,6 +200,16 @@ void WidgetInformationMap::PlaceFor(LMap* page)
     }
 }
 
+void WidgetInformationMap::Refresh()
+{
+    for (const auto& [id, page] : Document::DiaryInstance()->GetCurrentChapter())
+        if (page && !page->GetFileName().empty()) {
+            const std::string file = page->GetFileName();
+            page->Load(file);
+            page->DisableLayerOneNodes();
+        }
+}
+
 void WidgetInformationMap::Render()
 {
     WidgetDialog::Render();

@@ -58,6 +58,9 @@ public:
     void OnShow() override;
     void OnHide() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
+    // A reload of the window reads every page of the diary's current chapter
+    // that was read before again, with its layer-1 nodes disabled.
+    void Refresh() override;
     // The window, then the page map over it.
     void Render() override;
     void Close();

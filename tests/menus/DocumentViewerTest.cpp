@@ -14,6 +14,7 @@
 #include "scene/TextNode.h"
 #include "tests/quest/QuestFixture.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/InGamePopups.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -337,6 +338,40 @@ TEST_F(ReadingWindowsTest, TheLettersListEveryPageAndOpenOnlyUnlockedOnes)
     WidgetManager::Instance()->RemoveWidget(&letters);
     WidgetManager::Instance()->RemoveWidget(&notepad);
     letters.ReleaseControls();
+    notepad.ReleaseControls();
+}
+
+TEST_F(ReadingWindowsTest, AReloadOfTheInformationMapReadsTheDiaryPagesAgainWithLayerOneDisabled)
+{
+    WidgetNotepad notepad;
+    WidgetLayout entry;
+    Build(notepad, entry, "Notepad", true);
+    Document& diary = *Document::DiaryInstance();
+    diary.SetActivePage("p1");
+    notepad.OnShow(); // reads p1 and p2
+    ASSERT_NE(diary.GetPageMap("p2")->GetNode("pic2"), nullptr);
+    ASSERT_EQ(diary.GetPageMap("p5")->GetNode("pic5"), nullptr);
+
+    WidgetInformationMap map;
+    WidgetLayout mapEntry;
+    mapEntry.id = "WindowInformationMap";
+    mapEntry.mapFile = Write("book/InformationMap.xml",
+        "<map><nodes/><controls><control item_id='NotepadButtonClose' file_surface='none.png' x='10' y='10'/>"
+        "</controls></map>");
+    map.ApplyLayout(&mapEntry, 41);
+    WidgetManager::Instance()->AddWidget(&map);
+
+    Write("book/p2.xml",
+        "<map><nodes><node item_id='pic2' file='none.png' x='10' y='10'/>"
+        "<node item_id='stamp' file='none.png' x='20' y='20'/>"
+        "<node item_id='stamp_Full' file='none.png' x='50' y='50' layer='1'/></nodes></map>");
+    map.Reload();
+    ASSERT_NE(diary.GetPageMap("p2")->GetNode("stamp"), nullptr) << "the page is read again";
+    ASSERT_NE(diary.GetPageMap("p2")->GetNode("stamp_Full"), nullptr);
+    EXPECT_FALSE(diary.GetPageMap("p2")->GetNode("stamp_Full")->enabled);
+    EXPECT_TRUE(diary.GetPageMap("p2")->GetNode("stamp")->enabled);
+    EXPECT_NE(diary.GetPageMap("p5")->GetNode("pic5"), nullptr) << "every page of the current chapter is read";
+    map.ReleaseControls();
     notepad.ReleaseControls();
 }
 
