@@ -145,4 +145,43 @@ TEST(BalancePuzzle, LeavingWithACoinInHandCountsNothingAndReentryStartsAfresh)
     e2e::ExpectNoWarnings(log);
 }
 
+TEST(BalancePuzzle, ASkipInTheSecondWeighingRunsOnlyTheRemainingSkipLists)
+{
+    // The skip button (the hint window's button) and the dialog's yes.
+    constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
+    constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
+    e2e::Game game;
+    // 50 ms a frame: the skip button's charge ends within ten seconds.
+    game.frameMs = 50;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
+    // The first weighing done, a coin of the second on its pan.
+    auto solver = std::make_shared<e2e::BalanceSolver>();
+    solver->stopAfter = 4;
+    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
+    game.At(e2e::GameFrame(kPuzzleShown + 299), [](e2e::Pass&) { Probe("balance"); });
+    game.At(e2e::GameFrame(kPuzzleShown + 300), e2e::ClickDesign(kSkipX, kSkipY));
+    game.At(e2e::GameFrame(kPuzzleShown + 331), e2e::ClickDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kPuzzleShown + 450), [](e2e::Pass&) {
+        Probe("puzzle");
+        Probe("MGLogic_Completed");
+        Probe("MiniGameCompleted");
+    });
+    game.CloseAtGameFrame(kPuzzleShown + 452);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log,
+        { "balance: weighing 1", "probe: balance [placed 3]", "balance: weighing 2 skipped",
+            "balance: weighing 3 skipped", "The scales have found the false coin.", "Load Level Map PuzzleGallery",
+            "probe: puzzle [none]", "probe: MGLogic_Completed [0]", "probe: MiniGameCompleted [0]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "balance: weighing 1 skipped"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "balance: weighing 2"), 1) << "only the skipped one";
+    EXPECT_EQ(e2e::CountLines(log, "The scales have found the false coin."), 1);
+    e2e::ExpectNoWarnings(log);
+}
+
 } // namespace
