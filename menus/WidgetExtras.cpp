@@ -13,6 +13,7 @@
 #include "engine/render/Render.h"
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
+#include "menus/WidgetFileCopy.h"
 #include "menus/WidgetMainMenu.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
@@ -595,20 +596,21 @@ void WidgetExtras::ShowWallpaperPreview(int n)
 void WidgetExtras::AskCopy(const std::string& pattern, const std::string& targetFolder,
     const std::string& sourceFolder, const std::string& targetName)
 {
-    (void)pattern;
-    (void)targetFolder;
-    (void)sourceFolder;
-    (void)targetName;
-    LogWarning("WindowFileCopy not found");
+    if (!fileCopy) {
+        LogWarning("WindowFileCopy not found");
+        return;
+    }
+    fileCopy->AskCopy(targetName, sourceFolder, targetFolder, pattern);
 }
 
 void WidgetExtras::AskWallpaper(const std::string& pattern, const std::string& targetFolder,
     const std::string& sourceFolder)
 {
-    (void)pattern;
-    (void)targetFolder;
-    (void)sourceFolder;
-    LogWarning("WindowFileCopy not found");
+    if (!fileCopy) {
+        LogWarning("WindowFileCopy not found");
+        return;
+    }
+    fileCopy->AskWallpaper(sourceFolder, targetFolder, pattern);
 }
 
 void WidgetExtras::StartExtraGame()

@@ -207,6 +207,10 @@ void Inventory::CreateWidgets()
         inGame_[name] = MakeWindow(name);
     for (const std::string& name : OtherNames())
         other_[name] = MakeWindow(name);
+    // The extras ask through the copy window; both live as long as the
+    // container's other windows.
+    if (auto* extras = dynamic_cast<WidgetExtras*>(FindWindow("WindowExtras")))
+        extras->fileCopy = dynamic_cast<WidgetFileCopy*>(FindWindow("WindowFileCopy"));
 }
 
 WidgetBaseMap* Inventory::FindWindow(const std::string& windowName) const
