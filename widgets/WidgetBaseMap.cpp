@@ -114,13 +114,17 @@ void WidgetBaseMap::AcquireMouseOutTimer()
         return;
     ReleaseMouseOutTimer();
     std::string timerName = wanted;
-    // The timer service warns about a name taken already; a window never
-    // shares its timer with another window of the same name.
-    for (int copy = 2; !timers->AddTimer(timerName, false); ++copy) {
+    // A window never shares its timer with another window of the same
+    // name. The timer service warns about a name taken already, so a name
+    // is looked up before it is added: finding the next free name is no
+    // fault to report.
+    for (int copy = 2; timers->HasTimer(timerName); ++copy) {
         if (!OwnedTimerNames().count(timerName))
             break; // a timer that no window owns: this window takes it over
         timerName = wanted + "#" + std::to_string(copy);
     }
+    if (!timers->HasTimer(timerName))
+        timers->AddTimer(timerName, false);
     mouseOutTimer_ = timerName;
     ownsMouseOutTimer_ = true;
     OwnedTimerNames().insert(timerName);

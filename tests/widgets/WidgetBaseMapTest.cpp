@@ -276,6 +276,8 @@ TEST_F(WidgetBaseMapTest, EachWindowOwnsItsMouseOutTimer)
     WidgetBaseMap* second = Build(one);
     EXPECT_EQ(first->MouseOutTimerName(), "TwinMouseOutTimer");
     EXPECT_NE(second->MouseOutTimerName(), first->MouseOutTimerName());
+    // Taking the next free name is no duplicate to warn about.
+    EXPECT_FALSE(log.Contains("Duplication Timer")) << log.Text();
     TimerManager* timers = TimerManager::Instance();
     std::string kept = second->MouseOutTimerName();
     // Initialised again, a window keeps its timer.
