@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/EntryPoint.h"
+#include "app/Random.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
 #include "widgets/WidgetManager.h"
@@ -114,6 +115,9 @@ public:
 
     // Runs at the start of every pass, before the pass's actions.
     Action everyPass;
+    // Seeded again at the first game pass when set.
+    Random* random = nullptr;
+    uint32_t seed = 0;
 
     void OnPassStart(bool loading) override
     {
@@ -121,11 +125,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(passSleepMs_));
         clock_.Advance(frameMs_);
         int frame = loading ? ++loadingPasses : ++gameFrames;
+        if (random && !loading && frame == 1)
+            random->Seed(seed);
         Pass pass(sandbox_, loading, frame);
         if (everyPass)
             everyPass(pass);
         for (const auto& [when, action] : script_)
             if (when.loading == loading && when.frame == frame)
+                action(pass);
+        for (const auto& [when, action] : script_)
+            if (!loading && !when.loading && when.frame == -1)
                 action(pass);
         // After the pass's actions, so that settings a test makes in the
         // first game frame are read when the interface comes up.
@@ -556,6 +565,12 @@ Running Game::Start()
                     ask->HideNow();
                 }
             };
+        Random seeded(randomSeed.value_or(0));
+        if (randomSeed) {
+            InstallRandom(&seeded);
+            driver.random = &seeded;
+            driver.seed = *randomSeed;
+        }
         SetMainLoopObserver(&driver);
 
         std::string program = "tindervale";
@@ -567,6 +582,7 @@ Running Game::Start()
 
         SetMainLoopObserver(nullptr);
         InstallClock(nullptr);
+        InstallRandom(nullptr);
         WriteText(runFolder + "/counts", std::to_string(driver.loadingPasses) + " " + std::to_string(driver.gameFrames)
                 + " " + (driver.forcedClose ? "1" : "0") + "\n");
         std::fflush(nullptr);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,9 @@ struct When {
 };
 inline When LoadingFrame(int n) { return When { true, n }; }
 inline When GameFrame(int n) { return When { false, n }; }
+// Every game pass: for a script that decides by what it sees (runs after
+// the actions of that pass's own frame number).
+inline When EveryGameFrame() { return When { false, -1 }; }
 
 // Common actions.
 Action Press(SDL_Keycode key, uint16_t modifiers = 0); // down and up in the pass
@@ -260,6 +264,11 @@ public:
     std::vector<std::pair<std::string, std::string>> env;
     // The project name of the save folder the result reads.
     std::string project = "Tindervale Demo";
+    // Set: the game's random source is this seed's, seeded again at the
+    // first game pass (the loading screen draws a varying number of
+    // values), so that a run repeats itself. Unset: seeded from the time,
+    // as the game does.
+    std::optional<uint32_t> randomSeed;
     // False: at the start of every pass a current profile that was never
     // asked about the tutorial counts as having answered No, and a question
     // asked in the pass before goes at once, so the tutorial never comes

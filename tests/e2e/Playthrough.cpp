@@ -1,0 +1,502 @@
+#include "tests/e2e/Playthrough.h"
+
+#include "tests/e2e/PuzzleKit.h"
+
+#include "app/SystemDebug.h"
+#include "minigames/MGCode.h"
+#include "minigames/MGLightall.h"
+#include "minigames/MGTag.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/QULevelManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/Node.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+// Words each command takes after its name; -1: one or more, the rest of
+// the line as one text.
+const std::map<std::string, int>& Commands()
+{
+    static const std::map<std::string, int> commands = {
+        { "level", 1 }, { "shown", 1 }, { "hidden", 1 }, { "puzzle", 1 }, { "log", -1 }, { "frames", 1 },
+        { "move", 2 }, { "click", 2 }, { "rclick", 2 }, { "button", 2 }, { "key", 1 }, { "type", 1 },
+        { "solve", 0 }, { "capture", 1 }, { "probe", 1 }, { "label", 1 }, { "close", 0 },
+    };
+    return commands;
+}
+
+// A wait gives up after this many passes.
+constexpr int kPatience = 1500;
+
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+bool LevelTakesInput(const std::string& level)
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    GameBoard* board = GameBoard::Peek();
+    return levels && board && levels->currentLevelId == level && !board->IsEnteringLevel() && !board->fadeInputBlock;
+}
+
+// The solvers play the running puzzle as a player would: one real click at
+// a time on what the puzzle's own solution moves next, once nothing moves.
+struct SolverState {
+    bool moved = false;
+    int x = 0;
+    int y = 0;
+    std::vector<std::pair<int, int>> lightsPlan;
+    bool lightsPlanned = false;
+};
+
+// Moves onto the point on one pass and clicks it on the next.
+void MoveThenClick(Pass& pass, SolverState& state, int x, int y)
+{
+    if (!state.moved || state.x != x || state.y != y) {
+        MoveDesign(x, y)(pass);
+        state.moved = true;
+        state.x = x;
+        state.y = y;
+        return;
+    }
+    state.moved = false;
+    ClickDesign(x, y)(pass);
+}
+
+void SolveStep(Pass& pass, SolverState& state)
+{
+    MiniGame* running = MiniGameManager::Peek() ? MiniGameManager::Peek()->Running() : nullptr;
+    if (auto* tag = dynamic_cast<MGTag*>(running)) {
+        if (tag->IsSolved() || tag->AnyTileMoving())
+            return;
+        const std::vector<int> clicks = tag->SolutionClicks();
+        if (Node* node = clicks.empty() ? nullptr : tag->TileNode(clicks.front()))
+            MoveThenClick(pass, state, int(node->GetPosX()), int(node->GetPosY()));
+    } else if (auto* code = dynamic_cast<MGCode*>(running)) {
+        if (code->IsSolved() || code->Lock().AnyMoving())
+            return;
+        const auto turns = code->Lock().Solve();
+        if (turns.empty())
+            return;
+        Node* arrow = code->ArrowNode(turns.front().first, turns.front().second);
+        if (arrow && arrow->visible)
+            MoveThenClick(pass, state, int(arrow->GetPosX()), int(arrow->GetPosY()));
+    } else if (auto* lights = dynamic_cast<MGLightall*>(running)) {
+        if (lights->Won())
+            return;
+        if (!state.lightsPlanned) {
+            state.lightsPlanned = true;
+            if (const auto presses = lights->Board().Solve())
+                for (size_t i = 0; i < presses->size(); ++i)
+                    if ((*presses)[i])
+                        state.lightsPlan.emplace_back(
+                            int(i) / lights->Board().Columns(), int(i) % lights->Board().Columns());
+        }
+        if (state.lightsPlan.empty())
+            return;
+        Node* button = lights->ButtonAt(state.lightsPlan.front().first, state.lightsPlan.front().second);
+        if (!button)
+            return;
+        const bool clicking = state.moved;
+        MoveThenClick(pass, state, int(button->GetPosX()), int(button->GetPosY()));
+        if (clicking)
+            state.lightsPlan.erase(state.lightsPlan.begin());
+    }
+}
+
+std::string ProbeText(const std::string& tag)
+{
+    std::string line = "probe: " + tag + " level ";
+    if (QULevelManager* levels = QULevelManager::Peek())
+        line += levels->currentLevelId;
+    line += " puzzle " + RunningPuzzleName() + " inventory [";
+    if (QUItemManager* quest = QUItemManager::Peek()) {
+        for (const InventoryEntry& entry : quest->primaryInventory)
+            line += " " + entry.itemID;
+        line += " ] hand [" + quest->activeItem + "]";
+    } else {
+        line += " ]";
+    }
+    return line;
+}
+
+// What the script's action keeps between passes (in the game's process).
+struct Runner {
+    std::vector<ScriptLine> lines;
+    size_t index = 0;
+    int passes = 0;
+    bool finished = false;
+    bool puzzleSeen = false;
+    SolverState solver;
+    size_t logRead = 0;
+    std::string logTail;
+
+    // Whether a line of the log written since the last look holds the
+    // text; the script's own lines do not count. Lines are consumed up to
+    // the one found.
+    bool LogHas(const std::string& path, const std::string& text)
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(logRead));
+        std::ostringstream more;
+        more << in.rdbuf();
+        const std::string fresh = more.str();
+        logRead += fresh.size();
+        logTail += fresh;
+        size_t start = 0;
+        for (size_t end; (end = logTail.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = logTail.substr(start, end - start);
+            if (line.find(text) != std::string::npos && line.find("] playthrough: ") == std::string::npos) {
+                logTail.erase(0, end + 1);
+                return true;
+            }
+        }
+        // Keep only the last, unfinished line.
+        logTail.erase(0, start);
+        return false;
+    }
+
+    enum class Step { Busy, Done, DoneEndPass };
+
+    Step Run(const ScriptLine& line, Pass& pass)
+    {
+        const std::string& command = line.words[0];
+        auto word = [&](size_t i) { return line.words[i]; };
+        auto number = [&](size_t i) { return std::atoi(line.words[i].c_str()); };
+        if (command == "level")
+            return LevelTakesInput(word(1)) ? Step::Done : Step::Busy;
+        if (command == "shown")
+            return WindowShown(word(1)) ? Step::Done : Step::Busy;
+        if (command == "hidden")
+            return WindowShown(word(1)) ? Step::Busy : Step::Done;
+        if (command == "puzzle")
+            return RunningPuzzleName() == word(1) ? Step::Done : Step::Busy;
+        if (command == "log")
+            return LogHas(pass.Box().SaveFolder() + "sysdebug.log", line.text.substr(4)) ? Step::Done : Step::Busy;
+        if (command == "frames")
+            return passes + 1 >= number(1) ? Step::Done : Step::Busy;
+        if (command == "move") {
+            MoveDesign(number(1), number(2))(pass);
+            return Step::DoneEndPass;
+        }
+        if (command == "click") {
+            if (passes == 0)
+                MoveDesign(number(1), number(2))(pass);
+            if (passes < 2)
+                return Step::Busy;
+            ClickDesign(number(1), number(2))(pass);
+            return Step::DoneEndPass;
+        }
+        if (command == "rclick") {
+            // The right button goes down and up on passes of their own.
+            if (passes == 0)
+                MoveDesign(number(1), number(2))(pass);
+            if (passes == 2)
+                PressDesign(number(1), number(2), SDL_BUTTON_RIGHT)(pass);
+            if (passes < 3)
+                return Step::Busy;
+            ReleaseDesign(number(1), number(2), SDL_BUTTON_RIGHT)(pass);
+            return Step::DoneEndPass;
+        }
+        if (command == "button") {
+            WidgetManager* windows = WidgetManager::Peek();
+            auto* box = windows ? dynamic_cast<WidgetBaseMap*>(windows->FindWidget(word(1))) : nullptr;
+            WidgetRect rect;
+            if (!box || !box->shown || !box->GetItemRect(word(2), rect))
+                return Step::Busy;
+            const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+            if (passes == 0)
+                MoveDesign(x, y)(pass);
+            if (passes < 2)
+                return Step::Busy;
+            ClickDesign(x, y)(pass);
+            return Step::DoneEndPass;
+        }
+        if (command == "key") {
+            Press(SDL_GetKeyFromName(word(1).c_str()))(pass);
+            return Step::DoneEndPass;
+        }
+        if (command == "type") {
+            const std::string& text = word(1);
+            if (size_t(passes) >= text.size())
+                return Step::Done;
+            const char c = text[size_t(passes)];
+            const bool upper = c >= 'A' && c <= 'Z';
+            Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0)(pass);
+            return Step::Busy;
+        }
+        if (command == "solve") {
+            if (passes == 0) {
+                solver = SolverState {};
+                puzzleSeen = false;
+            }
+            if (RunningPuzzleName() == "none")
+                return puzzleSeen ? Step::Done : Step::Busy;
+            puzzleSeen = true;
+            SolveStep(pass, solver);
+            return Step::Busy;
+        }
+        if (command == "capture") {
+            pass.Capture(word(1));
+            return Step::Done;
+        }
+        if (command == "probe") {
+            LogLine(ProbeText(word(1)));
+            return Step::Done;
+        }
+        if (command == "close") {
+            pass.Close();
+            return Step::DoneEndPass;
+        }
+        return Step::Done; // label
+    }
+
+    void OnPass(Pass& pass)
+    {
+        while (!finished) {
+            if (index >= lines.size()) {
+                finished = true;
+                LogLine("playthrough: end");
+                return;
+            }
+            const ScriptLine& line = lines[index];
+            if (passes == 0)
+                LogLine("playthrough: " + std::to_string(line.number) + ": " + line.text);
+            const Step step = Run(line, pass);
+            if (step == Step::Busy) {
+                if (++passes > kPatience) {
+                    LogLine("playthrough: stuck at " + std::to_string(line.number) + ": " + line.text);
+                    finished = true;
+                    pass.Close();
+                }
+                return;
+            }
+            ++index;
+            passes = 0;
+            if (index >= lines.size()) {
+                finished = true;
+                LogLine("playthrough: end");
+            }
+            if (step == Step::DoneEndPass)
+                return;
+        }
+    }
+};
+
+} // namespace
+
+Playthrough Playthrough::Read(const std::string& path, std::string& error)
+{
+    Playthrough script;
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return script;
+    }
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos)
+            text.erase(hash);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        const size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        text.erase(0, start);
+        ScriptLine line;
+        line.number = number;
+        line.text = text;
+        std::istringstream words(text);
+        for (std::string word; words >> word;)
+            line.words.push_back(word);
+        auto command = Commands().find(line.words[0]);
+        const int count = int(line.words.size()) - 1;
+        if (command == Commands().end() || (command->second >= 0 && count != command->second)
+            || (command->second < 0 && count < 1)) {
+            error = path + " line " + std::to_string(number) + ": bad line \"" + text + "\"";
+            return script;
+        }
+        script.lines.push_back(std::move(line));
+    }
+    return script;
+}
+
+namespace {
+
+size_t FindLabel(const std::vector<ScriptLine>& lines, const std::string& label)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].words[0] == "label" && lines[i].words[1] == label)
+            return i;
+    return lines.size();
+}
+
+} // namespace
+
+Playthrough Playthrough::After(const std::string& label) const
+{
+    Playthrough part;
+    const size_t at = FindLabel(lines, label);
+    if (at < lines.size())
+        part.lines.assign(lines.begin() + std::ptrdiff_t(at + 1), lines.end());
+    return part;
+}
+
+Playthrough Playthrough::Before(const std::string& label) const
+{
+    Playthrough part;
+    part.lines.assign(lines.begin(), lines.begin() + std::ptrdiff_t(FindLabel(lines, label)));
+    return part;
+}
+
+Playthrough Playthrough::Then(const Playthrough& more) const
+{
+    Playthrough whole = *this;
+    whole.lines.insert(whole.lines.end(), more.lines.begin(), more.lines.end());
+    return whole;
+}
+
+void Playthrough::Install(Game& game) const
+{
+    auto runner = std::make_shared<Runner>();
+    runner->lines = lines;
+    game.At(EveryGameFrame(), [runner](Pass& pass) { runner->OnPass(pass); });
+}
+
+std::string NormaliseTimes(const std::string& text, const std::string& sandboxRoot)
+{
+    std::string out = text;
+    // The sandbox's folder differs from run to run.
+    for (size_t at = 0; !sandboxRoot.empty() && (at = out.find(sandboxRoot, at)) != std::string::npos;)
+        out.replace(at, sandboxRoot.size(), "<sandbox>");
+    // The time prefix of log lines.
+    static const std::regex stamp(R"(^\[[^\]]*\] )", std::regex::multiline);
+    out = std::regex_replace(out, stamp, "[time] ");
+    return out;
+}
+
+namespace {
+
+std::optional<Image> ReadPng(const std::string& path)
+{
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!loaded)
+        return std::nullopt;
+    FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (!bitmap)
+        return std::nullopt;
+    Image image;
+    image.width = int(FreeImage_GetWidth(bitmap));
+    image.height = int(FreeImage_GetHeight(bitmap));
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+    for (int y = 0; y < image.height; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y);
+        for (int x = 0; x < image.width; ++x) {
+            uint8_t* to = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+            to[0] = row[x * 4 + FI_RGBA_RED];
+            to[1] = row[x * 4 + FI_RGBA_GREEN];
+            to[2] = row[x * 4 + FI_RGBA_BLUE];
+            to[3] = 255;
+        }
+    }
+    FreeImage_Unload(bitmap);
+    return image;
+}
+
+void WritePng(const Image& image, const std::string& path)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, 24);
+    for (int y = 0; y < image.height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y);
+        for (int x = 0; x < image.width; ++x) {
+            const std::array<int, 4> p = image.At(x, y);
+            row[x * 3 + FI_RGBA_RED] = BYTE(p[0]);
+            row[x * 3 + FI_RGBA_GREEN] = BYTE(p[1]);
+            row[x * 3 + FI_RGBA_BLUE] = BYTE(p[2]);
+        }
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION);
+    FreeImage_Unload(bitmap);
+}
+
+} // namespace
+
+::testing::AssertionResult MatchesReference(const Image& frame, const std::string& reference, int tolerance,
+    int strayPixels)
+{
+    const std::string path = std::string(TV_SOURCE_DIR) + "/tests/data/" + reference + ".png";
+    const std::string kept = std::string(TV_BINARY_DIR) + "/test-frames/" + fs::path(reference).filename().string();
+    if (frame.Empty())
+        return ::testing::AssertionFailure() << "no frame for " << reference;
+    const char* update = std::getenv("TV_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        WritePng(frame, path);
+        return ::testing::AssertionSuccess() << "written " << path;
+    }
+    const std::optional<Image> expected = ReadPng(path);
+    if (!expected) {
+        WritePng(frame, kept + ".png");
+        return ::testing::AssertionFailure() << "no reference picture " << path << " (the frame is kept as " << kept
+                                             << ".png)";
+    }
+    if (expected->width != frame.width || expected->height != frame.height) {
+        WritePng(frame, kept + ".png");
+        return ::testing::AssertionFailure() << reference << ": the frame is " << frame.width << " x " << frame.height
+                                             << ", the reference " << expected->width << " x " << expected->height;
+    }
+    int worst = 0, worstX = 0, worstY = 0, over = 0;
+    Image differences = frame;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const std::array<int, 4> a = frame.At(x, y), b = expected->At(x, y);
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference = std::max(difference, std::abs(a[c] - b[c]));
+            if (difference > worst) {
+                worst = difference;
+                worstX = x;
+                worstY = y;
+            }
+            over += difference > tolerance ? 1 : 0;
+            uint8_t* d = &differences.rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+            d[0] = uint8_t(difference > tolerance ? 255 : std::min(255, difference * 4));
+            d[1] = d[2] = uint8_t(difference > tolerance ? 0 : std::min(255, difference * 4));
+        }
+    std::ostringstream what;
+    what << reference << ": worst difference " << worst << " at " << worstX << "," << worstY << ", " << over
+         << " pixels beyond " << tolerance << " (at most " << strayPixels << " allowed)";
+    if (over > strayPixels) {
+        WritePng(frame, kept + ".png");
+        WritePng(differences, kept + "-difference.png");
+        return ::testing::AssertionFailure() << what.str() << "; the frame and its differences are kept as " << kept
+                                             << ".png and " << kept << "-difference.png";
+    }
+    return ::testing::AssertionSuccess() << what.str();
+}
+
+} // namespace e2e

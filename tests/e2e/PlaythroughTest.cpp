@@ -1,0 +1,185 @@
+// The demo played from the first start (an empty data folder: logos,
+// loading, the first player's name, the main menu, Play and the
+// difficulty) to the ending's rank notice, with the recorded input of
+// tests/data/playthrough/demo.play, the fixed clock and a fixed seed as
+// its only inputs: twice from the resources folder and once from a pack
+// written by mkpak, side by side, which give the same game log apart from
+// times, the same saved game and the same players file; chosen frames
+// match reference pictures. A restart on the save left half-way goes on
+// from the main menu to the ending.
+#include "tests/e2e/GameHarness.h"
+#include "tests/e2e/Playthrough.h"
+#include "tests/e2e/PuzzleKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSeed = 2026;
+
+e2e::Playthrough ReadScript(const std::string& name)
+{
+    std::string error;
+    e2e::Playthrough script = e2e::Playthrough::Read(test::DataPath("playthrough/" + name), error);
+    EXPECT_EQ(error, "");
+    return script;
+}
+
+// A first start on an empty data folder, the tutorial left to the player.
+std::unique_ptr<e2e::Game> NewGame(const e2e::Playthrough& script)
+{
+    auto game = std::make_unique<e2e::Game>();
+    game->mainMenu = e2e::Game::Menu::Stays;
+    game->tutorial = true;
+    game->frameMs = 50;
+    game->randomSeed = kSeed;
+    game->maxGameFrames = 12000;
+    game->timeoutSeconds = 900;
+    script.Install(*game);
+    return game;
+}
+
+// The milestones of the quest, in order.
+const std::vector<std::string> kQuest = {
+    "Load Level Map scene1",
+    ": type Anna",
+    "scene1: first visit",
+    "Lantern: lit, the moon rises",
+    "Lantern: taken",
+    "Key: picked up",
+    "Door: the key turns in the lock",
+    "Load Level Map scene2",
+    "Book: opened with the key",
+    "Candle: a draught bends the flame",
+    "Load Level Map MGCode",
+    "The drawer's lock is open.",
+    "Drawer: open",
+    "Load Level Map MGLightall",
+    "Every lamp of the hatch is lit.",
+    "Load Level Map attic",
+    "attic: everything found",
+    "attic: the search is over",
+    "Load Level Map MGTag",
+    "The chest's lock is open.",
+    "Demo script: the chest's lid is off",
+    "Game: Click item: Amulet",
+    "Load Level Map workshop",
+    "workshop: the compass is whole",
+    "workshop: the clock is whole",
+    "Load Level Map letter",
+    "letter: read",
+    "Load Level Map ending",
+    "ending: the keeper is found",
+    "playthrough: end",
+};
+
+void ExpectPlayedThrough(const e2e::Result& run, const std::string& what, const std::vector<std::string>& milestones)
+{
+    ASSERT_EQ(run.exitCode, 0) << what << "\n" << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << what;
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "playthrough: stuck"), 0) << what << "\n" << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, milestones)) << what << "\n" << run.Describe();
+    e2e::ExpectNoWarnings(log, { "snuffCandle" });
+}
+
+// The same text, or the first line where they part.
+::testing::AssertionResult SameText(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    std::istringstream left(a), right(b);
+    std::string l, r;
+    for (int line = 1;; ++line) {
+        const bool moreLeft = bool(std::getline(left, l));
+        const bool moreRight = bool(std::getline(right, r));
+        if (!moreLeft && !moreRight)
+            return ::testing::AssertionFailure() << "differ only in line ends";
+        if (!moreLeft || !moreRight || l != r)
+            return ::testing::AssertionFailure() << "line " << line << " differs:\n  " << (moreLeft ? l : "<end>")
+                                                 << "\n  " << (moreRight ? r : "<end>");
+    }
+}
+
+int RunMkpak(const std::string& folder, const std::string& pack)
+{
+    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkpak " + folder + " " + pack;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Playthrough, FromTheFirstStartToTheEndingTwiceFromTheFolderAndOnceFromThePackAlike)
+{
+    const e2e::Playthrough script = ReadScript("demo.play");
+    ASSERT_FALSE(script.lines.empty());
+    auto first = NewGame(script);
+    auto second = NewGame(script);
+    auto packed = NewGame(script);
+    // The pack's game folder holds nothing but the pack.
+    const std::string packFolder = packed->Box().Resources();
+    fs::remove(packFolder);
+    fs::create_directories(packFolder);
+    ASSERT_EQ(RunMkpak(std::string(TV_SOURCE_DIR) + "/resources", packFolder + "/resources.pak"), 0);
+
+    e2e::Running runs[] = { first->Start(), second->Start(), packed->Start() };
+    const e2e::Result a = runs[0].Wait();
+    const e2e::Result b = runs[1].Wait();
+    const e2e::Result p = runs[2].Wait();
+    ExpectPlayedThrough(a, "first run", kQuest);
+    ExpectPlayedThrough(b, "second run", kQuest);
+    ExpectPlayedThrough(p, "run from the pack", kQuest);
+
+    const std::string logA = e2e::NormaliseTimes(a.GameLogText(), first->Box().Root());
+    EXPECT_TRUE(SameText(logA, e2e::NormaliseTimes(b.GameLogText(), second->Box().Root()))) << "the second run";
+    EXPECT_TRUE(SameText(logA, e2e::NormaliseTimes(p.GameLogText(), packed->Box().Root()))) << "the pack's run";
+    for (const char* file : { "Anna.xml", "users.xml" }) {
+        const std::string saved = a.SaveFile(file);
+        EXPECT_NE(saved, "") << file;
+        EXPECT_TRUE(SameText(saved, b.SaveFile(file))) << file << " of the second run";
+        EXPECT_TRUE(SameText(saved, p.SaveFile(file))) << file << " of the pack's run";
+    }
+
+    for (const char* frame : { "menu", "scene1", "scene2", "attic", "ending" }) {
+        a.Frame(frame).KeepAsPng(std::string("playthrough_") + frame);
+        EXPECT_TRUE(e2e::MatchesReference(a.Frame(frame), std::string("playthrough/") + frame));
+    }
+}
+
+TEST(Playthrough, ARestartOnTheSaveLeftHalfWayGoesOnToTheEnding)
+{
+    const e2e::Playthrough script = ReadScript("demo.play");
+    e2e::Playthrough close;
+    close.lines.push_back({ 0, "close", { "close" } });
+    auto firstHalf = NewGame(script.Before("half").Then(close));
+    const e2e::Result half = firstHalf->Run();
+    ExpectPlayedThrough(half, "first half", { ": type Anna", "attic: the search is over", "probe: half level scene1" });
+    EXPECT_EQ(e2e::CountLines(half.GameLog(), "Load Level Map MGTag"), 0);
+
+    // The saved game and the players file, nothing else, in a fresh data
+    // folder.
+    auto second = NewGame(ReadScript("resume.play").Then(script.After("half")));
+    const std::string save = second->Box().SaveFolder();
+    fs::create_directories(save);
+    for (const char* file : { "Anna.xml", "users.xml" })
+        fs::copy_file(firstHalf->Box().SaveFolder() + file, save + file);
+    const e2e::Result rest = second->Run();
+    ExpectPlayedThrough(rest, "second half",
+        { "Load Level Map scene1", "Load Level Map MGTag", "The chest's lock is open.", "Load Level Map workshop",
+            "letter: read", "ending: the keeper is found", "probe: ending level ending puzzle none inventory [ "
+                                                           "Lantern Key Book AtticKey" });
+    const std::vector<std::string> log = rest.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "scene1: first visit"), 0) << "the valley was visited before";
+}
+
+} // namespace
+
