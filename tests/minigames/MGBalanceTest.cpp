@@ -256,7 +256,12 @@ TEST_F(BalanceTest, CoinsCarriedOntoTheirPansRunEachWeighingOnceAndSolveIt)
     EXPECT_TRUE(AtHome(BalanceWeighings::FakeCoinName(0)));
     Move(StageCoin(4), 0);
     EXPECT_FALSE(balance->IsCompleted());
+    // The last coin pushes a dotted one off: no frame steps it home any
+    // more, so it is put home at once.
+    Move(BalanceWeighings::FakeCoinName(2), 1);
     Move(StageCoin(5), 1);
+    EXPECT_TRUE(AtHome(BalanceWeighings::FakeCoinName(2)));
+    EXPECT_EQ(At(BalanceWeighings::FakeCoinName(2))->layer, 8);
     EXPECT_EQ(Count("tech Stage_3"), 1);
     EXPECT_TRUE(balance->IsCompleted());
     EXPECT_EQ(quest->gameMode, GameMode::Quest);
