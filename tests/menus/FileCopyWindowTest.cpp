@@ -85,6 +85,16 @@ protected:
         window->CheckFinished();
     }
     std::wstring Text(KTGUI::GUIText* text) { return text ? text->GetText() : L"<none>"; }
+    // One frame of the window with the key pressed in it.
+    void Frame(int key = -1)
+    {
+        if (key >= 0)
+            input.keys[key].pressed = 1;
+        render.frameDelta = 50.0f;
+        window->Update(0, 0, true);
+        window->MoveZoom::Update();
+        input.ResetFrameFlags();
+    }
 
     std::unique_ptr<test::ScopedEnv> home, config;
     CEngineLib* engine = nullptr;
@@ -113,6 +123,8 @@ TEST_F(FileCopyWindowTest, AsksWithTheTargetFolderAndCopiesOnYes)
     EXPECT_FALSE(fs::exists(documents + "/Tindervale_Concept_10.png"));
     EXPECT_FALSE(window->errorBox);
 
+    // With two matches the later one becomes the wallpaper.
+    Extra("Tindervale_Concept_1b.png", "b");
     window->AskWallpaper("concepts", "wallpapers", "Tindervale_Concept_1*");
     EXPECT_EQ(Text(window->message), L"Wallpaper?");
     EXPECT_EQ(Text(window->info), L" ");
@@ -120,7 +132,35 @@ TEST_F(FileCopyWindowTest, AsksWithTheTargetFolderAndCopiesOnYes)
     WaitForCopy();
     EXPECT_TRUE(fs::exists(dir.str() + "/home/Documents/tindervale/wallpapers/Tindervale_Concept_1.png"));
     EXPECT_TRUE(Logged("Setting the desktop wallpaper is not supported on this system: " + dir.str()
-        + "/home/Documents/tindervale/wallpapers/Tindervale_Concept_1.png"));
+        + "/home/Documents/tindervale/wallpapers/Tindervale_Concept_1b.png"));
+}
+
+TEST_F(FileCopyWindowTest, EnterAndEscapeCountOnlyOnceTheWindowStandsStill)
+{
+    Extra("Tindervale_Concept_1.png", "one");
+    window->fadeEnabled = true;
+    window->defaultFadeTime = 200.0f;
+    window->AskCopy("", "concepts", "concepts", "Tindervale_Concept_1*");
+    ASSERT_TRUE(window->shown);
+    Frame(EngineKey::Escape);
+    Frame(EngineKey::Enter);
+    EXPECT_TRUE(window->shownRequest);
+    EXPECT_TRUE(window->worker.IsIdle()) << "Enter while fading in is ignored";
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    Frame(EngineKey::Enter);
+    EXPECT_FALSE(window->shownRequest);
+    WaitForCopy();
+    EXPECT_TRUE(fs::exists(documents + "/Tindervale_Concept_1.png"));
+
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    window->AskCopy("", "concepts", "concepts", "Tindervale_Concept_1*");
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    Frame(EngineKey::Escape);
+    EXPECT_FALSE(window->shownRequest);
+    EXPECT_TRUE(window->worker.IsIdle());
 }
 
 TEST_F(FileCopyWindowTest, ASecondConfirmWhileACopyRunsPlaysWrong)
