@@ -197,6 +197,7 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("menu-again", { " level bonus1 game extra ", " menu:1 " });
     expect("back", { " level ending game normal ", " menu:0 " });
     EXPECT_EQ(e2e::CountLines(log, "bonus: the orchard at night"), 1) << run.Describe();
+    e2e::ExpectNoWarnings(log);
 }
 
 } // namespace
