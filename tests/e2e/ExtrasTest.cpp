@@ -1,7 +1,8 @@
 // The extras in the running demo: locked before the ending; once the
 // ending has raised "EnableExtra" the main menu's Extras opens on the bonus
 // game; a concept picture enlarges over its pencil concept and shrinks it
-// into an inset; Track_1 of the soundtrack pauses the menu music and
+// into an inset; Load copies concept 1's file (not concept 10's) into the
+// documents folder, a wallpaper request copies its file; Track_1 of the soundtrack pauses the menu music and
 // closing the window fades it back; the bonus game's Play enters its first
 // level and the main menu's Play goes back to the main game.
 #include "tests/e2e/GameHarness.h"
@@ -41,6 +42,9 @@ constexpr int kUnderX = 512, kUnderY = 630;
 constexpr int kMusicPlayX = 420, kMusicPlayY = 560;
 constexpr int kCloseX = 860, kCloseY = 712;
 constexpr int kMirrorX = 110, kMirrorY = 620;
+constexpr int kWallpaperNormalX = 400;
+// The copy window's Yes (window at 272,224).
+constexpr int kYesX = 272 + 130, kYesY = 224 + 280;
 
 bool Shown(const std::string& name)
 {
@@ -78,6 +82,7 @@ e2e::Action Report(const std::string& tag)
                 + std::to_string(extras->preview ? extras->preview->phase : -1)
                 + (extras->PreviewActive() ? " preview" : " nopreview");
         }
+        line += std::string(" copy:") + (Shown("WindowFileCopy") ? "1" : "0");
         line += std::string(" menu-music ") + Activity("Menu", "Menu") + " track " + Activity("Extras", "Track_1")
             + " |";
         LogLine(line);
@@ -151,6 +156,19 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     ClickAt(game, f + 232, kMirrorX, kMirrorY);
     game.At(e2e::GameFrame(f + 234), Report("mirror"));
 
+    // Load and Yes copy concept 1 (not 10) into the documents folder; a
+    // wallpaper is copied too, and the log says there is no wallpaper to
+    // set on this system.
+    f += 240;
+    ClickAt(game, f, kUnderX, kUnderY);
+    game.At(e2e::GameFrame(f + 20), Report("asked"));
+    game.At(e2e::GameFrame(f + 20), e2e::Capture("copy"));
+    ClickAt(game, f + 22, kYesX, kYesY);
+    ClickAt(game, f + 45, kWallpapersTabX, kTabY);
+    ClickAt(game, f + 65, kWallpaperNormalX, kUnderY);
+    ClickAt(game, f + 85, kYesX, kYesY);
+    game.At(e2e::GameFrame(f + 110), Report("copied"));
+
     // The soundtrack: Track_1 pauses the menu music; closing the window
     // fades it back.
     f += 235;
@@ -176,7 +194,7 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
 
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* frame : { "locked", "bonus-tab", "preview", "inset", "concepts", "music", "bonus" })
+    for (const char* frame : { "locked", "bonus-tab", "preview", "inset", "concepts", "copy", "music", "bonus" })
         run.Frame(frame).KeepAsPng(std::string("extras_") + frame);
     const std::vector<std::string> log = run.GameLog();
     auto expect = [&](const std::string& tag, std::initializer_list<const char*> parts) {
@@ -191,13 +209,28 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("inset", { " phase 5 preview " });
     expect("closed-preview", { " extras:1 tab 1 ", " nopreview " });
     expect("mirror", { " extras:1 tab 1 ", " nopreview " });
+    expect("asked", { " extras:1 tab 1 ", " copy:1 " });
+    expect("copied", { " extras:1 tab 2 ", " copy:0 " });
     expect("music", { " tab 4 ", " menu-music paused track playing " });
     expect("music-closed", { " menu:1 extras:0 ", " menu-music playing track stopped " });
     expect("bonus", { " level bonus1 game extra ", " menu:0 extras:0 " });
     expect("menu-again", { " level bonus1 game extra ", " menu:1 " });
     expect("back", { " level ending game normal ", " menu:0 " });
     EXPECT_EQ(e2e::CountLines(log, "bonus: the orchard at night"), 1) << run.Describe();
-    e2e::ExpectNoWarnings(log);
+    auto names = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(box->Home() + "/Documents/tindervale/" + folder, ec))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names("concepts"), std::vector<std::string> { "Tindervale_Concept_1.png" });
+    EXPECT_EQ(names("wallpapers"), std::vector<std::string> { "Tindervale_Normal_1.png" });
+    EXPECT_EQ(test::ReadFile(box->Home() + "/Documents/tindervale/concepts/Tindervale_Concept_1.png"),
+        test::ReadFile(box->Resources() + "/extras/concepts/Tindervale_Concept_1.png"));
+    EXPECT_EQ(e2e::CountLines(log, "Setting the desktop wallpaper is not supported on this system: "), 1)
+        << run.Describe();
+    e2e::ExpectNoWarnings(log, { "Setting the desktop wallpaper is not supported" });
 }
 
 } // namespace
