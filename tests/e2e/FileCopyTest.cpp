@@ -7,6 +7,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "menus/FileCopyWorker.h"
+#include "menus/Score.h"
 #include "menus/WidgetExtras.h"
 #include "menus/WidgetFileCopy.h"
 #include "widgets/WidgetDialogBox.h"
@@ -66,6 +67,39 @@ TEST(FileCopy, YesCopiesTheSlidesOwnFileIntoTheDocumentsFolder)
     EXPECT_FALSE(fs::exists(Concepts(game.Box()) + "/Tindervale_Concept_10.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Concepts(game.Box())), fs::directory_iterator()), 1);
     EXPECT_TRUE(e2e::InOrder(run.GameLog(), { "File copy: ", "probe: idle 1 shown 0 notice 0" })) << run.Describe();
+}
+
+TEST(FileCopy, TheExtrasSavePictureAndYesCopyTheSlideAndKeepTheExtrasOpen)
+{
+    // The extras window covers the screen: its concept tab button, the
+    // slide's Save picture button under it.
+    constexpr int kConceptTabX = 176, kTabY = 104, kSaveX = 512, kSaveY = 630;
+    e2e::Game game;
+    game.At(e2e::GameFrame(kAsk), [](e2e::Pass&) {
+        Score::Instance()->ChangeIndexValue("EnableExtra", 1, false, true);
+        WidgetManager::Instance()->ShowWidget("WindowExtras", false);
+    });
+    game.At(e2e::GameFrame(kAsk + 20), e2e::MoveDesign(kConceptTabX, kTabY));
+    game.At(e2e::GameFrame(kAsk + 21), e2e::ClickDesign(kConceptTabX, kTabY));
+    game.At(e2e::GameFrame(kAsk + 40), e2e::MoveDesign(kSaveX, kSaveY));
+    game.At(e2e::GameFrame(kAsk + 41), e2e::ClickDesign(kSaveX, kSaveY));
+    game.At(e2e::GameFrame(kAsk + 70), e2e::MoveDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kAsk + 71), e2e::Capture("over-extras"));
+    game.At(e2e::GameFrame(kAsk + 72), e2e::ClickDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kAsk + 120), [](e2e::Pass&) {
+        WidgetBase* extras = WidgetManager::Instance()->FindWidget("WindowExtras");
+        WidgetFileCopy* copy = WidgetFileCopy::Find();
+        LogLine(std::string("probe: extras ") + (extras && extras->shown ? "1" : "0") + " question "
+            + (copy && copy->shownRequest ? "1" : "0"));
+    });
+    game.CloseAtGameFrame(kAsk + 121);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    run.Frame("over-extras").KeepAsPng("file-copy-over-extras");
+    EXPECT_TRUE(e2e::InOrder(run.GameLog(), { "File copy: ", "probe: extras 1 question 0" })) << run.Describe();
+    EXPECT_EQ(test::ReadFile(Concepts(game.Box()) + "/Tindervale_Concept_1.png"),
+        test::ReadFile(game.Box().Resources() + "/extras/concepts/Tindervale_Concept_1.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Concepts(game.Box())), fs::directory_iterator()), 1);
 }
 
 TEST(FileCopy, AnUnwritableTargetShowsTheNoticeAndLeavesNothing)
