@@ -332,6 +332,10 @@ TEST_F(BalanceTest, AMissingNodeOrQuestModeLeavesThePuzzleInert)
         EXPECT_FALSE(balance->Holding()) << missing;
         Frames(3);
         EXPECT_FALSE(balance->IsCompleted());
+        // A skip still gets the player past it.
+        balance->autoSolving = true;
+        balance->AutoSolve();
+        EXPECT_TRUE(balance->IsCompleted()) << missing;
         manager->Clear();
         map.Clear();
         nodes.clear();
@@ -342,6 +346,7 @@ TEST_F(BalanceTest, AMissingNodeOrQuestModeLeavesThePuzzleInert)
             count += warning.find("MGLogic:") != std::string::npos ? 1 : 0;
         return count;
     };
+    EXPECT_EQ(Count("tech Skip_Stage_1"), 3) << "the skip lists ran each time";
     const int warnings = ownWarnings();
     Start("", GameMode::Quest);
     EXPECT_EQ(ownWarnings(), warnings) << "quest mode: inert without a word of its own";
