@@ -81,15 +81,6 @@ void WidgetScoreTotal::OnShow()
     ApplyTints();
     OnPageChanged(CurrentPageId());
     WidgetHelp::OnShow();
-    // Showing set the window's own pictures to white again.
-    ApplyTints();
-}
-
-void WidgetScoreTotal::OnAlphaChanged(int alpha)
-{
-    WidgetHelp::OnAlphaChanged(alpha);
-    // A fade step sets the window's own pictures white.
-    ApplyTints();
 }
 
 void WidgetScoreTotal::OnPageChanged(const std::string& pageId)

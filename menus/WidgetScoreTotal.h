@@ -27,7 +27,6 @@ public:
     void OnShow() override;
     void ReleaseControls() override;
     void Refresh() override;
-    void OnAlphaChanged(int alpha) override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void OnPageChanged(const std::string& pageId) override;
     void OnPageAdded(const std::string& pageId, const std::string& pageMapPath) override;

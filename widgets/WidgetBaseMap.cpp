@@ -281,10 +281,9 @@ void WidgetBaseMap::HideNow()
 void WidgetBaseMap::SetAlpha(int alpha)
 {
     alpha = std::clamp(alpha, 0, 255);
-    for (Node* node : nodeMap->AllNodes()) {
-        node->SetTint(0xffffff);
+    // Only the alpha: each node keeps its own colour (coloured texts stay).
+    for (Node* node : nodeMap->AllNodes())
         node->SetTransparency(alpha);
-    }
     for (KTGUI::GUIElement* element : elements)
         if (element->alpha != alpha) {
             element->alpha = uint8_t(alpha);

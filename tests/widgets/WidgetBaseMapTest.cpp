@@ -5,6 +5,8 @@
 
 #include "app/TimerManager.h"
 #include "scene/ControlNode.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "tests/support/TestSupport.h"
@@ -186,6 +188,44 @@ TEST_F(WidgetBaseMapTest, AFadeTimeOfZeroShowsAtFullAlphaAndHidesAtOnce)
     Frame(window, 500, 500);
     EXPECT_FALSE(window.isVisible);
     WidgetManager::Instance()->RemoveWidget(&window);
+}
+
+TEST_F(WidgetBaseMapTest, FadesChangeOnlyTheAlphaOfTheNodesAndKeepTheirColours)
+{
+    WidgetLayout& entry = Entry("Tinted", 100, 100);
+    entry.mapFile = dir.Write("maps/tinted.xml",
+        "<map><nodes><node item_id='Plain' x='10' y='10'/><node item_id='Dark' x='20' y='20'/>"
+        "<textnode item_id='Line' text='x' x='30' y='30' width='40' height='20' text_color='f4e2b0'/></nodes>"
+        "<controls><control item_id='Panel' x='50' y='50' width='100' height='100'/></controls></map>");
+    WidgetBaseMap* window = Build(entry);
+    // A text's colour comes from its map, a picture's tint from the window.
+    window->nodeMap->GetNode("Dark")->SetTint(0x282828);
+    struct Colour {
+        const char* node;
+        int r, g, b;
+    };
+    const Colour colours[] = { { "Plain", 255, 255, 255 }, { "Dark", 0x28, 0x28, 0x28 }, { "Line", 0xf4, 0xe2, 0xb0 } };
+    auto expectColours = [&](int alpha) {
+        for (const Colour& c : colours) {
+            SCOPED_TRACE(c.node);
+            Node* node = window->nodeMap->GetNode(c.node);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->entity.tintR, c.r);
+            EXPECT_EQ(node->entity.tintG, c.g);
+            EXPECT_EQ(node->entity.tintB, c.b);
+            EXPECT_EQ(node->entity.transparency, alpha);
+        }
+    };
+    window->RequestShow(false);
+    expectColours(0);
+    Frame(*window, 500, 500);
+    expectColours(127);
+    for (int i = 0; i < 3; ++i)
+        Frame(*window, 500, 500);
+    expectColours(255);
+    window->RequestHide(false);
+    Frame(*window, 500, 500);
+    expectColours(127);
 }
 
 TEST_F(WidgetBaseMapTest, CollapseMissClicksAndTheLock)
