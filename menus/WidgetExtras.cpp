@@ -473,7 +473,12 @@ Tab* WidgetExtras::CurrentTab() const
 void WidgetExtras::OnShow()
 {
     Score* score = Score::Peek();
-    const bool earned = score && score->GetIndexValue("EnableExtra") > 0;
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    // The score counters travel with each game, and the extra game starts
+    // with none: while it is played the extras stay open (only they lead
+    // into it).
+    const bool earned
+        = (score && score->GetIndexValue("EnableExtra") > 0) || (players && players->IsExtraGameActive());
     leavingToPlay = false;
     for (KTGUI::GUIButtonEx* button : tabButtons)
         if (button)

@@ -188,9 +188,17 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     game.At(e2e::GameFrame(f + 85), e2e::Press(SDLK_ESCAPE));
     ClickAt(game, f + 110, kMainMenuX, kMainMenuY);
     game.At(e2e::GameFrame(f + 135), Report("menu-again"));
-    ClickAt(game, f + 137, kPlayX, kPlayY);
-    game.At(e2e::GameFrame(f + 200), Report("back"));
-    game.CloseAtGameFrame(f + 201);
+    // In the bonus game (whose score counters start at 0) the extras stay
+    // open, and the bonus game's Play only closes the menus (no new start).
+    ClickAt(game, f + 137, kExtrasX, kExtrasY);
+    game.At(e2e::GameFrame(f + 158), Report("extras-in-bonus"));
+    ClickAt(game, f + 160, kUnderX, kUnderY);
+    game.At(e2e::GameFrame(f + 200), Report("bonus-again"));
+    game.At(e2e::GameFrame(f + 205), e2e::Press(SDLK_ESCAPE));
+    ClickAt(game, f + 230, kMainMenuX, kMainMenuY);
+    ClickAt(game, f + 257, kPlayX, kPlayY);
+    game.At(e2e::GameFrame(f + 320), Report("back"));
+    game.CloseAtGameFrame(f + 321);
 
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -215,6 +223,8 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("music-closed", { " menu:1 extras:0 ", " menu-music playing track stopped " });
     expect("bonus", { " level bonus1 game extra ", " menu:0 extras:0 " });
     expect("menu-again", { " level bonus1 game extra ", " menu:1 " });
+    expect("extras-in-bonus", { " game extra earned 0 ", " extras:1 tab 3 buttons:on " });
+    expect("bonus-again", { " level bonus1 game extra ", " menu:0 extras:0 " });
     expect("back", { " level ending game normal ", " menu:0 " });
     EXPECT_EQ(e2e::CountLines(log, "bonus: the orchard at night"), 1) << run.Describe();
     auto names = [&](const std::string& folder) {
