@@ -138,8 +138,7 @@ TEST(Workshop, ThreePiecesAssembleIntoTheInventoryAndTheLetterFollows)
              "workshop: a letter lies under the clock" })
         EXPECT_EQ(e2e::CountLines(log, line), 1) << line;
     for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
+        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos)
             ADD_FAILURE() << line;
     for (const char* name : { "start", "assembled_Compass", "assembled_Clock" }) {
         e2e::Image image = run.Frame(name);
