@@ -496,10 +496,29 @@ void WidgetExtras::OnHide()
     player->Stop(true);
 }
 
+// An Escape for this window, taken so that the main menu under it does not
+// ask to quit.
+static bool TakeEscape(const WidgetExtras& window)
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    ENG_Input* input = engine ? engine->input.get() : nullptr;
+    if (!window.shown || window.IsAnimating() || !input || !input->IsKeyPressed(EngineKey::Escape))
+        return false;
+    input->keys[EngineKey::Escape].pressed = 0;
+    return true;
+}
+
 void WidgetExtras::Update(int mouseX, int mouseY, bool mouseFree)
 {
     const float seconds = FrameSeconds();
-    const bool click = LeftPressed();
+    bool click = LeftPressed();
+    const bool escape = TakeEscape(*this);
+    if (escape && !PreviewActive()) {
+        OnCloseButton(closeButton, 0, 0, 0);
+        click = false;
+    } else if (escape) {
+        click = true; // the preview closes as on a click
+    }
     if (!PreviewActive()) {
         WidgetDialog::Update(mouseX, mouseY, mouseFree);
         if (click && shown) {

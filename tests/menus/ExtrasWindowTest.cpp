@@ -103,7 +103,7 @@ protected:
 
 TEST_F(ExtrasWindowTest, TheTabsOpenOnlyOnceTheExtrasAreEarned)
 {
-    Build(NodeXml("t_Lock_1") + Slides("ExtraPlay", 2));
+    Build(NodeXml("t_Lock_1") + Slides("ExtraPlay", 2) + NodeXml("t_ConceptArt_Concept1"));
     ASSERT_EQ(window->tabs.size(), 5u);
     EXPECT_EQ(window->currentTab, WidgetExtras::kLock) << "after building";
 
@@ -124,6 +124,28 @@ TEST_F(ExtrasWindowTest, TheTabsOpenOnlyOnceTheExtrasAreEarned)
             EXPECT_EQ(button->enabled, c.enabled) << c.value;
         }
     }
+    // Escape is taken: the preview closes first, then the window.
+    window->Show();
+    window->ShowNow();
+    for (int i = 0; i < 3 && window->IsAnimating(); ++i)
+        window->Step(10.0f); // the fade in is over
+    ASSERT_TRUE(window->shown);
+    ASSERT_FALSE(window->IsAnimating());
+    window->ShowConceptPreview(1);
+    window->preview->Update(0.1f);
+    ASSERT_TRUE(window->PreviewActive());
+    input.keys[EngineKey::Escape].pressed = 1;
+    window->Update(0, 0, true);
+    EXPECT_EQ(input.keys[EngineKey::Escape].pressed, 0);
+    EXPECT_TRUE(window->shownRequest);
+    EXPECT_EQ(window->preview->fade.target, 0.0f);
+    window->preview->fade.current = 0.0f;
+    window->preview->SetAlpha(0);
+    input.keys[EngineKey::Escape].pressed = 1;
+    window->Update(0, 0, true);
+    EXPECT_EQ(input.keys[EngineKey::Escape].pressed, 0);
+    EXPECT_FALSE(window->shownRequest);
+
     // The tab buttons cross-fade the tabs.
     window->OnControlClick(window->tabButtons[1], 0, 0, 0);
     EXPECT_EQ(window->currentTab, WidgetExtras::kWallpapers);
