@@ -259,8 +259,9 @@ struct Runner {
             return Step::Busy;
         }
         if (command == "capture") {
+            // Nothing else happens in the pass: the frame shows what was.
             pass.Capture(word(1));
-            return Step::Done;
+            return Step::DoneEndPass;
         }
         if (command == "probe") {
             LogLine(ProbeText(word(1)));

@@ -19,7 +19,7 @@
 //   key <name>            a key pressed and released (SDL key names)
 //   type <text>           one key per pass, capitals with Shift
 //   solve                 plays the running puzzle to its end by clicks
-//   capture <name>        keeps this pass's frame
+//   capture <name>        keeps this pass's frame (the pass does nothing else)
 //   probe <tag>           logs "probe: <tag> level ... puzzle ... inventory
 //                         [...] hand [...]"
 //   label <name>          a place a shorter run can start from

@@ -1,6 +1,7 @@
 // The demo played from the first start (an empty data folder: logos,
 // loading, the first player's name, the main menu, Play and the
-// difficulty) to the ending's rank notice, with the recorded input of
+// difficulty) to the ending's rank notice and on through the extras, now
+// open, into the bonus game, with the recorded input of
 // tests/data/playthrough/demo.play, the fixed clock and a fixed seed as
 // its only inputs: twice from the resources folder and once from a pack
 // written by mkpak, side by side, which give the same game log apart from
@@ -80,6 +81,10 @@ const std::vector<std::string> kQuest = {
     "letter: read",
     "Load Level Map ending",
     "ending: the keeper is found",
+    "Load Level Map bonus1",
+    "bonus: the orchard at night",
+    "probe: bonus level bonus1",
+    "bonus: dawn in the orchard",
     "playthrough: end",
 };
 
@@ -175,8 +180,9 @@ TEST(Playthrough, ARestartOnTheSaveLeftHalfWayGoesOnToTheEnding)
     const e2e::Result rest = second->Run();
     ExpectPlayedThrough(rest, "second half",
         { "Load Level Map scene1", "Load Level Map MGTag", "The chest's lock is open.", "Load Level Map workshop",
-            "letter: read", "ending: the keeper is found", "probe: ending level ending puzzle none inventory [ "
-                                                           "Lantern Key Book AtticKey" });
+            "letter: read", "ending: the keeper is found",
+            "probe: ending level ending puzzle none inventory [ Lantern Key Book AtticKey", "probe: bonus level bonus1",
+            "bonus: dawn in the orchard" });
     const std::vector<std::string> log = rest.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "scene1: first visit"), 0) << "the valley was visited before";
 }
