@@ -667,7 +667,17 @@ bool PipesSolver::Step(Pass& pass)
 bool RaysSolver::Step(Pass& pass)
 {
     MGRaysropes* rays = RunningPuzzle<MGRaysropes>();
-    if (!rays || !rays->Ready() || rays->RoundChangeRunning())
+    if (!rays || !rays->Ready())
+        return false;
+    if (phase == 4 && (!rays->mDragEnabled || rays->RoundChangeRunning())) {
+        // The lens lit the round while the button was still down: it comes
+        // up (else the next click anywhere finds it held).
+        ReleaseDesign(toX + 3, toY)(pass);
+        ++drags;
+        phase = 0;
+        return false;
+    }
+    if (rays->RoundChangeRunning())
         return false;
     if (!rays->mDragEnabled)
         return rays->CurrentRound() + 1 >= rays->RoundCount();
