@@ -45,7 +45,8 @@ std::unique_ptr<e2e::Game> NewGame(const e2e::Playthrough& script)
     game->frameMs = 50;
     game->randomSeed = kSeed;
     game->maxGameFrames = 12000;
-    game->timeoutSeconds = 900;
+    // Under the test runner's 600 s, so that a stuck run still reports itself.
+    game->timeoutSeconds = 500;
     script.Install(*game);
     return game;
 }
