@@ -95,3 +95,55 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
 }
 
 } // namespace
+
+namespace {
+
+// The ending's last video plays once at the entry, its subtitles under it,
+// and is put away when it has played; the dawn stays.
+TEST(Story, TheEndingsLastVideoPlaysWithItsSubtitlesAndIsPutAway)
+{
+    e2e::Game game;
+    game.maxGameFrames = 3000;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = "ending";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    // The video starts as the level is entered (about 30 frames of cover);
+    // its first subtitle shows from 0.4 s to 2.6 s, the second from 3 s.
+    const int entered = kSceneShown + 30;
+    game.At(e2e::GameFrame(entered + 80), e2e::Capture("first"));
+    game.At(e2e::GameFrame(entered + 220), e2e::Capture("second"));
+    game.At(e2e::GameFrame(entered + 400), e2e::Capture("after"));
+    game.CloseAtGameFrame(entered + 402);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map ending", "ending: the keeper is found",
+                                      "ending: the last video has played" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "ending: the last video has played"), 1);
+    e2e::Image first = run.Frame("first"), second = run.Frame("second"), after = run.Frame("after");
+    ASSERT_FALSE(first.Empty() || second.Empty() || after.Empty());
+    first.KeepAsPng("story_ending_video_first");
+    second.KeepAsPng("story_ending_video_second");
+    after.KeepAsPng("story_ending_video_after");
+    // The video's night sky at its top left, and the dawn there once it is
+    // put away.
+    EXPECT_LT(e2e::Brightness(first.AtDesign(280, 300)) + 100, e2e::Brightness(after.AtDesign(280, 300)));
+    // A subtitle's light letters under the video while it plays, none after.
+    auto letters = [](const e2e::Image& frame) {
+        int count = 0;
+        for (int y = 570; y < 610; ++y)
+            for (int x = 330; x < 700; ++x)
+                count += e2e::Brightness(frame.AtDesign(x, y)) > 620 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(letters(first), 100);
+    EXPECT_GT(letters(second), 100);
+    EXPECT_EQ(letters(after), 0);
+}
+
+} // namespace
