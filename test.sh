@@ -23,6 +23,17 @@ export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
+# The soak of the demo's level changes (fifty rounds, resident memory flat)
+# in an optimised tree without the sanitizers, whose quarantine would hide
+# the program's own memory (TV_SKIP_SOAK=1 skips it when time is short).
+if [ "${TV_SKIP_SOAK:-0}" != 1 ]; then
+  soak=build/soak
+  cmake -S . -B "$soak" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTV_TESTS=ON
+  cmake --build "$soak" --target tests_soak
+  ASAN_OPTIONS= "$soak/tests/tests_soak"
+fi
+
 # The threaded tests (map preloader, file-copy worker) under ThreadSanitizer, in a tree of
 # their own (TV_SKIP_TSAN=1 skips them when time is short).
 if [ "${TV_SKIP_TSAN:-0}" != 1 ]; then
