@@ -307,6 +307,10 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCatchMicrobesCount_2_2\" varVal=\"2\"/>\n"
         "    <var varID=\"MGCode_Rotation_Speed\" varVal=\"300\"/>\n"
         "    <var varID=\"MGCogwheel_rotateSpeed\" varVal=\"40\"/>\n"
+        // The lens picture's scatter places start right of the hint and
+        // guide buttons of the bottom-left corner (x 20 to 168, from y 684).
+        "    <var varID=\"dXzone\" varVal=\"220\"/>\n"
+        "    <var varID=\"dYzone\" varVal=\"50\"/>\n"
         + ValvesSettings() +
         "  </InitVars>\n</SettingList>\n");
 }

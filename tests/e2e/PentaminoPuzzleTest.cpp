@@ -102,8 +102,8 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGPentamino",
                                       "probe: puzzle [MGPentamino]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [10,40]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [10,40]", "probe: board [5 free, 11 placed, one held]",
+                                      "probe: figure 8 [10,10]", "probe: board [60 free, 0 placed]",
+                                      "probe: figure 8 [10,10]", "probe: board [5 free, 11 placed, one held]",
                                       "The cross is filled.", "probe: board [0 free, 12 placed]",
                                       "Load Level Map PuzzleGallery", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [1]", "probe: MiniGameCompleted [1]" }))
@@ -168,7 +168,7 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPentamino", "probe: board [50 free, 2 placed, one held]",
                                       "Load Level Map scene1", "probe: puzzle [none]", "Load Level Map MGPentamino",
-                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [10,40]",
+                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [10,10]",
                                       "probe: figure 8 [534,186]", "The cross is filled.", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [0]", "probe: MiniGameCompleted [0]" }))
         << run.Describe();

@@ -1,7 +1,8 @@
 // The lens picture tools/mkminigames writes: every z of the map stays at
 // 33 or below (the carried piece and its shadow use 36 and 34), the
-// sixteen pieces each have their fixed image, and the scatter places keep
-// the pieces apart from each other and from the frame.
+// sixteen pieces each have their fixed image, and the scatter places of the
+// settings it writes keep the pieces apart from each other, from the frame
+// and from the hint and guide buttons in the bottom-left corner.
 #include "minigames/LensPicture.h"
 
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -42,10 +44,23 @@ TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApa
         EXPECT_TRUE(ids.count("t_Lens_" + std::to_string(i))) << i;
     }
     EXPECT_TRUE(ids.count("t_Sh") && ids.count("t_Puzzle_Complete"));
-    // Pieces of 96 pixels around the default places; the frame 424 wide.
-    const auto places = lens::ScatterPlaces(100, 50);
+    tinyxml2::XMLDocument settings;
+    ASSERT_EQ(settings.LoadFile((dir.str() + "/cfg/minigames.xml").c_str()), tinyxml2::XML_SUCCESS);
+    std::map<std::string, int> vars;
+    for (const tinyxml2::XMLElement* var = settings.RootElement()->FirstChildElement("InitVars")->FirstChildElement("var");
+         var; var = var->NextSiblingElement("var"))
+        vars[var->Attribute("varID")] = var->IntAttribute("varVal");
+    ASSERT_TRUE(vars.count("dXzone") && vars.count("dYzone"));
+    // Pieces of 96 pixels around the places; the frame 424 wide; the hint
+    // window's two buttons (maps/GUI/Inventory.xml, Hint.xml) cover x 20 to
+    // 168 from y 684 down.
+    const auto places = lens::ScatterPlaces(vars["dXzone"], vars["dYzone"]);
     for (size_t a = 0; a < places.size(); ++a) {
         EXPECT_TRUE(std::abs(places[a].x - frameX) >= 48 + 212 || std::abs(places[a].y - frameY) >= 48 + 212) << a;
+        EXPECT_TRUE(places[a].x - 48 >= 168 || places[a].y + 48 <= 684) << a;
+        EXPECT_TRUE(places[a].x - 48 >= 0 && places[a].x + 48 <= 1024 && places[a].y - 48 >= 0
+            && places[a].y + 48 <= 768)
+            << a;
         for (size_t b = a + 1; b < places.size(); ++b)
             EXPECT_TRUE(std::abs(places[a].x - places[b].x) >= 96 || std::abs(places[a].y - places[b].y) >= 96)
                 << a << " " << b;

@@ -83,6 +83,8 @@ TEST(MkminigamesPentamino, TheSolutionFillsTheCrossAndTheStartLiesApart)
         const Box box = FigureBox(a, at[name].first, at[name].second);
         EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 1024 && box.bottom <= 768) << name;
         EXPECT_FALSE(Overlap(box, board)) << name;
+        // Clear of the hint window's two buttons in the bottom-left corner.
+        EXPECT_FALSE(Overlap(box, Box { 20, 684, 168, 756 })) << name;
         EXPECT_FALSE(start.SnapCells(a, float(box.left), float(box.top))) << name;
         for (int b = a + 1; b <= 12; ++b) {
             const std::string other = "MGP_Penta_" + std::to_string(b);

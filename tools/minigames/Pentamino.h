@@ -12,17 +12,18 @@
 namespace minigames {
 
 // Where each figure lies at the start (its top-left cell's corner): six on
-// the left of the board, six on the right.
+// the left of the board, six on the right, all above the hint and guide
+// buttons of the bottom-left corner (from y 684), so every one can be taken.
 const int kPentaStart[PentaBoard::kFigures][2] = {
-    { 20, 290 }, // F
-    { 164, 290 }, // U
-    { 20, 448 }, // W
-    { 20, 600 }, // Z
+    { 20, 244 }, // F
+    { 164, 244 }, // U
+    { 20, 392 }, // W
+    { 20, 540 }, // Z
     { 790, 540 }, // V
     { 790, 24 }, // L
-    { 60, 40 }, // N
-    { 10, 40 }, // I
-    { 160, 40 }, // Y
+    { 60, 10 }, // N
+    { 10, 10 }, // I
+    { 160, 10 }, // Y
     { 790, 128 }, // P
     { 790, 236 }, // X
     { 790, 388 }, // T
