@@ -10,6 +10,7 @@
 #include "engine/render/OpenGLRender.h"
 #include "engine/render/Render.h"
 #include "menus/Document.h"
+#include "widgets/WidgetManager.h"
 #include "menus/UserPlayersManager.h"
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
@@ -566,6 +567,19 @@ void WidgetNotepad::Init(int left, int top, int w, int h, int windowLayer, const
         node->SetVisible(false);
         playedTime.Reset();
     }
+    if (controlMap && controlMap->GetControl("NotepadButtonLetters"))
+        EnsureButton(*this, "NotepadButtonLetters");
+}
+
+void WidgetNotepad::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
+{
+    if (!element || element->name != "NotepadButtonLetters") {
+        WidgetDocumentViewer::OnControlClick(element, x, y, button);
+        return;
+    }
+    Close();
+    if (WidgetManager* manager = WidgetManager::Peek())
+        manager->ShowWidget("WindowLetters", false);
 }
 
 void WidgetNotepad::Update(int mouseX, int mouseY, bool mouseFree)

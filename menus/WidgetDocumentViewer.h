@@ -123,6 +123,9 @@ public:
     std::string GetPagesFile() const override { return "diaryPages.xml"; }
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // "NotepadButtonLetters" closes the notepad and opens the letters
+    // ("WindowLetters"), whose entries open the notepad again on a page.
+    void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
 
     NodeHandle playedTime;
 };

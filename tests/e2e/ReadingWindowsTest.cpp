@@ -45,6 +45,7 @@ constexpr int kPrevX = 292 + 50, kPrevY = 50 + 549;
 constexpr int kCloseX = 292 + 220, kCloseY = 50 + 634;
 constexpr int kSketchX = 292 + 220, kSketchY = 50 + 430;
 constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
+constexpr int kLettersButtonX = 292 + 220, kLettersButtonY = 50 + 684;
 constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
 constexpr int kGuideCloseX = 112 + 520, kGuideCloseY = 64 + 586;
 
@@ -241,6 +242,60 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
                                                             "active diary2"),
         std::string::npos)
         << second.Describe();
+}
+
+// A player reaches the letters from the notepad: its Letters button closes
+// it and lists every page; an unlocked entry opens the notepad again there,
+// over the list.
+TEST(ReadingWindows, TheNotepadsLettersButtonListsThePagesAndAnEntryOpensIt)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    const std::string save = box->SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" "
+                                         "mId=\"Anna\" mActivePlayer=\"1\" mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+    e2e::Game game(box);
+    game.frameMs = 50;
+    const int lit = kSceneShown, notes = lit + 30, mapClosed = notes + 30, notepad = mapClosed + 25;
+    const int letters = notepad + 25, listed = letters + 25, open = listed + 5, end = open + 30;
+    auto report = [](const std::string& tag) {
+        return [tag](e2e::Pass&) {
+            WidgetBase* notepadWindow = WidgetManager::Instance()->FindWidget("WindowNotepad");
+            WidgetBase* lettersWindow = WidgetManager::Instance()->FindWidget("WindowLetters");
+            LogLine("probe: " + tag + " notepad " + (notepadWindow && notepadWindow->shown ? "shown" : "hidden")
+                + ", letters " + (lettersWindow && lettersWindow->shown ? "shown" : "hidden") + " |");
+        };
+    };
+    game.At(e2e::GameFrame(lit), e2e::ClickDesign(kLanternX, kLanternY));
+    game.At(e2e::GameFrame(lit + 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
+    game.At(e2e::GameFrame(notes - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(notes), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(mapClosed), e2e::ClickDesign(200, 200));
+    game.At(e2e::GameFrame(notepad - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(notepad), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(letters - 5), report("notepad"));
+    game.At(e2e::GameFrame(letters - 5), e2e::Capture("notepad"));
+    game.At(e2e::GameFrame(letters - 2), e2e::MoveDesign(kLettersButtonX, kLettersButtonY));
+    game.At(e2e::GameFrame(letters), e2e::ClickDesign(kLettersButtonX, kLettersButtonY));
+    game.At(e2e::GameFrame(listed), report("letters"));
+    game.At(e2e::GameFrame(listed), ReportLetters("listed"));
+    game.At(e2e::GameFrame(listed), e2e::Capture("letters"));
+    game.At(e2e::GameFrame(open), ClickLetter(0));
+    game.At(e2e::GameFrame(end - 5), report("entry"));
+    game.At(e2e::GameFrame(end - 5), ReportViewer("entry", "WindowNotepad"));
+    game.CloseAtGameFrame(end);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    run.Frame("notepad").KeepAsPng("reading_letters_button");
+    run.Frame("letters").KeepAsPng("reading_letters_from_notepad");
+    EXPECT_TRUE(e2e::InOrder(log, { "Demo script: the notepad opens", "probe: notepad notepad shown, letters hidden |",
+                                      "probe: letters notepad hidden, letters shown |",
+                                      "probe: listed letters [Day one: the shut house;The lantern by the gate;",
+                                      "probe: entry notepad shown, letters shown |",
+                                      "probe: entry shown contents off pages on preview off titles 1/2 none active "
+                                      "diary1" }))
+        << run.Describe();
 }
 
 } // namespace
