@@ -5,6 +5,7 @@
 
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
+#include "engine/gui/GUIElement.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/MessageDialogManager.h"
@@ -37,6 +38,17 @@ e2e::Action ReportBox(const std::string& tag, const std::string& name)
         else
             line += std::string(box->shown ? " shown [" : " hidden [") + Platform::Utf8FromWide(box->message) + "]";
         LogLine(line);
+    };
+}
+
+// Logs whether the box's message wraps at its spaces, so a long line is not
+// cut off at both sides of the box.
+e2e::Action ReportMessageWrap(const std::string& name)
+{
+    return [=](e2e::Pass&) {
+        auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget(name));
+        if (box && box->messageElement && (box->messageElement->formatFlags & 0x100))
+            LogLine("probe: the message wraps");
     };
 }
 
@@ -118,6 +130,7 @@ TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
     game.At(e2e::GameFrame(kOpened + 1), e2e::ClickDesign(272 + 160, 220 + 190));
     game.At(e2e::GameFrame(kOpened + 30), ReportBox("amulet", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kOpened + 30), ReportMessageWrap("WindowMessageBox"));
     game.At(e2e::GameFrame(kOpened + 30), e2e::Capture("amulet"));
     game.At(e2e::GameFrame(kOpened + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
     game.At(e2e::GameFrame(kOpened + 60), ReportBox("closed", "WindowMessageBox"));
@@ -127,7 +140,7 @@ TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Amulet", "probe: amulet shown [The amulet is still warm",
-                                      "probe: closed hidden" }))
+                                      "probe: the message wraps", "probe: closed hidden" }))
         << run.GameLogText();
     e2e::Image shown = run.Frame("amulet");
     ASSERT_FALSE(shown.Empty());
