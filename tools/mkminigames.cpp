@@ -170,7 +170,8 @@ std::string PuzzleLevelEntry(const PuzzleLevel& level)
     const std::string back = level.homeLevel.empty() ? kGallery : level.homeLevel;
     std::string entry = "  <Level id=\"" + name + "\" nodeMapFile=\"resources/maps/" + name
         + ".xml\"" + (level.itemFile.empty() ? std::string() : " itemFile=\"" + level.itemFile + "\"")
-        + " GameModeT=\"mini\" levelBackID=\"" + back + "\">\n    <Tasks ID=\"" + name + "_Complete\">\n"
+        + " GameModeT=\"mini\" levelBackID=\"" + back + "\" levelMusicID=\"puzzles\">\n    <Tasks ID=\"" + name
+        + "_Complete\">\n"
         + level.completeTasks + "      <task taskID=\"tasksSwitch\" destID=\"" + kGallery + "\" text=\"tick_" + name
         + "\" val=\"1\"/>\n" + "      <task taskID=\"runLevelTasks\" destID=\"" + name + "\" text=\"toGallery\"/>\n";
     if (!level.homeLevel.empty())

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -171,6 +172,44 @@ TEST(Levels, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
     EXPECT_NE(test::ReadFile(box->SaveFolder() + "users.xml").find("mSaveFileHash=\"" +
                   std::to_string(int32_t(SaveFileHash(before)))),
         std::string::npos);
+}
+
+// Every level of the demo has its music: the attic its own, each puzzle the
+// puzzles' music, and the gallery its room's theme again.
+TEST(Levels, TheAtticAndThePuzzlesPlayTheirOwnMusic)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnn(*box);
+    e2e::Game game(box);
+    auto probe = [](const std::string& tag) {
+        return [tag](e2e::Pass&) {
+            std::string playing;
+            SoundManager* sounds = SoundManager::Instance();
+            for (const char* music : { "theme1", "theme2", "attic", "puzzles" })
+                if (sounds->IsSoundPlaying("Music", music))
+                    playing += std::string(" ") + music;
+            LogLine("probe: " + tag + " in " + QULevelManager::Instance()->currentLevelId + " music" + playing + " |");
+        };
+    };
+    const std::vector<std::string> levels = { "attic", "MGLens", "PuzzleGallery", "MGPentamino" };
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const int at = kSceneShown + int(i) * 80;
+        game.At(e2e::GameFrame(at), [level = levels[i]](e2e::Pass&) {
+            QUTask task;
+            task.taskID = "loadLevel";
+            task.text = level;
+            QUItemManager::Instance()->RunEffectTask(task, false);
+        });
+        game.At(e2e::GameFrame(at + 75), probe(levels[i]));
+    }
+    game.CloseAtGameFrame(kSceneShown + int(levels.size()) * 80);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(run.GameLog(), { "probe: attic in attic music attic |",
+                                                "probe: MGLens in MGLens music puzzles |",
+                                                "probe: PuzzleGallery in PuzzleGallery music theme2 |",
+                                                "probe: MGPentamino in MGPentamino music puzzles |" }))
+        << run.Describe();
 }
 
 } // namespace
