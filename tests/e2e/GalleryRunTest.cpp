@@ -43,10 +43,9 @@ constexpr int kPuzzleSettled = 40;
 // A puzzle not back in the gallery by then counts as stuck.
 constexpr int kPuzzleLimit = 4000;
 
-// Puzzles of the table the run does not visit yet: the coin balance
-// ("MGLogic") until its solver is in PuzzleSolvers. Once it is, empty this
-// set: the run then visits all nineteen and expects 19.
-const std::set<std::string> kNotYet = { "MGLogic" };
+// Puzzles of the table the run does not visit (yet): none, every puzzle
+// has its solver.
+const std::set<std::string> kNotYet = {};
 
 // The seed each puzzle's own test plays it with (1 for the others), so
 // the run is the same every time.
@@ -247,7 +246,7 @@ int SavedIndex(const std::string& save, const std::string& id)
 TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
 {
     const std::vector<std::string> puzzles = Visited();
-    // 18 while the coin balance waits (kNotYet); 19 once it is in.
+    ASSERT_EQ(puzzles.size(), 19u);
     ASSERT_EQ(puzzles.size() + kNotYet.size(), MiniGameTable().size());
     for (const std::string& name : puzzles)
         EXPECT_TRUE(e2e::SolverFor(name)) << "no solver for " << name;
@@ -255,8 +254,11 @@ TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
     auto box = std::make_shared<e2e::Sandbox>();
     WriteAnn(*box);
     e2e::Game game(box);
-    game.maxGameFrames = 25000;
-    game.timeoutSeconds = 1500;
+    // The clock moves 40 ms a pass (twice the default) to keep the run short.
+    game.frameMs = 40;
+    game.maxGameFrames = 12000;
+    // Under the test runner's 600 s, so that a stuck run still reports itself.
+    game.timeoutSeconds = 540;
     // A short mix of the fifteen puzzle, as in its own tests.
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGTag_Mix_Turns", 10); });
     game.At(e2e::GameFrame(kSceneShown), e2e::EnterLevel("scene2"));
