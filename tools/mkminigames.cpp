@@ -156,6 +156,7 @@ std::string DoorItem(const std::string& name, bool open)
         + name + "\"/>\n    </MouseOver>\n";
     if (open)
         item += "    <MouseClick IsClick=\"play\">\n      <Tasks ID=\"play\">\n"
+                "        <task taskID=\"playSound\" text=\"door_open\" destID=\"Sound\"/>\n"
             + EnterPuzzleTasks(name, kGallery, true, "        ") + "      </Tasks>\n    </MouseClick>\n";
     else
         item += "    <MouseClick IsClick=\"shut\">\n      <Tasks ID=\"shut\">\n"

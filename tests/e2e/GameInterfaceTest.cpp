@@ -229,7 +229,7 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
     EXPECT_GT(counts[1], 100);
 }
 
-TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternAndTheKeyPlaySounds)
+TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternTheKeyAndTheDoorPlaySounds)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), ReportSound("entered", "Music", "theme1"));
@@ -238,7 +238,11 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternAndTheKeyPla
     game.At(e2e::GameFrame(kSceneShown + 2), ReportSound("lantern", "Sound", "Select"));
     game.At(e2e::GameFrame(kSceneShown + 3), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(kSceneShown + 4), ReportSound("key", "Sound", "item_found"));
-    game.CloseAtGameFrame(kSceneShown + 5);
+    // The door to the room sounds as it opens.
+    game.At(e2e::GameFrame(kSceneShown + 5), e2e::MoveDesign(180, 520));
+    game.At(e2e::GameFrame(kSceneShown + 7), e2e::ClickDesign(180, 520));
+    game.At(e2e::GameFrame(kSceneShown + 8), ReportSound("door", "Sound", "door_open"));
+    game.CloseAtGameFrame(kSceneShown + 9);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -251,6 +255,8 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternAndTheKeyPla
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "lantern").find("Sound/Select heard"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "key").find("Sound/item_found heard"), std::string::npos) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Door", "probe: door" })) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "door").find("Sound/door_open heard"), std::string::npos) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "bad qTaskID"), 0) << run.Describe();
 }
 
