@@ -59,8 +59,6 @@ WidgetPlayers::~WidgetPlayers()
             windows->RemoveWidget(box);
     if (nameDialog)
         nameDialog->closedAction = nullptr;
-    // The base destructor releases the controls without this class's part.
-    ForgetRowPictures();
 }
 
 void WidgetPlayers::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
@@ -75,23 +73,9 @@ void WidgetPlayers::Init(int left, int top, int w, int h, int windowLayer, const
         timesList = CreateListBox("ListBoxTime", "TimeListBox");
 }
 
-void WidgetPlayers::ForgetRowPictures()
-{
-    // The row pictures belong to the control map, which goes before the
-    // lists themselves are deleted (and a list measures its rows as it
-    // empties).
-    for (KTGUI::GUIListBox* list : { namesList, timesList })
-        if (list) {
-            list->normalBackground = nullptr;
-            list->selectedBackground = nullptr;
-            list->hoverBackground = nullptr;
-        }
-}
-
 void WidgetPlayers::ReleaseControls()
 {
     lastSelected.clear();
-    ForgetRowPictures();
     namesList = nullptr;
     timesList = nullptr;
     buttonNew = nullptr;

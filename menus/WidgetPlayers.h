@@ -66,5 +66,4 @@ private:
     // The selected name of the names list, or empty.
     std::wstring SelectedName() const;
     void OnNameDialogClosed();
-    void ForgetRowPictures();
 };

@@ -589,6 +589,7 @@ void WidgetBaseMap::ReleaseControls() { ReleaseMouseOutTimer(); }
 
 void WidgetBaseMap::ReleaseAll()
 {
+    ForgetBorrowedPictures();
     ReleaseControls();
     hoveredControl = nullptr;
     nodeMap->Clear();
@@ -598,6 +599,28 @@ void WidgetBaseMap::ReleaseAll()
             toolkit->Remove(registered, layer);
     registeredNames_.clear();
     elements.clear();
+}
+
+void WidgetBaseMap::ForgetBorrowedPictures()
+{
+    // The built elements draw with pictures that the maps own. The maps
+    // free them below (and derived windows free their own maps as they
+    // release their controls), while an element removed during the
+    // toolkit's input dispatch is deleted only when the dispatch is over:
+    // no element keeps a picture past its map.
+    GUIManager* toolkit = GUIManager::Instance();
+    for (const std::string& registered : registeredNames_) {
+        KTGUI::GUIElement* element = toolkit ? toolkit->Find(registered, layer) : nullptr;
+        if (!element)
+            continue;
+        element->skin = nullptr;
+        if (auto* button = dynamic_cast<KTGUI::GUIButtonEx*>(element))
+            button->hoverSkin = button->pressedSkin = button->disabledSkin = nullptr;
+        if (auto* list = dynamic_cast<KTGUI::GUIListBox*>(element))
+            list->normalBackground = list->selectedBackground = list->hoverBackground = nullptr;
+        if (auto* slider = dynamic_cast<KTGUI::GUISlideBar*>(element))
+            slider->thumb = slider->fill = nullptr;
+    }
 }
 
 void WidgetBaseMap::Reload()

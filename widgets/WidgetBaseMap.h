@@ -105,7 +105,8 @@ public:
     // A node of the window, else of the current level; null with a warning.
     Node* FindNode(const std::string& nodeName);
     // ReleaseControls, then the maps emptied and the built elements
-    // removed from the toolkit.
+    // removed from the toolkit; the elements let go of the maps' pictures
+    // first, since one removed during input is deleted after the dispatch.
     void ReleaseAll();
     bool IsAnimating() const { return IsMoving() || IsZooming() || IsFading(); }
     // A copy of the node with the same name, added to the map on the node's
@@ -174,6 +175,8 @@ private:
     void GoBackLevel();
     // Builds the tooltip of the hovered control.
     void ShowControlTooltip();
+    // The built elements let go of the maps' pictures (first in ReleaseAll).
+    void ForgetBorrowedPictures();
     // Creates or takes back the window's mouse-out timer.
     void AcquireMouseOutTimer();
     void ReleaseMouseOutTimer();

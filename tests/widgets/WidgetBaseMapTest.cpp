@@ -3,11 +3,19 @@
 // auto-collapse, the expansion lock and the windows' own mouse-out timers.
 #include "widgets/WidgetBaseMap.h"
 
+#include "app/ResourcePaths.h"
+#include "app/SharedResources.h"
 #include "app/TimerManager.h"
 #include "scene/ControlNode.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/ImageManager.h"
+#include "engine/SurfaceManager.h"
+#include "engine/render/Render.h"
+#include "engine/render/Textures.h"
+#include "engine/gui/GUIListBox.h"
 #include "engine/Input.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -16,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -307,6 +316,91 @@ TEST_F(WidgetBaseMapTest, TheMouseOutTimerCollapsesAfterItsDelayUnlessMissClicks
         timers->Update(200);
     }
     EXPECT_FALSE(window->collapsed);
+}
+
+// A window with a list whose rows are drawn on a picture of its map, and a
+// button that releases everything while the toolkit dispatches its click.
+class ListWindow : public WidgetBaseMap {
+public:
+    void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override
+    {
+        WidgetBaseMap::Init(left, top, w, h, windowLayer, windowName);
+        list = CreateListBox("Rows");
+        CreateButton("ButtonClose");
+    }
+    void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override
+    {
+        if (element && element->name == "ButtonClose")
+            ReleaseAll();
+        else
+            WidgetBaseMap::OnControlClick(element, x, y, button);
+    }
+    KTGUI::GUIListBox* list = nullptr;
+};
+
+TEST_F(WidgetBaseMapTest, ReleasingLeavesNoListWithTheFreedPicturesOfItsRows)
+{
+    std::filesystem::create_directories(dir.str() + "/maps");
+    std::filesystem::copy_file(std::string(TV_SOURCE_DIR) + "/resources/images/gui/list_row.png",
+        dir.str() + "/maps/row.png");
+    WidgetLayout& entry = Entry("Rows", 200, 200);
+    entry.fadeTime = 0;
+    entry.mapFile = dir.Write("maps/rows.xml",
+        "<map><nodes/><controls><control item_id='Panel' x='100' y='100' width='200' height='200'/>"
+        "<control item_id='Rows' file_surface='row.png' x='20' y='100' width='160' height='120'/>"
+        "<control item_id='ButtonClose' x='100' y='180' width='60' height='20'/></controls></map>");
+    // Pictures are decoded without a window (their uploads wait) into the
+    // shared picture cache, which frees them with their last user.
+    ENG_Render render;
+    render.backEnd = std::make_unique<OpenGLRender>();
+    render.backEnd->ready = 1;
+    ENG_ImageManager images;
+    ENG_SurfaceManager surfaces;
+    ASSERT_TRUE(images.Init());
+    ASSERT_TRUE(surfaces.Init(&images, &render));
+    CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
+    SetResourcesFolder(dir.str() + "/");
+    SharedResources resources(dir.str() + "/", dir.str() + "/");
+    BaseResources::SetInstance(&resources);
+    struct Restore {
+        ENG_Render& render;
+        ENG_ImageManager& images;
+        ENG_SurfaceManager& surfaces;
+        ~Restore()
+        {
+            BaseResources::SetInstance(nullptr);
+            SetResourcesFolder("resources/");
+            surfaces.End();
+            images.End();
+            ENG_Textures::DiscardPending();
+            render.backEnd->ready = 0;
+            CEngineLib::Instance()->surfaceManager.release();
+        }
+    } restore { render, images, surfaces };
+    GUIManager* toolkit = GUIManager::Instance();
+    for (const bool duringInput : { false, true }) {
+        SCOPED_TRACE(duringInput ? "released by a click" : "released outside input");
+        auto window = std::make_unique<ListWindow>();
+        window->ApplyLayout(&entry, WidgetManager::Instance()->nextNumber);
+        WidgetManager::Instance()->AddWidget(window.get());
+        ASSERT_NE(window->list, nullptr);
+        ASSERT_NE(window->list->normalBackground, nullptr) << log.Text();
+        window->ShowNow();
+        if (duringInput) {
+            // Down and up on the button: the list is deleted only once the
+            // dispatch is over, after the map has let its pictures go.
+            Frame(*window, 100, 180);
+            Frame(*window, 100, 180, true);
+            input.mouse[EngineMouse::Left].released = 1;
+            Frame(*window, 100, 180);
+            input.mouse[EngineMouse::Left].released = 0;
+        } else {
+            window->ReleaseAll();
+        }
+        EXPECT_TRUE(toolkit->GetNames(window->layer).empty());
+        EXPECT_EQ(window->controlMap->GetControl("Rows"), nullptr);
+        WidgetManager::Instance()->RemoveWidget(window.get());
+    }
 }
 
 TEST_F(WidgetBaseMapTest, EachWindowOwnsItsMouseOutTimer)
