@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <set>
 
@@ -52,7 +53,11 @@ TEST_F(TextsTest, EntriesKeepRawWideAndUtf8Forms)
 
 TEST_F(TextsTest, LaterFilesOfATableWinAndLookupsFollowTableOrder)
 {
-    ASSERT_TRUE(texts->Load(File("text.xml", "<text id=\"shared\" t=\"game\"/><text id=\"only\" t=\"1\"/>"), 1));
+    ASSERT_TRUE(texts->Load(File("text.xml",
+                                "<text id=\"shared\" t=\"first\"/><text id=\"only\" t=\"1\"/><text id=\"shared\" t=\"game\"/>"),
+        1));
+    EXPECT_EQ(texts->GetText(1, "shared").utf8, "game") << "the later entry of one file wins";
+    EXPECT_EQ(texts->Count(1), 2u);
     ASSERT_TRUE(texts->Load(File("textStory.xml", "<text id=\"shared\" t=\"story\"/>"), 1));
     ASSERT_TRUE(texts->Load(File("textDiary.xml", "<text id=\"diary\" t=\"dear diary\"/>"), 4));
     ASSERT_TRUE(texts->Load(File("textui.xml", "<text id=\"only\" t=\"ui\"/>"), 0));
@@ -61,6 +66,25 @@ TEST_F(TextsTest, LaterFilesOfATableWinAndLookupsFollowTableOrder)
     EXPECT_EQ(texts->GetText(0, "diary").utf8, "");
     EXPECT_EQ(texts->FindText("only").utf8, "ui");
     EXPECT_EQ(texts->FindText("nowhere").utf8, "");
+}
+
+// A text given twice in one table is a slip of the author: only the later
+// one is ever shown.
+TEST_F(TextsTest, TheDemoTextsGiveEachIdOnce)
+{
+    const std::string folder = std::string(TV_SOURCE_DIR) + "/resources/text/en/";
+    for (const char* file : { "text.xml", "textAny.xml", "textDiary.xml", "textStory.xml", "textui.xml" }) {
+        SCOPED_TRACE(file);
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.LoadFile((folder + file).c_str()), tinyxml2::XML_SUCCESS);
+        const tinyxml2::XMLElement* root = document.FirstChildElement("texts");
+        ASSERT_NE(root, nullptr);
+        std::set<std::string> ids;
+        for (const tinyxml2::XMLElement* text = root->FirstChildElement("text"); text;
+             text = text->NextSiblingElement("text"))
+            if (const char* id = text->Attribute("id"))
+                EXPECT_TRUE(ids.insert(id).second) << id << " at line " << text->GetLineNum();
+    }
 }
 
 TEST_F(TextsTest, BadElementIsSkippedWithAWarning)
