@@ -8,6 +8,7 @@
 #include "engine/render/Render.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
+#include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
@@ -104,6 +105,9 @@ void Tutorial::Update()
 void Tutorial::Step(float dtMs)
 {
     if (queue.Empty() || chapterShown || !HasWindows())
+        return;
+    // A delay is time of play: it does not run while the game is held.
+    if (GameBoard* board = GameBoard::Peek(); board && board->IsPaused())
         return;
     WidgetTutorialAsk* question = Question();
     if (question->isVisible)

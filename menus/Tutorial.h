@@ -30,7 +30,8 @@ public:
     // a player who was never asked first. Nothing for a player without the
     // tutorial; "Game: Tutorial chapter not found " + id for an unknown id.
     void ShowChapter(const std::string& id, bool useDelay);
-    // Once per frame: the queue counted down on the engine's frame time.
+    // Once per frame: the queue counted down on the engine's frame time
+    // (not while the game is paused).
     void Update();
     // The same on a given frame time in milliseconds.
     void Step(float dtMs);
