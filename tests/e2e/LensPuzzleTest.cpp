@@ -80,8 +80,6 @@ TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzle + 60), Report("pieces"));
     game.At(e2e::GameFrame(kPuzzle + 60), e2e::Capture("scattered"));
-    // (The solver puts the hint and guide buttons away: the scatter can
-    // leave a piece under them.)
     auto solver = std::make_shared<e2e::LensSolver>();
     for (int f = kPuzzle + 61; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
@@ -124,7 +122,6 @@ TEST(LensPuzzle, LeavingWithAPieceInHandCountsNothingAndTheNextEntryScattersAfre
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLens"));
     auto solver = std::make_shared<e2e::LensSolver>();
     solver->last = 0;
-    solver->hideInterface = false;
     for (int f = kStart; f < kStart + 40; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             if (solver->phase < 3)

@@ -22,6 +22,8 @@
 #include "minigames/MGValves.h"
 #include "minigames/MiniGameManager.h"
 #include "minigames/RotationRules.h"
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -45,8 +47,8 @@ T* RunningPuzzle()
     return manager ? dynamic_cast<T*>(manager->Running()) : nullptr;
 }
 
-// Puts the hint and guide buttons away, so the pieces under them can be
-// clicked.
+// Puts the hint and guide buttons away, so the figures under them can be
+// dragged.
 void HideInterface()
 {
     if (GameBoard* board = GameBoard::Peek())
@@ -478,10 +480,6 @@ bool LensSolver::Step(Pass& pass)
         return true;
     if (game->Stage() != 2 || next > last)
         return false;
-    if (hideInterface) {
-        hideInterface = false;
-        HideInterface();
-    }
     MGPuzzleItem* piece = game->Piece(next);
     if (!piece || !piece->GetNode())
         return false;

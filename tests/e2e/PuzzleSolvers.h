@@ -120,15 +120,13 @@ struct FullboardSolver {
 // "MGLens" (lens picture): pieces `next` to `last` laid home one by one:
 // onto the piece (twice), a click picks it up, right clicks turn it, each
 // once the last turn ended, a move carries it home and a pixel more lets
-// the puzzle see it there. The scatter can leave pieces under the hint and
-// guide buttons: the first step puts the interface away.
+// the puzzle see it there.
 struct LensSolver {
     int next = 0;
     int last = 15;
     int phase = 0;
     int mouseX = 0, mouseY = 0;
     int turns = 0;
-    bool hideInterface = true;
 
     bool Step(Pass& pass);
 };
@@ -148,8 +146,8 @@ struct LightsSolver {
 // "MGPentamino": figures `next` to `last` dragged from where they lie to
 // their places of the map's solution, five passes each: onto the figure,
 // press, a pixel across (the drag begins), along (making up for the lift
-// of 4 pixels), release. Figures can lie under the hint and guide buttons:
-// the first step puts the interface away.
+// of 4 pixels), release. With the interface up one figure of the demo
+// still cannot be dragged: the first step puts the interface away.
 struct PentaminoSolver {
     int next = 1;
     int last = 12;
