@@ -314,6 +314,10 @@ void MGValves::Step(float dt)
             steamOn_ = true;
         }
     } else if (steamOn_ && !pulled_) {
+        // The steam (a looping emitter) stops once the pressure is down.
+        for (NodeHandle& steam : steam_)
+            if (Node* node = steam.Get())
+                node->SetVisible(false);
         steamOn_ = false;
     }
 }

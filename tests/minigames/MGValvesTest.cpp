@@ -216,6 +216,12 @@ TEST_F(ValvesTest, FortyOneMakesSteamThenBlowsTheLeverAndTheValvesGoBackSilently
         Frame();
     EXPECT_FALSE(valvesGame->Solved());
     EXPECT_TRUE(tasks.empty());
+    EXPECT_FALSE(map.GetNode("MGValves_Particles1")->visible) << "the steam stops once the pressure is down";
+    // A second overshoot steams again.
+    Click(0);
+    for (int i = 0; i < 400 && !valvesGame->SteamOn(); ++i)
+        Frame();
+    EXPECT_TRUE(map.GetNode("MGValves_Particles1")->visible);
 }
 
 TEST_F(ValvesTest, RestingOnFortySolvesOnceAndCompletesLater)
