@@ -114,9 +114,13 @@ void MGCatch::SetGlass(size_t index, unsigned count)
         if (Node* closed = glass.closed.Get())
             closed->SetVisible(false);
     }
-    if (count == 0)
+    if (count == 0) {
+        // A full glass shows its closed lid alone.
         if (Node* closed = glass.closed.Get())
             closed->SetVisible(true);
+        if (Node* open = glass.open.Get())
+            open->SetVisible(false);
+    }
 }
 
 bool MGCatch::LoadKind(const std::string& prefix, int glass, int value)

@@ -59,7 +59,8 @@ protected:
     void Start()
     {
         for (const char* name : { "MGM_Numbers_Left_1", "MGM_Numbers_Right_1", "MGM_Microb_1_1", "MGM_Microb_Anti_1_1",
-                 "MGM_Microb_2_1", "MGM_Microb_Anti_2_1", "MGM_Microb_Decor_1_1" })
+                 "MGM_Microb_2_1", "MGM_Microb_Anti_2_1", "MGM_Microb_Decor_1_1", "MGM_Glass_Open_1",
+                 "MGM_Glass_Close_1" })
             Add(name);
         auto owned = std::make_unique<MGCatch>();
         game = owned.get();
@@ -99,10 +100,16 @@ TEST_F(CatchTest, CatchesCountTheGlassAndAMicrobeWithoutACounterIsIgnored)
     game->OnMouseDown(FrameOf(Kind(2, -1)), 0);
     game->OnMouseDown(FrameOf(Kind(1, 0)), 0);
     EXPECT_EQ(game->Counts()[0].count, 2u);
+    // The glass to fill stands open; the full one shows its closed lid alone.
+    Node* open = map.GetNode("MGM_Glass_Open_1");
+    Node* closed = map.GetNode("MGM_Glass_Close_1");
+    EXPECT_TRUE(open->visible && !closed->visible);
     game->OnMouseDown(FrameOf(Kind(1, 1)), 0);
     game->OnMouseDown(FrameOf(Kind(1, 1)), 0);
     game->OnMouseDown(FrameOf(Kind(1, 1)), 0);
     EXPECT_EQ(game->Counts()[0].count, 0u);
+    EXPECT_TRUE(closed->visible);
+    EXPECT_FALSE(open->visible);
 }
 
 TEST_F(CatchTest, AGlassToFillWithoutAGoodMicrobeWarnsAndTheFrameSpeedIsAtLeastOne)
