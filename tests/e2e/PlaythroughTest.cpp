@@ -76,8 +76,8 @@ const std::vector<std::string> kQuest = {
     "Demo script: the chest's lid is off",
     "Game: Click item: Amulet",
     "Load Level Map workshop",
-    "workshop: the compass is whole",
-    "workshop: the clock is whole",
+    "workshop: every piece found",
+    "workshop: a letter lies under the clock",
     "Load Level Map letter",
     "letter: read",
     "Load Level Map ending",
@@ -97,6 +97,11 @@ void ExpectPlayedThrough(const e2e::Result& run, const std::string& what, const 
     EXPECT_EQ(e2e::CountLines(log, "playthrough: stuck"), 0) << what << "\n" << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, milestones)) << what << "\n" << run.Describe();
     e2e::ExpectNoWarnings(log, { "snuffCandle" });
+    // Each thing of the workshop is assembled once, in the order its last
+    // piece lands.
+    if (e2e::FindLine(log, "Load Level Map workshop") >= 0)
+        for (const char* thing : { "workshop: the compass is whole", "workshop: the clock is whole" })
+            EXPECT_EQ(e2e::CountLines(log, thing), 1) << what << ": " << thing;
 }
 
 // The same text, or the first line where they part.
