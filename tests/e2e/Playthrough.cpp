@@ -1,16 +1,12 @@
 #include "tests/e2e/Playthrough.h"
 
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
-#include "minigames/MGCode.h"
-#include "minigames/MGLightall.h"
-#include "minigames/MGTag.h"
-#include "minigames/MiniGameManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
-#include "scene/Node.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -61,69 +57,23 @@ bool LevelTakesInput(const std::string& level)
     return levels && board && levels->currentLevelId == level && !board->IsEnteringLevel() && !board->fadeInputBlock;
 }
 
-// The solvers play the running puzzle as a player would: one real click at
-// a time on what the puzzle's own solution moves next, once nothing moves.
+// The running puzzle played by the shared solvers (real input only), each
+// kept from the puzzle's first pass to its end.
 struct SolverState {
-    bool moved = false;
-    int x = 0;
-    int y = 0;
-    std::vector<std::pair<int, int>> lightsPlan;
-    bool lightsPlanned = false;
+    TagSolver tag;
+    CodeSolver code;
+    LightsSolver lights;
 };
-
-// Moves onto the point on one pass and clicks it on the next.
-void MoveThenClick(Pass& pass, SolverState& state, int x, int y)
-{
-    if (!state.moved || state.x != x || state.y != y) {
-        MoveDesign(x, y)(pass);
-        state.moved = true;
-        state.x = x;
-        state.y = y;
-        return;
-    }
-    state.moved = false;
-    ClickDesign(x, y)(pass);
-}
 
 void SolveStep(Pass& pass, SolverState& state)
 {
-    MiniGame* running = MiniGameManager::Peek() ? MiniGameManager::Peek()->Running() : nullptr;
-    if (auto* tag = dynamic_cast<MGTag*>(running)) {
-        if (tag->IsSolved() || tag->AnyTileMoving())
-            return;
-        const std::vector<int> clicks = tag->SolutionClicks();
-        if (Node* node = clicks.empty() ? nullptr : tag->TileNode(clicks.front()))
-            MoveThenClick(pass, state, int(node->GetPosX()), int(node->GetPosY()));
-    } else if (auto* code = dynamic_cast<MGCode*>(running)) {
-        if (code->IsSolved() || code->Lock().AnyMoving())
-            return;
-        const auto turns = code->Lock().Solve();
-        if (turns.empty())
-            return;
-        Node* arrow = code->ArrowNode(turns.front().first, turns.front().second);
-        if (arrow && arrow->visible)
-            MoveThenClick(pass, state, int(arrow->GetPosX()), int(arrow->GetPosY()));
-    } else if (auto* lights = dynamic_cast<MGLightall*>(running)) {
-        if (lights->Won())
-            return;
-        if (!state.lightsPlanned) {
-            state.lightsPlanned = true;
-            if (const auto presses = lights->Board().Solve())
-                for (size_t i = 0; i < presses->size(); ++i)
-                    if ((*presses)[i])
-                        state.lightsPlan.emplace_back(
-                            int(i) / lights->Board().Columns(), int(i) % lights->Board().Columns());
-        }
-        if (state.lightsPlan.empty())
-            return;
-        Node* button = lights->ButtonAt(state.lightsPlan.front().first, state.lightsPlan.front().second);
-        if (!button)
-            return;
-        const bool clicking = state.moved;
-        MoveThenClick(pass, state, int(button->GetPosX()), int(button->GetPosY()));
-        if (clicking)
-            state.lightsPlan.erase(state.lightsPlan.begin());
-    }
+    const std::string name = RunningPuzzleName();
+    if (name == "MGTag")
+        state.tag.Step(pass);
+    else if (name == "MGCode")
+        state.code.Step(pass);
+    else if (name == "MGLightall")
+        state.lights.Step(pass);
 }
 
 std::string ProbeText(const std::string& tag)
