@@ -83,9 +83,9 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(10 + 22, 40 + 100));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
-    // (The solver puts the hint and guide buttons away: figures lie under
-    // them.)
+    // With the interface up, as a player has it: every figure can be taken.
     auto dragger = std::make_shared<e2e::PentaminoSolver>();
+    dragger->hideInterface = false;
     for (int f = kDrags; f < kDone; ++f)
         game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
     // Eleven placed: the last figure is held on its way.

@@ -13,13 +13,15 @@ namespace minigames {
 
 // Where each figure lies at the start (its top-left cell's corner): six on
 // the left of the board, six on the right, all above the hint and guide
-// buttons of the bottom-left corner (from y 684), so every one can be taken.
+// buttons of the bottom-left corner (from y 684), and the V's top-right
+// cell clear of the minigame frame's right border (x 902 to 909), so every
+// one can be taken.
 const int kPentaStart[PentaBoard::kFigures][2] = {
     { 20, 244 }, // F
     { 164, 244 }, // U
     { 20, 392 }, // W
     { 20, 540 }, // Z
-    { 790, 540 }, // V
+    { 770, 540 }, // V
     { 790, 24 }, // L
     { 60, 10 }, // N
     { 10, 10 }, // I
