@@ -1,6 +1,8 @@
 #include "engine/render/GLState.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +15,64 @@ constexpr GLenum kCaps[GLState::kCapCount] = { GL_BLEND, GL_CULL_FACE, GL_ALPHA_
 constexpr GLenum kArrays[3] = { GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY };
 constexpr int kBatchFloats = 9;
 constexpr GLsizei kBatchStride = kBatchFloats * sizeof(float);
+
+// The batch's program: what the fixed pipeline does for a textured quad
+// with a colour per vertex and the texture modulated by it (the only
+// texture function the renderer sets), without the fixed pipeline's
+// projective texture lookup. The software driver draws it faster; the
+// pixels are the same.
+// (The built-in varyings matter: with varyings of its own, this driver took
+// a faster path for frames of unblended, unrotated pictures only, and drew
+// them wrong.)
+const char* const kBatchVertexShader = "void main() {\n"
+                                       "    gl_Position = ftransform();\n"
+                                       "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+                                       "    gl_FrontColor = gl_Color;\n"
+                                       "}\n";
+const char* const kBatchFragmentShader = "uniform sampler2D picture;\n"
+                                         "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st) * gl_Color; }\n";
+
+// The linked program, or 0 when the context cannot build it.
+GLuint BuildBatchProgram()
+{
+    GLuint program = glCreateProgram();
+    if (program == 0)
+        return 0;
+    const char* const sources[2] = { kBatchVertexShader, kBatchFragmentShader };
+    const GLenum kinds[2] = { GL_VERTEX_SHADER, GL_FRAGMENT_SHADER };
+    bool built = true;
+    for (int i = 0; i < 2 && built; ++i) {
+        GLuint shader = glCreateShader(kinds[i]);
+        if (shader == 0) {
+            built = false;
+            break;
+        }
+        glShaderSource(shader, 1, &sources[i], nullptr);
+        glCompileShader(shader);
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled == GL_TRUE)
+            glAttachShader(program, shader);
+        else
+            built = false;
+        // Deleted once the program goes (or at once when not attached).
+        glDeleteShader(shader);
+    }
+    GLint linked = GL_FALSE;
+    if (built) {
+        glLinkProgram(program);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    }
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    // The picture is on texture unit 0.
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "picture"), 0);
+    glUseProgram(0);
+    return program;
+}
 
 } // namespace
 
@@ -193,6 +253,26 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
         glColorKnown_ = false;
 }
 
+void GLState::NewContext()
+{
+    Forget();
+    // The program belonged to the context that is gone.
+    batchProgram_ = 0;
+    batchProgramTried_ = false;
+}
+
+uint32_t GLState::BatchProgram()
+{
+    if (!batchProgramTried_) {
+        batchProgramTried_ = true;
+        batchProgram_ = BuildBatchProgram();
+        // Whatever a failed build left behind is not the next call's error.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+    }
+    return batchProgram_;
+}
+
 void GLState::BeginBatch() { ++batchDepth_; }
 
 void GLState::EndBatch()
@@ -243,8 +323,15 @@ void GLState::Flush()
     glVertexPointer(3, GL_FLOAT, kBatchStride, vertices.data());
     glTexCoordPointer(2, GL_FLOAT, kBatchStride, vertices.data() + 3);
     glColorPointer(4, GL_FLOAT, kBatchStride, vertices.data() + 5);
+    // With texturing off the quads are drawn by the fixed pipeline, as
+    // they would have been.
+    const bool programmed = caps_[Texture2D] == 1 && BatchProgram() != 0;
+    if (programmed)
+        glUseProgram(batchProgram_);
     // The current colour is left undefined by a draw with a colour array.
     DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));
+    if (programmed)
+        glUseProgram(0);
     vertices.clear();
     vertices.swap(batch_); // keeps the capacity for the next batch
 }

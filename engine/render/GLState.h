@@ -34,6 +34,9 @@ public:
 
     // Forgets everything known (the batch must be empty or drawn first).
     void Forget();
+    // The calling thread's context was made anew: everything known goes,
+    // and so does the batch's program, which the old context held.
+    void NewContext();
 
     void BindTexture(uint32_t name);
     void Enable(Cap cap, bool on);
@@ -92,6 +95,10 @@ public:
 private:
     GLState();
     void ApplyColor();
+    // The program batches are drawn with, built on first use in the
+    // current context; 0 when the context cannot build it (the fixed
+    // pipeline draws them then).
+    uint32_t BatchProgram();
 
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
     uint32_t texture_ = kUnknown;
@@ -107,6 +114,9 @@ private:
     bool modelViewKnown_ = false;
     int matrixMode_ = -1; // 0 model-view, 1 projection
     int viewport_[4] = { -1, -1, -1, -1 };
+
+    uint32_t batchProgram_ = 0;
+    bool batchProgramTried_ = false;
 
     int batchDepth_ = 0;
     uint32_t batchTexture_ = 0;

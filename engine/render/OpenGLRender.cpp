@@ -131,7 +131,7 @@ bool OpenGLRender::InitContext()
     if (!window->CreateContexts() || !window->MakeMainContextCurrent())
         return false;
     GLState& gl = GLState::Get();
-    gl.Forget();
+    gl.NewContext();
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = unsigned(size);

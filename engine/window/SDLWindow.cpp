@@ -57,7 +57,7 @@ void ENG_Window_SDL::ReleaseNative()
 {
     if (window_ || helperWindow_) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        GLState::Get().Forget();
+        GLState::Get().NewContext();
         if (mainContext_)
             SDL_GL_DeleteContext(mainContext_);
         if (secondContext_)
