@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSprites = 50;
+// Untimed passes before the timed ones (see BM_CacheLoad).
+constexpr int kWarmUp = 2;
 
 // A picture with smooth shading and some noise, so that it compresses like
 // painted art rather than like a flat colour.
@@ -85,16 +88,23 @@ const std::vector<std::string>& Files()
     return files;
 }
 
+void DecodeAll(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(file.c_str(), 0), file.c_str(), 0);
+        benchmark::DoNotOptimize(bitmap);
+        FreeImage_Unload(bitmap);
+    }
+}
+
+// The files are decoded once before timing, so that they come from the
+// page cache in every timed pass.
 void BM_BareDecode(benchmark::State& state)
 {
     const auto& files = Files();
-    for (auto _ : state) {
-        for (const std::string& file : files) {
-            FIBITMAP* bitmap = FreeImage_Load(FreeImage_GetFileType(file.c_str(), 0), file.c_str(), 0);
-            benchmark::DoNotOptimize(bitmap);
-            FreeImage_Unload(bitmap);
-        }
-    }
+    DecodeAll(files);
+    for (auto _ : state)
+        DecodeAll(files);
     state.counters["files"] = double(files.size());
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
@@ -104,6 +114,13 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
 // pool of freed textures is emptied too, so every texture is new to the
 // driver (the first load of a game); with 1 the freed textures are there to
 // be used again.
+// The first two loads in a process are left out of the timing: while the
+// allocator has not yet taken to keeping freed blocks of this size, new
+// pictures and textures come from fresh memory of the system (a page fault
+// per page), and one of those loads measured about 2.5 times the CPU of a
+// later one. Timed alone (a single timed pass was all the benchmark ran),
+// it was the whole measurement. Their wall times are the counters
+// pass1_ms and pass2_ms.
 void BM_CacheLoad(benchmark::State& state)
 {
     const bool keepPool = state.range(0) != 0;
@@ -121,21 +138,35 @@ void BM_CacheLoad(benchmark::State& state)
     SurfaceCache cache;
     cache.SetSurfaceManager(&surfaces);
     size_t loaded = 0;
-    for (auto _ : state) {
+    auto load = [&] {
         loaded = 0;
         for (const std::string& file : files)
             loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
         ENG_Textures::Finish();
-        state.PauseTiming();
+    };
+    auto clear = [&] {
         cache.ClearSurfaceCache();
         state.counters["pooled_mb"] = double(ENG_Textures::GetPoolStats().bytes) / double(1 << 20);
         if (!keepPool)
             ENG_Textures::ReleasePool();
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        load();
+        // The untimed loads' wall times, shown apart.
+        state.counters["pass" + std::to_string(i + 1) + "_ms"]
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        clear();
+    }
+    for (auto _ : state) {
+        load();
+        state.PauseTiming();
+        clear();
         state.ResumeTiming();
     }
     state.counters["files"] = double(loaded);
     SetResourcesFolder("resources/");
 }
-BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
