@@ -114,13 +114,12 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
 // pool of freed textures is emptied too, so every texture is new to the
 // driver (the first load of a game); with 1 the freed textures are there to
 // be used again.
-// The first two loads in a process are left out of the timing: while the
-// allocator has not yet taken to keeping freed blocks of this size, new
-// pictures and textures come from fresh memory of the system (a page fault
-// per page), and one of those loads measured about 2.5 times the CPU of a
-// later one. Timed alone (a single timed pass was all the benchmark ran),
-// it was the whole measurement. Their wall times are the counters
-// pass1_ms and pass2_ms.
+// The first two loads in a process are left out of the timing. On the
+// loaded machine one of them measured up to 2.5 times the CPU of a later
+// load (on a quiet one they cost about the same), and timed alone (a
+// single timed pass was all the benchmark ran at over 0.5 s a load) it was
+// the whole measurement. Their wall times are the counters pass1_ms and
+// pass2_ms.
 void BM_CacheLoad(benchmark::State& state)
 {
     const bool keepPool = state.range(0) != 0;
