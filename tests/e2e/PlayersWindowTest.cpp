@@ -27,8 +27,8 @@ constexpr int kNewX = kWindowX + 525, kNewY = kWindowY + 110;
 constexpr int kDeleteX = kWindowX + 525, kDeleteY = kWindowY + 166;
 // The first row of the names list (its top at 75, rows of 28 + 2).
 constexpr int kRowX = kWindowX + 165, kFirstRowY = kWindowY + 75 + 14;
-// "ButtonYes" of the message boxes (box at 332,304; button at 90,130).
-constexpr int kYesX = 332 + 90, kYesY = 304 + 130;
+// "ButtonYes" of the message boxes (box at 312,284; button at 104,160).
+constexpr int kYesX = 312 + 104, kYesY = 284 + 160;
 
 e2e::Action Report(const std::string& tag)
 {
