@@ -37,6 +37,25 @@ inline bool WriteText(const std::string& path, const std::string& text)
 
 inline std::string Num(int value) { return std::to_string(value); }
 
+// The sign of a button that starts a puzzle over: a circular arrow, open at
+// its top right, its head pointing round clockwise.
+inline void StartOverMark(Canvas& c, float cx, float cy, Colour colour)
+{
+    const float outer = 12.0f, inner = 8.5f;
+    c.Fill(
+        [=](float x, float y) {
+            const float dx = x - cx, dy = y - cy;
+            const float d2 = dx * dx + dy * dy;
+            // The gap: from straight up to a quarter round to the right.
+            const bool gap = dx > 0 && dy < 0 && -dy > dx * 0.3f;
+            return d2 <= outer * outer && d2 >= inner * inner && !gap;
+        },
+        colour, int(cx - outer) - 1, int(cy - outer) - 1, int(cx + outer) + 2, int(cy + outer) + 2);
+    // The head at the ring's top end, pointing right.
+    const float mid = (outer + inner) / 2.0f;
+    c.Polygon({ { cx - 1, cy - mid - 6 }, { cx + 7, cy - mid }, { cx - 1, cy - mid + 6 } }, colour);
+}
+
 // One node line of a level map.
 inline std::string NodeLine(const std::string& id, const std::string& file, int x, int y, int z, int layer,
     const std::string& extra = "")

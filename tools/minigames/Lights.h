@@ -42,6 +42,8 @@ inline bool WriteLights(const std::string& resources, PuzzleLevel& level)
     reset.RoundRect(4, 4, 116, 38, 8, Rgb(176, 64, 52));
     resetPressed.RoundRect(0, 0, 120, 44, 10, Rgb(90, 30, 28));
     resetPressed.RoundRect(6, 6, 114, 40, 8, Rgb(130, 46, 40));
+    StartOverMark(reset, 60, 22, Rgb(250, 226, 200));
+    StartOverMark(resetPressed, 60, 23, Rgb(220, 190, 170));
     ok &= Write(reset, folder, "reset.png") && Write(resetPressed, folder, "reset_pressed.png");
     Canvas frame(kLightSize * kLightCell + 40, kLightSize * kLightCell + 40);
     frame.RoundRect(0, 0, float(frame.Width()), float(frame.Height()), 18, Rgb(58, 44, 34));
