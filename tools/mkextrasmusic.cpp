@@ -7,7 +7,7 @@
 // ends in silence so one track runs into the next without a click.
 // Usage: mkextrasmusic <resources folder>
 
-#include <sndfile.h>
+#include "tools/MusicWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
-double Frequency(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+using music::Frequency;
 
 // Adds a plucked note (a decaying tone with a softer octave above) starting
 // at the second given.
@@ -54,32 +54,7 @@ bool WriteTrack(const std::string& path, const Track& track)
     AddNote(samples, 0.0, length - 0.1, Frequency(track.bass), 0.15, 0.6);
     for (size_t i = 0; i < track.melody.size(); ++i)
         AddNote(samples, double(i) * track.beat, track.beat + 0.7, Frequency(track.melody[i]), 0.2, 3.0);
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
-    if (peak > 0.9f)
-        for (float& s : samples)
-            s *= 0.9f / peak;
-
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return false;
-    }
-    double quality = 0.1;
-    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
-    if (written != sf_count_t(samples.size())) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s %.1f s\n", path.c_str(), double(samples.size()) / kRate);
-    return true;
+    return music::WriteOgg(path, std::move(samples), kRate, 0.1);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // after its last note's decay, so it repeats without a click.
 // Usage: mklevelmusic <resources folder>
 
-#include <sndfile.h>
+#include "tools/MusicWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLength = 12.0;
 
-double Frequency(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+using music::Frequency;
 
 // A plucked note: a fast attack, an exponential decay and a soft overtone.
 void AddNote(std::vector<float>& samples, double start, double length, double frequency, double volume, double decay)
@@ -72,31 +72,7 @@ std::vector<float> Puzzles()
 
 bool Write(const std::string& path, std::vector<float> samples)
 {
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
-    if (peak > 0.9f)
-        for (float& s : samples)
-            s *= 0.9f / peak;
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return false;
-    }
-    double quality = 0.2;
-    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    const bool closed = sf_close(file) == 0;
-    if (written != sf_count_t(samples.size()) || !closed) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s %.1f s\n", path.c_str(), double(samples.size()) / kRate);
-    return true;
+    return music::WriteOgg(path, std::move(samples), kRate, 0.2);
 }
 
 } // namespace

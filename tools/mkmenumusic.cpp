@@ -5,7 +5,7 @@
 // a click.
 // Usage: mkmenumusic <resources folder>
 
-#include <sndfile.h>
+#include "tools/MusicWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
-double Frequency(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+using music::Frequency;
 
 // Adds a bell-like note starting at the second given.
 void AddNote(std::vector<float>& samples, double start, double length, double frequency, double volume)
@@ -61,30 +61,5 @@ int main(int argc, char** argv)
             AddNote(samples, start + step * 0.5, 1.4, Frequency(note + (step >= 4 ? 12 : 0)), 0.12);
         }
     }
-    float peak = 0.0f;
-    for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
-    if (peak > 0.9f)
-        for (float& s : samples)
-            s *= 0.9f / peak;
-
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return 1;
-    }
-    double quality = 0.2;
-    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
-    if (written != sf_count_t(samples.size())) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
-    }
-    std::printf("%s %.1f s\n", path.c_str(), double(samples.size()) / kRate);
-    return 0;
+    return music::WriteOgg(path, std::move(samples), kRate, 0.2) ? 0 : 1;
 }
