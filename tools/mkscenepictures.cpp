@@ -161,6 +161,29 @@ Canvas Key()
     return c;
 }
 
+// The flat stone by the path that hides the key: a grey boulder with a
+// darker outline, a lit top and two cracks.
+Canvas Stone()
+{
+    Canvas c(150, 84);
+    auto inside = [](float x, float y, float grow) {
+        const float dx = (x - 75) / (73.0f + grow), dy = (y - 44) / (38.0f + grow);
+        // A little flatter at the bottom, where it rests on the grass.
+        return dx * dx + dy * dy * (y > 44 ? 1.6f : 1.0f) <= 1.0f;
+    };
+    c.Fill([&](float x, float y) { return inside(x, y, 0); }, Rgb(62, 64, 72));
+    c.Fill([&](float x, float y) { return inside(x, y, -4); }, Rgb(120, 122, 132));
+    c.Paint([&](float x, float y) {
+        if (!inside(x, y, -4))
+            return Colour { 0, 0, 0, 0 };
+        const float light = std::clamp(1.0f - std::hypot((x - 60) / 60.0f, (y - 22) / 30.0f), 0.0f, 1.0f);
+        return Rgb(170, 172, 180, 0.8f * light);
+    });
+    c.Polygon({ { 40, 30 }, { 52, 44 }, { 50, 46 }, { 38, 32 } }, Rgb(70, 72, 80));
+    c.Polygon({ { 96, 26 }, { 104, 40 }, { 114, 46 }, { 112, 48 }, { 101, 42 }, { 94, 28 } }, Rgb(70, 72, 80));
+    return c;
+}
+
 // The chest's box; its lid is a picture of its own (the lid lifts off when
 // the chest opens). The box's dark inside shows above the iron band.
 Canvas Chest()
@@ -486,6 +509,9 @@ int main(int argc, char** argv)
     ok &= Write(Chest(), scene1, "chest.png");
     ok &= Write(ChestLid(), scene1, "chest_lid.png");
     ok &= Write(Door(), scene1, "door.png");
+    Canvas stone = Stone();
+    ok &= Write(stone, scene1, "stone.png");
+    ok &= Write(stone.Brightened(0.25f), scene1, "stone_over.png");
 
     // The room shows one picture in each format the game reads.
     ok &= Write(Room(), scene2, "background.jpg");

@@ -42,13 +42,13 @@ TEST(Board, ClicksOnNamedNodesReachQuestLogic)
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(360, 640)); // the lantern
     game.At(e2e::GameFrame(kSceneShown + 2), e2e::ClickDesign(512, 250)); // sky: scenery only
-    game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(880, 705)); // the key
+    game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(880, 705)); // the stone over the key
     game.CloseAtGameFrame(kSceneShown + 6);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Lantern", "Game: Click item: Key" })) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Lantern", "Game: Click item: Stone" })) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Game: Click item: "), 2) << run.Describe();
 }
 

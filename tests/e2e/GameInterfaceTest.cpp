@@ -1,7 +1,8 @@
 // The game's interface in the running demo: the animated cursor drawn at the
-// mouse and switching its sequence over a clickable node, the tooltip of the
-// node under the mouse, the debug overlay's text in debug mode, the music
-// started by the first level and the sounds of clicks.
+// mouse and switching its sequence over a clickable node (the key, once the
+// stone over it is pushed aside), the tooltip of the node under the mouse,
+// the debug overlay's text in debug mode, the music started by the first
+// level and the sounds of clicks.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
@@ -26,6 +27,9 @@ namespace {
 
 // The cover that hides the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
+// The key lies under a stone: clicked at the key's place at kSceneShown,
+// the stone has slid aside (0.8 s) by then.
+constexpr int kKeyShown = kSceneShown + 45;
 
 // Design points of the first scene.
 constexpr int kSkyX = 512, kSkyY = 250;
@@ -97,20 +101,29 @@ std::string ProbeLine(const std::vector<std::string>& log, const std::string& ta
     return index < 0 ? std::string() : log[size_t(index)];
 }
 
+// Pushes the stone off the key at kSceneShown; the mouse then waits over
+// the sky.
+void PushTheStone(e2e::Game& game)
+{
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kSceneShown + 1), e2e::MoveDesign(kSkyX, kSkyY));
+}
+
 TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kSkyX, kSkyY));
-    game.At(e2e::GameFrame(kSceneShown + 2), ReportInterface("sky"));
-    game.At(e2e::GameFrame(kSceneShown + 2), e2e::Capture("sky"));
-    game.At(e2e::GameFrame(kSceneShown + 3), e2e::MoveDesign(kKeyX, kKeyY));
-    game.At(e2e::GameFrame(kSceneShown + 12), ReportInterface("key"));
-    game.At(e2e::GameFrame(kSceneShown + 12), e2e::Capture("key"));
-    game.At(e2e::GameFrame(kSceneShown + 24), ReportInterface("later"));
-    game.At(e2e::GameFrame(kSceneShown + 25), e2e::MoveDesign(kSkyX, kSkyY));
-    game.At(e2e::GameFrame(kSceneShown + 27), ReportInterface("away"));
-    game.At(e2e::GameFrame(kSceneShown + 27), e2e::Capture("away"));
-    game.CloseAtGameFrame(kSceneShown + 28);
+    PushTheStone(game);
+    game.At(e2e::GameFrame(kKeyShown), e2e::MoveDesign(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kKeyShown + 2), ReportInterface("sky"));
+    game.At(e2e::GameFrame(kKeyShown + 2), e2e::Capture("sky"));
+    game.At(e2e::GameFrame(kKeyShown + 3), e2e::MoveDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kKeyShown + 12), ReportInterface("key"));
+    game.At(e2e::GameFrame(kKeyShown + 12), e2e::Capture("key"));
+    game.At(e2e::GameFrame(kKeyShown + 24), ReportInterface("later"));
+    game.At(e2e::GameFrame(kKeyShown + 25), e2e::MoveDesign(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kKeyShown + 27), ReportInterface("away"));
+    game.At(e2e::GameFrame(kKeyShown + 27), e2e::Capture("away"));
+    game.CloseAtGameFrame(kKeyShown + 28);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -158,12 +171,13 @@ TEST(GameInterface, TheCursorFollowsTheMouseAndShowsTheKindOfTheNodeUnderIt)
 TEST(GameInterface, TheTooltipOfTheNodeUnderTheMouseIsDrawnAboveIt)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), e2e::MoveDesign(kKeyX, kKeyY));
-    game.At(e2e::GameFrame(kSceneShown + 2), ReportInterface("key"));
-    game.At(e2e::GameFrame(kSceneShown + 2), e2e::Capture("tooltip"));
-    game.At(e2e::GameFrame(kSceneShown + 3), e2e::MoveDesign(kSkyX, kSkyY));
-    game.At(e2e::GameFrame(kSceneShown + 4), e2e::Capture("gone"));
-    game.CloseAtGameFrame(kSceneShown + 5);
+    PushTheStone(game);
+    game.At(e2e::GameFrame(kKeyShown), e2e::MoveDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kKeyShown + 2), ReportInterface("key"));
+    game.At(e2e::GameFrame(kKeyShown + 2), e2e::Capture("tooltip"));
+    game.At(e2e::GameFrame(kKeyShown + 3), e2e::MoveDesign(kSkyX, kSkyY));
+    game.At(e2e::GameFrame(kKeyShown + 4), e2e::Capture("gone"));
+    game.CloseAtGameFrame(kKeyShown + 5);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -229,20 +243,23 @@ TEST(GameInterface, DebugModeDrawsTheOverlayText)
     EXPECT_GT(counts[1], 100);
 }
 
-TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternTheKeyAndTheDoorPlaySounds)
+TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternTheStoneTheKeyAndTheDoorPlaySounds)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), ReportSound("entered", "Music", "theme1"));
     game.At(e2e::GameFrame(kSceneShown), ReportSound("before", "Sound", "item_found"));
     game.At(e2e::GameFrame(kSceneShown + 1), e2e::ClickDesign(kLanternX, kLanternY));
     game.At(e2e::GameFrame(kSceneShown + 2), ReportSound("lantern", "Sound", "Select"));
+    // The stone over the key scrapes as it is pushed aside.
     game.At(e2e::GameFrame(kSceneShown + 3), e2e::ClickDesign(kKeyX, kKeyY));
-    game.At(e2e::GameFrame(kSceneShown + 4), ReportSound("key", "Sound", "item_found"));
+    game.At(e2e::GameFrame(kSceneShown + 4), ReportSound("stone", "Sound", "stone_move"));
+    game.At(e2e::GameFrame(kKeyShown + 3), e2e::ClickDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kKeyShown + 4), ReportSound("key", "Sound", "item_found"));
     // The door to the room sounds as it opens.
-    game.At(e2e::GameFrame(kSceneShown + 5), e2e::MoveDesign(180, 520));
-    game.At(e2e::GameFrame(kSceneShown + 7), e2e::ClickDesign(180, 520));
-    game.At(e2e::GameFrame(kSceneShown + 8), ReportSound("door", "Sound", "door_open"));
-    game.CloseAtGameFrame(kSceneShown + 9);
+    game.At(e2e::GameFrame(kKeyShown + 5), e2e::MoveDesign(180, 520));
+    game.At(e2e::GameFrame(kKeyShown + 7), e2e::ClickDesign(180, 520));
+    game.At(e2e::GameFrame(kKeyShown + 8), ReportSound("door", "Sound", "door_open"));
+    game.CloseAtGameFrame(kKeyShown + 9);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -250,10 +267,11 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternTheKeyAndThe
     EXPECT_NE(ProbeLine(log, "entered").find("Music/theme1 heard"), std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "before").find("Sound/item_found silent"), std::string::npos) << run.Describe();
-    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Lantern", "probe: lantern", "Game: Click item: Key",
-                                      "probe: key" }))
+    EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Lantern", "probe: lantern", "Game: Click item: Stone",
+                                      "probe: stone", "Game: Click item: Key", "probe: key" }))
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "lantern").find("Sound/Select heard"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "stone").find("Sound/stone_move heard"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "key").find("Sound/item_found heard"), std::string::npos) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Door", "probe: door" })) << run.Describe();
     EXPECT_NE(ProbeLine(log, "door").find("Sound/door_open heard"), std::string::npos) << run.Describe();

@@ -1,20 +1,24 @@
 // Hints and tasks in the running demo: the valley lists its first task with
-// a hint; the hint button arms ("hint_activate"), the quest hint shows that
-// hint, and closing it starts the button's discharge and recharge, seen in
-// captured frames of the charge indicator; the tasks follow the quest.
+// a hint (the stone that hides the key); the hint button arms
+// ("hint_activate"), the quest hint shows that hint, and closing it starts
+// the button's discharge and recharge, seen in captured frames of the
+// charge indicator; the tasks and the hint follow the quest.
 //
 // The first level entry leaves the in-game interface hidden for the main
 // menu; until the menus play the game, an action shows it as their play
 // button will.
 #include "tests/e2e/GameHarness.h"
 
+#include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
+#include "scene/TextNode.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
+#include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
@@ -57,8 +61,13 @@ e2e::Action Report(const std::string& tag, const std::string& sound = "")
         if (auto* tasks = dynamic_cast<WidgetTasks*>(windows->FindWidget("TasksList")))
             line += " tasks [" + Join(tasks->taskIds) + "] hints [" + Join(tasks->hintIds) + "]"
                 + (tasks->collapsed ? " collapsed" : " open");
-        if (WidgetBase* popup = windows->FindWidget("WindowQuestHint"))
+        if (WidgetBase* popup = windows->FindWidget("WindowQuestHint")) {
             line += std::string(" popup ") + (popup->shown ? "shown" : "hidden");
+            auto* window = dynamic_cast<WidgetBaseMap*>(popup);
+            Node* text = window ? window->FindNode("TextQuestHint") : nullptr;
+            if (auto* textNode = dynamic_cast<TextNode*>(text); textNode && popup->shown)
+                line += " [" + Platform::Utf8FromWide(textNode->text) + "]";
+        }
         if (!sound.empty()) {
             SoundManager* sounds = SoundManager::Instance();
             int error = 0;
@@ -134,11 +143,14 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
 
     std::string ready = ProbeLine(log, "ready");
     EXPECT_NE(ready.find(" shown idle ready "), std::string::npos) << ready;
-    EXPECT_NE(ready.find("tasks [task_find_key,task_open_door] hints [hint_find_key]"), std::string::npos) << ready;
+    // The key lies hidden under the stone: the hint points at the stone.
+    EXPECT_NE(ready.find("tasks [task_find_key,task_open_door] hints [hint_move_stone]"), std::string::npos) << ready;
     std::string armed = ProbeLine(log, "armed");
     EXPECT_NE(armed.find(" armed ready "), std::string::npos) << armed;
     EXPECT_NE(armed.find("hint_activate heard"), std::string::npos) << armed;
-    EXPECT_NE(ProbeLine(log, "popup").find("popup shown"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "popup").find("popup shown [The flat stone by the path looks as if someone has moved it.]"),
+        std::string::npos)
+        << ProbeLine(log, "popup");
     std::string used = ProbeLine(log, "used");
     EXPECT_NE(used.find(" idle emptying "), std::string::npos) << used;
     EXPECT_NE(ProbeLine(log, "emptying").find(" emptying "), std::string::npos) << run.Describe();
@@ -199,19 +211,25 @@ TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
     game.At(e2e::GameFrame(kSceneShown + 20), e2e::MoveDesign(kTaskStripX, kTaskStripY));
     game.At(e2e::GameFrame(kSceneShown + 60), Report("first"));
     game.At(e2e::GameFrame(kSceneShown + 60), e2e::Capture("first"));
+    // The stone over the key is pushed aside (it slides for 0.8 s), then
+    // the key is taken.
     game.At(e2e::GameFrame(kSceneShown + 61), e2e::ClickDesign(kKeyX, kKeyY));
-    game.At(e2e::GameFrame(kSceneShown + 63), Report("key taken"));
-    game.At(e2e::GameFrame(kSceneShown + 64), e2e::MoveDesign(kTaskStripX, kTaskStripY));
-    game.At(e2e::GameFrame(kSceneShown + 100), Report("second"));
-    game.At(e2e::GameFrame(kSceneShown + 100), e2e::Capture("second"));
-    game.CloseAtGameFrame(kSceneShown + 101);
+    game.At(e2e::GameFrame(kSceneShown + 63), Report("stone moved"));
+    game.At(e2e::GameFrame(kSceneShown + 106), e2e::ClickDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(kSceneShown + 108), Report("key taken"));
+    game.At(e2e::GameFrame(kSceneShown + 109), e2e::MoveDesign(kTaskStripX, kTaskStripY));
+    game.At(e2e::GameFrame(kSceneShown + 145), Report("second"));
+    game.At(e2e::GameFrame(kSceneShown + 145), e2e::Capture("second"));
+    game.CloseAtGameFrame(kSceneShown + 146);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
 
     std::string first = ProbeLine(log, "first");
-    EXPECT_NE(first.find("tasks [task_find_key,task_open_door] hints [hint_find_key] open"), std::string::npos)
+    EXPECT_NE(first.find("tasks [task_find_key,task_open_door] hints [hint_move_stone] open"), std::string::npos)
         << first;
+    std::string moved = ProbeLine(log, "stone moved");
+    EXPECT_NE(moved.find("tasks [task_find_key,task_open_door] hints [hint_find_key]"), std::string::npos) << moved;
     std::string taken = ProbeLine(log, "key taken");
     EXPECT_NE(taken.find("tasks [task_open_door] hints [hint_open_door]"), std::string::npos) << taken;
     EXPECT_EQ(e2e::CountLines(log, "Empty task: "), 0) << run.Describe();

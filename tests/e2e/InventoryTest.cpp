@@ -88,11 +88,13 @@ TEST(Inventory, TakenItemsGoToTheBarAreTakenInHandUsedScrolledAndDropped)
 {
     constexpr int S = kSceneShown;
     e2e::Game game;
-    // The lantern: lit, looked at, taken; then the key.
+    // The lantern: lit, looked at, taken; then the stone over the key is
+    // pushed aside (it slides for 0.8 s) and the key taken.
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(360, 640));
     game.At(e2e::GameFrame(S + 6), e2e::ClickDesign(360, 640));
     game.At(e2e::GameFrame(S + 12), e2e::ClickDesign(360, 640));
-    game.At(e2e::GameFrame(S + 20), e2e::ClickDesign(860, 712));
+    game.At(e2e::GameFrame(S + 14), e2e::ClickDesign(860, 712));
+    game.At(e2e::GameFrame(S + 60), e2e::ClickDesign(860, 712));
     game.At(e2e::GameFrame(S + 120), e2e::MoveDesign(kOnBarX, kOnBarY));
     game.At(e2e::GameFrame(S + 130), Report("taken"));
     game.At(e2e::GameFrame(S + 130), e2e::Capture("taken"));

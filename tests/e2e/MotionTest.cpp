@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kSecondSceneShown = kSceneShown + 50;
+// The key lies under a stone: clicked at kSceneShown, the stone has slid
+// aside (0.8 s) by then.
+constexpr int kKeyShown = kSceneShown + 45;
 
 // Logs the node's place: "probe: <tag> <x> <y>" (or "gone").
 e2e::Action ReportNode(const std::string& node, const std::string& tag)
@@ -124,10 +127,11 @@ TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
 TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
-    for (int frame = kSceneShown; frame < kSceneShown + 200; ++frame)
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the stone over the key
+    game.At(e2e::GameFrame(kKeyShown), e2e::ClickDesign(880, 705)); // the key
+    for (int frame = kKeyShown; frame < kKeyShown + 200; ++frame)
         game.At(e2e::GameFrame(frame), WatchKeyFlight());
-    game.CloseAtGameFrame(kSceneShown + 200);
+    game.CloseAtGameFrame(kKeyShown + 200);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -169,18 +173,20 @@ TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
 TEST(Motion, ALevelChangeDropsAFlightAndTheNextFliesNormally)
 {
     e2e::Game game;
-    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the key
-    game.At(e2e::GameFrame(kSceneShown + 3), [](e2e::Pass&) {
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the stone over the key
+    game.At(e2e::GameFrame(kKeyShown), e2e::ClickDesign(880, 705)); // the key
+    game.At(e2e::GameFrame(kKeyShown + 3), [](e2e::Pass&) {
         GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
-    game.At(e2e::GameFrame(kSecondSceneShown), [](e2e::Pass&) {
+    constexpr int kRoomShown = kKeyShown + kSecondSceneShown - kSceneShown;
+    game.At(e2e::GameFrame(kRoomShown), [](e2e::Pass&) {
         FlyItemManager* flights = FlyItemManager::Peek();
         LogLine("probe: flights after the change " + std::to_string(flights ? flights->FlightCount() : 0));
         QUItemManager::Instance()->FlyItemToInventory("Book", 0);
     });
-    game.At(e2e::GameFrame(kSecondSceneShown + 1), ReportNode("Book_fly", "book"));
-    game.At(e2e::GameFrame(kSecondSceneShown + 150), ReportNode("Book_fly", "book later"));
-    game.CloseAtGameFrame(kSecondSceneShown + 151);
+    game.At(e2e::GameFrame(kRoomShown + 1), ReportNode("Book_fly", "book"));
+    game.At(e2e::GameFrame(kRoomShown + 150), ReportNode("Book_fly", "book later"));
+    game.CloseAtGameFrame(kRoomShown + 151);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

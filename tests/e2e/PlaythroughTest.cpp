@@ -58,6 +58,7 @@ const std::vector<std::string> kQuest = {
     "scene1: first visit",
     "Lantern: lit, the moon rises",
     "Lantern: taken",
+    "Stone: pushed aside, a key lies under it",
     "Key: picked up",
     "Door: the key turns in the lock",
     "Load Level Map scene2",

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // The cover that hides the first level's entry has faded out by then; a
 // level change takes about fifty frames more.
 constexpr int kSceneShown = 30;
-// Design points: the key, the lantern, the door, the book, the candle, the
+// Design points: the key (and the stone over it), the lantern, the door, the book, the candle, the
 // bar's first slot and a point of its panel.
 constexpr int kKeyX = 860, kKeyY = 712;
 constexpr int kLanternX = 360, kLanternY = 640;
@@ -58,7 +58,8 @@ std::string Join(const std::vector<std::string>& ids)
     return text;
 }
 
-// "probe: <tag> inventory [..] tasks [..] hints [..] <node> shown|hidden ..."
+// "probe: <tag> inventory [..] tasks [..] hints [..] <node> shown|hidden ...
+// Stone at x,y" (the stone with nodes only)
 e2e::Action Report(const std::string& tag, std::vector<std::string> nodes = {})
 {
     return [=](e2e::Pass&) {
@@ -74,6 +75,8 @@ e2e::Action Report(const std::string& tag, std::vector<std::string> nodes = {})
             Node* node = map ? map->GetNode(name) : nullptr;
             line += " " + name + " " + (node ? (node->visible ? "shown" : "hidden") : "absent");
         }
+        if (Node* stone = map && !nodes.empty() ? map->GetNode("Stone") : nullptr)
+            line += " Stone at " + std::to_string(int(stone->x)) + "," + std::to_string(int(stone->y));
         LogLine(line + " |");
     };
 }
@@ -119,7 +122,10 @@ TEST(Progress, TheBookFadesOverOneSecondAndASaveDuringTheFadeHasItHidden)
     // The book is clicked at frame B: 20 ms frames, so one second is 50.
     constexpr int B = S + 250;
     e2e::Game game(box);
+    // The stone over the key is pushed aside (it slides for 0.8 s), then
+    // the key taken.
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(S + 50), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(S + 130), e2e::ClickDesign(kDoorX, kDoorY));
     // In the room: the bar opens under the mouse, the key goes in hand
     // and opens the book.
@@ -240,11 +246,13 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
     constexpr int S = kSceneShown;
     const std::vector<std::string> nodes { "Lantern", "Key" };
     {
-        // The lantern: lit, looked at, taken.
+        // The lantern: lit, looked at, taken; the stone over the key
+        // pushed aside.
         e2e::Game game(box);
         game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 6), e2e::ClickDesign(kLanternX, kLanternY));
         game.At(e2e::GameFrame(S + 12), e2e::ClickDesign(kLanternX, kLanternY));
+        game.At(e2e::GameFrame(S + 20), e2e::ClickDesign(kKeyX, kKeyY));
         // Its take list ends with "showSay": the speech line says it.
         game.At(e2e::GameFrame(S + 15), [](e2e::Pass&) {
             LogLine("probe: say [" + GameBoard::Instance()->gui->sayTextId + "] |");
@@ -256,13 +264,14 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         EXPECT_NE(ProbeLine(run.GameLog(), "say").find("[say_lantern_taken]"), std::string::npos) << run.Describe();
         const std::string first = ProbeLine(run.GameLog(), "first");
         EXPECT_NE(first.find("inventory [ Lantern ] tasks [task_find_key,task_open_door] hints [hint_find_key] "
-                             "Lantern hidden Key shown"),
+                             "Lantern hidden Key shown Stone at 850,650"),
             std::string::npos)
             << first;
     }
     {
-        // Resumed: the lantern in the bar and gone from the valley, both
-        // tasks in their order; then the key is taken.
+        // Resumed: the lantern in the bar and gone from the valley, the
+        // stone aside and the key shown, both tasks in their order; then
+        // the key is taken.
         e2e::Game game(box);
         game.At(e2e::GameFrame(S), Report("second", nodes));
         game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kKeyX, kKeyY));
@@ -273,7 +282,7 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         std::vector<std::string> log = run.GameLog();
         EXPECT_NE(ProbeLine(log, "second")
                       .find("inventory [ Lantern ] tasks [task_find_key,task_open_door] hints [hint_find_key] "
-                            "Lantern hidden Key shown"),
+                            "Lantern hidden Key shown Stone at 850,650"),
             std::string::npos)
             << ProbeLine(log, "second");
         EXPECT_NE(ProbeLine(log, "second end")

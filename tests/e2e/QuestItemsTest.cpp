@@ -1,5 +1,6 @@
 // Quest items answer clicks in the running demo: the lantern's tasks log,
-// move the moon and raise a variable; an item whose task needs the key
+// move the moon and raise a variable; the key lies hidden under a stone
+// until a click pushes the stone aside; an item whose task needs the key
 // says a random phrase when clicked empty-handed; an item hidden by play
 // ignores clicks; an unknown effect is a warning and play goes on. Each
 // scenario runs headless and again in a real X11 window on a private X
@@ -14,10 +15,16 @@
 #include "engine/sound/SoundManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -70,6 +77,44 @@ e2e::Action ReportDriver()
     };
 }
 
+// The hint list, the stone's states and place, the key's visibility and
+// whether "stone_move" was heard.
+e2e::Action ReportStone(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        std::string line = "probe: " + tag + " hints [";
+        if (auto* tasks = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
+            for (const std::string& id : tasks->hintIds)
+                line += " " + id;
+        line += " ]";
+        QUItemManager* quest = QUItemManager::Instance();
+        if (QUItem* stone = quest->FindItem("Stone"))
+            line += " stone " + stone->mouseOverState + "/" + stone->mouseClickState;
+        LMap* map = GameBoard::Instance()->gameMap.get();
+        if (Node* stone = map ? map->GetNode("Stone") : nullptr)
+            line += " at " + std::to_string(int(stone->x)) + "," + std::to_string(int(stone->y));
+        if (Node* key = map ? map->GetNode("Key") : nullptr)
+            line += std::string(" key ") + (key->visible ? "shown" : "hidden");
+        SoundManager* sounds = SoundManager::Instance();
+        int error = 0;
+        const bool heard = audio::GetActivity(sounds->GetSoundHandle("Sound", "stone_move")) == audio::kPlaying
+            || sounds->GetSoundTime("Sound", "stone_move", &error, true) > 0.0;
+        LogLine(line + (heard ? " stone_move heard" : " stone_move silent") + " |");
+    };
+}
+
+// Pixels of the key's gold in a rectangle of the frame (design units).
+int GoldPixels(const e2e::Image& image, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            auto p = image.AtDesign(x, y);
+            count += std::abs(p[0] - 214) < 30 && std::abs(p[1] - 178) < 30 && p[2] < 110 ? 1 : 0;
+        }
+    return count;
+}
+
 void LanternScenario(const Environment& env, const std::string& driver, const std::string& frames)
 {
     e2e::Game game;
@@ -83,10 +128,12 @@ void LanternScenario(const Environment& env, const std::string& driver, const st
     game.At(e2e::GameFrame(kSceneShown + 25), e2e::Capture("gliding"));
     game.At(e2e::GameFrame(kSceneShown + 60), e2e::Capture("after"));
     game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(360, 640)); // lit now
-    game.At(e2e::GameFrame(kSceneShown + 6), e2e::ClickDesign(880, 705)); // the key
+    game.At(e2e::GameFrame(kSceneShown + 6), e2e::ClickDesign(860, 712)); // the stone over the key
+    // The stone has slid aside (0.8 s): the key.
+    game.At(e2e::GameFrame(kSceneShown + 52), e2e::ClickDesign(880, 705));
     // The key is hidden by play: a click that reaches quest logic anyway
     // runs nothing.
-    game.At(e2e::GameFrame(kSceneShown + 8), [](e2e::Pass&) { QUItemManager::Instance()->ClickItem("Key"); });
+    game.At(e2e::GameFrame(kSceneShown + 54), [](e2e::Pass&) { QUItemManager::Instance()->ClickItem("Key"); });
     game.CloseAtGameFrame(kSceneShown + 61);
     e2e::Result run = game.Run();
 
@@ -95,7 +142,8 @@ void LanternScenario(const Environment& env, const std::string& driver, const st
     EXPECT_TRUE(e2e::InOrder(log, { "probe: driver " + driver })) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "probe: before LanternLit=1", "Game: Click item: Lantern",
                                       "Lantern: lit, the moon rises", "probe: after LanternLit=2",
-                                      "Game: Click item: Lantern", "Lantern: already lit", "Game: Click item: Key",
+                                      "Game: Click item: Lantern", "Lantern: already lit",
+                                      "Stone: pushed aside, a key lies under it", "Game: Click item: Key",
                                       "Key: picked up", "Game: Click item: Key" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Key: picked up"), 1) << run.Describe();
@@ -152,6 +200,75 @@ TEST(QuestItems, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHiddenKeyIgnore
 }
 
 TEST(QuestItems, ABookNeedingTheKeySaysAPhraseAndAnUnknownEffectLetsPlayGoOn) { BookScenario({}, "offscreen"); }
+
+// The key lies hidden under the flat stone: a click at the key's place
+// pushes the stone aside (it slides over 0.8 s, the key shows, the hint
+// turns from the stone to the key); then the key can be taken, and the
+// stone, clicked again, only says a line.
+TEST(QuestItems, TheKeyLiesUnderTheStoneUntilAClickPushesTheStoneAside)
+{
+    constexpr int S = kSceneShown;
+    e2e::Game game;
+    game.At(e2e::GameFrame(S), ReportStone("covered"));
+    game.At(e2e::GameFrame(S), e2e::Capture("covered"));
+    game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(860, 712));
+    game.At(e2e::GameFrame(S + 3), ReportStone("pushed"));
+    // Half way and at the end of the slide, the pointer off the stone.
+    game.At(e2e::GameFrame(S + 4), e2e::MoveDesign(600, 300));
+    game.At(e2e::GameFrame(S + 22), e2e::Capture("sliding"));
+    game.At(e2e::GameFrame(S + 22), ReportStone("sliding"));
+    game.At(e2e::GameFrame(S + 50), ReportStone("aside"));
+    game.At(e2e::GameFrame(S + 50), e2e::Capture("aside"));
+    game.At(e2e::GameFrame(S + 51), e2e::ClickDesign(860, 712));
+    game.At(e2e::GameFrame(S + 54), ReportStone("key taken"));
+    game.At(e2e::GameFrame(S + 55), e2e::ClickDesign(850, 640));
+    game.At(e2e::GameFrame(S + 57), ReportSay("stone again"));
+    game.CloseAtGameFrame(S + 58);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: covered", "Game: Click item: Stone",
+                                      "Stone: pushed aside, a key lies under it", "probe: pushed", "probe: aside",
+                                      "Game: Click item: Key", "Key: picked up", "probe: key taken",
+                                      "Game: Click item: Stone", "probe: stone again" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Stone: pushed aside"), 1) << run.Describe();
+    // The hint points at the stone while the key is hidden, then at the key.
+    EXPECT_NE(ProbeLine(log, "covered").find("hints [ hint_move_stone ] stone use/push at 860,712 key hidden"),
+        std::string::npos)
+        << ProbeLine(log, "covered");
+    EXPECT_NE(ProbeLine(log, "pushed").find("hints [ hint_find_key ] stone moved/moved at "), std::string::npos)
+        << ProbeLine(log, "pushed");
+    EXPECT_NE(ProbeLine(log, "pushed").find("key shown stone_move heard"), std::string::npos)
+        << ProbeLine(log, "pushed");
+    EXPECT_NE(ProbeLine(log, "aside").find("at 850,650 key shown"), std::string::npos) << ProbeLine(log, "aside");
+    EXPECT_NE(ProbeLine(log, "key taken").find("hints [ hint_open_door ] stone moved/moved at 850,650 key hidden"),
+        std::string::npos)
+        << ProbeLine(log, "key taken");
+    EXPECT_NE(ProbeLine(log, "stone again").find("say [say_stone_moved]"), std::string::npos)
+        << ProbeLine(log, "stone again");
+
+    // No gold of the key under the stone; the key's ring and shaft where
+    // the stone lay once it has slid aside.
+    e2e::Image covered = run.Frame("covered");
+    e2e::Image sliding = run.Frame("sliding");
+    e2e::Image aside = run.Frame("aside");
+    ASSERT_FALSE(covered.Empty() || sliding.Empty() || aside.Empty());
+    covered.KeepAsPng("quest_stone_covered");
+    sliding.KeepAsPng("quest_stone_sliding");
+    aside.KeepAsPng("quest_stone_aside");
+    EXPECT_TRUE(e2e::Near(covered.AtDesign(860, 712), { 120, 122, 132 }, 50)) << "the stone over the key";
+    EXPECT_EQ(GoldPixels(covered, 790, 670, 925, 760), 0);
+    EXPECT_GT(GoldPixels(aside, 800, 690, 920, 760), 150);
+    EXPECT_TRUE(e2e::Near(aside.AtDesign(850, 640), { 120, 122, 132 }, 50)) << "the stone aside";
+    // Half way the stone stands between its two places.
+    const std::string half = ProbeLine(log, "sliding");
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(half.c_str() + half.find(" at ") + 4, "%d,%d", &x, &y), 2) << half;
+    EXPECT_GT(y, 660) << half;
+    EXPECT_LT(y, 702) << half;
+}
 
 e2e::Action ReportFont(const std::string& tag, const std::string& font)
 {

@@ -43,7 +43,7 @@ TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
     LMap map;
     ASSERT_TRUE(map.Load(ResolveResourcePath("resources/maps/scene1.xml"), nullptr, true));
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
-    for (const char* name : { "t_Background", "Moon", "Door", "Chest", "Lantern", "Key", "t_Title", "t_Intro", "t_SignRtl" }) {
+    for (const char* name : { "t_Background", "Moon", "Door", "Chest", "Lantern", "Key", "Stone", "t_Title", "t_Intro", "t_SignRtl" }) {
         Node* node = map.GetNode(name);
         ASSERT_NE(node, nullptr) << name;
         EXPECT_NE(node->GetSurface(), nullptr) << name;
