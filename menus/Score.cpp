@@ -309,6 +309,12 @@ void Score::ShowRankInfo()
     noticeReady = false;
 }
 
+void Score::HideRankInfo()
+{
+    if (notice)
+        notice->HideNotice();
+}
+
 void Score::PrepareAfterUpdate()
 {
     if (newRank && !pendingRanking.empty() && !pendingRank.empty())

@@ -21,6 +21,9 @@ public:
     virtual void SetRank(const std::string& rankingId, const std::string& rankId) = 0;
     // Shows the notice through its show delay (starting its auto-hide).
     virtual void ShowNotice() = 0;
+    // Takes the notice off the screen at once (no slide, no fade), with a
+    // pending show and its auto-hide.
+    virtual void HideNotice() = 0;
 };
 
 // One named statistic ("index" of the score rules).
@@ -90,6 +93,10 @@ public:
     void PrepareRankInfo();
     // Shows a prepared notice.
     void ShowRankInfo();
+    // Takes a notice on screen away; a prepared one stays prepared. The
+    // board calls it when a level is left: a notice belongs to the level it
+    // was shown on and must not stand over the next one.
+    void HideRankInfo();
 
     // The event entry points: a hint taken, a random-click penalty started,
     // a hidden-object scene completed (by the game mode of quest logic).

@@ -77,9 +77,24 @@ void WidgetScoreDialog::OnMoveFinished()
     }
 }
 
+void WidgetScoreDialog::HideNotice()
+{
+    if (showTimer.started) {
+        showTimer.Stop();
+        showDelayEnabled = showDelayDefault;
+    }
+    if (!isVisible && !shownRequest)
+        return;
+    hidingAtOnce = true;
+    HideNow();
+    hidingAtOnce = false;
+}
+
 void WidgetScoreDialog::OnHide()
 {
-    if (centered) {
+    if (centered || hidingAtOnce) {
+        showEffect = false;
+        slidingOut = false;
         WidgetDialog::OnHide();
         return;
     }

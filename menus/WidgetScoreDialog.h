@@ -14,7 +14,8 @@
 // "rank_..." only those two. With "ScoreShowCentered" (1) it is a modal
 // dialog where the layout puts it; otherwise it slides in over 500 ms from
 // the nearer side of the screen and out again. Closed by "ButtonClose",
-// Escape (once still) or its auto-hide delay. Script events "Show" and
+// Escape (once still) or its auto-hide delay; taken away at once when the
+// level it was shown on is left. Script events "Show" and
 // "ShowEffectEnd" (when the slide-in ends).
 class WidgetScoreDialog : public WidgetDialog, public RankNotice {
 public:
@@ -30,6 +31,8 @@ public:
 
     void SetRank(const std::string& rankingId, const std::string& rankId) override;
     void ShowNotice() override { RequestShow(false); }
+    // Hidden at once, without the slide or fade, when the level is left.
+    void HideNotice() override;
     // Hides through the hide delay when visible and still.
     void Close();
 
@@ -43,4 +46,6 @@ public:
     int slideEndY = 0;
     bool showEffect = false;
     bool slidingOut = false;
+    // Set while HideNotice hides: OnHide then skips the slide-out.
+    bool hidingAtOnce = false;
 };

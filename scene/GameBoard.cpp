@@ -309,6 +309,9 @@ void GameBoard::PerformLevelLoad()
 {
     immediateLoad = false;
     LogLine("Game: QUItemManager: Load level: " + QULevelManager::Instance()->currentLevelId);
+    // A rank notice goes with the level it was shown on (the screen is
+    // covered now); one still pending is shown when the next level is in.
+    Score::Instance()->HideRankInfo();
     if (quest)
         quest->LoadGameState(requestText, requestLevelId, requestLoadMode, requestFlag);
     listener.ResetCameras(true);

@@ -1,10 +1,13 @@
 // The demo's windows in the running game: every window of the GUI layout
 // map is registered from number 35 in layout order, one per pass of the
 // loading screen, and the modal pause window dims the game under it to
-// about half until a click outside closes it.
+// about half until a click outside closes it; the rank notice goes with the
+// level it was shown on.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
+#include "menus/Score.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetBase.h"
@@ -145,6 +148,52 @@ TEST(Windows, TheModalPauseWindowDimsTheGameToAboutHalfUntilAClickOutsideClosesI
     const double back = MedianRatio(before, after, a, b);
     EXPECT_GT(back, 0.9);
     EXPECT_EQ(e2e::CountLines(run.GameLog(), "Game: Click item"), 0) << run.Describe();
+}
+
+// The rank notice slides in at the bottom right (640..1000, 580..740) when
+// the keeper's room is entered with a new rank pending and hides by itself
+// after 5 s. The player leaves for the valley before that: the notice must
+// not stand over the valley nor take the click on the chest beneath it.
+TEST(Windows, TheRankNoticeGoesWithTheLevelItWasShownOn)
+{
+    constexpr int kRoom = kSceneShown + 40;
+    constexpr int kValley = kRoom + 60;
+    auto report = [](const std::string& where) {
+        return [where](e2e::Pass&) {
+            WidgetBase* notice = WidgetManager::Instance()->FindWidget("WindowScore");
+            LogLine("probe: notice in the " + where + " "
+                + (!notice ? "none" : notice->isVisible ? "visible" : "hidden"));
+        };
+    };
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
+    });
+    game.At(e2e::GameFrame(kSceneShown), e2e::EnterLevel("scene2"));
+    game.At(e2e::GameFrame(kRoom), report("room"));
+    game.At(e2e::GameFrame(kRoom), e2e::Capture("room"));
+    game.At(e2e::GameFrame(kRoom + 1), e2e::EnterLevel("scene1"));
+    game.At(e2e::GameFrame(kValley), report("valley"));
+    game.At(e2e::GameFrame(kValley), e2e::Capture("valley"));
+    game.At(e2e::GameFrame(kValley), e2e::MoveDesign(650, 650));
+    game.At(e2e::GameFrame(kValley + 2), e2e::ClickDesign(650, 650)); // the chest
+    game.CloseAtGameFrame(kValley + 4);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "probe: notice in the room visible",
+                                      "Load Level Map scene1", "probe: notice in the valley hidden",
+                                      "Game: Click item: Chest" }))
+        << run.Describe();
+    e2e::Image room = run.Frame("room");
+    e2e::Image valley = run.Frame("valley");
+    ASSERT_FALSE(room.Empty() || valley.Empty());
+    room.KeepAsPng("windows_rank_notice_in_the_room");
+    valley.KeepAsPng("windows_rank_notice_gone_in_the_valley");
+    // The notice's dark blue panel, then the valley's chest there.
+    EXPECT_TRUE(e2e::Near(room.AtDesign(660, 650), { 36, 44, 68 }, 30));
+    EXPECT_FALSE(e2e::Near(valley.AtDesign(660, 650), { 36, 44, 68 }, 30));
 }
 
 } // namespace

@@ -12,8 +12,10 @@ namespace {
 struct FakeNotice : RankNotice {
     void SetRank(const std::string& ranking, const std::string& rank) override { filled.push_back(ranking + "/" + rank); }
     void ShowNotice() override { ++shown; }
+    void HideNotice() override { ++hidden; }
     std::vector<std::string> filled;
     int shown = 0;
+    int hidden = 0;
 };
 
 class ScoreTest : public questtest::QuestFixture {

@@ -1,5 +1,5 @@
-// The rank notice: where it slides in from, which pictures it shows, and
-// Escape only once it stands still.
+// The rank notice: where it slides in from, which pictures it shows,
+// Escape only once it stands still, and its going at once with the level.
 #include "menus/WidgetScoreDialog.h"
 
 #include "app/TimerManager.h"
@@ -120,6 +120,39 @@ TEST_F(RankNoticeTest, EscapeClosesOnlyOnceTheSlideHasEnded)
         Frame(window);
     EXPECT_EQ(window.x, 1025);
     EXPECT_FALSE(window.isVisible);
+}
+
+TEST_F(RankNoticeTest, HiddenAtOnceMidSlideItSlidesInAfreshNextTime)
+{
+    VarDB::Instance()->SetInt("ScoreShowCentered", 0);
+    entry.x = 600;
+    entry.y = 40;
+    entry.autoHideDelay = 5000;
+    WidgetScoreDialog window;
+    window.ApplyLayout(&entry, 40);
+    window.ShowNotice();
+    Frame(window);
+    ASSERT_TRUE(window.autoHideTimer.started);
+    ASSERT_TRUE(window.IsAnimating());
+    window.HideNotice();
+    EXPECT_FALSE(window.isVisible) << "no slide-out, no fade";
+    EXPECT_FALSE(window.shown);
+    EXPECT_FALSE(window.IsAnimating());
+    EXPECT_FALSE(window.autoHideTimer.started);
+    Frame(window);
+    EXPECT_FALSE(window.isVisible);
+
+    window.ShowNotice();
+    EXPECT_EQ(window.x, 1025);
+    for (int i = 0; i < 12; ++i)
+        Frame(window);
+    EXPECT_EQ(window.x, 600);
+    EXPECT_TRUE(window.isVisible);
+    // Hidden again once still; nothing to do when already hidden.
+    window.HideNotice();
+    window.HideNotice();
+    EXPECT_FALSE(window.isVisible);
+    EXPECT_EQ(window.x, 600);
 }
 
 } // namespace
