@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -108,9 +109,18 @@ class Driver : public MainLoopObserver {
 public:
     Driver(Sandbox& sandbox, const std::vector<std::pair<When, Action>>& script, StepClock& clock,
         uint32_t frameMs, int passSleepMs, int maxGameFrames, std::string frames, bool passMenu)
-        : sandbox_(sandbox), script_(script), clock_(clock), frameMs_(frameMs), passSleepMs_(passSleepMs),
+        : sandbox_(sandbox), clock_(clock), frameMs_(frameMs), passSleepMs_(passSleepMs),
           maxGameFrames_(maxGameFrames), frames_(std::move(frames)), menuPending_(passMenu)
     {
+        // Sorted once by pass, so that a pass finds its own actions without
+        // looking through the whole script (a long script runs one action
+        // or more at nearly every pass).
+        for (const auto& [when, action] : script) {
+            if (!when.loading && when.frame == -1)
+                everyGameFrame_.push_back(&action);
+            else
+                byPass_[{ when.loading, when.frame }].push_back(&action);
+        }
     }
 
     // Runs at the start of every pass, before the pass's actions.
@@ -130,12 +140,12 @@ public:
         Pass pass(sandbox_, loading, frame);
         if (everyPass)
             everyPass(pass);
-        for (const auto& [when, action] : script_)
-            if (when.loading == loading && when.frame == frame)
-                action(pass);
-        for (const auto& [when, action] : script_)
-            if (!loading && !when.loading && when.frame == -1)
-                action(pass);
+        if (auto own = byPass_.find({ loading, frame }); own != byPass_.end())
+            for (const Action* action : own->second)
+                (*action)(pass);
+        if (!loading)
+            for (const Action* action : everyGameFrame_)
+                (*action)(pass);
         // After the pass's actions, so that settings a test makes in the
         // first game frame are read when the interface comes up.
         if (!loading && menuPending_ && PassMainMenuNow())
@@ -160,7 +170,10 @@ public:
 
 private:
     Sandbox& sandbox_;
-    const std::vector<std::pair<When, Action>>& script_;
+    // The script's actions by pass (loading, number), each pass's in the
+    // order they were added, and those of every game pass.
+    std::map<std::pair<bool, int>, std::vector<const Action*>> byPass_;
+    std::vector<const Action*> everyGameFrame_;
     StepClock& clock_;
     uint32_t frameMs_;
     int passSleepMs_;
