@@ -88,15 +88,6 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-void ExpectNoStrayWarnings(const std::vector<std::string>& log)
-{
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
-}
-
 TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
 {
     constexpr int kGallery = kSceneShown + 40;
@@ -131,7 +122,7 @@ TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
                                       "probe: puzzle [none]", "probe: t_Tick_MGCode [shown]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
-    ExpectNoStrayWarnings(log);
+    e2e::ExpectNoWarnings(log);
     // The start digits are wrong, each of them.
     const int digits = e2e::FindLine(log, "probe: digits [");
     ASSERT_GE(digits, 0);
@@ -175,7 +166,7 @@ TEST(CodeWheels, SolvedByTheMouseWheelFromTheDeskTheyOpenTheDrawer)
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
     EXPECT_EQ(e2e::CountLines(log, "Load Level Map PuzzleGallery"), 0);
-    ExpectNoStrayWarnings(log);
+    e2e::ExpectNoWarnings(log);
 }
 
 TEST(CodeWheels, LeavingWhileAWheelRollsIsClean)
@@ -260,7 +251,7 @@ TEST(CodeWheels, SkippedThroughTheDialogTheyRollToTheCodeAndTheDrawerOpens)
                                       "Drawer: open" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
-    ExpectNoStrayWarnings(log);
+    e2e::ExpectNoWarnings(log);
     for (const char* name : { "asked", "rolled" }) {
         e2e::Image frame = run.Frame(name);
         ASSERT_FALSE(frame.Empty()) << name;

@@ -69,7 +69,7 @@ void Solve(e2e::Game& game, int first, int last)
         });
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
+using e2e::ExpectNoWarnings;
 
 TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByRealClicksFromTheGallery)
 {

@@ -73,7 +73,7 @@ void Clicks(e2e::Game& game, int first, int last, int count)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
+using e2e::ExpectNoWarnings;
 
 TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
 {

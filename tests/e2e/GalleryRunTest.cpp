@@ -293,7 +293,7 @@ TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
         EXPECT_EQ(e2e::CountLines(log, "probe: t_Tick_" + name + " [hidden]"), 1) << name;
     const std::string completed = "probe: MiniGameCompleted [" + std::to_string(puzzles.size()) + "]";
     EXPECT_EQ(e2e::CountLines(log, completed), 1) << run.Describe();
-    e2e::ExpectNoWarnings(log, { "DCFade SetParams" });
+    e2e::ExpectNoWarnings(log);
 
     // The saved game holds the counters.
     const std::string save = run.SaveFile("Ann.xml");

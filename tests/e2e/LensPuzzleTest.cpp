@@ -66,7 +66,7 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-void ExpectNoWarnings(const std::vector<std::string>& log) { e2e::ExpectNoWarnings(log, { "DCFade SetParams" }); }
+using e2e::ExpectNoWarnings;
 
 TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
 {

@@ -181,11 +181,7 @@ TEST(LightsPuzzle, TheKeepersRoomHatchLeadsThroughTheLightsIntoTheAttic)
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Load Level Map MGLightall"), 1);
     EXPECT_EQ(e2e::CountLines(log, "Load Level Map PuzzleGallery"), 0);
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            && line.find("DCFade SetParams") == std::string::npos)
-            ADD_FAILURE() << line;
+    ExpectNoWarnings(log);
     e2e::Image room = run.Frame("room");
     ASSERT_FALSE(room.Empty());
     room.KeepAsPng("scene2_hatch");

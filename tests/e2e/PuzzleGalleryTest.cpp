@@ -120,10 +120,7 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
         << run.Describe();
     for (const std::string& line : log)
         if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos
-            // (The room's candle clock runs on in other levels and fades a
-            // node of the room there.)
-            && line.find("DCFade SetParams") == std::string::npos)
+            && line.find("WindowMiniGameDialog") == std::string::npos)
             ADD_FAILURE() << line;
 
     e2e::Image gallery = run.Frame("gallery");
