@@ -5,8 +5,6 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
-#include "engine/EngineLib.h"
-#include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
 #include "scene/MapAttributes.h"
@@ -154,16 +152,7 @@ void WidgetFileCopy::Init(int left, int top, int w, int h, int windowLayer, cons
 void WidgetFileCopy::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    if (!shown || IsAnimating() || !engine || !engine->input)
-        return;
-    if (engine->input->IsKeyPressed(EngineKey::Enter)) {
-        engine->input->keys[EngineKey::Enter].pressed = 0;
-        OnYesClick();
-    } else if (engine->input->IsKeyPressed(EngineKey::Escape)) {
-        engine->input->keys[EngineKey::Escape].pressed = 0;
-        OnCloseButton(nullptr, 0, 0, 0);
-    }
+    HandleConfirmKeys();
 }
 
 void WidgetFileCopy::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

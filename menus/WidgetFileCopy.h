@@ -63,6 +63,7 @@ public:
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void OnFadeStep() override;
     void ReleaseControls() override;
+    void OnConfirmKey() override { OnYesClick(); }
 
     // The request the window asks about (the worker gets a copy).
     FileCopyJob job;

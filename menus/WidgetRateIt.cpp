@@ -5,7 +5,6 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
-#include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/window/Window.h"
 #include "menus/SideMenuRules.h"
@@ -61,16 +60,7 @@ void WidgetRateIt::OnShow()
 void WidgetRateIt::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    if (!shown || IsAnimating() || !engine || !engine->input)
-        return;
-    if (engine->input->IsKeyPressed(EngineKey::Enter)) {
-        engine->input->keys[EngineKey::Enter].pressed = 0;
-        OnYes();
-    } else if (engine->input->IsKeyPressed(EngineKey::Escape)) {
-        engine->input->keys[EngineKey::Escape].pressed = 0;
-        OnCloseButton(nullptr, 0, 0, 0);
-    }
+    HandleConfirmKeys();
 }
 
 void WidgetRateIt::OnYes()

@@ -20,6 +20,7 @@ public:
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void ReleaseControls() override;
     void OnFadeStep() override;
+    void OnConfirmKey() override { OnYes(); }
 
     void OnYes();
     // The setting is on and the current profile (if any) has not rated.

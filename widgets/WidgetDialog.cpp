@@ -4,6 +4,8 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "scene/ControlNode.h"
 
@@ -69,6 +71,21 @@ void WidgetDialog::OnFadeStep()
 void WidgetDialog::OnCloseButton(KTGUI::GUIElement* /*element*/, int /*x*/, int /*y*/, int /*flag*/)
 {
     RequestHide(false);
+}
+
+void WidgetDialog::HandleConfirmKeys()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    if (!shown || IsAnimating() || !engine || !engine->input)
+        return;
+    ENG_Input& input = *engine->input;
+    if (input.IsKeyPressed(EngineKey::Enter)) {
+        input.keys[EngineKey::Enter].pressed = 0;
+        OnConfirmKey();
+    } else if (input.IsKeyPressed(EngineKey::Escape)) {
+        input.keys[EngineKey::Escape].pressed = 0;
+        OnCloseButton(nullptr, 0, 0, 0);
+    }
 }
 
 void WidgetDialog::ReleaseControls()

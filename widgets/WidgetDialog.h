@@ -27,6 +27,14 @@ public:
     void OnCloseButton(KTGUI::GUIElement* element, int x, int y, int flag);
     void ReleaseControls() override;
 
+    // The keys of a yes/no question, for the Update of such a window: Enter
+    // confirms (OnConfirmKey), Escape answers no (as the close button).
+    // Only while the window is shown and still; the key is used up, so no
+    // other window takes it in the same frame.
+    void HandleConfirmKeys();
+    // What Enter does; nothing by default.
+    virtual void OnConfirmKey() {}
+
     std::string dialogMapFile;
     std::wstring headerText;
     // Owned by the toolkit; null until Init built it.
