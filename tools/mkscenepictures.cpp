@@ -283,6 +283,25 @@ Canvas Flame()
     return c;
 }
 
+// A page torn from the keeper's diary, lying on the room's floor: a tilted
+// sheet with a ragged left edge and lines of writing.
+Canvas DiaryPage()
+{
+    Canvas c(72, 56);
+    // The sheet, tilted a little: its corners.
+    const std::vector<std::pair<float, float>> sheet { { 10, 8 }, { 66, 4 }, { 70, 46 }, { 14, 52 } };
+    c.Polygon({ { 12, 11 }, { 68, 7 }, { 72, 49 }, { 16, 55 } }, Rgb(30, 20, 14, 0.45f));
+    c.Polygon(sheet, Rgb(236, 224, 190));
+    // The torn edge: small bites out of the left side.
+    for (int i = 0; i < 6; ++i)
+        c.Circle(10.0f + 0.8f * float(i), 12.0f + 7.0f * float(i), 2.6f, Rgb(236, 224, 190));
+    for (int i = 0; i < 5; ++i) {
+        const float y = 16.0f + 7.0f * float(i);
+        c.Polygon({ { 20, y }, { 60, y - 3.2f }, { 60.2f, y - 2.0f }, { 20.2f, y + 1.2f } }, Rgb(90, 70, 60));
+    }
+    return c;
+}
+
 // --- the chest's close-up -----------------------------------------------------
 
 // The open chest seen from above: a wooden rim around a velvet lining.
@@ -524,6 +543,9 @@ int main(int argc, char** argv)
     ok &= Write(book.Shrunk(2), scene2, "book_fly.png");
     ok &= Write(Candle(), scene2, "candle.tga");
     ok &= Write(Flame(), scene2, "flame.png");
+    Canvas page = DiaryPage();
+    ok &= Write(page, scene2, "diary_page.png");
+    ok &= Write(page.Brightened(0.3f), scene2, "diary_page_over.png");
 
     const std::string chestzone = root + "/images/chestzone";
     ok &= Write(ChestInside(), chestzone, "inside.png");

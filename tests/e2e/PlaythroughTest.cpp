@@ -63,6 +63,7 @@ const std::vector<std::string> kQuest = {
     "Door: the key turns in the lock",
     "Load Level Map scene2",
     "Book: opened with the key",
+    "Diary page: picked up",
     "Candle: a draught bends the flame",
     "Load Level Map MGCode",
     "The drawer's lock is open.",

@@ -6,17 +6,21 @@
 // the selection on a locked click and open the notepad on an unlocked one.
 // The guide button opens the guide on its contents; it holds one unit of
 // the game's suspension while shown and shows a chapter as a spread. A second run on the same
-// save folder opens the notepad on the same two pages.
+// save folder opens the notepad on the same two pages. The keeper's room
+// has a diary page on its floor: picked up, it leaves the room for good and
+// its entry goes into the diary, where the notepad button shows it.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIListBox.h"
+#include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
 #include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetListMenu.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/Node.h"
 #include "scene/TextNode.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/InGamePopups.h"
@@ -213,7 +217,7 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
         std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "listed").find("letters [Day one: the shut house;The lantern by the gate;(a page not "
-                                            "found yet);(a page not found yet);] selected 0 |"),
+                                            "found yet);(a page not found yet);(a page not found yet);] selected 0 |"),
         std::string::npos)
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "locked").find("selected 0 |"), std::string::npos) << run.Describe();
@@ -296,6 +300,105 @@ TEST(ReadingWindows, TheNotepadsLettersButtonListsThePagesAndAnEntryOpensIt)
                                       "probe: entry shown contents off pages on preview off titles 1/2 none active "
                                       "diary1" }))
         << run.Describe();
+}
+
+// The diary page of the keeper's room (its node), the diary's unlocked and
+// active pages, the speech line and whether "page_pickup" was heard.
+e2e::Action ReportDiaryPage(const std::string& tag)
+{
+    return [=](e2e::Pass&) {
+        LMap* map = GameBoard::Instance()->gameMap.get();
+        Node* page = map ? map->GetNode("DiaryPage") : nullptr;
+        std::string pages;
+        for (const std::string& id : Document::DiaryInstance()->GetUnlockedPages())
+            pages += id + ",";
+        SoundManager* sounds = SoundManager::Instance();
+        int error = 0;
+        const bool heard = audio::GetActivity(sounds->GetSoundHandle("Sound", "page_pickup")) == audio::kPlaying
+            || sounds->GetSoundTime("Sound", "page_pickup", &error, true) > 0.0;
+        LogLine("probe: " + tag + " page " + (page ? (page->visible ? "shown" : "hidden") : "absent") + " diary ["
+            + pages + "] active " + Document::DiaryInstance()->GetActivePage() + " say ["
+            + GameBoard::Instance()->gui->sayTextId + "]" + (heard ? " page_pickup heard" : " page_pickup silent")
+            + " |");
+    };
+}
+
+// Pale paper pixels around the page's place on the room's dark floor.
+int PaperPixels(const e2e::Image& image)
+{
+    int count = 0;
+    for (int y = 590; y < 650; ++y)
+        for (int x = 210; x < 290; ++x) {
+            auto p = image.AtDesign(x, y);
+            count += p[0] > 200 && p[1] > 190 && p[2] > 150 ? 1 : 0;
+        }
+    return count;
+}
+
+TEST(ReadingWindows, TheKeepersRoomHasADiaryPageToPickUpWhoseEntryTheDiaryKeeps)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    const std::string save = box->SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" "
+                                         "mId=\"Anna\" mActivePlayer=\"1\" mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+    // Through the valley's door; the room's cover has faded by R.
+    constexpr int R = kSceneShown + 50;
+    e2e::Game game(box);
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520));
+    game.At(e2e::GameFrame(R), ReportDiaryPage("before"));
+    game.At(e2e::GameFrame(R), e2e::Capture("before"));
+    game.At(e2e::GameFrame(R + 1), e2e::MoveDesign(250, 620));
+    game.At(e2e::GameFrame(R + 3), e2e::ClickDesign(250, 620));
+    game.At(e2e::GameFrame(R + 5), ReportDiaryPage("picked"));
+    game.At(e2e::GameFrame(R + 6), e2e::MoveDesign(600, 300));
+    game.At(e2e::GameFrame(R + 10), e2e::Capture("after"));
+    // The notepad button opens the new page on its own.
+    game.At(e2e::GameFrame(R + 11), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(R + 13), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(R + 60), [](e2e::Pass&) {
+        auto* map = Find<WidgetInformationMap>("WindowInformationMap");
+        LogLine("probe: map " + std::string(map && map->shown ? "shown" : "hidden") + " page "
+            + (map && map->pageMap ? map->pageMap->GetFileName() : std::string("none")) + " |");
+    });
+    game.At(e2e::GameFrame(R + 60), e2e::Capture("page"));
+    game.CloseAtGameFrame(R + 61);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "probe: before", "Game: Click item: DiaryPage",
+                                      "Diary page: picked up", "probe: picked", "Demo script: the new diary page opens",
+                                      "probe: map shown" }))
+        << run.Describe();
+    EXPECT_NE(ProbeLine(log, "before").find("page shown diary [diary1,diary4,] active diary4 "), std::string::npos)
+        << ProbeLine(log, "before");
+    EXPECT_NE(ProbeLine(log, "picked").find("page hidden diary [diary1,diary4,diary5,] active diary5 say "
+                                            "[say_diary_page] page_pickup heard |"),
+        std::string::npos)
+        << ProbeLine(log, "picked");
+    EXPECT_NE(ProbeLine(log, "map").find("maps/pages/diary5.xml |"), std::string::npos) << ProbeLine(log, "map");
+    e2e::Image before = run.Frame("before");
+    e2e::Image after = run.Frame("after");
+    e2e::Image page = run.Frame("page");
+    ASSERT_FALSE(before.Empty() || after.Empty() || page.Empty());
+    before.KeepAsPng("reading_diary_page_before");
+    after.KeepAsPng("reading_diary_page_after");
+    page.KeepAsPng("reading_diary_page_opened");
+    EXPECT_GT(PaperPixels(before), 400) << "the page on the floor";
+    // (A spark of the pointer's hover may still glow where it was.)
+    EXPECT_LT(PaperPixels(after), 20) << "the page picked up";
+
+    // The next run goes on in the room: the page stays picked up, its entry
+    // stays in the diary.
+    e2e::Game again(box);
+    again.At(e2e::GameFrame(kSceneShown), ReportDiaryPage("again"));
+    again.CloseAtGameFrame(kSceneShown + 1);
+    e2e::Result second = again.Run();
+    ASSERT_EQ(second.exitCode, 0) << second.Describe();
+    EXPECT_NE(ProbeLine(second.GameLog(), "again").find("page hidden diary [diary1,diary4,diary5,] active diary5 "),
+        std::string::npos)
+        << second.Describe();
 }
 
 } // namespace
