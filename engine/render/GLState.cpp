@@ -32,13 +32,17 @@ const char* const kBatchVertexShader = "void main() {\n"
 const char* const kBatchFragmentShader = "uniform sampler2D picture;\n"
                                          "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st) * gl_Color; }\n";
 
+// The program copies are drawn with: the texel alone.
+const char* const kCopyFragmentShader = "uniform sampler2D picture;\n"
+                                        "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st); }\n";
+
 // The linked program, or 0 when the context cannot build it.
-GLuint BuildBatchProgram()
+GLuint BuildBatchProgram(const char* fragmentShader)
 {
     GLuint program = glCreateProgram();
     if (program == 0)
         return 0;
-    const char* const sources[2] = { kBatchVertexShader, kBatchFragmentShader };
+    const char* const sources[2] = { kBatchVertexShader, fragmentShader };
     const GLenum kinds[2] = { GL_VERTEX_SHADER, GL_FRAGMENT_SHADER };
     bool built = true;
     for (int i = 0; i < 2 && built; ++i) {
@@ -256,21 +260,49 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
 void GLState::NewContext()
 {
     Forget();
-    // The program belonged to the context that is gone.
-    batchProgram_ = 0;
+    // The programs and the sampler belonged to the context that is gone.
+    batchProgram_ = copyProgram_ = nearestSampler_ = 0;
     batchProgramTried_ = false;
+}
+
+void GLState::BuildPrograms()
+{
+    if (batchProgramTried_)
+        return;
+    batchProgramTried_ = true;
+    batchProgram_ = BuildBatchProgram(kBatchFragmentShader);
+    if (batchProgram_ != 0)
+        copyProgram_ = BuildBatchProgram(kCopyFragmentShader);
+    // Sampler objects come with OpenGL 3.3; without them there are no copies.
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (copyProgram_ != 0 && (major > 3 || (major == 3 && minor >= 3))) {
+        GLuint sampler = 0;
+        glGenSamplers(1, &sampler);
+        if (sampler != 0) {
+            glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            nearestSampler_ = sampler;
+        }
+    }
+    // Whatever a failed build left behind is not the next call's error.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
 }
 
 uint32_t GLState::BatchProgram()
 {
-    if (!batchProgramTried_) {
-        batchProgramTried_ = true;
-        batchProgram_ = BuildBatchProgram();
-        // Whatever a failed build left behind is not the next call's error.
-        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-        }
-    }
+    BuildPrograms();
     return batchProgram_;
+}
+
+bool GLState::CanCopy()
+{
+    BuildPrograms();
+    return copyProgram_ != 0 && nearestSampler_ != 0;
 }
 
 void GLState::BeginBatch() { ++batchDepth_; }
@@ -283,12 +315,13 @@ void GLState::EndBatch()
         Flush();
 }
 
-void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip)
+void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip, bool copy)
 {
-    if (!batch_.empty() && texture != batchTexture_)
+    if (!batch_.empty() && (texture != batchTexture_ || copy != batchCopy_))
         Flush();
     BindTexture(texture);
     batchTexture_ = texture;
+    batchCopy_ = copy;
     // The strip's two triangles as the driver splits them: (0, 1, 2) and
     // (2, 1, 3), so each keeps its winding and its vertex order.
     static constexpr int kOrder[6] = { 0, 1, 2, 2, 1, 3 };
@@ -326,10 +359,18 @@ void GLState::Flush()
     // With texturing off the quads are drawn by the fixed pipeline, as
     // they would have been.
     const bool programmed = caps_[Texture2D] == 1 && BatchProgram() != 0;
-    if (programmed)
+    const bool copy = programmed && batchCopy_ && CanCopy();
+    if (copy) {
+        glUseProgram(copyProgram_);
+        glBindSampler(0, nearestSampler_);
+        ++counters.copies;
+    } else if (programmed) {
         glUseProgram(batchProgram_);
+    }
     // The current colour is left undefined by a draw with a colour array.
     DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));
+    if (copy)
+        glBindSampler(0, 0);
     if (programmed)
         glUseProgram(0);
     vertices.clear();

@@ -82,13 +82,25 @@ public:
     bool Batching() const { return batchDepth_ > 0; }
     // One quad of a surface block (four vertices of x, y, z, u, v in the
     // order of a triangle strip) through the matrix, with the current colour
-    // and state, into the batch.
-    void AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip);
+    // and state, into the batch. copy: the quad is drawn as a copy of its
+    // texels (see CanCopy); quads drawn so and quads drawn the usual way go
+    // out in separate draws.
+    void AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip, bool copy = false);
+
+    // Whether the context can draw copies: the texture's texels as they
+    // are, each read at the nearest texel and not multiplied by the colour.
+    // That gives the pixels the usual drawing gives wherever each texel
+    // lands on exactly one pixel under a white colour, and the driver draws
+    // it faster (the caller decides where that holds).
+    bool CanCopy();
+    // The current colour is opaque white.
+    bool ColorIsWhite() const { return color_[0] == 1.0f && color_[1] == 1.0f && color_[2] == 1.0f && color_[3] == 1.0f; }
 
     // Calls that reached the driver (counted for tests and benchmarks).
     struct Counters {
         uint64_t binds = 0;
         uint64_t draws = 0;
+        uint64_t copies = 0; // draws made as copies
     };
     Counters counters;
 
@@ -99,6 +111,8 @@ private:
     // current context; 0 when the context cannot build it (the fixed
     // pipeline draws them then).
     uint32_t BatchProgram();
+    // Builds the batch's programs and the copies' sampler on first use.
+    void BuildPrograms();
 
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
     uint32_t texture_ = kUnknown;
@@ -116,9 +130,12 @@ private:
     int viewport_[4] = { -1, -1, -1, -1 };
 
     uint32_t batchProgram_ = 0;
+    uint32_t copyProgram_ = 0;
+    uint32_t nearestSampler_ = 0;
     bool batchProgramTried_ = false;
 
     int batchDepth_ = 0;
     uint32_t batchTexture_ = 0;
+    bool batchCopy_ = false; // the batch's quads are copies
     std::vector<float> batch_; // x, y, z, u, v, r, g, b, a per vertex
 };

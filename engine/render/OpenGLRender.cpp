@@ -143,6 +143,7 @@ bool OpenGLRender::InitContext()
     viewportHeight = windowHeight;
     gl.SelectProjection();
     glLoadIdentity();
+    projection_ = Matrix4::Identity();
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -194,6 +195,7 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
     GLState& gl = GLState::Get();
     gl.SelectProjection();
     glLoadIdentity();
+    projection_ = Matrix4::Identity();
     gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
     return true;
 }
@@ -202,7 +204,8 @@ void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)
 {
     GLState& gl = GLState::Get();
     gl.SelectProjection();
-    glLoadMatrixf(ENG_Camera2d::Projection(viewportWidth, viewportHeight).data());
+    projection_ = ENG_Camera2d::Projection(viewportWidth, viewportHeight);
+    glLoadMatrixf(projection_.data());
     modelView_.back() = camera.ModelView();
     gl.LoadModelView(modelView_.back());
 }
@@ -253,8 +256,15 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
         if (unblended)
             gl.Enable(GLState::Blend, false);
         if (gl.Batching() && clipped_ == 0) {
+            // An unblended, untinted block that lands texel for pixel is
+            // copied: drawn without the colour and sampled at the nearest
+            // texel, which the driver does faster and which gives the same
+            // pixels there.
+            const bool copyable = unblended && gl.ColorIsWhite() && gl.CanCopy();
             for (int i = 0; i < count; ++i) {
-                gl.AddQuad(blocks.textures[i], modelView_.back(), blocks.vertices.data() + i * 20);
+                const float* quad = blocks.vertices.data() + i * 20;
+                const bool copy = copyable && MapsTexelsOntoPixels(quad, blocks.blockWidth, blocks.blockHeight);
+                gl.AddQuad(blocks.textures[i], modelView_.back(), quad, copy);
                 ++blocksDrawn;
             }
         } else if (count > 0) {
@@ -273,6 +283,39 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
             gl.Enable(GLState::Blend, true);
     }
     PopModelView();
+}
+
+bool OpenGLRender::MapsTexelsOntoPixels(const float* quad, int texWidth, int texHeight) const
+{
+    if (texWidth <= 0 || texHeight <= 0 || viewportWidth <= 0 || viewportHeight <= 0)
+        return false;
+    // Window position of the strip's first three corners: bottom-left,
+    // bottom-right (u changes) and top-left (v changes).
+    const Matrix4 toClip = projection_ * modelView_.back();
+    const float* m = toClip.data();
+    double window[3][2];
+    for (int v = 0; v < 3; ++v) {
+        const double x = quad[v * 5], y = quad[v * 5 + 1], z = quad[v * 5 + 2];
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+        if (std::abs(clip[3] - 1.0) > 1e-6)
+            return false;
+        window[v][0] = viewportX + (clip[0] + 1.0) * 0.5 * viewportWidth;
+        window[v][1] = viewportY + (clip[1] + 1.0) * 0.5 * viewportHeight;
+    }
+    constexpr double kTolerance = 1e-3; // of a pixel
+    auto near = [](double a, double b) { return std::abs(a - b) <= kTolerance; };
+    auto whole = [&](double a) { return near(a, std::round(a)); };
+    const double acrossX = window[1][0] - window[0][0], acrossY = window[1][1] - window[0][1];
+    const double downX = window[2][0] - window[0][0], downY = window[2][1] - window[0][1];
+    const double texelsAcross = double(quad[5 + 3] - quad[3]) * texWidth;
+    const double texelsDown = double(quad[10 + 4] - quad[4]) * texHeight;
+    // Corners on the block's texel edges, then on pixel corners, with the
+    // edges along the axes and as long in pixels as in texels.
+    return whole(double(quad[3]) * texWidth) && whole(double(quad[4]) * texHeight) && whole(window[0][0])
+        && whole(window[0][1]) && near(acrossY, 0.0) && near(downX, 0.0)
+        && near(std::abs(acrossX), std::abs(texelsAcross)) && near(std::abs(downY), std::abs(texelsDown));
 }
 
 bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh)

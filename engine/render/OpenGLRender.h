@@ -169,8 +169,16 @@ private:
     void DrawLongStrip(int count, int r, int g, int b, int alpha, PointAt pointAt);
 
     void Translate(float x, float y);
+    // Whether a block quad (a surface's four strip vertices) lands through
+    // the current model-view, projection and viewport with each texel of a
+    // texture of texWidth x texHeight on exactly one pixel: edges along the
+    // window's axes, one texel per pixel, corners on pixel corners. Sampling
+    // then reads every texel at its centre, where filtering changes nothing.
+    bool MapsTexelsOntoPixels(const float* quad, int texWidth, int texHeight) const;
 
     std::unique_ptr<float[]> scratch_;
+    // The projection GL holds (loaded only by this class).
+    Matrix4 projection_;
     // The model-view stack; the bottom entry is the camera's matrix.
     std::vector<Matrix4> modelView_;
     // Inside a clipped region: quads are drawn at once, under the planes.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,6 +165,74 @@ TEST_F(GLStateTest, BatchedDrawingGivesTheSamePixelsWithFewerDraws)
     // the front face; then one draw for each piece in between, and the last
     // two pictures share one.
     EXPECT_EQ(batchedDraws, 7u + 8u);
+}
+
+TEST_F(GLStateTest, OpaquePicturesLandingTexelForPixelAreCopiedWithTheSamePixels)
+{
+    // Neighbouring texels differ in every channel, so that a sample taken
+    // anywhere but at a texel's centre shows.
+    std::vector<uint32_t> pattern(40 * 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            pattern[size_t(y) * 40 + x] = Rgba((x * 53 + y * 7) % 256, (x * 11 + y * 71) % 256, (x * y * 13) % 256, 255);
+    auto picture = gltest::MakeSurface(40, 30, pattern);
+    picture->opaque = 1;
+    auto replacing = gltest::MakeSurface(40, 30, pattern, ENG_OPAQUE);
+
+    struct Case {
+        const char* name;
+        ENG_Surface* surface;
+        float x, y;
+        TransformParams t;
+        ENG_BlendState blend;
+        bool oddView; // a view one pixel narrower: whole units fall on half pixels
+        bool copied;
+    };
+    const Case cases[] = {
+        { "at whole pixels", picture.get(), 20, 30, {}, {}, false, true },
+        { "replacing blend", replacing.get(), 21, 31, {}, {}, false, true },
+        { "mirrored", picture.get(), 20, 30, { .mirrorX = true }, { .mirrorX = true }, false, true },
+        { "half a pixel across", picture.get(), 20.5f, 30, {}, {}, false, false },
+        { "half a pixel view", picture.get(), 20, 30, {}, {}, true, false },
+        { "scaled", picture.get(), 20, 30, { .scaleX = 2 }, {}, false, false },
+        { "turned", picture.get(), 20, 30, { .angleZ = 30 }, {}, false, false },
+        { "tinted", picture.get(), 20, 30, {}, { .tintG = 200 }, false, false },
+        { "faded", picture.get(), 20, 30, {}, { .transparency = 200 }, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool batched) {
+            ResetView(0.2f, 0.4f, 0.6f);
+            if (c.oddView) {
+                render->SetViewport(0, 0, kWidth - 1, kHeight);
+                render->ApplyCamera(ENG_Camera2d((kWidth - 1) / 2, kHeight / 2));
+            }
+            uint64_t copies = State().counters.copies;
+            if (batched)
+                render->BeginBatch();
+            Draw(c.surface, c.x, c.y, c.blend, c.t);
+            if (batched)
+                render->EndBatch();
+            return State().counters.copies - copies;
+        };
+        const uint64_t copies = draw(true);
+        const std::vector<uint8_t> batched = ReadAll();
+        EXPECT_EQ(copies, c.copied ? 1u : 0u);
+        draw(false);
+        const std::vector<uint8_t> direct = ReadAll();
+        if (c.copied)
+            EXPECT_TRUE(batched == direct) << "a copy changed pixels";
+    }
+    // And those pixels are the picture's own.
+    ResetView();
+    render->BeginBatch();
+    Draw(picture.get(), 20, 30);
+    render->EndBatch();
+    for (auto [x, y] : { std::pair { 0, 0 }, { 39, 0 }, { 17, 13 }, { 0, 29 }, { 39, 29 } }) {
+        uint32_t texel = pattern[size_t(y) * 40 + x];
+        SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+        EXPECT_PIXEL_NEAR(ReadPixel(20 + x, 30 + y), int(texel & 0xFF), int(texel >> 8 & 0xFF), int(texel >> 16 & 0xFF), 0);
+    }
 }
 
 TEST_F(GLStateTest, QuadsWaitingInTheBatchKeepThePixelsTheirTextureHadWhenDrawn)
