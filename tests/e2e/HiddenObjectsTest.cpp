@@ -100,6 +100,8 @@ TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
                                       "attic: the search is over", "Load Level Map scene1", "probe: popup hidden" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "attic: the search is over"), 1);
+    // The bar's map (and every window's) names its alignments by known words.
+    EXPECT_EQ(e2e::CountLines(log, "Map: Used center because of unknown"), 0);
     for (const std::string& line : log)
         if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos)
             ADD_FAILURE() << line;
