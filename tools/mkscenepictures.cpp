@@ -1,8 +1,8 @@
 // Draws the pictures of the demo's loading screen (images/logo/,
 // images/loader/), of its two scenes (images/scene1/, images/scene2/), of
 // the chest's close-up (images/chestzone/), of the workshop
-// (images/workshop/), the letter (images/letter/) and the ending
-// (images/ending/).
+// (images/workshop/), the letter (images/letter/), the ending
+// (images/ending/) and the attic's background (images/attic/).
 // The maps that place them are written by hand (logo/, maps/).
 // Usage: mkscenepictures <resources folder>
 
@@ -494,6 +494,46 @@ Canvas Dawn()
     return c;
 }
 
+// --- the attic -----------------------------------------------------------------
+
+// The attic under the roof: a grey plank gable wall under the two dark roof
+// slopes with their rafters, a collar beam, a round window at the top with
+// a faint shaft of light, and a board floor.
+Canvas Attic()
+{
+    Canvas c(1024, 768);
+    c.Paint([](float x, float y) {
+        if (y >= 620) {
+            const Colour floor = Mix(Rgb(72, 58, 48), Rgb(48, 38, 30), (y - 620) / 148.0f);
+            return std::fmod(y - 620, 22.0f) < 2.0f ? Rgb(36, 28, 22) : floor;
+        }
+        const Colour wall = Mix(Rgb(120, 108, 98), Rgb(96, 86, 78), y / 620.0f);
+        return std::fmod(x, 64.0f) < 3.0f ? Rgb(78, 68, 62) : wall;
+    });
+    // The roof slopes, meeting the wall along the lines from (360, 0) and
+    // (664, 0) down to the sides at y 470.
+    c.Polygon({ { 0, 0 }, { 360, 0 }, { 0, 470 } }, Rgb(56, 46, 42));
+    c.Polygon({ { 1024, 0 }, { 664, 0 }, { 1024, 470 } }, Rgb(56, 46, 42));
+    for (float offset : { 0.0f, 120.0f, 240.0f }) {
+        const float top = 360.0f - offset, side = 470.0f * top / 360.0f;
+        c.Polygon({ { top - 14, 0 }, { top + 4, 0 }, { 0, side + 6 }, { 0, side - 18 } }, Rgb(100, 76, 56));
+        c.Polygon({ { 1024 - top + 14, 0 }, { 1024 - top - 4, 0 }, { 1024, side + 6 }, { 1024, side - 18 } },
+            Rgb(100, 76, 56));
+    }
+    // The collar beam between the slopes.
+    c.Rect(150, 262, 874, 282, Rgb(104, 80, 58));
+    c.Rect(150, 282, 874, 286, Rgb(60, 46, 36));
+    // The round window and the light it lets in.
+    c.Polygon({ { 478, 110 }, { 546, 110 }, { 700, 700 }, { 400, 700 } }, Rgb(255, 240, 200, 0.07f));
+    c.Circle(512, 82, 46, Rgb(70, 52, 40));
+    c.Circle(512, 82, 36, Rgb(38, 50, 96));
+    c.Rect(509, 46, 515, 118, Rgb(70, 52, 40));
+    c.Rect(476, 79, 548, 85, Rgb(70, 52, 40));
+    // The floor's edge under the wall.
+    c.Rect(0, 612, 1024, 620, Rgb(60, 46, 36));
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -564,6 +604,7 @@ int main(int argc, char** argv)
     }
     ok &= Write(LetterPage(), root + "/images/letter", "letter.png");
     ok &= Write(Dawn(), root + "/images/ending", "dawn.png");
+    ok &= Write(Attic(), root + "/images/attic", "background.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }
