@@ -51,7 +51,7 @@ constexpr int kSketchX = 292 + 220, kSketchY = 50 + 430;
 constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
 constexpr int kLettersButtonX = 292 + 220, kLettersButtonY = 50 + 684;
 constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
-constexpr int kGuideCloseX = 112 + 520, kGuideCloseY = 64 + 586;
+constexpr int kGuideCloseX = 112 + 400, kGuideCloseY = 64 + 586;
 
 std::string Title(const NodeHandle& handle)
 {
