@@ -261,19 +261,23 @@ Canvas Book()
     return c;
 }
 
-Canvas Candle()
+// A candle, lit (the attic's) or with a bare wick (the keeper's room's: the
+// candle clock's own flame burns on that wick, and goes out with the clock).
+Canvas Candle(bool lit)
 {
     Canvas c(40, 110);
-    c.Glow(20, 22, 20, Rgb(255, 220, 120, 0.8f));
-    c.Polygon({ { 20, 6 }, { 27, 26 }, { 20, 34 }, { 13, 26 } }, Rgb(255, 200, 80));
+    if (lit) {
+        c.Glow(20, 22, 20, Rgb(255, 220, 120, 0.8f));
+        c.Polygon({ { 20, 6 }, { 27, 26 }, { 20, 34 }, { 13, 26 } }, Rgb(255, 200, 80));
+    }
     c.Rect(19, 30, 21, 40, Rgb(40, 30, 20));
     c.RoundRect(10, 40, 30, 104, 3, Rgb(240, 232, 214));
     c.RoundRect(4, 100, 36, 110, 3, Rgb(160, 150, 140));
     return c;
 }
 
-// The candle clock's flame: a small drop of light that drifts along its
-// curve.
+// The candle clock's flame: a small drop of light that sways on the wick
+// along the clock's curve.
 Canvas Flame()
 {
     Canvas c(24, 36);
@@ -581,7 +585,8 @@ int main(int argc, char** argv)
     ok &= Write(book.Brightened(0.3f), scene2, "book_over.png");
     ok &= Write(InSlot(book.Shrunk(2)), scene2, "book_mini.png");
     ok &= Write(book.Shrunk(2), scene2, "book_fly.png");
-    ok &= Write(Candle(), scene2, "candle.tga");
+    ok &= Write(Candle(true), scene2, "candle.tga");
+    ok &= Write(Candle(false), scene2, "candle_wick.tga");
     ok &= Write(Flame(), scene2, "flame.png");
     Canvas page = DiaryPage();
     ok &= Write(page, scene2, "diary_page.png");

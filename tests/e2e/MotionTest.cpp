@@ -1,6 +1,6 @@
-// Things that move over time in the demo: the candle clock's flame along
-// its curve, a taken key flying into its slot, and a flight dropped by a
-// level change.
+// Things that move over time in the demo: the candle clock's flame swaying
+// along its curve on the wick, a taken key flying into its slot, and a
+// flight dropped by a level change.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -78,16 +79,16 @@ e2e::Action WatchKeyFlight()
 
 } // namespace
 
-TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
+TEST(Motion, TheCandleFlameSwaysOnTheWickAndGoesOutWhenTheClockSaysDone)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
         GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
     game.At(e2e::GameFrame(kSecondSceneShown), ReportNode("t_CandleFlame", "entered"));
-    game.At(e2e::GameFrame(kSecondSceneShown + 200), ReportNode("t_CandleFlame", "half"));
+    for (int frame = kSecondSceneShown + 10; frame <= kSecondSceneShown + 390; frame += 10)
+        game.At(e2e::GameFrame(frame), ReportNode("t_CandleFlame", "burning"));
     game.At(e2e::GameFrame(kSecondSceneShown + 200), e2e::Capture("candle_half"));
-    game.At(e2e::GameFrame(kSecondSceneShown + 390), ReportNode("t_CandleFlame", "late"));
     game.At(e2e::GameFrame(kSecondSceneShown + 460), e2e::Capture("candle_out"));
     game.CloseAtGameFrame(kSecondSceneShown + 470);
     e2e::Result run = game.Run();
@@ -102,26 +103,40 @@ TEST(Motion, TheCandleFlameFollowsItsCurveAndTheClockSaysDoneOnce)
     EXPECT_EQ(e2e::CountLines(log, "CandleClock: done"), 1);
     EXPECT_EQ(e2e::CountLines(log, "bad cTaskID"), 0);
 
-    // The flame starts at the wick, is half way up its curve after half
-    // the clock's time, and near the curve's end at its end.
+    // The flame stands on the wick (its foot at the wick's top, y 341) all
+    // through the clock's time, swaying a few pixels from side to side.
     int x = 0, y = 0;
-    ASSERT_TRUE(Probe(log, "half", x, y)) << run.Describe();
-    EXPECT_LT(y, 300);
-    EXPECT_GT(y, 240);
-    EXPECT_NEAR(x, 398, 16);
-    ASSERT_TRUE(Probe(log, "late", x, y));
-    EXPECT_NEAR(y, 224, 8);
-    EXPECT_NEAR(x, 396, 8);
+    ASSERT_TRUE(Probe(log, "entered", x, y)) << run.Describe();
+    EXPECT_NEAR(x, 400, 5);
+    EXPECT_NEAR(y, 328, 3);
+    int samples = 0, left = 400, right = 400;
+    const std::string head = "probe: burning ";
+    for (const std::string& line : log) {
+        if (line.rfind(head, 0) != 0 || std::sscanf(line.c_str() + head.size(), "%d %d", &x, &y) != 2)
+            continue;
+        ++samples;
+        EXPECT_NEAR(x, 400, 5) << line;
+        EXPECT_NEAR(y, 328, 3) << line;
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    EXPECT_EQ(samples, 39) << run.Describe();
+    EXPECT_GE(right - left, 3) << "the flame sways";
 
     e2e::Image half = run.Frame("candle_half");
     e2e::Image out = run.Frame("candle_out");
     ASSERT_FALSE(half.Empty() || out.Empty());
     half.KeepAsPng("motion_candle_half");
     out.KeepAsPng("motion_candle_out");
-    int hx = 0, hy = 0;
-    Probe(log, "half", hx, hy);
-    EXPECT_GT(e2e::Brightness(half.AtDesign(hx, hy + 4)), 500) << "the flame on its curve";
-    EXPECT_LT(e2e::Brightness(out.AtDesign(396, 226)), 500) << "the flame gone out";
+    // Burning: one flame, on the wick; nothing bright above it where the
+    // flame used to drift to. Out: no flame at all, none painted on the
+    // candle either.
+    EXPECT_GT(e2e::Brightness(half.AtDesign(400, 330)), 500) << "the flame on the wick";
+    EXPECT_LT(e2e::Brightness(half.AtDesign(400, 280)), 500) << "nothing above the flame";
+    for (int flameY : { 318, 326, 334 })
+        EXPECT_LT(e2e::Brightness(out.AtDesign(400, flameY)), 500) << "a flame still at y " << flameY;
+    // The candle's body is still there below its wick.
+    EXPECT_TRUE(e2e::Near(out.AtDesign(400, 380), { 240, 232, 214 }, 12));
 }
 
 TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)
