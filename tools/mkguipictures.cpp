@@ -381,7 +381,9 @@ int main(int argc, char** argv)
     ok &= Write(Row(270, 28, kButton, true), gui, "list_row_pressed.png");
     ok &= Write(Panel(220, 360, 16), gui, "panel_side.png");
     ok &= Write(Panel(640, 72, 14), gui, "panel_speech.png");
-    ok &= Write(Frame(800, 600, 12), gui, "frame_minigame.png");
+    // The minigame frame runs round the whole screen: the puzzles lay out
+    // their boards and pieces inside its rim.
+    ok &= Write(Frame(1024, 768, 12), gui, "frame_minigame.png");
     // Cut into four corners around the text: as large as the largest box.
     ok &= Write(Panel(560, 120, 10), gui, "tooltip_border.png");
     ok &= Write(Slot(), gui, "slot.png");

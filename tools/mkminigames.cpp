@@ -273,13 +273,16 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
         + ticks + "  </Level>\n";
     for (const PuzzleLevel& level : built) {
         block += PuzzleLevelEntry(level);
-        // The minigame frame's info page: one line, the text "<name>_info".
+        // The minigame frame's info page: the text "<name>_info" in the box
+        // the puzzle's writer chose (the frame spans the screen).
+        const PuzzleLevel::InfoPlace& info = level.info;
         ok &= WriteText(resources + "/maps/GUI/MGinfo/" + level.name + ".xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<!-- The minigame frame's info page of " + level.name + " (written by tools/mkminigames). -->\n"
             "<map>\n  <nodes>\n"
-            "    <textnode item_id=\"InfoText\" text=\"" + level.name + "_info\" font=\"Main\" x=\"400\" y=\"40\" "
-            "z=\"5\" layer=\"0\"\n              width=\"600\" height=\"30\" align=\"center\" valign=\"center\" "
+            "    <textnode item_id=\"InfoText\" text=\"" + level.name + "_info\" font=\"Main\" x=\"" + Num(info.x)
+            + "\" y=\"" + Num(info.y) + "\" z=\"5\" layer=\"0\"\n              width=\"" + Num(info.width)
+            + "\" height=\"" + Num(info.height) + "\" align=\"center\" valign=\"center\" "
             "text_color=\"f4e2b0\"/>\n  </nodes>\n</map>\n");
     }
     ok &= WriteLevelList(resources, block);
@@ -310,9 +313,10 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCode_Rotation_Speed\" varVal=\"300\"/>\n"
         "    <var varID=\"MGCogwheel_rotateSpeed\" varVal=\"40\"/>\n"
         // The lens picture's scatter places start right of the hint and
-        // guide buttons of the bottom-left corner (x 20 to 168, from y 684).
+        // guide buttons of the bottom-left corner (x 20 to 168, from y 684),
+        // and their rows keep the pieces inside the minigame frame's rim.
         "    <var varID=\"dXzone\" varVal=\"220\"/>\n"
-        "    <var varID=\"dYzone\" varVal=\"50\"/>\n"
+        "    <var varID=\"dYzone\" varVal=\"62\"/>\n"
         + ValvesSettings() +
         "  </InitVars>\n</SettingList>\n");
 }

@@ -136,6 +136,9 @@ TEST(CatchMinigame, LeavingMidRoundAndComingBackStartsTheSameWay)
         settings->SetInt("MGCatchFlyingMicrobesCount2", 2);
     });
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCatch"));
+    // The mouse over the dish (not on the frame's rim), so the puzzle's
+    // clock runs.
+    game.At(e2e::GameFrame(kSceneShown + 2), e2e::MoveDesign(512, 300));
     game.At(e2e::GameFrame(kShown), Report("start"));
     for (int f = kShown + 1; f < kShown + 200; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {

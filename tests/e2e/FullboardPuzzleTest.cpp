@@ -142,6 +142,9 @@ TEST(FullboardPuzzle, ASkipCompletesWithoutASolveAndLeavingWhileTheGearRollsCoun
     constexpr int kStart = kSceneShown + 40;
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFullboard"));
+    // The mouse over the floor (not on the frame's rim), so the puzzle's
+    // clock runs.
+    game.At(e2e::GameFrame(kSceneShown + 2), e2e::MoveDesign(512, 600));
     game.At(e2e::GameFrame(kStart), [](e2e::Pass&) {
         static YesDialog yes;
         MiniGame::SetSkipDialog(&yes);

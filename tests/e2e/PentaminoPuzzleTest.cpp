@@ -79,13 +79,12 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("figure 8"));
     game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
     // A click on the long bar (press and release, no drag) leaves it lying.
-    game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(10 + 22, 40 + 100));
-    game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(10 + 22, 40 + 100));
+    game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(18 + 22, 40 + 100));
+    game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(18 + 22, 40 + 100));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
     // With the interface up, as a player has it: every figure can be taken.
     auto dragger = std::make_shared<e2e::PentaminoSolver>();
-    dragger->hideInterface = false;
     for (int f = kDrags; f < kDone; ++f)
         game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
     // Eleven placed: the last figure is held on its way.
@@ -102,8 +101,8 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGPentamino",
                                       "probe: puzzle [MGPentamino]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [10,10]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [10,10]", "probe: board [5 free, 11 placed, one held]",
+                                      "probe: figure 8 [18,18]", "probe: board [60 free, 0 placed]",
+                                      "probe: figure 8 [18,18]", "probe: board [5 free, 11 placed, one held]",
                                       "The cross is filled.", "probe: board [0 free, 12 placed]",
                                       "Load Level Map PuzzleGallery", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [1]", "probe: MiniGameCompleted [1]" }))
@@ -119,8 +118,8 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     // once filled; the long bar's place beside the board empty then.
     EXPECT_TRUE(e2e::Near(start.AtDesign(446 + 22, 142 + 30), { 150, 112, 70 }, 40));
     EXPECT_TRUE(e2e::Near(filled.AtDesign(446 + 2 * 44 + 14, 142 + 34), { 70, 170, 170 }, 40));
-    EXPECT_TRUE(e2e::Near(start.AtDesign(10 + 30, 40 + 130), { 140, 90, 190 }, 40));
-    EXPECT_FALSE(e2e::Near(filled.AtDesign(10 + 30, 40 + 130), { 140, 90, 190 }, 40));
+    EXPECT_TRUE(e2e::Near(start.AtDesign(18 + 30, 40 + 130), { 140, 90, 190 }, 40));
+    EXPECT_FALSE(e2e::Near(filled.AtDesign(18 + 30, 40 + 130), { 140, 90, 190 }, 40));
 }
 
 // Says yes to the skip at once.
@@ -142,7 +141,6 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
     // Two figures placed, the third pressed and dragged half way.
     auto dragger = std::make_shared<e2e::PentaminoSolver>();
     dragger->last = 3;
-    dragger->hideInterface = false;
     for (int f = kStart; f < kStart + 14; ++f)
         game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
     game.At(e2e::GameFrame(kStart + 14), Report("board"));
@@ -168,7 +166,7 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPentamino", "probe: board [50 free, 2 placed, one held]",
                                       "Load Level Map scene1", "probe: puzzle [none]", "Load Level Map MGPentamino",
-                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [10,10]",
+                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [18,18]",
                                       "probe: figure 8 [534,186]", "The cross is filled.", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [0]", "probe: MiniGameCompleted [0]" }))
         << run.Describe();

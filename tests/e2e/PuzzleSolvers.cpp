@@ -47,15 +47,6 @@ T* RunningPuzzle()
     return manager ? dynamic_cast<T*>(manager->Running()) : nullptr;
 }
 
-// Puts the hint and guide buttons away, so the figures under them can be
-// dragged.
-void HideInterface()
-{
-    if (GameBoard* board = GameBoard::Peek())
-        if (board->inventory)
-            board->inventory->HideNow();
-}
-
 } // namespace
 
 // --- the fifteen puzzle
@@ -589,10 +580,6 @@ bool PentaminoSolver::Step(Pass& pass)
         return true;
     if (next > last)
         return false;
-    if (hideInterface) {
-        hideInterface = false;
-        HideInterface();
-    }
     const MGPentamino::Figure* figure = game->FigureAt(next);
     if (!figure || !figure->Item())
         return false;

@@ -146,15 +146,13 @@ struct LightsSolver {
 // "MGPentamino": figures `next` to `last` dragged from where they lie to
 // their places of the map's solution, five passes each: onto the figure,
 // press, a pixel across (the drag begins), along (making up for the lift
-// of 4 pixels), release. With the interface up one figure of the demo
-// still cannot be dragged: the first step puts the interface away.
+// of 4 pixels), release.
 struct PentaminoSolver {
     int next = 1;
     int last = 12;
     int phase = 0;
     int grabX = 0, grabY = 0, toX = 0, toY = 0;
     bool release = true;
-    bool hideInterface = true;
 
     bool Step(Pass& pass);
 };

@@ -2,7 +2,8 @@
 // 33 or below (the carried piece and its shadow use 36 and 34), the
 // sixteen pieces each have their fixed image, and the scatter places of the
 // settings it writes keep the pieces apart from each other, from the frame
-// and from the hint and guide buttons in the bottom-left corner.
+// and from the hint and guide buttons in the bottom-left corner, inside the
+// minigame frame's rim and off the frame's info line.
 #include "minigames/LensPicture.h"
 
 #include "tests/support/TestSupport.h"
@@ -54,12 +55,21 @@ TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApa
     // Pieces of 96 pixels around the places; the frame 424 wide; the hint
     // window's two buttons (maps/GUI/Inventory.xml, Hint.xml) cover x 20 to
     // 168 from y 684 down.
+    tinyxml2::XMLDocument info;
+    ASSERT_EQ(info.LoadFile((dir.str() + "/maps/GUI/MGinfo/MGLens.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* line = info.RootElement()->FirstChildElement("nodes")->FirstChildElement("textnode");
+    ASSERT_NE(line, nullptr);
+    const int lineX = line->IntAttribute("x"), lineY = line->IntAttribute("y");
+    const int lineW = line->IntAttribute("width"), lineH = line->IntAttribute("height");
     const auto places = lens::ScatterPlaces(vars["dXzone"], vars["dYzone"]);
     for (size_t a = 0; a < places.size(); ++a) {
+        EXPECT_TRUE(std::abs(places[a].x - lineX) >= 48 + lineW / 2 || std::abs(places[a].y - lineY) >= 48 + lineH / 2)
+            << a;
         EXPECT_TRUE(std::abs(places[a].x - frameX) >= 48 + 212 || std::abs(places[a].y - frameY) >= 48 + 212) << a;
         EXPECT_TRUE(places[a].x - 48 >= 168 || places[a].y + 48 <= 684) << a;
-        EXPECT_TRUE(places[a].x - 48 >= 0 && places[a].x + 48 <= 1024 && places[a].y - 48 >= 0
-            && places[a].y + 48 <= 768)
+        // Inside the minigame frame's rim, 12 pixels round the screen.
+        EXPECT_TRUE(places[a].x - 48 >= 12 && places[a].x + 48 <= 1012 && places[a].y - 48 >= 12
+            && places[a].y + 48 <= 756)
             << a;
         for (size_t b = a + 1; b < places.size(); ++b)
             EXPECT_TRUE(std::abs(places[a].x - places[b].x) >= 96 || std::abs(places[a].y - places[b].y) >= 96)

@@ -81,6 +81,14 @@ struct PuzzleLevel {
     std::string completeTasks;
     // The level's item file ("" none), for puzzles that run item tasks.
     std::string itemFile;
+    // Where the minigame frame's info line stands (the frame spans the
+    // screen, so these are screen coordinates): a box centred on x, y
+    // that the text wraps in. By default a strip along the top, inside the
+    // frame's rim and above the puzzle; a puzzle with pieces up there puts
+    // it where it has none.
+    struct InfoPlace {
+        int x = 512, y = 28, width = 960, height = 24;
+    } info;
 };
 
 // The tasks an item runs to enter the puzzle from its quest level (or from

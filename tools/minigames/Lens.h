@@ -99,6 +99,9 @@ inline bool WriteLens(const std::string& resources, PuzzleLevel& level)
         + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGLens.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The painting is whole again.\"/>\n";
+    // The pieces are scattered along the top: the info line goes in two
+    // lines below the frame, above the bottom row of pieces.
+    level.info = { 512, 627, 720, 52 };
     return ok;
 }
 

@@ -13,9 +13,8 @@ namespace minigames {
 
 // Where each figure lies at the start (its top-left cell's corner): six on
 // the left of the board, six on the right, all above the hint and guide
-// buttons of the bottom-left corner (from y 684), and the V's top-right
-// cell clear of the minigame frame's right border (x 902 to 909), so every
-// one can be taken.
+// buttons of the bottom-left corner (from y 684) and inside the minigame
+// frame's rim (12 pixels round the screen), so every one can be taken.
 const int kPentaStart[PentaBoard::kFigures][2] = {
     { 20, 244 }, // F
     { 164, 244 }, // U
@@ -23,9 +22,9 @@ const int kPentaStart[PentaBoard::kFigures][2] = {
     { 20, 540 }, // Z
     { 770, 540 }, // V
     { 790, 24 }, // L
-    { 60, 10 }, // N
-    { 10, 10 }, // I
-    { 160, 10 }, // Y
+    { 68, 18 }, // N
+    { 18, 18 }, // I
+    { 164, 18 }, // Y
     { 790, 128 }, // P
     { 790, 236 }, // X
     { 790, 388 }, // T
@@ -134,6 +133,8 @@ inline bool WritePentamino(const std::string& resources, PuzzleLevel& level)
         + shadows + figures + "  </nodes>\n  <mg>\n" + mg + "  </mg>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGPentamino.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The cross is filled.\"/>\n";
+    // The info line in two lines above the board, between the figures.
+    level.info = { 512, 66, 480, 52 };
     return ok;
 }
 
