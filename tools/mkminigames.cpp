@@ -89,7 +89,9 @@ constexpr int kDoorW = 104, kDoorH = 112;
 constexpr int kColumns = 5;
 
 int DoorX(int index) { return 152 + 180 * (index % kColumns); }
-int DoorY(int index) { return 170 + 148 * (index / kColumns); }
+// The rows keep the top row's ticks below the title and the bottom row's
+// labels above the raised inventory bar (from y 672).
+int DoorY(int index) { return 150 + 148 * (index / kColumns); }
 
 Canvas GalleryWall()
 {
@@ -241,7 +243,7 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
         nodes += NodeLine("t_Tick_" + name, files + "tick.png", x + kDoorW / 2 - 8, y - kDoorH / 2 + 8, 2, 1,
             "show=\"0\"");
         nodes += "    <textnode item_id=\"t_Label_" + name + "\" text=\"gallery_" + name + "\" font=\"Small\" x=\""
-            + Num(x) + "\" y=\"" + Num(y + kDoorH / 2 + 12) + "\" z=\"3\" layer=\"2\" width=\"170\" height=\"22\" "
+            + Num(x) + "\" y=\"" + Num(y + kDoorH / 2 + 10) + "\" z=\"3\" layer=\"2\" width=\"170\" height=\"22\" "
             + "align=\"center\" valign=\"center\" text_color=\"f4e2b0\" shadow_dx=\"1\" shadow_dy=\"1\" "
             + "shadow_alpha=\"160\"/>\n";
         items += DoorItem(name, open);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kSceneShown = 30;
 // The gallery's door of the code wheels (the 17th of the puzzle table).
-constexpr int kDoorX = 152 + 180 * (16 % 5), kDoorY = 170 + 148 * (16 / 5);
+constexpr int kDoorX = 152 + 180 * (16 % 5), kDoorY = 150 + 148 * (16 / 5);
 // A wheel's window.
 int WindowX(int wheel) { return 392 + 120 * wheel; }
 constexpr int kWindowY = 384;

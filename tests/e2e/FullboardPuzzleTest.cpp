@@ -26,7 +26,7 @@ constexpr int kSceneShown = 30;
 constexpr int kGallery = kSceneShown + 40;
 constexpr int kPuzzle = kGallery + 60;
 // The gallery's door of the gear floor: the second of the third row.
-constexpr int kDoorX = 152 + 180 * 1, kDoorY = 170 + 148 * 2;
+constexpr int kDoorX = 152 + 180 * 1, kDoorY = 150 + 148 * 2;
 // The reset button under the board.
 constexpr int kResetX = 512, kResetY = 164 - 44 + 5 * 88 + 44;
 

@@ -60,7 +60,7 @@ int SeedOf(const std::string& name)
 // The gallery's doors: five to a row in the order of the puzzle table; the
 // tick's green ring left of its centre, 44 and 48 units from the door's.
 int DoorX(size_t index) { return 152 + 180 * int(index % 5); }
-int DoorY(size_t index) { return 170 + 148 * int(index / 5); }
+int DoorY(size_t index) { return 150 + 148 * int(index / 5); }
 int TickX(size_t index) { return DoorX(index) + 44 - 14; }
 int TickY(size_t index) { return DoorY(index) - 48; }
 
@@ -148,7 +148,12 @@ void Tour::Step(e2e::Pass& pass)
             pass.Capture("before");
         }
         if (next >= puzzles.size()) {
-            Finish(pass);
+            // The mouse off the doors first, so that neither the cursor nor
+            // a door's tooltip hides a tick.
+            if (wait++ == 0)
+                e2e::MoveDesign(960, 620)(pass);
+            else if (wait > kSettled)
+                Finish(pass);
             return;
         }
         const std::string& name = puzzles[next];

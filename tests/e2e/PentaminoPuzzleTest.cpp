@@ -26,7 +26,7 @@ constexpr int kSceneShown = 30;
 constexpr int kGallery = kSceneShown + 40;
 constexpr int kPuzzle = kGallery + 60;
 // The gallery's door of the pentominoes: the third of the fourth row.
-constexpr int kDoorX = 152 + 180 * 2, kDoorY = 170 + 148 * 3;
+constexpr int kDoorX = 152 + 180 * 2, kDoorY = 150 + 148 * 3;
 
 MGPentamino* Running()
 {

@@ -24,7 +24,7 @@ constexpr int kSceneShown = 30;
 
 // The gallery's doors: five to a row in the order of the puzzle table.
 int DoorX(int index) { return 152 + 180 * (index % 5); }
-int DoorY(int index) { return 170 + 148 * (index / 5); }
+int DoorY(int index) { return 150 + 148 * (index / 5); }
 int DoorIndex(const std::string& name)
 {
     const auto& table = MiniGameTable();

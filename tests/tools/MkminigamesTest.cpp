@@ -2,6 +2,7 @@
 #include "minigames/TagBoard.h"
 #include "tests/support/TestSupport.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -112,10 +113,38 @@ TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEvery
     ASSERT_EQ(items.LoadFile((dir.str() + "/quitem/PuzzleGallery_item.xml").c_str()), tinyxml2::XML_SUCCESS);
     tinyxml2::XMLDocument map;
     ASSERT_EQ(map.LoadFile((dir.str() + "/maps/PuzzleGallery.xml").c_str()), tinyxml2::XML_SUCCESS);
+    // The demo's inventory bar, raised: its panel at the bottom of the
+    // screen from its layout entry's x.
+    int barLeft = 0, barRight = 0, barTop = 768;
+    {
+        const std::string demo = std::string(TV_SOURCE_DIR) + "/resources";
+        tinyxml2::XMLDocument layout, bar;
+        ASSERT_EQ(layout.LoadFile((demo + "/maps/GUI/Inventory.xml").c_str()), tinyxml2::XML_SUCCESS);
+        ASSERT_EQ(bar.LoadFile((demo + "/maps/GUI/InventoryBar.xml").c_str()), tinyxml2::XML_SUCCESS);
+        const tinyxml2::XMLElement* entry = layout.RootElement()->FirstChildElement("inventory")->FirstChildElement("widget");
+        while (entry && std::string(entry->Attribute("id")) != "Inventory")
+            entry = entry->NextSiblingElement("widget");
+        ASSERT_TRUE(entry && entry->Attribute("anchor", "bottom"));
+        const std::string panel = bar.RootElement()->FirstChildElement("nodes")->FirstChildElement("node")->Attribute("file");
+        FIBITMAP* picture = FreeImage_Load(FIF_PNG, (demo + "/" + panel.substr(10)).c_str());
+        ASSERT_NE(picture, nullptr) << panel;
+        barLeft = entry->IntAttribute("x");
+        barRight = barLeft + int(FreeImage_GetWidth(picture));
+        barTop = 768 - int(FreeImage_GetHeight(picture));
+        FreeImage_Unload(picture);
+    }
     std::set<std::string> nodes;
     for (const tinyxml2::XMLElement* node = map.RootElement()->FirstChildElement("nodes")->FirstChildElement(); node;
-         node = node->NextSiblingElement())
-        nodes.insert(node->Attribute("item_id"));
+         node = node->NextSiblingElement()) {
+        const std::string id = node->Attribute("item_id");
+        nodes.insert(id);
+        // A door's label stays readable with the bar up.
+        if (id.rfind("t_Label_", 0) == 0) {
+            const int x = node->IntAttribute("x"), y = node->IntAttribute("y");
+            const int halfW = node->IntAttribute("width") / 2, halfH = node->IntAttribute("height") / 2;
+            EXPECT_TRUE(y + halfH <= barTop || x + halfW <= barLeft || x - halfW >= barRight) << id;
+        }
+    }
     for (const MiniGameEntry& entry : MiniGameTable()) {
         const std::string door = std::string("Door_") + entry.name;
         const tinyxml2::XMLElement* item = items.RootElement()->FirstChildElement(door.c_str());
