@@ -95,9 +95,12 @@ TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
             }
             catcher.Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd), Report("puzzle"));
-    game.At(e2e::GameFrame(kEnd), Report("mode"));
-    game.At(e2e::GameFrame(kEnd), Report("MGCatch_Completed"));
+    auto probes = [](e2e::Pass& pass) {
+        for (const char* what : { "puzzle", "mode", "MGCatch_Completed" })
+            Report(what)(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace e2e {
 
 Action EnterLevel(const std::string& level)
@@ -21,6 +23,28 @@ std::string RunningPuzzleName()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
     return manager && manager->Running() ? manager->ActiveName() : "none";
+}
+
+void EndAfterLeavingThePuzzle(Game& game, Action probes, int settle)
+{
+    struct State {
+        bool ran = false;
+        int left = 0;
+    };
+    auto state = std::make_shared<State>();
+    game.At(EveryGameFrame(), [state, probes, settle](Pass& pass) {
+        if (state->left == 0) {
+            if (RunningPuzzleName() != "none")
+                state->ran = true;
+            else if (state->ran)
+                state->left = pass.Frame();
+            return;
+        }
+        if (pass.Frame() == state->left + settle)
+            probes(pass);
+        else if (pass.Frame() == state->left + settle + 2)
+            pass.Close();
+    });
 }
 
 void ExpectNoWarnings(const std::vector<std::string>& log, std::initializer_list<const char*> alsoAllowed)
