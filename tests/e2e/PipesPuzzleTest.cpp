@@ -83,9 +83,12 @@ TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
             }
             solver->Step(pass);
         });
-    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd), Report("MGPipesdoor_Completed"));
-    game.At(e2e::GameFrame(kSolverEnd), Report("leaking"));
+    auto probes = [](e2e::Pass& pass) {
+        for (const char* what : { "puzzle", "MGPipesdoor_Completed", "leaking" })
+            Report(what)(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kSolverEnd), probes);
     game.CloseAtGameFrame(kSolverEnd + 2);
     e2e::Result run = game.Run();
 
