@@ -21,9 +21,8 @@ namespace {
 
 using Field = LuaQuestCommandBase::Field;
 using Values = LuaQuestCommandBase::Values;
-constexpr int kText = LuaCommand::kText;
-constexpr int kNumeric = LuaCommand::kNumeric;
-constexpr int kBoolean = LuaCommand::kBoolean;
+// The argument types, by their short names.
+enum : int { kText = LuaCommand::kText, kNumeric = LuaCommand::kNumeric, kBoolean = LuaCommand::kBoolean };
 
 // The game map's node of that name, or null.
 Node* SceneNode(const std::string& name)

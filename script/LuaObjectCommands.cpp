@@ -29,10 +29,8 @@
 
 namespace {
 
-constexpr int kText = LuaCommand::kText;
-constexpr int kNumeric = LuaCommand::kNumeric;
-constexpr int kBoolean = LuaCommand::kBoolean;
-constexpr int kTable = LuaCommand::kTable;
+// The argument types, by their short names.
+enum : int { kText = LuaCommand::kText, kNumeric = LuaCommand::kNumeric, kBoolean = LuaCommand::kBoolean, kTable = LuaCommand::kTable };
 
 // The level map's node of that name, or null.
 Node* SceneNode(const std::string& name)

@@ -27,9 +27,8 @@ namespace {
 
 using Field = LuaQuestCommandBase::Field;
 using Values = LuaQuestCommandBase::Values;
-constexpr int kText = LuaCommand::kText;
-constexpr int kNumeric = LuaCommand::kNumeric;
-constexpr int kBoolean = LuaCommand::kBoolean;
+// The argument types, by their short names.
+enum : int { kText = LuaCommand::kText, kNumeric = LuaCommand::kNumeric, kBoolean = LuaCommand::kBoolean };
 
 // The value of a task field as an argument of the declared type.
 LuaParam TaskValue(const QUTask& task, int type, Field field)

@@ -36,7 +36,7 @@ constexpr int kSceneShown = 30;
 constexpr int kPlayX = 512, kPlayY = 330;
 constexpr int kExtrasX = 512, kExtrasY = 600;
 constexpr int kMainMenuX = 512, kMainMenuY = 454;
-constexpr int kConceptTabX = 176, kWallpapersTabX = 400, kExtraPlayTabX = 624, kMusicTabX = 848, kTabY = 104;
+constexpr int kConceptTabX = 176, kWallpapersTabX = 400, kMusicTabX = 848, kTabY = 104;
 constexpr int kSlideX = 512, kSlideY = 380;
 constexpr int kUnderX = 512, kUnderY = 630;
 constexpr int kMusicPlayX = 420, kMusicPlayY = 560;

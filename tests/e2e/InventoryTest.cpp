@@ -25,8 +25,8 @@ namespace {
 // The cover that hides the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
 // The bar's slots and arrows (design): the bar of 320 x 96 is anchored at
-// the bottom at x 352; its first slot's centre is at (112, 48).
-constexpr int kSlot0X = 352 + 112, kSlot1X = 352 + 208, kSlotY = 672 + 48;
+// the bottom at x 352; its second slot's centre is at (208, 48).
+constexpr int kSlot1X = 352 + 208, kSlotY = 672 + 48;
 constexpr int kLeftArrowX = 352 + 36, kRightArrowX = 352 + 284;
 // A point of the bar's panel between the slots.
 constexpr int kOnBarX = 352 + 160, kOnBarY = 672 + 80;

@@ -141,7 +141,7 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         soundtest::SoundFixture::Mix(300);
         return !Playing("Sound", "chime");
     };
-    auto playGame = [game] {
+    auto playGame = [] {
         PlaylistManager::Instance()->Play("game");
         PlaylistManager::Instance()->Update(false);
     };
