@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -350,8 +351,18 @@ TEST_F(QuestCommandsTest, SaveActivityWritesOnlyABareFileName)
     for (const char* bad : { "../escape.xml", "/tmp/escape.xml", "sub/escape.xml", "..\\\\escape.xml", ".." })
         ASSERT_TRUE(Run(std::string("saveActivity('") + bad + "', false)"));
     EXPECT_EQ(Warnings().size(), 5u);
+    // With no resources there is no save folder: the bare name lands in the
+    // working folder, here a scratch one.
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "tv_save_activity_test";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
     ASSERT_TRUE(Run("saveActivity('slot.xml', false)"));
+    std::filesystem::current_path(previous);
     EXPECT_EQ(Warnings().size(), 5u);
+    EXPECT_TRUE(std::filesystem::exists(scratch / "slot.xml"));
+    std::filesystem::remove_all(scratch);
     EXPECT_TRUE(IsBareFileName("slot.xml"));
     EXPECT_FALSE(IsBareFileName("a/b.xml"));
 }
