@@ -638,7 +638,8 @@ void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, flo
     }
 }
 
-ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface)
+ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface,
+    TTF_RenderResult* result)
 {
     std::lock_guard lock(mutex_);
     if (!images_ || !face_)
@@ -700,6 +701,14 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
             layout.Column(int(k), length, x, y);
         else
             layout.Line(int(k), length, x, y);
+        if (result) {
+            ++result->lines;
+            const bool rightToLeft = (flags & TTF_RIGHT_TO_LEFT) != 0;
+            const float near = vertical ? (rightToLeft ? x - float(pixelSize_) : x) : y;
+            const float low = float(vertical ? left : top), high = float(vertical ? right : bottom);
+            if (near < low || near + float(pixelSize_) > high)
+                ++result->linesCut;
+        }
         DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical,
             (flags & TTF_RIGHT_TO_LEFT) != 0, request.blendType, request.mask);
     }
@@ -711,7 +720,12 @@ TTF_RenderResult TTF_Font::RenderText(const std::wstring& text, const TTF_Render
 {
     // The whole text is composed under the font's lock; the surface is then
     // built under the lock of everyone who turns pictures into surfaces.
-    return BuildRenderResult(RenderTextImage(text, request, true), request.keepImage, images_, surfaces_);
+    TTF_RenderResult counts;
+    TTF_RenderResult result
+        = BuildRenderResult(RenderTextImage(text, request, true, &counts), request.keepImage, images_, surfaces_);
+    result.lines = counts.lines;
+    result.linesCut = counts.linesCut;
+    return result;
 }
 
 TTF_RenderResult TTF_Font::BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,

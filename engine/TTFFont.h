@@ -85,6 +85,11 @@ struct TTF_RenderRequest {
 struct TTF_RenderResult {
     ENG_Surface* surface = nullptr;
     ENG_Image* image = nullptr;
+    // Text lines (columns) with characters that fell across or beyond the
+    // box's top or bottom (left or right for vertical text) and so were left
+    // out, and all text lines of the block.
+    int linesCut = 0;
+    int lines = 0;
 };
 
 // The caret of screen drawing (horizontal left-to-right text). Mode 1 puts
@@ -190,7 +195,9 @@ public:
     // surface, which turns every pixel without alpha into 0) makes those
     // pixels 0 at once and marks the image so (the same surface, one pass
     // over the image less).
-    ENG_Image* RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface = false);
+    // With result, its line counts are filled in.
+    ENG_Image* RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface = false,
+        TTF_RenderResult* result = nullptr);
     // The surface step: builds the surface from a rendered image and frees
     // the image unless it is kept (with the surface).
     static TTF_RenderResult BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,

@@ -95,14 +95,18 @@ TTF_RenderResult TTF_FontManager::RenderTextSurface(const std::string& fontName,
     // cannot free the font underneath); the surface is built after.
     ENG_Image* image = nullptr;
     TTF_Font* font = nullptr;
+    TTF_RenderResult counts;
     {
         std::shared_lock lock(registryMutex_);
         font = FindLocked(fontName, true);
         if (!font)
             return {};
-        image = font->RenderTextImage(text, request, true);
+        image = font->RenderTextImage(text, request, true, &counts);
     }
-    return TTF_Font::BuildRenderResult(image, request.keepImage, imageManager, surfaceManager);
+    TTF_RenderResult result = TTF_Font::BuildRenderResult(image, request.keepImage, imageManager, surfaceManager);
+    result.lines = counts.lines;
+    result.linesCut = counts.linesCut;
+    return result;
 }
 
 int TTF_FontManager::DrawText(const std::wstring& text, const std::string& fontName, const TTF_DrawRequest& request)

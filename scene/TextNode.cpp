@@ -83,6 +83,7 @@ TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Pictur
 {
     NodeAttributeReader reader(element);
     reader.SetNodeName(name);
+    mapFile = CurrentDataFile();
 
     int width = 0, height = 0;
     reader.ReadInt("width", width);
@@ -127,7 +128,7 @@ TextNode::TextNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Pictur
             if (const char* path = reader.Text("file_Masksurface"))
                 maskPath = ResolveResourcePath(path);
         }
-        const std::string map = CurrentDataFile();
+        const std::string& map = mapFile;
         const std::wstring shown
             = LookUpText(UTFTextMap::Game, textId, map.empty() ? "text node " + name : map + ", text node " + name);
         LoadBackground();
@@ -166,6 +167,7 @@ TextNode::TextNode(const TextNode& source) : PictureNode(source)
     layoutFlags = source.layoutFlags;
     font = source.font;
     file = source.file;
+    mapFile = source.mapFile;
 
     const std::wstring shown = LookUpText(UTFTextMap::Game, source.name);
     LoadBackground();
@@ -237,6 +239,16 @@ ENG_Surface* TextNode::Render(const std::wstring& shownText, const TTF_RenderReq
     TTF_RenderResult result = fonts->RenderTextSurface(font, shownText, request);
     if (result.image)
         FreeImageRecord(engine, result.image);
+    if (result.surface && result.linesCut > 0 && warnedTexts_.insert(shownText).second) {
+        std::string excerpt = Platform::Utf8FromWide(shownText.substr(0, 40));
+        std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');
+        const int boxWidth = request.boxWidth > 0 ? request.boxWidth : request.imageWidth - request.boxLeft;
+        const int boxHeight = request.boxHeight > 0 ? request.boxHeight : request.imageHeight - request.boxTop;
+        LogWarning("Game: Text node " + name + (mapFile.empty() ? std::string() : " of " + mapFile)
+            + ": the text does not fit its box of " + std::to_string(boxWidth) + " x " + std::to_string(boxHeight)
+            + " pixels; " + std::to_string(result.linesCut) + " of its " + std::to_string(result.lines)
+            + " lines are not drawn: \"" + excerpt + (shownText.size() > 40 ? "...\"" : "\""));
+    }
     return result.surface;
 }
 

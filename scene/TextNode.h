@@ -2,6 +2,7 @@
 
 #include "scene/PictureNode.h"
 
+#include <set>
 #include <string>
 
 class ENG_Image;
@@ -62,6 +63,8 @@ public:
     int layoutFlags = 0x111;
     // The rendered text, owned by the node.
     ENG_Surface* textSurface = nullptr;
+    // The map file the node came from (empty when none was being read).
+    std::string mapFile;
 
 protected:
     TextNode(const TextNode& source);
@@ -69,7 +72,9 @@ protected:
 private:
     // Loads the background picture from the node's file; false without one.
     bool LoadBackground();
-    // Renders; null when the font or the layout gives nothing.
+    // Renders; null when the font or the layout gives nothing. Text lines
+    // that fall outside the box are not drawn: that is warned about once per
+    // text, naming the map and the node.
     ENG_Surface* Render(const std::wstring& shownText, const TTF_RenderRequest& request);
     // The request for the node's area, layout and line spacing, in white.
     TTF_RenderRequest PlainRequest() const;
@@ -78,4 +83,7 @@ private:
     TTF_RenderRequest FullRequest() const;
     void ShowTextSurface(ENG_Surface* surface, bool withEditorArea);
     void FreeTextSurface();
+
+    // The texts whose cut lines were warned about.
+    std::set<std::wstring> warnedTexts_;
 };

@@ -2,6 +2,7 @@
 // shadow, text lookup and changing the text at run time.
 #include "app/UTFTextMap.h"
 #include "engine/Surface.h"
+#include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -243,3 +245,43 @@ TEST_F(TextNodeTest, ACloneShowsTheTextNamedLikeItsSource)
 }
 
 } // namespace
+
+TEST_F(TextNodeTest, TextLinesOutsideTheBoxAreWarnedAboutOncePerText)
+{
+    // 20-pixel lines: the box holds one. "Hello there" needs two lines in 60
+    // pixels; centred, both reach past the box and nothing is drawn.
+    LMap map;
+    ASSERT_TRUE(map.Load(WriteMap("info.xml",
+        "<textnode item_id=\"narrow\" text=\"hello\" font=\"sans\" x=\"0\" y=\"0\" z=\"1\" layer=\"0\" "
+        "width=\"60\" height=\"30\"/>"
+        "<textnode item_id=\"wide\" text=\"hello\" font=\"sans\" x=\"0\" y=\"0\" z=\"1\" layer=\"0\" "
+        "width=\"200\" height=\"30\"/>")));
+    auto* narrow = dynamic_cast<TextNode*>(map.GetNode("narrow"));
+    auto* wide = dynamic_cast<TextNode*>(map.GetNode("wide"));
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_NE(wide, nullptr);
+    // The picture is made as before (the cut lines are left out of it).
+    ASSERT_NE(narrow->GetSurface(), nullptr);
+    EXPECT_EQ(narrow->GetWidth(), 60);
+    EXPECT_EQ(Warnings(), (std::vector<std::string> { "Game: Text node narrow of " + folder
+                              + "maps/info.xml: the text does not fit its box of 60 x 30 pixels; 2 of its 2 lines "
+                                "are not drawn: \"Hello there\"" }));
+
+    // Once per node and text: the same text again, a text that fits, then a
+    // new text that does not and the first again.
+    EXPECT_TRUE(narrow->SetText(L"Hello there"));
+    EXPECT_TRUE(narrow->SetText(L"Hi"));
+    EXPECT_TRUE(wide->SetText(L"Hello there"));
+    EXPECT_EQ(Warnings().size(), 1u);
+    EXPECT_TRUE(narrow->SetText(L"Good evening"));
+    EXPECT_TRUE(narrow->SetText(L"Hello there"));
+    // Another node with the same text says so for itself.
+    EXPECT_TRUE(wide->SetText(L"A much longer text that wraps over three lines"));
+    const std::vector<std::string> warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[1].find("Text node narrow of " + folder + "maps/info.xml"), std::string::npos);
+    EXPECT_NE(warnings[1].find("\"Good evening\""), std::string::npos);
+    EXPECT_NE(warnings[2].find("Text node wide of "), std::string::npos);
+    EXPECT_NE(warnings[2].find("lines are not drawn: \"A much longer text that wraps over three...\""),
+        std::string::npos);
+}
