@@ -141,6 +141,11 @@ TEST_F(GeneratedLayouts, EveryRaysRoundIsLitByItsSolutionAndCanBeShuffledInsideT
     ASSERT_EQ(lensrays::ParseBorder(mg->Attribute("border"), margins), lensrays::BorderResult::Ok);
     EXPECT_GT(mg->IntAttribute("delayAfterRound"), 0);
     const float radius = float(mg->IntAttribute("lensRadius"));
+    // The hint and guide buttons of the bottom corners start at y 684: a
+    // dragged lens, which stays inside the border, and every scattered one
+    // (half a lit lens, 28 pixels, round its place) lie above them.
+    constexpr int kButtonsTop = 684;
+    EXPECT_LE(768 - margins.bottom, float(kButtonsTop));
     int rounds = 0;
     for (const tinyxml2::XMLElement* round = mg->FirstChildElement("round"); round;
          round = round->NextSiblingElement("round"), ++rounds) {
@@ -162,6 +167,8 @@ TEST_F(GeneratedLayouts, EveryRaysRoundIsLitByItsSolutionAndCanBeShuffledInsideT
             std::vector<LensPoint> played = rays;
             ASSERT_TRUE(lensrays::ShuffleRound(played, lenses, radius, margins, 24, random));
             EXPECT_EQ(LensRound::LensCount(played), LensRound::LensCount(rays));
+            for (const LensPoint& p : played)
+                EXPECT_LE(p.y + 28, kButtonsTop) << "round " << rounds << " seed " << seed;
             EXPECT_FALSE(LensRound::AllLit(played, lenses, radius)) << "round " << rounds << " seed " << seed;
         }
     }
