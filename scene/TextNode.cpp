@@ -168,6 +168,7 @@ TextNode::TextNode(const TextNode& source) : PictureNode(source)
     font = source.font;
     file = source.file;
     mapFile = source.mapFile;
+    copyOf_ = source.name;
 
     const std::wstring shown = LookUpText(UTFTextMap::Game, source.name);
     LoadBackground();
@@ -244,7 +245,8 @@ ENG_Surface* TextNode::Render(const std::wstring& shownText, const TTF_RenderReq
         std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');
         const int boxWidth = request.boxWidth > 0 ? request.boxWidth : request.imageWidth - request.boxLeft;
         const int boxHeight = request.boxHeight > 0 ? request.boxHeight : request.imageHeight - request.boxTop;
-        LogWarning("Game: Text node " + name + (mapFile.empty() ? std::string() : " of " + mapFile)
+        const std::string who = !name.empty() || copyOf_.empty() ? name : "(a copy of " + copyOf_ + ")";
+        LogWarning("Game: Text node " + who + (mapFile.empty() ? std::string() : " of " + mapFile)
             + ": the text does not fit its box of " + std::to_string(boxWidth) + " x " + std::to_string(boxHeight)
             + " pixels; " + std::to_string(result.linesCut) + " of its " + std::to_string(result.lines)
             + " lines are not drawn: \"" + excerpt + (shownText.size() > 40 ? "...\"" : "\""));

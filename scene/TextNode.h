@@ -86,4 +86,6 @@ private:
 
     // The texts whose cut lines were warned about.
     std::set<std::wstring> warnedTexts_;
+    // A copy has no name while it renders its first text: the source's.
+    std::string copyOf_;
 };
