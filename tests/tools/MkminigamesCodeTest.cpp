@@ -4,6 +4,7 @@
 // start.
 #include "minigames/CodeLock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -19,10 +20,9 @@ namespace {
 
 TEST(GeneratedCodeWheels, EveryWheelHasItsNodeAndArrowsAndEveryStartOpens)
 {
-    test::TempDir dir;
-    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir.str() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const test::TempDir* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    const test::TempDir& dir = *generated;
 
     tinyxml2::XMLDocument map;
     ASSERT_EQ(map.LoadFile((dir.str() + "/maps/MGCode.xml").c_str()), tinyxml2::XML_SUCCESS);

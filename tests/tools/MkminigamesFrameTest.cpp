@@ -7,6 +7,7 @@
 #include "minigames/MiniGameManager.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -179,10 +180,9 @@ TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimAndTheInfoLinesStandClear)
     FrameMask frame(demo);
     ASSERT_GT(frame.Count(), 0) << "no minigame frame found in the demo";
 
-    test::TempDir dir;
-    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir.str() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const test::TempDir* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    const test::TempDir& dir = *generated;
     for (const MiniGameEntry& entry : MiniGameTable()) {
         const std::string name = entry.name;
         const std::vector<Box> shown = ShownBoxes(dir.str(), demo, dir.str() + "/maps/" + name + ".xml");

@@ -6,6 +6,7 @@
 
 #include "app/Random.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -22,19 +23,8 @@ namespace {
 
 class GearLayouts : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new test::TempDir;
-        const std::string command
-            = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir->str() + " >/dev/null 2>&1";
-        status = std::system(command.c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+    static void SetUpTestSuite() { dir = test::GeneratedPuzzles(); }
+    void SetUp() override { ASSERT_NE(dir, nullptr) << "tools/mkminigames failed"; }
 
     // The map's "mg" rows, and its node ids (each picture written).
     std::vector<std::string> Rows(const std::string& map, std::set<std::string>& ids)
@@ -60,12 +50,10 @@ protected:
         return rows;
     }
 
-    static test::TempDir* dir;
-    static int status;
+    static const test::TempDir* dir;
 };
 
-test::TempDir* GearLayouts::dir = nullptr;
-int GearLayouts::status = -1;
+const test::TempDir* GearLayouts::dir = nullptr;
 
 // The fewest clicks from the board to a solved one (breadth first); -1
 // when none.

@@ -7,6 +7,7 @@
 #include "minigames/LensPicture.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -22,10 +23,9 @@ namespace {
 
 TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApart)
 {
-    test::TempDir dir;
-    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir.str() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const test::TempDir* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    const test::TempDir& dir = *generated;
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile((dir.str() + "/maps/MGLens.xml").c_str()), tinyxml2::XML_SUCCESS);
     std::set<std::string> ids;

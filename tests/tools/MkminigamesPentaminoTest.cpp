@@ -5,6 +5,7 @@
 #include "minigames/PentaBoard.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -38,10 +39,9 @@ Box FigureBox(int n, int x, int y)
 
 TEST(MkminigamesPentamino, TheSolutionFillsTheCrossAndTheStartLiesApart)
 {
-    test::TempDir dir;
-    const std::string command = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir.str() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const test::TempDir* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    const test::TempDir& dir = *generated;
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile((dir.str() + "/maps/MGPentamino.xml").c_str()), tinyxml2::XML_SUCCESS);
     const tinyxml2::XMLElement* root = document.RootElement();

@@ -13,6 +13,7 @@
 
 #include "app/Random.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/GeneratedPuzzles.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -30,19 +31,8 @@ namespace {
 
 class GeneratedLayouts : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new test::TempDir;
-        const std::string command
-            = std::string(TV_BINARY_DIR) + "/tools/mkminigames " + dir->str() + " >/dev/null 2>&1";
-        status = std::system(command.c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
+    static void SetUpTestSuite() { dir = test::GeneratedPuzzles(); }
+    void SetUp() override { ASSERT_NE(dir, nullptr) << "tools/mkminigames failed"; }
 
     // The map's nodes by item_id.
     std::map<std::string, const tinyxml2::XMLElement*> Nodes(tinyxml2::XMLDocument& document, const std::string& map)
@@ -61,12 +51,10 @@ protected:
         return nodes;
     }
 
-    static test::TempDir* dir;
-    static int status;
+    static const test::TempDir* dir;
 };
 
-test::TempDir* GeneratedLayouts::dir = nullptr;
-int GeneratedLayouts::status = -1;
+const test::TempDir* GeneratedLayouts::dir = nullptr;
 
 TEST_F(GeneratedLayouts, TheLightsStartUnlitButCanAllBeLit)
 {
