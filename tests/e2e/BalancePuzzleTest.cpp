@@ -73,12 +73,14 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     auto solver = std::make_shared<e2e::BalanceSolver>();
     for (int f = kPuzzleShown + 1; f < end; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
-    game.At(e2e::GameFrame(end), [](e2e::Pass& pass) {
+    auto probes = [](e2e::Pass& pass) {
         Probe("puzzle");
         Probe("MGLogic_Completed");
         Probe("MiniGameCompleted");
         pass.Capture("gallery");
-    });
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(end), probes);
     game.CloseAtGameFrame(end + 2);
     e2e::Result run = game.Run();
 
@@ -163,11 +165,14 @@ TEST(BalancePuzzle, ASkipInTheSecondWeighingRunsOnlyTheRemainingSkipLists)
     game.At(e2e::GameFrame(kPuzzleShown + 299), [](e2e::Pass&) { Probe("balance"); });
     game.At(e2e::GameFrame(kPuzzleShown + 300), e2e::ClickDesign(kSkipX, kSkipY));
     game.At(e2e::GameFrame(kPuzzleShown + 331), e2e::ClickDesign(kYesX, kYesY));
-    game.At(e2e::GameFrame(kPuzzleShown + 450), [](e2e::Pass&) {
+    auto probes = [](e2e::Pass&) {
         Probe("puzzle");
         Probe("MGLogic_Completed");
         Probe("MiniGameCompleted");
-    });
+    };
+    // Two seconds on at 50 ms a frame.
+    e2e::EndAfterLeavingThePuzzle(game, probes, 40);
+    game.At(e2e::GameFrame(kPuzzleShown + 450), probes);
     game.CloseAtGameFrame(kPuzzleShown + 452);
     e2e::Result run = game.Run();
 

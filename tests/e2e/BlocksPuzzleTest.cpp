@@ -73,8 +73,12 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
             }
             solver->Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd + 200), Report("puzzle"));
-    game.At(e2e::GameFrame(kEnd + 200), Report("MGBlocks_Completed"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGBlocks_Completed")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd + 200), probes);
     game.CloseAtGameFrame(kEnd + 202);
     e2e::Result run = game.Run();
 

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,8 +109,12 @@ TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
     game.At(e2e::GameFrame(kPuzzle + 34), Report("Code_Arrow_TL"));
     game.At(e2e::GameFrame(kPuzzle + 34), e2e::Capture("rolling"));
     Solve(game, kPuzzle + 60, kSolverEnd, false);
-    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd), Report("t_Tick_MGCode"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("t_Tick_MGCode")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kSolverEnd), probes);
     game.CloseAtGameFrame(kSolverEnd + 2);
     e2e::Result run = game.Run();
 
@@ -153,8 +158,11 @@ TEST(CodeWheels, SolvedByTheMouseWheelFromTheDeskTheyOpenTheDrawer)
     game.At(e2e::GameFrame(kPuzzle - 5), e2e::MoveDesign(WindowX(0), kWindowY));
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
     Solve(game, kPuzzle + 1, kSolverEnd, true);
-    game.At(e2e::GameFrame(kSolverEnd), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd + 1), e2e::ClickDesign(290, 452)); // the drawer, open now
+    // Then the drawer, open now.
+    const std::vector<e2e::Action> end = { Report("puzzle"), e2e::ClickDesign(290, 452) };
+    e2e::EndAfterLeavingThePuzzle(game, end);
+    game.At(e2e::GameFrame(kSolverEnd), end[0]);
+    game.At(e2e::GameFrame(kSolverEnd + 1), end[1]);
     game.CloseAtGameFrame(kSolverEnd + 3);
     e2e::Result run = game.Run();
 
@@ -235,10 +243,16 @@ TEST(CodeWheels, SkippedThroughTheDialogTheyRollToTheCodeAndTheDrawerOpens)
             Report("digits")(pass);
             pass.Capture("rolled");
         });
-    game.At(e2e::GameFrame(kEnd - 10), Report("puzzle"));
-    game.At(e2e::GameFrame(kEnd - 10), Report("MGCode_Completed"));
-    game.At(e2e::GameFrame(kEnd - 9), e2e::MoveDesign(290, 452));
-    game.At(e2e::GameFrame(kEnd - 7), e2e::ClickDesign(290, 452)); // the drawer, open now
+    // Back in the room, the drawer (open now) is clicked.
+    const std::vector<e2e::Action> end = {
+        [](e2e::Pass& pass) {
+            Report("puzzle")(pass);
+            Report("MGCode_Completed")(pass);
+        },
+        e2e::MoveDesign(290, 452), [](e2e::Pass&) {}, e2e::ClickDesign(290, 452) };
+    e2e::EndAfterLeavingThePuzzle(game, end);
+    for (size_t step = 0; step < end.size(); ++step)
+        game.At(e2e::GameFrame(kEnd - 10 + int(step)), end[step]);
     game.CloseAtGameFrame(kEnd);
     e2e::Result run = game.Run();
 

@@ -84,8 +84,12 @@ TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByRealClicksFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("board"));
     game.At(e2e::GameFrame(kPuzzle), e2e::Capture("mixed"));
     Solve(game, kPuzzle + 1, kSolverEnd);
-    game.At(e2e::GameFrame(kSolverEnd + 200), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd + 200), Report("MGCogwheel_Completed"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGCogwheel_Completed")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kSolverEnd + 200), probes);
     game.CloseAtGameFrame(kSolverEnd + 202);
     e2e::Result run = game.Run();
 
@@ -132,8 +136,12 @@ TEST(CogwheelPuzzle, ASkipWhileACellSlidesPutsEveryCellHomeAndCountsNoSolve)
         MiniGame::SetSkipDialog(&yes);
     });
     game.At(e2e::GameFrame(kClick + 12), Report("board"));
-    game.At(e2e::GameFrame(kClick + 200), Report("puzzle"));
-    game.At(e2e::GameFrame(kClick + 200), Report("MiniGameCompleted"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MiniGameCompleted")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kClick + 200), probes);
     game.CloseAtGameFrame(kClick + 202);
     e2e::Result run = game.Run();
 

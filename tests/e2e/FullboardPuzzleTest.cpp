@@ -97,8 +97,12 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
     game.At(e2e::GameFrame(kReset + 4), Report("board"));
     game.At(e2e::GameFrame(kReset + 4), Report("nodes"));
     Clicks(game, kReset + 5, kSolverEnd, -1);
-    game.At(e2e::GameFrame(kSolverEnd + 10), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd + 10), Report("MGFullboard_Completed"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGFullboard_Completed")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kSolverEnd + 10), probes);
     game.CloseAtGameFrame(kSolverEnd + 12);
     e2e::Result run = game.Run();
 

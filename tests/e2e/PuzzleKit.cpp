@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace e2e {
 
@@ -27,12 +28,17 @@ std::string RunningPuzzleName()
 
 void EndAfterLeavingThePuzzle(Game& game, Action probes, int settle)
 {
+    EndAfterLeavingThePuzzle(game, std::vector<Action> { std::move(probes) }, settle);
+}
+
+void EndAfterLeavingThePuzzle(Game& game, std::vector<Action> steps, int settle)
+{
     struct State {
         bool ran = false;
         int left = 0;
     };
     auto state = std::make_shared<State>();
-    game.At(EveryGameFrame(), [state, probes, settle](Pass& pass) {
+    game.At(EveryGameFrame(), [state, steps = std::move(steps), settle](Pass& pass) {
         if (state->left == 0) {
             if (RunningPuzzleName() != "none")
                 state->ran = true;
@@ -40,9 +46,10 @@ void EndAfterLeavingThePuzzle(Game& game, Action probes, int settle)
                 state->left = pass.Frame();
             return;
         }
-        if (pass.Frame() == state->left + settle)
-            probes(pass);
-        else if (pass.Frame() == state->left + settle + 2)
+        const int step = pass.Frame() - state->left - settle;
+        if (step >= 0 && step < int(steps.size()))
+            steps[size_t(step)](pass);
+        else if (step == int(steps.size()) + 1)
             pass.Close();
     });
 }

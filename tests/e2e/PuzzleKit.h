@@ -22,6 +22,9 @@ std::string RunningPuzzleName();
 // its own fixed end (the same probes and a close) for a run that never
 // leaves the puzzle.
 void EndAfterLeavingThePuzzle(Game& game, Action probes, int settle = 100);
+// The same with steps on consecutive passes (the first `settle` passes
+// after leaving); the window closes two passes after the last.
+void EndAfterLeavingThePuzzle(Game& game, std::vector<Action> steps, int settle = 100);
 
 // Fails the test for every warning of the log, apart from the demo script's
 // intended one, the skip dialog's, and lines holding any of `alsoAllowed`.
