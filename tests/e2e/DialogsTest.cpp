@@ -7,6 +7,8 @@
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIElement.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetDialogBox.h"
@@ -155,6 +157,27 @@ e2e::Action ReportLine(const std::string& tag)
     };
 }
 
+// Whether the speech line's window lies over the named text of the scene
+// (its box around its hot spot).
+e2e::Action ReportLineOver(const std::string& node)
+{
+    return [=](e2e::Pass&) {
+        auto* line = WidgetManager::Instance()->FindWidget("ShowSay");
+        LMap* map = GameBoard::Instance()->gameMap.get();
+        Node* text = map ? map->GetNode(node) : nullptr;
+        if (!line || !text || text->GetWidth() <= 0) {
+            LogLine("probe: " + node + " not found");
+            return;
+        }
+        const float left = text->GetPosX() - text->GetHotSpotX() * float(text->GetWidth());
+        const float top = text->GetPosY() - text->GetHotSpotY() * float(text->GetHeight());
+        const bool over = float(line->x) < left + float(text->GetWidth()) && left < float(line->x + line->width)
+            && float(line->y) < top + float(text->GetHeight()) && top < float(line->y + line->height);
+        LogLine("probe: the line at " + std::to_string(line->x) + "," + std::to_string(line->y) + " "
+            + std::to_string(line->width) + "x" + std::to_string(line->height) + (over ? " over " : " clear of ") + node);
+    };
+}
+
 TEST(SpeechLine, TheLitLanternSaysAPhraseThatClosesAfterFourSecondsOrOnAClick)
 {
     constexpr int kLanternX = 360, kLanternY = 640;
@@ -163,12 +186,14 @@ TEST(SpeechLine, TheLitLanternSaysAPhraseThatClosesAfterFourSecondsOrOnAClick)
     game.At(e2e::GameFrame(kSceneShown + 5), e2e::ClickDesign(kLanternX, kLanternY));  // already lit: a phrase
     game.At(e2e::GameFrame(kSceneShown + 30), ReportLine("said"));
     game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("said"));
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportLineOver("t_Title"));
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportLineOver("t_Intro"));
     game.At(e2e::GameFrame(kSceneShown + 190), ReportLine("before"));
     game.At(e2e::GameFrame(kSceneShown + 215), ReportLine("after"));
     // Said again, then clicked away.
     game.At(e2e::GameFrame(kSceneShown + 220), e2e::ClickDesign(kLanternX, kLanternY));
     game.At(e2e::GameFrame(kSceneShown + 240), ReportLine("again"));
-    game.At(e2e::GameFrame(kSceneShown + 241), e2e::ClickDesign(512, 50));
+    game.At(e2e::GameFrame(kSceneShown + 241), e2e::ClickDesign(512, 222));
     game.At(e2e::GameFrame(kSceneShown + 245), ReportLine("clicked"));
     game.CloseAtGameFrame(kSceneShown + 246);
     e2e::Result run = game.Run();
@@ -178,6 +203,10 @@ TEST(SpeechLine, TheLitLanternSaysAPhraseThatClosesAfterFourSecondsOrOnAClick)
     EXPECT_TRUE(e2e::InOrder(log, { "probe: said line [", "probe: before line [", "probe: after no line",
                                       "probe: again line [", "probe: clicked no line" }))
         << run.GameLogText();
+    // The line stands clear of the scene's title and of its opening line.
+    EXPECT_EQ(e2e::CountLines(log, "probe: the line at "), 2) << run.GameLogText();
+    EXPECT_EQ(e2e::CountLines(log, " clear of t_Title"), 1) << run.GameLogText();
+    EXPECT_EQ(e2e::CountLines(log, " clear of t_Intro"), 1) << run.GameLogText();
     e2e::Image said = run.Frame("said");
     ASSERT_FALSE(said.Empty());
     said.KeepAsPng("speech_line");
