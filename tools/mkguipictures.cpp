@@ -194,7 +194,9 @@ Canvas Ornament()
 }
 
 // An open book: a leather cover with two parchment pages and a fold.
-Canvas Book(int width, int height)
+// The pages begin `top` pixels down: the leather above them carries the
+// window's header.
+Canvas Book(int width, int height, int top)
 {
     Canvas c(width, height);
     const Colour leather = Rgb(92, 52, 34);
@@ -202,9 +204,9 @@ Canvas Book(int width, int height)
     c.RoundRect(0, 0, float(width), float(height), 18, kGold);
     c.RoundRect(3, 3, float(width) - 3, float(height) - 3, 16, leather);
     const float mid = width / 2.0f;
-    c.RoundRect(20, 18, mid - 4, float(height) - 18, 6, parchment);
-    c.RoundRect(mid + 4, 18, float(width) - 20, float(height) - 18, 6, parchment);
-    c.Rect(mid - 4, 18, mid + 4, float(height) - 18, Mix(leather, Rgb(0, 0, 0), 0.3f));
+    c.RoundRect(20, float(top), mid - 4, float(height) - 18, 6, parchment);
+    c.RoundRect(mid + 4, float(top), float(width) - 20, float(height) - 18, 6, parchment);
+    c.Rect(mid - 4, float(top), mid + 4, float(height) - 18, Mix(leather, Rgb(0, 0, 0), 0.3f));
     return c;
 }
 
@@ -413,7 +415,7 @@ int main(int argc, char** argv)
     ok &= Write(GuideButton(kButtonOver), gui, "guide_over.png");
     ok &= Write(GuideButton(kButtonPressed), gui, "guide_pressed.png");
     ok &= Write(GuideButton(kDisabled), gui, "guide_disable.png");
-    ok &= Write(Book(800, 520), gui, "book.png");
+    ok &= Write(Book(800, 552, 50), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
     ok &= Write(Notepad(440, 600, 520), gui, "notepad.png");

@@ -231,6 +231,11 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
                                              "prev 0 depth 1 |"),
         std::string::npos)
         << run.Describe();
+    // The guide's header row lies on the book's leather (the header stood on
+    // its rim, over the scene's opening line in the gap above the book).
+    const e2e::Image contents = run.Frame("contents");
+    for (const int x : { 112 + 60, 112 + 740 })
+        EXPECT_TRUE(e2e::Near(contents.AtDesign(x, 64 + 33), { 92, 52, 34 })) << x;
     EXPECT_NE(ProbeLine(log, "guideclosed").find("hidden"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "guideclosed").find("depth 0 |"), std::string::npos) << run.Describe();
 
