@@ -38,7 +38,11 @@ void SetContextAttributes()
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // No alpha in the window's buffers: nothing reads the destination alpha,
+    // a compositor would show the desktop through pixels that blending left
+    // below full alpha, and the software rasteriser blends three channels
+    // faster than four.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     // No depth buffer: nothing is ever depth-tested, and without one the
     // software rasteriser fills plain rectangles (backgrounds) on its fast
     // path and has no depth tiles to clear each frame.
