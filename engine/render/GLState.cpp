@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -106,6 +107,7 @@ void GLState::Forget()
     for (int& v : viewport_)
         v = -1;
     batch_.clear();
+    batchArea_ = 0;
 }
 
 void GLState::BindTexture(uint32_t name)
@@ -317,8 +319,11 @@ void GLState::EndBatch()
 
 void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip, bool copy)
 {
-    if (!batch_.empty() && (texture != batchTexture_ || copy != batchCopy_))
-        Flush();
+    if (!batch_.empty()) {
+        const double next = NextDriverFlush();
+        if (texture != batchTexture_ || copy != batchCopy_ || (next > 0 && frameArea_ + batchArea_ >= next))
+            Flush();
+    }
     BindTexture(texture);
     batchTexture_ = texture;
     batchCopy_ = copy;
@@ -332,6 +337,11 @@ void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* stri
         for (int r = 0; r < 3; ++r)
             transformed[v][r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
     }
+    auto twiceTriangle = [&](int a, int b, int c) {
+        return std::fabs((transformed[b][0] - transformed[a][0]) * (transformed[c][1] - transformed[a][1])
+            - (transformed[b][1] - transformed[a][1]) * (transformed[c][0] - transformed[a][0]));
+    };
+    batchArea_ += 0.5 * (double(twiceTriangle(0, 1, 2)) + double(twiceTriangle(2, 1, 3)));
     size_t at = batch_.size();
     batch_.resize(at + 6 * kBatchFloats);
     float* out = batch_.data() + at;
@@ -375,4 +385,27 @@ void GLState::Flush()
         glUseProgram(0);
     vertices.clear();
     vertices.swap(batch_); // keeps the capacity for the next batch
+    frameArea_ += batchArea_;
+    batchArea_ = 0;
+    const double next = NextDriverFlush();
+    if (next > 0 && frameArea_ >= next) {
+        glFlush();
+        ++counters.driverFlushes;
+        // Past as many doublings as this batch covered.
+        while (frameArea_ >= NextDriverFlush() && driverFlushesThisFrame_ < 64)
+            ++driverFlushesThisFrame_;
+    }
+}
+
+double GLState::NextDriverFlush() const
+{
+    if (viewport_[2] <= 0 || viewport_[3] <= 0)
+        return 0;
+    return 0.5 * double(viewport_[2]) * double(viewport_[3]) * std::ldexp(1.0, driverFlushesThisFrame_);
+}
+
+void GLState::BeginFrame()
+{
+    frameArea_ = 0;
+    driverFlushesThisFrame_ = 0;
 }

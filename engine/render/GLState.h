@@ -23,6 +23,14 @@
 // draw as soon as anything they depend on changes (a state, the projection
 // or viewport, a texture's pixels), before any other draw, and when the run
 // is closed. The drawing order is therefore the order of the requests.
+//
+// A software driver starts drawing only when it is flushed, and until then
+// everything it is given waits. So the record flushes the driver whenever
+// the quads drawn since the frame began cover half the viewport, then the
+// whole, then twice, four times as much and so on: the driver draws what
+// it has (the background first) while the rest of the frame is given to
+// it, and the number of flushes, each with a cost of its own, grows only
+// with the logarithm of the frame's work.
 class GLState {
 public:
     enum Cap { Blend, CullFace, AlphaTest, Texture2D, kCapCount };
@@ -74,6 +82,9 @@ public:
     // Before the pixels of a texture change, a texture goes, the buffer is
     // cleared, shown or read: the batch goes out.
     void Flush();
+    // A frame begins: the area that flushes the driver starts again from
+    // half the viewport.
+    void BeginFrame();
 
     // Opens or closes a run in which textured quads are batched; runs nest
     // and closing the outermost draws what is pending.
@@ -101,6 +112,7 @@ public:
         uint64_t binds = 0;
         uint64_t draws = 0;
         uint64_t copies = 0; // draws made as copies
+        uint64_t driverFlushes = 0; // glFlush calls made to start the driver drawing
     };
     Counters counters;
 
@@ -137,5 +149,14 @@ private:
     int batchDepth_ = 0;
     uint32_t batchTexture_ = 0;
     bool batchCopy_ = false; // the batch's quads are copies
+    // Area of the batch's quads and of those drawn since the frame began,
+    // in model-view units (pixels, where the game is shown at its size).
+    double batchArea_ = 0;
+    double frameArea_ = 0;
+    // Times the area that flushes the driver has doubled this frame.
+    int driverFlushesThisFrame_ = 0;
+    // The area at which the driver is flushed next; 0 while the viewport is
+    // not known.
+    double NextDriverFlush() const;
     std::vector<float> batch_; // x, y, z, u, v, r, g, b, a per vertex
 };

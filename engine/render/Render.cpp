@@ -62,6 +62,7 @@ void ENG_Render::BeginFrame()
     if (IsReady()) {
         GLState& gl = GLState::Get();
         gl.Flush();
+        gl.BeginFrame();
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.SelectModelView();

@@ -249,4 +249,32 @@ TEST_F(GLStateTest, QuadsWaitingInTheBatchKeepThePixelsTheirTextureHadWhenDrawn)
     EXPECT_PIXEL_NEAR(ReadPixel(48, 18), 0, 0, 255, 1);
 }
 
+// The driver is flushed once the frame's quads cover half the viewport
+// (320 x 240 here), then the whole, twice and so on; a long run is cut
+// there, and a new frame starts from half the viewport again.
+TEST_F(GLStateTest, TheDriverIsFlushedEachTimeTheFramesDrawnAreaDoubles)
+{
+    auto square = gltest::MakeSolidSurface(64, 64, Rgba(200, 40, 40, 160));
+    for (int frame = 0; frame < 2; ++frame) {
+        ResetView();
+        const uint64_t flushes = State().counters.driverFlushes;
+        const uint64_t draws = State().counters.draws;
+        render->BeginBatch();
+        // 4,096 pixels each: half the viewport (38,400) is passed by the
+        // 10th quad, the whole by the 19th and twice by the 38th.
+        const struct {
+            int quads; // drawn so far
+            uint64_t flushes;
+        } steps[] = { { 9, 0 }, { 11, 1 }, { 19, 1 }, { 20, 2 }, { 38, 2 }, { 39, 3 }, { 40, 3 } };
+        int drawn = 0;
+        for (const auto& step : steps) {
+            for (; drawn < step.quads; ++drawn)
+                Draw(square.get(), float(drawn % 5 * 60), float(drawn / 5 % 4 * 60));
+            EXPECT_EQ(State().counters.driverFlushes - flushes, step.flushes) << "after " << drawn << " quads";
+        }
+        render->EndBatch();
+        EXPECT_EQ(State().counters.draws - draws, 4u);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/engine/GLTestSupport.h"
 
+#include "engine/render/GLState.h"
 #include "engine/render/Textures.h"
 
 #include <FreeImage.h>
@@ -42,6 +43,8 @@ void RenderFixture::ResetView(float r, float g, float b, float a)
 {
     render->SetViewport(0, 0, render->windowWidth, render->windowHeight);
     render->ApplyCamera(ENG_Camera2d(render->windowWidth / 2, render->windowHeight / 2));
+    // As a frame of the main loop begins.
+    GLState::Get().BeginFrame();
     glClearColor(r, g, b, a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
