@@ -15,6 +15,7 @@
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/Node.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
@@ -90,6 +91,37 @@ bool NoticeShown()
     return notice && notice->shown;
 }
 
+// The shown pictures of the running puzzle that reach under the interface
+// buttons over it (the hint and guide buttons of the bottom-left corner,
+// the window "Hint"), which would hide them and take the presses on them.
+void ReportUnderTheButtons(const std::string& puzzle)
+{
+    WidgetBase* buttons = WidgetManager::Instance()->FindWidget("Hint");
+    LMap* map = GameBoard::Instance()->gameMap.get();
+    if (!buttons || !buttons->shown || !map || buttons->width <= 0 || buttons->height <= 0) {
+        LogLine("probe: no buttons over " + puzzle);
+        return;
+    }
+    const float left = float(buttons->x), top = float(buttons->y);
+    const float right = left + float(buttons->width), bottom = top + float(buttons->height);
+    for (Node* node : map->AllNodes()) {
+        const ENG_Entity2d& entity = node->entity;
+        if (!node->visible || !entity.show || entity.transparency == 0)
+            continue;
+        const int w = entity.regionWidth > 0 ? entity.regionWidth : node->GetWidth();
+        const int h = entity.regionHeight > 0 ? entity.regionHeight : node->GetHeight();
+        if (w <= 0 || h <= 0 || (w >= 1024 && h >= 768))
+            continue;
+        const float sw = float(w) * node->GetScaleX(), sh = float(h) * node->GetScaleY();
+        const float x = node->GetPosX() - node->hotSpotX * sw, y = node->GetPosY() - node->hotSpotY * sh;
+        if (x < right && left < x + sw && y < bottom && top < y + sh)
+            LogLine("probe: under the buttons in " + puzzle + ": " + node->name + " at " + std::to_string(int(x)) + ","
+                + std::to_string(int(y)) + " " + std::to_string(int(sw)) + "x" + std::to_string(int(sh)));
+    }
+    LogLine("probe: buttons over " + puzzle + " at " + std::to_string(buttons->x) + "," + std::to_string(buttons->y)
+        + " " + std::to_string(buttons->width) + "x" + std::to_string(buttons->height));
+}
+
 void WriteAnn(e2e::Sandbox& box)
 {
     const std::string save = box.SaveFolder();
@@ -111,6 +143,7 @@ struct Tour {
     int frames = 0;
     int noticeFrames = 0;
     bool solved = false;
+    bool probed = false;
     e2e::Solver solver;
 
     void Step(e2e::Pass& pass);
@@ -175,6 +208,7 @@ void Tour::Step(e2e::Pass& pass)
             stage = Solving;
             frames = 0;
             solved = false;
+            probed = false;
             solver = e2e::SolverFor(name);
             if (!solver)
                 LogLine("probe: no solver for " + name);
@@ -208,6 +242,11 @@ void Tour::Step(e2e::Pass& pass)
         if (NoticeShown()) {
             ++noticeFrames;
             return;
+        }
+        // Its pieces have come in: nothing lies under the buttons.
+        if (frames >= kPuzzleSettled && !probed && e2e::RunningPuzzleName() == name) {
+            ReportUnderTheButtons(name);
+            probed = true;
         }
         if (frames >= kPuzzleSettled && solver && e2e::RunningPuzzleName() == name && solver(pass) && !solved) {
             solved = true;
@@ -278,6 +317,8 @@ TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
     EXPECT_EQ(e2e::CountLines(log, "probe: stuck in"), 0);
     EXPECT_EQ(e2e::CountLines(log, "probe: the door did not open"), 0);
     EXPECT_EQ(e2e::CountLines(log, "probe: no solver"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: buttons over "), int(puzzles.size())) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "probe: under the buttons"), 0) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: GalleryDoor",
                                       "Load Level Map PuzzleGallery", "gallery: entered" }))
         << run.Describe();

@@ -4,6 +4,10 @@
 // under the frame's rim, which is drawn over the puzzle and takes the
 // presses on it; and each puzzle's info line (maps/GUI/MGinfo/<puzzle>.xml)
 // lies clear of the rim and of everything the puzzle shows at its start.
+// Nor does any board, piece, button or text of a puzzle, shown at its start
+// or later, lie under the interface buttons shown over the puzzles (the
+// hint and guide buttons of the bottom-left corner), which would hide it
+// and take the presses on it.
 #include "minigames/MiniGameManager.h"
 
 #include "tests/support/TestSupport.h"
@@ -131,9 +135,49 @@ bool PictureSize(const std::string& written, const std::string& demo, const std:
     return false;
 }
 
+// The interface buttons shown over a puzzle: the controls of every layout
+// entry shown in the minigame mode, apart from the frame itself (the hint
+// and guide buttons of the bottom-left corner), as boxes on the screen.
+std::vector<Box> PuzzleButtons(const std::string& resources)
+{
+    std::vector<Box> buttons;
+    tinyxml2::XMLDocument layout;
+    if (layout.LoadFile((resources + "/maps/GUI/Inventory.xml").c_str()) != tinyxml2::XML_SUCCESS)
+        return buttons;
+    for (const tinyxml2::XMLElement* entry
+         = layout.RootElement()->FirstChildElement("inventory")->FirstChildElement("widget");
+         entry; entry = entry->NextSiblingElement("widget")) {
+        bool inPuzzles = false;
+        for (const tinyxml2::XMLElement* show = entry->FirstChildElement("show"); show;
+             show = show->NextSiblingElement("show"))
+            inPuzzles |= std::string(show->Attribute("mode")) == "minigame";
+        if (!inPuzzles || std::string(entry->Attribute("id")) == "Minigame")
+            continue;
+        tinyxml2::XMLDocument map;
+        if (map.LoadFile((resources + "/" + std::string(entry->Attribute("map_file")).substr(10)).c_str())
+            != tinyxml2::XML_SUCCESS)
+            continue;
+        const tinyxml2::XMLElement* controls = map.RootElement()->FirstChildElement("controls");
+        for (const tinyxml2::XMLElement* control = controls ? controls->FirstChildElement("control") : nullptr;
+             control; control = control->NextSiblingElement("control")) {
+            const char* file = control->Attribute("file_surface");
+            int w = 0, h = 0;
+            double reach = 0.0;
+            if (!file || !PictureSize(resources, resources, file, w, h, reach))
+                continue;
+            const int left = entry->IntAttribute("x") + control->IntAttribute("x") - w / 2;
+            const int top = entry->IntAttribute("y") + control->IntAttribute("y") - h / 2;
+            buttons.push_back(Box { control->Attribute("item_id"), left, top, left + w, top + h });
+        }
+    }
+    return buttons;
+}
+
 // What the puzzle's map shows at its start: every shown node with a picture
-// or a text box, apart from screen-sized backdrops and clipped strips.
-std::vector<Box> ShownBoxes(const std::string& written, const std::string& demo, const std::string& mapPath)
+// or a text box, apart from screen-sized backdrops and clipped strips. With
+// `hidden`, also the pictures of the nodes that show later on.
+std::vector<Box> ShownBoxes(
+    const std::string& written, const std::string& demo, const std::string& mapPath, bool hidden = false)
 {
     std::vector<Box> boxes;
     tinyxml2::XMLDocument map;
@@ -144,7 +188,9 @@ std::vector<Box> ShownBoxes(const std::string& written, const std::string& demo,
     for (const tinyxml2::XMLElement* node = map.RootElement()->FirstChildElement("nodes")->FirstChildElement(); node;
          node = node->NextSiblingElement()) {
         const std::string id = node->Attribute("item_id") ? node->Attribute("item_id") : "";
-        if (node->IntAttribute("show", 1) == 0 || ClippedStrip(id))
+        const bool shown = node->IntAttribute("show", 1) != 0;
+        const std::string kind = node->Name();
+        if ((!shown && !(hidden && (kind == "node" || kind == "textnode"))) || ClippedStrip(id))
             continue;
         int w = node->IntAttribute("width"), h = node->IntAttribute("height");
         double reach = std::hypot(w / 2.0, h / 2.0);
@@ -174,11 +220,13 @@ std::vector<Box> ShownBoxes(const std::string& written, const std::string& demo,
     return boxes;
 }
 
-TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimAndTheInfoLinesStandClear)
+TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimOrTheInterfaceButtonsAndTheInfoLinesStandClear)
 {
     const std::string demo = std::string(TV_SOURCE_DIR) + "/resources";
     FrameMask frame(demo);
     ASSERT_GT(frame.Count(), 0) << "no minigame frame found in the demo";
+    const std::vector<Box> buttons = PuzzleButtons(demo);
+    ASSERT_EQ(buttons.size(), 2u) << "the hint and guide buttons";
 
     const test::TempDir* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
@@ -191,6 +239,12 @@ TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimAndTheInfoLinesStandClear)
             EXPECT_FALSE(frame.Covers(box)) << name << ": " << box.id << " [" << box.left << "," << box.top << " - "
                                             << box.right << "," << box.bottom << "]";
 
+        for (const Box& box : ShownBoxes(dir.str(), demo, dir.str() + "/maps/" + name + ".xml", true))
+            for (const Box& button : buttons)
+                EXPECT_FALSE(Overlap(box, button)) << name << ": " << box.id << " [" << box.left << "," << box.top
+                                                   << " - " << box.right << "," << box.bottom << "] under "
+                                                   << button.id;
+
         tinyxml2::XMLDocument info;
         ASSERT_EQ(info.LoadFile((dir.str() + "/maps/GUI/MGinfo/" + name + ".xml").c_str()), tinyxml2::XML_SUCCESS)
             << name;
@@ -200,6 +254,8 @@ TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimAndTheInfoLinesStandClear)
         const int w = text->IntAttribute("width"), h = text->IntAttribute("height");
         const Box line { "InfoText", x - w / 2, y - h / 2, x + w / 2, y + h / 2 };
         EXPECT_FALSE(frame.Covers(line)) << name;
+        for (const Box& button : buttons)
+            EXPECT_FALSE(Overlap(line, button)) << name << ": the info line under " << button.id;
         for (const Box& box : shown)
             EXPECT_FALSE(Overlap(line, box)) << name << ": the info line over " << box.id;
     }

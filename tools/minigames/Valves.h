@@ -123,11 +123,15 @@ inline Canvas LeverPicture(bool up)
     return lever;
 }
 
+// The boiler's panel: 900 x 580 from (62, 100), so that it ends above the
+// hint and guide buttons of the bottom-left corner (from y 684).
+inline constexpr int kPanelW = 900, kPanelH = 580, kPanelTop = 100;
+
 inline Canvas BoilerPanel()
 {
-    Canvas panel(900, 620);
-    panel.RoundRect(0, 0, 900, 620, 24, Rgb(54, 58, 62));
-    panel.RoundRect(10, 10, 890, 610, 18, Rgb(84, 90, 96));
+    Canvas panel(kPanelW, kPanelH);
+    panel.RoundRect(0, 0, kPanelW, kPanelH, 24, Rgb(54, 58, 62));
+    panel.RoundRect(10, 10, kPanelW - 10, kPanelH - 10, 18, Rgb(84, 90, 96));
     // Pipes from the valves up to the gauge.
     const float left = 450.0f - kValveSpacing, right = 450.0f + kValveSpacing;
     const Colour pipe = Rgb(120, 110, 96);
@@ -136,7 +140,7 @@ inline Canvas BoilerPanel()
         panel.Rect(x - 10, 300, x + 10, 470, pipe);
     panel.Rect(440, 220, 460, 310, pipe);
     for (int i = 0; i < 12; ++i) {
-        const float x = 30.0f + (i % 6) * 168.0f, y = i < 6 ? 30.0f : 590.0f;
+        const float x = 30.0f + (i % 6) * 168.0f, y = i < 6 ? 30.0f : kPanelH - 30.0f;
         panel.Circle(x, y, 6, Rgb(40, 42, 46));
     }
     return panel;
@@ -162,7 +166,7 @@ inline bool WriteValves(const std::string& resources, PuzzleLevel& level)
     ok &= Write(LeverPicture(true), folder, "lever_up.png");
     ok &= Write(LeverPicture(false), folder, "lever_down.png");
 
-    std::string nodes = NodeLine("t_Panel", files + "panel.png", 512, 410, 1, 5)
+    std::string nodes = NodeLine("t_Panel", files + "panel.png", 512, kPanelTop + kPanelH / 2, 1, 5)
         + NodeLine("t_Dial", files + "dial.png", kGaugeX, kGaugeY, 2, 5);
     for (int n = 1; n <= valves::kValves; ++n) {
         const int x = ValveX(n);
