@@ -638,6 +638,14 @@ Running::~Running()
     }
 }
 
+bool Running::Ended() const
+{
+    if (pid_ <= 0)
+        return true;
+    siginfo_t info {};
+    return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid_;
+}
+
 Result Running::Wait()
 {
     Result result;

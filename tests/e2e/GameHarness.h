@@ -213,6 +213,8 @@ public:
     ~Running();
 
     Result Wait();
+    // Whether the child has ended (it is left for Wait to collect).
+    bool Ended() const;
 
 private:
     friend class Game;

@@ -3,6 +3,7 @@
 #include "tests/e2e/PuzzleKit.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
+#include "app/BaseResources.h"
 #include "app/SystemDebug.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUItemManager.h"
@@ -35,7 +36,7 @@ const std::map<std::string, int>& Commands()
     static const std::map<std::string, int> commands = {
         { "level", 1 }, { "shown", 1 }, { "hidden", 1 }, { "puzzle", 1 }, { "log", -1 }, { "frames", 1 },
         { "move", 2 }, { "click", 2 }, { "rclick", 2 }, { "button", 2 }, { "key", 1 }, { "type", 1 },
-        { "solve", 0 }, { "capture", 1 }, { "probe", 1 }, { "label", 1 }, { "close", 0 },
+        { "solve", 0 }, { "capture", 1 }, { "probe", 1 }, { "label", 1 }, { "keep", 1 }, { "close", 0 },
     };
     return commands;
 }
@@ -217,6 +218,21 @@ struct Runner {
             LogLine(ProbeText(word(1)));
             return Step::Done;
         }
+        if (command == "keep") {
+            // What a quit writes, copied while the game plays on.
+            if (QUItemManager* quest = QUItemManager::Peek())
+                quest->SaveGame("");
+            if (BaseResources* resources = BaseResources::Instance())
+                resources->SavePlayers(false);
+            const std::string kept = KeptFolder(pass.Box(), word(1));
+            fs::create_directories(kept);
+            for (const fs::directory_entry& file : fs::directory_iterator(pass.Box().SaveFolder()))
+                if (file.is_regular_file() && file.path().filename() != "sysdebug.log")
+                    fs::copy_file(file.path(), kept + file.path().filename().string(),
+                        fs::copy_options::overwrite_existing);
+            pass.Box().Signal("kept " + word(1));
+            return Step::Done;
+        }
         if (command == "close") {
             pass.Close();
             return Step::DoneEndPass;
@@ -328,6 +344,11 @@ Playthrough Playthrough::Then(const Playthrough& more) const
     Playthrough whole = *this;
     whole.lines.insert(whole.lines.end(), more.lines.begin(), more.lines.end());
     return whole;
+}
+
+std::string KeptFolder(const Sandbox& sandbox, const std::string& name)
+{
+    return sandbox.Root() + "/kept/" + name + "/";
 }
 
 void Playthrough::Install(Game& game) const

@@ -24,6 +24,10 @@
 //   probe <tag>           logs "probe: <tag> level ... puzzle ... inventory
 //                         [...] hand [...]"
 //   label <name>          a place a shorter run can start from
+//   keep <name>           saves the game and the players file as a quit
+//                         does and copies the save folder's files (not the
+//                         log) into KeptFolder(<name>); then the sandbox's
+//                         signal "kept <name>" is given
 //   close                 closes the window
 //
 // Every line is logged as "playthrough: <n>: <line>" when it starts; a wait
@@ -61,6 +65,9 @@ public:
 
     std::vector<ScriptLine> lines;
 };
+
+// Where the script's "keep <name>" leaves its copy (ends in "/").
+std::string KeptFolder(const Sandbox& sandbox, const std::string& name);
 
 // The game log with what differs from run to run taken out: the sandbox's
 // folder and the figures of time (see the .cpp).

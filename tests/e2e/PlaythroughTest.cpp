@@ -7,19 +7,23 @@
 // written by mkpak, side by side, which give the same game log apart from
 // times, the same saved game and the same players file; chosen frames
 // match reference pictures. A restart on the save left half-way goes on
-// from the main menu to the ending.
+// from the main menu to the ending: each run keeps what a quit half-way
+// would have left (the saved game and the players file), and a fourth run
+// starts from the first run's copy while the three play on.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/Playthrough.h"
 #include "tests/e2e/PuzzleKit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,13 +135,26 @@ int RunMkpak(const std::string& folder, const std::string& pack)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Playthrough, FromTheFirstStartToTheEndingTwiceFromTheFolderAndOnceFromThePackAlike)
+// The demo's script with "keep half" after its label "half".
+e2e::Playthrough KeepingHalfWay(const e2e::Playthrough& script)
+{
+    e2e::Playthrough label = script.Before("half"), rest = script.After("half");
+    e2e::Playthrough keep;
+    if (label.lines.size() < script.lines.size())
+        keep.lines.push_back(script.lines[label.lines.size()]);
+    keep.lines.push_back({ 0, "keep half", { "keep", "half" } });
+    return label.Then(keep).Then(rest);
+}
+
+TEST(Playthrough, FromTheFirstStartToTheEndingAlikeFromTheFolderAndThePackAndOnAgainFromTheSaveLeftHalfWay)
 {
     const e2e::Playthrough script = ReadScript("demo.play");
     ASSERT_FALSE(script.lines.empty());
-    auto first = NewGame(script);
-    auto second = NewGame(script);
-    auto packed = NewGame(script);
+    ASSERT_FALSE(script.After("half").lines.empty());
+    const e2e::Playthrough played = KeepingHalfWay(script);
+    auto first = NewGame(played);
+    auto second = NewGame(played);
+    auto packed = NewGame(played);
     // The pack's game folder holds nothing but the pack.
     const std::string packFolder = packed->Box().Resources();
     fs::remove(packFolder);
@@ -145,12 +162,30 @@ TEST(Playthrough, FromTheFirstStartToTheEndingTwiceFromTheFolderAndOnceFromThePa
     ASSERT_EQ(RunMkpak(std::string(TV_SOURCE_DIR) + "/resources", packFolder + "/resources.pak"), 0);
 
     e2e::Running runs[] = { first->Start(), second->Start(), packed->Start() };
+
+    // The restart: the saved game and the players file the first run kept
+    // half-way, nothing else, in a fresh data folder.
+    while (!first->Box().HasSignal("kept half") && !runs[0].Ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(first->Box().HasSignal("kept half")) << "the first run ended before half-way";
+    auto restart = NewGame(ReadScript("resume.play").Then(script.After("half")));
+    const std::string save = restart->Box().SaveFolder();
+    fs::create_directories(save);
+    for (const char* file : { "Anna.xml", "users.xml" })
+        fs::copy_file(e2e::KeptFolder(first->Box(), "half") + file, save + file);
+    e2e::Running restarted = restart->Start();
+
     const e2e::Result a = runs[0].Wait();
     const e2e::Result b = runs[1].Wait();
     const e2e::Result p = runs[2].Wait();
+    const e2e::Result rest = restarted.Wait();
     ExpectPlayedThrough(a, "first run", kQuest);
     ExpectPlayedThrough(b, "second run", kQuest);
     ExpectPlayedThrough(p, "run from the pack", kQuest);
+    // Half-way is after the attic and before the chest.
+    EXPECT_TRUE(e2e::InOrder(a.GameLog(),
+        { "attic: the search is over", "probe: half level scene1", "playthrough: 0: keep half", "Load Level Map MGTag" }))
+        << a.Describe();
 
     const std::string logA = e2e::NormaliseTimes(a.GameLogText(), first->Box().Root());
     EXPECT_TRUE(SameText(logA, e2e::NormaliseTimes(b.GameLogText(), second->Box().Root()))) << "the second run";
@@ -166,33 +201,13 @@ TEST(Playthrough, FromTheFirstStartToTheEndingTwiceFromTheFolderAndOnceFromThePa
         a.Frame(frame).KeepAsPng(std::string("playthrough_") + frame);
         EXPECT_TRUE(e2e::MatchesReference(a.Frame(frame), std::string("playthrough/") + frame));
     }
-}
 
-TEST(Playthrough, ARestartOnTheSaveLeftHalfWayGoesOnToTheEnding)
-{
-    const e2e::Playthrough script = ReadScript("demo.play");
-    e2e::Playthrough close;
-    close.lines.push_back({ 0, "close", { "close" } });
-    auto firstHalf = NewGame(script.Before("half").Then(close));
-    const e2e::Result half = firstHalf->Run();
-    ExpectPlayedThrough(half, "first half", { ": type Anna", "attic: the search is over", "probe: half level scene1" });
-    EXPECT_EQ(e2e::CountLines(half.GameLog(), "Load Level Map MGTag"), 0);
-
-    // The saved game and the players file, nothing else, in a fresh data
-    // folder.
-    auto second = NewGame(ReadScript("resume.play").Then(script.After("half")));
-    const std::string save = second->Box().SaveFolder();
-    fs::create_directories(save);
-    for (const char* file : { "Anna.xml", "users.xml" })
-        fs::copy_file(firstHalf->Box().SaveFolder() + file, save + file);
-    const e2e::Result rest = second->Run();
-    ExpectPlayedThrough(rest, "second half",
+    ExpectPlayedThrough(rest, "restart half-way",
         { "Load Level Map scene1", "Load Level Map MGTag", "The chest's lock is open.", "Load Level Map workshop",
             "letter: read", "ending: the keeper is found",
             "probe: ending level ending puzzle none inventory [ Lantern Key Book AtticKey", "probe: bonus level bonus1",
             "bonus: dawn in the orchard" });
-    const std::vector<std::string> log = rest.GameLog();
-    EXPECT_EQ(e2e::CountLines(log, "scene1: first visit"), 0) << "the valley was visited before";
+    EXPECT_EQ(e2e::CountLines(rest.GameLog(), "scene1: first visit"), 0) << "the valley was visited before";
 }
 
 } // namespace
