@@ -77,11 +77,13 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
                 pass.Capture("turned");
             turner->Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
+    auto probes = [](e2e::Pass&) {
         Probe("puzzle");
         Probe("MGFontain_Completed");
         Probe("MiniGameCompleted");
-    });
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 

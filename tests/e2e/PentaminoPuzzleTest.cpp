@@ -91,9 +91,13 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kDrags + 11 * 5 + 3), Report("board"));
     game.At(e2e::GameFrame(kDone), Report("board"));
     game.At(e2e::GameFrame(kDone), e2e::Capture("filled"));
-    game.At(e2e::GameFrame(kDone + 250), Report("puzzle"));
-    game.At(e2e::GameFrame(kDone + 250), Report("MGPentamino_Completed"));
-    game.At(e2e::GameFrame(kDone + 250), Report("MiniGameCompleted"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGPentamino_Completed")(pass);
+        Report("MiniGameCompleted")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kDone + 250), probes);
     game.CloseAtGameFrame(kDone + 252);
     e2e::Result run = game.Run();
 

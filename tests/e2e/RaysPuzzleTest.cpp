@@ -145,8 +145,12 @@ TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
             }
             solver.Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd), Report("puzzle"));
-    game.At(e2e::GameFrame(kEnd), Report("MGRaysropes_Completed"));
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGRaysropes_Completed")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 

@@ -81,10 +81,12 @@ TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
             }
             player->Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
+    auto probes = [](e2e::Pass&) {
         Probe("puzzle");
         Probe("MGSimon_Completed");
-    });
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 

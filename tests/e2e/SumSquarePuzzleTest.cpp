@@ -75,10 +75,12 @@ TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
             }
             swapper->Step(pass);
         });
-    game.At(e2e::GameFrame(kEnd), [](e2e::Pass&) {
+    auto probes = [](e2e::Pass&) {
         Probe("puzzle");
         Probe("MGSumSquare_Completed");
-    });
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
     game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 
