@@ -692,6 +692,9 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
         LineStep(pixelSize_, request.lineSpacing) };
     const int clip[4] = { int(left), int(top), int(right), int(bottom) };
     const std::vector<std::wstring> lines = SplitLines(wrapped.text);
+    const bool rightToLeft = (flags & TTF_RIGHT_TO_LEFT) != 0;
+    // Where a line must lie across the lines' direction to be drawn whole.
+    const float lineLow = float(vertical ? left : top), lineHigh = float(vertical ? right : bottom);
     for (size_t k = 0; k < lines.size(); ++k) {
         if (lines[k].empty())
             continue;
@@ -703,14 +706,12 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
             layout.Line(int(k), length, x, y);
         if (result) {
             ++result->lines;
-            const bool rightToLeft = (flags & TTF_RIGHT_TO_LEFT) != 0;
             const float near = vertical ? (rightToLeft ? x - float(pixelSize_) : x) : y;
-            const float low = float(vertical ? left : top), high = float(vertical ? right : bottom);
-            if (near < low || near + float(pixelSize_) > high)
+            if (near < lineLow || near + float(pixelSize_) > lineHigh)
                 ++result->linesCut;
         }
-        DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical,
-            (flags & TTF_RIGHT_TO_LEFT) != 0, request.blendType, request.mask);
+        DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical, rightToLeft, request.blendType,
+            request.mask);
     }
     image->transparentIsZero = zeroBlank;
     return image.release();
@@ -720,18 +721,14 @@ TTF_RenderResult TTF_Font::RenderText(const std::wstring& text, const TTF_Render
 {
     // The whole text is composed under the font's lock; the surface is then
     // built under the lock of everyone who turns pictures into surfaces.
-    TTF_RenderResult counts;
-    TTF_RenderResult result
-        = BuildRenderResult(RenderTextImage(text, request, true, &counts), request.keepImage, images_, surfaces_);
-    result.lines = counts.lines;
-    result.linesCut = counts.linesCut;
-    return result;
+    TTF_RenderResult result;
+    ENG_Image* image = RenderTextImage(text, request, true, &result);
+    return BuildRenderResult(image, request.keepImage, images_, surfaces_, result);
 }
 
 TTF_RenderResult TTF_Font::BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,
-    ENG_SurfaceManager* surfaces)
+    ENG_SurfaceManager* surfaces, TTF_RenderResult result)
 {
-    TTF_RenderResult result;
     if (!image)
         return result;
     std::lock_guard build(SurfaceBuildMutex());

@@ -199,9 +199,10 @@ public:
     ENG_Image* RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface = false,
         TTF_RenderResult* result = nullptr);
     // The surface step: builds the surface from a rendered image and frees
-    // the image unless it is kept (with the surface).
+    // the image unless it is kept (with the surface); the surface and image
+    // go into `result`, which keeps its line counts.
     static TTF_RenderResult BuildRenderResult(ENG_Image* image, bool keepImage, ENG_ImageManager* images,
-        ENG_SurfaceManager* surfaces);
+        ENG_SurfaceManager* surfaces, TTF_RenderResult result = {});
     // One line of white text in a surface of the text's width plus two pixel
     // sizes; null when nothing can be built. The caller owns it.
     ENG_Surface* CreateTextSurface(const std::wstring& text, float angle);

@@ -95,18 +95,15 @@ TTF_RenderResult TTF_FontManager::RenderTextSurface(const std::string& fontName,
     // cannot free the font underneath); the surface is built after.
     ENG_Image* image = nullptr;
     TTF_Font* font = nullptr;
-    TTF_RenderResult counts;
+    TTF_RenderResult result;
     {
         std::shared_lock lock(registryMutex_);
         font = FindLocked(fontName, true);
         if (!font)
             return {};
-        image = font->RenderTextImage(text, request, true, &counts);
+        image = font->RenderTextImage(text, request, true, &result);
     }
-    TTF_RenderResult result = TTF_Font::BuildRenderResult(image, request.keepImage, imageManager, surfaceManager);
-    result.lines = counts.lines;
-    result.linesCut = counts.linesCut;
-    return result;
+    return TTF_Font::BuildRenderResult(image, request.keepImage, imageManager, surfaceManager, result);
 }
 
 int TTF_FontManager::DrawText(const std::wstring& text, const std::string& fontName, const TTF_DrawRequest& request)
