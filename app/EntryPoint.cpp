@@ -92,6 +92,9 @@ void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
 
 int TindervaleMain(int argc, char** argv)
 {
+    // A termination signal asks the game to end as a quit does.
+    Platform::CatchQuitSignals();
+
     // Resources folder.
     Platform* platform = Platform::Instance();
     platform->SetCommandLine(argc, argv);
@@ -214,7 +217,7 @@ int TindervaleMain(int argc, char** argv)
     // each frame is finished before the next, so that the driver's queue
     // does not grow while the loader thread keeps the machine busy.
     FramePacer loadingPacer(engine->window->RefreshRate());
-    while (!input->quit && !board->IsExit()) {
+    while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
         if (g_observer)
             g_observer->OnPassStart(!loadingFinished);
         input->ResetFrameFlags();

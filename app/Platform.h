@@ -77,6 +77,16 @@ public:
     // nothing would close it.
     static void ShowFatalMessage(const std::string& text);
 
+    // A request to end the program. CatchQuitSignals makes SIGTERM and
+    // SIGINT set it (and nothing else); the main loop ends when it is set,
+    // and code that may run long looks at it too (the script host abandons
+    // a script call for it). Setting it is safe from a signal handler.
+    static void CatchQuitSignals();
+    static void RequestQuit();
+    static bool QuitRequested();
+    // Forgets the request (tests).
+    static void ClearQuitRequest();
+
     static std::string Utf8FromWide(const std::wstring& text);
     static std::wstring WideFromUtf8(const std::string& text);
 

@@ -16,6 +16,7 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <fcntl.h>
@@ -472,6 +473,25 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+void OnQuitSignal(int /*signal*/) { Platform::RequestQuit(); }
+
+} // namespace
+
+void Platform::CatchQuitSignals()
+{
+    // Installed before the window's library starts, which then leaves these
+    // two signals to us.
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : { SIGTERM, SIGINT })
+        if (sigaction(signal, &action, nullptr) != 0)
+            LogWarning(std::string("Cannot catch signal ") + std::to_string(signal) + ": " + std::strerror(errno));
+}
 
 void Platform::ShowFatalMessage(const std::string& text)
 {

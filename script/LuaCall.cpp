@@ -107,7 +107,7 @@ bool LuaCall::Call()
     int base = lua_gettop(state);
     PushGlobal(state, functionId_);
     PushArgs(state);
-    if (lua_pcall(state, 1, 0, 0) != 0) {
+    if (LuaManager::Instance()->ProtectedCall(state, 1, 0, functionId_) != 0) {
         ReportError("Lua call: call function run error. " + functionId_);
         lua_settop(state, base);
         return false;
@@ -137,7 +137,7 @@ bool LuaCall::RunStage()
     lua_pushnumber(state, effectId_);
     PushArgs(state);
     lua_pushnumber(state, stage_);
-    if (lua_pcall(state, 3, 1, 0) != 0) {
+    if (LuaManager::Instance()->ProtectedCall(state, 3, 1, functionId_) != 0) {
         ReportError("Lua effects: effect script function run error. " + functionId_);
         lua_settop(state, base);
         stage_ = 0;

@@ -23,7 +23,9 @@ int CommandHostFunction(lua_State* state)
         LuaManager* host = LuaManager::Peek();
         if (!host || !id)
             return 0;
-        return host->DispatchCommand(std::string(id, length));
+        LuaManager::HostFrame frame;
+        // The calling thread: a coroutine's arguments are on its own stack.
+        return host->DispatchCommand(std::string(id, length), state);
     } catch (const std::exception& error) {
         LogWarning(std::string("Lua effects: command failed: ") + error.what());
     } catch (...) {
@@ -76,7 +78,7 @@ bool LuaCommand::SetParams(const QUTask& /*task*/) { return false; }
 
 void LuaCommand::AcceptTask(const QUTask& task) { pendingTask_ = std::make_shared<const QUTask>(task); }
 
-int LuaCommand::Run()
+int LuaCommand::Run(lua_State* caller)
 {
     // The mark and the values are moved into this call before anything
     // runs: a nested call of this command fills its own.
@@ -86,13 +88,15 @@ int LuaCommand::Run()
         pendingTask_.reset();
         return Execute(call);
     }
-    if (!state_)
+    lua_State* state = caller ? caller : state_;
+    if (!state)
         return 0;
-    int count = lua_gettop(state_);
+    call.state = state;
+    int count = lua_gettop(state);
     call.args.reserve(size_t(count));
     for (int index = 1; index <= count; ++index) {
         LuaParam param;
-        if (!ReadParam(state_, index, param)) {
+        if (!ReadParam(state, index, param)) {
             LogError("invalid parameter");
             return 0;
         }

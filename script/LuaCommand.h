@@ -26,6 +26,9 @@ struct LuaParam {
 struct LuaCommandCall {
     std::shared_ptr<const QUTask> task; // set for a task call
     std::vector<LuaParam> args;         // a Lua call's arguments
+    // The Lua thread that made the call (a coroutine's own): results go
+    // on its stack. Null for a task call.
+    lua_State* state = nullptr;
 
     bool IsTask() const { return task != nullptr; }
     // Argument index of a Lua call: its text, its number, its number as an
@@ -53,9 +56,10 @@ public:
     // nothing kept) for a command that is no task effect.
     virtual bool SetParams(const QUTask& task);
     // Runs the task kept by SetParams, else classifies and validates the
-    // values on the Lua stack and runs the Lua call; the number of values
-    // left on the Lua stack as results.
-    virtual int Run();
+    // values on the stack of the calling Lua thread (the bound state when
+    // none is given) and runs the Lua call; the number of values left on
+    // that stack as results.
+    virtual int Run(lua_State* caller = nullptr);
     // The command id, which is also its Lua global name.
     virtual std::string GetName() const = 0;
 

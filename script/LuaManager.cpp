@@ -22,10 +22,258 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
 namespace {
+
+using Guard = LuaManager::Guard;
+
+Guard* GuardOf(lua_State* state)
+{
+    void* data = nullptr;
+    lua_getallocf(state, &data);
+    return static_cast<Guard*>(data);
+}
+
+// The script state's allocator: the standard one, counting what the state
+// holds. While a script runs (not the host code it called), growth past
+// the cap is refused; Lua then raises "not enough memory" in the script.
+void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
+{
+    auto* guard = static_cast<Guard*>(data);
+    const size_t held = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        guard->heapUsed -= std::min(held, guard->heapUsed);
+        return nullptr;
+    }
+    if (newSize > held && guard->depth > 0 && guard->hostFrames == 0
+        && guard->heapUsed + (newSize - held) > guard->heapLimit) {
+        if (!guard->heapWarned) {
+            guard->heapWarned = true;
+            try {
+                LogWarning("Lua: the scripts' memory is full (" + std::to_string(guard->heapLimit >> 20)
+                    + " MB): an allocation of " + std::to_string(newSize) + " bytes refused");
+            } catch (...) {
+            }
+        }
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        guard->heapUsed = guard->heapUsed - std::min(held, guard->heapUsed) + newSize;
+    return grown;
+}
+
+int AtPanic(lua_State* state)
+{
+    const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : "?";
+    std::fprintf(stderr, "!Die: Lua: error outside a protected call: %s\n", message);
+    return 0;
+}
+
+// Writes the message of an abandoned call into the buffer: where the script
+// was and why it stops. False when the call goes on.
+bool AbandonMessage(lua_State* thread, Guard& guard, char* buffer, size_t size)
+{
+    // Code run outside the host's calls (tests reading globals) is not
+    // counted.
+    if (guard.depth == 0)
+        return false;
+    const int interval = lua_gethookcount(thread);
+    if (!guard.abandoning) {
+        ++guard.ticks;
+        guard.left -= interval;
+        // A quit stops a call that has run for a while, not one that just
+        // began (the shutdown's own handlers still run).
+        if (Platform::QuitRequested() && guard.ticks > 1) {
+            guard.abandoning = true;
+            guard.abandonReason = "the game is quitting";
+        } else if (guard.left < 0) {
+            guard.abandoning = true;
+            guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
+        } else {
+            // A coroutine made while a call was being abandoned keeps the
+            // hook of that moment.
+            if (interval != LuaManager::kHookInterval)
+                lua_sethook(thread, lua_gethook(thread), LUA_MASKCOUNT, LuaManager::kHookInterval);
+            return false;
+        }
+    }
+    lua_Debug where {};
+    std::string place = "?";
+    std::string function = "a function";
+    if (lua_getstack(thread, 0, &where) && lua_getinfo(thread, "Sln", &where)) {
+        place = std::string(where.short_src) + ":" + std::to_string(where.currentline);
+        if (where.name)
+            function = std::string("function '") + where.name + "'";
+        else if (where.what && std::string(where.what) == "main")
+            function = "the main chunk";
+    }
+    std::snprintf(buffer, size, "%s: script stopped in %s: %s", place.c_str(), function.c_str(),
+        guard.abandonReason.c_str());
+    return true;
+}
+
+// The count hook: charges the budget, looks at the quit request; an
+// abandoned call gets an error at every instruction from here on, so that
+// a script's own pcall cannot hold it.
+void GuardHook(lua_State* thread, lua_Debug* /*event*/)
+{
+    Guard* guard = GuardOf(thread);
+    if (!guard)
+        return;
+    char message[768];
+    bool stop = false;
+    try {
+        stop = AbandonMessage(thread, *guard, message, sizeof message);
+    } catch (...) {
+        std::snprintf(message, sizeof message, "script stopped");
+        stop = guard->depth > 0;
+    }
+    if (!stop)
+        return;
+    lua_sethook(thread, GuardHook, LUA_MASKCOUNT, 1);
+    if (guard->mainThread && guard->mainThread != thread)
+        lua_sethook(guard->mainThread, GuardHook, LUA_MASKCOUNT, 1);
+    // Nothing with a destructor lives in this frame past this point.
+    ++guard->hostFrames;
+    lua_pushstring(thread, message);
+    --guard->hostFrames;
+    lua_error(thread);
+}
+
+// How deep a pattern can nest Lua 5.1's matcher: every capture bracket and
+// every item with a quantifier (?, *, +, -) is one call deeper; the pattern
+// is read as the matcher reads it (%-escapes, sets, %b, %f).
+int PatternDepth(const char* pattern, size_t length)
+{
+    const char* p = pattern;
+    const char* end = pattern + length;
+    int depth = 0;
+    if (p < end && *p == '^')
+        ++p;
+    auto classEnd = [end](const char* at) {
+        if (*at == '%')
+            return at + 1 < end ? at + 2 : end;
+        if (*at == '[') {
+            const char* q = at + 1;
+            if (q < end && *q == '^')
+                ++q;
+            do {
+                if (q >= end)
+                    return end;
+                if (*(q++) == '%' && q < end)
+                    ++q;
+            } while (q < end && *q != ']');
+            return q < end ? q + 1 : end;
+        }
+        return at + 1;
+    };
+    while (p < end) {
+        switch (*p) {
+        case '(':
+            ++depth;
+            p += (p + 1 < end && p[1] == ')') ? 2 : 1;
+            continue;
+        case ')':
+            ++depth;
+            ++p;
+            continue;
+        case '%':
+            if (p + 1 < end && p[1] == 'b') {
+                p = std::min(p + 4, end);
+                continue;
+            }
+            if (p + 1 < end && p[1] == 'f') {
+                p += 2;
+                if (p < end)
+                    p = classEnd(p);
+                continue;
+            }
+            if (p + 1 < end && p[1] >= '0' && p[1] <= '9') {
+                p += 2;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        const char* next = classEnd(p);
+        if (next < end && (*next == '?' || *next == '*' || *next == '+' || *next == '-')) {
+            ++depth;
+            ++next;
+        }
+        p = next;
+    }
+    return depth;
+}
+
+// string.find, match, gmatch and gsub: the library's function (upvalue 1)
+// behind a look at the pattern; upvalue 2 is set for find, whose fourth
+// argument asks for a plain search.
+int GuardedPatternFunction(lua_State* state)
+{
+    const int type = lua_type(state, 2);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* pattern = lua_tolstring(state, 2, &length);
+        const bool plain = lua_toboolean(state, lua_upvalueindex(2)) && lua_toboolean(state, 4);
+        if (!plain && PatternDepth(pattern, length) > LuaManager::kMaxPatternDepth)
+            return luaL_error(state, "pattern too complex");
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// string.rep: an empty text or a count of 0 gives "" at once (the library
+// would still loop over the count), a result past the heap cap is refused.
+int GuardedRep(lua_State* state)
+{
+    size_t length = 0;
+    luaL_checklstring(state, 1, &length);
+    const lua_Number count = luaL_checknumber(state, 2);
+    if (length == 0 || !(count >= 1)) {
+        lua_pushliteral(state, "");
+        return 1;
+    }
+    Guard* guard = GuardOf(state);
+    if (guard && double(length) * count > double(guard->heapLimit))
+        return luaL_error(state, "resulting string too large");
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// xpcall (f, handler): Lua's own runs the handler inside the error, where a
+// call abandoned by the hook would run it with no hook at all (an endless
+// handler could never be stopped). This one calls the handler once f has
+// failed and returned, with its message; the handler cannot look at the
+// failed call's stack anyway (there is no debug library).
+int SandboxXpcall(lua_State* state)
+{
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushvalue(state, 1);
+    if (lua_pcall(state, 0, LUA_MULTRET, 0) == 0) {
+        lua_pushboolean(state, 1);
+        lua_replace(state, 1);
+        lua_remove(state, 2);
+        return lua_gettop(state);
+    }
+    lua_pushvalue(state, 2);
+    lua_insert(state, -2);
+    lua_pcall(state, 1, 1, 0);
+    lua_pushboolean(state, 0);
+    lua_insert(state, -2);
+    return 2;
+}
 
 constexpr char kPrecompiledMark = 27;
 const char* const kPrecompiledRefused = "precompiled chunks are not accepted";
@@ -74,9 +322,13 @@ int SandboxLoad(lua_State* state)
         return LoadFailure(state, "bad argument #1 to 'load' (function expected)");
     std::string text;
     try {
+        LuaManager* host = LuaManager::Peek();
+        if (!host)
+            return LoadFailure(state, "no script host");
+        LuaManager::HostFrame frame;
         for (;;) {
             lua_pushvalue(state, 1);
-            if (lua_pcall(state, 0, 1, 0) != 0) {
+            if (host->ProtectedCall(state, 0, 1, "the reader function of load") != 0) {
                 lua_pushnil(state);
                 lua_insert(state, -2);
                 return 2;
@@ -106,10 +358,15 @@ int SandboxLoad(lua_State* state)
 }
 
 // print: the arguments, as tostring gives them, separated by tabs, as one
-// line of the game log.
+// line of the game log (which escapes control characters and cuts a long
+// line).
 int SandboxPrint(lua_State* state)
 {
     try {
+        LuaManager* host = LuaManager::Peek();
+        if (!host)
+            return 0;
+        LuaManager::HostFrame frame;
         int count = lua_gettop(state);
         std::string line;
         for (int i = 1; i <= count; ++i) {
@@ -125,7 +382,7 @@ int SandboxPrint(lua_State* state)
             lua_pushliteral(state, "tostring");
             lua_rawget(state, LUA_GLOBALSINDEX);
             lua_pushvalue(state, i);
-            if (lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING) {
+            if (host->ProtectedCall(state, 1, 1, "tostring in print") == 0 && lua_type(state, -1) == LUA_TSTRING) {
                 size_t length = 0;
                 const char* text = lua_tolstring(state, -1, &length);
                 line.append(text, length);
@@ -146,6 +403,7 @@ int HostGetObjects(lua_State* state)
         LuaManager* host = LuaManager::Peek();
         if (!host)
             return 0;
+        LuaManager::HostFrame frame;
         return host->PushEffectObjects(state);
     } catch (...) {
         return 0;
@@ -163,8 +421,9 @@ int HostPrimitive(lua_State* state)
         LuaManager* host = LuaManager::Peek();
         if (!host || !name)
             return 0;
+        LuaManager::HostFrame frame;
         const std::string id(name, length);
-        const int effectId = host->GetEffectIdArg(id);
+        const int effectId = host->GetEffectIdArg(id, state);
         if (effectId < 0)
             return 0;
         // Held across the call: the table walk cannot end the routine, but
@@ -274,8 +533,10 @@ void LuaManager::OpenSandbox()
         }
     }
 
-    // Nothing that reads files or loads code from them.
-    for (const char* name : { "dofile", "loadfile" }) {
+    // Nothing that reads files or loads code from them; no userdata with a
+    // finaliser (newproxy), whose code would run with no hook, at any
+    // allocation, outside every protected call.
+    for (const char* name : { "dofile", "loadfile", "newproxy" }) {
         lua_pushstring(state_, name);
         lua_pushnil(state_);
         lua_rawset(state_, LUA_GLOBALSINDEX);
@@ -283,6 +544,7 @@ void LuaManager::OpenSandbox()
     RegisterHostFunction("load", SandboxLoad);
     RegisterHostFunction("loadstring", SandboxLoadString);
     RegisterHostFunction("print", SandboxPrint);
+    RegisterHostFunction("xpcall", SandboxXpcall);
 
     // string.dump gives the bytecode of a function.
     lua_pushliteral(state_, LUA_STRLIBNAME);
@@ -309,17 +571,110 @@ void LuaManager::OpenSandbox()
     lua_insert(state_, -2);
     lua_rawset(state_, LUA_GLOBALSINDEX);
     lua_pop(state_, 1);
+
+    GuardStringLibrary();
+}
+
+void LuaManager::GuardStringLibrary()
+{
+    lua_pushliteral(state_, LUA_STRLIBNAME);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
+    if (!lua_istable(state_, -1)) {
+        lua_pop(state_, 1);
+        return;
+    }
+    struct Wrapped {
+        const char* name;
+        lua_CFunction guard;
+        bool plainArgument;
+    };
+    for (const Wrapped& wrapped : { Wrapped { "find", GuardedPatternFunction, true },
+             Wrapped { "match", GuardedPatternFunction, false }, Wrapped { "gmatch", GuardedPatternFunction, false },
+             Wrapped { "gsub", GuardedPatternFunction, false }, Wrapped { "rep", GuardedRep, false } }) {
+        lua_pushstring(state_, wrapped.name);
+        lua_pushstring(state_, wrapped.name);
+        lua_rawget(state_, -3);
+        if (!lua_iscfunction(state_, -1)) {
+            lua_pop(state_, 2);
+            continue;
+        }
+        lua_pushboolean(state_, wrapped.plainArgument);
+        lua_pushcclosure(state_, wrapped.guard, 2);
+        lua_rawset(state_, -3);
+    }
+    lua_pop(state_, 1);
+}
+
+LuaManager::HostFrame::HostFrame()
+{
+    if (LuaManager* host = LuaManager::Peek())
+        ++host->guard_.hostFrames;
+}
+
+LuaManager::HostFrame::~HostFrame()
+{
+    if (LuaManager* host = LuaManager::Peek())
+        --host->guard_.hostFrames;
+}
+
+int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const std::string& what)
+{
+    if (!thread)
+        return LUA_ERRRUN;
+    if (guard_.depth >= kMaxCallDepth) {
+        if (!guard_.depthWarned)
+            LogWarning("Lua: calls into the scripts nested more than " + std::to_string(kMaxCallDepth)
+                + " deep, not called: " + what);
+        guard_.depthWarned = true;
+        lua_pop(thread, nargs + 1);
+        lua_pushliteral(thread, "calls nested too deep");
+        return LUA_ERRRUN;
+    }
+    const bool outermost = guard_.depth == 0;
+    if (outermost) {
+        guard_.left = guard_.budget;
+        guard_.ticks = 0;
+        guard_.heapWarned = false;
+        guard_.abandoning = false;
+    }
+    const int hostFrames = guard_.hostFrames;
+    guard_.hostFrames = 0;
+    ++guard_.depth;
+    const int result = lua_pcall(thread, nargs, nresults, 0);
+    --guard_.depth;
+    guard_.hostFrames = hostFrames;
+    if (outermost) {
+        guard_.depthWarned = false;
+        // What the refused call left behind goes at once: Lua collects only
+        // in steps, and the next call would meet a full heap.
+        if (guard_.heapWarned)
+            lua_gc(thread, LUA_GCCOLLECT, 0);
+        if (guard_.abandoning) {
+            guard_.abandoning = false;
+            lua_sethook(thread, GuardHook, LUA_MASKCOUNT, kHookInterval);
+            if (state_ && state_ != thread)
+                lua_sethook(state_, GuardHook, LUA_MASKCOUNT, kHookInterval);
+        }
+    }
+    return result;
 }
 
 void LuaManager::init()
 {
     if (state_)
         return;
-    state_ = luaL_newstate();
+    guard_.heapUsed = 0;
+    guard_.depth = 0;
+    guard_.hostFrames = 0;
+    guard_.abandoning = false;
+    state_ = lua_newstate(GuardedAlloc, &guard_);
     if (!state_) {
         LogWarning("Lua: cannot create the script state");
         return;
     }
+    guard_.mainThread = state_;
+    lua_atpanic(state_, AtPanic);
+    lua_sethook(state_, GuardHook, LUA_MASKCOUNT, kHookInterval);
     OpenSandbox();
     for (const std::string& name : PrimitiveNames()) {
         lua_pushlstring(state_, name.data(), name.size());
@@ -343,6 +698,7 @@ void LuaManager::Shutdown()
         lua_close(state_);
         state_ = nullptr;
     }
+    guard_.mainThread = nullptr;
 }
 
 void LuaManager::Reload(const std::function<void()>& clearEffects, const std::function<void()>& registerCommands)
@@ -403,7 +759,7 @@ bool LuaManager::RunScriptBuffer(const std::string& buffer, const std::string& p
         lua_settop(state_, base);
         return false;
     }
-    if (lua_pcall(state_, 0, LUA_MULTRET, 0) != 0)
+    if (ProtectedCall(state_, 0, LUA_MULTRET, "the script file " + path) != 0)
         ReportError("Lua: Error executing script file " + path);
     lua_settop(state_, base);
     return true;
@@ -430,14 +786,14 @@ LuaCommand* LuaManager::FindCommand(const std::string& id) const
     return found == commands_.end() ? nullptr : found->second.get();
 }
 
-int LuaManager::DispatchCommand(const std::string& id)
+int LuaManager::DispatchCommand(const std::string& id, lua_State* caller)
 {
     LuaCommand* command = FindCommand(id);
     if (!command) {
         LogWarning("Lua effects: unknown command : " + id);
         return 0;
     }
-    return command->Run();
+    return command->Run(caller);
 }
 
 bool LuaManager::HasFunction(const std::string& name) const
@@ -464,7 +820,7 @@ bool LuaManager::CallEventHandler(const std::string& event, const std::string& o
         lua_settop(state_, base);
         return true;
     }
-    if (lua_pcall(state_, 0, 0, 0) != 0) {
+    if (ProtectedCall(state_, 0, 0, name) != 0) {
         ReportError("Lua events: handler function run error - " + name);
         lua_settop(state_, base);
         return false;
@@ -655,13 +1011,14 @@ void LuaManager::StopAllWidgetRoutines()
     StopMatching([](const LuaCall& routine) { return !routine.GetOwnerWindow().empty(); });
 }
 
-int LuaManager::GetEffectIdArg(const std::string& primitive)
+int LuaManager::GetEffectIdArg(const std::string& primitive, lua_State* caller)
 {
-    if (!state_ || !lua_isnumber(state_, 1)) {
+    lua_State* state = caller ? caller : state_;
+    if (!state || !lua_isnumber(state, 1)) {
         LogWarning("Lua effects: wrong first parameter, effect id expected. Effect:" + primitive);
         return -1;
     }
-    int id = NumberToInt(lua_tonumber(state_, 1));
+    int id = NumberToInt(lua_tonumber(state, 1));
     if (!IsEffectRunning(id)) {
         LogWarning("Lua effects: wrong effect id. Effect:" + primitive);
         return -1;

@@ -33,8 +33,29 @@ class XMLElement;
 // Nothing in here runs Lua code outside a protected call, and no host
 // function raises a Lua error: failures are warnings (and, while cheats
 // are on, message boxes) and the script gets nothing back.
+//
+// A script cannot take the game down with it. Every call into Lua goes
+// through ProtectedCall, under these guards:
+// - an instruction budget per call from the game (nested calls share it),
+//   counted by a hook that also ends the call when the player asked the
+//   game to quit; the call is abandoned with an error naming the script,
+//   the line and the function;
+// - a cap on the script heap: an allocation past it is refused (a warning),
+//   which the script sees as "not enough memory";
+// - a nesting limit on calls into Lua that Lua code starts again (event
+//   handlers that show and hide each other);
+// - string.find, match, gmatch and gsub refuse a pattern that could nest
+//   the matcher deeper than a fixed depth ("pattern too complex"), and
+//   string.rep a result larger than the heap cap.
 class LuaManager : public SingletonTemplate<LuaManager> {
 public:
+    // The guards' figures.
+    static constexpr long long kInstructionBudget = 20'000'000;
+    static constexpr int kHookInterval = 1000;
+    static constexpr size_t kHeapLimit = size_t(64) << 20;
+    static constexpr int kMaxCallDepth = 16;
+    static constexpr int kMaxPatternDepth = 200;
+
     LuaManager();
     ~LuaManager();
     LuaManager(const LuaManager&) = delete;
@@ -68,9 +89,34 @@ public:
     // serving the name.
     void RegisterCommand(std::unique_ptr<LuaCommand> command);
     LuaCommand* FindCommand(const std::string& id) const;
-    // The body of every command's Lua global: runs the command; the number
-    // of results it left on the stack.
-    int DispatchCommand(const std::string& id);
+    // The body of every command's Lua global: runs the command on the Lua
+    // thread that called it (the host's own state when none is given); the
+    // number of results it left on that thread's stack.
+    int DispatchCommand(const std::string& id, lua_State* caller = nullptr);
+
+    // Calls the function below the nargs arguments on top of the thread's
+    // stack in a protected call under the guards, as lua_pcall does (the
+    // result code; the results or the error message left on the stack).
+    // Past the nesting limit nothing is called: the function and its
+    // arguments are replaced by the message. `what` names the call in the
+    // warning.
+    int ProtectedCall(lua_State* thread, int nargs, int nresults, const std::string& what);
+    // Host code that Lua calls (a command, print, a primitive) runs inside
+    // one of these: while one is open the heap cap refuses nothing, since
+    // a refusal would raise a Lua error across the host's frames.
+    class HostFrame {
+    public:
+        HostFrame();
+        ~HostFrame();
+        HostFrame(const HostFrame&) = delete;
+        HostFrame& operator=(const HostFrame&) = delete;
+    };
+    // The guards' figures for this host (tests and the fuzz target make
+    // the budget smaller to run faster); they take effect at the next call.
+    void SetInstructionBudget(long long instructions) { guard_.budget = instructions; }
+    void SetHeapLimit(size_t bytes) { guard_.heapLimit = bytes; }
+    // Bytes the script state holds.
+    size_t HeapUsed() const { return guard_.heapUsed; }
 
     // Calls the global object + "_on" + event when it is a function; true
     // also when there is none, false when it failed.
@@ -102,9 +148,10 @@ public:
     void StopGameRoutines();
     void StopWidgetRoutines(const std::string& window);
     void StopAllWidgetRoutines();
-    // Argument 1 of the current Lua call as a running effect's id, else -1
-    // with a warning naming the primitive.
-    int GetEffectIdArg(const std::string& primitive);
+    // Argument 1 of the current Lua call (on the calling thread, the host's
+    // own state when none is given) as a running effect's id, else -1 with
+    // a warning naming the primitive.
+    int GetEffectIdArg(const std::string& primitive, lua_State* caller = nullptr);
     // How many stages of a running effect a click may still skip.
     void SetEffectSkipStage(int effectId, int count);
     bool IsEffectRunning(int effectId) const { return running_.count(effectId) != 0; }
@@ -126,8 +173,29 @@ public:
     // The running effect of that id, or null.
     std::shared_ptr<LuaCall> FindRoutine(int effectId) const;
 
+    // What the guards keep between the host, its allocator and its hook.
+    struct Guard {
+        long long budget = kInstructionBudget;
+        long long left = kInstructionBudget;
+        // Hook calls since the outermost call began.
+        long long ticks = 0;
+        size_t heapLimit = kHeapLimit;
+        size_t heapUsed = 0;
+        bool heapWarned = false;
+        // Calls into Lua under way, and host frames open in the innermost.
+        int depth = 0;
+        int hostFrames = 0;
+        bool depthWarned = false;
+        // The budget is spent or a quit was asked for: every Lua
+        // instruction ends the call until the outermost one has returned.
+        bool abandoning = false;
+        std::string abandonReason;
+        lua_State* mainThread = nullptr;
+    };
+
 private:
     void OpenSandbox();
+    void GuardStringLibrary();
     void StopMatching(const std::function<bool(const LuaCall&)>& match);
     void RegisterHostFunction(const char* name, int (*function)(lua_State*));
 
@@ -136,6 +204,7 @@ private:
     lua_State* state_ = nullptr;
     bool updating_ = false;
     bool listChanged_ = false;
+    Guard guard_;
 
     static inline int nextEffectId_ = 0;
 };

@@ -270,7 +270,7 @@ protected:
 class RunEffectCommand : public Declared<LuaWCommand> {
 public:
     RunEffectCommand() : Declared<LuaWCommand>("runEffect", { kText, kText, kText, kTable }) { }
-    int Run() override { return LuaCommand::Run(); }
+    int Run(lua_State* caller = nullptr) override { return LuaCommand::Run(caller); }
 
 protected:
     int Execute(const LuaCommandCall& call) override
@@ -333,8 +333,8 @@ protected:
         WidgetBase* window = FindWidget(call.Text(0));
         if (!window)
             return 0;
-        lua_pushnumber(GetState(), window->width);
-        lua_pushnumber(GetState(), window->height);
+        lua_pushnumber(call.state, window->width);
+        lua_pushnumber(call.state, window->height);
         return 2;
     }
 };
@@ -349,8 +349,8 @@ protected:
         Node* node = NodeOrError(call.Text(0));
         if (!node)
             return 0;
-        lua_pushnumber(GetState(), node->GetPosX());
-        lua_pushnumber(GetState(), node->GetPosY());
+        lua_pushnumber(call.state, node->GetPosX());
+        lua_pushnumber(call.state, node->GetPosY());
         return 2;
     }
 };
@@ -365,8 +365,8 @@ protected:
         Node* node = NodeOrError(call.Text(0));
         if (!node)
             return 0;
-        lua_pushinteger(GetState(), node->GetWidth());
-        lua_pushinteger(GetState(), node->GetHeight());
+        lua_pushinteger(call.state, node->GetWidth());
+        lua_pushinteger(call.state, node->GetHeight());
         return 2;
     }
 };
@@ -381,7 +381,7 @@ protected:
         Node* node = NodeOrError(call.Text(0));
         if (!node)
             return 0;
-        lua_pushnumber(GetState(), node->GetAngleZ());
+        lua_pushnumber(call.state, node->GetAngleZ());
         return 1;
     }
 };
@@ -396,7 +396,7 @@ protected:
         Node* node = NodeOrError(call.Text(0));
         if (!node)
             return 0;
-        lua_pushboolean(GetState(), node->visible && node->enabled);
+        lua_pushboolean(call.state, node->visible && node->enabled);
         return 1;
     }
 };
@@ -406,11 +406,11 @@ public:
     GetFrameTime() : Command("GetFrameTime", {}) { }
 
 protected:
-    int Execute(const LuaCommandCall&) override
+    int Execute(const LuaCommandCall& call) override
     {
         CEngineLib* engine = CEngineLib::Peek();
         const double ms = engine && engine->render ? engine->render->GetFrameDelta() : 0.0;
-        lua_pushnumber(GetState(), ms / 1000.0);
+        lua_pushnumber(call.state, ms / 1000.0);
         return 1;
     }
 };
@@ -428,7 +428,7 @@ protected:
         WidgetRect rect;
         auto* mapWindow = dynamic_cast<WidgetBaseMap*>(window);
         const bool ok = mapWindow && mapWindow->GetItemRect(call.Text(1), rect);
-        lua_State* state = GetState();
+        lua_State* state = call.state;
         if (!ok) {
             for (int i = 0; i < 4; ++i)
                 lua_pushnumber(state, 0);

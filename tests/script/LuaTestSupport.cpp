@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
+
 namespace luatest {
 
 void LuaFixture::SetUp()
@@ -68,10 +70,17 @@ std::vector<std::string> LuaFixture::Warnings()
 
 int LuaFixture::CountWarnings(const std::string& text)
 {
+    // The same warning again within a second is counted, not written: the
+    // counts held back are written out first, and added.
+    SystemDebug::Instance()->FlushRepeats();
+    const std::string repeated = text + " ... repeated ";
     int count = 0;
-    for (const std::string& line : Warnings())
+    for (const std::string& line : Warnings()) {
         if (line == text)
             ++count;
+        else if (line.rfind(repeated, 0) == 0)
+            count += std::atoi(line.c_str() + repeated.size());
+    }
     return count;
 }
 

@@ -31,6 +31,7 @@ protected:
     std::string Global(const std::string& name);
     std::vector<std::string> Warnings();
     std::vector<std::string> LogLines();
+    // How often the warning was given (its folded repeats included).
     int CountWarnings(const std::string& text);
 
     test::TempDir dir;
