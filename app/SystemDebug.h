@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -14,8 +15,18 @@ class BaseDebugObject;
 // The game's plain-text log ("sysdebug.log"): one time-stamped line per call,
 // written whole and flushed at once so the file is complete when the process
 // dies. Safe to call from any thread.
+//
+// Nothing written can flood it or forge a line: control characters are
+// escaped ("\n", "\x1b"), a line is cut at kMaxLineLength bytes, a warning
+// repeated within a second is written once and then counted ("<text> ...
+// repeated N times", once a second), and a run writes at most
+// kMaxLogSize bytes, the last line saying so.
 class SystemDebug : public SingletonTemplate<SystemDebug> {
 public:
+    static constexpr size_t kMaxLineLength = 4096;
+    static constexpr size_t kMaxLogSize = size_t(8) << 20;
+    static constexpr uint32_t kFoldMs = 1000;
+
     // One line under construction: holds the log's lock from the prefix to
     // the line end, which it writes (and flushes) when it goes out of scope.
     class Line {
@@ -38,6 +49,7 @@ public:
         SystemDebug* log_;
         std::unique_lock<std::mutex> lock_;
         std::ostringstream text_;
+        std::string prefix_;
         bool active_ = false;
     };
 
@@ -66,6 +78,10 @@ public:
 
     bool IsOpen() const { return opened_; }
     unsigned LogLevel() const { return level_; }
+    // The size cap of this run's file (tests make it small).
+    void SetSizeLimit(size_t bytes);
+    // Writes the counts of warnings held back (as at the end of the run).
+    void FlushRepeats();
 
     // Debug trace objects shown on the board's debug overlay, in the order
     // added; the log owns them. Changed only during start-up.
@@ -76,16 +92,38 @@ private:
     friend class Line;
     void WritePrefixLocked(std::ostream& out);
     // False when the line could not be written (log not open or failing).
-    bool WriteLineLocked(const std::string& text);
+    // A full log takes nothing more (true: the line is not lost to a
+    // failure); `always` writes past the cap (a fatal error).
+    bool WriteLineLocked(const std::string& text, bool always = false);
+    // Ends a line whose prefix is written: the text escaped and cut, the
+    // cap applied.
+    bool WriteTextLocked(const std::string& prefix, const std::string& text, bool always);
+    // Writes "... repeated" for the warnings held back longer than a
+    // second (all of them with `all`) and forgets the quiet ones.
+    void FlushRepeatsLocked(uint32_t now, bool all);
     static void ToStderr(const std::string& line);
+
+    struct Fold {
+        uint32_t since = 0;
+        int held = 0;
+    };
 
     std::mutex mutex_;
     std::ofstream stream_;
     bool opened_ = false;
     int64_t previousLineTime_ = 0;
     unsigned level_ = 0;
+    size_t written_ = 0;
+    size_t sizeLimit_ = kMaxLogSize;
+    bool full_ = false;
+    std::map<std::string, Fold> folds_;
     std::vector<BaseDebugObject*> traceObjects_;
 };
+
+// Text made safe for one log line: control characters but the tab escaped
+// ("\n", "\r", "\x1b"), and at most maxLength bytes (cut on a character
+// boundary, with the number of bytes cut said at the end).
+std::string EscapeLogText(const std::string& text, size_t maxLength = SystemDebug::kMaxLineLength);
 
 // Shorthands used everywhere.
 inline void LogLine(const std::string& text) { SystemDebug::Instance()->Log(text); }

@@ -45,16 +45,15 @@ bool DebugLog::Open(const std::wstring& folder, int logLevel)
         buffer.clear();
     folder_ = folder;
     logLevel_ = logLevel;
+    written_ = 0;
+    full_ = false;
     file_.clear();
     // The engine log lives in the save folder only: without one (no project
     // name) it is not written at all rather than into the working folder.
     if (!folder.empty())
         file_.open(Platform::Utf8FromWide(folder + L"debug.log"), std::ios::out | std::ios::trunc | std::ios::binary);
 
-    auto line = [this](const std::string& text) {
-        file_ << text << "\n";
-        file_.flush();
-    };
+    auto line = [this](const std::string& text) { WriteLocked(text + "\n"); };
     line("");
     for (const char* banner : kBanner)
         line(banner);
@@ -78,6 +77,32 @@ std::string DebugLog::TimeStamp() const
     return text;
 }
 
+void DebugLog::WriteLocked(const std::string& text)
+{
+    file_ << text;
+    file_.flush();
+    written_ += text.size();
+}
+
+void DebugLog::AppendLocked(std::string& buffer, const std::string& text)
+{
+    if (full_)
+        return;
+    size_t waiting = 0;
+    for (const std::string& level : buffers_)
+        waiting += level.size();
+    if (written_ + waiting + text.size() <= sizeLimit_) {
+        buffer += text;
+        return;
+    }
+    full_ = true;
+    for (std::string& level : buffers_)
+        level.clear();
+    keep_.fill(false);
+    WriteLocked(TimeStamp() + " [WARNING] The log reached its size limit of " + std::to_string(sizeLimit_)
+        + " bytes: nothing more is written in this run\n");
+}
+
 void DebugLog::SetKeepOutward(int level)
 {
     for (int i = level; i >= 0; --i)
@@ -98,15 +123,14 @@ void DebugLog::CloseBlockLocked(const std::string& text, const char* elapsedLabe
     uint32_t elapsedMs = CurrentClock().Ticks() - startTicks_[closed];
     std::ostringstream end;
     end << kBrace << indent << "}\n"
-        << TimeStamp() << " [  END  ] " << indent << text << elapsedLabel << float(elapsedMs) * 0.001f << " seg]\n";
-    buffers_[current] += end.str();
+        << TimeStamp() << " [  END  ] " << indent << EscapeLogText(text) << elapsedLabel
+        << float(elapsedMs) * 0.001f << " seg]\n";
+    AppendLocked(buffers_[current], end.str());
 
     if (indent_ == 0) {
-        buffers_[0] += std::string(69, '-') + "\n";
-        if (keep_[0]) {
-            file_ << buffers_[0];
-            file_.flush();
-        }
+        AppendLocked(buffers_[0], std::string(69, '-') + "\n");
+        if (keep_[0] && !full_)
+            WriteLocked(buffers_[0]);
         buffers_[0].clear();
         keep_[0] = false;
     } else if (keep_[current]) {
@@ -124,32 +148,33 @@ void DebugLog::Entry(const std::string& text, int kind)
     int level = indent_ / 3;
     std::string indent(size_t(indent_), ' ');
     std::string& buffer = buffers_[level];
+    const std::string safe = EscapeLogText(text);
     switch (kind) {
     case OK:
-        buffer += kPad + " [  OK   ] " + indent + text + "\n";
+        AppendLocked(buffer, kPad + " [  OK   ] " + indent + safe + "\n");
         if (logLevel_ == 0)
             SetKeepOutward(level);
         break;
     case ERROR:
-        buffer += kPad + " [ ERROR ] " + indent + text + "\n";
+        AppendLocked(buffer, kPad + " [ ERROR ] " + indent + safe + "\n");
         if (logLevel_ <= 2)
             SetKeepOutward(level);
         if (indent_ >= 3 && indent_ <= 15)
             CloseBlockLocked("Error occurred", " [Elaped time = ");
         break;
     case INFO:
-        buffer += kPad + " [ INFO  ] " + indent + text;
+        AppendLocked(buffer, kPad + " [ INFO  ] " + indent + safe);
         if (logLevel_ == 0)
             SetKeepOutward(level);
         break;
     case WARNING:
-        buffer += kPad + " [WARNING] " + indent + text + "\n";
+        AppendLocked(buffer, kPad + " [WARNING] " + indent + safe + "\n");
         if (logLevel_ <= 1)
             SetKeepOutward(level);
         break;
     case BEGIN:
-        buffer += TimeStamp() + " [ BEGIN ] " + indent + "-- " + text + " --\n";
-        buffer += kBrace + indent + "{\n";
+        AppendLocked(buffer, TimeStamp() + " [ BEGIN ] " + indent + "-- " + safe + " --\n");
+        AppendLocked(buffer, kBrace + indent + "{\n");
         if (logLevel_ == 0)
             keep_[level] = true;
         if (indent_ < 13)
@@ -168,10 +193,7 @@ void DebugLog::Text(const std::string& text, bool endLine)
     std::lock_guard lock(mutex_);
     if (!open_)
         return;
-    std::string& buffer = buffers_[indent_ / 3];
-    buffer += " " + text;
-    if (endLine)
-        buffer += "\n";
+    AppendLocked(buffers_[indent_ / 3], " " + EscapeLogText(text) + (endLine ? "\n" : ""));
 }
 
 void DebugLog::Number(int value, bool endLine)

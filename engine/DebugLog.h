@@ -10,9 +10,13 @@
 
 // The engine's own log ("debug.log"): nested BEGIN ... END blocks collected
 // in memory per nesting level; a top-level block reaches the file at its END
-// when something in it passed the log level.
+// when something in it passed the log level. Texts have their control
+// characters escaped; a run keeps at most kMaxLogSize bytes (written and
+// waiting), the last line saying so.
 class DebugLog : public SingletonTemplate<DebugLog> {
 public:
+    static constexpr size_t kMaxLogSize = size_t(8) << 20;
+
     enum Kind { OK = 1, ERROR = 2, INFO = 3, WARNING = 4, BEGIN = 5, END = 6 };
 
     DebugLog();
@@ -25,12 +29,17 @@ public:
     void Number(int value, bool endLine);
     void Close();
     bool IsOpen() const { return open_; }
+    void SetSizeLimit(size_t bytes) { sizeLimit_ = bytes; }
 
 private:
     static constexpr int kLevels = 16;
     void SetKeepOutward(int level);
     void CloseBlockLocked(const std::string& text, const char* elapsedLabel);
     std::string TimeStamp() const;
+    // Appends to a level's buffer unless the cap is reached (then the log
+    // is full and takes nothing more).
+    void AppendLocked(std::string& buffer, const std::string& text);
+    void WriteLocked(const std::string& text);
 
     std::mutex mutex_;
     bool open_ = false;
@@ -41,6 +50,9 @@ private:
     std::array<bool, kLevels> keep_ {};
     std::array<std::string, kLevels> buffers_;
     std::wstring folder_;
+    size_t written_ = 0;
+    size_t sizeLimit_ = kMaxLogSize;
+    bool full_ = false;
 };
 
 // Shorthand for the engine managers.

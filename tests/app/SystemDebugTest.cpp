@@ -130,6 +130,66 @@ TEST_F(LogFixture, BeginLineBuildsOneLine)
     EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] value = 42, name = x");
 }
 
+TEST_F(LogFixture, RepeatedWarningsAreCountedOnceASecond)
+{
+    ASSERT_TRUE(Open(0));
+    for (const char* text : { "A", "A", "B", "A", "B", "A" })
+        LogWarning(text);
+    LogLine("same second");
+    time.clock.Advance(SystemDebug::kFoldMs);
+    LogLine("a second later");
+    // The flood is over: a second of quiet, and A is news again.
+    time.clock.Advance(SystemDebug::kFoldMs);
+    LogLine("quiet");
+    LogWarning("A");
+    LogWarning("A");
+    SystemDebug::DeleteInstance();
+    std::vector<std::string> texts = test::LogTexts(path());
+    EXPECT_EQ(texts, (std::vector<std::string> { "!Warning: A", "!Warning: B", "same second",
+                         "!Warning: A ... repeated 3 times", "!Warning: B ... repeated 1 times", "a second later",
+                         "quiet", "!Warning: A", "!Warning: A ... repeated 1 times" }));
+}
+
+TEST_F(LogFixture, LinesAreEscapedAndCut)
+{
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string written;
+    } cases[] = {
+        { "a\nb\r", 100, "a\\nb\\r" },
+        { "tab\tstays", 100, "tab\tstays" },
+        { "\x1b[2J\x7f", 100, "\\x1b[2J\\x7f" },
+        { std::string(10, 'x'), 4, "xxxx ... (6 bytes cut)" },
+        // A character is never cut in two; an escape counts its own length.
+        { "\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9 ... (4 bytes cut)" },
+        { "ab\n", 3, "ab ... (1 bytes cut)" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeLogText(c.text, c.limit), c.written) << c.text;
+
+    ASSERT_TRUE(Open(0));
+    LogWarning("two\n[09:05:05:000 ^ 0000] lines");
+    EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] !Warning: two\\n[09:05:05:000 ^ 0000] lines");
+}
+
+TEST_F(LogFixture, ARunWritesAtMostTheSizeLimit)
+{
+    ASSERT_TRUE(Open(0));
+    SystemDebug::Instance()->SetSizeLimit(2000);
+    for (int i = 0; i < 100; ++i)
+        LogLine("line " + std::to_string(i) + std::string(40, '.'));
+    const std::string text = test::ReadFile(path());
+    EXPECT_LE(text.size(), 2000u + 120u);
+    EXPECT_EQ(test::ReadLines(path()).back(),
+        "[09:05:05:000 ^ 0000] !Warning: The log reached its size limit of 2000 bytes: nothing more is written in "
+        "this run");
+    // Opening again starts a new run.
+    ASSERT_TRUE(Open(0));
+    LogLine("fresh");
+    EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] fresh");
+}
+
 TEST_F(LogFixture, ConcurrentWritersNeverInterleaveLines)
 {
     ASSERT_TRUE(Open(0));
