@@ -17,6 +17,8 @@
 #include "scene/TextNode.h"
 #include "scene/VideoNode.h"
 
+#include <algorithm>
+
 namespace {
 
 using Field = LuaQuestCommandBase::Field;
@@ -112,7 +114,9 @@ protected:
     void Act(const Values& values) override
     {
         const std::string name = values.Text(0);
-        const int value = values.Int(1);
+        // Out of range values are held at the ends, as the saved game reads
+        // them back: 300 is opaque, -1 transparent.
+        const int value = std::clamp(values.Int(1), 0, 255);
         if (QUItem* item = QuestItem(name)) {
             item->transparency = value;
             item->changed = true;
@@ -121,7 +125,7 @@ protected:
         Node* node = SceneNode(name);
         if (!node)
             return;
-        node->SetTransparency(value & 0xFF);
+        node->SetTransparency(value);
         MarkQuestChanged();
     }
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -150,10 +151,16 @@ TEST_F(NodeCommandsTest, SetScaleKeepsAnAxisAt9999AndRecordsTheItem)
 
 TEST_F(NodeCommandsTest, SettersOfTransparencyVisibilityAndPlayState)
 {
-    Task("setTransparency", "", 300);
-    EXPECT_EQ(door->entity.transparency, 44);
-    EXPECT_EQ(Item()->transparency, 300);
-    EXPECT_TRUE(quest->saveRequested);
+    // Values outside 0..255 are held at the ends, on the node and in the
+    // item alike (the saved game reads them back the same way).
+    for (auto [value, held] : std::vector<std::pair<int, int>> { { 300, 255 }, { -1, 0 }, { 128, 128 } }) {
+        SCOPED_TRACE(value);
+        quest->saveRequested = false;
+        Task("setTransparency", "", value);
+        EXPECT_EQ(door->entity.transparency, held);
+        EXPECT_EQ(Item()->transparency, held);
+        EXPECT_TRUE(quest->saveRequested);
+    }
 
     Task("hide", "");
     EXPECT_FALSE(door->visible);
