@@ -1,5 +1,6 @@
 // The tutorial: its chapter file, the queue of delayed chapters, where the
 // arrow and the panel go, and the chapters walked through the three windows.
+#include "app/SystemDebug.h"
 #include "menus/Tutorial.h"
 #include "menus/TutorialRules.h"
 #include "menus/WidgetTutorial.h"
@@ -165,10 +166,12 @@ TEST_F(TutorialFileTest, AFaultyElementIsSkippedAlone)
     ASSERT_EQ(chapters.at("a").pages->size(), 1u);
     EXPECT_EQ(chapters.at("a").pages->front().id, "a2");
     ASSERT_EQ(chapters.at("b").pages->size(), 1u) << "chapters after a fault keep their pages";
+    // The second attribute warning within a second is counted.
+    SystemDebug::Instance()->FlushRepeats();
     EXPECT_EQ(Warnings(),
         (std::vector<std::string> { "Game: Load map error: Invalid attribute id",
-            "Game: Load map error: Invalid attribute id",
-            "Game: Load tutorial config error: missing required page attribute 'id' " }));
+            "Game: Load tutorial config error: missing required page attribute 'id' ",
+            "Game: Load map error: Invalid attribute id ... repeated 1 times" }));
 }
 
 TEST_F(TutorialFileTest, BadDelayAndResetValuesWarnAndTakeTheDefault)

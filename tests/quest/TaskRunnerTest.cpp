@@ -2,6 +2,7 @@
 // values put into tasks, command objects before inline effects, every
 // inline effect once, delayed runs, and data that changes the tables being
 // walked or runs itself.
+#include "app/SystemDebug.h"
 #include "tests/quest/QuestFixture.h"
 
 #include "menus/Document.h"
@@ -442,6 +443,9 @@ TEST_F(TaskRunnerTest, AListThatRunsItselfStopsAtTheNestingLimit)
     // The same from a click, with the source rule.
     quest->FindItem("Lamp")->SetClickState("self");
     quest->ClickItem("Lamp");
+    // The same warning within a second is counted, then written as a count.
+    SystemDebug::Instance()->FlushRepeats();
+    EXPECT_EQ(Count("nested too deep, not run ... repeated 1 times"), 1);
     EXPECT_EQ(Count("nested too deep"), 2);
 }
 

@@ -5,6 +5,7 @@
 // drawn over its backdrop, zones of maps the board does not show, and maps
 // with zones loaded and cleared on another thread while the board steps
 // the zones.
+#include "app/SystemDebug.h"
 #include "scene/ComplexNode.h"
 
 #include "app/TimerManager.h"
@@ -200,7 +201,9 @@ TEST_F(ZoneTest, EmptyAndDuplicateNamesAreRefusedAndTheirNodesLeaveTheMap)
     // the first map's zone alone.
     LMap other;
     ASSERT_TRUE(other.Load(folder + "maps/scene.xml", nullptr, false));
-    EXPECT_EQ(CountLog("Duplicate zoom zone: ChestZone"), 3);
+    // Given twice more within a second: counted.
+    SystemDebug::Instance()->FlushRepeats();
+    EXPECT_EQ(CountLog("Duplicate zoom zone: ChestZone in " + folder + "maps/scene.xml ... repeated 2 times"), 1);
     EXPECT_TRUE(other.GetLayer(kZoneLayer).empty());
     other.Clear();
     EXPECT_NE(zones->FindZone("ChestZone"), nullptr);

@@ -1,4 +1,5 @@
 // The strict and leading number readers of the map files.
+#include "app/SystemDebug.h"
 #include "scene/MapAttributes.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -93,8 +94,10 @@ TEST_F(MapAttributeTest, AMissingRequiredAttributeIsReportedByName)
     EXPECT_TRUE(Warnings().empty());
     EXPECT_EQ(GetMapAttribute("y", element, false), nullptr);
     EXPECT_EQ(GetMapAttribute("y", nullptr, false), nullptr);
+    // The second within a second is counted.
+    SystemDebug::Instance()->FlushRepeats();
     EXPECT_EQ(Warnings(), (std::vector<std::string> { "Game: Load map error: Invalid attribute y",
-                              "Game: Load map error: Invalid attribute y" }));
+                              "Game: Load map error: Invalid attribute y ... repeated 1 times" }));
 }
 
 } // namespace
