@@ -25,6 +25,7 @@
 #include "quest/GameModes.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
+#include "quest/QuestDataCheck.h"
 #include "quest/QUStandInCommands.h"
 #include "scene/AnimationNode.h"
 #include "scene/ComplexNodeManager.h"
@@ -150,6 +151,65 @@ void QUItemManager::LoadAllLevelFiles()
         if (!names.second.empty())
             LoadCountersFile(names.second, id);
     }
+    CheckQuestData();
+}
+
+void QUItemManager::CheckQuestData()
+{
+    if (!levels)
+        return;
+    QuestNames names;
+    for (const auto& [id, item] : items) {
+        names.items.insert(id);
+        for (const auto& [state, tasks] : item->clickTasks)
+            names.clickStates[id].insert(state);
+        for (const auto& [state, over] : item->overStates)
+            names.overStates[id].insert(state);
+    }
+    std::vector<std::string> maps;
+    for (const auto& [id, level] : levels->levels) {
+        names.levels.insert(id);
+        for (const auto& [task, list] : level->levelTasks)
+            names.levelTasks[id].insert(task);
+        for (const auto& [task, room] : level->roomTasks)
+            names.roomTasks[id].insert(task);
+        maps.push_back(level->mapFile);
+    }
+    for (const auto& [name, counter] : counters)
+        names.counters.insert(name);
+    names.nodes = CollectMapNodeNames(maps);
+    if (!names.nodes.empty())
+        for (const std::string& node :
+            CollectMapNodeNames({ GetResourcesFolder() + VarDB::Instance()->GetString("ParticlesFile", "maps/servicePart.xml") }))
+            names.nodes.insert(node);
+
+    std::set<std::string> written;
+    auto check = [&](const TaskList& tasks, const std::string& level, const std::string& asker) {
+        for (const QUTask& task : tasks)
+            for (const UnknownName& unknown : CheckTaskNames(task, names, level)) {
+                std::string line = "Unknown " + unknown.kind
+                    + (unknown.owner.empty() ? " id: " + unknown.name : ": " + unknown.name + " of " + unknown.owner);
+                line += " (asked by " + asker + ", task " + (task.kind == 0 ? "cTask " : "") + task.taskID + ")";
+                if (written.insert(line).second)
+                    LogWarning(line);
+                // The level change does not repeat it.
+                if (unknown.kind == "level")
+                    warnedLevelIds_.insert(unknown.name);
+            }
+    };
+    auto fileOf = [this](const std::string& levelId, bool counterFile) {
+        const QULevel* level = levels->FindLevel(levelId);
+        return level ? (counterFile ? level->countersFile : level->itemFile) : std::string();
+    };
+    for (const auto& [id, item] : items)
+        for (const auto& [state, tasks] : item->clickTasks)
+            check(tasks, item->levelID, fileOf(item->levelID, false) + ", item " + id);
+    for (const auto& [id, level] : levels->levels)
+        for (const auto& [name, tasks] : level->levelTasks)
+            check(tasks, id, levelListFile + ", level " + id);
+    for (const auto& [name, counter] : counters)
+        for (const auto& [taskName, entry] : counter->counterTasks)
+            check(entry.tasks, counter->levelID, fileOf(counter->levelID, true) + ", counter " + name);
 }
 
 bool QUItemManager::LoadItemFile(const std::string& file, const std::string& levelId)
@@ -176,10 +236,6 @@ bool QUItemManager::LoadItemFile(const std::string& file, const std::string& lev
             continue;
         }
         items.emplace(id, std::make_unique<QUItem>(*element, id, levelId));
-        if (levels)
-            for (const std::string& target : GetItemLoadLevelTargets(id))
-                if (!target.empty() && !levels->FindLevel(target))
-                    WarnUnknownLevel(target, file + ", item " + id);
     }
     return true;
 }

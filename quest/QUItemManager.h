@@ -82,8 +82,13 @@ public:
     // Loads the level list from the path and the item and counters files
     // of every level.
     void Init(const std::string& levelListPath);
-    // (Re)reads the item and counters file of every level.
+    // (Re)reads the item and counters file of every level, then checks the
+    // names their tasks and the level tasks give (CheckQuestData).
     void LoadAllLevelFiles();
+    // Warns about every item, state, level, level task, counter and scene
+    // node that a task names and nobody has, naming the file and the task
+    // (see quest/QuestDataCheck.h). Each line once.
+    void CheckQuestData();
     bool LoadItemFile(const std::string& file, const std::string& levelId);
     bool LoadCountersFile(const std::string& file, const std::string& levelId);
     void LoadHOGroups(const std::string& levelId, const tinyxml2::XMLElement& element);

@@ -22,11 +22,20 @@ std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
     return value ? value : std::string();
 }
 
-// Empties the name of a file that cannot be opened.
-void CheckExists(std::string& file)
+// Empties the name of a file that cannot be opened. A map file, or a file
+// the level names itself, is missed: the warning names the level and the
+// level list. An item or counters file that only a folder form made up
+// may be missing (a level without items or counters).
+void CheckExists(std::string& file, const std::string& levelId, const char* kind, bool warn)
 {
-    if (!file.empty() && !ResourceExists(file))
-        file.clear();
+    if (file.empty() || ResourceExists(file))
+        return;
+    if (warn) {
+        const std::string list = CurrentDataFile();
+        LogWarning("Game: level " + levelId + ": its " + kind + " file " + file + " is not found"
+            + (list.empty() ? std::string() : " (asked by " + list + ")"));
+    }
+    file.clear();
 }
 
 } // namespace
@@ -75,9 +84,10 @@ void QULevel::Parse(const tinyxml2::XMLElement& element)
             if (!file->empty())
                 *file = ExpandResourcesPrefix(*file);
     }
-    CheckExists(itemFile);
-    CheckExists(mapFile);
-    CheckExists(countersFile);
+    const bool named = !element.Attribute("levelFolder");
+    CheckExists(itemFile, id, "item", named && element.Attribute("itemFile"));
+    CheckExists(mapFile, id, "map", true);
+    CheckExists(countersFile, id, "counters", named && element.Attribute("itemCountersFile"));
     levelIsActive = false;
     levelBackID = Attribute(element, "levelBackID");
     levelMusicID = Attribute(element, "levelMusicID");
@@ -277,6 +287,7 @@ bool QULevelManager::LoadLevelList(const std::string& path)
         SystemDebug::Instance()->Die("Not found LevelList!!!", reason);
         return false;
     }
+    DataFileScope asker(file);
     bool first = true;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Level"); element;
          element = element->NextSiblingElement("Level")) {
