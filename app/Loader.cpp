@@ -32,7 +32,7 @@ ENG_Window* EngineWindow()
 bool ExitRequested()
 {
     GameBoard* board = GameBoard::Peek();
-    return board && board->IsExit();
+    return (board && board->IsExit()) || Platform::QuitRequested();
 }
 
 // A thread that ends lets go of its context, so that no context is ever
@@ -154,6 +154,10 @@ bool FinishInGameWidgets()
         WidgetManager* windows = WidgetManager::Instance();
         if (Inventory* inventory = Inventory::Instance()) {
             inventory->Init(0, 0, 1024, 768, windows->nextNumber, "InGameWidgets");
+            // Without the layout map there is no main menu, no pause window
+            // and no interface: nothing a player could play.
+            if (!inventory->failure.empty())
+                SystemDebug::Instance()->Die("Game: Load inventory map error", inventory->failure);
             inventory->enabled = true;
             inventory->modal = false;
             inventory->SetVisible(false);

@@ -334,7 +334,7 @@ bool ControlNodeMap::LoadFile(const std::string& path)
 {
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, path)) {
-        LogWarning(std::string(kInventoryError) + "Can't open file " + path);
+        LogWarning(errorPrefix + "Can't open file " + path);
         WarnXmlLoadFailure(document, path, true);
         return false;
     }
@@ -345,7 +345,7 @@ bool ControlNodeMap::LoadFile(const std::string& path)
 bool ControlNodeMap::Parse(const tinyxml2::XMLElement* element)
 {
     if (!element) {
-        LogWarning(std::string(kInventoryError) + "Can't find \"map\" section!");
+        LogWarning(errorPrefix + "Can't find \"map\" section!");
         return false;
     }
     const tinyxml2::XMLElement* section = element->FirstChildElement("controls");
@@ -367,7 +367,7 @@ void ControlNodeMap::AddControl(std::unique_ptr<ControlNode> control)
     const std::string id = control->Id();
     auto existing = controls_.find(id);
     if (existing != controls_.end()) {
-        LogWarning(std::string(kInventoryError) + "nodes with same id: " + id);
+        LogWarning(errorPrefix + "nodes with same id: " + id);
         controls_.erase(existing);
     }
     ControlNode* added = control.get();

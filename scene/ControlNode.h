@@ -117,7 +117,7 @@ public:
 
     // Resets the bounding rectangle and reads the "controls" of the file's
     // "map" element; the controls already held stay (Clear first). False
-    // with "Game: Load inventory map error: Can't open file " + path.
+    // with errorPrefix + "Can't open file " + path.
     bool LoadFile(const std::string& path);
     // Reads the "controls" section of a "map" element.
     bool Parse(const tinyxml2::XMLElement* element) override;
@@ -127,6 +127,9 @@ public:
 
     ControlBounds bounds;
     ControlNodeMap* fallback = nullptr;
+    // How the warnings about the file begin: the GUI layout map's by
+    // default; a window's map says so.
+    std::string errorPrefix = "Game: Load inventory map error: ";
 
 private:
     void AddControl(std::unique_ptr<ControlNode> control);

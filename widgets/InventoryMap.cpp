@@ -170,13 +170,23 @@ bool InventoryMap::Load()
         if (!LoadXmlFile(document, path)) {
             LogWarning("Game: Load default inventory map error: Can't open file " + path);
             WarnXmlLoadFailure(document, path, true);
+            failure = XmlLoadFailure(document, path);
+            if (failure.empty())
+                failure = "Can't open file " + path;
             return false;
         }
     }
     if (!sharedControls)
         sharedControls = &ControlNodeMap::Shared();
     sharedControls->LoadFile(loaded);
-    return Parse(document.FirstChildElement("map"));
+    const tinyxml2::XMLElement* map = document.FirstChildElement("map");
+    failure.clear();
+    if (!map)
+        failure = "No \"map\" element in " + loaded;
+    else if (!map->FirstChildElement("inventory"))
+        failure = "No \"inventory\" element in " + loaded;
+    // A window the file gets wrong leaves the others in play.
+    return Parse(map);
 }
 
 bool InventoryMap::Parse(const tinyxml2::XMLElement* element)

@@ -130,6 +130,10 @@ public:
     std::string defaultSkinSource;
     // The control map the entries share (the process-wide one by default).
     ControlNodeMap* sharedControls = nullptr;
+    // Why the last Load found no layout at all (no file, no "map" or
+    // "inventory" element), naming the file; empty when the file gave one,
+    // even with faults in some windows' entries.
+    std::string failure;
 
 private:
     // The "widget" children of the element; false when one of them fails.

@@ -189,6 +189,7 @@ void WidgetBaseMap::LoadMap(const std::string& file)
         node->ReattachToLayer();
     }
     controlMap->fallback = layout && layout->sharedControls ? layout->sharedControls : &ControlNodeMap::Shared();
+    controlMap->errorPrefix = "Game: Load window map error (" + name + "): ";
     controlMap->Clear();
     SetResourceSearchFolder(FolderOf(file));
     controlMap->LoadFile(file);
