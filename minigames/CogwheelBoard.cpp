@@ -44,6 +44,38 @@ CogwheelBoard::ReadResult CogwheelBoard::Read(const std::vector<std::string>& ro
     return ReadResult::Ok;
 }
 
+CogwheelBoard::PlayableRead CogwheelBoard::ReadPlayable(const std::vector<std::string>& rows, Random& random)
+{
+    PlayableRead read;
+    const bool drawn = std::any_of(rows.begin(), rows.end(),
+        [](const std::string& row) { return row.find_first_of("78") != std::string::npos; });
+    auto solved = [this] { return !HasTargets() || Solved(); };
+    if (!drawn) {
+        read.result = Read(rows, random);
+        read.solvedAtHome = read.result == ReadResult::Ok && solved();
+        return read;
+    }
+    for (read.draws = 1; read.draws <= kMaxDraws; ++read.draws) {
+        read.result = Read(rows, random);
+        if (read.result != ReadResult::Ok)
+            return read;
+        if (solved()) {
+            read.solvedAtHome = true;
+            return read;
+        }
+    }
+    read.draws = kMaxDraws;
+    read.fellBack = true;
+    std::vector<std::string> fixed = rows;
+    for (std::string& row : fixed)
+        for (char& digit : row)
+            if (digit == '7' || digit == '8')
+                digit = '3';
+    read.result = Read(fixed, random);
+    read.solvedAtHome = read.result == ReadResult::Ok && solved();
+    return read;
+}
+
 int CogwheelBoard::CellAt(int row, int column) const
 {
     return Inside(row, column) ? grid_[size_t(row * columns_ + column)] : -1;

@@ -38,6 +38,23 @@ public:
     // 7 and 8 are drawn from random as they are met. Anything but Ok
     // leaves an empty board (no rows, no columns).
     ReadResult Read(const std::vector<std::string>& rows, Random& random);
+
+    // How many times ReadPlayable draws the 7s and 8s.
+    static constexpr int kMaxDraws = 50;
+    struct PlayableRead {
+        ReadResult result = ReadResult::Empty;
+        // Draws made (0 for a board without 7 or 8).
+        int draws = 0;
+        // No draw turned every target: the 7s and 8s read as movable cogs.
+        bool fellBack = false;
+        // Every target cog turns with the cells at home: the mix starts
+        // there and a skip goes back there, so the board can be solved.
+        bool solvedAtHome = false;
+    };
+    // Reads as Read does, drawing the 7s and 8s again while the cells at
+    // home leave a target cog still, at most kMaxDraws times; then they
+    // read as movable cogs (3), the choice that carries the turning.
+    PlayableRead ReadPlayable(const std::vector<std::string>& rows, Random& random);
     // The type a digit stands for (7 and 8 drawn).
     static int TypeOf(char digit, Random& random);
 

@@ -139,8 +139,15 @@ bool MGCogwheel::ReadGrid()
     for (const tinyxml2::XMLElement* row = mg->FirstChildElement("row"); row; row = row->NextSiblingElement("row"))
         if (const char* elements = row->Attribute("elements"))
             rows.emplace_back(elements);
-    switch (board_.Read(rows, PuzzleRandom())) {
+    const CogwheelBoard::PlayableRead read = board_.ReadPlayable(rows, PuzzleRandom());
+    switch (read.result) {
     case CogwheelBoard::ReadResult::Ok:
+        if (read.fellBack)
+            LogWarning("Game: MGCogwheel: no draw of the cell types 7 and 8 of " + file + " in "
+                + std::to_string(CogwheelBoard::kMaxDraws) + " turned every target cog; they are movable cogs");
+        if (!read.solvedAtHome)
+            LogWarning("Game: MGCogwheel: with its cells at home the grid of " + file
+                + " leaves a target cog still; the puzzle may have no solution");
         return true;
     case CogwheelBoard::ReadResult::Ragged:
         LogWarning("Game: MGCogwheel error: Parse row elements! (" + file + ")");

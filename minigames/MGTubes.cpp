@@ -111,6 +111,13 @@ void MGTubes::Init()
             }
         }
 
+    // The angles the map gives are what the skip turns the pieces to: they
+    // must be a solution.
+    int authoredLeaks = 0;
+    if (!board_.AuthoredSolves(&authoredLeaks))
+        LogWarning("Game: MGTubes: the pipes at the angles of the map are no solution (" + std::to_string(authoredLeaks)
+            + " openings leak, or a source misses a drain); the puzzle may have no solution");
+
     for (const NodeHandle& handle : leakTemplates_)
         if (Node* leak = handle.Get()) {
             leak->SetPosition(2000.0f, 2000.0f);

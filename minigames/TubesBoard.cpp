@@ -244,6 +244,24 @@ bool TubesBoard::StepTurn(int64_t nowMs, float speed)
     return true;
 }
 
+bool TubesBoard::AuthoredSolves(int* leaks) const
+{
+    TubesBoard authored = *this;
+    for (Piece& piece : authored.cells_) {
+        if (Turnable(piece.kind))
+            piece.angle = piece.authored;
+        piece.turnDirection = 0;
+        piece.turnTimed = false;
+    }
+    authored.turningCol_ = authored.turningRow_ = -1;
+    authored.Flow();
+    authored.MarkDirty();
+    authored.EvaluateIfDirty();
+    if (leaks)
+        *leaks = authored.LeakCount();
+    return authored.Solved();
+}
+
 bool TubesBoard::SetToAuthored(int col, int row)
 {
     if (!Inside(col, row))

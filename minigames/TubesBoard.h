@@ -91,6 +91,10 @@ public:
     // was there already or cannot turn.
     bool SetToAuthored(int col, int row);
 
+    // Whether the pieces at the angles the map gives them solve the board
+    // (the skip turns them there); the leaks they leave in *leaks.
+    bool AuthoredSolves(int* leaks = nullptr) const;
+
     int LeakCount() const { return leakCount_; }
     int SourceCount() const { return int(sources_.size()); }
     int DrainCount() const { return int(drains_.size()); }

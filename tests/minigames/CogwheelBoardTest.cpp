@@ -194,4 +194,45 @@ TEST(CogwheelBoard, MixingAGridWithoutTargetsOrMovesEndsAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+TEST(CogwheelBoard, DrawsThatLeaveATargetStillAreDrawnAgain)
+{
+    struct Case {
+        std::vector<std::string> rows;
+        bool drawn;
+        bool fellBack;
+        bool solvedAtHome;
+    } cases[] = {
+        // Fixed types: read once, solved at home or not.
+        { { "4335" }, false, false, true },
+        { { "4305" }, false, false, false },
+        // Two 7s between driver and target: a draw carries the turning
+        // only when both are cogs (one in four); some draw does.
+        { { "4775" }, true, false, true },
+        // An 8 is a cog six times in ten.
+        { { "4885", "1111" }, true, false, true },
+        // No draw can help past a plain cell: the 7s become cogs and the
+        // board still leaves the target still.
+        { { "47075" }, true, true, false },
+        // No target: solved whatever is drawn.
+        { { "4776" }, true, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.front());
+        Random random(11);
+        CogwheelBoard board;
+        const CogwheelBoard::PlayableRead read = board.ReadPlayable(c.rows, random);
+        EXPECT_EQ(read.result, CogwheelBoard::ReadResult::Ok);
+        EXPECT_EQ(read.draws > 0, c.drawn);
+        EXPECT_LE(read.draws, CogwheelBoard::kMaxDraws);
+        EXPECT_EQ(read.fellBack, c.fellBack);
+        EXPECT_EQ(read.solvedAtHome, c.solvedAtHome);
+        EXPECT_EQ(read.solvedAtHome, !board.HasTargets() || board.Solved());
+        if (c.fellBack)
+            EXPECT_EQ(board.At(1).type, CogwheelBoard::MovableCog);
+    }
+    CogwheelBoard board;
+    Random random(1);
+    EXPECT_EQ(board.ReadPlayable({ "47", "7" }, random).result, CogwheelBoard::ReadResult::Ragged);
+}
+
 } // namespace

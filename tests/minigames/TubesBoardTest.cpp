@@ -221,4 +221,30 @@ TEST(TubesBoard, TheSkipSetsAuthoredAnglesAndEndsARunningTurn)
     EXPECT_TRUE(board.Solved());
 }
 
+TEST(TubesBoard, AuthoredAnglesAreCheckedWhereverThePiecesStand)
+{
+    struct Case {
+        const char* what;
+        int cornerAuthored;
+        bool solves;
+    } cases[] = {
+        { "the chain as authored", 0, true },
+        // The corner authored a quarter round: the line above it leaks.
+        { "the corner authored wrong", 90, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TubesBoard board = Chain();
+        board.At(2, 2).authored = c.cornerAuthored;
+        // Wherever the pieces stand now (and a turn running) does not count.
+        board.At(2, 1).angle = 90;
+        ASSERT_TRUE(board.StartTurn(3, 2, 1));
+        int leaks = -1;
+        EXPECT_EQ(board.AuthoredSolves(&leaks), c.solves);
+        EXPECT_EQ(leaks == 0, c.solves);
+        EXPECT_TRUE(board.Turning()) << "the board itself is left alone";
+        EXPECT_EQ(board.At(2, 1).angle, 90);
+    }
+}
+
 } // namespace
