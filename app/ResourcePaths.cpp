@@ -176,6 +176,21 @@ std::string AbsoluteResolved(const std::string& path)
     return ResolveDots(slashed);
 }
 
+// The same with every link on the way followed, as the system will when
+// the file is opened: a link inside a folder may lead out of it. The part
+// of the path that does not exist (a name in the pack) is kept as written.
+std::string RealResolved(const std::string& path)
+{
+    // ".." is taken where the link leads, as the system takes it: the dots
+    // are not resolved first.
+    std::string absolute = Slashes(path);
+    std::error_code ec;
+    if (absolute.empty() || absolute[0] != '/')
+        absolute = JoinPath(Slashes(std::filesystem::current_path(ec).string()), absolute);
+    std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? ResolveDots(absolute) : ResolveDots(Slashes(real.string()));
+}
+
 } // namespace
 
 bool IsBareFileName(const std::string& name)
@@ -193,7 +208,7 @@ void SetReadFolders(const std::vector<std::string>& folders)
     std::vector<std::string> resolved;
     for (const std::string& folder : folders)
         if (!folder.empty())
-            resolved.push_back(NormalizeFolder(AbsoluteResolved(folder)));
+            resolved.push_back(NormalizeFolder(RealResolved(folder)));
     std::lock_guard<std::mutex> lock(g_folderMutex);
     g_readFolders = std::move(resolved);
 }
@@ -202,7 +217,7 @@ void AddReadFolder(const std::string& folder)
 {
     if (folder.empty())
         return;
-    std::string resolved = NormalizeFolder(AbsoluteResolved(folder));
+    std::string resolved = NormalizeFolder(RealResolved(folder));
     std::lock_guard<std::mutex> lock(g_folderMutex);
     if (std::find(g_readFolders.begin(), g_readFolders.end(), resolved) == g_readFolders.end())
         g_readFolders.push_back(std::move(resolved));
@@ -219,7 +234,9 @@ bool ReadAllowed(const std::string& path, bool warn)
     std::vector<std::string> folders = GetReadFolders();
     if (folders.empty())
         return true;
-    std::string resolved = AbsoluteResolved(path);
+    // Compared after links are followed: a link in the resources folder
+    // that leads outside it is outside.
+    std::string resolved = RealResolved(path);
     for (const std::string& folder : folders)
         if (StartsWith(resolved + "/", folder))
             return true;

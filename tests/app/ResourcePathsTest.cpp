@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -107,6 +108,13 @@ TEST_F(ResourcePathsTest, ReadsStayInsideTheGamesFolders)
     // Without read folders (tools, tests) nothing is confined.
     EXPECT_TRUE(ReadAllowed(dir.str() + "/outside.png"));
 
+    // Links inside the folder: to a file inside, to a file outside, to a
+    // folder outside; and a link to the whole folder.
+    std::filesystem::create_symlink(root + "images/a.png", root + "images/in_link.png");
+    std::filesystem::create_symlink(dir.str() + "/outside.png", root + "images/out_link.png");
+    std::filesystem::create_symlink(dir.str(), root + "up");
+    std::filesystem::create_symlink(root, dir.str() + "/game_link");
+
     SetResourcesFolder(root);
     SetReadFolders({ root, save });
     struct Case {
@@ -123,6 +131,11 @@ TEST_F(ResourcePathsTest, ReadsStayInsideTheGamesFolders)
         { dir.str() + "/gameplay/x.png", false },
         { "/etc/passwd", false },
         { "../../outside.png", false },
+        { root + "images/in_link.png", true },
+        { root + "images/out_link.png", false },
+        { root + "up/outside.png", false },
+        { root + "up/game/images/a.png", true },
+        { dir.str() + "/game_link/images/a.png", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
