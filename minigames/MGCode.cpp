@@ -92,24 +92,10 @@ bool MGCode::LoadMap()
     if (!mg)
         return false;
     Random& random = PuzzleRandom();
-    int number = 0;
-    for (const tinyxml2::XMLElement* wheel = mg->FirstChildElement("wheel"); wheel;
-         wheel = wheel->NextSiblingElement("wheel")) {
-        if (!wheel->Attribute("right_position"))
-            continue;
-        const std::string name = "Code_Wheel_" + std::to_string(++number);
-        const std::string where = " (" + file + " line " + std::to_string(wheel->GetLineNum()) + ")";
-        int right = 0;
-        if (wheel->QueryIntAttribute("right_position", &right) != tinyxml2::XML_SUCCESS) {
-            LogWarning("Game: MGCode: the right digit of " + name + " is not a whole number; the wheel is left out"
-                + where);
-            continue;
-        }
-        if (!CodeLock::ValidDigit(right)) {
-            LogWarning("Game: MGCode: the right digit of " + name + " is " + std::to_string(right)
-                + ", not 1 to 9; the wheel is left out" + where);
-            continue;
-        }
+    for (const WheelEntry& entry : ReadWheels(*mg, file)) {
+        const std::string name = "Code_Wheel_" + std::to_string(entry.number);
+        const std::string where = " (" + file + " line " + std::to_string(entry.line) + ")";
+        const int right = entry.right;
         Node* node = GetNode(name);
         if (!node) {
             LogWarning("Game: MGCode: no node " + name + " in the level; the wheel is left out" + where);
@@ -138,6 +124,32 @@ bool MGCode::LoadMap()
         PlaceWheel(lock_.Count() - 1);
     }
     return true;
+}
+
+std::vector<MGCode::WheelEntry> MGCode::ReadWheels(const tinyxml2::XMLElement& mg, const std::string& file)
+{
+    std::vector<WheelEntry> wheels;
+    int number = 0;
+    for (const tinyxml2::XMLElement* wheel = mg.FirstChildElement("wheel"); wheel;
+         wheel = wheel->NextSiblingElement("wheel")) {
+        if (!wheel->Attribute("right_position"))
+            continue;
+        WheelEntry entry { ++number, 0, wheel->GetLineNum() };
+        const std::string name = "Code_Wheel_" + std::to_string(entry.number);
+        const std::string where = " (" + file + " line " + std::to_string(entry.line) + ")";
+        if (wheel->QueryIntAttribute("right_position", &entry.right) != tinyxml2::XML_SUCCESS) {
+            LogWarning("Game: MGCode: the right digit of " + name + " is not a whole number; the wheel is left out"
+                + where);
+            continue;
+        }
+        if (!CodeLock::ValidDigit(entry.right)) {
+            LogWarning("Game: MGCode: the right digit of " + name + " is " + std::to_string(entry.right)
+                + ", not 1 to 9; the wheel is left out" + where);
+            continue;
+        }
+        wheels.push_back(entry);
+    }
+    return wheels;
 }
 
 void MGCode::PlaceWheel(int index)

@@ -57,6 +57,19 @@ public:
     int FindArrow(const Node* node) const;
     double RotationSpeed() const { return speed_; }
 
+    // One wheel of the puzzle's "mg" section: its number (counting, from 1,
+    // the "wheel" elements with a "right_position"), its right digit and
+    // its line in the file.
+    struct WheelEntry {
+        int number = 0;
+        int right = 1;
+        int line = 0;
+    };
+    // The wheels of the section whose right digit is a whole number from 1
+    // to 9; the others are warned about, naming the file and line, and
+    // left out.
+    static std::vector<WheelEntry> ReadWheels(const tinyxml2::XMLElement& mg, const std::string& file);
+
 private:
     bool LoadMap();
     void TurnWheel(int wheel, bool forward);

@@ -109,8 +109,21 @@ bool MGPentamino::LoadMap()
     const tinyxml2::XMLElement* mg = ReadLevelSettings(document, file);
     if (!mg)
         return false;
+    for (const FigurePlace& place : ReadFigures(*mg, file)) {
+        auto found = figures_.find("MGP_Penta_" + std::to_string(place.number));
+        if (found == figures_.end())
+            continue;
+        found->second->rightX = place.x;
+        found->second->rightY = place.y;
+    }
+    return true;
+}
+
+std::vector<MGPentamino::FigurePlace> MGPentamino::ReadFigures(const tinyxml2::XMLElement& mg, const std::string& file)
+{
+    std::vector<FigurePlace> places;
     int n = 0;
-    for (const tinyxml2::XMLElement* element = mg->FirstChildElement("figure"); element;
+    for (const tinyxml2::XMLElement* element = mg.FirstChildElement("figure"); element;
          element = element->NextSiblingElement("figure")) {
         ++n;
         const std::string where = " (" + file + " line " + std::to_string(element->GetLineNum()) + ")";
@@ -119,10 +132,7 @@ bool MGPentamino::LoadMap()
                 + " names no figure (there are twelve); it is left out" + where);
             continue;
         }
-        auto found = figures_.find("MGP_Penta_" + std::to_string(n));
-        if (found == figures_.end())
-            continue;
-        Figure& figure = *found->second;
+        FigurePlace place { n, 0, 0 };
         for (const char* attribute : { "right_x", "right_y" }) {
             int value = 0;
             const char* text = element->Attribute(attribute);
@@ -131,10 +141,11 @@ bool MGPentamino::LoadMap()
                     + " is not a whole number; 0 is used" + where);
                 value = 0;
             }
-            (attribute[6] == 'x' ? figure.rightX : figure.rightY) = value;
+            (attribute[6] == 'x' ? place.x : place.y) = value;
         }
+        places.push_back(place);
     }
-    return true;
+    return places;
 }
 
 const MGPentamino::Figure* MGPentamino::FigureAt(int number) const

@@ -55,6 +55,18 @@ public:
     const Figure* Held() const { return held_; }
     int FigureCount() const { return int(figures_.size()); }
 
+    // The places in the solution that the "mg" section gives, by figure
+    // number (1..12, from the order of the "figure" elements): "right_x",
+    // "right_y", 0 when absent or not a whole number (warned about, naming
+    // the file and line); elements past the twelfth are warned about and
+    // left out.
+    struct FigurePlace {
+        int number = 0;
+        int x = 0;
+        int y = 0;
+    };
+    static std::vector<FigurePlace> ReadFigures(const tinyxml2::XMLElement& mg, const std::string& file);
+
 private:
     Figure* Find(const Node* node);
     void AddFigure(int number, Node* figure, Node* shadow);

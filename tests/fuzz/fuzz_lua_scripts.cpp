@@ -1,9 +1,10 @@
 // Runs arbitrary bytes as a script file of the script host, then calls every
 // global function with arbitrary arguments, steps the effects the script
-// started for a few frames and raises a few events. The
-// host must neither crash nor let an error escape a protected call.
-// Instructions and memory are bounded per input so that endless loops and
-// huge strings end as script errors.
+// started for a few frames and raises a few events. The host must neither
+// crash nor let an error escape a protected call. The host's own guards
+// bound each input: its instruction budget (made smaller here, so that an
+// input runs fast), its heap cap and its nesting limit; the heap must stay
+// under the cap.
 
 #include "app/ResourcePaths.h"
 #include "script/LuaCommand.h"
@@ -21,33 +22,7 @@
 
 namespace {
 
-constexpr size_t kMemoryLimit = 64u << 20;
-constexpr int kInstructionBudget = 200000;
-
-long long usedMemory = 0;
-int instructionsLeft = 0;
-
-void* LimitedAlloc(void* /*ud*/, void* block, size_t oldSize, size_t newSize)
-{
-    if (newSize == 0) {
-        usedMemory -= (long long)oldSize;
-        std::free(block);
-        return nullptr;
-    }
-    if (newSize > oldSize && usedMemory + (long long)(newSize - oldSize) > (long long)kMemoryLimit)
-        return nullptr;
-    void* grown = std::realloc(block, newSize);
-    if (grown)
-        usedMemory += (long long)newSize - (long long)oldSize;
-    return grown;
-}
-
-void CountHook(lua_State* state, lua_Debug* /*debug*/)
-{
-    instructionsLeft -= 1000;
-    if (instructionsLeft < 0)
-        luaL_error(state, "instruction budget spent");
-}
+constexpr long long kInstructionBudget = 200000;
 
 // A command of every argument kind, so that calls from the script reach
 // the classification and the checks.
@@ -121,14 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LuaManager* host = LuaManager::Instance();
     host->init();
+    host->SetInstructionBudget(kInstructionBudget);
     lua_State* state = host->GetState();
     if (!state)
         return 0;
-    // The state was made with the standard allocator, which also uses
-    // realloc and free: only the count starts from what it already holds.
-    usedMemory = (long long)lua_gc(state, LUA_GCCOUNT, 0) * 1024 + lua_gc(state, LUA_GCCOUNTB, 0);
-    lua_setallocf(state, LimitedAlloc, nullptr);
-    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1000);
     host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzText", std::vector<int> { LuaCommand::kText, LuaCommand::kNumeric, LuaCommand::kBoolean }));
     host->RegisterCommand(std::make_unique<FuzzCommand>("fuzzTable", std::vector<int> { LuaCommand::kTable }));
 
@@ -137,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RegisterQuestCommands(*host, nullptr);
 
     std::string chunk(reinterpret_cast<const char*>(data), size);
-    instructionsLeft = kInstructionBudget;
     host->RunScriptBuffer(chunk, "fuzz", "@fuzz.lua");
 
     // Every global function by name, read without metamethods.
@@ -151,23 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text = chunk.substr(0, 64);
     for (const std::string& name : names) {
         for (int variant = 0; variant < 6; ++variant) {
-            instructionsLeft = kInstructionBudget;
             int base = lua_gettop(state);
             lua_pushlstring(state, name.data(), name.size());
             lua_rawget(state, LUA_GLOBALSINDEX);
             PushArguments(state, variant, text);
-            lua_pcall(state, lua_gettop(state) - base - 1, 0, 0);
+            host->ProtectedCall(state, lua_gettop(state) - base - 1, 0, name);
             lua_settop(state, base);
         }
     }
     // The effects the script started run a few frames, one with a click.
-    for (int frame = 0; frame < 4; ++frame) {
-        instructionsLeft = kInstructionBudget;
+    for (int frame = 0; frame < 4; ++frame)
         host->Step(frame == 0 ? 0.0 : 0.05 * frame, frame == 2, false);
-    }
-    instructionsLeft = kInstructionBudget;
     host->RaiseEvent("Inventory", "Show");
     host->RaiseEvent(text, "Hide");
+    if (host->HeapUsed() > LuaManager::kHeapLimit + (size_t(4) << 20))
+        std::abort();
 
     host->Shutdown();
     return 0;
