@@ -372,10 +372,20 @@ const TTF_Glyph* TTF_Font::RasteriseGlyph(uint32_t code)
             FT_Outline_Transform(&slot->outline, &shear);
         }
     }
+    // A glyph far larger than its pixel size (a broken or hostile font)
+    // would take seconds and hundreds of megabytes to render: it is not
+    // drawn, like a glyph the face does not have.
+    const unsigned long limit = (unsigned long)std::max(256, 8 * pixelSize_);
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        if ((unsigned long)(box.xMax - box.xMin) / 64 > limit || (unsigned long)(box.yMax - box.yMin) / 64 > limit)
+            return nullptr;
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL))
         return nullptr;
     const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer)
+    if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer || bitmap.width > limit || bitmap.rows > limit)
         return nullptr;
     auto glyph = std::make_unique<TTF_Glyph>();
     glyph->code = code;
