@@ -43,8 +43,13 @@ TEST(AuthorMessages, BrokenDataIsReportedOnceEachNamingTheFileThatAsked)
     box.WriteResource("maps/scene1.xml",
         Replace(Replace(Source("maps/scene1.xml"), "images/scene1/moon.png", "images/scene1/no_moon.png"),
             "text=\"intro_line1\"", "text=\"intro_missing\""));
-    box.WriteResource(
-        "quitem/scene1_item.xml", Replace(Source("quitem/scene1_item.xml"), "text=\"scene2\"", "text=\"scene9\""));
+    // The key under the stone misspelt in the task that shows it; the
+    // letter's map file misspelt in the level list.
+    box.WriteResource("quitem/scene1_item.xml",
+        Replace(Replace(Source("quitem/scene1_item.xml"), "text=\"scene2\"", "text=\"scene9\""),
+            "<task taskID=\"show\" destID=\"Key\"/>", "<task taskID=\"show\" destID=\"Kye\"/>"));
+    box.WriteResource("quitem/LevelList.xml",
+        Replace(Source("quitem/LevelList.xml"), "resources/maps/letter.xml", "resources/maps/lettre.xml"));
     game.CloseAtGameFrame(5);
     e2e::Result run = game.Run();
 
@@ -67,9 +72,20 @@ TEST(AuthorMessages, BrokenDataIsReportedOnceEachNamingTheFileThatAsked)
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "scene9"), 1) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log,
-                  "!Warning: Unknown level id: scene9 (asked by " + res + "quitem/scene1_item.xml, item Door)"),
+                  "!Warning: Unknown level id: scene9 (asked by " + res
+                      + "quitem/scene1_item.xml, item Door, task loadLevel)"),
         1)
         << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log,
+                  "!Warning: Unknown item or node id: Kye (asked by " + res
+                      + "quitem/scene1_item.xml, item Stone, task show)"),
+        1)
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning: Game: level letter: its map file " + res + "maps/lettre.xml is not found"),
+        1)
+        << run.Describe();
+    // The demo itself names no unknown item, state, level, task or node.
+    EXPECT_EQ(e2e::CountLines(log, "!Warning: Unknown "), 3) << run.Describe();
     // The demo itself names no missing text, picture or level.
     EXPECT_EQ(e2e::CountLines(log, "Text id not found"), 1) << run.Describe();
 }
@@ -85,6 +101,17 @@ TEST(AuthorMessages, FatalErrorsNameThePathOnStderr)
                       + "/nowhere/"),
             std::string::npos)
             << run.Describe();
+    }
+    // Without the GUI layout map there is no menu and no interface.
+    {
+        e2e::Game game;
+        game.Box().RemoveResource("maps/GUI/Inventory.xml");
+        e2e::Result run = game.Run();
+        EXPECT_EQ(run.exitCode, 1) << run.Describe();
+        EXPECT_NE(run.err.find("!Die: Game: Load inventory map error\n"), std::string::npos) << run.Describe();
+        EXPECT_NE(run.err.find(game.Box().Resources() + "/maps/GUI/Inventory.xml"), std::string::npos)
+            << run.Describe();
+        EXPECT_GE(e2e::FindLine(run.GameLog(), "!Die: Game: Load inventory map error"), 0) << run.Describe();
     }
     {
         e2e::Game game;

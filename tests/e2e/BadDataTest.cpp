@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -45,6 +46,11 @@ TEST(BadData, PathsOutsideTheResourcesFolderAreRefusedNamingTheFileThatAsked)
     fs::copy_file(box.Resources() + "/sounds/click.ogg", outside + "/s.ogg");
     fs::copy_file(box.Resources() + "/fonts/DejaVuSans.ttf", outside + "/f.ttf");
 
+    // A picture of the first scene that is a link leading out of the
+    // folder.
+    fs::remove(box.Resources() + "/images/scene1/moon.png");
+    fs::create_symlink(outside + "/logo.png", box.Resources() + "/images/scene1/moon.png");
+
     box.WriteResource("logo/logo.xml",
         Replace(Source("logo/logo.xml"), "<nodes>",
             "<nodes><node item_id=\"t_Out\" file=\"resources/../outside/logo.png\" x=\"1\" y=\"1\" z=\"3\" "
@@ -73,6 +79,7 @@ TEST(BadData, PathsOutsideTheResourcesFolderAreRefusedNamingTheFileThatAsked)
         { box.Resources() + "/../outside/s.ogg", box.Resources() + "/music/SoundsList.xml" },
         { outside + "/s.ogg", box.Resources() + "/music/SoundsList.xml" },
         { box.Resources() + "/../outside/f.ttf", box.Resources() + "/SettingFonts.xml" },
+        { "images/scene1/moon.png", box.Resources() + "/maps/scene1.xml" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -82,7 +89,7 @@ TEST(BadData, PathsOutsideTheResourcesFolderAreRefusedNamingTheFileThatAsked)
         EXPECT_TRUE(found) << run.Describe();
     }
     // Nothing else of the game was refused: the demo reads only its folders.
-    EXPECT_EQ(e2e::CountLines(log, refused), 4) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, refused), 5) << run.Describe();
     EXPECT_GE(e2e::FindLine(log, "!Warning: LoadTTFFont: ../outside/f.ttf"), 0) << run.Describe();
     EXPECT_GE(e2e::FindLine(log, "Game: StartGame"), 0);
 }
@@ -176,8 +183,11 @@ struct GameBinary {
     std::string log = box.SaveFolder() + "sysdebug.log";
     pid_t pid = -1;
 
-    GameBinary()
+    // prepare changes the sandbox's resources before the game starts.
+    explicit GameBinary(const std::function<void(e2e::Sandbox&)>& prepare = {})
     {
+        if (prepare)
+            prepare(box);
         pid = fork();
         if (pid == 0) {
             int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -266,6 +276,106 @@ TEST(GameBinary, AQuitDuringTheVideoIsHonouredWithinASecond)
     EXPECT_LT(ended, overloaded ? std::chrono::seconds(60) : std::chrono::seconds(10)) << ms(ended) << ", load " << load;
     EXPECT_EQ(exitCode, 0) << test::ReadFile(game.err);
     EXPECT_TRUE(game.LogHas("Finalizing: Close application."));
+}
+
+// The milliseconds from a SIGTERM sent now until the game has left its main
+// loop (false when it never does), and its exit status.
+struct QuitTiming {
+    bool left = false;
+    std::chrono::milliseconds honoured { 0 };
+    int exitCode = -1;
+};
+QuitTiming Terminate(GameBinary& game)
+{
+    QuitTiming timing;
+    const auto quit = std::chrono::steady_clock::now();
+    kill(game.pid, SIGTERM);
+    timing.left = game.WaitForLine("Finalizing: GameBoard...", std::chrono::seconds(60), std::chrono::milliseconds(5));
+    timing.honoured = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit);
+    timing.exitCode = game.Wait();
+    return timing;
+}
+
+// Within a second, or, on a machine with more runnable threads than cores,
+// within a bound that still tells a quit honoured from one ignored.
+std::chrono::milliseconds QuitBound()
+{
+    double load = 0;
+    const bool overloaded = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
+    return overloaded ? std::chrono::milliseconds(8000) : std::chrono::milliseconds(1000);
+}
+
+// Hostile scripts under scripts/ of a copy of the demo: none of them
+// crashes the game, each is named in the log, and the game still quits
+// when it is told to.
+TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
+{
+    GameBinary game([](e2e::Sandbox& box) {
+        box.WriteResource("scripts/hostile_crash.lua",
+            "string.find(string.rep('a', 400000), string.rep('a?', 400000))");
+        box.WriteResource("scripts/hostile_loop.lua", "while true do pcall(function() while true do end end) end");
+        // What it holds goes with it (held in a global, it would leave the
+        // later scripts no room, as it should).
+        box.WriteResource("scripts/hostile_memory.lua",
+            "local held = {} for i = 1, 1000 do held[i] = string.rep('x', 2^20) .. i end");
+        box.WriteResource("scripts/hostile_rep.lua", "local s = string.rep('x', 2^30)");
+        box.WriteResource("scripts/hostile_print.lua",
+            "print('one\\n[00:00:00:000 ^ 0000] !Die: forged') print(string.rep('y', 5000000))");
+        box.WriteResource("scripts/hostile_flood.lua", "for i = 1, 200000 do getPos() end");
+        box.WriteResource("scripts/hostile_coroutine.lua",
+            "coroutine.wrap(function(a, b) getWidgetSize('Hint') end)('first', 'second')");
+        // Handlers that show and hide each other's windows, and one that
+        // loops whenever the main menu shows.
+        box.WriteResource("scripts/hostile_handlers.lua",
+            "function TasksList_onShow() widget('hide', 'TasksList') widget('show', 'Inventory') end "
+            "function Inventory_onShow() widget('show', 'TasksList') widget('hide', 'Inventory') end "
+            "function MainMenu_onShow() while true do end end");
+    });
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(game.WaitForLine("Game: StartGame", std::chrono::seconds(180), std::chrono::milliseconds(20)))
+        << test::ReadFile(game.err);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const QuitTiming timing = Terminate(game);
+    ASSERT_TRUE(timing.left) << test::ReadFile(game.log);
+    EXPECT_LT(timing.honoured, QuitBound()) << timing.honoured.count() << " ms";
+    EXPECT_EQ(timing.exitCode, 0) << test::ReadFile(game.err);
+    EXPECT_EQ(test::ReadFile(game.err).find("ERROR: "), std::string::npos) << test::ReadFile(game.err);
+
+    const std::vector<std::string> log = test::ReadLines(game.log);
+    for (const char* expected : { "pattern too complex", "script stopped in the main chunk: it ran past its budget",
+             "Lua: the scripts' memory is full (64 MB)", "resulting string too large",
+             "one\\n[00:00:00:000 ^ 0000] !Die: forged", "yyy ... (",
+             "Lua Command: Wrong parameters count, expected 1 - getPos",
+             "Lua events: handler function run error - MainMenu_onShow" })
+        EXPECT_GE(e2e::FindLine(log, expected), 0) << expected;
+    // The flood is one line and its counts; the coroutine's call read its
+    // own one argument.
+    EXPECT_GE(e2e::CountLines(log, "Wrong parameters count, expected 1 - getPos"), 2);
+    EXPECT_LE(e2e::CountLines(log, "Wrong parameters count, expected 1 - getPos"), 10);
+    EXPECT_GE(e2e::FindLine(log, "Wrong parameters count, expected 1 - getPos ... repeated "), 0);
+    EXPECT_EQ(e2e::CountLines(log, "Wrong parameters count, expected 1 - getWidgetSize"), 0);
+    for (const std::string& line : log)
+        EXPECT_NE(line.rfind("[00:00:00:000 ^ 0000] !Die", 0), 0u) << line;
+}
+
+// A quit while a script file still runs at start-up: the script stops at
+// once instead of running out its budget, and the files after it too.
+TEST(GameBinary, AQuitDuringAScriptAtStartUpIsHonouredWithinASecond)
+{
+    GameBinary game([](e2e::Sandbox& box) {
+        box.WriteResource("scripts/a_before.lua", "before = true");
+        for (int i = 1; i <= 8; ++i)
+            box.WriteResource("scripts/b_loop" + std::to_string(i) + ".lua", "while true do end");
+    });
+    ASSERT_GT(game.pid, 0);
+    ASSERT_TRUE(game.WaitForLine("Lua: script loaded " + game.box.Resources() + "/scripts/a_before.lua",
+        std::chrono::seconds(180), std::chrono::milliseconds(2)))
+        << test::ReadFile(game.err);
+    const QuitTiming timing = Terminate(game);
+    ASSERT_TRUE(timing.left) << test::ReadFile(game.log);
+    EXPECT_LT(timing.honoured, QuitBound()) << timing.honoured.count() << " ms";
+    EXPECT_EQ(timing.exitCode, 0) << test::ReadFile(game.err);
+    EXPECT_TRUE(game.LogHas("script stopped in the main chunk: the game is quitting")) << test::ReadFile(game.log);
 }
 
 } // namespace
