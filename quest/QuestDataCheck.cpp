@@ -76,7 +76,10 @@ std::vector<UnknownName> CheckTaskNames(const QUTask& task, const QuestNames& na
                 report("level", level);
         } else if (effect == "runLevelTasks" && !task.text.empty() && !Has(names.levelTasks, level, task.text)) {
             report("level task", task.text, "level " + level);
-        } else if (effect == "tasksSwitch" && !Has(names.roomTasks, level, task.text)) {
+        } else if (effect == "tasksSwitch" && task.val != 0 && !Has(names.roomTasks, level, task.text)) {
+            // Switching off what is not there does nothing and harms
+            // nothing (one switch-off for every level of a gallery);
+            // switching on what is not there leaves the game waiting.
             report("scheduled level task", task.text, "level " + level);
         }
         if (effect == "setLevelBackID" && !task.text.empty() && !names.levels.count(task.text))

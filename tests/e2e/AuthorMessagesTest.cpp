@@ -85,7 +85,7 @@ TEST(AuthorMessages, BrokenDataIsReportedOnceEachNamingTheFileThatAsked)
         1)
         << run.Describe();
     // The demo itself names no unknown item, state, level, task or node.
-    EXPECT_EQ(e2e::CountLines(log, "!Warning: Unknown "), 3) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning: Unknown "), 2) << run.Describe();
     // The demo itself names no missing text, picture or level.
     EXPECT_EQ(e2e::CountLines(log, "Text id not found"), 1) << run.Describe();
 }

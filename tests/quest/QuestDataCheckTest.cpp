@@ -70,6 +70,8 @@ TEST_F(QuestDataCheck, EveryUnknownNameIsReportedWithTheFileAndTask)
         { "<task taskID='tasksSwitch' destID='' text='enterLevel' val='1'/>",
             "Unknown scheduled level task: enterLevel of level a" },
         { "<task taskID='tasksSwitch' destID='a' text='tick' val='1'/>", "" },
+        // Switching off what is not there does nothing.
+        { "<task taskID='tasksSwitch' destID='a' text='enterLevel' val='0'/>", "" },
         { "<task taskID='startCounter' text='Clok'/>", "Unknown counter id: Clok" },
     };
     std::string tasks;
