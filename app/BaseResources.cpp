@@ -14,6 +14,8 @@
 #include "engine/window/Window.h"
 #include "menus/Promo.h"
 #include "menus/UserPlayersManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
 #include "scene/MapAttributes.h"
 
 #include <tinyxml2.h>
@@ -142,6 +144,14 @@ const CommandParams* BaseResources::FindCommandParams(const std::string& command
 
 int BaseResources::SetupSaveFolder()
 {
+    int result = LocateSaveFolder();
+    if (result == 0)
+        OpenGameLog();
+    return result;
+}
+
+int BaseResources::LocateSaveFolder()
+{
     VarDB* vars = VarDB::Instance();
     bool allUsers = vars->GetInt("AllUsersSaveFolder", 0) != 0;
     projectName_ = vars->GetString("ProjectName", "");
@@ -149,22 +159,54 @@ int BaseResources::SetupSaveFolder()
         LogWarning("ProjectName is not set: no save folder, nothing of this run is kept");
         return -3;
     }
-    Platform* platform = Platform::Instance();
-    std::wstring folder = platform->GetSaveFolder(projectName_, allUsers);
+    std::wstring folder = Platform::Instance()->GetSaveFolder(projectName_, allUsers);
     if (folder.empty())
         return -1;
     saveFolder_ = folder;
+    return 0;
+}
+
+void BaseResources::OpenGameLog()
+{
+    if (saveFolder_.empty())
+        return;
+    VarDB* vars = VarDB::Instance();
     std::string logName = vars->GetString("SysDebugLogFileName", kDefaultLogName);
     const bool logNameRefused = !IsLogFileName(logName);
     if (logNameRefused)
         logName = kDefaultLogName;
     int level = vars->GetInt("DebugModeLogLevel", 0);
-    SystemDebug::Instance()->Open(unsigned(level < 0 ? 0 : level), platform->ToWide(logName, false), saveFolder_);
+    SystemDebug::Instance()->Open(unsigned(level < 0 ? 0 : level), Platform::Instance()->ToWide(logName, false), saveFolder_);
     if (logNameRefused)
         LogWarning("SysDebugLogFileName must be a plain log file name, \"" + vars->GetString("SysDebugLogFileName", "")
             + "\" refused; the log is " + logName);
     saveFolderReady_ = true;
-    return 0;
+}
+
+void BaseResources::RemoveStaleTemporaryFiles()
+{
+    if (!saveFolderReady_)
+        return;
+    const std::string folder = Platform::Utf8FromWide(saveFolder_);
+    std::error_code ec;
+    std::vector<std::string> stale;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        auto endsWith = [&name](const std::string& suffix) {
+            return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        if (endsWith(".xml.tmp") || endsWith(".xml.new.tmp"))
+            stale.push_back(name);
+    }
+    for (const std::string& name : stale) {
+        std::error_code removeError;
+        // A link is removed itself, never what it points at.
+        std::filesystem::remove(folder + name, removeError);
+        if (removeError)
+            LogWarning("Cannot remove the temporary file " + folder + name + ": " + removeError.message());
+        else
+            LogLine("Removed the temporary file an interrupted save left: " + folder + name);
+    }
 }
 
 bool BaseResources::IsLogFileName(const std::string& name)
@@ -179,7 +221,7 @@ bool BaseResources::IsLogFileName(const std::string& name)
         return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
     };
     return !endsWith(".xml") && !endsWith(".broken") && !endsWith(".tmp") && lower.find(".xml.") == std::string::npos
-        && lower != "debug.log";
+        && lower != "debug.log" && lower != kInstanceLockName;
 }
 
 std::string BaseResources::PlayersFilePath() const { return Platform::Utf8FromWide(saveFolder_ + L"users.xml"); }
@@ -197,37 +239,80 @@ bool BaseResources::LoadPlayers()
         current->ApplyDifficulty();
     std::error_code ec;
     if (!loaded && std::filesystem::exists(path, ec)) {
-        // Keep what is left of the players for a human to rescue, and do not
-        // replace it with an empty list.
-        std::filesystem::copy_file(path, path + ".broken", std::filesystem::copy_options::overwrite_existing, ec);
-        LogWarning("Players file is broken, kept as " + path + ".broken");
+        // Keep what is left of the players for a human to rescue, beside
+        // any copy kept before, and do not replace it with an empty list.
+        const std::string kept = UnusedBrokenName(path);
+        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, ec);
+        if (ec)
+            LogWarning("Players file is broken, and it cannot be kept as " + kept + ": " + ec.message());
+        else
+            LogWarning("Players file is broken, kept as " + kept);
         playersFileBroken_ = true;
         brokenPlayersList = true;
     }
     return loaded;
 }
 
-bool BaseResources::SavePlayers(bool withGameState)
+bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
 {
     if (!saveFolderReady_)
         return true; // no players file is kept
+    // The game first: the save writes the players file with the new
+    // checksum, and this writes it again with the rest up to date.
+    if (withGameState) {
+        GameBoard* board = GameBoard::Peek();
+        QUItemManager* quest = QUItemManager::Peek();
+        if (board && board->gameStarted && quest)
+            quest->SaveGame("");
+    }
     // Asking for the current player brings its play time up to date.
     UserPlayersManager* players = UserPlayersManager::Instance();
     if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
         CEngineLib* engine = CEngineLib::Peek();
         if (engine && engine->window)
             current->mFullScreen = engine->window->fullScreen;
-        // The current game itself is saved by quest logic, which calls this
-        // afterwards with the new checksum in place.
-        (void)withGameState;
     }
     if (playersFileBroken_ && players->GetPlayers().empty())
         return true; // the broken file is left for its owner to see
-    if (!players->SaveToFile(PlayersFilePath())) {
+    std::string why;
+    if (!players->SaveToFile(PlayersFilePath(), &why)) {
         LogWarning("Cannot write the players file " + PlayersFilePath());
+        if (reason)
+            *reason = why;
+        ReportSaveFailure(why);
         return false;
     }
     return true;
+}
+
+void BaseResources::ReportSaveFailure(const std::string& reason)
+{
+    if (saveFailureShown || saveFailurePending)
+        return;
+    saveFailurePending = true;
+    saveFailureReason = reason;
+}
+
+void BaseResources::ReportSaveSuccess()
+{
+    saveFailurePending = false;
+    saveFailureShown = false;
+    saveFailureReason.clear();
+}
+
+std::wstring BaseResources::TakeSaveFailureNotice()
+{
+    if (!saveFailurePending)
+        return {};
+    saveFailurePending = false;
+    saveFailureShown = true;
+    std::wstring text;
+    if (UTFTextMap* texts = UTFTextMap::Peek())
+        text = texts->GetText(UTFTextMap::UI, "SaveFailed").wide;
+    if (text.empty())
+        text = L"Your progress could not be saved in {folder}: {reason}.\nThe game tries again at the next save.";
+    const std::wstring reason = Platform::WideFromUtf8(saveFailureReason.empty() ? "unknown error" : saveFailureReason);
+    return FillPlaceholders(text, { { L"{folder}", saveFolder_ }, { L"{reason}", reason } });
 }
 
 std::string BaseResources::GetFontsConfigPath() const

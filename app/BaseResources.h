@@ -69,21 +69,44 @@ public:
     // when the document parsed.
     bool LoadSettingsFile(const std::string& path);
     // 0 success (save folder made, game log opened), -3 no "ProjectName",
-    // -1 no save folder.
+    // -1 no save folder. LocateSaveFolder and OpenGameLog in one.
     int SetupSaveFolder();
+    // The save folder alone, made when missing (the same results); the log
+    // is not touched, so that a second copy of the game can still leave
+    // the running one's log alone.
+    int LocateSaveFolder();
+    // Opens the game log in the located save folder.
+    void OpenGameLog();
+    // Removes the temporary files a stopped run left in the save folder
+    // ("<file>.xml.tmp", "<file>.xml.new.tmp"); only while this copy holds
+    // the folder.
+    void RemoveStaleTemporaryFiles();
     // The log file name "SysDebugLogFileName" may hold: a bare name that is
     // not the players file, a saved game or one of their copies.
     static bool IsLogFileName(const std::string& name);
     static constexpr const char* kDefaultLogName = "sysdebug.log";
+    // The file of the save folder whose lock the running copy holds.
+    static constexpr const char* kInstanceLockName = "instance.lock";
     // Reads save folder + "users.xml" (never before the save folder is set
     // up). A players file that exists but does not load is kept as
     // "users.xml.broken", reported, and not overwritten while no player
     // exists.
     bool LoadPlayers();
-    // Writes the players file (nothing while the save folder is not ready).
-    // False only when the players file could not be written (a warning says
-    // so); true when it was written or none is kept.
-    bool SavePlayers(bool withGameState);
+    // Writes the players file (nothing while the save folder is not ready);
+    // withGameState saves the current game first (once play has started),
+    // as a switch between players or games must not drop what was played
+    // since the last save. False only when the players file could not be
+    // written (a warning says so, reason gets the system's words); true
+    // when it was written or none is kept.
+    bool SavePlayers(bool withGameState, std::string* reason = nullptr);
+
+    // A save of the player's files failed: the player is told once, in a
+    // message box naming the save folder and the reason (text "SaveFailed",
+    // "{folder}" and "{reason}" filled in), until a save succeeds again.
+    void ReportSaveFailure(const std::string& reason);
+    void ReportSaveSuccess();
+    // The message of a failure not shown yet (empty when none); taken once.
+    std::wstring TakeSaveFailureNotice();
 
     // The fonts list of the language: resources folder + setting
     // "FontsConfigFile" (default "SettingFonts.xml"), or its "_<language>"
@@ -114,6 +137,11 @@ public:
     // Set when the players file was broken; the board shows a message and
     // clears it.
     bool brokenPlayersList = false;
+    // A failed save waits to be shown / has been shown since the last
+    // success.
+    bool saveFailurePending = false;
+    bool saveFailureShown = false;
+    std::string saveFailureReason;
 
     // Images as texture-backed surfaces, shared per file (SharedResources
     // keeps the cache; app/SurfaceCache.h tells the rules).

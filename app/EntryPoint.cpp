@@ -30,6 +30,7 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -113,19 +114,31 @@ int TindervaleMain(int argc, char** argv)
     } readFoldersReset;
     resources.LoadConfig();
 
-    // One running copy per game and folder, checked before this copy touches
-    // the log or the players file of the running one.
-    platform->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
+    // One running copy per user and save folder, checked before this copy
+    // touches the log or the players file of the running one.
+    const bool saveFolderFound = resources.LocateSaveFolder() == 0;
+    const std::string saveFolder = Platform::Utf8FromWide(resources.GetSaveFolder());
+    if (saveFolderFound) {
+        platform->SetInstanceKey(saveFolder);
+        platform->SetInstanceLockFile(saveFolder + BaseResources::kInstanceLockName);
+    } else {
+        platform->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
+    }
     if (platform->CheckSingleInstance()) {
+        std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
+            saveFolderFound ? saveFolder.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
         publishedResources.Reset();
         UTFTextMap::DeleteInstance();
         Platform::DeleteInstance();
         return 0;
     }
 
-    // Save folder and game log, then the players.
-    if (resources.SetupSaveFolder() == 0)
-        AddReadFolder(Platform::Utf8FromWide(resources.GetSaveFolder()));
+    // Game log, then the players.
+    if (saveFolderFound) {
+        resources.OpenGameLog();
+        AddReadFolder(saveFolder);
+        resources.RemoveStaleTemporaryFiles();
+    }
     resources.LoadPlayers();
 
     // Screen options of the current (or default) player.

@@ -25,8 +25,10 @@ public:
 
     virtual ~Platform() = default;
 
-    // True when another copy of the program runs (it is then asked to raise
-    // its window). Keyed on the instance key, see SetInstanceKey.
+    // True when another copy of the program runs for this user on the same
+    // save folder (it is then asked to raise its window): the copy that
+    // holds the lock file (SetInstanceLockFile) runs. Without a lock file
+    // (no save folder) the instance key decides, per user.
     virtual bool CheckSingleInstance() = 0;
     virtual void InitScreenMetrics() = 0;
     // Client size of the window for the 1024x768 design; may force full
@@ -60,6 +62,8 @@ public:
     virtual void SetCommandLine(int argc, char** argv) = 0;
     // What identifies "the same program" for CheckSingleInstance.
     virtual void SetInstanceKey(const std::string& key) = 0;
+    // The file whose lock a running copy holds (in its save folder).
+    virtual void SetInstanceLockFile(const std::string& path) = 0;
     // True once per raise request that a second copy sent to this one.
     virtual bool TakeRaiseRequest() = 0;
     // Where InitScreenMetrics reads the screen from (tests, and the window
@@ -77,8 +81,8 @@ public:
     // nothing would close it.
     static void ShowFatalMessage(const std::string& text);
 
-    // A request to end the program. CatchQuitSignals makes SIGTERM and
-    // SIGINT set it (and nothing else); the main loop ends when it is set,
+    // A request to end the program. CatchQuitSignals makes SIGTERM, SIGINT
+    // and SIGHUP set it (and nothing else), the window's close sets it too; the main loop ends when it is set,
     // and code that may run long looks at it too (the script host abandons
     // a script call for it). Setting it is safe from a signal handler.
     static void CatchQuitSignals();
@@ -108,9 +112,14 @@ public:
     // The one way every file kept for the player (players file, saved games,
     // their variants, copied extras) is written: into path + ".tmp" in the
     // same folder, synced to the disk, renamed over the old file, then the
-    // folder synced. False with a warning when any step fails; the old file
-    // is then whole and the temporary file is gone.
-    static bool WriteFileAtomic(const std::string& path, const std::string& content);
+    // folder synced. The temporary file is created anew, never through a
+    // link; one left over by a killed run is replaced. False with a warning
+    // when any step fails (reason, when given, gets the system's words for
+    // it); the old file is then whole and the temporary file is gone.
+    static bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* reason = nullptr);
+    // Off: the write helper skips its syncs (the fuzz targets, which write
+    // thousands of files a second and never lose power). On by default.
+    static void SetWriteSyncs(bool on);
 
 protected:
     int screenWidth_ = 0;

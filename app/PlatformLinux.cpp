@@ -10,7 +10,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fnmatch.h>
@@ -20,6 +22,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,17 +121,39 @@ public:
     {
         if (instanceSocket_ >= 0)
             close(instanceSocket_);
+        if (lockFd_ >= 0)
+            close(lockFd_);
     }
 
     bool CheckSingleInstance() override
     {
-        // An abstract-namespace socket: the kernel frees the name when the
-        // process dies, however it dies.
-        std::string name = "tindervale-" + std::to_string(Fnv1a(instanceKey_));
+        // The lock of a file in the save folder decides: it is the user's
+        // own and the kernel frees it when the process dies, however it
+        // dies. The socket only carries the raise request; it is named per
+        // user, and a name someone else holds costs only that request.
+        std::string name = "tindervale-" + std::to_string(getuid()) + "-" + std::to_string(Fnv1a(instanceKey_));
         sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof(addr.sun_path) - 2));
-        socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::min(name.size(), sizeof(addr.sun_path) - 2));
+
+        bool locked = false;
+        if (!lockPath_.empty() && lockFd_ < 0) {
+            int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    lockFd_ = fd;
+                    locked = true;
+                } else {
+                    const bool held = errno == EWOULDBLOCK;
+                    close(fd);
+                    if (held) {
+                        SendRaise(addr, len);
+                        return true;
+                    }
+                }
+            }
+        }
 
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
@@ -138,18 +163,24 @@ public:
             return false;
         }
         close(fd);
+        if (locked)
+            return false; // the folder is ours; nobody can ask us to raise
+        SendRaise(addr, len);
+        return true;
+    }
 
+    void SendRaise(const sockaddr_un& addr, socklen_t len)
+    {
         // Another copy holds the name: ask it to raise its window.
         int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (client >= 0) {
-            if (connect(client, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            if (connect(client, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
                 const char message[] = "raise\n";
                 ssize_t ignored = write(client, message, sizeof(message) - 1);
                 (void)ignored;
             }
             close(client);
         }
-        return true;
     }
 
     bool TakeRaiseRequest() override
@@ -168,6 +199,7 @@ public:
     }
 
     void SetInstanceKey(const std::string& key) override { instanceKey_ = key; }
+    void SetInstanceLockFile(const std::string& path) override { lockPath_ = path; }
     void SetScreenQuery(ScreenQuery query) override { screenQuery_ = std::move(query); }
 
     void InitScreenMetrics() override
@@ -429,6 +461,8 @@ private:
     std::vector<std::string> args_;
     std::string instanceKey_ = "tindervale";
     int instanceSocket_ = -1;
+    std::string lockPath_;
+    int lockFd_ = -1;
     ScreenQuery screenQuery_;
 };
 
@@ -488,7 +522,7 @@ void Platform::CatchQuitSignals()
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : { SIGTERM, SIGINT })
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         if (sigaction(signal, &action, nullptr) != 0)
             LogWarning(std::string("Cannot catch signal ") + std::to_string(signal) + ": " + std::strerror(errno));
 }
@@ -569,18 +603,37 @@ bool SyncFolderOf(const std::string& path)
 
 } // namespace
 
-bool Platform::WriteFileAtomic(const std::string& path, const std::string& content)
+namespace {
+
+std::atomic<bool> g_writeSyncs { true };
+
+} // namespace
+
+void Platform::SetWriteSyncs(bool on) { g_writeSyncs.store(on); }
+
+bool Platform::WriteFileAtomic(const std::string& path, const std::string& content, std::string* reason)
 {
     const std::string temporary = path + ".tmp";
+    const bool syncs = g_writeSyncs.load();
     auto fail = [&](const char* step) {
         int error = errno;
         unlink(temporary.c_str());
+        if (reason)
+            *reason = std::strerror(error);
         LogWarning("Cannot write " + path + " (" + step + ": " + std::strerror(error) + "); the old file is kept");
         return false;
     };
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created exclusively and never through a link: whatever stands at the
+    // temporary name (a file left by a killed run, a link planted there) is
+    // removed, not written through.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(temporary.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
+        fd = open(temporary.c_str(), flags, 0644);
     if (fd < 0) {
         int error = errno;
+        if (reason)
+            *reason = std::strerror(error);
         LogWarning("Cannot write " + path + " (create " + temporary + ": " + std::strerror(error) + "); the old file is kept");
         return false;
     }
@@ -590,7 +643,7 @@ bool Platform::WriteFileAtomic(const std::string& path, const std::string& conte
     }
     // The bytes reach the disk before the name points at them: after a
     // power cut the file is the old one or the new one, never a torn one.
-    if (fsync(fd) != 0) {
+    if (syncs && fsync(fd) != 0) {
         close(fd);
         return fail("sync");
     }
@@ -600,7 +653,7 @@ bool Platform::WriteFileAtomic(const std::string& path, const std::string& conte
         return fail("rename");
     // The rename itself is made durable; the new file is in place already,
     // so a failure here is only reported.
-    if (!SyncFolderOf(path)) {
+    if (syncs && !SyncFolderOf(path)) {
         int error = errno;
         LogWarning("Cannot sync the folder of " + path + ": " + std::strerror(error));
     }

@@ -203,6 +203,15 @@ bool IsBareFileName(const std::string& name)
     return true;
 }
 
+std::string UnusedBrokenName(const std::string& path)
+{
+    std::string candidate = path + ".broken";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+        candidate = path + ".broken." + std::to_string(n);
+    return candidate;
+}
+
 void SetReadFolders(const std::vector<std::string>& folders)
 {
     std::vector<std::string> resolved;

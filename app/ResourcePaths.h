@@ -55,6 +55,10 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
 // it is joined to: not empty, not "." or "..", no "/", "\\" or ":" (a drive
 // on the system the data may come from), no control characters.
 bool IsBareFileName(const std::string& name);
+// The name a broken file of the player's is kept under: path + ".broken",
+// or, when that is taken, path + ".broken.2", ".broken.3"... so that an
+// earlier copy is never replaced.
+std::string UnusedBrokenName(const std::string& path);
 
 // The folders the running game reads from: the resources folder and the save
 // folder. While the list is empty (tools, tests) every path may be read;

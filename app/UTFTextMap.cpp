@@ -47,6 +47,27 @@ void ReplaceAll(std::wstring& text, const std::wstring& pattern, const std::wstr
         text.replace(pos, pattern.size(), value);
 }
 
+std::wstring FillPlaceholders(const std::wstring& text,
+    const std::vector<std::pair<std::wstring, std::wstring>>& values)
+{
+    std::wstring out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        bool filled = false;
+        for (const auto& [pattern, value] : values) {
+            if (!pattern.empty() && text.compare(pos, pattern.size(), pattern) == 0) {
+                out += value;
+                pos += pattern.size();
+                filled = true;
+                break;
+            }
+        }
+        if (!filled)
+            out += text[pos++];
+    }
+    return out;
+}
+
 bool UTFTextMap::Load(const std::string& path, int table, std::string* failure)
 {
     if (table < 0 || table >= kTableCount)

@@ -69,3 +69,7 @@ private:
 
 // Replaces every occurrence of a pattern (used for the text placeholders).
 void ReplaceAll(std::wstring& text, const std::wstring& pattern, const std::wstring& value);
+// Fills named placeholders in one left-to-right pass: what is put in is
+// never searched again (a folder named "{reason}" stays as it is).
+std::wstring FillPlaceholders(const std::wstring& text,
+    const std::vector<std::pair<std::wstring, std::wstring>>& values);

@@ -250,6 +250,7 @@ void CEngineLib::OnMinimize(bool isMinimised)
 
 void CEngineLib::OnClose()
 {
+    Platform::RequestQuit();
     if (g_host)
         g_host->RequestExit();
     if (input)

@@ -47,6 +47,7 @@ TEST_F(GameEngineHostTest, WindowEventsPauseResumeAndEndTheBoard)
     EXPECT_FALSE(board->IsExit());
     engine->OnClose();
     EXPECT_TRUE(board->IsExit());
+    Platform::ClearQuitRequest();
 }
 
 TEST_F(GameEngineHostTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -248,13 +252,73 @@ TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)
     EXPECT_NE(Log().find("!Warning: Cannot write " + path + " (create " + path + ".tmp"), std::string::npos) << Log();
     EXPECT_FALSE(Platform::WriteFileAtomic(dir.str() + "/missing/users.xml", "x"));
     EXPECT_FALSE(fs::exists(dir.str() + "/missing"));
-    // A full disk fails the write itself.
-    if (fs::exists("/dev/full")) {
-        fs::remove_all(path + ".tmp");
-        fs::create_symlink("/dev/full", path + ".tmp");
-        EXPECT_FALSE(Platform::WriteFileAtomic(path, "no room"));
-        EXPECT_EQ(test::ReadFile(path), "kept");
-        EXPECT_NE(Log().find("(write: "), std::string::npos) << Log();
+    // No room left fails the write itself (a file size limit stands in for
+    // a full disk); the caller learns the reason.
+    fs::remove_all(path + ".tmp");
+    {
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string reason;
+        const bool written = Platform::WriteFileAtomic(path, "no room", &reason);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(reason, std::strerror(EFBIG));
+    }
+    EXPECT_EQ(test::ReadFile(path), "kept");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_NE(Log().find("(write: "), std::string::npos) << Log();
+}
+
+// Each termination signal becomes the quit request and ends nothing by
+// itself (in a child: the handlers stay for the process's life).
+TEST_F(PlatformTest, TerminationSignalsBecomeTheQuitRequest)
+{
+    for (int sent : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(sent);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Platform::CatchQuitSignals();
+            if (Platform::QuitRequested())
+                _exit(2);
+            raise(sent);
+            _exit(Platform::QuitRequested() ? 3 : 4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+    }
+}
+
+TEST_F(PlatformTest, TheTemporaryFileIsNeverWrittenThroughWhatStandsAtItsName)
+{
+    const std::string path = dir.str() + "/users.xml";
+    const std::string elsewhere = dir.str() + "/elsewhere.txt";
+    dir.Write("elsewhere.txt", "not the game's");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        { "a link to another file", [&] { fs::create_symlink(elsewhere, path + ".tmp"); } },
+        { "a link to nowhere", [&] { fs::create_symlink(dir.str() + "/nowhere", path + ".tmp"); } },
+        { "a file a killed run left", [&] { dir.Write("users.xml.tmp", "half a wri"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        ASSERT_TRUE(Platform::WriteFileAtomic(path, c.what));
+        EXPECT_EQ(test::ReadFile(path), c.what);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(test::ReadFile(elsewhere), "not the game's");
+        EXPECT_FALSE(fs::exists(dir.str() + "/nowhere"));
     }
 }
 

@@ -173,6 +173,9 @@ TEST_F(EngineLibTest, ListenerEventsFillTheInput)
     engine->OnClose();
     EXPECT_TRUE(input->quit);
     EXPECT_TRUE(host.exit);
+    // The close is a quit request that whatever runs long can see.
+    EXPECT_TRUE(Platform::QuitRequested());
+    Platform::ClearQuitRequest();
 }
 
 TEST_F(EngineLibTest, ResetScreenChangesTheModeOrRefusesWhatTheScreenCannotHold)
