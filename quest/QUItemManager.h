@@ -28,6 +28,7 @@ class LMap;
 class Node;
 class QUEffectCommand;
 class QULevelManager;
+class UserPlayer;
 class WidgetMainInventory;
 
 // One item of an inventory: the item id (the quest item and scene node of
@@ -410,9 +411,27 @@ private:
     // The guide, the diary and the playlists.
     void InstallOwnGameStateSections();
 
-    // The state a failed save of the player's file could not write: the
-    // level change reads it instead of the older file.
-    std::string unsavedState_;
+    // The state a save could not put in the player's file (its write
+    // failed, or saving was held during a level change; without a player
+    // there is no file): the level change reads it instead of the older
+    // file. It belongs to one player and one file; read for another (a
+    // change of player) it is dropped.
+    struct UnsavedState {
+        std::string path;
+        std::weak_ptr<UserPlayer> player;
+        std::string content;
+    };
+    std::unique_ptr<UnsavedState> unsaved_;
+    void KeepUnsaved(const std::string& path, std::string content);
+    // The kept state when it is this player's for that file (else it is
+    // dropped): null when there is none.
+    const std::string* UnsavedFor(const std::string& path);
+    // The saved game of the moment as the text of its file.
+    std::string BuildSavedGame();
+    // A script's named save must not take a name the game keeps for the
+    // players: the players file, a player's saved game or checkpoint, the
+    // read-only fallback, the logs, the temporary and kept copies.
+    static bool IsPlayersOwnFileName(const std::string& name);
     int taskDepth_ = 0;
     bool depthWarned_ = false;
     // Counters deleted or replaced while tasks or the counter step run;

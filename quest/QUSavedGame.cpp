@@ -87,11 +87,13 @@ void KeepBrokenFile(const std::string& path)
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec))
         return;
-    std::filesystem::rename(path, path + ".broken", ec);
+    // Beside any copy kept before, never over it.
+    const std::string kept = UnusedBrokenName(path);
+    std::filesystem::rename(path, kept, ec);
     if (ec)
-        LogWarning("Game: cannot keep the broken saved game " + path + " as " + path + ".broken: " + ec.message());
+        LogWarning("Game: cannot keep the broken saved game " + path + " as " + kept + ": " + ec.message());
     else
-        LogWarning("Game: the saved game " + path + " is kept as " + path + ".broken");
+        LogWarning("Game: the saved game " + path + " is kept as " + kept);
 }
 
 std::string PendingSaveName(const std::string& path)
@@ -233,41 +235,57 @@ void QUItemManager::ClearPassiveGames()
 // ---------------------------------------------------------------------------
 // Writing
 
-bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
+void QUItemManager::KeepUnsaved(const std::string& path, std::string content)
 {
-    if (!initialised || saveBlockCount > 0)
-        return false;
-    std::string path;
-    bool playerFile = false;
-    bool memoryOnly = false;
-    if (!fileName.empty()) {
-        // A bare name (a script's "saveActivity") stays in the save folder;
-        // an absolute path is a developer's choice in the debug file
-        // dialog. Nothing else is written.
-        const std::filesystem::path given(fileName);
-        bool climbs = false;
-        for (const auto& part : given)
-            climbs = climbs || part == "..";
-        if (IsBareFileName(fileName) && fileName != "." && fileName != "..")
-            path = SaveFolder() + fileName;
-        else if (given.is_absolute() && !climbs)
-            path = fileName;
-        else {
-            LogWarning("Game: refused saved-game file name, nothing saved: " + fileName);
-            return false;
-        }
-    } else {
-        path = PlayerSaveFile();
-        if (path.empty() && checkpoint)
-            return false;
-        // Without a player there is no file to write; the state is still
-        // kept for the next level change to read back.
-        memoryOnly = path.empty();
-        if (checkpoint)
-            path = CheckpointName(path);
-        playerFile = !checkpoint && !memoryOnly;
-    }
+    unsaved_ = std::make_unique<UnsavedState>();
+    unsaved_->path = path;
+    unsaved_->player = CurrentPlayer();
+    unsaved_->content = std::move(content);
+}
 
+const std::string* QUItemManager::UnsavedFor(const std::string& path)
+{
+    if (!unsaved_)
+        return nullptr;
+    const UserPlayersManager::PlayerPtr owner = unsaved_->player.lock();
+    if (unsaved_->path == path && owner == CurrentPlayer())
+        return &unsaved_->content;
+    unsaved_.reset();
+    return nullptr;
+}
+
+bool QUItemManager::IsPlayersOwnFileName(const std::string& name)
+{
+    const std::string lower = Platform::Utf8FromWide(LowerCaseName(Platform::WideFromUtf8(name)));
+    auto endsWith = [&lower](const std::string& suffix) {
+        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (endsWith(".tmp") || endsWith(".new") || endsWith(".broken") || lower.find(".broken.") != std::string::npos)
+        return true;
+    VarDB* settings = VarDB::Instance();
+    for (const std::string& kept : { std::string("users.xml"), std::string("saveactivestategame.xml"),
+             std::string("debug.log"), std::string(BaseResources::kDefaultLogName),
+             std::string(BaseResources::kInstanceLockName),
+             settings->GetString("SysDebugLogFileName", BaseResources::kDefaultLogName) })
+        if (lower == Platform::Utf8FromWide(LowerCaseName(Platform::WideFromUtf8(kept))))
+            return true;
+    if (UserPlayersManager* players = UserPlayersManager::Peek()) {
+        std::vector<UserPlayersManager::PlayerPtr> everyone { players->GetDefaultPlayer() };
+        for (const auto& [playerName, player] : players->GetPlayers())
+            everyone.push_back(player);
+        for (const UserPlayersManager::PlayerPtr& player : everyone) {
+            if (!player)
+                continue;
+            const std::string id = Platform::Utf8FromWide(LowerCaseName(player->mId));
+            if (lower == id + ".xml" || lower == id + "_check.xml")
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string QUItemManager::BuildSavedGame()
+{
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
     tinyxml2::XMLElement* root = document.NewElement("ActiveState");
@@ -300,12 +318,62 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
 
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    std::string content(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    return std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+}
+
+bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
+{
+    if (!initialised || saveBlockCount > 0)
+        return false;
+    std::string path;
+    bool playerFile = false;
+    bool memoryOnly = false;
+    if (!fileName.empty()) {
+        // A bare name (a script's "saveActivity") stays in the save folder;
+        // an absolute path is a developer's choice in the debug file
+        // dialog. Nothing else is written.
+        const std::filesystem::path given(fileName);
+        bool climbs = false;
+        for (const auto& part : given)
+            climbs = climbs || part == "..";
+        if (IsBareFileName(fileName) && fileName != "." && fileName != "..") {
+            if (IsPlayersOwnFileName(fileName)) {
+                LogWarning("Game: refused saved-game file name, a file the game keeps for the players: " + fileName);
+                return false;
+            }
+            path = SaveFolder() + fileName;
+        } else if (given.is_absolute() && !climbs) {
+            path = fileName;
+        } else {
+            LogWarning("Game: refused saved-game file name, nothing saved: " + fileName);
+            return false;
+        }
+    } else {
+        path = PlayerSaveFile();
+        if (path.empty() && checkpoint)
+            return false;
+        // Without a player there is no file to write; the state is still
+        // kept for the next level change to read back.
+        memoryOnly = path.empty();
+        if (checkpoint)
+            path = CheckpointName(path);
+        playerFile = !checkpoint && !memoryOnly;
+    }
+
+    std::string content = BuildSavedGame();
     if (memoryOnly) {
-        unsavedState_ = content;
+        KeepUnsaved("", std::move(content));
         return false;
     }
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
     BaseResources* resources = BaseResources::Instance();
+    auto failed = [&](const std::string& reason) {
+        LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
+        if (resources)
+            resources->ReportSaveFailure(reason);
+        KeepUnsaved(path, std::move(content));
+        return false;
+    };
     if (playerFile && player && resources) {
         // The player's file and the checksum in the players file are two
         // files: the save goes beside the player's file first, the players
@@ -314,45 +382,41 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         // a file that matches its checksum (see FinishInterruptedSave).
         const std::string pending = PendingSaveName(path);
         const uint32_t previousHash = player->mSaveFileHash;
-        bool saved = Platform::WriteFileAtomic(pending, content);
-        if (saved) {
-            player->mSaveFileHash = SaveFileHash(content);
-            if (!resources->SavePlayers(false)) {
-                player->mSaveFileHash = previousHash;
-                std::error_code ec;
-                std::filesystem::remove(pending, ec);
-                saved = false;
-            }
-        }
-        if (saved) {
+        std::string reason;
+        if (!Platform::WriteFileAtomic(pending, content, &reason))
+            return failed(reason);
+        player->mSaveFileHash = SaveFileHash(content);
+        if (!resources->SavePlayers(false, &reason)) {
+            player->mSaveFileHash = previousHash;
             std::error_code ec;
-            std::filesystem::rename(pending, path, ec);
-            if (ec) {
-                // The players file already names the new save: the next
-                // reading finishes the move.
-                LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
-                unsavedState_ = content;
-                player->mSaveFileCheckPending = true;
-                return false;
-            }
+            std::filesystem::remove(pending, ec);
+            return failed(reason);
         }
-        if (!saved) {
-            LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
-            unsavedState_ = content;
-            return false;
+        std::error_code ec;
+        std::filesystem::rename(pending, path, ec);
+        if (ec) {
+            // The players file already names the new save: the next
+            // reading finishes the move.
+            LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
+            player->mSaveFileCheckPending = true;
+            return failed(ec.message());
         }
-        unsavedState_.clear();
+        unsaved_.reset();
+        resources->ReportSaveSuccess();
         player->mSaveFileCheckPending = true;
         return true;
     }
-    if (!Platform::WriteFileAtomic(path, content)) {
+    std::string reason;
+    if (!Platform::WriteFileAtomic(path, content, &reason)) {
         LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
         if (playerFile)
-            unsavedState_ = content;
+            return failed(reason);
         return false;
     }
     if (playerFile) {
-        unsavedState_.clear();
+        unsaved_.reset();
+        if (resources)
+            resources->ReportSaveSuccess();
         if (player) {
             player->mSaveFileHash = player->ComputeSaveFileHash();
             player->mSaveFileCheckPending = true;
@@ -406,20 +470,19 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
         hoGroupSetID = player->mHOItemGroupID;
 
     // Which file.
+    const std::string playerPath = PlayerSaveFile();
     std::string path;
     bool playerFile = false;
-    bool memoryState = false;
     if (mode == "currentPlayer") {
-        path = PlayerSaveFile();
+        path = playerPath;
         playerFile = !path.empty();
-        memoryState = path.empty() && !unsavedState_.empty();
         if (path.empty())
             path = SaveFolder() + kFallbackSave;
     } else if (mode == "currentPlayerCheckpoint") {
         // The game itself never writes a checkpoint: without one the
         // player's own file is read, so loading a checkpoint never throws
         // the player's progress away.
-        path = PlayerSaveFile();
+        path = playerPath;
         std::error_code ec;
         if (path.empty())
             path = SaveFolder() + kFallbackSave;
@@ -433,20 +496,26 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
 
     tinyxml2::XMLDocument document;
     bool read = false;
-    if ((playerFile || memoryState) && !unsavedState_.empty()) {
-        // The last save could not be written: what it held is the state.
-        read = document.Parse(unsavedState_.c_str(), unsavedState_.size()) == tinyxml2::XML_SUCCESS;
+    // The state the last save could not write is the player's latest, when
+    // it is this player's.
+    const std::string* memory = mode == "currentPlayer" ? UnsavedFor(playerPath) : nullptr;
+    if (mode != "currentPlayer")
+        unsaved_.reset();
+    if (memory) {
+        read = document.Parse(memory->c_str(), memory->size()) == tinyxml2::XML_SUCCESS;
     } else {
+        // The player's file is checked before anything is read, whichever
+        // file that is: a player whose file was changed outside the game
+        // starts afresh.
         bool trusted = true;
-        if (playerFile && player) {
-            FinishInterruptedSave(path, *player);
+        if (player && !playerPath.empty()) {
+            FinishInterruptedSave(playerPath, *player);
             trusted = player->CheckSaveFile();
+            if (!trusted)
+                KeepBrokenFile(playerPath);
         }
         std::error_code ec;
-        const bool exists = std::filesystem::exists(path, ec);
-        if (exists && !trusted) {
-            KeepBrokenFile(path);
-        } else if (exists) {
+        if (trusted && std::filesystem::exists(path, ec)) {
             read = LoadXmlDiskDocument(document, path) == tinyxml2::XML_SUCCESS
                 && document.FirstChildElement("ActiveState");
             if (!read) {
@@ -575,8 +644,15 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
     StopLevelCounters(levels->currentLevelId);
     RunTasks(levels->GetLevelTasks("", "quitLevel"), false);
     const bool saveBlocked = saveBlockCount > 0;
-    if (!savedGame)
-        SaveGameState("", false);
+    if (!savedGame) {
+        // While saving is held the state of the level being left stays in
+        // memory, where the reading below finds it; the save after entering
+        // writes it.
+        if (saveBlocked && initialised)
+            KeepUnsaved(PlayerSaveFile(), BuildSavedGame());
+        else
+            SaveGameState("", false);
+    }
     if (mode.empty())
         return false;
 

@@ -493,6 +493,11 @@ void GameBoard::Update()
         resources->brokenPlayersList = false;
         parts.AddMessage("BrokenUserList");
     }
+    if (resources && gameStarted) {
+        const std::wstring notice = resources->TakeSaveFailureNotice();
+        if (!notice.empty())
+            parts.ShowNotice(notice);
+    }
     if (quest && quest->exitRequested) {
         quest->exitRequested = false;
         if (gui)

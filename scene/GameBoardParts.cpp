@@ -99,6 +99,8 @@ void GameBoardParts::SaveGame() { QUItemManager::Instance()->SaveGame(""); }
 
 void GameBoardParts::AddMessage(const std::string& textKey) { MessageDialogManager::Instance()->AddMessage(textKey); }
 
+void GameBoardParts::ShowNotice(const std::wstring& text) { MessageDialogManager::Instance()->ShowBox(text, false); }
+
 void GameBoardParts::AskExit(BaseGUI& gui) { gui.AskExit(); }
 
 void GameBoardParts::SetViewport(int x, int y, int width, int height)

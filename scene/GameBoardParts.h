@@ -38,6 +38,8 @@ public:
     virtual void UpdateVideos();
     virtual void UpdateAnimations();
     virtual void SaveGame();
+    // A notice shown at once in the quest message box (a failed save).
+    virtual void ShowNotice(const std::wstring& text);
     virtual void AddMessage(const std::string& textKey);
     virtual void AskExit(BaseGUI& gui);
 

@@ -8,6 +8,8 @@
 #include "menus/UserPlayersManager.h"
 #include "widgets/MessageDialogManager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -212,6 +214,14 @@ TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
         EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
         EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
         EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
+        // The player is told once, with the folder and the reason; a second
+        // failure says nothing new.
+        const std::wstring notice = resources->TakeSaveFailureNotice();
+        EXPECT_NE(notice.find(Platform::WideFromUtf8(saves)), std::wstring::npos);
+        EXPECT_NE(notice.find(Platform::WideFromUtf8(std::strerror(EISDIR))), std::wstring::npos)
+            << Platform::Utf8FromWide(notice);
+        EXPECT_FALSE(quest->SaveGame(""));
+        EXPECT_TRUE(resources->TakeSaveFailureNotice().empty());
 
         // The level change reads what could not be written, not the older file.
         quest->LoadGameState("", "b", "currentPlayer", false);
@@ -221,6 +231,11 @@ TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
         ASSERT_TRUE(quest->SaveGame(""));
         EXPECT_NE(AnnSave().find("Val=\"9\""), std::string::npos);
         EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+        // Once a save succeeded, the next failure is told again.
+        EXPECT_TRUE(resources->TakeSaveFailureNotice().empty());
+        resources->ReportSaveFailure("again");
+        EXPECT_FALSE(resources->TakeSaveFailureNotice().empty());
+        resources->ReportSaveSuccess();
     }
 }
 
@@ -271,16 +286,19 @@ TEST_F(SavedGameTest, ARejectedFileIsKeptAsBrokenAndTheGameStartsAfresh)
         { "not well-formed", true, "<ActiveState><game id=\"normal\" activeLevelID=\"b\">" },
         { "wrong root", true, "<Other/>" },
     };
+    // Each rejected file is kept beside the ones kept before, never over
+    // them.
+    const char* const kept[] = { ".broken", ".broken.2", ".broken.3" };
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HandWrite(c.content);
         if (!c.checksumMatches)
             Ann().mSaveFileHash ^= 1;
-        fs::remove(AnnFile() + ".broken");
         MessageDialogManager::Instance()->queue.clear();
         quest->LoadGameState("", "", "currentPlayer", true);
         EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
-        EXPECT_EQ(test::ReadFile(AnnFile() + ".broken"), c.content);
+        EXPECT_EQ(test::ReadFile(AnnFile() + kept[round++]), c.content);
         ASSERT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
         EXPECT_EQ(MessageDialogManager::Instance()->queue.front().text, "BrokenUserSave");
         // The fresh game is saved with its own checksum.
@@ -288,6 +306,125 @@ TEST_F(SavedGameTest, ARejectedFileIsKeptAsBrokenAndTheGameStartsAfresh)
         EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
     }
     EXPECT_TRUE(Warned("User save file is broken"));
+    EXPECT_EQ(test::ReadFile(AnnFile() + ".broken"), cases[0].content);
+}
+
+// The player's file is checked before any read, also when a checkpoint or a
+// chosen file is read: a file changed outside the game is not trusted, so
+// the game starts afresh.
+TEST_F(SavedGameTest, ThePlayersFileIsCheckedBeforeACheckpointOrAQuickLoad)
+{
+    const std::string chosen = saves + "chosen.xml";
+    std::ofstream(chosen) << "<ActiveState><game id=\"normal\" activeLevelID=\"c\"/></ActiveState>";
+    std::ofstream(saves + "Ann_check.xml") << "<ActiveState><game id=\"normal\" activeLevelID=\"c\"/></ActiveState>";
+    struct Case {
+        const char* mode;
+        std::string file;
+    };
+    const Case cases[] = { { "currentPlayerCheckpoint", "x" }, { "quickLoad", chosen } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"/></ActiveState>");
+        quest->LoadGameState(c.file, "", c.mode, true);
+        ASSERT_EQ(QULevelManager::Instance()->currentLevelId, "c") << "a trusted file is read";
+        HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"/></ActiveState>");
+        Ann().mSaveFileHash ^= 1;
+        quest->LoadGameState(c.file, "", c.mode, true);
+        EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+    }
+}
+
+// A save that cannot be written belongs to its player: another player made
+// current does not get it, neither does the first profile made after a game
+// played without one.
+TEST_F(SavedGameTest, AnUnwrittenSaveIsNeverHandedToAnotherPlayer)
+{
+    std::ofstream(saves + "users.xml") << "<cPManager><mPlayers>"
+                                          "<Player mName='Ann' mId='Ann' mActivePlayer='1'/><Player mName='Bea' mId='Bea'/>"
+                                          "</mPlayers></cPManager>";
+    UserPlayersManager::DeleteInstance();
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    quest->LoadGameState("", "", "currentPlayer", true);
+    quest->LoadGameState("", "b", "currentPlayer", false);
+    fs::create_directories(saves + "Ann.xml.new.tmp");
+    quest->FindCounter("Clock")->SetVal(9);
+    EXPECT_FALSE(quest->SaveGame(""));
+
+    quest->RestartGame("new", L"Bea");
+    EXPECT_EQ(Ann().mName, L"Bea");
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 3);
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml").find("Val=\"9\""), std::string::npos) << test::ReadFile(saves + "Bea.xml");
+
+    // No player at all: the state of the game stays in memory for its level
+    // changes, and goes when a first profile is made.
+    UserPlayersManager::DeleteInstance();
+    quest->FindCounter("Clock")->SetVal(11);
+    quest->LoadGameState("", "b", "currentPlayer", false);
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 11);
+    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Cid"));
+    quest->LoadGameState("", "", "currentPlayer", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a") << "Cid has no saved game: she starts afresh";
+}
+
+// A level change while saving is held keeps what was played: the state of
+// the level being left stays in memory and is written once the change is
+// over.
+TEST_F(SavedGameTest, ALevelChangeWhileSavingIsHeldKeepsWhatWasPlayed)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    const std::string before = AnnSave();
+    quest->FindCounter("Clock")->SetVal(8);
+    quest->GetItem("Door")->SetOverState("locked");
+    quest->GetItem("Door")->changed = true;
+    quest->saveBlockCount = 1;
+    EXPECT_FALSE(quest->SaveGame(""));
+    EXPECT_EQ(AnnSave(), before);
+
+    quest->LoadGameState("", "b", "currentPlayer", false);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    EXPECT_EQ(quest->saveBlockCount, 0);
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 8);
+    EXPECT_EQ(quest->FindItem("Door")->mouseOverState, "locked");
+    EXPECT_NE(AnnSave().find("Val=\"8\""), std::string::npos) << AnnSave();
+    EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+}
+
+// A script's named save never takes a name the game keeps for the players.
+TEST_F(SavedGameTest, ScriptSavesRefuseThePlayersOwnFileNames)
+{
+    std::ofstream(saves + "users.xml") << "<cPManager><mPlayers>"
+                                          "<Player mName='Ann' mId='Ann' mActivePlayer='1'/><Player mName='Bea' mId='Bea'/>"
+                                          "</mPlayers></cPManager>";
+    UserPlayersManager::DeleteInstance();
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    quest->LoadGameState("", "", "currentPlayer", true);
+    const std::string players = test::ReadFile(saves + "users.xml");
+    for (const char* name : { "users.xml", "USERS.XML", "Ann.xml", "ann.xml", "Bea.xml", "Bea_check.xml",
+             "SaveActiveStateGame.xml", "sysdebug.log", "debug.log", "instance.lock", "Ann.xml.tmp", "Ann.xml.new",
+             "Ann.xml.broken", "users.xml.broken.2" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(quest->SaveGame(name));
+        EXPECT_TRUE(Warned(std::string("Game: refused saved-game file name, a file the game keeps for the players: ") + name));
+    }
+    EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
+    EXPECT_FALSE(fs::exists(saves + "Bea.xml"));
+    EXPECT_TRUE(quest->SaveGame("Cid.xml"));
+}
+
+// Switching games or players saves what was played since the last save.
+TEST_F(SavedGameTest, SavingThePlayersWithTheGameSavesTheGameFirst)
+{
+    quest->LoadGameState("", "", "currentPlayer", true);
+    quest->FindCounter("Clock")->SetVal(12);
+    GameBoard::Instance()->gameStarted = false;
+    ASSERT_TRUE(resources->SavePlayers(true));
+    EXPECT_EQ(AnnSave().find("Val=\"12\""), std::string::npos) << "nothing is saved before play has started";
+    GameBoard::Instance()->gameStarted = true;
+    ASSERT_TRUE(resources->SavePlayers(true));
+    EXPECT_NE(AnnSave().find("Val=\"12\""), std::string::npos);
+    EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+    GameBoard::Instance()->gameStarted = false;
 }
 
 TEST_F(SavedGameTest, FileNamesFromScriptsStayInTheSaveFolder)
