@@ -11,6 +11,9 @@ bool IsDropped(wchar_t c)
     const uint32_t code = uint32_t(c);
     if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
         return true; // C0, DEL and C1 controls
+    if (code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e)
+        || (code >= 0x2066 && code <= 0x2069))
+        return true; // the bidi marks, embeddings, overrides and isolates
     if (code >= 0xd800 && code <= 0xdfff)
         return true; // a surrogate is no character of its own
     if (code >= 0xfdd0 && code <= 0xfdef)
@@ -61,6 +64,18 @@ std::wstring CleanPastedName(const std::wstring& text, size_t maxLength)
     kept = Trimmed(kept);
     if (kept.size() > maxLength)
         kept = Trimmed(kept.substr(0, maxLength));
+    return kept;
+}
+
+bool IsDroppedFromNames(wchar_t c) { return IsDropped(c); }
+
+std::wstring WithoutDroppedCharacters(const std::wstring& name)
+{
+    std::wstring kept;
+    kept.reserve(name.size());
+    for (wchar_t c : name)
+        if (!IsDropped(c))
+            kept += c;
     return kept;
 }
 

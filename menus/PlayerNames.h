@@ -11,12 +11,19 @@ namespace playernames {
 // The longest name the name dialog takes.
 constexpr size_t kMaxLength = 9;
 
-// A pasted text as a name: control characters (line breaks and tabs too),
-// 0x7F, the C1 controls, non-characters, lone surrogates and code points
-// beyond U+10FFFF are dropped; white space is trimmed from both ends; then
+// A pasted text as a name: the characters of IsDroppedFromNames are
+// dropped; white space is trimmed from both ends; then
 // the name is cut to at most maxLength characters (and trimmed again at its
 // new end). Anything else stays: a pasted name may hold spaces and signs.
 std::wstring CleanPastedName(const std::wstring& text, size_t maxLength = kMaxLength);
+
+// The characters a name never holds, wherever it comes from: control
+// characters (line breaks and tabs too), 0x7F, the C1 controls, the bidi
+// controls (which turn the text's direction, U+202E and its like),
+// non-characters, lone surrogates and code points beyond U+10FFFF.
+bool IsDroppedFromNames(wchar_t c);
+// The name without those characters (nothing else changes).
+std::wstring WithoutDroppedCharacters(const std::wstring& name);
 
 // Whether the name has nothing but white space (or nothing at all).
 bool IsBlankName(const std::wstring& name);

@@ -9,6 +9,7 @@
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
+#include "menus/PlayerNames.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -118,12 +120,36 @@ std::wstring LowerCaseName(const std::wstring& name)
     return lower;
 }
 
+namespace {
+
+size_t Utf8Length(wchar_t c)
+{
+    const uint32_t code = uint32_t(c);
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// At most that many bytes of UTF-8, cut between characters.
+std::wstring CutToUtf8Bytes(const std::wstring& text, size_t bytes)
+{
+    size_t used = 0;
+    size_t kept = 0;
+    while (kept < text.size() && used + Utf8Length(text[kept]) <= bytes)
+        used += Utf8Length(text[kept++]);
+    return text.substr(0, kept);
+}
+
+// What a saved game's name adds to the id at most ("_check.xml.new.tmp",
+// ".xml.broken.99") stays within the 255 bytes of a file name.
+constexpr size_t kMaxIdBytes = 100;
+
+} // namespace
+
 std::wstring PlayerFileId(const std::wstring& name)
 {
-    std::wstring id = SanitizeFileName(name);
+    std::wstring id = CutToUtf8Bytes(SanitizeFileName(name), kMaxIdBytes);
     const std::wstring lower = LowerCaseName(id);
     const std::wstring check = L"_check";
-    if (lower == L"users"
+    if (lower == L"users" || lower == L"saveactivestategame"
         || (lower.size() >= check.size() && lower.compare(lower.size() - check.size(), check.size(), check) == 0))
         id += L"!";
     return id;
@@ -159,7 +185,7 @@ void UserPlayer::UpdateSaveFilePath()
 void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)
 {
     if (const char* name = element.Attribute("mName"))
-        mName = Platform::WideFromUtf8(name);
+        mName = playernames::WithoutDroppedCharacters(Platform::WideFromUtf8(name));
     if (const char* id = element.Attribute("mId")) {
         // The id names a file in the save folder: only a safe file id is
         // taken as it stands ("../x" would reach outside, "users" would be
@@ -274,6 +300,8 @@ void UserPlayersManager::WritePlayersFile()
 
 bool UserPlayersManager::AddPlayer(const std::wstring& name)
 {
+    if (playernames::WithoutDroppedCharacters(name) != name)
+        return false; // the players file could not keep it as it is
     const std::wstring lower = LowerCaseName(name);
     const std::wstring id = LowerCaseName(PlayerFileId(name));
     for (const auto& [otherName, other] : players_) {
@@ -400,7 +428,20 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
     for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element;
          element = element->NextSiblingElement("Player")) {
         const char* nameText = element->Attribute("mName");
-        std::wstring name = Platform::WideFromUtf8(nameText ? nameText : "");
+        const std::string where = path + " line " + std::to_string(element->GetLineNum());
+        if (!nameText) {
+            LogWarning("Players file: a player without a name is skipped (" + where + ")");
+            continue;
+        }
+        const std::wstring written = Platform::WideFromUtf8(nameText);
+        std::wstring name = playernames::WithoutDroppedCharacters(written);
+        if (playernames::IsBlankName(name)) {
+            LogWarning("Players file: a player with a blank name is skipped (" + where + ")");
+            continue;
+        }
+        if (name != written)
+            LogWarning("Players file: the name \"" + Platform::Utf8FromWide(name)
+                + "\" held control or direction characters; they are dropped (" + where + ")");
         auto player = std::make_shared<UserPlayer>(name);
         // Options a hand-edited entry lacks come from the default player.
         player->CopyOptionsFrom(*defaultPlayer_);
@@ -413,12 +454,77 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
         if (ReadActive(*element))
             current_ = player;
         player->ReadXml(*element);
+        player->mName = name;
         player->UpdateSaveFilePath();
     }
+    SeparateSharedIds();
     return true;
 }
 
-bool UserPlayersManager::SaveToFile(const std::string& path)
+void UserPlayersManager::SeparateSharedIds()
+{
+    // Players grouped by their id ignoring case, in the map's order.
+    std::map<std::wstring, std::vector<PlayerPtr>> byId;
+    for (const auto& [name, player] : players_)
+        byId[LowerCaseName(player->mId)].push_back(player);
+    auto taken = [this](const std::wstring& id, const UserPlayer* except) {
+        const std::wstring lower = LowerCaseName(id);
+        for (const auto& [name, other] : players_)
+            if (other.get() != except && LowerCaseName(other->mId) == lower)
+                return true;
+        return false;
+    };
+    auto fileIsTheirs = [](const UserPlayer& player) {
+        std::error_code ec;
+        const std::string file = Platform::Utf8FromWide(player.GetSaveFilePath());
+        return std::filesystem::is_regular_file(file, ec) && player.ComputeSaveFileHash() == player.mSaveFileHash;
+    };
+    for (auto& [lower, sharing] : byId) {
+        if (sharing.size() < 2)
+            continue;
+        // The one whose checksum the file holds keeps the id (the first
+        // when none does); every other gets an id of its own from its name.
+        PlayerPtr keeper = sharing.front();
+        for (const PlayerPtr& player : sharing)
+            if (fileIsTheirs(*player)) {
+                keeper = player;
+                break;
+            }
+        for (const PlayerPtr& player : sharing) {
+            if (player == keeper)
+                continue;
+            const std::wstring oldId = player->mId;
+            const std::string oldFile = Platform::Utf8FromWide(player->GetSaveFilePath());
+            const bool ownFile = fileIsTheirs(*player);
+            std::wstring id = PlayerFileId(player->mName);
+            const std::wstring base = CutToUtf8Bytes(id, kMaxIdBytes - 10);
+            for (int n = 2; taken(id, player.get()); ++n)
+                id = PlayerFileId(base + L"~" + std::to_wstring(n));
+            player->mId = id;
+            player->UpdateSaveFilePath();
+            const std::string newFile = Platform::Utf8FromWide(player->GetSaveFilePath());
+            LogWarning("Players file: " + Platform::Utf8FromWide(player->mName) + " and "
+                + Platform::Utf8FromWide(keeper->mName) + " share the saved game id \"" + Platform::Utf8FromWide(oldId)
+                + "\"; " + Platform::Utf8FromWide(player->mName) + " keeps its game as " + newFile);
+            // A saved game that is this player's alone (ids differing in
+            // case name two files here) goes with it; a file the keeper
+            // holds too is copied. A file already under the new id (a run
+            // stopped after this) stays.
+            std::error_code ec;
+            if (!ownFile || std::filesystem::exists(newFile, ec))
+                continue;
+            if (oldFile != Platform::Utf8FromWide(keeper->GetSaveFilePath()))
+                std::filesystem::rename(oldFile, newFile, ec);
+            else
+                std::filesystem::copy_file(oldFile, newFile, std::filesystem::copy_options::none, ec);
+            if (ec)
+                LogWarning("Players file: cannot move the saved game " + oldFile + " to " + newFile + ": "
+                    + ec.message());
+        }
+    }
+}
+
+bool UserPlayersManager::SaveToFile(const std::string& path, std::string* reason)
 {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
@@ -437,5 +543,6 @@ bool UserPlayersManager::SaveToFile(const std::string& path)
     // A crash or a power cut while writing leaves the old file whole.
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    return Platform::WriteFileAtomic(path, std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0)));
+    return Platform::WriteFileAtomic(
+        path, std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0)), reason);
 }

@@ -92,8 +92,9 @@ std::string DifficultyChoiceText(const std::string& fileName);
 // Whether a stored difficulty names a file directly inside that folder.
 bool IsDifficultyChoice(const std::string& choice);
 
-// The file id of a name: its sanitised form, with "!" added when that would
-// name the players file ("users") or a checkpoint ("..._check").
+// The file id of a name: its sanitised form cut to 100 bytes of UTF-8, with
+// "!" added when that would name the players file ("users"), the read-only
+// fallback save ("SaveActiveStateGame") or a checkpoint ("..._check").
 std::wstring PlayerFileId(const std::wstring& name);
 // Lower case for every script the standard library knows, not only ASCII.
 std::wstring LowerCaseName(const std::wstring& name);
@@ -149,11 +150,15 @@ public:
     void RememberDifficultyBase(const std::string& setting);
 
     // Reads the players: true when the file parsed and holds the players
-    // list. Otherwise nothing changes.
+    // list. Otherwise nothing changes. An entry without a name, or with a
+    // blank one, is skipped; control and direction characters are dropped
+    // from names; players whose ids are equal ignoring case get ids of
+    // their own (SeparateSharedIds); each with a warning.
     bool LoadFromFile(const std::string& path);
     // Writes the players file through a temporary file renamed over the old
-    // one; false (the old file untouched) when it cannot be written.
-    bool SaveToFile(const std::string& path);
+    // one; false (the old file untouched, reason given the system's words)
+    // when it cannot be written.
+    bool SaveToFile(const std::string& path, std::string* reason = nullptr);
 
 protected:
     PlayerMap players_;
@@ -164,6 +169,11 @@ protected:
 private:
     // Writes the players file when the game keeps one.
     void WritePlayersFile();
+    // Two players whose ids are equal ignoring case would write one saved
+    // game (or, on a file system that tells case, two that the checks mix
+    // up): the one whose checksum the file holds keeps the id, every other
+    // gets one made from its name, unique, and takes its own file along.
+    void SeparateSharedIds();
 
     struct BaseValue {
         bool hasInt = false;

@@ -136,6 +136,100 @@ TEST_F(PlayersTest, AStoredIdThatIsNoSafeFileNameIsRebuilt)
     EXPECT_FALSE(players->RemovePlayer(L"Nobody"));
 }
 
+// Names and ids that the players file could not keep, or that name files
+// the game keeps for itself or that no file system takes.
+TEST_F(PlayersTest, NamesAndIdsAPlayersFileCannotSmuggleIn)
+{
+    const std::string longName(10000, 'n');
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xc3\xa9";
+    const std::string digits(400, '7');
+    WriteUsers("<Player/>"
+               "<Player mName=' ' mId='blank'/>"
+               "<Player mName='A&#1;n&#x9;n' mActivePlayer='1'/>"
+               "<Player mName='&#x202E;Eve&#x2066;' mId='Eve'/>"
+               "<Player mName='Sal' mId='SaveActiveStateGame'/>"
+               "<Player mName='Dee' mId='" + digits + "'/>"
+               "<Player mName='" + longName + "'/>"
+               "<Player mName='" + accents + "'/>");
+    EXPECT_EQ(players->GetPlayers().size(), 5u);
+    EXPECT_TRUE(Warned("Players file: a player without a name is skipped"));
+    EXPECT_TRUE(Warned("Players file: a player with a blank name is skipped"));
+    ASSERT_TRUE(players->FindPlayer(L"Ann"));
+    EXPECT_EQ(Current(), "Ann");
+    ASSERT_TRUE(players->FindPlayer(L"Eve"));
+    EXPECT_EQ(players->FindPlayer(L"Sal")->mId, L"Sal");
+    EXPECT_EQ(players->FindPlayer(L"Dee")->mId, L"Dee");
+    for (const auto& [name, player] : players->GetPlayers()) {
+        SCOPED_TRACE(Platform::Utf8FromWide(name).substr(0, 20));
+        EXPECT_LE(Platform::Utf8FromWide(player->mId).size(), 101u);
+        // Every file the game writes for the player gets a name the file
+        // system takes.
+        const std::string file = Platform::Utf8FromWide(player->GetSaveFilePath()) + ".new.tmp";
+        std::ofstream(file) << "x";
+        EXPECT_TRUE(fs::exists(file));
+        fs::remove(file);
+    }
+
+    // Written back, the file holds nothing an XML reader refuses.
+    ASSERT_TRUE(players->SaveToFile(saves + "users.xml"));
+    const std::string written = Users();
+    for (unsigned char c : written)
+        EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c);
+    EXPECT_EQ(written.find("\xe2\x80\xae"), std::string::npos);
+
+    // The game refuses such names when they are added.
+    EXPECT_FALSE(players->AddPlayer(L"\u202eBob"));
+    EXPECT_FALSE(players->AddPlayer(L"B\nob"));
+    EXPECT_TRUE(players->AddPlayer(L"Bob"));
+}
+
+// A hand-edited file gives two players one id (ignoring case): each gets a
+// saved game of its own, and neither game is lost.
+TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
+{
+    const std::string annaGame = "<ActiveState><game id=\"normal\" activeLevelID=\"a\"/></ActiveState>";
+    const std::string beaGame = "<ActiveState><game id=\"normal\" activeLevelID=\"b\"/></ActiveState>";
+    auto hash = [](const std::string& text) { return std::to_string(int32_t(SaveFileHash(text))); };
+
+    // One file, written last by Bea: she keeps it; Anna, whose game it
+    // overwrote, gets an id of her own.
+    std::ofstream(saves + "anna.xml") << beaGame;
+    WriteUsers("<Player mName='Anna' mId='anna' mActivePlayer='1' mSaveFileHash='" + hash(annaGame) + "'/>"
+               "<Player mName='Bea' mId='anna' mSaveFileHash='" + hash(beaGame) + "'/>");
+    EXPECT_EQ(players->FindPlayer(L"Bea")->mId, L"anna");
+    EXPECT_EQ(players->FindPlayer(L"Anna")->mId, L"Anna~2");
+    EXPECT_EQ(test::ReadFile(saves + "anna.xml"), beaGame);
+    EXPECT_TRUE(Warned("Players file: Anna and Bea share the saved game id \"anna\""));
+    fs::remove(saves + "anna.xml");
+
+    // Ids that differ only in case: two files here; each player takes its
+    // own along.
+    UserPlayersManager::DeleteInstance();
+    players = UserPlayersManager::Instance();
+    std::ofstream(saves + "Anna.xml") << annaGame;
+    std::ofstream(saves + "anna.xml") << beaGame;
+    WriteUsers("<Player mName='Anna' mId='Anna' mActivePlayer='1' mSaveFileHash='" + hash(annaGame) + "'/>"
+               "<Player mName='Bea' mId='anna' mSaveFileHash='" + hash(beaGame) + "'/>");
+    auto anna = players->FindPlayer(L"Anna");
+    auto bea = players->FindPlayer(L"Bea");
+    EXPECT_EQ(anna->mId, L"Anna");
+    EXPECT_EQ(bea->mId, L"Bea");
+    EXPECT_EQ(test::ReadFile(saves + "Anna.xml"), annaGame);
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), beaGame);
+    EXPECT_TRUE(anna->CheckSaveFile());
+    EXPECT_TRUE(bea->CheckSaveFile());
+    // Read again (a run stopped before the players file was written), the
+    // same ids and files come out.
+    UserPlayersManager::DeleteInstance();
+    players = UserPlayersManager::Instance();
+    ASSERT_TRUE(players->LoadFromFile(saves + "users.xml"));
+    EXPECT_EQ(players->FindPlayer(L"Bea")->mId, L"Bea");
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), beaGame);
+    EXPECT_EQ(test::ReadFile(saves + "Anna.xml"), annaGame);
+}
+
 TEST_F(PlayersTest, HandEditedEntries)
 {
     WriteUsers("<Player mName='A' mActivePlayer='1' mMusicVol='7' mSoundVol='-1'/>"
