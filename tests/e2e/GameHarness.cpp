@@ -638,6 +638,12 @@ Running::~Running()
     }
 }
 
+void Running::Send(int signal)
+{
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
 bool Running::Ended() const
 {
     if (pid_ <= 0)

@@ -215,6 +215,9 @@ public:
     Result Wait();
     // Whether the child has ended (it is left for Wait to collect).
     bool Ended() const;
+    // Sends the child a signal (SIGKILL: it ends at once, wherever it is);
+    // Wait collects it.
+    void Send(int signal);
 
 private:
     friend class Game;

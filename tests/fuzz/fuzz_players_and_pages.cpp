@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = (std::filesystem::temp_directory_path() / ("fuzz_players_" + std::to_string(getpid()))).string() + "/";
     static const bool ready = [] {
         std::filesystem::create_directories(folder);
+        // Thousands of players files a second to a scratch folder: without
+        // the syncs, as no power is cut here.
+        Platform::SetWriteSyncs(false);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);

@@ -59,6 +59,9 @@ Game& TheGame()
         made.resources = std::make_unique<SharedResources>(folder, folder);
         BaseResources::SetInstance(made.resources.get());
         made.resources->LoadConfig();
+        // The saves go to a scratch folder thousands of times a second:
+        // without the syncs, as no power is cut here.
+        Platform::SetWriteSyncs(false);
         SystemDebug::Instance()->Open(0, L"fuzz.log", Platform::WideFromUtf8(made.folder.string() + "/"));
         made.quest = QUItemManager::Instance();
         made.quest->Init(folder + "quitem/LevelList.xml");
