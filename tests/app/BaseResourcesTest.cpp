@@ -283,7 +283,7 @@ TEST_F(ConfigTest, LogNameStaysABareNameBesideThePlayers)
     // the save folder; a refused name falls back to the default log, which
     // records why.
     const char* names[] = { "users.xml", "USERS.XML", "Slot1.xml", "Slot1_check.xml", "users.xml.broken",
-        "users.xml.tmp", "debug.log", "../../../x.txt", "sub/log.txt", "..", "" };
+        "users.xml.tmp", "debug.log", "instance.lock", "../../../x.txt", "sub/log.txt", "..", "" };
     for (const char* name : names) {
         SCOPED_TRACE(name);
         fs::remove_all(dir.str() + "/appdata");
@@ -535,11 +535,13 @@ TEST_F(PlayersTest, HandEditedValuesAndMissingAttributes)
 
 TEST_F(PlayersTest, BrokenPlayersFileIsKeptAndNotOverwritten)
 {
+    // Each broken file is kept beside the copies kept before it.
+    const char* const kept[] = { ".broken", ".broken.2", ".broken.3" };
+    int round = 0;
     for (const char* content : { "<cPManager><mPlayers><Player mName=\"A\"", "", "<somethingElse/>" }) {
         SCOPED_TRACE(content);
         UserPlayersManager::DeleteInstance();
         std::ofstream(UsersPath(), std::ios::binary | std::ios::trunc) << content;
-        fs::remove(UsersPath() + ".broken");
         BaseResources::SetInstance(nullptr);
         resources = std::make_unique<SharedResources>(root, root);
         BaseResources::SetInstance(resources.get());
@@ -548,12 +550,31 @@ TEST_F(PlayersTest, BrokenPlayersFileIsKeptAndNotOverwritten)
 
         EXPECT_FALSE(resources->LoadPlayers());
         EXPECT_TRUE(resources->brokenPlayersList);
-        EXPECT_EQ(test::ReadFile(UsersPath() + ".broken"), content);
+        EXPECT_EQ(test::ReadFile(UsersPath() + kept[round++]), content);
         resources->SavePlayers(false);
         EXPECT_EQ(test::ReadFile(UsersPath()), content);
         EXPECT_NE(test::ReadFile(SaveFolder() + "sysdebug.log").find("!Warning: Players file is broken"),
             std::string::npos);
     }
+}
+
+// What a killed run left half-written goes at the next start; the files
+// themselves, and whatever a link there points at, stay.
+TEST_F(PlayersTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
+{
+    const std::string saves = SaveFolder();
+    dir.Write("outside.txt", "not the game's");
+    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
+        std::ofstream(saves + name) << name;
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp" })
+        std::ofstream(saves + name) << "half";
+    fs::create_symlink(dir.str() + "/outside.txt", saves + "Cid.xml.tmp");
+    resources->RemoveStaleTemporaryFiles();
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp" })
+        EXPECT_FALSE(fs::exists(fs::symlink_status(saves + name))) << name;
+    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
+        EXPECT_EQ(test::ReadFile(saves + name), name);
+    EXPECT_EQ(test::ReadFile(dir.str() + "/outside.txt"), "not the game's");
 }
 
 TEST_F(PlayersTest, MissingPlayersFileIsNotBroken)

@@ -213,6 +213,62 @@ TEST_F(PlatformTest, SingleInstanceAcrossProcesses)
     EXPECT_FALSE(platform->CheckSingleInstance());
 }
 
+// The lock of the save folder's file decides which copy runs: a process
+// that only holds the raise socket's name (another user's, or any other)
+// keeps nobody out, and another save folder is another game.
+TEST_F(PlatformTest, OneCopyPerSaveFolderWhoeverHoldsTheSocketName)
+{
+    const std::string key = "test-lock-" + std::to_string(getpid());
+    const std::string lock = dir.str() + "/instance.lock";
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        // Holds the socket name only, until told to go.
+        Platform::DeleteInstance();
+        Platform* other = Platform::Instance();
+        other->SetInstanceKey(key);
+        const char result = other->CheckSingleInstance() ? 'y' : 'n';
+        (void)!write(ready[1], &result, 1);
+        char byte = 0;
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'n');
+
+    platform->SetInstanceKey(key);
+    platform->SetInstanceLockFile(lock);
+    EXPECT_FALSE(platform->CheckSingleInstance()) << "the folder's lock is free: this copy runs";
+
+    auto runSecond = [&](const std::string& lockFile) {
+        pid_t child = fork();
+        if (child == 0) {
+            Platform::DeleteInstance();
+            Platform* second = Platform::Instance();
+            second->SetInstanceKey(key);
+            second->SetInstanceLockFile(lockFile);
+            _exit(second->CheckSingleInstance() ? 3 : 4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(runSecond(lock), 3);
+    EXPECT_EQ(runSecond(dir.str() + "/other-folder.lock"), 4);
+
+    (void)!write(release[1], "x", 1);
+    waitpid(squatter, nullptr, 0);
+    for (int fd : { ready[0], ready[1], release[0], release[1] })
+        close(fd);
+    Platform::DeleteInstance();
+    platform = Platform::Instance();
+    EXPECT_EQ(runSecond(lock), 4) << "the lock goes with its process";
+}
+
 TEST_F(PlatformTest, OpenUrlRunsXdgOpenWithoutAShell)
 {
     std::string record = dir.str() + "/args.txt";

@@ -18,9 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
 
@@ -88,6 +95,38 @@ TEST(Dialogs, YesToTheExitQuestionEndsTheProgramWithThePlayersSaved)
     e2e::Image exit = run.Frame("exit");
     ASSERT_FALSE(exit.Empty());
     exit.KeepAsPng("dialogs_exit");
+}
+
+// A save that cannot be written is shown to the player once, with the save
+// folder and the reason; later failures say nothing new, and every save
+// point tries again.
+TEST(Dialogs, AFailedSaveIsShownOnceWithTheFolderAndTheReason)
+{
+    e2e::Game game;
+    const std::string saves = game.Box().SaveFolder();
+    fs::create_directories(saves + "Ann.xml.new.tmp");
+    std::ofstream(saves + "users.xml")
+        << "<cPManager><mPlayers><Player mName='Ann' mId='Ann' mActivePlayer='1' mTutorialEnableAsked='1'"
+           " mDifficultyLevel='resources/difficulties/normal.xml'/></mPlayers></cPManager>";
+    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("failed", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("save_failed"));
+    game.At(e2e::GameFrame(kSceneShown + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
+    game.At(e2e::GameFrame(kSceneShown + 40), [](e2e::Pass&) { QUItemManager::Instance()->saveRequested = true; });
+    game.At(e2e::GameFrame(kSceneShown + 70), ReportBox("again", "WindowMessageBox"));
+    game.CloseAtGameFrame(kSceneShown + 71);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const int failed = e2e::FindLine(log, "probe: failed shown [");
+    ASSERT_GE(failed, 0) << run.GameLogText();
+    EXPECT_NE(log[size_t(failed)].find("could not be saved in " + saves + ": " + std::strerror(EISDIR)), std::string::npos)
+        << log[size_t(failed)];
+    EXPECT_EQ(e2e::CountLines(log, "probe: again hidden"), 1) << run.GameLogText();
+    EXPECT_GE(e2e::CountLines(log, "the game could not be saved to " + saves + "Ann.xml"), 2) << run.GameLogText();
+    e2e::Image frame = run.Frame("save_failed");
+    ASSERT_FALSE(frame.Empty());
+    frame.KeepAsPng("dialogs_save_failed");
 }
 
 TEST(Dialogs, TwoQueuedMessagesShowOneAfterTheOther)

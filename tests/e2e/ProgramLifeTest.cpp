@@ -4,9 +4,14 @@
 
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -152,6 +157,58 @@ TEST(ProgramLife, QuitDuringLoadingSkipsTheEngineFinalisation)
     }
 }
 
+// A termination signal is a quit: whatever window is up (a question waiting
+// for a click among them), the main loop ends in the pass the signal came
+// in, the game is saved as a quit saves it, and the program ends cleanly.
+TEST(ProgramLife, ATerminationSignalQuitsInThePassWhateverWindowIsUp)
+{
+    struct Case {
+        const char* window;
+        int signal;
+        e2e::When show;
+        e2e::Action action;
+        bool menuStays;
+    };
+    auto showWindow = [](const char* name) {
+        return [name](e2e::Pass&) { WidgetManager::Instance()->ShowWidget(name, true); };
+    };
+    const Case cases[] = {
+        { "the exit question", SIGINT, e2e::GameFrame(30),
+            [](e2e::Pass&) { GameBoard::Instance()->gui->AskExit(); }, false },
+        { "the pause menu", SIGTERM, e2e::GameFrame(30), showWindow("WindowPauseMenu"), false },
+        { "a message box", SIGINT, e2e::GameFrame(30),
+            [](e2e::Pass&) { MessageDialogManager::Instance()->ShowBox(L"A note", false); }, false },
+        { "the main menu", SIGHUP, e2e::GameFrame(30), [](e2e::Pass&) {}, true },
+        { "the logo video", SIGTERM, e2e::LoadingFrame(2), [](e2e::Pass&) {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        e2e::Game game;
+        game.timeoutSeconds = 120;
+        if (c.menuStays)
+            game.mainMenu = e2e::Game::Menu::Stays;
+        game.At(c.show, c.action);
+        e2e::When raised = c.show;
+        if (!raised.loading)
+            raised.frame += 20; // the window is up by then
+        const int signal = c.signal;
+        game.At(raised, [signal](e2e::Pass&) { raise(signal); });
+        e2e::Result run = game.Run();
+
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_FALSE(run.forcedClose);
+        if (raised.loading) {
+            EXPECT_EQ(run.loadingPasses, raised.frame) << run.Describe();
+            EXPECT_EQ(run.gameFrames, 0);
+        } else {
+            EXPECT_EQ(run.gameFrames, raised.frame) << run.Describe();
+        }
+        Lines log = run.GameLog();
+        EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+        EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
+    }
+}
+
 TEST(ProgramLife, MissingResourcesFolderIsFatalOnStderr)
 {
     e2e::Game game;
@@ -197,6 +254,9 @@ TEST(ProgramLife, SecondCopyEndsAtOnceAndLeavesTheFirstCopysLogWhole)
 
     EXPECT_EQ(secondRun.exitCode, 0) << secondRun.Describe();
     EXPECT_EQ(secondRun.loadingPasses, 0);
+    EXPECT_NE(secondRun.err.find("Another copy of this game is running on the save folder " + first.Box().SaveFolder()),
+        std::string::npos)
+        << secondRun.Describe();
     EXPECT_EQ(logAfter, logBefore);
     ASSERT_EQ(firstRun.exitCode, 0) << firstRun.Describe();
     Lines log = firstRun.GameLog();
