@@ -309,7 +309,8 @@ TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)
     EXPECT_FALSE(Platform::WriteFileAtomic(dir.str() + "/missing/users.xml", "x"));
     EXPECT_FALSE(fs::exists(dir.str() + "/missing"));
     // No room left fails the write itself (a file size limit stands in for
-    // a full disk); the caller learns the reason.
+    // a full disk; the log cannot take the warning then); the caller learns
+    // the reason.
     fs::remove_all(path + ".tmp");
     {
         rlimit saved {};
@@ -327,7 +328,6 @@ TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)
     }
     EXPECT_EQ(test::ReadFile(path), "kept");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_NE(Log().find("(write: "), std::string::npos) << Log();
 }
 
 // Each termination signal becomes the quit request and ends nothing by

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +245,52 @@ TEST(GameBinary, ACleanRunExitsZeroWithNoSanitizerReport)
     EXPECT_EQ(exitCode, 0) << report;
     EXPECT_EQ(report.find("ERROR: "), std::string::npos) << report;
     EXPECT_TRUE(game.LogHas("Finalizing: Close application."));
+}
+
+// SIGINT and SIGHUP quit as SIGTERM does, during the logo video and with the
+// main menu up: the main loop ends (the game saved) within a second on a
+// machine that is not overloaded, and the program ends cleanly.
+TEST(GameBinary, EveryTerminationSignalIsAQuitHonouredWithinASecond)
+{
+    struct Case {
+        const char* when;
+        const char* line;
+        std::chrono::milliseconds settle;
+        int signal;
+    };
+    const Case cases[] = {
+        { "the logo video", "Loading: Loader init Ok", std::chrono::milliseconds(300), SIGINT },
+        { "the main menu", "Game: StartGame", std::chrono::milliseconds(4000), SIGINT },
+        { "the main menu", "Game: StartGame", std::chrono::milliseconds(4000), SIGHUP },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
+        GameBinary game;
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(game.WaitForLine(c.line, std::chrono::seconds(120), std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(c.settle);
+        auto quit = std::chrono::steady_clock::now();
+        kill(game.pid, c.signal);
+        bool left = game.WaitForLine("Finalizing: GameBoard...", std::chrono::seconds(60), std::chrono::milliseconds(5));
+        auto honoured = std::chrono::steady_clock::now() - quit;
+        int exitCode = game.Wait();
+        auto ended = std::chrono::steady_clock::now() - quit;
+        ASSERT_TRUE(left) << test::ReadFile(game.log);
+        auto ms = [](auto time) {
+            return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()) + " ms";
+        };
+        double load = 0;
+        bool overloaded = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
+        EXPECT_LT(honoured, overloaded ? std::chrono::seconds(15) : std::chrono::seconds(1))
+            << ms(honoured) << ", load " << load;
+        // The sanitizers' own teardown (their quarantine, the leak check)
+        // comes on top of the program's.
+        EXPECT_LT(ended, overloaded ? std::chrono::seconds(60) : std::chrono::seconds(10)) << ms(ended) << ", load " << load;
+        EXPECT_EQ(exitCode, 0) << test::ReadFile(game.err);
+        EXPECT_TRUE(game.LogHas("Finalizing: Close application."));
+        std::printf("%s, signal %d: loop left after %s, process ended after %s (load %.1f)\n", c.when, c.signal,
+            ms(honoured).c_str(), ms(ended).c_str(), load);
+    }
 }
 
 // A quit while the first scene's video plays is honoured at once: without a

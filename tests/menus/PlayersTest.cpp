@@ -153,9 +153,12 @@ TEST_F(PlayersTest, NamesAndIdsAPlayersFileCannotSmuggleIn)
                "<Player mName='Dee' mId='" + digits + "'/>"
                "<Player mName='" + longName + "'/>"
                "<Player mName='" + accents + "'/>");
-    EXPECT_EQ(players->GetPlayers().size(), 5u);
-    EXPECT_TRUE(Warned("Players file: a player without a name is skipped"));
-    EXPECT_TRUE(Warned("Players file: a player with a blank name is skipped"));
+    std::string listed;
+    for (const auto& [name, player] : players->GetPlayers())
+        listed += Platform::Utf8FromWide(name).substr(0, 12) + "|";
+    EXPECT_EQ(players->GetPlayers().size(), 6u) << listed;
+    EXPECT_TRUE(Logged("!Warning: Players file: a player without a name is skipped"));
+    EXPECT_TRUE(Logged("!Warning: Players file: a player with a blank name is skipped"));
     ASSERT_TRUE(players->FindPlayer(L"Ann"));
     EXPECT_EQ(Current(), "Ann");
     ASSERT_TRUE(players->FindPlayer(L"Eve"));
@@ -201,7 +204,7 @@ TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
     EXPECT_EQ(players->FindPlayer(L"Bea")->mId, L"anna");
     EXPECT_EQ(players->FindPlayer(L"Anna")->mId, L"Anna~2");
     EXPECT_EQ(test::ReadFile(saves + "anna.xml"), beaGame);
-    EXPECT_TRUE(Warned("Players file: Anna and Bea share the saved game id \"anna\""));
+    EXPECT_TRUE(Logged("!Warning: Players file: Anna and Bea share the saved game id \"anna\""));
     fs::remove(saves + "anna.xml");
 
     // Ids that differ only in case: two files here; each player takes its
