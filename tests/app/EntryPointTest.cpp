@@ -46,9 +46,12 @@ struct EntryPointTest : ::testing::Test {
 
 TEST_F(EntryPointTest, SecondCopyStopsBeforeTouchingTheLogOrThePlayers)
 {
-    // This process plays the running copy of the same game and folder.
+    // This process plays the running copy on the same save folder: it holds
+    // the folder's lock.
+    fs::create_directories(saveFolder);
     Platform* platform = Platform::Instance();
-    platform->SetInstanceKey("Entry Demo\n" + game + "/");
+    platform->SetInstanceKey(saveFolder);
+    platform->SetInstanceLockFile(saveFolder + "instance.lock");
     ASSERT_FALSE(platform->CheckSingleInstance());
     ASSERT_EQ(Run(), 0);
     EXPECT_FALSE(fs::exists(saveFolder + "sysdebug.log"));
