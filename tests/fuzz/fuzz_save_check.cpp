@@ -7,7 +7,6 @@
 
 #include "app/Platform.h"
 #include "app/SharedResources.h"
-#include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
@@ -65,9 +64,9 @@ Game& TheGame()
         Platform::SetWriteSyncs(false);
         setenv("XDG_DATA_HOME", (made.folder / "data").string().c_str(), 1);
         VarDB::Instance()->SetString("ProjectName", "Check");
-        made.resources->LocateSaveFolder();
+        // The save folder with its log and players file, as at a start.
+        made.resources->SetupSaveFolder();
         made.saves = Platform::Utf8FromWide(made.resources->GetSaveFolder());
-        SystemDebug::Instance()->Open(0, L"fuzz.log", Platform::WideFromUtf8(made.folder.string() + "/"));
         made.quest = QUItemManager::Instance();
         made.quest->Init(folder + "quitem/LevelList.xml");
         std::atexit([] {
@@ -97,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = game.saves + "Ann.xml";
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(game.saves, ec))
-        fs::remove_all(entry.path(), ec);
+        if (entry.path().filename() != "sysdebug.log")
+            fs::remove_all(entry.path(), ec);
     Put(file, own);
     if (how & 1)
         Put(file + ".new", waiting);
