@@ -195,7 +195,11 @@ void BaseResources::RemoveStaleTemporaryFiles()
         auto endsWith = [&name](const std::string& suffix) {
             return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
         };
-        if (endsWith(".xml.tmp") || endsWith(".xml.new.tmp"))
+        // What a write left: a file, or a link planted there; never a folder.
+        std::error_code typeError;
+        const std::filesystem::file_status status = it->symlink_status(typeError);
+        const bool leftByAWrite = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+        if (leftByAWrite && (endsWith(".xml.tmp") || endsWith(".xml.new.tmp")))
             stale.push_back(name);
     }
     for (const std::string& name : stale) {

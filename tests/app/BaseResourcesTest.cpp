@@ -569,7 +569,9 @@ TEST_F(PlayersTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
     for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp" })
         std::ofstream(saves + name) << "half";
     fs::create_symlink(dir.str() + "/outside.txt", saves + "Cid.xml.tmp");
+    fs::create_directories(saves + "Dee.xml.tmp"); // no write leaves a folder
     resources->RemoveStaleTemporaryFiles();
+    EXPECT_TRUE(fs::is_directory(saves + "Dee.xml.tmp"));
     for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp" })
         EXPECT_FALSE(fs::exists(fs::symlink_status(saves + name))) << name;
     for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
