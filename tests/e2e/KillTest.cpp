@@ -39,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -275,8 +276,25 @@ struct Play {
     }
 };
 
+// The demo's levels that have a scene map: entering one logs its loading.
+std::set<std::string> LevelsWithAMap()
+{
+    std::set<std::string> levels;
+    tinyxml2::XMLDocument list;
+    if (list.LoadFile((std::string(TV_SOURCE_DIR) + "/resources/quitem/LevelList.xml").c_str()) != tinyxml2::XML_SUCCESS)
+        return levels;
+    const tinyxml2::XMLElement* root = list.RootElement();
+    for (const tinyxml2::XMLElement* level = root ? root->FirstChildElement("Level") : nullptr; level;
+         level = level->NextSiblingElement("Level"))
+        if (level->Attribute("id") && level->Attribute("nodeMapFile"))
+            levels.insert(level->Attribute("id"));
+    return levels;
+}
+
 TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
 {
+    const std::set<std::string> mapped = LevelsWithAMap();
+    ASSERT_FALSE(mapped.empty());
     const int rounds = EnvInt("TV_KILL_ROUNDS", kDefaultRounds);
     const int seed = EnvInt("TV_KILL_SEED", 52);
     auto box = std::make_shared<e2e::Sandbox>();
@@ -312,7 +330,7 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         const std::vector<std::string> log = run.GameLog();
         EXPECT_EQ(e2e::CountLines(log, "User save file is broken"), 0) << run.Describe();
         EXPECT_EQ(e2e::CountLines(log, "cannot be read"), 0) << run.Describe();
-        if (!expectedLevel.empty()) {
+        if (mapped.count(expectedLevel)) {
             const int first = e2e::FindLine(log, " Load Level Map ");
             ASSERT_GE(first, 0) << run.Describe();
             EXPECT_NE(log[size_t(first)].find(" Load Level Map " + expectedLevel), std::string::npos)
