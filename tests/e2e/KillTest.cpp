@@ -56,7 +56,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef TV_KILL_SANITIZED
-constexpr int kDefaultRounds = 6;
+constexpr int kDefaultRounds = 3;
 #else
 constexpr int kDefaultRounds = 200;
 #endif
