@@ -1,5 +1,6 @@
 // The players file, the diary and guide page files and their saved state.
 #include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "menus/Document.h"
 #include "menus/UserPlayersManager.h"
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Thousands of players files a second to a scratch folder: without
         // the syncs, as no power is cut here.
         Platform::SetWriteSyncs(false);
+        // The warnings of broken inputs go to a log of the scratch folder,
+        // not to the terminal.
+        SystemDebug::Instance()->Open(0, L"fuzz.log", Platform::WideFromUtf8(folder));
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);

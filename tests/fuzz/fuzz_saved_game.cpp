@@ -81,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game.quest->LoadGameState(input, "", "quickLoad", true);
     if (game.quest->SaveGameState(output, false))
         game.quest->LoadGameState(output, "", "quickLoad", true);
+    // A rejected input is kept beside the ones before it: the copies go, so
+    // that every input finds the same folder.
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game.folder, ec))
+        if (entry.path().filename().string().rfind("input.xml.broken", 0) == 0)
+            fs::remove(entry.path(), ec);
     // Back to the list's values for the next input.
     game.quest->RestartGame("reset", L"");
     QULevelManager::Instance()->ResetLevels(-1);
