@@ -314,9 +314,11 @@ std::wstring BaseResources::TakeSaveFailureNotice()
     if (UTFTextMap* texts = UTFTextMap::Peek())
         text = texts->GetText(UTFTextMap::UI, "SaveFailed").wide;
     if (text.empty())
-        text = L"Your progress could not be saved in {folder}: {reason}.\nThe game tries again at the next save.";
+        text = L"Your game could not be saved in\n{folder}:\n{reason}.";
     const std::wstring reason = Platform::WideFromUtf8(saveFailureReason.empty() ? "unknown error" : saveFailureReason);
-    return FillPlaceholders(text, { { L"{folder}", saveFolder_ }, { L"{reason}", reason } });
+    const std::wstring folder =
+        Platform::WideFromUtf8(Platform::ShortenedForDisplay(Platform::Utf8FromWide(saveFolder_)));
+    return FillPlaceholders(text, { { L"{folder}", folder }, { L"{reason}", reason } });
 }
 
 std::string BaseResources::GetFontsConfigPath() const

@@ -121,6 +121,11 @@ public:
     // thousands of files a second and never lose power). On by default.
     static void SetWriteSyncs(bool on);
 
+    // The user's home folder (empty when unknown), and a path with it
+    // written as "~" for the player to read.
+    static std::string HomeFolder();
+    static std::string ShortenedForDisplay(const std::string& path);
+
 protected:
     int screenWidth_ = 0;
     int screenHeight_ = 0;

@@ -611,6 +611,19 @@ std::atomic<bool> g_writeSyncs { true };
 
 void Platform::SetWriteSyncs(bool on) { g_writeSyncs.store(on); }
 
+std::string Platform::HomeFolder() { return ::HomeFolder(); }
+
+std::string Platform::ShortenedForDisplay(const std::string& path)
+{
+    std::string home = HomeFolder();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.size() > 1 && path.size() > home.size() && path.compare(0, home.size(), home) == 0
+        && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
 bool Platform::WriteFileAtomic(const std::string& path, const std::string& content, std::string* reason)
 {
     const std::string temporary = path + ".tmp";

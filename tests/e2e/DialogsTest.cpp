@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -108,7 +109,12 @@ TEST(Dialogs, AFailedSaveIsShownOnceWithTheFolderAndTheReason)
     std::ofstream(saves + "users.xml")
         << "<cPManager><mPlayers><Player mName='Ann' mId='Ann' mActivePlayer='1' mTutorialEnableAsked='1'"
            " mDifficultyLevel='resources/difficulties/normal.xml'/></mPlayers></cPManager>";
-    game.At(e2e::GameFrame(kSceneShown + 30), ReportBox("failed", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kSceneShown + 30), [](e2e::Pass&) {
+        auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget("WindowMessageBox"));
+        std::string message = box ? Platform::Utf8FromWide(box->message) : std::string();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        LogLine(std::string("probe: failed ") + (box && box->shown ? "shown [" : "hidden [") + message + "]");
+    });
     game.At(e2e::GameFrame(kSceneShown + 30), e2e::Capture("save_failed"));
     game.At(e2e::GameFrame(kSceneShown + 31), ClickBoxButton("WindowMessageBox", "ButtonOk"));
     game.At(e2e::GameFrame(kSceneShown + 40), [](e2e::Pass&) { QUItemManager::Instance()->saveRequested = true; });
@@ -120,8 +126,12 @@ TEST(Dialogs, AFailedSaveIsShownOnceWithTheFolderAndTheReason)
     std::vector<std::string> log = run.GameLog();
     const int failed = e2e::FindLine(log, "probe: failed shown [");
     ASSERT_GE(failed, 0) << run.GameLogText();
-    EXPECT_NE(log[size_t(failed)].find("could not be saved in " + saves + ": " + std::strerror(EISDIR)), std::string::npos)
+    EXPECT_NE(log[size_t(failed)].find("could not be saved in " + Platform::ShortenedForDisplay(saves) + ": "
+                  + std::strerror(EISDIR) + ".]"),
+        std::string::npos)
         << log[size_t(failed)];
+    // The whole message fits its box.
+    EXPECT_EQ(e2e::CountLines(log, "lines are not drawn"), 0) << run.GameLogText();
     EXPECT_EQ(e2e::CountLines(log, "probe: again hidden"), 1) << run.GameLogText();
     EXPECT_GE(e2e::CountLines(log, "the game could not be saved to " + saves + "Ann.xml"), 2) << run.GameLogText();
     e2e::Image frame = run.Frame("save_failed");

@@ -188,8 +188,9 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     game.At(e2e::GameFrame(f + 85), e2e::Press(SDLK_ESCAPE));
     ClickAt(game, f + 110, kMainMenuX, kMainMenuY);
     game.At(e2e::GameFrame(f + 135), Report("menu-again"));
-    // In the bonus game (whose score counters start at 0) the extras stay
-    // open, and the bonus game's Play only closes the menus (no new start).
+    // In the bonus game the extras stay open (the score is one for both
+    // games, and the switch saved what the main game had earned), and the
+    // bonus game's Play only closes the menus (no new start).
     ClickAt(game, f + 137, kExtrasX, kExtrasY);
     game.At(e2e::GameFrame(f + 158), Report("extras-in-bonus"));
     ClickAt(game, f + 160, kUnderX, kUnderY);
@@ -223,9 +224,9 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("music-closed", { " menu:1 extras:0 ", " menu-music playing track stopped " });
     expect("bonus", { " level bonus1 game extra ", " menu:0 extras:0 " });
     expect("menu-again", { " level bonus1 game extra ", " menu:1 " });
-    expect("extras-in-bonus", { " game extra earned 0 ", " extras:1 tab 3 buttons:on " });
+    expect("extras-in-bonus", { " game extra earned 1 ", " extras:1 tab 3 buttons:on " });
     expect("bonus-again", { " level bonus1 game extra ", " menu:0 extras:0 " });
-    expect("back", { " level ending game normal ", " menu:0 " });
+    expect("back", { " level ending game normal earned 1 ", " menu:0 " });
     EXPECT_EQ(e2e::CountLines(log, "bonus: the orchard at night"), 1) << run.Describe();
     auto names = [&](const std::string& folder) {
         std::vector<std::string> found;

@@ -11,6 +11,8 @@
 #include "menus/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "widgets/WidgetDialogBox.h"
+#include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,13 +160,24 @@ TEST(Levels, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
     fs::create_directories(save + ".new.tmp");
     {
         e2e::Game game(box);
-        game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
-        game.At(e2e::GameFrame(kSceneShown + 60), ReportLevel("room"));
-        game.CloseAtGameFrame(kSceneShown + 61);
+        // The player is told the game could not be saved, and closes the
+        // message with its OK before clicking the door.
+        game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass& pass) {
+            auto* box = dynamic_cast<WidgetDialogBox*>(WidgetManager::Instance()->FindWidget("WindowMessageBox"));
+            WidgetRect rect;
+            if (box && box->shown && box->GetItemRect("ButtonOk", rect))
+                e2e::ClickDesign((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)(pass);
+            else
+                LogLine("probe: no message box");
+        });
+        game.At(e2e::GameFrame(kSceneShown + 30), e2e::ClickDesign(kDoorX, kDoorY));
+        game.At(e2e::GameFrame(kSceneShown + 90), ReportLevel("room"));
+        game.CloseAtGameFrame(kSceneShown + 91);
         e2e::Result run = game.Run();
         ASSERT_EQ(run.exitCode, 0) << run.Describe();
         std::vector<std::string> log = run.GameLog();
         EXPECT_GT(e2e::CountLines(log, "!Warning: Game: the game could not be saved to " + save), 0) << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "probe: no message box"), 0) << run.Describe();
         // The level change still happens, from the state in memory.
         EXPECT_NE(ProbeLine(log, "room").find("level scene2"), std::string::npos) << run.Describe();
     }

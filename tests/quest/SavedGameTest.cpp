@@ -217,7 +217,8 @@ TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
         // The player is told once, with the folder and the reason; a second
         // failure says nothing new.
         const std::wstring notice = resources->TakeSaveFailureNotice();
-        EXPECT_NE(notice.find(Platform::WideFromUtf8(saves)), std::wstring::npos);
+        EXPECT_NE(notice.find(Platform::WideFromUtf8(Platform::ShortenedForDisplay(saves))), std::wstring::npos)
+            << Platform::Utf8FromWide(notice);
         EXPECT_NE(notice.find(Platform::WideFromUtf8(std::strerror(EISDIR))), std::wstring::npos)
             << Platform::Utf8FromWide(notice);
         EXPECT_FALSE(quest->SaveGame(""));
