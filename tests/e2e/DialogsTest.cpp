@@ -126,8 +126,9 @@ TEST(Dialogs, AFailedSaveIsShownOnceWithTheFolderAndTheReason)
     std::vector<std::string> log = run.GameLog();
     const int failed = e2e::FindLine(log, "probe: failed shown [");
     ASSERT_GE(failed, 0) << run.GameLogText();
-    EXPECT_NE(log[size_t(failed)].find("could not be saved in " + Platform::ShortenedForDisplay(saves) + ": "
-                  + std::strerror(EISDIR) + ".]"),
+    // The game's home is the sandbox's: the folder is shown from "~".
+    const std::string shown = "~" + saves.substr(game.Box().Home().size());
+    EXPECT_NE(log[size_t(failed)].find("could not be saved in " + shown + ": " + std::strerror(EISDIR) + ".]"),
         std::string::npos)
         << log[size_t(failed)];
     // The whole message fits its box.

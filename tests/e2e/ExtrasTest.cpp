@@ -226,7 +226,9 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("menu-again", { " level bonus1 game extra ", " menu:1 " });
     expect("extras-in-bonus", { " game extra earned 1 ", " extras:1 tab 3 buttons:on " });
     expect("bonus-again", { " level bonus1 game extra ", " menu:0 extras:0 " });
-    expect("back", { " level ending game normal earned 1 ", " menu:0 " });
+    // Back in the main game the score is what both games kept, and the
+    // ending, entered again, counts once more.
+    expect("back", { " level ending game normal earned 2 ", " menu:0 " });
     EXPECT_EQ(e2e::CountLines(log, "bonus: the orchard at night"), 1) << run.Describe();
     auto names = [&](const std::string& folder) {
         std::vector<std::string> found;
