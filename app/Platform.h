@@ -82,9 +82,10 @@ public:
     static void ShowFatalMessage(const std::string& text);
 
     // A request to end the program. CatchQuitSignals makes SIGTERM, SIGINT
-    // and SIGHUP set it (and nothing else), the window's close sets it too; the main loop ends when it is set,
-    // and code that may run long looks at it too (the script host abandons
-    // a script call for it). Setting it is safe from a signal handler.
+    // and SIGHUP set it (and nothing else), and the window's close sets it;
+    // the main loop ends when it is set, and code that may run long looks at
+    // it too (the script host abandons a script call for it). Setting it is
+    // safe from a signal handler.
     static void CatchQuitSignals();
     static void RequestQuit();
     static bool QuitRequested();
