@@ -637,6 +637,10 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
             if (section.loading)
                 section.loading();
     ResetActiveItem(true);
+    // Nothing flies into the level being left any more: a flight whose end
+    // never comes (a hint's, deleted with its level) must not keep the set
+    // busy, which holds back the found-items popup for good.
+    BaseInventory::FlyingItems().clear();
     if (windows)
         windows->OnFlyingItemsChanged();
     if (TaskScripts().stopGameRoutines)
@@ -691,8 +695,13 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
 
     if (listener)
         listener->ForgetNodes();
-    if (gui)
+    if (gui) {
         gui->FadeOutAdditiveOverlay(0, true);
+        // As when a game block ends: a block whose routine the level change
+        // stopped must not keep the mouse blocked in the new level.
+        gui->cursorKind = -1;
+        gui->mouseBlocked = false;
+    }
 
     if (!level.mapFile.empty() && gameMap) {
         const std::string rule(36, '/');

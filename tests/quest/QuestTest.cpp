@@ -12,6 +12,8 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
 
 #include <tinyxml2.h>
 
@@ -250,6 +252,28 @@ TEST_F(QuestTest, LoadingTheGameEntersTheRequestedOrTheFirstLevel)
     // Leaving the first level ran its "quitLevel" task.
     std::vector<std::string> warnings = Warnings();
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "bad qTaskID          :x1"), warnings.end());
+}
+
+// A hint's flight ends by a task of its counter, which leaving the level
+// deletes; a game block ends by the routine that set it, which leaving the
+// level stops. Neither may outlive the level: the found-items popup waits
+// for the flying set to empty, and a blocked mouse reaches no scene.
+TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
+{
+    QUItemManager* quest = LoadGame("<Level id=\"first\"/><Level id=\"second\"/>");
+    BaseGUI gui;
+    quest->gui = &gui;
+    ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
+    BaseInventory::FlyingItems().insert("KeyHintFly");
+    gui.mouseBlocked = true;
+    gui.cursorKind = 15;
+
+    EXPECT_TRUE(quest->LoadGameState("", "second", "currentPlayer", false));
+    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
+    EXPECT_FALSE(gui.mouseBlocked);
+    EXPECT_EQ(gui.cursorKind, -1);
+    quest->gui = nullptr;
+    BaseInventory::FlyingItems().clear();
 }
 
 } // namespace
