@@ -19,6 +19,7 @@
 #include "engine/gui/GUISlideBar.h"
 #include "engine/render/Render.h"
 #include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -236,6 +237,7 @@ void WidgetBaseMap::OnShow()
     if (dropItemWhenShown)
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->ResetActiveItem(true);
+    ShowBackButtonByLevel();
     SetVisible(true);
     shown = true;
     if (fadeEnabled) {
@@ -329,8 +331,10 @@ bool WidgetBaseMap::HitTest(int mouseX, int mouseY)
         return false;
     int wx = 0, wy = 0;
     ToWindow(mouseX, mouseY, wx, wy);
+    // A hidden control takes no click (the toolkit gives it none), so it
+    // does not hold the mouse over the scene either.
     for (KTGUI::GUIElement* element : elements)
-        if (element->IsInside(wx, wy))
+        if (element->show && element->IsInside(wx, wy))
             return true;
     std::vector<Node*> nodes = nodeMap->AllNodes();
     for (Node* node : nodes)
@@ -342,6 +346,7 @@ bool WidgetBaseMap::HitTest(int mouseX, int mouseY)
 void WidgetBaseMap::Update(int mouseX, int mouseY, bool mouseFree)
 {
     MoveZoom::Update();
+    ShowBackButtonByLevel();
     // A minimised window has no board to take input on.
     if (!(scaleX > 0.0f) || !(scaleY > 0.0f))
         return;
@@ -584,6 +589,15 @@ void WidgetBaseMap::GoBackLevel()
 {
     if (QUItemManager* quest = QUItemManager::Peek())
         quest->GoBackLevel();
+}
+
+void WidgetBaseMap::ShowBackButtonByLevel()
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    const bool back = levels && !levels->GetLevelBackID("").empty();
+    for (KTGUI::GUIElement* element : elements)
+        if (element->name == "ButtonBack")
+            element->show = back ? 1 : 0;
 }
 
 void WidgetBaseMap::ReleaseControls() { ReleaseMouseOutTimer(); }

@@ -173,6 +173,9 @@ private:
     // element.
     bool Register(KTGUI::GUIElement* element, const std::string& registeredName, const std::string& warning);
     void GoBackLevel();
+    // "ButtonBack" shows only while the current level has a back level to
+    // go to: elsewhere it would do nothing.
+    void ShowBackButtonByLevel();
     // Builds the tooltip of the hovered control.
     void ShowControlTooltip();
     // The built elements let go of the maps' pictures (first in ReleaseAll).

@@ -17,6 +17,7 @@
 #include "engine/render/Textures.h"
 #include "engine/gui/GUIListBox.h"
 #include "engine/Input.h"
+#include "quest/QULevelManager.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/InventoryMap.h"
@@ -460,6 +461,35 @@ TEST_F(WidgetBaseMapTest, AWindowWithAnEmptyMapIsHitAnywhereInItsRectangle)
     // Removed from the registry when it is deleted.
     windows.back().reset();
     EXPECT_EQ(WidgetManager::Instance()->FindWidget("Empty"), nullptr);
+}
+
+// "ButtonBack" stands only where the level has a back level to go to, and
+// hidden it takes no click from the scene under it.
+TEST_F(WidgetBaseMapTest, TheBackButtonShowsOnlyOnALevelWithABackLevelAndHiddenIsNoTarget)
+{
+    QULevelManager* levels = QULevelManager::Instance();
+    for (const char* id : { "valley", "room" })
+        levels->levels[id] = std::make_unique<QULevel>();
+    levels->levels["room"]->levelBackID = "valley";
+    levels->currentLevelId = "valley";
+    WidgetLayout& entry = Entry("Back", 10, 10);
+    entry.mapFile = dir.Write("maps/back.xml",
+        "<map><nodes/><controls><control item_id=\"ButtonBack\" x=\"50\" y=\"20\" width=\"100\" "
+        "height=\"40\"/></controls></map>");
+    WidgetBaseMap* window = Build(entry);
+    ASSERT_EQ(window->elements.size(), 1u);
+    const KTGUI::GUIElement* back = window->elements.front();
+    window->ShowNow();
+    Frame(*window, 50, 20);
+    EXPECT_FALSE(back->show);
+    EXPECT_FALSE(window->HitTest(50, 20)) << "the valley has no back level";
+
+    levels->currentLevelId = "room";
+    Frame(*window, 50, 20);
+    EXPECT_TRUE(back->show);
+    EXPECT_TRUE(window->HitTest(50, 20));
+    windows.clear();
+    QULevelManager::DeleteInstance();
 }
 
 } // namespace
