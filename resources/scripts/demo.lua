@@ -122,10 +122,3 @@ end
 start_drop = start_quest
 fly_drop = fly_quest
 finish_drop = finish_quest
-
--- This top-level call fails on purpose: the quest commands are registered
--- only after every script file has run. The game logs
--- "Lua: Error executing script file" for this file and goes on; the
--- functions above are already defined.
-playSound("item_found", "Sound", false, false)
-

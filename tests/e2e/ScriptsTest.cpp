@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSceneShown = 30;
 
-TEST(Scripts, TheDemoScriptIsLoadedAndItsTopLevelQuestCallFails)
+TEST(Scripts, TheDemoScriptIsLoadedWithoutAWarning)
 {
     e2e::Game game;
     game.CloseAtGameFrame(kSceneShown);
@@ -23,10 +23,31 @@ TEST(Scripts, TheDemoScriptIsLoadedAndItsTopLevelQuestCallFails)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log,
-        { "!Warning: Lua: Error executing script file ", "scripts/demo.lua:", "Lua: script loaded ",
-            "GameBoard::Init LuaManager::Instance()->init OK", " Load Level Map scene1" }))
+        { "Lua: script loaded ", "GameBoard::Init LuaManager::Instance()->init OK", " Load Level Map scene1",
+            "Demo script: the inventory shows" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "/scripts/demo.lua"), 2) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning"), 0) << run.Describe();
+}
+
+// Every script file runs before the quest commands exist: a top-level call
+// of one fails, the game says which file and line, and what the file
+// defined before the call is kept.
+TEST(Scripts, ATopLevelQuestCallFailsAndKeepsWhatTheFileDefinedBeforeIt)
+{
+    e2e::Game game;
+    game.Box().WriteResource("scripts/early.lua",
+        "function Notes_onShow()\n  print('early: defined before the failing call')\nend\n"
+        "playSound('item_found', 'Sound', false, false)\n");
+    game.CloseAtGameFrame(kSceneShown);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log,
+        { "!Warning: Lua: Error executing script file ", "scripts/early.lua:4: attempt to call global 'playSound'",
+            "GameBoard::Init LuaManager::Instance()->init OK", " Load Level Map scene1",
+            "early: defined before the failing call" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning"), 2) << run.Describe();
 }
 
 TEST(Scripts, BrokenAndEscapingScriptsCostOnlyWarnings)
@@ -42,7 +63,7 @@ TEST(Scripts, BrokenAndEscapingScriptsCostOnlyWarnings)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "!Warning: Lua: Error loading script file "), 1) << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "!Warning: Lua: Error executing script file "), 3) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning: Lua: Error executing script file "), 2) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "scripts/broken.lua"), 2) << "the warning and Lua's message";
     EXPECT_EQ(e2e::CountLines(log, "attempt to call field 'execute'"), 1) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "attempt to index global 'io'"), 1) << run.Describe();

@@ -83,14 +83,7 @@ TEST(ZoomZone, TheChestOpensItsCloseUpAndAClickOutsideClosesIt)
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Game: Click item: Lantern"), 1) << "the closing click hits nothing";
     EXPECT_EQ(e2e::CountLines(log, "probe: no message box"), 0) << run.Describe();
-    // The demo script's top-level call of a quest command fails on purpose.
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                  [](const std::string& line) {
-                      return line.find("!Warning") != std::string::npos &&
-                          line.find("scripts/demo.lua") == std::string::npos;
-                  }),
-        0)
-        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "!Warning"), 0) << run.Describe();
 
     e2e::Image before = run.Frame("before");
     e2e::Image opening = run.Frame("opening");
