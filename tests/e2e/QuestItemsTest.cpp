@@ -1,7 +1,7 @@
 // Quest items answer clicks in the running demo: the lantern's tasks log,
 // move the moon and raise a variable; the key lies hidden under a stone
-// until a click pushes the stone aside; an item whose task needs the key
-// says a random phrase when clicked empty-handed; an item hidden by play
+// until a click pushes the stone aside; the book, whose lock needs the key,
+// says so when clicked empty-handed; an item hidden by play
 // ignores clicks; an unknown effect is a warning and play goes on. Each
 // scenario runs headless and again in a real X11 window on a private X
 // server.
@@ -184,10 +184,13 @@ void BookScenario(const Environment& env, const std::string& driver)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "probe: driver " + driver })) << run.Describe();
     EXPECT_NE(ProbeLine(log, "before").find("say [] [] item_found silent"), std::string::npos) << run.Describe();
+    // Not one of the random phrases (with their sound): the line says what
+    // opens the book.
     std::string book = ProbeLine(log, "book");
-    EXPECT_NE(book.find("item_found heard"), std::string::npos) << run.Describe();
-    EXPECT_EQ(book.find("say [] "), std::string::npos) << "a line of the random phrases: " << book;
-    EXPECT_EQ(book.find("[]"), std::string::npos) << "with its text: " << book;
+    EXPECT_NE(book.find("say [say_book_locked] [The book's clasp is locked. The key from the valley might open it.] "
+                        "item_found silent"),
+        std::string::npos)
+        << book;
     EXPECT_EQ(e2e::CountLines(log, "Book: opened with the key"), 0) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Book", "probe: book", "Game: Click item: Candle",
                                       "!Warning: bad qTaskID          :snuffCandle", "Candle: play goes on" }))
@@ -199,7 +202,7 @@ TEST(QuestItems, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHiddenKeyIgnore
     LanternScenario({}, "offscreen", "quest");
 }
 
-TEST(QuestItems, ABookNeedingTheKeySaysAPhraseAndAnUnknownEffectLetsPlayGoOn) { BookScenario({}, "offscreen"); }
+TEST(QuestItems, ABookNeedingTheKeySaysWhatOpensItAndAnUnknownEffectLetsPlayGoOn) { BookScenario({}, "offscreen"); }
 
 // The key lies hidden under the flat stone: a click at the key's place
 // pushes the stone aside (it slides over 0.8 s, the key shows, the hint
@@ -350,7 +353,7 @@ TEST(QuestItemsInAnX11Window, TheLanternLogsMovesTheMoonAndRaisesAVariableAndAHi
     LanternScenario(x.Environment(), "x11", "quest_x11");
 }
 
-TEST(QuestItemsInAnX11Window, ABookNeedingTheKeySaysAPhraseAndAnUnknownEffectLetsPlayGoOn)
+TEST(QuestItemsInAnX11Window, ABookNeedingTheKeySaysWhatOpensItAndAnUnknownEffectLetsPlayGoOn)
 {
     e2e::XServer x;
     if (!x.Start())

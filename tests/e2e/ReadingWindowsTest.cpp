@@ -28,6 +28,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <filesystem>
 #include <fstream>
@@ -365,6 +366,8 @@ TEST(ReadingWindows, TheKeepersRoomHasADiaryPageToPickUpWhoseEntryTheDiaryKeeps)
         auto* map = Find<WidgetInformationMap>("WindowInformationMap");
         LogLine("probe: map " + std::string(map && map->shown ? "shown" : "hidden") + " page "
             + (map && map->pageMap ? map->pageMap->GetFileName() : std::string("none")) + " |");
+        // The page's text node shows the game text "page_diary5".
+        LogLine("probe: page text [" + Platform::Utf8FromWide(TextNode::LookUpText(1, "page_diary5")) + "]");
     });
     game.At(e2e::GameFrame(R + 60), e2e::Capture("page"));
     game.CloseAtGameFrame(R + 61);
@@ -383,6 +386,20 @@ TEST(ReadingWindows, TheKeepersRoomHasADiaryPageToPickUpWhoseEntryTheDiaryKeeps)
         std::string::npos)
         << ProbeLine(log, "picked");
     EXPECT_NE(ProbeLine(log, "map").find("maps/pages/diary5.xml |"), std::string::npos) << ProbeLine(log, "map");
+    // The page holds the code of the desk's drawer: the wheels' digits of
+    // the code wheels' map, in their order.
+    tinyxml2::XMLDocument code;
+    ASSERT_EQ(code.LoadFile(test::ResourcesPath("maps/MGCode.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const std::string pageText = ProbeLine(log, "page text");
+    size_t at = 0;
+    int wheels = 0;
+    for (const tinyxml2::XMLElement* wheel = code.RootElement()->FirstChildElement("mg")->FirstChildElement("wheel");
+         wheel; wheel = wheel->NextSiblingElement("wheel"), ++wheels) {
+        at = pageText.find(wheel->Attribute("right_position"), at);
+        ASSERT_NE(at, std::string::npos) << "wheel " << wheels + 1 << " of the drawer's code: " << pageText;
+        ++at;
+    }
+    EXPECT_EQ(wheels, 3);
     e2e::Image before = run.Frame("before");
     e2e::Image after = run.Frame("after");
     e2e::Image page = run.Frame("page");
