@@ -208,18 +208,26 @@ int TindervaleMain(int argc, char** argv)
     board->Init();
     LogLine("Loading: Graphics Board init Ok");
 
-    // Loading screen and loader thread.
-    LogLine("Loading: Loader init...");
-    auto loader = std::make_unique<MainLoader>(engine);
+    // Loading screen and loader thread. A quit asked for while the board
+    // was set up (a script file that ran long) goes straight to the
+    // shutdown: the loading screens would take their time for nothing.
+    std::unique_ptr<MainLoader> loader;
+    if (!Platform::QuitRequested()) {
+        LogLine("Loading: Loader init...");
+        loader = std::make_unique<MainLoader>(engine);
+    }
     ScopedInstance<MainLoader> publishedLoader(loader.get());
-    loader->frameTimer.Start();
-    if (loader->Init() != 0)
-        SystemDebug::Instance()->Die("Loader init failed!");
-    LogLine("Loading: Loader init Ok");
+    if (loader) {
+        loader->frameTimer.Start();
+        if (loader->Init() != 0)
+            SystemDebug::Instance()->Die("Loader init failed!");
+        LogLine("Loading: Loader init Ok");
+    }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
     std::thread loaderThread;
-    StartLoaderThread(loaderThread);
+    if (loader)
+        StartLoaderThread(loaderThread);
 
     // Main loop.
     ENG_Input* input = engine->input.get();

@@ -406,7 +406,8 @@ TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
 }
 
 // A quit while a script file still runs at start-up: the script stops at
-// once instead of running out its budget, and the files after it too.
+// once instead of running out its budget, and the files after it too; the
+// game then goes straight to its shutdown.
 TEST(GameBinary, AQuitDuringAScriptAtStartUpIsHonouredWithinASecond)
 {
     GameBinary game([](e2e::Sandbox& box) {
@@ -423,6 +424,8 @@ TEST(GameBinary, AQuitDuringAScriptAtStartUpIsHonouredWithinASecond)
     EXPECT_LT(timing.honoured, QuitBound()) << timing.honoured.count() << " ms";
     EXPECT_EQ(timing.exitCode, 0) << test::ReadFile(game.err);
     EXPECT_TRUE(game.LogHas("script stopped in the main chunk: the game is quitting")) << test::ReadFile(game.log);
+    // Nor are the loading screens set up for a game that is ending.
+    EXPECT_FALSE(game.LogHas("Loading: Loader init...")) << test::ReadFile(game.log);
 }
 
 } // namespace
