@@ -2,9 +2,9 @@
 // global function with arbitrary arguments, steps the effects the script
 // started for a few frames and raises a few events. The host must neither
 // crash nor let an error escape a protected call. The host's own guards
-// bound each input: its instruction budget (made smaller here, so that an
-// input runs fast), its heap cap and its nesting limit; the heap must stay
-// under the cap.
+// bound each input: its instruction budget and its heap cap (both made
+// smaller here, so that an input runs fast: fresh memory is slow under the
+// sanitizers) and its nesting limit; the heap must stay under the cap.
 
 #include "app/ResourcePaths.h"
 #include "script/LuaCommand.h"
@@ -23,6 +23,7 @@
 namespace {
 
 constexpr long long kInstructionBudget = 200000;
+constexpr size_t kHeapLimit = size_t(8) << 20;
 
 // A command of every argument kind, so that calls from the script reach
 // the classification and the checks.
@@ -97,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LuaManager* host = LuaManager::Instance();
     host->init();
     host->SetInstructionBudget(kInstructionBudget);
+    host->SetHeapLimit(kHeapLimit);
     lua_State* state = host->GetState();
     if (!state)
         return 0;
@@ -134,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host->Step(frame == 0 ? 0.0 : 0.05 * frame, frame == 2, false);
     host->RaiseEvent("Inventory", "Show");
     host->RaiseEvent(text, "Hide");
-    if (host->HeapUsed() > LuaManager::kHeapLimit + (size_t(4) << 20))
+    if (host->HeapUsed() > kHeapLimit + (size_t(4) << 20))
         std::abort();
 
     host->Shutdown();
