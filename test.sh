@@ -1,18 +1,60 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test headless, then runs each fuzz
-# target for a few seconds. Exits non-zero when anything fails.
+# target for a few seconds; beside the tests, the threaded tests run under
+# ThreadSanitizer in a tree of their own. Exits non-zero when anything fails.
+#
+#   ./test.sh          what CI runs (sized for two cores in under 50 minutes)
+#   ./test.sh --long   the same, then the long runs: the fifty-round soak in
+#                      an optimised tree with its resident-memory gate, every
+#                      fuzz target for minutes, the kill test at 1,000 rounds
+#                      and the random-input run at 100,000 frames
+#
+# At its end it prints the wall time of each phase, so a slow step shows.
+# TV_SKIP_TSAN=1 skips the ThreadSanitizer lane; FUZZ_SECONDS sets the fuzz
+# targets' time (5 s each, 300 s in the long runs).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install-deps.sh test
+long=0
+case "${1:-}" in
+  --long) long=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--long]" >&2; exit 2 ;;
+esac
 
+logs=build/test-logs
+mkdir -p "$logs"
+: > "$logs/phases"
+started=$SECONDS
+# phase <name> <command...>: runs the command and records its wall time.
+phase() {
+  local name=$1 began=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  printf '%-28s %5d s%s\n' "$name" $((SECONDS - began)) "$([ "$rc" = 0 ] || echo "  (failed: $rc)")" >> "$logs/phases"
+  return "$rc"
+}
+report_phases() {
+  echo "=== wall time by phase"
+  cat "$logs/phases"
+  printf '%-28s %5d s\n' "total" $((SECONDS - started))
+}
+trap report_phases EXIT
+
+phase "install" tools/install-deps.sh test
+
+# The tree's own code at -O1 with line tables only (enough for every
+# sanitizer report); tests/ and bench/ build their own code without
+# optimisation (see tv_test_code_options in CMakeLists.txt). lld links the
+# sixty-odd programs several times faster than the default linker.
 build=build/test
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_FUZZ=ON -DTV_BENCH=ON
-cmake --build "$build"
+phase "configure" cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+  -DTV_SANITIZE=ON -DTV_TESTS=ON -DTV_FUZZ=ON -DTV_BENCH=ON > "$logs/configure.log" \
+  || { cat "$logs/configure.log"; exit 1; }
+phase "build" cmake --build "$build"
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
@@ -21,54 +63,49 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 [ -x "$ASAN_SYMBOLIZER_PATH" ] || unset ASAN_SYMBOLIZER_PATH
 
-# Beside the tests, in a lane of their own whose output is shown at the
-# end: the soak of the demo's level changes (fifty rounds, resident memory
-# flat) in an optimised tree without the sanitizers, whose quarantine would
-# hide the program's own memory (TV_SKIP_SOAK=1 skips it when time is
-# short); then the threaded tests (map preloader, file-copy worker) under
-# ThreadSanitizer, in a tree of their own (TV_SKIP_TSAN=1 skips them). The
-# two trees are built at the lowest priority on half the processors, so
-# that the builds take what the tests leave idle; the soak's figures are its
-# own process's whatever runs beside it.
-logs=build/test-logs
-mkdir -p "$logs"
+# Beside the tests, in a lane of their own whose output is shown at the end:
+# the threaded tests (map preloader, file-copy worker) under
+# ThreadSanitizer, in a tree of their own that builds only those programs,
+# without optimisation (half the compile time; the races are the same), at
+# the lowest priority so that it takes what the tests leave idle.
 side_lane() {
-  local jobs=$(( ($(nproc) + 1) / 2 ))
-  if [ "${TV_SKIP_SOAK:-0}" != 1 ]; then
-    soak=build/soak
-    cmake -S . -B "$soak" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTV_TESTS=ON
-    nice -n 19 cmake --build "$soak" -j "$jobs" --target tests_soak
-    ASAN_OPTIONS= "$soak/tests/tests_soak"
-  fi
-  if [ "${TV_SKIP_TSAN:-0}" != 1 ]; then
-    tsan=build/tsan
-    cmake -S . -B "$tsan" -G Ninja \
-      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTV_TSAN=ON
-    nice -n 19 cmake --build "$tsan" -j "$jobs" --target tests_tsan_preloader tests_tsan_filecopy
-    TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_preloader"
-    TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_filecopy"
-  fi
+  [ "${TV_SKIP_TSAN:-0}" != 1 ] || return 0
+  local tsan=build/tsan began=$SECONDS
+  cmake -S . -B "$tsan" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+    -DTV_TSAN=ON > /dev/null
+  nice -n 19 cmake --build "$tsan" --target tests_tsan_preloader tests_tsan_filecopy
+  echo "ThreadSanitizer tree built in $((SECONDS - began)) s"
+  TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_preloader"
+  TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_filecopy"
 }
+side_began=$SECONDS
 side_lane > "$logs/side.log" 2>&1 &
 side=$!
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+# The heaviest tests carry a COST (tests/CMakeLists.txt) so that a fresh
+# tree, which has no timings of its own yet, starts them first.
+phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 || status=$?
 
 # The fuzz targets (side by side, see run-fuzzers.sh), once the tests pass.
 if [ "$status" = 0 ]; then
-  tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}" || status=$?
+  phase "fuzzers" tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}" || status=$?
 fi
 
 side_status=0
 wait "$side" || side_status=$?
-echo "=== soak and ThreadSanitizer ($logs/side.log)"
+printf '%-28s %5d s (beside the tests)\n' "ThreadSanitizer lane" $((SECONDS - side_began)) >> "$logs/phases"
+echo "=== ThreadSanitizer ($logs/side.log)"
 cat "$logs/side.log"
 if [ "$side_status" != 0 ]; then
-  echo "The soak or the ThreadSanitizer tests failed."
+  echo "The ThreadSanitizer tests failed."
   [ "$status" != 0 ] || status=$side_status
+fi
+
+if [ "$status" = 0 ] && [ "$long" = 1 ]; then
+  phase "long runs" tools/long-tests.sh "$build" || status=$?
 fi
 [ "$status" = 0 ] || exit "$status"
 echo "All tests passed."

@@ -11,6 +11,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -42,6 +43,19 @@ void ReadHotSpot(NodeAttributeReader& reader, const char* name, float& value)
 } // namespace
 
 bool NameHasHitMask(const std::string& name) { return !name.empty() && name.compare(0, 2, "t_") != 0; }
+
+namespace {
+// Nodes are made on the loader and preloader threads too.
+std::atomic<size_t> g_liveNodes { 0 };
+} // namespace
+
+Node::Census::Census() { g_liveNodes.fetch_add(1, std::memory_order_relaxed); }
+
+Node::Census::Census(const Census&) { g_liveNodes.fetch_add(1, std::memory_order_relaxed); }
+
+Node::Census::~Census() { g_liveNodes.fetch_sub(1, std::memory_order_relaxed); }
+
+size_t Node::LiveCount() { return g_liveNodes.load(std::memory_order_relaxed); }
 
 Node::Node() : engine(CEngineLib::Instance()) {}
 

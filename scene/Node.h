@@ -145,9 +145,19 @@ public:
     bool mirrorX = false;
     bool mirrorY = false;
 
+    // The nodes alive in the process, copies included: a level change gives
+    // back what the level before made.
+    static size_t LiveCount();
+
 private:
     // Every node, copies included, has its own token.
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
+    // Keeps LiveCount.
+    struct Census {
+        Census();
+        Census(const Census&);
+        ~Census();
+    } census_;
 
 protected:
     // For Clone: the shared attributes, z one step up, no name or file, a

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -42,6 +43,7 @@ std::vector<Pooled> g_pool; // oldest first
 size_t g_poolBytes = 0;
 size_t g_poolLimit = ENG_Textures::kDefaultPoolBytes;
 uint64_t g_frame = 0;
+std::atomic<size_t> g_live { 0 }; // names made and not deleted
 
 GLenum GLFormat(ENG_Textures::Format format)
 {
@@ -100,6 +102,7 @@ void DeleteNow(std::vector<GLuint>& names)
         return;
     GLState::Get().Flush();
     glDeleteTextures(GLsizei(names.size()), names.data());
+    g_live.fetch_sub(names.size(), std::memory_order_relaxed);
     GLState::NoteTexturesDeleted();
     names.clear();
 }
@@ -193,6 +196,7 @@ bool Generate(int count, uint32_t* names)
     }
     FlushDeleted();
     glGenTextures(count, names);
+    g_live.fetch_add(size_t(count), std::memory_order_relaxed);
     return true;
 }
 
@@ -384,6 +388,9 @@ void DiscardPending()
     g_pool.clear();
     g_poolBytes = 0;
     g_storage.clear();
+    g_live = 0;
 }
+
+size_t LiveCount() { return g_live.load(std::memory_order_relaxed); }
 
 } // namespace ENG_Textures

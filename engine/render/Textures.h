@@ -71,6 +71,9 @@ struct PoolStats {
     size_t bytes = 0;
 };
 PoolStats GetPoolStats();
+// The textures that exist in the driver (made and not yet deleted), kept
+// ones of the pool included.
+size_t LiveCount();
 
 // Work that must run on the main thread with the main context current (an
 // upload asked for by a thread without a context): queued here and run by

@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/EntryPoint.h"
+#include "app/MainLoader.h"
 #include "app/Random.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
@@ -108,9 +109,11 @@ bool PassMainMenuNow()
 class Driver : public MainLoopObserver {
 public:
     Driver(Sandbox& sandbox, const std::vector<std::pair<When, Action>>& script, StepClock& clock,
-        uint32_t frameMs, int passSleepMs, int maxGameFrames, std::string frames, bool passMenu)
-        : sandbox_(sandbox), clock_(clock), frameMs_(frameMs), passSleepMs_(passSleepMs),
-          maxGameFrames_(maxGameFrames), frames_(std::move(frames)), menuPending_(passMenu)
+        uint32_t frameMs, uint32_t loadingFrameMs, int passSleepMs, int maxGameFrames, std::string frames,
+        bool passMenu)
+        : sandbox_(sandbox), clock_(clock), frameMs_(frameMs), loadingFrameMs_(loadingFrameMs),
+          passSleepMs_(passSleepMs), maxGameFrames_(maxGameFrames), frames_(std::move(frames)),
+          menuPending_(passMenu)
     {
         // Sorted once by pass, so that a pass finds its own actions without
         // looking through the whole script (a long script runs one action
@@ -128,16 +131,24 @@ public:
     // Seeded again at the first game pass when set.
     Random* random = nullptr;
     uint32_t seed = 0;
+    bool clickThroughLogos = false;
 
     void OnPassStart(bool loading) override
     {
         if (passSleepMs_ > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(passSleepMs_));
-        clock_.Advance(frameMs_);
+        clock_.Advance(loading ? loadingFrameMs_ : frameMs_);
         int frame = loading ? ++loadingPasses : ++gameFrames;
         if (random && !loading && frame == 1)
             random->Seed(seed);
         Pass pass(sandbox_, loading, frame);
+        if (loading && clickThroughLogos) {
+            MainLoader* loader = MainLoader::Instance();
+            if (loader && loader->GetState() == BaseLoader::kLogos) {
+                pass.MouseButton(SDL_BUTTON_LEFT, true, 0, 0);
+                pass.MouseButton(SDL_BUTTON_LEFT, false, 0, 0);
+            }
+        }
         if (everyPass)
             everyPass(pass);
         if (auto own = byPass_.find({ loading, frame }); own != byPass_.end())
@@ -176,6 +187,7 @@ private:
     std::vector<const Action*> everyGameFrame_;
     StepClock& clock_;
     uint32_t frameMs_;
+    uint32_t loadingFrameMs_;
     int passSleepMs_;
     int maxGameFrames_;
     std::string frames_;
@@ -559,8 +571,9 @@ Running Game::Start()
 
         StepClock clock;
         InstallClock(&clock);
-        Driver driver(*sandbox_, script_, clock, frameMs, passSleepMs, maxGameFrames, runFolder + "/frames",
-            mainMenu == Menu::Pass);
+        Driver driver(*sandbox_, script_, clock, frameMs, loadingFrameMs, passSleepMs, maxGameFrames,
+            runFolder + "/frames", mainMenu == Menu::Pass);
+        driver.clickThroughLogos = clickThroughLogos;
         if (!tutorial)
             driver.everyPass = [](Pass&) {
                 UserPlayersManager* players = UserPlayersManager::Peek();

@@ -254,8 +254,15 @@ public:
         args = std::move(arguments);
         argsSet = true;
     }
-    // Milliseconds the game's clock moves at the start of every pass.
+    // Milliseconds the game's clock moves at the start of every game pass.
     uint32_t frameMs = 20;
+    // The same for every loading pass: the loading screen's fades and the
+    // logos' times pass in fewer passes than in play (the loader thread
+    // loads at its own speed whatever the clock says).
+    uint32_t loadingFrameMs = 100;
+    // A click in every loading pass while a logo shows, as an impatient
+    // player skips them; false: the logos take their time.
+    bool clickThroughLogos = true;
     // Real milliseconds every pass waits, standing in for the display's
     // pace (the loader thread runs at its own speed, so the number of
     // loading passes varies from run to run).

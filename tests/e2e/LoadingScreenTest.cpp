@@ -41,7 +41,9 @@ TEST(LoadingScreen, ShowsBothLogosThenTheProgressPictureWithItsIndicator)
 {
     e2e::Game game;
     // Logo 1 is fully shown from about 1 s to 2 s, logo 2 from about 4 s to
-    // 5 s (20 ms a pass, three start-up passes).
+    // 5 s (20 ms a pass, three start-up passes), left to run their course.
+    game.loadingFrameMs = 20;
+    game.clickThroughLogos = false;
     game.At(e2e::LoadingFrame(80), e2e::Capture("logo1"));
     game.At(e2e::LoadingFrame(230), e2e::Capture("logo2"));
     for (int pass = 2; pass < 500; ++pass)
@@ -93,6 +95,7 @@ TEST(LoadingScreen, IsDrawnAtTheDisplayRateNotAsFastAsTheMachineCan)
     // the frames.
     e2e::Game game;
     game.frameMs = 1;
+    game.loadingFrameMs = 1;
     game.passSleepMs = 0;
     static std::chrono::steady_clock::time_point first;
     game.At(e2e::LoadingFrame(10), [](e2e::Pass&) { first = std::chrono::steady_clock::now(); });

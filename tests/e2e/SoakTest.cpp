@@ -1,28 +1,36 @@
 // The demo's level changes over and over in one running game: every level of
 // the normal game that has a scene (the valley, the keeper's room, the
 // attic, the workshop, the letter, the gallery, every puzzle, the ending)
-// is entered in turn, and the game's resident memory and live heap after
-// each round are logged. Neither may grow by more than a tenth after the
-// first round: whatever one round loads must be given back by the next.
+// is entered in turn. After each round the game logs its resident memory,
+// its live heap and the textures, surfaces, images and nodes it holds.
+// Whatever one round loads must be given back by the next: from the second
+// round on the counts are those of the second round, exactly, and the live
+// heap stays within a small bound of it; neither figure depends on how busy
+// the machine is.
 //
-// The full soak, fifty rounds, runs in an optimised build without the
-// sanitizers (test.sh builds the program tests_soak for it): there the
-// resident memory is the program's own. Under AddressSanitizer freed memory
-// waits in the sanitizer's quarantine, which fills over the first rounds,
-// and a level change is several times slower, so the sanitizer build plays
-// three rounds and compares the live heap alone, the allocator's exact
-// count; its leak check at the exit does the rest.
+// The sanitizer build plays three rounds (its leak check at the exit does
+// the rest). The long runs (tools/long-tests.sh) play fifty in an optimised
+// build without the sanitizers (the program tests_soak), where the resident
+// memory is the program's own and is gated too: under AddressSanitizer
+// freed memory waits in the sanitizer's quarantine, and on a busy machine
+// the resident figure moves with the load. TV_SOAK_ROUNDS sets the rounds.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/ImageManager.h"
+#include "engine/SurfaceManager.h"
+#include "engine/render/Textures.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
+#include "scene/Node.h"
 #include "widgets/WidgetBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,12 +49,19 @@
 namespace {
 
 #ifdef TV_SOAK_SANITIZER_HEAP
-constexpr int kRounds = 3;
+constexpr int kDefaultRounds = 3;
 constexpr bool kCompareResident = false;
 #else
-constexpr int kRounds = 50;
+constexpr int kDefaultRounds = 50;
 constexpr bool kCompareResident = true;
 #endif
+
+int RoundsToPlay()
+{
+    const char* text = std::getenv("TV_SOAK_ROUNDS");
+    const int rounds = text ? std::atoi(text) : 0;
+    return rounds >= 2 ? rounds : kDefaultRounds;
+}
 // The cover over the first level has gone by then.
 constexpr int kStart = 30;
 // A level that does not settle within this many frames fails the run.
@@ -74,6 +89,18 @@ long LiveHeapBytes()
 #endif
 }
 
+// What the game holds: the driver's textures (those kept for reuse apart),
+// the surfaces, the decoded images and the scene nodes.
+std::string Holdings()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    const size_t surfaces = engine && engine->surfaceManager ? engine->surfaceManager->GetSurfaceCount() : 0;
+    const size_t images = engine && engine->imageManager ? engine->imageManager->GetImageCount() : 0;
+    const size_t textures = ENG_Textures::LiveCount() - ENG_Textures::GetPoolStats().textures;
+    return "textures " + std::to_string(textures) + " surfaces " + std::to_string(surfaces) + " images "
+        + std::to_string(images) + " nodes " + std::to_string(Node::LiveCount());
+}
+
 // The levels of the normal game that have a scene map, in list order, and
 // the valley first.
 std::vector<std::string> DemoLevels()
@@ -89,6 +116,7 @@ std::vector<std::string> DemoLevels()
 // one is entered and its cover has gone, and logs the memory after each
 // round.
 struct Walker {
+    int rounds = 0;
     std::vector<std::string> levels;
     size_t next = 0;
     int round = 0;
@@ -125,8 +153,8 @@ struct Walker {
                 next = 0;
                 ++round;
                 LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())
-                    + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB");
-                if (round == kRounds) {
+                    + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB " + Holdings());
+                if (round == rounds) {
                     done = true;
                     return;
                 }
@@ -143,6 +171,8 @@ struct RoundFigures {
     int round = 0;
     long resident = 0;
     long heap = 0;
+    // "textures 12 surfaces 34 images 0 nodes 56"
+    std::string holdings;
 };
 
 std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
@@ -155,7 +185,8 @@ std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
         RoundFigures figures;
         std::string word;
         std::istringstream in(line.substr(at + 12));
-        in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap;
+        in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap >> word;
+        std::getline(in >> std::ws, figures.holdings);
         rounds.push_back(figures);
     }
     return rounds;
@@ -163,13 +194,15 @@ std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
 
 TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
 {
+    const int rounds = RoundsToPlay();
     e2e::Game game;
     game.maxGameFrames = 200000;
-    game.timeoutSeconds = 1500;
+    game.timeoutSeconds = 300 + 30 * rounds;
     // Fades take few frames: most of a round is the loading itself.
     game.frameMs = 100;
     game.passSleepMs = 0;
     auto walker = std::make_shared<Walker>();
+    walker->rounds = rounds;
     game.At(e2e::EveryGameFrame(), [walker](e2e::Pass& pass) {
         if (pass.Frame() < kStart)
             return;
@@ -181,21 +214,28 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     const std::vector<std::string> log = run.GameLog();
     ASSERT_EQ(e2e::FindLine(log, "soak: stuck"), -1) << run.Describe();
-    const std::vector<RoundFigures> rounds = Rounds(log);
-    ASSERT_EQ(int(rounds.size()), kRounds) << run.Describe();
+    const std::vector<RoundFigures> figures = Rounds(log);
+    ASSERT_EQ(int(figures.size()), rounds) << run.Describe();
     std::string table;
-    for (const RoundFigures& r : rounds)
+    for (const RoundFigures& r : figures)
         table += std::to_string(r.round) + ": " + std::to_string(r.resident) + " kB resident, "
-            + std::to_string(r.heap) + " kB heap\n";
-    const RoundFigures& first = rounds.front();
-    for (const RoundFigures& r : rounds) {
+            + std::to_string(r.heap) + " kB heap, " + r.holdings + "\n";
+    // The first round fills what is kept for good (windows opened once,
+    // sounds, the surface cache's keepers); the second is the measure.
+    const RoundFigures& first = figures[0];
+    const RoundFigures& second = figures[1];
+    for (const RoundFigures& r : figures) {
         if (kCompareResident)
             EXPECT_LE(r.resident * 10, first.resident * 11) << "round " << r.round << "\n" << table;
         EXPECT_LE(r.heap * 10, first.heap * 11) << "round " << r.round << "\n" << table;
+        if (r.round < 2)
+            continue;
+        EXPECT_EQ(r.holdings, second.holdings) << "round " << r.round << "\n" << table;
+        EXPECT_LE(r.heap * 100, second.heap * 102) << "round " << r.round << "\n" << table;
     }
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
     // Every level was entered once a round.
-    EXPECT_EQ(e2e::CountLines(log, " Load Level Map ending"), kRounds);
+    EXPECT_EQ(e2e::CountLines(log, " Load Level Map ending"), rounds);
 }
 
 } // namespace

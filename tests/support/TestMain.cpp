@@ -19,6 +19,11 @@ int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The software driver rasterises on the thread that draws: the tests
+    // run many programs side by side, where the driver's own pool of a
+    // thread per processor in each of them only adds handovers (the
+    // pixels are the same).
+    setenv("LP_NUM_THREADS", "0", 0);
     // Never write into the real user's folders.
     std::string home = std::string(TV_BINARY_DIR) + "/test-home";
     std::filesystem::create_directories(home + "/data");
