@@ -132,6 +132,7 @@ public:
     Random* random = nullptr;
     uint32_t seed = 0;
     bool clickThroughLogos = false;
+    bool drawEveryFrame = true;
 
     void OnPassStart(bool loading) override
     {
@@ -162,6 +163,14 @@ public:
         if (!loading && menuPending_ && PassMainMenuNow())
             menuPending_ = false;
         captures_ = std::move(pass.captures);
+        // A frame nobody looks at is still drawn by the game, call for call,
+        // but the driver leaves its pixels out: most of a frame's cost.
+        if (!drawEveryFrame) {
+            if (captures_.empty())
+                glEnable(GL_RASTERIZER_DISCARD);
+            else
+                glDisable(GL_RASTERIZER_DISCARD);
+        }
         if (gameFrames >= maxGameFrames_ && !forcedClose) {
             forcedClose = true;
             pass.Close();
@@ -574,6 +583,7 @@ Running Game::Start()
         Driver driver(*sandbox_, script_, clock, frameMs, loadingFrameMs, passSleepMs, maxGameFrames,
             runFolder + "/frames", mainMenu == Menu::Pass);
         driver.clickThroughLogos = clickThroughLogos;
+        driver.drawEveryFrame = drawEveryFrame;
         if (!tutorial)
             driver.everyPass = [](Pass&) {
                 UserPlayersManager* players = UserPlayersManager::Peek();

@@ -263,6 +263,10 @@ public:
     // A click in every loading pass while a logo shows, as an impatient
     // player skips them; false: the logos take their time.
     bool clickThroughLogos = true;
+    // False: the game draws every frame as always, but the driver puts the
+    // pixels only of the frames the script captures into the window (what
+    // no one looks at costs no rasterising); true: every frame's pixels.
+    bool drawEveryFrame = false;
     // Real milliseconds every pass waits, standing in for the display's
     // pace (the loader thread runs at its own speed, so the number of
     // loading passes varies from run to run).
