@@ -5,10 +5,13 @@
 #include "app/SystemDebug.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -126,6 +129,64 @@ std::string DiskSearchPattern(const std::string& pattern)
 // ---------------------------------------------------------------------------
 // Disk access
 
+namespace {
+
+// A folder's entries by their lower-case names, as listed when the folder
+// was last changed at the time given. Data probes for files that do not
+// exist (a picture's variants, say) by the hundred while a level loads; each
+// would otherwise list its whole folder again.
+struct FolderListing {
+    fs::file_time_type changed;
+    std::unordered_map<std::string, std::string> byLowerName; // the first entry of each name
+};
+
+std::mutex g_listingsMutex;
+std::unordered_map<std::string, FolderListing> g_listings;
+constexpr size_t kMaxListings = 4096;
+
+// The entry of the folder whose name equals the given one ignoring letter
+// case (the first one listed), or empty. A listing is kept only for a folder
+// last changed a while before it was listed: the file system's time stamps
+// are coarse, so a folder changed just now could change again under the
+// same stamp, and such a folder is listed afresh each time.
+std::string MatchInFolder(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    const fs::file_time_type changed = fs::last_write_time(folder, ec);
+    const bool keep = !ec && fs::file_time_type::clock::now() - changed > std::chrono::seconds(2);
+    const std::string key = fs::absolute(folder, ec).string();
+    if (keep) {
+        std::lock_guard<std::mutex> lock(g_listingsMutex);
+        auto listing = g_listings.find(key);
+        if (listing != g_listings.end() && listing->second.changed == changed) {
+            auto entry = listing->second.byLowerName.find(ToLowerCopy(name));
+            return entry == listing->second.byLowerName.end() ? std::string() : entry->second;
+        }
+    }
+    FolderListing listing { changed, {} };
+    std::string match;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string leaf = it->path().filename().string();
+        if (match.empty() && EqualsIgnoreCase(leaf, name))
+            match = leaf;
+        if (!keep) {
+            if (!match.empty())
+                break;
+            continue;
+        }
+        listing.byLowerName.emplace(ToLowerCopy(leaf), std::move(leaf));
+    }
+    if (keep && !ec) {
+        std::lock_guard<std::mutex> lock(g_listingsMutex);
+        if (g_listings.size() >= kMaxListings)
+            g_listings.clear();
+        g_listings[key] = std::move(listing);
+    }
+    return match;
+}
+
+} // namespace
+
 std::string FindPathIgnoreCase(const std::string& path)
 {
     if (path.empty())
@@ -149,15 +210,7 @@ std::string FindPathIgnoreCase(const std::string& path)
             current = joined;
             continue;
         }
-        std::string match;
-        fs::path folder = current.empty() ? fs::path(".") : fs::path(current);
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string leaf = it->path().filename().string();
-            if (EqualsIgnoreCase(leaf, part)) {
-                match = leaf;
-                break;
-            }
-        }
+        std::string match = MatchInFolder(current.empty() ? fs::path(".") : fs::path(current), part);
         if (match.empty())
             return {};
         current = current.empty() ? match : (current.back() == '/' ? current + match : current + "/" + match);

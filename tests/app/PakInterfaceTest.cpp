@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -406,6 +407,24 @@ TEST_F(PakTest, LooseFilesAcceptBackslashesAndAnyLetterCase)
     EXPECT_EQ(PakOpen(In("maps/level2/scene.xml"), "rb"), nullptr);
     EXPECT_EQ(FindPathIgnoreCase(In("maps/LEVEL1")), In("Maps/Level1"));
     EXPECT_EQ(Search(In("maps\\level1\\*")), std::vector<std::string> { "Scene.XML" });
+}
+
+TEST_F(PakTest, ANameFoundIgnoringCaseFollowsTheFolderAsItChanges)
+{
+    // An old folder's listing is kept between lookups; every change to the
+    // folder shows in the next one all the same.
+    dir.Write("data/pics/Old.png", "x");
+    const std::filesystem::path pics = In("pics");
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(pics, longAgo);
+    EXPECT_EQ(FindPathIgnoreCase(In("PICS/old.PNG")), In("pics/Old.png"));
+    EXPECT_EQ(FindPathIgnoreCase(In("pics/new.png")), "");
+    dir.Write("data/pics/New.png", "y");
+    EXPECT_EQ(FindPathIgnoreCase(In("pics/new.png")), In("pics/New.png"));
+    std::filesystem::rename(In("pics/Old.png"), In("pics/OLDER.png"));
+    std::filesystem::last_write_time(pics, longAgo - std::chrono::hours(1));
+    EXPECT_EQ(FindPathIgnoreCase(In("pics/old.png")), "");
+    EXPECT_EQ(FindPathIgnoreCase(In("pics/older.png")), In("pics/OLDER.png"));
 }
 
 TEST_F(PakTest, WrappersWorkWithoutAReader)
