@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -236,19 +237,22 @@ TEST_F(WindowInputTest, MissingSystemCursorFallsBackToTheArrowWithAWarningOncePe
     test::TempDir dir;
     ASSERT_TRUE(SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/")));
     // Shapes this system lacks (help, up arrow; without a display every
-    // shape) warn the first time each, not at every call.
-    const std::string path = dir.str() + "/sysdebug.log";
-    auto warnings = [&] { return test::CountContaining(test::LogTexts(path), "Can not load hardware cursor"); };
-    for (int shape : { 3, 9, 1 })
-        window->SetSystemCursor(shape);
-    const int once = warnings();
-    EXPECT_GE(once, 2);
-    EXPECT_LE(once, 3);
-    for (int frame = 0; frame < 3; ++frame)
+    // shape) warn the first time each, not at every call. The log folds a
+    // warning given again within a second into "... repeated N times",
+    // written when the log closes: the count is read from the closed log.
+    for (int frame = 0; frame < 4; ++frame)
         for (int shape : { 3, 9, 1 })
             window->SetSystemCursor(shape);
-    EXPECT_EQ(warnings(), once);
     SystemDebug::DeleteInstance();
+    int warnings = 0;
+    for (const std::string& line : test::LogTexts(dir.str() + "/sysdebug.log")) {
+        if (line.find("Can not load hardware cursor") == std::string::npos)
+            continue;
+        const size_t repeated = line.find(" ... repeated ");
+        warnings += repeated == std::string::npos ? 1 : std::atoi(line.c_str() + repeated + 14);
+    }
+    EXPECT_GE(warnings, 2);
+    EXPECT_LE(warnings, 3);
 }
 
 TEST(InputStateTest, EdgesRepeatsAndHoldTimers)
