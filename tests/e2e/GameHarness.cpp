@@ -675,6 +675,31 @@ bool Running::Ended() const
     return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid_;
 }
 
+namespace {
+
+// Processor time a running child has used, all its threads, in seconds
+// (0 when it cannot be read).
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The command name (field 2) may hold spaces: count from its ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // Fields 3..13, then utime (14) and stime (15).
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
 Result Running::Wait()
 {
     Result result;
@@ -684,9 +709,10 @@ Result Running::Wait()
         result.err = "fork failed";
         return result;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10 * int64_t(timeoutSeconds_));
+    const double cpuLimit = timeoutSeconds_;
     int status = 0;
-    for (;;) {
+    for (int poll = 0;; ++poll) {
         pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_)
             break;
@@ -694,7 +720,7 @@ Result Running::Wait()
             result.err = "waitpid failed";
             return result;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if ((poll % 10 == 0 && ProcessorSeconds(pid_) >= cpuLimit) || std::chrono::steady_clock::now() >= deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             result.killed = true;

@@ -273,7 +273,10 @@ public:
     int passSleepMs = 1;
     // After this many game frames the harness closes the window itself.
     int maxGameFrames = 2000;
-    // The child is killed after this many seconds.
+    // The child is killed once it has used this many seconds of processor
+    // time (all its threads), which a busy machine does not stretch; one
+    // that waits for nothing that long on the wall clock (ten times the
+    // limit: a hang that spends no processor time) is killed too.
     int timeoutSeconds = 180;
     // Environment variables set in the child after the sandbox's own (for
     // example SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE to hear the game).
