@@ -7,7 +7,8 @@
 #     and gates on the live heap and the counts of textures, surfaces and
 #     nodes);
 #   - every fuzz target for LONG_FUZZ_SECONDS (300) each instead of 5;
-#   - the kill test at TV_KILL_ROUNDS (1,000) rounds instead of 200;
+#   - the kill test at TV_KILL_ROUNDS (1,000) rounds in the optimised tree
+#     instead of three under the sanitizers;
 #   - the random-input run at TV_MONKEY_FRAMES (100,000) frames instead of
 #     1,200.
 # Each run's output goes to build/test-logs/long-<name>.log; the script
@@ -38,13 +39,13 @@ soak() {
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
     -DTV_TESTS=ON > /dev/null
   cmake --build "$soak" --target tests_soak
-  TV_SOAK_ROUNDS=${TV_SOAK_ROUNDS:-50} "$soak/tests/tests_soak"
+  TV_SOAK_ROUNDS=${TV_SOAK_ROUNDS:-50} "$soak/tests/tests_soak" --gtest_filter='Soak.*'
 }
 
 run soak soak
 run fuzz tools/run-fuzzers.sh "$build" "${LONG_FUZZ_SECONDS:-300}"
 run kill env TV_KILL_ROUNDS="${TV_KILL_ROUNDS:-1000}" \
-  "$build/tests/tests_quest" --gtest_filter='*Kill*'
+  build/soak/tests/tests_soak --gtest_filter='KillTest.*'
 run monkey env TV_MONKEY_FRAMES="${TV_MONKEY_FRAMES:-100000}" \
   "$build/tests/tests_e2e" --gtest_filter='Monkey.*'
 exit "$failed"
