@@ -15,6 +15,16 @@
 // the drivers' allocations are not ours to check.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
+// ctest runs each unit test in a process of its own and then each program
+// once whole, which runs them all: leaks are looked for in the whole run,
+// and the runs of one test (marked TV_LEAKS_CHECKED_WHOLE by CMake) skip the
+// check at their exit, a good part of such a short run's time.
+extern "C" int __lsan_is_turned_off()
+{
+    const char* whole = std::getenv("TV_LEAKS_CHECKED_WHOLE");
+    return whole && whole[0] == '1';
+}
+
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
