@@ -10,7 +10,8 @@
 #                      fuzz target for minutes, the kill test at 1,000 rounds
 #                      and the random-input run at 100,000 frames
 #
-# At its end it prints the wall time of each phase, so a slow step shows.
+# At its end it prints the wall time and the processor time of each phase,
+# so a slow step shows.
 # TV_SKIP_TSAN=1 skips the ThreadSanitizer lane; FUZZ_SECONDS sets the fuzz
 # targets' time (5 s each, 300 s in the long runs).
 set -euo pipefail
@@ -27,18 +28,33 @@ logs=build/test-logs
 mkdir -p "$logs"
 : > "$logs/phases"
 started=$SECONDS
-# phase <name> <command...>: runs the command and records its wall time.
+# The processor seconds (user and system) this script's finished children
+# have used so far: a figure a busy machine barely moves, beside the wall
+# time.
+# (times runs in this shell, not in a subshell, which would count none.)
+children_cpu() {
+  times > "$logs/.times"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/.times"
+}
+# phase <name> <command...>: runs the command and records its wall time and
+# the processor time of what it ran.
 phase() {
-  local name=$1 began=$SECONDS rc=0
+  local name=$1 began=$SECONDS cpu rc=0
+  children_cpu > "$logs/.cpu"
+  cpu=$(cat "$logs/.cpu")
   shift
   "$@" || rc=$?
-  printf '%-28s %5d s%s\n' "$name" $((SECONDS - began)) "$([ "$rc" = 0 ] || echo "  (failed: $rc)")" >> "$logs/phases"
+  children_cpu > "$logs/.cpu"
+  printf '%-28s %5d s  %6d cpu-s%s\n' "$name" $((SECONDS - began)) $(($(cat "$logs/.cpu") - cpu)) \
+    "$([ "$rc" = 0 ] || echo "  (failed: $rc)")" >> "$logs/phases"
   return "$rc"
 }
 report_phases() {
   echo "=== wall time by phase"
   cat "$logs/phases"
-  printf '%-28s %5d s\n' "total" $((SECONDS - started))
+  children_cpu > "$logs/.cpu"
+  printf '%-28s %5d s  %6d cpu-s\n' "total" $((SECONDS - started)) "$(cat "$logs/.cpu")"
 }
 trap report_phases EXIT
 
@@ -99,8 +115,12 @@ if [ "$status" = 0 ]; then
 fi
 
 side_status=0
+children_cpu > "$logs/.cpu"
+side_cpu=$(cat "$logs/.cpu")
 wait "$side" || side_status=$?
-printf '%-28s %5d s (beside the tests)\n' "ThreadSanitizer lane" $((SECONDS - side_began)) >> "$logs/phases"
+children_cpu > "$logs/.cpu"
+printf '%-28s %5d s  %6d cpu-s (beside the tests)\n' "ThreadSanitizer lane" $((SECONDS - side_began)) \
+  $(($(cat "$logs/.cpu") - side_cpu)) >> "$logs/phases"
 echo "=== ThreadSanitizer ($logs/side.log)"
 cat "$logs/side.log"
 if [ "$side_status" != 0 ]; then

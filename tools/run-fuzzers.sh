@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build tree for a bounded time each, starting
 # from its seed corpus under tests/fuzz/corpus/<name>/ when there is one.
-# Targets run side by side, FUZZ_JOBS at a time (half the processors unless
+# Targets run side by side, FUZZ_JOBS at a time (one per processor unless
 # set); each is single-threaded and keeps its own corpus and log.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd) # absolute: each target runs from a scratch folder
 seconds=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}
+jobs=${FUZZ_JOBS:-$(nproc)}
 [ "$jobs" -ge 1 ] || jobs=1
 
 shopt -s nullglob
