@@ -246,9 +246,10 @@ void MGFullboard::OnMouseDown(Node* node, int button)
     const float sign = move->direction == CoverBoard::Right || move->direction == CoverBoard::Down ? -1.0f : 1.0f;
     for (const auto& [r, c] : move->covered) {
         const float x = placeX_[r][c], y = placeY_[r][c];
-        // The chain runs half a cell behind the gear's way, the mark a
-        // whole cell behind.
-        const float dx = across ? 0.0f : sign * float(half_), dy = across ? sign * float(half_) : 0.0f;
+        // Along the gear's way: the chain half a cell back, joining the
+        // cell to the one before it, and the faint mark a whole cell back,
+        // on the cell the gear came over (the last one keeps the gear).
+        const float dx = across ? sign * float(half_) : 0.0f, dy = across ? 0.0f : sign * float(half_);
         if (auto chain = MakePiece(chainTemplate_.Get(), x + dx, y + dy)) {
             if (across)
                 chain->motion.targetAngle += 90.0f;
