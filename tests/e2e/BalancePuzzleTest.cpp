@@ -1,10 +1,12 @@
 // The coin balance in the running demo: real clicks carry a dotted coin
-// onto a pan, then the signed coins of the three weighings onto their pans
-// (the first signed coin pushes the dotted one off); each weighing's tasks
-// run once, the completion task runs once and leads back to the gallery.
-// Leaving with a coin in hand counts nothing, and the puzzle starts afresh.
+// onto a pan, then the signed coins of the three weighings, as the shipped
+// map names them, onto their pans (the first signed coin pushes the dotted
+// one off); each weighing's tasks run once, the completion task runs once
+// and leads back to the gallery. Leaving with a coin in hand counts
+// nothing, and the puzzle starts afresh.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
@@ -13,10 +15,12 @@
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/LMap.h"
+#include "scene/Node.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +50,8 @@ using e2e::EnterLevel;
 TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
     game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
@@ -69,10 +75,38 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
                 ++*captured;
             }
         });
-    const int end = kPuzzleShown + 400;
-    auto solver = std::make_shared<e2e::BalanceSolver>();
+    const int end = kPuzzleShown + 600;
+    // First the dotted coin onto the left pan, while the pan is bare.
+    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGLogic", []() -> std::optional<e2e::Plan> {
+        auto seen = e2e::SeeBalance();
+        Node* dotted = e2e::MapNode("Fake_Coin_1");
+        if (!seen || !dotted)
+            return std::nullopt;
+        e2e::Plan plan = e2e::SolveBalance(*seen);
+        bool bare = true;
+        for (const auto& coin : seen->coins)
+            bare = bare && !(coin.at == seen->pans[0]);
+        if (bare && !(e2e::At(dotted) == seen->pans[0])) {
+            e2e::Move move = e2e::ClickOn(e2e::At(dotted));
+            move.push_back({ e2e::Gesture::Click, seen->pans[0] });
+            plan.insert(plan.begin(), move);
+        }
+        return plan;
+    });
+    auto placed = std::make_shared<int>(-1);
     for (int f = kPuzzleShown + 1; f < end; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
+        game.At(e2e::GameFrame(f), [solver, placed](e2e::Pass& pass) {
+            solver->Step(pass);
+            MGBalance* balance = dynamic_cast<MGBalance*>(MiniGameManager::Peek()->Running());
+            if (balance && balance->Rules().Placed() != *placed) {
+                *placed = balance->Rules().Placed();
+                LogLine("probe: placed " + std::to_string(*placed));
+            }
+            Node* dotted = e2e::MapNode("Fake_Coin_1");
+            Node* pan = e2e::MapNode("t_CollisionL");
+            if (balance && dotted && pan && e2e::At(dotted) == e2e::At(pan) && !balance->Holding())
+                LogLine("probe: the dotted coin lies on the left pan");
+        });
     auto probes = [](e2e::Pass& pass) {
         Probe("puzzle");
         Probe("MGLogic_Completed");
@@ -87,18 +121,17 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log,
-        { "Load Level Map MGLogic", "probe: puzzle [MGLogic]", "probe: balance [placed 0]",
-            "probe: Fake_Coin_1 on pan 0, placed 0", "probe: Stage_1_DL_2_B_Coin on pan 0, placed 1",
-            "balance: weighing 1", "balance: weighing 2", "probe: Stage_2_DR_2_B_Coin on pan 1, placed 4",
-            "balance: weighing 3", "The scales have found the false coin.", "Load Level Map PuzzleGallery",
+        { "Load Level Map MGLogic", "probe: puzzle [MGLogic]", "probe: balance [placed 0]", "probe: MGLogic plan [7]",
+            "probe: the dotted coin lies on the left pan", "probe: placed 1", "balance: weighing 1", "probe: placed 3",
+            "balance: weighing 2", "probe: placed 4", "balance: weighing 3", "The scales have found the false coin.",
+            "probe: MGLogic solved after 7 moves", "Load Level Map PuzzleGallery",
             "probe: puzzle [none]", "probe: MGLogic_Completed [1]", "probe: MiniGameCompleted [1]" }))
         << run.Describe();
     for (const char* once : { "balance: weighing 1", "balance: weighing 2", "balance: weighing 3",
              "The scales have found the false coin." })
         EXPECT_EQ(e2e::CountLines(log, once), 1) << once;
     EXPECT_EQ(e2e::CountLines(log, "skipped"), 0);
-    EXPECT_EQ(e2e::CountLines(log, "probe: no coin taken"), 0) << "every press took its coin at the first try";
-    EXPECT_EQ(e2e::CountLines(log, "probe: coin not put down"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGLogic no effect"), 0) << "every coin was taken and put down at once";
     e2e::ExpectNoWarnings(log);
     for (const char* name : { "start", "carried", "weighed", "gallery" }) {
         e2e::Image frame = run.Frame(name);
@@ -110,11 +143,13 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
 TEST(BalancePuzzle, LeavingWithACoinInHandCountsNothingAndReentryStartsAfresh)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
     // The first weighing done, then the next coin taken and carried off.
-    auto solver = std::make_shared<e2e::BalanceSolver>();
-    solver->stopAfter = 4;
-    solver->stopHolding = true;
+    auto solver = e2e::PlayerFor("MGLogic");
+    solver->stopAt = 2;
+    solver->stopMidMove = 1;
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     game.At(e2e::GameFrame(kPuzzleShown + 200), [](e2e::Pass& pass) {
@@ -138,7 +173,7 @@ TEST(BalancePuzzle, LeavingWithACoinInHandCountsNothingAndReentryStartsAfresh)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log,
-        { "balance: weighing 1", "probe: holding Stage_2_DL_2_B_Coin", "probe: balance [placed 2 holding]",
+        { "balance: weighing 1", "probe: balance [placed 2 holding]",
             "Load Level Map PuzzleGallery", "probe: puzzle [none]", "probe: MGLogic_Completed [0]",
             "probe: MiniGameCompleted [0]", "Load Level Map MGLogic", "probe: puzzle [MGLogic]",
             "probe: balance [placed 0]" }))
@@ -153,13 +188,15 @@ TEST(BalancePuzzle, ASkipInTheSecondWeighingRunsOnlyTheRemainingSkipLists)
     constexpr int kSkipX = 20 + 36, kSkipY = 684 + 36;
     constexpr int kYesX = 332 + 100, kYesY = 304 + 130;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     // 50 ms a frame: the skip button's charge ends within ten seconds.
     game.frameMs = 50;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLogic"));
     // The first weighing done, a coin of the second on its pan.
-    auto solver = std::make_shared<e2e::BalanceSolver>();
-    solver->stopAfter = 4;
+    auto solver = e2e::PlayerFor("MGLogic");
+    solver->stopAt = 3;
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     game.At(e2e::GameFrame(kPuzzleShown + 299), [](e2e::Pass&) { Probe("balance"); });

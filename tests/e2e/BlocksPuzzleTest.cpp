@@ -1,5 +1,6 @@
-// The sliding blocks in the running demo: real drags along the search's
-// shortest way take the key crate out through the floor's gap, the
+// The sliding blocks in the running demo: real drags along a shortest way
+// worked out from where the crates lie take the key crate out through the
+// floor's gap, the
 // completion task runs once and leads back to the gallery; leaving in the
 // middle of a drag counts nothing.
 #include "tests/e2e/GameHarness.h"
@@ -51,13 +52,16 @@ using e2e::ExpectNoWarnings;
 
 TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
 {
-    constexpr int kEnd = kPuzzleShown + 140;
+    constexpr int kEnd = kPuzzleShown + 600;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGBlocks"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("key"));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("start"));
-    auto solver = std::make_shared<e2e::BlocksSolver>();
+    auto solver = e2e::PlayerFor("MGBlocks");
+    solver->capture = "blocks_";
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
             MGBlocks* blocks = RunningBlocks();
@@ -65,7 +69,7 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
                 static bool said = false;
                 if (!said) {
                     said = true;
-                    LogLine("probe: out after " + std::to_string(solver->next) + " drags");
+                    LogLine("probe: out after " + std::to_string(solver->moves + 1) + " drags");
                     Report("key")(pass);
                     pass.Capture("out");
                 }
@@ -85,12 +89,18 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGBlocks", "probe: puzzle [MGBlocks]", "probe: key [0]",
-                                      "probe: drags planned [10]", "probe: out after 10 drags", "probe: key [6]",
+                                      "probe: MGBlocks plan [10]", "probe: out after 10 drags", "probe: key [6]",
                                       "The key crate is out of the stack.", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGBlocks_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The key crate is out of the stack."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGBlocks no effect"), 0);
     ExpectNoWarnings(log);
+    for (const char* name : { "blocks_start", "blocks_mid" }) {
+        e2e::Image frame = run.Frame(name);
+        EXPECT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(name);
+    }
     e2e::Image start = run.Frame("start");
     e2e::Image out = run.Frame("out");
     ASSERT_FALSE(start.Empty() || out.Empty());
@@ -107,19 +117,39 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
 TEST(BlocksPuzzle, LeavingInTheMiddleOfADragCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGBlocks"));
-    auto solver = std::make_shared<e2e::BlocksSolver>();
-    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 9; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
-    // One drag done, the second pressed and begun.
-    game.At(e2e::GameFrame(kPuzzleShown + 9), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown + 9), EnterLevel("PuzzleGallery"));
-    game.At(e2e::GameFrame(kPuzzleShown + 12), [](e2e::Pass& pass) { e2e::MoveDesign(500, 500)(pass); });
-    game.At(e2e::GameFrame(kPuzzleShown + 14), [](e2e::Pass& pass) { e2e::ReleaseDesign(500, 500)(pass); });
-    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("MGBlocks_Completed"));
-    game.At(e2e::GameFrame(kPuzzleShown + 40), Report("MiniGameCompleted"));
-    game.CloseAtGameFrame(kPuzzleShown + 42);
+    // One drag done, the second pressed and begun: then away.
+    auto solver = e2e::PlayerFor("MGBlocks");
+    solver->stopAt = 1;
+    solver->stopMidMove = 2;
+    auto left = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [solver, left](e2e::Pass& pass) {
+        if (pass.Frame() <= kPuzzleShown)
+            return;
+        if (*left == 0) {
+            solver->Step(pass);
+            if (solver->halted)
+                *left = pass.Frame() + 2;
+            return;
+        }
+        const int after = pass.Frame() - *left;
+        if (after == 0) {
+            Report("puzzle")(pass);
+            EnterLevel("PuzzleGallery")(pass);
+        } else if (after == 3) {
+            e2e::MoveDesign(500, 500)(pass);
+        } else if (after == 5) {
+            e2e::ReleaseDesign(500, 500)(pass);
+        } else if (after == 31) {
+            Report("puzzle")(pass);
+            Report("MGBlocks_Completed")(pass);
+            Report("MiniGameCompleted")(pass);
+        } else if (after == 33) {
+            pass.Close();
+        }
+    });
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

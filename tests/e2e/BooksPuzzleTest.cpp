@@ -1,6 +1,7 @@
-// The book pairs in the running demo: real clicks select a book and swap it
-// with a second one until every book stands beside its twin; the
-// completion task runs once and leads back to the gallery. Leaving in the
+// The book pairs in the running demo: real clicks, worked out from the
+// colours the books show, select a book and swap it with a second one until
+// every book stands beside its twin, for a few shuffles; each completion
+// leads back to the gallery. Leaving in the
 // middle of a swap counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -48,65 +49,40 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(BooksPuzzle, RealClicksSwapBooksUntilEveryPairIsComplete)
+TEST(BooksPuzzle, ClicksWorkedOutFromTheBooksColoursSwapEveryPairTogetherForEverySeed)
 {
-    constexpr int kEnd = kPuzzleShown + 1200;
-    e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGColors"));
-    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
-        Probe("puzzle");
-        pass.Capture("start");
-    });
-    auto swapper = std::make_shared<e2e::BooksSolver>();
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [swapper](e2e::Pass& pass) {
-            MGColors* books = RunningBooks();
-            if (books && books->Solved()) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
-                    LogLine("probe: solved after " + std::to_string(swapper->swaps + 1) + " swaps");
-                    Probe("pairs");
-                    pass.Capture("solved");
-                }
-                return;
-            }
-            swapper->Step(pass);
-        });
-    auto probes = [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("MGColors_Completed");
-    };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
-    e2e::Result run = game.Run();
-
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGColors", "probe: puzzle [MGColors]", "probe: swaps planned",
-                                      "probe: solved after", "probe: pairs [222222]",
-                                      "Every book stands beside its twin.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGColors_Completed [1]" }))
-        << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "Every book stands beside its twin."), 1);
-    // Every click selected or swapped at the first try.
-    EXPECT_EQ(e2e::CountLines(log, "probe: book not selected"), 0);
-    EXPECT_EQ(e2e::CountLines(log, "probe: no swap"), 0);
-    ExpectNoWarnings(log);
-    for (const char* name : { "start", "solved" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("books_") + name);
+    // A completed shelf keeps its level in quest mode (it is not played
+    // twice in one game): a game per seed, side by side.
+    e2e::SeededSolves solves { "MGColors", { 1, 7, 19 } };
+    solves.onSolved = [](e2e::Pass&) { Probe("pairs"); };
+    solves.atEnd = [](e2e::Pass&) { Probe("MGColors_Completed"); };
+    for (const e2e::SeedRun& seed : e2e::SolveSeedsApart(solves, 3000)) {
+        const e2e::Result& run = seed.run;
+        const e2e::SeededSolves& one = seed.solves;
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_FALSE(run.forcedClose) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_TRUE(e2e::EverySeedInOrder(log, one,
+            { "Load Level Map MGColors", "probe: MGColors plan", "Every book stands beside its twin.",
+                "Load Level Map PuzzleGallery" }))
+            << run.Describe();
+        EXPECT_TRUE(e2e::EverySeedInOrder(log, one, { "probe: MGColors plan", "probe: pairs [222222]" })) << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "Every book stands beside its twin."), 1);
+        // Every click selected or swapped at the first try.
+        EXPECT_EQ(e2e::CountLines(log, "probe: MGColors no effect"), 0);
+        EXPECT_EQ(e2e::CountLines(log, "probe: MGColors_Completed [1]"), 1) << run.Describe();
+        ExpectNoWarnings(log);
+        e2e::KeepSeededFrames(run, one);
     }
 }
 
 TEST(BooksPuzzle, LeavingInTheMiddleOfASwapCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGColors"));
-    auto swapper = std::make_shared<e2e::BooksSolver>();
+    auto swapper = e2e::PlayerFor("MGColors");
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [swapper, left](e2e::Pass& pass) {

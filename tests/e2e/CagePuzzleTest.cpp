@@ -1,6 +1,6 @@
-// The coloured rings in the running demo: real left and right clicks turn
-// the rings back through the mix until each outer ring shows its colour;
-// the completion task runs once and leads back to the gallery. Leaving
+// The coloured rings in the running demo: left and right clicks worked out
+// from the colours the gems show turn each outer ring to its own colour,
+// for a few mixes; each completion leads back to the gallery. Leaving
 // while a ring turns counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -44,62 +44,39 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(CagePuzzle, RealClicksTurnTheRingsBackUntilEachShowsItsColour)
+TEST(CagePuzzle, ClicksWorkedOutFromTheGemsColoursTurnEachRingToItsColourForEverySeed)
 {
-    constexpr int kEnd = kPuzzleShown + 2400;
     e2e::Game game;
-    game.maxGameFrames = 4000;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCage"));
-    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
-        Probe("puzzle");
-        pass.Capture("start");
-    });
-    auto turner = std::make_shared<e2e::CageSolver>();
-    auto said = std::make_shared<bool>(false);
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [turner, said](e2e::Pass& pass) {
-            MGCage* cage = RunningCage();
-            if (cage && cage->mStage == 4 && !*said) {
-                *said = true;
-                LogLine("probe: solved after " + std::to_string(turner->next) + " turns");
-                pass.Capture("solved");
-                return;
-            }
-            if (turner->next == 3 && turner->phase == 4)
-                pass.Capture("turning");
-            turner->Step(pass);
-        });
-    auto probes = [](e2e::Pass&) {
-        Probe("puzzle");
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 6000;
+    e2e::SeededSolves solves { "MGCage", { 5, 11, 23 } };
+    solves.atEnd = [](e2e::Pass&) {
         Probe("MGCage_Completed");
+        Probe("MiniGameCompleted");
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCage", "probe: puzzle [MGCage]", "probe: turns planned",
-                                      "probe: solved after", "Each ring of the cage shows its own colour.",
-                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGCage_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Load Level Map MGCage", "probe: MGCage plan", "Each ring of the cage shows its own colour.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "Each ring of the cage shows its own colour."), 1);
-    EXPECT_EQ(e2e::CountLines(log, "probe: no turn"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "Each ring of the cage shows its own colour."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCage no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCage_Completed [3]"), 1) << run.Describe();
     ExpectNoWarnings(log);
-    for (const char* name : { "start", "turning", "solved" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("cage_") + name);
-    }
+    e2e::KeepSeededFrames(run, solves);
 }
 
 TEST(CagePuzzle, LeavingWhileARingTurnsCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCage"));
-    auto turner = std::make_shared<e2e::CageSolver>();
+    auto turner = e2e::PlayerFor("MGCage");
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [turner, left](e2e::Pass& pass) {

@@ -1,12 +1,12 @@
-// The rotating pieces in the running demo: real left and right clicks turn
-// every stone home (the middle one rests at 45 degrees); the completion
-// task runs once; leaving mid-turn counts nothing.
+// The rotating pieces in the running demo: left and right clicks worked out
+// from the angles the stones are drawn at turn every stone to its shipped
+// angle (the middle one rests at 45 degrees), for a few mixes; each
+// completion leads back to the gallery; leaving mid-turn counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
-#include "app/VarDB.h"
 #include "menus/Score.h"
 #include "minigames/MGChain.h"
 #include "minigames/MiniGameManager.h"
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -51,51 +50,38 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The solver in every frame from `first` until `last`.
-void Solve(e2e::Game& game, int first, int last)
+TEST(CastlePuzzle, ClicksWorkedOutFromTheStonesAnglesTurnEveryStoneHomeForEverySeed)
 {
-    auto solver = std::make_shared<e2e::CastleSolver>();
-    for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
-}
-
-TEST(CastlePuzzle, LeftAndRightClicksTurnEveryStoneHome)
-{
-    constexpr int kSolverEnd = kPuzzleShown + 160;
     e2e::Game game;
-    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 37); });
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCastle"));
-    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("mixed"));
-    Solve(game, kPuzzleShown + 2, kSolverEnd - 40);
-    game.At(e2e::GameFrame(kSolverEnd), Report("home"));
-    game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("home"));
-    game.At(e2e::GameFrame(kSolverEnd + 220), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd + 220), Report("MGCastle_Completed"));
-    game.CloseAtGameFrame(kSolverEnd + 222);
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 4000;
+    e2e::SeededSolves solves { "MGCastle", { 37, 4, 12 } };
+    solves.onSolved = Report("home");
+    solves.atEnd = Report("MGCastle_Completed");
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCastle", "probe: puzzle [MGCastle]", "probe: home [9/9]",
-                                      "The castle gate's stones are all upright.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGCastle_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves,
+        { "Load Level Map MGCastle", "probe: MGCastle plan", "The castle gate's stones are all upright.",
+            "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The castle gate's stones are all upright."), 1);
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-    e2e::Image mixed = run.Frame("mixed");
-    e2e::Image home = run.Frame("home");
-    ASSERT_FALSE(mixed.Empty() || home.Empty());
-    mixed.KeepAsPng("castle_mixed");
-    home.KeepAsPng("castle_home");
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "probe: MGCastle plan", "probe: home [9/9]" })) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The castle gate's stones are all upright."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCastle no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCastle_Completed [3]"), 1) << run.Describe();
+    e2e::ExpectNoWarnings(log);
+    e2e::KeepSeededFrames(run, solves);
 }
 
 TEST(CastlePuzzle, LeavingMidTurnCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCastle"));
     game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(412, 284));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(412, 284));

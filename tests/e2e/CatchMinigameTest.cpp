@@ -1,10 +1,9 @@
 // The microbe catching minigame in the running demo: a player clicks the
-// good microbes as they fly, two rounds, and the game is back in quest
-// mode with the completion task run once; leaving in the middle and coming
+// good microbes it sees as they fly, two rounds, and the game is back in
+// quest mode with the completion task run, for a few seeds; leaving in the middle and coming
 // back starts the same way again.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
-#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -57,70 +57,68 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-TEST(CatchMinigame, TwoRoundsCaughtByClicksReturnToQuestMode)
+TEST(CatchMinigame, TwoRoundsCaughtByClicksOnTheGoodMicrobesSeenReturnToQuestModeForEverySeed)
 {
-    constexpr int kShown = kSceneShown + 40;
-    constexpr int kEnd = kShown + 1800;
-    e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCatch"));
-    game.At(e2e::GameFrame(kShown), Report("puzzle"));
-    game.At(e2e::GameFrame(kShown), Report("start"));
-    game.At(e2e::GameFrame(kShown), Report("mode"));
-    for (int f = kShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static e2e::CatchSolver catcher;
-            static int round = 1;
-            static bool flyingSeen = false;
+    // The game goes back to quest mode when done, and so does the level
+    // (it is not played twice in one game): a game per seed, side by side.
+    e2e::SeededSolves solves { "MGCatch", { 35, 8, 21 } };
+    // The catcher, with the rounds it reached and frames of the first
+    // flights, the second round and the end.
+    solves.player = [](const std::string& name) -> e2e::Solver {
+        auto catcher = std::make_shared<e2e::CatchPlayer>();
+        auto round = std::make_shared<int>(0);
+        auto passes = std::make_shared<int>(0);
+        auto won = std::make_shared<bool>(false);
+        return [=](e2e::Pass& pass) {
             MGCatch* running = RunningCatch();
             if (!running)
-                return;
-            if (!flyingSeen && running->Counts().size() == 2 && pass.Frame() > kShown + 60) {
-                flyingSeen = true;
-                pass.Capture("flying");
+                return *won;
+            if (*round == 0) {
+                *round = 1;
+                Report("start")(pass);
+                Report("mode")(pass);
             }
-            if (running->RoundNumber() != round) {
-                round = running->RoundNumber();
-                LogLine("probe: round [" + std::to_string(round) + "] after " + std::to_string(catcher.clicks)
+            if (++*passes == 60)
+                pass.Capture(name + "start");
+            if (running->RoundNumber() != *round) {
+                *round = running->RoundNumber();
+                LogLine("probe: round [" + std::to_string(*round) + "] after " + std::to_string(catcher->clicks)
                     + " clicks");
+                if (*round == 2)
+                    pass.Capture(name + "mid");
             }
             if (running->Won()) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
+                if (!*won) {
+                    *won = true;
                     LogLine("probe: won");
-                    pass.Capture("won");
+                    pass.Capture(name + "solved");
                 }
-                return;
+                return true;
             }
-            catcher.Step(pass);
-        });
-    auto probes = [](e2e::Pass& pass) {
+            catcher->Step(pass);
+            return false;
+        };
+    };
+    solves.atEnd = [](e2e::Pass& pass) {
         for (const char* what : { "puzzle", "mode", "MGCatch_Completed" })
             Report(what)(pass);
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
-    e2e::Result run = game.Run();
-
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGCatch", "probe: puzzle [MGCatch]",
-                                      "probe: start [round 1 speed 180 flying 4 kinds 5]", "probe: mode [3]",
-                                      "probe: round [2]", "probe: round [3]", "probe: won", "The glasses are full.",
-                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]", "probe: mode [0]",
-                                      "probe: MGCatch_Completed [1]" }))
-        << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The glasses are full."), 1);
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-    for (const char* name : { "flying", "won" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("catch_") + name);
+    for (const e2e::SeedRun& seed : e2e::SolveSeedsApart(solves, 3000)) {
+        const e2e::Result& run = seed.run;
+        const e2e::SeededSolves& one = seed.solves;
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_FALSE(run.forcedClose) << run.Describe();
+        std::vector<std::string> log = run.GameLog();
+        EXPECT_TRUE(e2e::EverySeedInOrder(log, one,
+            { "Load Level Map MGCatch", "probe: start [round 1 speed 180 flying 4 kinds 5]", "probe: mode [3]",
+                "probe: round [2]", "probe: round [3]", "probe: won", "The glasses are full.",
+                "Load Level Map PuzzleGallery" }))
+            << run.Describe();
+        EXPECT_TRUE(e2e::InOrder(log, { "probe: puzzle [none]", "probe: mode [0]", "probe: MGCatch_Completed [1]" }))
+            << run.Describe();
+        EXPECT_EQ(e2e::CountLines(log, "The glasses are full."), 1);
+        e2e::ExpectNoWarnings(log);
+        e2e::KeepSeededFrames(run, one);
     }
 }
 
@@ -145,7 +143,7 @@ TEST(CatchMinigame, LeavingMidRoundAndComingBackStartsTheSameWay)
     game.At(e2e::GameFrame(kShown), Report("start"));
     for (int f = kShown + 1; f < kShown + 200; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static e2e::CatchSolver catcher;
+            static e2e::CatchPlayer catcher;
             catcher.Step(pass);
         });
     game.At(e2e::GameFrame(kShown + 199), Report("start"));

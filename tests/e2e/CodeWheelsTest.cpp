@@ -3,6 +3,7 @@
 // opens), and left in the middle of a roll.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +49,17 @@ MGCode* RunningCode()
     return manager ? dynamic_cast<MGCode*>(manager->Running()) : nullptr;
 }
 
-// A solver by the arrows or by the wheel, in every frame from `first`
+// The player by the arrows or by the wheel, in every frame from `first`
 // until `last`.
 void Solve(e2e::Game& game, int first, int last, bool byWheel)
 {
-    auto solver = std::make_shared<e2e::CodeSolver>();
-    solver->byWheel = byWheel;
+    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGCode", [byWheel]() -> std::optional<e2e::Plan> {
+        auto seen = e2e::SeeCode();
+        if (!seen)
+            return std::nullopt;
+        seen->byWheel = byWheel;
+        return e2e::SolveCode(*seen);
+    });
     for (int f = first; f < last; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
@@ -89,56 +96,75 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoor)
+TEST(CodeWheels, SolvedByTheArrowsFromTheGalleryTheyTickTheirDoorForEverySeed)
 {
-    constexpr int kGallery = kSceneShown + 40;
-    constexpr int kPuzzle = kGallery + 60;
-    constexpr int kSolverEnd = kPuzzle + 900;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 11); });
-    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("PuzzleGallery"));
-    game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
-    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzle), Report("digits"));
-    game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
-    // An arrow pressed: its pressed picture shows while the wheel rolls.
-    // (The level's cover fades out first.)
-    game.At(e2e::GameFrame(kPuzzle + 30), MoveThenClick(game, kPuzzle + 30, WindowX(0), kWindowY - 75 - 50));
-    game.At(e2e::GameFrame(kPuzzle + 34), Report("t_Code_Arrow_TL_Press"));
-    game.At(e2e::GameFrame(kPuzzle + 34), Report("Code_Arrow_TL"));
-    game.At(e2e::GameFrame(kPuzzle + 34), e2e::Capture("rolling"));
-    Solve(game, kPuzzle + 60, kSolverEnd, false);
-    auto probes = [](e2e::Pass& pass) {
-        Report("puzzle")(pass);
-        Report("t_Tick_MGCode")(pass);
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 6000;
+    e2e::SeededSolves solves { "MGCode", { 11, 2, 29 } };
+    // Before the first seed's player: an arrow pressed shows its pressed
+    // picture while the wheel rolls.
+    solves.player = [](const std::string& name) -> e2e::Solver {
+        auto player = e2e::PlayerFor("MGCode");
+        player->capture = name;
+        auto passes = std::make_shared<int>(0);
+        const bool first = name == "MGCode_11_";
+        return [=](e2e::Pass& pass) {
+            if (!e2e::LevelTakesInput("MGCode"))
+                return false;
+            const int at = ++*passes;
+            if (at == 1) {
+                Report("puzzle")(pass);
+                Report("digits")(pass);
+            }
+            if (first && at <= 40) {
+                if (at == 30)
+                    e2e::MoveDesign(WindowX(0), kWindowY - 75 - 50)(pass);
+                else if (at == 32)
+                    e2e::ClickDesign(WindowX(0), kWindowY - 75 - 50)(pass);
+                else if (at == 34) {
+                    Report("t_Code_Arrow_TL_Press")(pass);
+                    Report("Code_Arrow_TL")(pass);
+                    pass.Capture("rolling");
+                }
+                return false;
+            }
+            return player->Step(pass);
+        };
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kSolverEnd), probes);
-    game.CloseAtGameFrame(kSolverEnd + 2);
+    solves.atEnd = [](e2e::Pass& pass) {
+        Report("t_Tick_MGCode")(pass);
+        Report("MGCode_Completed")(pass);
+    };
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Game: Click item: Door_MGCode",
                                       "Load Level Map MGCode", "probe: puzzle [MGCode]",
-                                      "probe: t_Code_Arrow_TL_Press [shown]", "probe: Code_Arrow_TL [hidden]",
-                                      "The drawer's lock is open.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: t_Tick_MGCode [shown]" }))
+                                      "probe: t_Code_Arrow_TL_Press [shown]", "probe: Code_Arrow_TL [hidden]" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), 1);
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Game: Click item: Door_MGCode", "probe: digits [", "probe: MGCode plan",
+                                          "The drawer's lock is open.",
+                                          "Load Level Map PuzzleGallery" }))
+        << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: t_Tick_MGCode [shown]", "probe: MGCode_Completed [3]" })) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The drawer's lock is open."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCode no effect"), 0);
     e2e::ExpectNoWarnings(log);
     // The start digits are wrong, each of them.
-    const int digits = e2e::FindLine(log, "probe: digits [");
-    ASSERT_GE(digits, 0);
-    const std::string& line = log[size_t(digits)];
-    const std::string shown = line.substr(line.find('[') + 1, 3);
-    EXPECT_TRUE(shown[0] != '3' && shown[1] != '7' && shown[2] != '5') << line;
-
-    e2e::Image start = run.Frame("start");
+    for (int from = 0, found = 0; (found = e2e::FindLine(log, "probe: digits [", from)) >= 0; from = found + 1) {
+        const std::string& line = log[size_t(found)];
+        const std::string shown = line.substr(line.find('[') + 1, 3);
+        EXPECT_TRUE(shown[0] != '3' && shown[1] != '7' && shown[2] != '5') << line;
+    }
+    e2e::KeepSeededFrames(run, solves);
+    e2e::Image start = run.Frame("MGCode_11_start");
     e2e::Image rolling = run.Frame("rolling");
     ASSERT_FALSE(start.Empty() || rolling.Empty());
-    start.KeepAsPng("code_wheels_start");
     rolling.KeepAsPng("code_wheels_rolling");
     // The brass plate around the windows, the paper strip inside them.
     EXPECT_TRUE(e2e::Near(start.AtDesign(512, 200), { 200, 158, 76 }, 30));
@@ -151,6 +177,8 @@ TEST(CodeWheels, SolvedByTheMouseWheelFromTheDeskTheyOpenTheDrawer)
     constexpr int kPuzzle = kRoom + 60;
     constexpr int kSolverEnd = kPuzzle + 900;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 5); });
     game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
@@ -182,6 +210,8 @@ TEST(CodeWheels, LeavingWhileAWheelRollsIsClean)
     constexpr int kGallery = kSceneShown + 40;
     constexpr int kPuzzle = kGallery + 60;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("PuzzleGallery"));
     game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
     game.At(e2e::GameFrame(kPuzzle + 30), MoveThenClick(game, kPuzzle + 30, WindowX(2), kWindowY + 75 + 50));
@@ -216,6 +246,8 @@ TEST(CodeWheels, SkippedThroughTheDialogTheyRollToTheCodeAndTheDrawerOpens)
     constexpr int kAsked = kPuzzle + 100;
     constexpr int kEnd = kAsked + 400;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) {
         VarDB::Instance()->SetInt("MGRandomSeed", 5);

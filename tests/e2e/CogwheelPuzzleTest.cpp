@@ -1,6 +1,7 @@
 // The cogwheel plate in the running demo: entered through its gallery door,
-// mixed by slides at the first frame and solved by real clicks along the
-// shortest way a search finds; the completion runs once. A skip while a
+// mixed by slides at the first frame and solved by real clicks along a
+// shortest way worked out from the cells shown, for a few mixes; each
+// completion leads back to the gallery. A skip while a
 // cell slides puts every cell home; leaving mid-slide counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -22,10 +23,6 @@
 namespace {
 
 constexpr int kSceneShown = 30;
-constexpr int kGallery = kSceneShown + 40;
-constexpr int kPuzzle = kGallery + 60;
-// The gallery's door of the cogwheels: the third of the first row.
-constexpr int kDoorX = 152 + 180 * 2, kDoorY = 170;
 
 MGCogwheel* Running()
 {
@@ -54,62 +51,51 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The solver in every frame from `first` until `last`; once it has
-// solved the plate, that frame is captured as "solved".
-void Solve(e2e::Game& game, int first, int last)
-{
-    auto solver = std::make_shared<e2e::CogwheelSolver>();
-    auto captured = std::make_shared<bool>(false);
-    for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [solver, captured](e2e::Pass& pass) {
-            if (solver->Step(pass) && !*captured) {
-                *captured = true;
-                pass.Capture("solved");
-            }
-        });
-}
-
 using e2e::ExpectNoWarnings;
 
-TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByRealClicksFromTheGallery)
+TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByClicksWorkedOutFromTheCellsShownForEverySeed)
 {
-    constexpr int kSolverEnd = kPuzzle + 700;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 11); });
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("PuzzleGallery"));
-    game.At(e2e::GameFrame(kGallery - 2), e2e::MoveDesign(kDoorX, kDoorY));
-    game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
-    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzle), Report("board"));
-    game.At(e2e::GameFrame(kPuzzle), e2e::Capture("mixed"));
-    Solve(game, kPuzzle + 1, kSolverEnd);
-    auto probes = [](e2e::Pass& pass) {
-        Report("puzzle")(pass);
-        Report("MGCogwheel_Completed")(pass);
-    };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kSolverEnd + 200), probes);
-    game.CloseAtGameFrame(kSolverEnd + 202);
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 6000;
+    e2e::SeededSolves solves { "MGCogwheel", { 11, 3, 17 } };
+    solves.atEnd = Report("MGCogwheel_Completed");
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGCogwheel",
-                                      "probe: puzzle [MGCogwheel]", "probe: board [mixed]", "probe: clicks",
-                                      "The bell's cog turns.", "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGCogwheel_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Game: Click item: Door_MGCogwheel", "Load Level Map MGCogwheel",
+                                          "probe: MGCogwheel plan", "The bell's cog turns.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The bell's cog turns."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "The bell's cog turns."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCogwheel no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGCogwheel_Completed [3]"), 1) << run.Describe();
     ExpectNoWarnings(log);
-    e2e::Image mixed = run.Frame("mixed");
-    ASSERT_FALSE(mixed.Empty());
-    mixed.KeepAsPng("cogwheel_mixed");
-    e2e::Image solved = run.Frame("solved");
-    ASSERT_FALSE(solved.Empty());
-    solved.KeepAsPng("cogwheel_solved");
-    // The target cog's place (bottom right) shows its green cog in both.
-    EXPECT_TRUE(e2e::Near(solved.AtDesign(320 + 4 * 96 + 30, 216 + 3 * 96), { 70, 170, 90 }, 40));
+    e2e::KeepSeededFrames(run, solves);
+    // The target cog's place (bottom right) shows its green cog.
+    EXPECT_TRUE(e2e::Near(run.Frame("MGCogwheel_11_solved").AtDesign(320 + 4 * 96 + 30, 216 + 3 * 96), { 70, 170, 90 }, 40));
+}
+
+// The player until its first click sets a cell sliding; then `then` once.
+void UntilACellSlides(e2e::Game& game, e2e::Action then)
+{
+    auto player = e2e::PlayerFor("MGCogwheel");
+    auto done = std::make_shared<bool>(false);
+    game.At(e2e::EveryGameFrame(), [player, done, then](e2e::Pass& pass) {
+        MGCogwheel* cogs = Running();
+        if (*done || !cogs)
+            return;
+        if (cogs->Mixed() && cogs->Sliding()) {
+            *done = true;
+            LogLine("probe: sliding [yes]");
+            then(pass);
+            return;
+        }
+        player->Step(pass);
+    });
 }
 
 // Says yes to the skip at once.
@@ -124,25 +110,28 @@ struct YesDialog : MiniGameSkipDialog {
 
 TEST(CogwheelPuzzle, ASkipWhileACellSlidesPutsEveryCellHomeAndCountsNoSolve)
 {
-    constexpr int kClick = kSceneShown + 40;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 11); });
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCogwheel"));
-    Solve(game, kClick, kClick + 8);
-    game.At(e2e::GameFrame(kClick + 9), [](e2e::Pass&) {
+    auto skipped = std::make_shared<int>(0);
+    UntilACellSlides(game, [skipped](e2e::Pass& pass) {
         static YesDialog yes;
-        MGCogwheel* cogs = Running();
-        LogLine(std::string("probe: sliding [") + (cogs && cogs->Sliding() ? "yes" : "no") + "]");
         MiniGame::SetSkipDialog(&yes);
+        *skipped = pass.Frame();
     });
-    game.At(e2e::GameFrame(kClick + 12), Report("board"));
+    game.At(e2e::EveryGameFrame(), [skipped](e2e::Pass& pass) {
+        if (*skipped > 0 && pass.Frame() == *skipped + 3)
+            Report("board")(pass);
+    });
     auto probes = [](e2e::Pass& pass) {
         Report("puzzle")(pass);
         Report("MiniGameCompleted")(pass);
     };
     e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kClick + 200), probes);
-    game.CloseAtGameFrame(kClick + 202);
+    game.At(e2e::GameFrame(600), probes);
+    game.CloseAtGameFrame(602);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -154,19 +143,24 @@ TEST(CogwheelPuzzle, ASkipWhileACellSlidesPutsEveryCellHomeAndCountsNoSolve)
 
 TEST(CogwheelPuzzle, LeavingWhileACellSlidesCountsNothing)
 {
-    constexpr int kClick = kSceneShown + 40;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 11); });
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCogwheel"));
-    Solve(game, kClick, kClick + 8);
-    game.At(e2e::GameFrame(kClick + 9), [](e2e::Pass&) {
-        MGCogwheel* cogs = Running();
-        LogLine(std::string("probe: sliding [") + (cogs && cogs->Sliding() ? "yes" : "no") + "]");
+    auto left = std::make_shared<int>(0);
+    UntilACellSlides(game, [left](e2e::Pass& pass) {
+        EnterLevel("scene1")(pass);
+        *left = pass.Frame();
     });
-    game.At(e2e::GameFrame(kClick + 10), EnterLevel("scene1"));
-    game.At(e2e::GameFrame(kClick + 50), Report("puzzle"));
-    game.At(e2e::GameFrame(kClick + 50), Report("MiniGameCompleted"));
-    game.CloseAtGameFrame(kClick + 52);
+    game.At(e2e::EveryGameFrame(), [left](e2e::Pass& pass) {
+        if (*left > 0 && pass.Frame() == *left + 40) {
+            Report("puzzle")(pass);
+            Report("MiniGameCompleted")(pass);
+        } else if (*left > 0 && pass.Frame() == *left + 42) {
+            pass.Close();
+        }
+    });
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

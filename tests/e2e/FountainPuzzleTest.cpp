@@ -1,5 +1,6 @@
 // The ring fountain in the running demo: real clicks (left forward, right
-// back) turn the rings through the settings of all six symbols; each
+// back) worked out from the rings' angles and the dark symbols turn the
+// rings through the settings of all six symbols; each
 // symbol completes once, the completion task runs once and leads back to
 // the gallery. Leaving while a ring turns counts nothing.
 #include "tests/e2e/GameHarness.h"
@@ -51,6 +52,8 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
 {
     constexpr int kEnd = kPuzzleShown + 1500;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFontain"));
     game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
@@ -58,7 +61,8 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
         Probe("symbols");
         pass.Capture("start");
     });
-    auto turner = std::make_shared<e2e::FountainSolver>();
+    auto turner = e2e::PlayerFor("MGFontain");
+    turner->capture = "fountain_";
     auto said = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [turner, said](e2e::Pass& pass) {
@@ -68,13 +72,11 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
             if (fountain->Rules().Solved()) {
                 // Solved completes at once: the frame as the last flight starts.
                 if (++*said == 1) {
-                    LogLine("probe: solved after " + std::to_string(turner->turns) + " turns");
+                    LogLine("probe: solved after " + std::to_string(turner->moves) + " turns");
                     pass.Capture("solved");
                 }
                 return;
             }
-            if (*said == 0 && turner->turns == 3 && turner->phase == 0)
-                pass.Capture("turned");
             turner->Step(pass);
         });
     auto probes = [](e2e::Pass&) {
@@ -95,20 +97,22 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
                                       "probe: MGFontain_Completed [1]", "probe: MiniGameCompleted [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The fountain's six symbols shine."), 1);
-    EXPECT_EQ(e2e::CountLines(log, "probe: no turn"), 0) << "every press turned its ring at the first try";
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGFontain no effect"), 0) << "every press turned its ring at the first try";
     ExpectNoWarnings(log);
-    for (const char* name : { "start", "turned", "solved" }) {
+    for (const char* name : { "start", "fountain_start", "fountain_mid", "solved" }) {
         e2e::Image frame = run.Frame(name);
         ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("fountain_") + name);
+        frame.KeepAsPng(std::string(name).rfind("fountain_", 0) == 0 ? std::string(name) : std::string("fountain_") + name);
     }
 }
 
 TEST(FountainPuzzle, LeavingWhileARingTurnsCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFontain"));
-    auto turner = std::make_shared<e2e::FountainSolver>();
+    auto turner = e2e::PlayerFor("MGFontain");
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [turner, left](e2e::Pass& pass) {

@@ -1,10 +1,12 @@
 // The gear floor in the running demo: entered through its gallery door,
 // half covered by real clicks, rebuilt by the reset button, then covered
-// along the clicks a depth-first search finds; the completion runs once.
+// by clicks worked out from the floor shown (a depth-first search); the
+// completion runs once.
 // A skip completes it without counting a solve; leaving while the gear
 // rolls counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
@@ -12,10 +14,14 @@
 #include "minigames/MGFullboard.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/Node.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +55,25 @@ e2e::Action Report(const std::string& what)
             text = floor ? "open " + std::to_string(floor->Board().OpenCount()) + " chains "
                     + std::to_string(floor->ChainCount()) + (floor->Board().Started() ? " started" : " waiting")
                          : "-";
+        } else if (what == "marks") {
+            // The faint gears left behind, each on a covered cell.
+            int marks = 0, astray = 0;
+            const e2e::ShippedNode* cell = e2e::Shipped("MGFullboard").Find("MGF_Cell");
+            Node* templ = e2e::MapNode("MGF_Cell");
+            for (Node* node : GameBoard::Instance()->gameMap->AllNodes()) {
+                if (!floor || !cell || !templ || node->name == "t_MGF_Gear" || !e2e::Drawn(node)
+                    || !e2e::Shows(node, "resources/images/minigames/fullboard/gear.png"))
+                    continue;
+                ++marks;
+                const int c = int(std::lround((node->GetPosX() - float(cell->at.x)) / float(templ->GetWidth())));
+                const int r = int(std::lround((node->GetPosY() - float(cell->at.y)) / float(templ->GetHeight())));
+                const bool open = e2e::Shipped("MGFullboard").mg[size_t(std::clamp(r, 0, 4))].Attribute("elements")
+                                      [size_t(std::clamp(c, 0, 4))]
+                    != '0';
+                if (!CoverBoard::Inside(r, c) || !open || floor->Board().Open(r, c))
+                    ++astray;
+            }
+            text = std::to_string(marks) + " marks, " + std::to_string(astray) + " astray";
         } else if (what == "nodes") {
             // The level map's nodes on the puzzle's layers.
             MiniGameManager* manager = MiniGameManager::Peek();
@@ -63,24 +88,13 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The solver in every frame from `first` until `last`, clicking at most
-// `count` cells (-1: all).
-void Clicks(e2e::Game& game, int first, int last, int count)
-{
-    auto solver = std::make_shared<e2e::FullboardSolver>();
-    solver->count = count;
-    for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
-}
-
 using e2e::ExpectNoWarnings;
 
-TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
+TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByClicksWorkedOutFromTheFloorShown)
 {
-    constexpr int kHalf = kPuzzle + 160;
-    constexpr int kReset = kHalf + 10;
-    constexpr int kSolverEnd = kReset + 500;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("PuzzleGallery"));
     game.At(e2e::GameFrame(kGallery - 2), e2e::MoveDesign(kDoorX, kDoorY));
@@ -88,34 +102,64 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzle), Report("board"));
     game.At(e2e::GameFrame(kPuzzle), Report("nodes"));
-    Clicks(game, kPuzzle + 1, kHalf, 4);
-    game.At(e2e::GameFrame(kHalf), Report("board"));
-    game.At(e2e::GameFrame(kHalf), Report("nodes"));
-    game.At(e2e::GameFrame(kHalf), e2e::Capture("half"));
-    game.At(e2e::GameFrame(kReset - 2), e2e::MoveDesign(kResetX, kResetY));
-    game.At(e2e::GameFrame(kReset), e2e::ClickDesign(kResetX, kResetY));
-    game.At(e2e::GameFrame(kReset + 4), Report("board"));
-    game.At(e2e::GameFrame(kReset + 4), Report("nodes"));
-    Clicks(game, kReset + 5, kSolverEnd, -1);
+    // Four clicks, the reset button, then the whole floor.
+    auto half = e2e::PlayerFor("MGFullboard");
+    half->stopAt = 4;
+    half->capture = "fullboard_";
+    auto whole = e2e::PlayerFor("MGFullboard");
+    whole->capture = "fullboard_whole_";
+    auto reset = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [half, whole, reset](e2e::Pass& pass) {
+        if (pass.Frame() <= kPuzzle || !Running())
+            return;
+        if (!half->halted) {
+            half->Step(pass);
+            return;
+        }
+        const int step = (*reset)++;
+        if (step == 0) {
+            Report("board")(pass);
+            Report("marks")(pass);
+            Report("nodes")(pass);
+            pass.Capture("half");
+        } else if (step == 1) {
+            e2e::MoveDesign(kResetX, kResetY)(pass);
+        } else if (step == 3) {
+            e2e::ClickDesign(kResetX, kResetY)(pass);
+        } else if (step == 7) {
+            Report("board")(pass);
+            Report("nodes")(pass);
+        } else if (step > 7) {
+            whole->Step(pass);
+        }
+    });
     auto probes = [](e2e::Pass& pass) {
         Report("puzzle")(pass);
         Report("MGFullboard_Completed")(pass);
     };
     e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kSolverEnd + 10), probes);
-    game.CloseAtGameFrame(kSolverEnd + 12);
+    game.At(e2e::GameFrame(2000), probes);
+    game.CloseAtGameFrame(2002);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGFullboard",
                                       "probe: puzzle [MGFullboard]", "probe: board [open 23 chains 0 waiting]",
-                                      "probe: clicks [11]", "probe: board [open 12 chains 10 started]",
-                                      "probe: board [open 23 chains 0 waiting]", "probe: clicks [11]",
-                                      "The gear has covered the floor.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGFullboard_Completed [1]" }))
+                                      "probe: MGFullboard plan [", " started]", " astray]",
+                                      "probe: board [open 23 chains 0 waiting]", "probe: MGFullboard plan [",
+                                      "The gear has covered the floor.",
+                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
+                                      "probe: MGFullboard_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The gear has covered the floor."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGFullboard no effect"), 0);
+    // Four clicks: the start and three moves left marks on the cells the
+    // gear came over, none elsewhere (at least one a move).
+    const int marks = e2e::FindLine(log, "probe: marks [");
+    ASSERT_GE(marks, 0);
+    EXPECT_NE(log[size_t(marks)].find(" 0 astray]"), std::string::npos) << log[size_t(marks)];
+    EXPECT_EQ(log[size_t(marks)].find("probe: marks [0 marks") , std::string::npos) << log[size_t(marks)];
     ExpectNoWarnings(log);
     // The reset takes the pieces it laid and the board's copies out of the
     // map: as many nodes as at the start, fewer than half-way.
@@ -126,9 +170,12 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByRealClicksFromTheGallery)
     ASSERT_EQ(nodes.size(), 3u);
     EXPECT_GT(nodes[1], nodes[0]);
     EXPECT_EQ(nodes[2], nodes[0]);
-    e2e::Image half = run.Frame("half");
-    ASSERT_FALSE(half.Empty());
-    half.KeepAsPng("fullboard_half");
+    for (const char* name :
+        { "fullboard_start", "half", "fullboard_whole_start", "fullboard_whole_mid", "fullboard_whole_solved" }) {
+        e2e::Image frame = run.Frame(name);
+        EXPECT_FALSE(frame.Empty()) << name << "\n" << run.Describe();
+        frame.KeepAsPng(std::string(name) == "half" ? "fullboard_half" : name);
+    }
 }
 
 // Says yes to the skip at once.
@@ -145,6 +192,8 @@ TEST(FullboardPuzzle, ASkipCompletesWithoutASolveAndLeavingWhileTheGearRollsCoun
 {
     constexpr int kStart = kSceneShown + 40;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFullboard"));
     // The mouse over the floor (not on the frame's rim), so the puzzle's
     // clock runs.
@@ -158,15 +207,27 @@ TEST(FullboardPuzzle, ASkipCompletesWithoutASolveAndLeavingWhileTheGearRollsCoun
     game.At(e2e::GameFrame(kStart + 301), [](e2e::Pass&) { MiniGame::SetSkipDialog(nullptr); });
     // Again, and away while the gear rolls.
     game.At(e2e::GameFrame(kStart + 302), EnterLevel("MGFullboard"));
-    Clicks(game, kStart + 340, kStart + 346, 2);
-    game.At(e2e::GameFrame(kStart + 346), [](e2e::Pass&) {
-        MGFullboard* floor = Running();
-        LogLine(std::string("probe: rolling [") + (floor && floor->GearMoving() ? "yes" : "no") + "]");
+    auto player = e2e::PlayerFor("MGFullboard");
+    auto left = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [player, left](e2e::Pass& pass) {
+        if (pass.Frame() <= kStart + 310)
+            return;
+        if (*left == 0) {
+            MGFullboard* floor = Running();
+            if (floor && floor->GearMoving()) {
+                LogLine("probe: rolling [yes]");
+                EnterLevel("scene1")(pass);
+                *left = pass.Frame();
+            } else {
+                player->Step(pass);
+            }
+        } else if (pass.Frame() == *left + 43) {
+            Report("puzzle")(pass);
+            Report("MiniGameCompleted")(pass);
+        } else if (pass.Frame() == *left + 45) {
+            pass.Close();
+        }
     });
-    game.At(e2e::GameFrame(kStart + 347), EnterLevel("scene1"));
-    game.At(e2e::GameFrame(kStart + 390), Report("puzzle"));
-    game.At(e2e::GameFrame(kStart + 390), Report("MiniGameCompleted"));
-    game.CloseAtGameFrame(kStart + 392);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

@@ -1,7 +1,8 @@
-// The whole puzzle gallery in one run of the demo: from the keeper's room
-// through its small door into the gallery, then door after door: the click
-// on the door enters the puzzle, its solver plays it through real input,
-// its completion leads back to the gallery. At the end every door is
+// The whole puzzle gallery in one run of the demo, played from a pack
+// written by mkpak: from the keeper's room through its small door into the
+// gallery, then door after door: the click on the door enters the puzzle,
+// its player solves it through real input worked out from what its board
+// shows, its completion leads back to the gallery. At the end every door is
 // ticked, each puzzle counted once and "MiniGameCompleted" holds their
 // number, in the game and in the saved game.
 #include "tests/e2e/GameHarness.h"
@@ -48,15 +49,9 @@ constexpr int kPuzzleLimit = 4000;
 // has its solver.
 const std::set<std::string> kNotYet = {};
 
-// The seed each puzzle's own test plays it with (1 for the others), so
-// the run is the same every time.
-int SeedOf(const std::string& name)
-{
-    static const std::map<std::string, int> seeds = { { "MGCastle", 37 }, { "MGCogwheel", 11 }, { "MGLens", 3 },
-        { "MGPipesdoor", 35 }, { "MGRaysropes", 35 }, { "MGCode", 11 }, { "MGCatch", 35 }, { "MGTag", 7 } };
-    auto found = seeds.find(name);
-    return found == seeds.end() ? 1 : found->second;
-}
+// A seed none of the puzzles' own tests plays with, so that this run, from
+// the pack, adds one more mix of each (and repeats itself).
+int SeedOf(const std::string&) { return 101; }
 
 // The gallery's doors: five to a row in the order of the puzzle table; the
 // tick's green ring left of its centre, 44 and 48 units from the door's.
@@ -297,6 +292,12 @@ TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
 
     auto box = std::make_shared<e2e::Sandbox>();
     WriteAnn(*box);
+    // The game folder holds nothing but the pack.
+    fs::remove(box->Resources());
+    fs::create_directories(box->Resources());
+    const std::string mkpak = std::string(TV_BINARY_DIR) + "/tools/mkpak " + TV_SOURCE_DIR + "/resources "
+        + box->Resources() + "/resources.pak";
+    ASSERT_EQ(std::system(mkpak.c_str()), 0) << mkpak;
     e2e::Game game(box);
     // The clock moves 40 ms a pass (twice the default) to keep the run short.
     game.frameMs = 40;

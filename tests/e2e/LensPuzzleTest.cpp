@@ -1,7 +1,8 @@
 // The lens picture in the running demo: entered through its gallery door,
 // the scattered pieces are picked up, turned and laid home by real clicks
-// and mouse moves; the finished painting fades in and the completion runs
-// once. Leaving with a piece in hand counts nothing and the next entry
+// and mouse moves worked out from where the pieces lie and how they are
+// turned, for a few scatters; the finished painting fades in and each
+// completion leads back to the gallery. Leaving with a piece in hand counts nothing and the next entry
 // scatters afresh.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -23,10 +24,6 @@
 namespace {
 
 constexpr int kSceneShown = 30;
-constexpr int kGallery = kSceneShown + 40;
-constexpr int kPuzzle = kGallery + 60;
-// The gallery's door of the lens picture: the second of the first row.
-constexpr int kDoorX = 152 + 180, kDoorY = 170;
 
 MGLens* Running()
 {
@@ -68,69 +65,48 @@ e2e::Action Report(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(LensPuzzle, RealClicksLayThePaintingTogetherFromTheGallery)
+TEST(LensPuzzle, ClicksAndMovesWorkedOutFromThePiecesShownLayThePaintingTogetherForEverySeed)
 {
-    constexpr int kEnd = kPuzzle + 1400;
     e2e::Game game;
-    game.maxGameFrames = 4000;
-    game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 3); });
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("PuzzleGallery"));
-    game.At(e2e::GameFrame(kGallery - 2), e2e::MoveDesign(kDoorX, kDoorY));
-    game.At(e2e::GameFrame(kGallery), e2e::ClickDesign(kDoorX, kDoorY));
-    game.At(e2e::GameFrame(kPuzzle), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzle + 60), Report("pieces"));
-    game.At(e2e::GameFrame(kPuzzle + 60), e2e::Capture("scattered"));
-    auto solver = std::make_shared<e2e::LensSolver>();
-    for (int f = kPuzzle + 61; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
-            MGLens* lensGame = Running();
-            if (lensGame && lensGame->Stage() == 4) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
-                    Report("pieces")(pass);
-                }
-                return;
-            }
-            solver->Step(pass);
-        });
-    auto probes = [](e2e::Pass& pass) {
-        Report("puzzle")(pass);
-        Report("MGLens_Completed")(pass);
-    };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd + 200), probes);
-    game.CloseAtGameFrame(kEnd + 202);
+    game.maxGameFrames = 9000;
+    game.timeoutSeconds = 400;
+    e2e::SeededSolves solves { "MGLens", { 3, 14, 26 } };
+    solves.onSolved = Report("pieces");
+    solves.atEnd = Report("MGLens_Completed");
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGLens", "probe: puzzle [MGLens]",
-                                      "probe: pieces [stage 2, 0 locked, 0 at home]", "probe: pieces [stage 4, 16 locked",
-                                      "The painting is whole again.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGLens_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves,
+        { "Game: Click item: Door_MGLens", "Load Level Map MGLens", "probe: MGLens plan [16]",
+            "The painting is whole again.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The painting is whole again."), 1);
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves,
+        { "probe: MGLens plan [16]", "probe: MGLens solved after 16 moves", "probe: pieces [stage 4, 16 locked" })) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The painting is whole again."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGLens no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGLens_Completed [3]"), 1) << run.Describe();
     ExpectNoWarnings(log);
-    e2e::Image scattered = run.Frame("scattered");
-    ASSERT_FALSE(scattered.Empty());
-    scattered.KeepAsPng("lens_scattered");
+    e2e::KeepSeededFrames(run, solves);
 }
 
 TEST(LensPuzzle, LeavingWithAPieceInHandCountsNothingAndTheNextEntryScattersAfresh)
 {
     constexpr int kStart = kSceneShown + 100;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), [](e2e::Pass&) { VarDB::Instance()->SetInt("MGRandomSeed", 3); });
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLens"));
-    auto solver = std::make_shared<e2e::LensSolver>();
-    solver->last = 0;
+    // The first piece taken up and held.
+    auto solver = e2e::PlayerFor("MGLens");
+    solver->stopAt = 0;
+    solver->stopMidMove = 1;
     for (int f = kStart; f < kStart + 40; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
-            if (solver->phase < 3)
-                solver->Step(pass);
-        });
+        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
     game.At(e2e::GameFrame(kStart + 40), Report("pieces"));
     game.At(e2e::GameFrame(kStart + 40), EnterLevel("scene1"));
     game.At(e2e::GameFrame(kStart + 80), Report("puzzle"));

@@ -1,5 +1,6 @@
-// The lights puzzle in the running demo: real clicks on the buttons light
-// every lamp from the map's pattern and the hatch leads into the attic, and again after the reset button has
+// The lights puzzle in the running demo: real clicks on the buttons, worked
+// out from the lamps shown, light every lamp from the map's pattern (and the
+// hatch leads into the attic), and again after the reset button has
 // darkened them; the completion task runs once; leaving mid-play leaves
 // nothing counted.
 #include "tests/e2e/GameHarness.h"
@@ -53,30 +54,45 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-// The solver in every frame from `first` until `last`.
-void SolveFrom(e2e::Game& game, int first, int last)
+// The player in every frame from `first` on; once the lamps it sees are all
+// lit, `solved` runs.
+void SolveFrom(e2e::Game& game, int first, e2e::Action solved)
 {
-    auto solver = std::make_shared<e2e::LightsSolver>();
-    for (int f = first; f < last; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
+    auto solver = e2e::PlayerFor("MGLightall");
+    auto said = std::make_shared<bool>(false);
+    game.At(e2e::EveryGameFrame(), [solver, said, first, solved](e2e::Pass& pass) {
+        if (pass.Frame() < first || *said)
+            return;
+        if (solver->Step(pass)) {
+            *said = true;
+            solved(pass);
+        }
+    });
 }
 
 using e2e::ExpectNoWarnings;
 
 TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
 {
-    constexpr int kSolverEnd = kPuzzleShown + 120;
+    constexpr int kEnd = kPuzzleShown + 600;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("lit"));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("start"));
-    SolveFrom(game, kPuzzleShown + 2, kSolverEnd - 10);
-    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
-    game.At(e2e::GameFrame(kSolverEnd - 8), e2e::Capture("lit"));
-    game.At(e2e::GameFrame(kSolverEnd + 200), Report("puzzle"));
-    game.At(e2e::GameFrame(kSolverEnd + 200), Report("MGLightall_Completed"));
-    game.CloseAtGameFrame(kSolverEnd + 202);
+    SolveFrom(game, kPuzzleShown + 2, [](e2e::Pass& pass) {
+        Report("lit")(pass);
+        pass.Capture("lit");
+    });
+    auto probes = [](e2e::Pass& pass) {
+        Report("puzzle")(pass);
+        Report("MGLightall_Completed")(pass);
+    };
+    e2e::EndAfterLeavingThePuzzle(game, probes);
+    game.At(e2e::GameFrame(kEnd), probes);
+    game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -86,6 +102,7 @@ TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
                                       "probe: puzzle [none]", "probe: MGLightall_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Every lamp of the hatch is lit."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGLightall no effect"), 0);
     ExpectNoWarnings(log);
     e2e::Image start = run.Frame("start");
     e2e::Image lit = run.Frame("lit");
@@ -99,16 +116,18 @@ TEST(LightsPuzzle, RealClicksLightEveryLampFromTheMapsPattern)
 
 TEST(LightsPuzzle, TheResetButtonDarkensEveryLampAndTheyCanBeLitAgain)
 {
-    constexpr int kSolverEnd = kPuzzleShown + 140;
+    constexpr int kEnd = kPuzzleShown + 600;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
     game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(kResetX, kResetY));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(kResetX, kResetY));
     game.At(e2e::GameFrame(kPuzzleShown + 2), Report("lit"));
-    SolveFrom(game, kPuzzleShown + 4, kSolverEnd - 10);
-    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
-    game.At(e2e::GameFrame(kSolverEnd + 200), Report("MGLightall_Completed"));
-    game.CloseAtGameFrame(kSolverEnd + 202);
+    SolveFrom(game, kPuzzleShown + 4, Report("lit"));
+    e2e::EndAfterLeavingThePuzzle(game, Report("MGLightall_Completed"));
+    game.At(e2e::GameFrame(kEnd), Report("MGLightall_Completed"));
+    game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -122,6 +141,8 @@ TEST(LightsPuzzle, TheResetButtonDarkensEveryLampAndTheyCanBeLitAgain)
 TEST(LightsPuzzle, LeavingMidPlayCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGLightall"));
     game.At(e2e::GameFrame(kPuzzleShown - 2), e2e::MoveDesign(368, 208));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::ClickDesign(368, 208));
@@ -152,23 +173,37 @@ TEST(LightsPuzzle, TheKeepersRoomHatchLeadsThroughTheLightsIntoTheAttic)
     constexpr int kHatchX = 540, kHatchY = 130;
     constexpr int kClick = kSceneShown + 42;
     constexpr int kLights = kClick + 40;
-    constexpr int kSolverEnd = kLights + 120;
-    constexpr int kBack = kSolverEnd + 200;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("scene2"));
     game.At(e2e::GameFrame(kClick - 3), e2e::Capture("room"));
     game.At(e2e::GameFrame(kClick - 2), e2e::MoveDesign(kHatchX, kHatchY));
     game.At(e2e::GameFrame(kClick), e2e::ClickDesign(kHatchX, kHatchY));
     game.At(e2e::GameFrame(kLights), Report("puzzle"));
-    SolveFrom(game, kLights + 2, kSolverEnd - 10);
-    game.At(e2e::GameFrame(kSolverEnd - 8), Report("lit"));
-    game.At(e2e::GameFrame(kBack - 1), Report("puzzle"));
-    game.At(e2e::GameFrame(kBack), EnterLevel("scene2"));
-    game.At(e2e::GameFrame(kBack + 40), e2e::MoveDesign(kHatchX, kHatchY));
-    game.At(e2e::GameFrame(kBack + 42), e2e::ClickDesign(kHatchX, kHatchY));
-    game.At(e2e::GameFrame(kBack + 80), Report("puzzle"));
-    game.CloseAtGameFrame(kBack + 82);
+    SolveFrom(game, kLights + 2, Report("lit"));
+    // Once in the attic: back to the room and the hatch again.
+    auto back = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [back](e2e::Pass& pass) {
+        if (*back == 0 && e2e::LevelTakesInput("attic"))
+            *back = pass.Frame();
+        if (*back == 0)
+            return;
+        const int after = pass.Frame() - *back;
+        if (after == 100) {
+            Report("puzzle")(pass);
+            EnterLevel("scene2")(pass);
+        } else if (after == 140) {
+            e2e::MoveDesign(kHatchX, kHatchY)(pass);
+        } else if (after == 142) {
+            e2e::ClickDesign(kHatchX, kHatchY)(pass);
+        } else if (after == 180) {
+            Report("puzzle")(pass);
+        } else if (after == 182) {
+            pass.Close();
+        }
+    });
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

@@ -40,10 +40,10 @@ e2e::Action SeedPuzzles()
     };
 }
 
-// The fifteen puzzle's solver as an action of one frame.
+// The fifteen puzzle's player as an action of one frame.
 e2e::Action SolveTagStep()
 {
-    auto solver = std::make_shared<e2e::TagSolver>();
+    auto solver = e2e::PlayerFor("MGTag");
     return [solver](e2e::Pass& pass) { solver->Step(pass); };
 }
 
@@ -97,8 +97,9 @@ TEST(MiniGames, TheChestOpensThroughTheFifteenPuzzleSolvedByClicks)
     // A click on the empty frame and a wheel notch change nothing.
     game.At(e2e::GameFrame(kPuzzleShown + 1), e2e::ClickDesign(100, 100));
     game.At(e2e::GameFrame(kPuzzleShown + 2), e2e::WheelDesign(kTileX, kTileY, true));
+    const e2e::Action solve = SolveTagStep();
     for (int f = kPuzzleShown + 3; f < kSolverEnd; ++f) {
-        game.At(e2e::GameFrame(f), SolveTagStep());
+        game.At(e2e::GameFrame(f), solve);
         game.At(e2e::GameFrame(f), WatchRankNotice());
     }
     game.At(e2e::GameFrame(kSolverEnd), Report("MiniGameCompleted"));
@@ -136,14 +137,37 @@ TEST(MiniGames, TheChestOpensThroughTheFifteenPuzzleSolvedByClicks)
     EXPECT_TRUE(e2e::Near(notice.AtDesign(660, 600), { 36, 44, 68 }, 30));
 }
 
+TEST(MiniGames, TheFifteenPuzzleFullyMixedIsSolvedByClicksWorkedOutFromTheTilesShownForEverySeed)
+{
+    e2e::Game game;
+    game.maxGameFrames = 9000;
+    game.timeoutSeconds = 400;
+    e2e::SeededSolves solves { "MGTag", { 7, 2026, 99 } };
+    solves.atEnd = Report("MGTag_Completed");
+    e2e::SolveWithSeeds(game, solves);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Load Level Map MGTag", "probe: MGTag plan", "The chest's lock is open.", "Load Level Map PuzzleGallery" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The chest's lock is open."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGTag no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGTag_Completed [3]"), 1) << run.Describe();
+    e2e::ExpectNoWarnings(log);
+    e2e::KeepSeededFrames(run, solves);
+}
+
 TEST(MiniGames, LeavingThePuzzleInTheMiddleOfPlayIsClean)
 {
     constexpr int kPuzzleShown = kSceneShown + 60;
     e2e::Game game;
     game.At(e2e::GameFrame(1), SeedPuzzles());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650));
+    const e2e::Action solve = SolveTagStep();
     for (int f = kPuzzleShown; f < kPuzzleShown + 40; ++f)
-        game.At(e2e::GameFrame(f), SolveTagStep());
+        game.At(e2e::GameFrame(f), solve);
     // A press on a tile, then the level changes under it.
     game.At(e2e::GameFrame(kPuzzleShown + 41), e2e::PressDesign(kTileX, kTileY));
     game.At(e2e::GameFrame(kPuzzleShown + 42), [](e2e::Pass&) {

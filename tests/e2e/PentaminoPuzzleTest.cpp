@@ -1,6 +1,7 @@
 // The pentomino board in the running demo: entered through its gallery
-// door, the twelve figures are dragged by real input into the cross's one
-// tiling and the completion runs once. A press released without a drag
+// door, the twelve figures are dragged by real input from where they are
+// drawn into the places of the shipped map's tiling, and the completion
+// runs once. A press released without a drag
 // leaves the board as it was. Leaving in the middle of a drag counts
 // nothing, the next entry starts afresh, and a skip lays the figures in
 // the cross.
@@ -68,8 +69,10 @@ using e2e::ExpectNoWarnings;
 TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
 {
     constexpr int kDrags = kPuzzle + 10;
-    constexpr int kDone = kDrags + 12 * 5 + 4;
+    constexpr int kEnd = kDrags + 1200;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("PuzzleGallery"));
     game.At(e2e::GameFrame(kGallery - 2), e2e::MoveDesign(kDoorX, kDoorY));
@@ -84,21 +87,36 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
     // With the interface up, as a player has it: every figure can be taken.
-    auto dragger = std::make_shared<e2e::PentaminoSolver>();
-    for (int f = kDrags; f < kDone; ++f)
-        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
-    // Eleven placed: the last figure is held on its way.
-    game.At(e2e::GameFrame(kDrags + 11 * 5 + 3), Report("board"));
-    game.At(e2e::GameFrame(kDone), Report("board"));
-    game.At(e2e::GameFrame(kDone), e2e::Capture("filled"));
+    // Eleven placed: the last figure is held on its way; then filled.
+    auto dragger = e2e::PlayerFor("MGPentamino");
+    dragger->capture = "pentamino_";
+    auto said = std::make_shared<int>(0);
+    for (int f = kDrags; f < kEnd; ++f)
+        game.At(e2e::GameFrame(f), [dragger, said](e2e::Pass& pass) {
+            if (*said == 2)
+                return;
+            // The cross filled: the frame before the puzzle goes.
+            MGPentamino* game = Running();
+            if (game && game->Solved()) {
+                *said = 2;
+                Report("board")(pass);
+                pass.Capture("filled");
+                return;
+            }
+            dragger->Step(pass);
+            if (*said == 0 && dragger->moves == 11 && dragger->GesturesPlayed() == 3) {
+                *said = 1;
+                Report("board")(pass);
+            }
+        });
     auto probes = [](e2e::Pass& pass) {
         Report("puzzle")(pass);
         Report("MGPentamino_Completed")(pass);
         Report("MiniGameCompleted")(pass);
     };
     e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kDone + 250), probes);
-    game.CloseAtGameFrame(kDone + 252);
+    game.At(e2e::GameFrame(kEnd), probes);
+    game.CloseAtGameFrame(kEnd + 2);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -112,7 +130,13 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
                                       "probe: MGPentamino_Completed [1]", "probe: MiniGameCompleted [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The cross is filled."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGPentamino no effect"), 0);
     ExpectNoWarnings(log);
+    for (const char* name : { "pentamino_mid" }) {
+        e2e::Image frame = run.Frame(name);
+        EXPECT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(name);
+    }
     e2e::Image start = run.Frame("start");
     e2e::Image filled = run.Frame("filled");
     ASSERT_FALSE(start.Empty() || filled.Empty());
@@ -140,30 +164,50 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
 {
     constexpr int kStart = kSceneShown + 40;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPentamino"));
     // Two figures placed, the third pressed and dragged half way.
-    auto dragger = std::make_shared<e2e::PentaminoSolver>();
-    dragger->last = 3;
-    for (int f = kStart; f < kStart + 14; ++f)
-        game.At(e2e::GameFrame(f), [dragger](e2e::Pass& pass) { dragger->Step(pass); });
-    game.At(e2e::GameFrame(kStart + 14), Report("board"));
-    game.At(e2e::GameFrame(kStart + 14), EnterLevel("scene1"));
-    game.At(e2e::GameFrame(kStart + 18), [](e2e::Pass& pass) { e2e::ReleaseDesign(600, 600)(pass); });
-    game.At(e2e::GameFrame(kStart + 40), Report("puzzle"));
-    game.At(e2e::GameFrame(kStart + 40), EnterLevel("MGPentamino"));
-    game.At(e2e::GameFrame(kStart + 80), Report("board"));
-    game.At(e2e::GameFrame(kStart + 80), Report("figure 8"));
-    game.At(e2e::GameFrame(kStart + 82), [](e2e::Pass&) {
-        static YesDialog yes;
-        MiniGame::SetSkipDialog(&yes);
+    auto dragger = e2e::PlayerFor("MGPentamino");
+    dragger->stopAt = 2;
+    dragger->stopMidMove = 3;
+    auto left = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [dragger, left](e2e::Pass& pass) {
+        if (pass.Frame() < kStart)
+            return;
+        if (*left == 0) {
+            dragger->Step(pass);
+            if (dragger->halted) {
+                *left = pass.Frame();
+                Report("board")(pass);
+                EnterLevel("scene1")(pass);
+            }
+            return;
+        }
+        const int after = pass.Frame() - *left;
+        if (after == 4) {
+            e2e::ReleaseDesign(600, 600)(pass);
+        } else if (after == 26) {
+            Report("puzzle")(pass);
+            EnterLevel("MGPentamino")(pass);
+        } else if (after == 66) {
+            Report("board")(pass);
+            Report("figure 8")(pass);
+        } else if (after == 68) {
+            static YesDialog yes;
+            MiniGame::SetSkipDialog(&yes);
+        } else if (after == 72) {
+            Report("figure 8")(pass);
+            pass.Capture("skipped");
+        } else if (after == 286) {
+            Report("puzzle")(pass);
+            Report("MGPentamino_Completed")(pass);
+            Report("MiniGameCompleted")(pass);
+        } else if (after == 288) {
+            pass.Close();
+        }
     });
-    game.At(e2e::GameFrame(kStart + 86), Report("figure 8"));
-    game.At(e2e::GameFrame(kStart + 86), e2e::Capture("skipped"));
-    game.At(e2e::GameFrame(kStart + 300), Report("puzzle"));
-    game.At(e2e::GameFrame(kStart + 300), Report("MGPentamino_Completed"));
-    game.At(e2e::GameFrame(kStart + 300), Report("MiniGameCompleted"));
-    game.CloseAtGameFrame(kStart + 302);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

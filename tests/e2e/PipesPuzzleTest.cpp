@@ -1,10 +1,11 @@
-// The pipe puzzle in the running demo: a solver turns the pieces through
-// real left and right clicks until the water runs clear; the leak sound
+// The pipe puzzle in the running demo: a player turns the pieces through
+// real left and right clicks, worked out from the angles they are drawn at
+// and the shipped map's, until the water runs clear, for a few mixes; the leak sound
 // loops while water escapes and stops on solving and on leaving; the
 // completion task runs once.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
-#include "tests/e2e/PuzzleSolvers.h"
+#include "tests/e2e/PuzzleScreen.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -55,77 +56,71 @@ e2e::Action Report(const std::string& what)
     };
 }
 
-TEST(PipesPuzzle, TurnsByLeftAndRightClicksLetTheWaterRunAndTheLeakSoundStops)
+TEST(PipesPuzzle, TurnsWorkedOutFromThePiecesAnglesLetTheWaterRunAndTheLeakSoundStopsForEverySeed)
 {
-    constexpr int kPuzzleShown = kSceneShown + 40;
-    constexpr int kSolverEnd = kPuzzleShown + 900;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(1), Seed());
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPipesdoor"));
-    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
-    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("mixed"));
-    // A click on the empty frame changes nothing.
-    game.At(e2e::GameFrame(kPuzzleShown + 1), e2e::ClickDesign(60, 60));
-    auto solver = std::make_shared<e2e::PipesSolver>();
-    for (int f = kPuzzleShown + 2; f < kSolverEnd; ++f)
-        game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
-            MGTubes* pipes = RunningPipes();
-            static bool reported = false;
-            if (pipes && pipes->SolvedTimeSet() && !reported) {
-                reported = true;
-                LogLine("probe: solved");
+    game.maxGameFrames = 8000;
+    game.timeoutSeconds = 400;
+    e2e::SeededSolves solves { "MGPipesdoor", { 35, 6, 18 } };
+    // A click on the empty frame first changes nothing.
+    solves.player = [](const std::string& name) -> e2e::Solver {
+        auto player = e2e::PlayerFor("MGPipesdoor");
+        player->capture = name;
+        auto passes = std::make_shared<int>(0);
+        return [=](e2e::Pass& pass) {
+            if (!e2e::LevelTakesInput("MGPipesdoor"))
+                return false;
+            if (++*passes == 1) {
+                Report("puzzle")(pass);
                 Report("leaking")(pass);
-                Report("leaks")(pass);
-                pass.Capture("solved");
-                return;
+                e2e::ClickDesign(60, 60)(pass);
+                return false;
             }
-            solver->Step(pass);
-        });
-    auto probes = [](e2e::Pass& pass) {
+            return player->Step(pass);
+        };
+    };
+    solves.onSolved = [](e2e::Pass& pass) {
+        Report("leaking")(pass);
+        Report("leaks")(pass);
+    };
+    solves.atEnd = [](e2e::Pass& pass) {
         for (const char* what : { "puzzle", "MGPipesdoor_Completed", "leaking" })
             Report(what)(pass);
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kSolverEnd), probes);
-    game.CloseAtGameFrame(kSolverEnd + 2);
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]",
-                                      "probe: solved", "probe: leaking [no]", "probe: leaks [0]",
-                                      "The well's pipes run clear.", "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGPipesdoor_Completed [1]", "probe: leaking [no]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves,
+        { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]", "probe: MGPipesdoor plan",
+            "The well's pipes run clear.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), 1);
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-
-    e2e::Image mixed = run.Frame("mixed");
-    e2e::Image solved = run.Frame("solved");
-    ASSERT_FALSE(mixed.Empty() || solved.Empty());
-    mixed.KeepAsPng("pipes_mixed");
-    solved.KeepAsPng("pipes_solved");
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "probe: MGPipesdoor plan", "probe: leaking [no]", "probe: leaks [0]" })) << run.Describe();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: puzzle [none]", "probe: MGPipesdoor_Completed [3]", "probe: leaking [no]" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGPipesdoor no effect"), 0);
+    e2e::ExpectNoWarnings(log);
+    e2e::KeepSeededFrames(run, solves);
     // The spring at the top of column 1 shows its blue cap.
-    EXPECT_TRUE(e2e::Near(solved.AtDesign(272 + 90, 54 + 30), { 70, 140, 220 }, 30));
+    EXPECT_TRUE(e2e::Near(run.Frame("MGPipesdoor_35_solved").AtDesign(272 + 90, 54 + 30), { 70, 140, 220 }, 30));
 }
 
 TEST(PipesPuzzle, LeavingWhileWaterLeaksStopsTheSoundAndLeavesNothingBehind)
 {
     constexpr int kPuzzleShown = kSceneShown + 40;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(1), Seed());
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGPipesdoor"));
     game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
     // A turn starts, and the level changes under it.
     game.At(e2e::GameFrame(kPuzzleShown + 1), [](e2e::Pass& pass) {
-        if (MGTubes* pipes = RunningPipes())
-            if (Node* node = pipes->CellNode(3, 2))
-                e2e::ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
+        if (Node* node = e2e::MapNode("C3R2_Triangle"))
+            e2e::ClickDesign(e2e::At(node).x, e2e::At(node).y)(pass);
     });
     game.At(e2e::GameFrame(kPuzzleShown + 3), EnterLevel("scene1"));
     game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));

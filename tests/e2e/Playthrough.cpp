@@ -1,7 +1,6 @@
 #include "tests/e2e/Playthrough.h"
 
 #include "tests/e2e/PuzzleKit.h"
-#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/BaseResources.h"
 #include "app/SystemDebug.h"
@@ -51,30 +50,22 @@ bool WindowShown(const std::string& name)
     return window && window->shown;
 }
 
-bool LevelTakesInput(const std::string& level)
-{
-    QULevelManager* levels = QULevelManager::Peek();
-    GameBoard* board = GameBoard::Peek();
-    return levels && board && levels->currentLevelId == level && !board->IsEnteringLevel() && !board->fadeInputBlock;
-}
-
-// The running puzzle played by the shared solvers (real input only), each
-// kept from the puzzle's first pass to its end.
+// The running puzzle played by its player (PuzzleKit.h), from what its
+// board shows, through real input; a fresh player for each puzzle.
 struct SolverState {
-    TagSolver tag;
-    CodeSolver code;
-    LightsSolver lights;
+    std::string puzzle;
+    Solver solver;
 };
 
 void SolveStep(Pass& pass, SolverState& state)
 {
     const std::string name = RunningPuzzleName();
-    if (name == "MGTag")
-        state.tag.Step(pass);
-    else if (name == "MGCode")
-        state.code.Step(pass);
-    else if (name == "MGLightall")
-        state.lights.Step(pass);
+    if (name != state.puzzle) {
+        state.puzzle = name;
+        state.solver = SolverFor(name);
+    }
+    if (state.solver)
+        state.solver(pass);
 }
 
 std::string ProbeText(const std::string& tag)

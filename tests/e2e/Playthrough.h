@@ -18,8 +18,8 @@
 //   button <window> <item> a click in the middle of a dialog's item
 //   key <name>            a key pressed and released (SDL key names)
 //   type <text>           one key per pass, capitals with Shift
-//   solve                 plays the running puzzle (fifteen, code wheels,
-//                         lights) to its end by the shared solvers
+//   solve                 plays the running puzzle to its end by its player
+//                         (PuzzleKit.h), from what its board shows
 //   capture <name>        keeps this pass's frame (the pass does nothing else)
 //   probe <tag>           logs "probe: <tag> level ... puzzle ... inventory
 //                         [...] hand [...]"

@@ -2,7 +2,7 @@
 // room leads to it, a door of it leads to its puzzle, and the completed
 // puzzle leads back to the gallery, where its door is ticked from then on.
 #include "tests/e2e/GameHarness.h"
-#include "tests/e2e/PuzzleSolvers.h"
+#include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -64,10 +64,10 @@ e2e::Action ReportVisible(const std::string& node)
     };
 }
 
-// The fifteen puzzle's solver as an action of one frame.
+// The fifteen puzzle's player as an action of one frame.
 e2e::Action SolveTagStep()
 {
-    auto solver = std::make_shared<e2e::TagSolver>();
+    auto solver = e2e::PlayerFor("MGTag");
     return [solver](e2e::Pass& pass) { solver->Step(pass); };
 }
 
@@ -93,8 +93,9 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
     if (shut >= 0)
         game.At(e2e::GameFrame(kGallery + 20), e2e::ClickDesign(DoorX(shut), DoorY(shut)));
     game.At(e2e::GameFrame(kGallery + 40), e2e::ClickDesign(DoorX(tag), DoorY(tag)));
+    const e2e::Action solve = SolveTagStep();
     for (int f = kPuzzle; f < kSolverEnd; ++f)
-        game.At(e2e::GameFrame(f), SolveTagStep());
+        game.At(e2e::GameFrame(f), solve);
     game.At(e2e::GameFrame(kSolverEnd), ReportVisible("t_Tick_MGTag"));
     game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("ticked"));
     // Back in the room and into the gallery again: the tick stays.

@@ -1,11 +1,19 @@
 #pragma once
 // What the puzzles' end-to-end tests share: entering a level from an action,
-// the running puzzle's name, and the check that a run warned of nothing but
-// the demo's known lines.
+// the running puzzle's name, the player that solves a puzzle from what its
+// board shows, and the check that a run warned of nothing but the demo's
+// known lines.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleSolvers.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -16,6 +24,126 @@ Action EnterLevel(const std::string& level);
 // The running puzzle's name, or "none".
 std::string RunningPuzzleName();
 
+// Whether the current level is that one and takes input (entered, faded
+// in).
+bool LevelTakesInput(const std::string& level);
+
+// Plays the running puzzle of its name as a player: every pass it looks at
+// the board, and once the board has come to rest it works the moves out
+// from what the board shows (PuzzleScreen.h, PuzzleSolvers.h) and plays the
+// first one with real input, gesture by gesture; then the board is let
+// settle and looked at again. Done when the board shows solved (the
+// puzzle's completion may still be on its way).
+class PuzzlePlayer {
+public:
+    // `look` gives the moves from the board as it is now (none: solved),
+    // nothing while the board is not there to be seen.
+    PuzzlePlayer(std::string puzzle, std::function<std::optional<Plan>()> look);
+
+    // One pass; true once the board shows solved.
+    bool Step(Pass& pass);
+
+    // Keep to a plan while its moves take effect (the fifteen puzzle's
+    // search finds one of many ways), instead of working the board out
+    // again after every move.
+    bool followThrough = false;
+    // Board at rest: the same for this many passes.
+    int rest = 3;
+    // The rest test leaves angles out (ever-turning cogs).
+    bool withAngles = true;
+    // Stops before the move of that number (from 0; -1 never); with
+    // `stopMidMove` it stops after that move's first gestures instead,
+    // leaving the move half done.
+    int stopAt = -1;
+    int stopMidMove = 0;
+    // Frames kept as <capture>start (the first board it works on),
+    // <capture>mid (half way through its first plan) and <capture>solved.
+    std::string capture;
+
+    // How far it got.
+    int moves = 0;
+    int plans = 0;
+    int noEffect = 0;
+    // Boards it could not work out.
+    int puzzled = 0;
+    int firstPlan = -1;
+    bool solved = false;
+    // Stopped where stopAt says.
+    bool halted = false;
+    // In the middle of a move (a gesture played, the board not yet let
+    // settle).
+    bool Busy() const { return stage_ != Stage::Looking; }
+    // Some gestures of a move played, not all.
+    bool MidMove() const { return stage_ == Stage::Playing; }
+    // The gestures of the current move played so far.
+    int GesturesPlayed() const { return stage_ == Stage::Looking ? 0 : int(gesture_); }
+
+private:
+    enum class Stage { Looking, Playing, Settling };
+    void Play(Pass& pass, const Gesture& gesture);
+
+    std::string puzzle_;
+    std::function<std::optional<Plan>()> look_;
+    Stage stage_ = Stage::Looking;
+    Plan plan_;
+    size_t gesture_ = 0;
+    int pass_ = 0;
+    int still_ = 0;
+    std::string last_;
+    std::string before_;
+    bool started_ = false;
+};
+
+// The player of the stone memory: it watches the stones the round plays
+// back and presses them again in order; a flash of every stone starts a
+// round again. With `oneWrong` its first press goes to a wrong stone once.
+class SimonPlayer {
+public:
+    bool Step(Pass& pass);
+
+    bool oneWrong = false;
+    std::string capture;
+    int clicks = 0;
+    int roundsEntered = 0;
+    bool wrongDone = false;
+    bool solved = false;
+
+private:
+    enum class Stage { Watching, Waiting, Clicking, Pressed };
+    Stage stage_ = Stage::Watching;
+    std::vector<int> sequence_;
+    std::vector<int> pressedBefore_;
+    int quiet_ = 0;
+    size_t next_ = 0;
+    int pass_ = 0;
+    int place_ = -1;
+    int round_ = -1;
+};
+
+// The player of the microbe catching: the mouse onto a good microbe in the
+// ocular's view whose glass is still open, a click on it a pass later
+// where it has flown to.
+class CatchPlayer {
+public:
+    bool Step(Pass& pass);
+    int clicks = 0;
+
+private:
+    bool aimed_ = false;
+    Spot aim_;
+    int aimGlass_ = 0;
+};
+
+// A solver as one callable: a Step of its own player per call.
+using Solver = std::function<bool(Pass&)>;
+
+// The player of the puzzle of that level (its own seen board and solver),
+// as set up by default; null for a level without one.
+std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level);
+// A fresh solver for the puzzle that runs on the level id; empty for a
+// level without one.
+Solver SolverFor(const std::string& level);
+
 // Ends the run soon after the puzzle has been played and left: from the
 // first pass that finds no puzzle running after one ran, `settle` passes
 // on, `probes` runs, and the window closes two passes later. A test keeps
@@ -25,6 +153,47 @@ void EndAfterLeavingThePuzzle(Game& game, Action probes, int settle = 100);
 // The same with steps on consecutive passes (the first `settle` passes
 // after leaving); the window closes two passes after the last.
 void EndAfterLeavingThePuzzle(Game& game, std::vector<Action> steps, int settle = 100);
+
+// Solves a puzzle once for each seed in one run of the game: from the
+// puzzle gallery (entered by code at the start), a click on the puzzle's
+// door, its player through to the solved board, the completion back to the
+// gallery; then the next seed ("MGRandomSeed") and the door again. Logs
+// "probe: seed <s> solved <level> after <n> moves" and "probe: seed <s>
+// back in the gallery"; keeps the frames <level>_<seed>_start, _mid,
+// _solved and _gallery. The window closes after the last seed; `atEnd` runs
+// in the gallery just before.
+struct SeededSolves {
+    SeededSolves(std::string levelName, std::vector<int> seedList) : level(std::move(levelName)), seeds(std::move(seedList)) {}
+
+    std::string level;
+    std::vector<int> seeds;
+    // A fresh player per seed (default: PlayerFor(level)).
+    std::function<Solver(const std::string& capture)> player;
+    Action atEnd;
+    // Runs once for each seed, in the pass the player finds it solved.
+    Action onSolved;
+};
+void SolveWithSeeds(Game& game, SeededSolves run);
+// The same with a game of its own for each seed, the games side by side:
+// for the puzzles whose level stays in quest mode once completed (they are
+// not played twice in one game). Each result comes with its one-seed run
+// and the sandbox it read (kept until the result is dropped).
+struct SeedRun {
+    Result run;
+    SeededSolves solves;
+    std::shared_ptr<Sandbox> box;
+};
+std::vector<SeedRun> SolveSeedsApart(const SeededSolves& run, int maxGameFrames);
+// The door of the gallery that leads to the level, from the shipped map.
+Spot GalleryDoor(const std::string& level);
+// Keeps the frames a SolveWithSeeds run captured as PNGs
+// (test-frames/<level>_<seed>_<what>.png); fails for a missing one.
+void KeepSeededFrames(const Result& run, const SeededSolves& solves);
+
+// Each seed's part of the log (up to its "probe: seed <s> back in the
+// gallery") holds the lines in this order.
+::testing::AssertionResult EverySeedInOrder(const std::vector<std::string>& log, const SeededSolves& solves,
+    const std::vector<std::string>& lines);
 
 // Fails the test for every warning of the log, apart from the demo script's
 // intended one, the skip dialog's, and lines holding any of `alsoAllowed`.

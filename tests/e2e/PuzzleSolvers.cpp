@@ -1,1084 +1,897 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
-#include "app/SystemDebug.h"
-#include "minigames/MGBalance.h"
-#include "minigames/MGBlocks.h"
-#include "minigames/MGCage.h"
-#include "minigames/MGCatch.h"
-#include "minigames/MGChain.h"
-#include "minigames/MGCode.h"
-#include "minigames/MGCogwheel.h"
-#include "minigames/MGColors.h"
-#include "minigames/MGFontain.h"
-#include "minigames/MGFullboard.h"
-#include "minigames/MGLens.h"
-#include "minigames/MGLightall.h"
-#include "minigames/MGPentamino.h"
-#include "minigames/MGRaysropes.h"
-#include "minigames/MGSimon.h"
-#include "minigames/MGSumSquare.h"
-#include "minigames/MGTag.h"
-#include "minigames/MGTubes.h"
-#include "minigames/MGValves.h"
-#include "minigames/MiniGameManager.h"
-#include "minigames/RotationRules.h"
-#include "scene/GameBoard.h"
-#include "widgets/Inventory.h"
-#include "quest/QUItemManager.h"
-#include "scene/GameBoard.h"
-#include "scene/LMap.h"
-#include "widgets/Inventory.h"
-
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
-#include <memory>
+#include <optional>
+#include <queue>
+#include <set>
+#include <unordered_map>
 
 namespace e2e {
 
 namespace {
 
-// The running puzzle when it is of that kind.
-template <class T>
-T* RunningPuzzle()
+constexpr double kPi = 3.14159265358979323846;
+
+// Above, below, left, right (row, column steps); and the cell itself first.
+constexpr int kAround[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+constexpr int kSelfAndAround[5][2] = { { 0, 0 }, { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+
+int Distance2(Spot a, Spot b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+bool Near(Spot a, Spot b, int within) { return Distance2(a, b) <= within * within; }
+
+// An angle in whole quarter turns, 0..3.
+int Quarters(float degrees)
 {
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<T*>(manager->Running()) : nullptr;
+    const int q = int(std::lround(degrees / 90.0f)) % 4;
+    return q < 0 ? q + 4 : q;
+}
+
+// The sorted, distinct values of a list, those within `within` of one
+// another taken as one.
+std::vector<int> Levels(std::vector<int> values, int within)
+{
+    std::sort(values.begin(), values.end());
+    std::vector<int> levels;
+    for (int v : values)
+        if (levels.empty() || v - levels.back() > within)
+            levels.push_back(v);
+    return levels;
+}
+
+int NearestLevel(const std::vector<int>& levels, int v)
+{
+    int best = 0;
+    for (size_t i = 1; i < levels.size(); ++i)
+        if (std::abs(levels[i] - v) < std::abs(levels[size_t(best)] - v))
+            best = int(i);
+    return best;
+}
+
+// Breadth first from `start` to a state `done` accepts; the moves between,
+// or nothing when none is found within `cap` states.
+template <class State, class Step>
+std::optional<std::vector<Step>> Search(const State& start, const std::function<bool(const State&)>& done,
+    const std::function<std::vector<std::pair<Step, State>>(const State&)>& next, size_t cap = 2000000)
+{
+    std::map<State, std::pair<State, Step>> from;
+    std::deque<State> open { start };
+    std::set<State> seen { start };
+    while (!open.empty() && seen.size() < cap) {
+        State state = open.front();
+        open.pop_front();
+        if (done(state)) {
+            std::vector<Step> steps;
+            for (State at = state; at != start;) {
+                const auto& [previous, step] = from.at(at);
+                steps.insert(steps.begin(), step);
+                at = previous;
+            }
+            return steps;
+        }
+        for (auto& [step, after] : next(state))
+            if (seen.insert(after).second) {
+                from.emplace(after, std::make_pair(state, step));
+                open.push_back(std::move(after));
+            }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
+Plan Puzzled() { return { Move { Gesture { Gesture::Puzzled, {} } } }; }
+
+Move ClickOn(Spot at) { return { Gesture { Gesture::Click, at } }; }
+
+Move RightClickOn(Spot at) { return { Gesture { Gesture::RightClick, at } }; }
+
+Move DragFromTo(Spot from, Spot to)
+{
+    // The drag takes hold at the first move after the press: the piece
+    // travels from there, so the end is nudged as far as the start was.
+    const Spot nudge { 2, 2 };
+    return { Gesture { Gesture::Press, from }, Gesture { Gesture::MoveTo, { from.x + nudge.x, from.y + nudge.y } },
+        Gesture { Gesture::MoveTo, { to.x + nudge.x, to.y + nudge.y } },
+        Gesture { Gesture::Release, { to.x + nudge.x, to.y + nudge.y } } };
+}
+
 // --- the fifteen puzzle
 
-bool TagSolver::Step(Pass& pass)
+Plan SolveTag(const TagSeen& board)
 {
-    MGTag* tag = RunningPuzzle<MGTag>();
-    if (!tag)
-        return false;
-    if (tag->IsSolved())
-        return true;
-    if (tag->AnyTileMoving())
-        return false;
-    const std::vector<int> clicks = tag->SolutionClicks();
-    if (!clicks.empty())
-        if (Node* node = tag->TileNode(clicks.front()))
-            ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-    return false;
+    std::vector<int> xs, ys;
+    for (const auto& tile : board.tiles) {
+        xs.push_back(tile.home.x);
+        ys.push_back(tile.home.y);
+    }
+    const std::vector<int> columns = Levels(xs, 8), rows = Levels(ys, 8);
+    const int width = int(columns.size()), cells = width * int(rows.size());
+    if (cells != int(board.tiles.size()) || cells == 0 || cells > 36)
+        return Puzzled();
+    auto cellOf = [&](Spot s) { return NearestLevel(rows, s.y) * width + NearestLevel(columns, s.x); };
+    // The state: the tile on each cell (the hidden one is the gap).
+    std::string start(size_t(cells), char(-1));
+    int gapTile = -1;
+    for (size_t i = 0; i < board.tiles.size(); ++i) {
+        if (!board.tiles[i].shown) {
+            gapTile = int(i);
+            continue;
+        }
+        start[size_t(cellOf(board.tiles[i].at))] = char(i);
+    }
+    if (gapTile < 0 || std::count(start.begin(), start.end(), char(-1)) != 1)
+        return Puzzled();
+    start[start.find(char(-1))] = char(gapTile);
+    std::vector<int> homeCell(board.tiles.size());
+    for (size_t i = 0; i < board.tiles.size(); ++i)
+        homeCell[i] = cellOf(board.tiles[i].home);
+    auto estimate = [&](const std::string& s) {
+        int h = 0;
+        for (int cell = 0; cell < cells; ++cell) {
+            const int tile = s[size_t(cell)];
+            if (tile == gapTile)
+                continue;
+            h += std::abs(cell / width - homeCell[size_t(tile)] / width)
+                + std::abs(cell % width - homeCell[size_t(tile)] % width);
+        }
+        return h;
+    };
+    // Weighted A*: quick, and a few moves more than the fewest at most.
+    using Entry = std::pair<int, std::string>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    std::unordered_map<std::string, std::pair<std::string, int>> from; // state -> (before, cost)
+    from[start] = { "", 0 };
+    open.push({ 2 * estimate(start), start });
+    std::string goal;
+    while (!open.empty() && from.size() < 3000000) {
+        const std::string state = open.top().second;
+        open.pop();
+        if (estimate(state) == 0) {
+            goal = state;
+            break;
+        }
+        const int gap = int(state.find(char(gapTile)));
+        const int cost = from[state].second + 1;
+        const int steps[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+        for (const auto& step : steps) {
+            const int r = gap / width + step[0], c = gap % width + step[1];
+            if (r < 0 || c < 0 || c >= width || r * width + c >= cells)
+                continue;
+            std::string after = state;
+            std::swap(after[size_t(gap)], after[size_t(r * width + c)]);
+            auto found = from.find(after);
+            if (found != from.end() && found->second.second <= cost)
+                continue;
+            from[after] = { state, cost };
+            open.push({ cost + 2 * estimate(after), after });
+        }
+    }
+    if (goal.empty())
+        return Puzzled();
+    // Each step: the tile that moved into the gap, clicked where it stood.
+    Plan plan;
+    for (std::string at = goal; at != start;) {
+        const std::string& before = from[at].first;
+        const int cell = int(at.find(char(gapTile)));
+        plan.insert(plan.begin(), ClickOn({ columns[size_t(cell % width)], rows[size_t(cell / width)] }));
+        at = before;
+    }
+    return plan;
 }
 
 // --- the coloured rings
 
-namespace {
-
-constexpr double kGemRadius = 100.0; // the gems' distance from their ring's middle in the demo
-
-// Where a gem of the ring is drawn that no other ring's gem covers (the
-// centre's gems lie on top of the overlaps).
-bool GemSpot(MGCage& cage, int ring, int& x, int& y)
+Plan SolveCage(const CageSeen& board)
 {
-    for (int place = 0; place < CageRings::kPlaces; ++place) {
-        if (ring != CageRings::kCentre && cage.Rings().Partner(ring, place).ring >= 0)
-            continue;
-        Node* node = cage.PieceNode(ring, place);
-        if (!node)
-            return false;
-        const double a = double(node->GetAngleZ()) * 3.14159265358979323846 / 180.0;
-        x = int(std::lround(node->GetPosX() + kGemRadius * std::sin(a)));
-        y = int(std::lround(node->GetPosY() - kGemRadius * std::cos(a)));
+    const CageSeen::Ring* centre = nullptr;
+    for (const auto& ring : board.rings)
+        if (ring.colour < 0)
+            centre = &ring;
+    if (!centre || board.rings.size() < 2)
+        return Puzzled();
+    const Spot outer = board.rings[0].colour < 0 ? board.rings[1].middle : board.rings[0].middle;
+    const double radius = std::sqrt(double(Distance2(centre->middle, outer))) / 2.0;
+    auto at = [&](Spot middle, double degrees) {
+        const double a = degrees * kPi / 180.0;
+        return Spot { int(std::lround(middle.x + radius * std::sin(a))), int(std::lround(middle.y - radius * std::cos(a))) };
+    };
+    // The places gems show at, one per overlap.
+    std::vector<Spot> points;
+    std::vector<int> colours;
+    auto pointOf = [&](Spot s) {
+        for (size_t i = 0; i < points.size(); ++i)
+            if (Near(points[i], s, 8))
+                return int(i);
+        points.push_back(s);
+        colours.push_back(-1);
+        return int(points.size() - 1);
+    };
+    for (const auto& gem : board.gems) {
+        const int point = pointOf(at(gem.ring, gem.angle));
+        if (colours[size_t(point)] < 0)
+            colours[size_t(point)] = gem.colour;
+    }
+    // Each ring's places, in the order they follow one another on a +120
+    // turn.
+    struct RingPlaces {
+        std::vector<int> points; // by angle 0, 120, 240 from the ring's first gem's
+        int colour = -1;
+        Spot middle;
+    };
+    std::vector<RingPlaces> rings;
+    for (const auto& ring : board.rings) {
+        RingPlaces places;
+        places.colour = ring.colour;
+        places.middle = ring.middle;
+        for (const auto& gem : board.gems)
+            if (gem.ring == ring.middle) {
+                for (int k = 0; k < 3; ++k)
+                    places.points.push_back(pointOf(at(ring.middle, gem.angle + 120.0 * k)));
+                break;
+            }
+        if (places.points.size() != 3)
+            return Puzzled();
+        rings.push_back(places);
+    }
+    colours.resize(points.size(), -1);
+    const std::string start(colours.begin(), colours.end());
+    std::function<bool(const std::string&)> done = [&](const std::string& state) {
+        for (const auto& ring : rings)
+            for (int point : ring.points)
+                if (ring.colour >= 0 && state[size_t(point)] != ring.colour)
+                    return false;
         return true;
+    };
+    using Step = std::pair<int, int>; // ring, +1 / -1
+    std::function<std::vector<std::pair<Step, std::string>>(const std::string&)> next = [&](const std::string& state) {
+        std::vector<std::pair<Step, std::string>> out;
+        for (size_t r = 0; r < rings.size(); ++r)
+            for (int way : { 1, -1 }) {
+                std::string after = state;
+                for (int k = 0; k < 3; ++k)
+                    after[size_t(rings[r].points[size_t((k + way + 3) % 3)])] = state[size_t(rings[r].points[size_t(k)])];
+                out.push_back({ { int(r), way }, after });
+            }
+        return out;
+    };
+    const auto steps = Search<std::string, Step>(start, done, next);
+    if (!steps)
+        return Puzzled();
+    // A ring is clicked on a gem of its own: the centre's lie on top of the
+    // overlaps, an outer ring's away from them.
+    auto shared = [&](int point, size_t ring) {
+        for (size_t other = 0; other < rings.size(); ++other)
+            if (other != ring
+                && std::find(rings[other].points.begin(), rings[other].points.end(), point) != rings[other].points.end())
+                return true;
+        return false;
+    };
+    Plan plan;
+    for (const auto& [ring, way] : *steps) {
+        Spot spot = points[size_t(rings[size_t(ring)].points[0])];
+        for (int point : rings[size_t(ring)].points)
+            if (rings[size_t(ring)].colour < 0 || !shared(point, size_t(ring))) {
+                spot = points[size_t(point)];
+                break;
+            }
+        plan.push_back(way > 0 ? ClickOn(spot) : RightClickOn(spot));
     }
-    return false;
-}
-
-} // namespace
-
-bool CageSolver::Step(Pass& pass)
-{
-    MGCage* cage = RunningPuzzle<MGCage>();
-    if (!cage)
-        return false;
-    if (cage->mStage == 4)
-        return true;
-    if (cage->mStage != 2)
-        return false;
-    if (!planned) {
-        planned = true;
-        // The mix backwards.
-        for (auto it = cage->History().rbegin(); it != cage->History().rend(); ++it)
-            plan.push_back({ it->ring, -it->angle });
-        LogLine("probe: turns planned [" + std::to_string(plan.size()) + "]");
-    }
-    if (next >= plan.size())
-        return false;
-    const CageRings::Turn turn = plan[next];
-    switch (phase) {
-    case 0:
-        if (!cage->NoRingTurning() || !GemSpot(*cage, turn.ring, x, y))
-            return false;
-        MoveDesign(x, y)(pass);
-        break;
-    case 1:
-        MoveDesign(x + 1, y)(pass);
-        break;
-    case 3:
-        historyBefore = cage->History().size();
-        if (turn.angle > 0)
-            ClickDesign(x + 1, y)(pass);
-        else
-            RightClickDesign(x + 1, y)(pass);
-        break;
-    case 4:
-        if (cage->History().size() != historyBefore + 1 || !(cage->History().back() == turn)) {
-            LogLine("probe: no turn");
-            phase = 0;
-            return false;
-        }
-        break;
-    case 5:
-        if (!cage->NoRingTurning())
-            return false;
-        phase = 0;
-        ++next;
-        return false;
-    default:
-        break;
-    }
-    ++phase;
-    return false;
-}
-
-// --- the sliding blocks
-
-bool BlocksSolver::Step(Pass& pass)
-{
-    MGBlocks* blocks = RunningPuzzle<MGBlocks>();
-    if (!blocks)
-        return false;
-    if (blocks->Won())
-        return true;
-    if (!planned) {
-        planned = true;
-        if (auto way = blocks->Board().Solve())
-            plan = *way;
-        LogLine("probe: drags planned [" + std::to_string(plan.size()) + "]");
-    }
-    switch (phase) {
-    case 0: {
-        if (next >= plan.size())
-            return false;
-        const BlocksBoard::Step step = plan[next];
-        Node* node = blocks->BlockNode(step.block);
-        if (!node)
-            return false;
-        const bool vertical = blocks->Board().At(step.block).vertical;
-        fromX = int(node->GetPosX());
-        fromY = int(node->GetPosY());
-        toX = fromX + (vertical ? 1 : step.cells * BlocksBoard::kCell);
-        toY = fromY + (vertical ? step.cells * BlocksBoard::kCell : 1);
-        MoveDesign(fromX, fromY)(pass);
-        phase = 1;
-        return false;
-    }
-    case 1:
-        PressDesign(fromX, fromY)(pass);
-        phase = 2;
-        return false;
-    case 2: {
-        const bool vertical = blocks->Board().At(plan[next].block).vertical;
-        MoveDesign(fromX + (vertical ? 1 : 0), fromY + (vertical ? 0 : 1))(pass);
-        phase = 3;
-        return false;
-    }
-    case 3:
-        MoveDesign(toX, toY)(pass);
-        phase = 4;
-        return false;
-    default:
-        ReleaseDesign(toX, toY)(pass);
-        ++next;
-        phase = 0;
-        return false;
-    }
-}
-
-// --- the book pairs
-
-bool BooksSolver::Step(Pass& pass)
-{
-    MGColors* books = RunningPuzzle<MGColors>();
-    if (!books)
-        return false;
-    if (books->Solved())
-        return true;
-    if (!planned) {
-        planned = true;
-        plan = books->Pairs().SkipSwaps();
-        LogLine("probe: swaps planned [" + std::to_string(plan.size()) + "]");
-    }
-    if (next >= plan.size())
-        return false;
-    const int first = plan[next][0], second = plan[next][1];
-    switch (phase) {
-    case 0:
-    case 5: {
-        Node* node = books->BookNode(phase == 0 ? first : second);
-        if (!node)
-            return false;
-        x = int(node->GetPosX());
-        y = int(node->GetPosY());
-        MoveDesign(x, y)(pass);
-        break;
-    }
-    case 1:
-    case 6:
-        MoveDesign(x + 1, y)(pass);
-        break;
-    case 3:
-    case 8:
-        ClickDesign(x + 1, y)(pass);
-        break;
-    case 4:
-        // The first book is selected, or it is tried again.
-        if (books->Selected() != first) {
-            LogLine("probe: book not selected [" + std::to_string(books->Selected()) + "]");
-            phase = 0;
-            return false;
-        }
-        break;
-    case 9:
-        if (books->Selected() >= 0) {
-            LogLine("probe: no swap");
-            phase = 5;
-            return false;
-        }
-        break;
-    case 10:
-        if (books->Swapping())
-            return false;
-        phase = 0;
-        ++next;
-        ++swaps;
-        return false;
-    default:
-        break;
-    }
-    ++phase;
-    return false;
+    return plan;
 }
 
 // --- the rotating stones
 
-bool CastleSolver::Step(Pass& pass)
+Plan SolveCastle(const CastleSeen& board)
 {
-    MGChain* castle = RunningPuzzle<MGChain>();
-    if (!castle)
-        return false;
-    if (castle->Won())
-        return true;
-    if (calls++ % 2 != 0)
-        return false;
-    for (int i = 0; i < castle->PieceCount(); ++i) {
-        MGPuzzleItem* piece = castle->Piece(i);
-        const float target = piece->motion.targetAngle;
-        if (rotation::AtHome(target, piece->motion.homeAngle))
-            continue;
-        Node* node = piece->GetNode();
-        const int x = int(node->GetPosX()), y = int(node->GetPosY());
-        if (!moved) {
-            MoveDesign(x, y)(pass);
-            moved = true;
-            return false;
-        }
-        moved = false;
-        if (rotation::AtHome(rotation::Turned(target, 1), piece->motion.homeAngle))
-            RightClickDesign(x, y)(pass);
+    Plan plan;
+    for (const auto& stone : board.stones) {
+        const int forward = (Quarters(stone.home) - Quarters(stone.angle) + 4) % 4;
+        if (forward == 3)
+            plan.push_back(RightClickOn(stone.at));
         else
-            ClickDesign(x, y)(pass);
-        return false;
+            for (int i = 0; i < forward; ++i)
+                plan.push_back(ClickOn(stone.at));
     }
-    return false;
-}
-
-// --- the cogwheel plate
-
-namespace {
-
-// The clicks (cells) of a shortest way to a solved board.
-std::vector<int> ShortestClicks(const CogwheelBoard& start)
-{
-    std::deque<CogwheelBoard> open { start };
-    std::map<std::string, std::pair<std::string, int>> from { { start.Key(), { "", -1 } } };
-    while (!open.empty()) {
-        CogwheelBoard board = open.front();
-        open.pop_front();
-        if (board.Solved()) {
-            std::vector<int> clicks;
-            for (std::string key = board.Key(); from[key].second >= 0; key = from[key].first)
-                clicks.insert(clicks.begin(), from[key].second);
-            return clicks;
-        }
-        for (int cell = 0; cell < board.CellCount(); ++cell) {
-            CogwheelBoard next = board;
-            if (next.Slide(cell) >= 0 && from.emplace(next.Key(), std::make_pair(board.Key(), cell)).second)
-                open.push_back(next);
-        }
-    }
-    return {};
-}
-
-} // namespace
-
-bool CogwheelSolver::Step(Pass& pass)
-{
-    MGCogwheel* cogs = RunningPuzzle<MGCogwheel>();
-    if (!cogs || !cogs->Mixed() || cogs->Sliding())
-        return false;
-    if (!planned) {
-        planned = true;
-        plan = ShortestClicks(cogs->Board());
-        LogLine("probe: clicks [" + std::to_string(plan.size()) + "]");
-    }
-    if (plan.empty())
-        return cogs->Board().Solved();
-    Node* body = cogs->BodyOf(plan.front());
-    if (!body)
-        return false;
-    const int x = int(body->GetPosX()), y = int(body->GetPosY());
-    if (!moved) {
-        MoveDesign(x, y)(pass);
-        moved = true;
-        return false;
-    }
-    moved = false;
-    plan.erase(plan.begin());
-    ClickDesign(x, y)(pass);
-    return false;
-}
-
-// --- the ring fountain
-
-namespace {
-
-// A point on each ring, right of the basin's centre (512, 400).
-constexpr int kRingX[3] = { 512 + 195, 512 + 140, 512 + 85 };
-constexpr int kRingY = 400;
-
-// The next turn toward the first symbol not yet complete (the shorter way
-// round); false when there is none.
-bool PlanTurn(const MGFontain& fountain, FountainSolver& solver)
-{
-    for (const auto& symbol : fountain.Rules().Symbols()) {
-        if (symbol.completed)
-            continue;
-        for (int ring = 0; ring < FountainRings::kRings; ++ring) {
-            const int turns
-                = FountainRings::TurnsTo(FountainRings::Reading(fountain.RingAngle(ring)), symbol.angles[size_t(ring)]);
-            if (turns != 0) {
-                solver.ring = ring;
-                solver.right = turns > 3;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-bool FountainSolver::Step(Pass& pass)
-{
-    MGFontain* fountain = RunningPuzzle<MGFontain>();
-    if (!fountain)
-        return false;
-    if (fountain->Rules().Solved())
-        return true;
-    switch (phase) {
-    case 0:
-        if (!fountain->AllIdle() || fountain->CheckPending() || !PlanTurn(*fountain, *this))
-            return false;
-        MoveDesign(kRingX[ring], kRingY)(pass);
-        break;
-    case 1:
-        MoveDesign(kRingX[ring] + 1, kRingY)(pass);
-        break;
-    case 3:
-        before = fountain->RingAngle(ring);
-        if (right)
-            RightClickDesign(kRingX[ring] + 1, kRingY)(pass);
-        else
-            ClickDesign(kRingX[ring] + 1, kRingY)(pass);
-        break;
-    case 5:
-        if (fountain->RingAngle(ring) == before) {
-            ++missed;
-            LogLine("probe: no turn");
-        } else {
-            ++turns;
-        }
-        phase = 0;
-        return false;
-    default:
-        break;
-    }
-    ++phase;
-    return false;
-}
-
-// --- the gear floor
-
-bool FullboardSolver::Step(Pass& pass)
-{
-    MGFullboard* floor = RunningPuzzle<MGFullboard>();
-    if (!floor || floor->GearMoving())
-        return false;
-    if (floor->Board().Solved())
-        return true;
-    if (count == 0)
-        return false;
-    if (!planned) {
-        planned = true;
-        if (const auto clicks = floor->Board().Solve())
-            plan = *clicks;
-        LogLine("probe: clicks [" + std::to_string(plan.size()) + "]");
-    }
-    if (plan.empty())
-        return false;
-    Node* cell = floor->CellNode(plan.front().first, plan.front().second);
-    if (!cell)
-        return false;
-    const int x = int(cell->GetPosX()), y = int(cell->GetPosY());
-    if (!moved) {
-        MoveDesign(x, y)(pass);
-        moved = true;
-        return false;
-    }
-    moved = false;
-    --count;
-    plan.erase(plan.begin());
-    ClickDesign(x, y)(pass);
-    return false;
-}
-
-// --- the lens picture
-
-bool LensSolver::Step(Pass& pass)
-{
-    MGLens* game = RunningPuzzle<MGLens>();
-    if (!game)
-        return false;
-    if (game->Stage() == 4)
-        return true;
-    if (game->Stage() != 2 || next > last)
-        return false;
-    MGPuzzleItem* piece = game->Piece(next);
-    if (!piece || !piece->GetNode())
-        return false;
-    Node* node = piece->GetNode();
-    switch (phase) {
-    case 0:
-        if (piece->IsBusy())
-            return false;
-        mouseX = int(node->GetPosX());
-        mouseY = int(node->GetPosY());
-        MoveDesign(mouseX, mouseY)(pass);
-        break;
-    case 1:
-        MoveDesign(++mouseX, mouseY)(pass);
-        break;
-    case 2: {
-        ClickDesign(mouseX, mouseY)(pass);
-        const float off = PuzzleItemMotion::NormalizeAngle(piece->motion.targetAngle - piece->motion.homeAngle);
-        turns = (4 - int(std::lround(off / 90.0f)) % 4) % 4;
-        break;
-    }
-    case 3:
-        if (piece->IsRotating())
-            return false;
-        if (turns > 0) {
-            --turns;
-            RightClickDesign(mouseX, mouseY)(pass);
-            return false;
-        }
-        mouseX += int(piece->motion.homeX - node->GetPosX());
-        mouseY += int(piece->motion.homeY - node->GetPosY());
-        MoveDesign(mouseX, mouseY)(pass);
-        break;
-    case 4:
-        MoveDesign(++mouseX, mouseY)(pass);
-        break;
-    default:
-        ++next;
-        phase = 0;
-        return false;
-    }
-    ++phase;
-    return false;
+    return plan;
 }
 
 // --- the lights
 
-bool LightsSolver::Step(Pass& pass)
+Plan SolveLights(const LightsSeen& board)
 {
-    MGLightall* lights = RunningPuzzle<MGLightall>();
-    if (!lights)
-        return false;
-    if (lights->Won())
-        return true;
-    if (calls++ % 2 != 0)
-        return false;
-    if (!planned) {
-        planned = true;
-        const auto presses = lights->Board().Solve();
-        if (!presses) {
-            LogLine("probe: no solution");
-            return false;
-        }
-        for (size_t i = 0; i < presses->size(); ++i)
-            if ((*presses)[i])
-                plan.emplace_back(int(i) / lights->Board().Columns(), int(i) % lights->Board().Columns());
+    const size_t n = board.buttons.size();
+    if (n == 0 || n > 20)
+        return Puzzled();
+    auto find = [&](int row, int column) {
+        for (size_t i = 0; i < n; ++i)
+            if (board.buttons[i].row == row && board.buttons[i].column == column)
+                return int(i);
+        return -1;
+    };
+    std::vector<uint32_t> toggles(n);
+    uint32_t dark = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& b = board.buttons[i];
+        if (!b.lit)
+            dark |= 1u << i;
+        for (const auto& step : kSelfAndAround)
+            if (int other = find(b.row + step[0], b.column + step[1]); other >= 0)
+                toggles[i] |= 1u << other;
     }
-    if (plan.empty())
-        return false;
-    const auto [row, col] = plan.front();
-    Node* button = lights->ButtonAt(row, col);
-    if (!button)
-        return false;
-    const int x = int(button->GetPosX()), y = int(button->GetPosY());
-    if (!moved) {
-        MoveDesign(x, y)(pass);
-        moved = true;
-        return false;
+    int best = -1;
+    for (uint32_t presses = 0; presses < (1u << n); ++presses) {
+        uint32_t flipped = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (presses & (1u << i))
+                flipped ^= toggles[i];
+        if (flipped == dark && (best < 0 || __builtin_popcount(presses) < __builtin_popcount(uint32_t(best))))
+            best = int(presses);
     }
-    moved = false;
-    plan.erase(plan.begin());
-    ClickDesign(x, y)(pass);
-    return false;
-}
-
-// --- the pentominoes
-
-namespace {
-
-// A point on the figure's first cell (an opaque pixel of its picture).
-std::pair<int, int> GrabPoint(const MGPentamino::Figure& figure)
-{
-    Node* item = figure.Item();
-    const auto& cell = PentaBoard::ShapeOf(figure.number)[0];
-    return { int(item->GetPosX()) + cell.x * PentaBoard::kCell + 22,
-        int(item->GetPosY()) + cell.y * PentaBoard::kCell + 22 };
-}
-
-} // namespace
-
-bool PentaminoSolver::Step(Pass& pass)
-{
-    MGPentamino* game = RunningPuzzle<MGPentamino>();
-    if (!game)
-        return false;
-    if (game->Solved())
-        return true;
-    if (next > last)
-        return false;
-    const MGPentamino::Figure* figure = game->FigureAt(next);
-    if (!figure || !figure->Item())
-        return false;
-    switch (phase) {
-    case 0: {
-        const auto [x, y] = GrabPoint(*figure);
-        grabX = x;
-        grabY = y;
-        toX = x + 1 + figure->rightX - int(figure->Item()->GetPosX()) + 4;
-        toY = y + figure->rightY - int(figure->Item()->GetPosY()) + 4;
-        MoveDesign(x, y)(pass);
-        break;
-    }
-    case 1:
-        PressDesign(grabX, grabY)(pass);
-        break;
-    case 2:
-        MoveDesign(grabX + 1, grabY)(pass);
-        break;
-    case 3:
-        MoveDesign(toX, toY)(pass);
-        break;
-    default:
-        if (release)
-            ReleaseDesign(toX, toY)(pass);
-        ++next;
-        phase = 0;
-        return false;
-    }
-    ++phase;
-    return false;
+    if (best < 0)
+        return Puzzled();
+    Plan plan;
+    for (size_t i = 0; best > 0 && i < n; ++i)
+        if (uint32_t(best) & (1u << i))
+            plan.push_back(ClickOn(board.buttons[i].at));
+    return plan;
 }
 
 // --- the pipes
 
-bool PipesSolver::Step(Pass& pass)
+bool PipesRun(const PipesSeen& board)
 {
-    MGTubes* pipes = RunningPuzzle<MGTubes>();
-    if (!pipes)
-        return false;
-    if (pipes->SolvedTimeSet())
-        return true;
-    if (!pipes->mPressEnabled || pipes->Board().Turning())
-        return false;
-    const TubesBoard& board = pipes->Board();
-    for (int col = 0; col < TubesBoard::kCols; ++col)
-        for (int row = 0; row < TubesBoard::kRows; ++row) {
-            const TubesBoard::Piece& piece = board.At(col, row);
-            if (!TubesBoard::Turnable(piece.kind))
-                continue;
-            const unsigned open = TubesBoard::Openings(piece.kind);
-            if (TubesBoard::Rotated(open, piece.angle) == TubesBoard::Rotated(open, piece.authored))
-                continue;
-            Node* node = pipes->CellNode(col, row);
-            if (!node)
-                continue;
-            const int quarters = ((piece.authored - piece.angle) / 90 % 4 + 4) % 4;
-            const int x = int(node->GetPosX()), y = int(node->GetPosY());
-            if (quarters == 3)
-                RightClickDesign(x, y)(pass);
-            else
-                ClickDesign(x, y)(pass);
-            return false;
+    auto find = [&](int column, int row) -> const PipesSeen::Piece* {
+        for (const auto& piece : board.pieces)
+            if (piece.column == column && piece.row == row)
+                return &piece;
+        return nullptr;
+    };
+    // The openings as the piece stands: a quarter turn moves each one on.
+    auto open = [](const PipesSeen::Piece& piece) {
+        const int q = piece.turnable ? Quarters(float(piece.angle)) : 0;
+        return ((piece.openings << q) | (piece.openings >> (4 - q))) & 15u;
+    };
+    const int steps[4][2] = { { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 } }; // column, row
+    int drains = 0;
+    for (const auto& piece : board.pieces)
+        drains += piece.role == PipesSeen::Drain ? 1 : 0;
+    for (const auto& source : board.pieces) {
+        if (source.role != PipesSeen::Source)
+            continue;
+        std::set<const PipesSeen::Piece*> wet { &source };
+        std::vector<const PipesSeen::Piece*> todo { &source };
+        int reached = 0;
+        while (!todo.empty()) {
+            const PipesSeen::Piece* at = todo.back();
+            todo.pop_back();
+            reached += at->role == PipesSeen::Drain ? 1 : 0;
+            for (int d = 0; d < 4; ++d) {
+                if (!(open(*at) & (1u << d)))
+                    continue;
+                const PipesSeen::Piece* next = find(at->column + steps[d][0], at->row + steps[d][1]);
+                if (!next || !(open(*next) & (1u << ((d + 2) % 4))))
+                    return false; // it leaks
+                if (wet.insert(next).second)
+                    todo.push_back(next);
+            }
         }
-    return false;
+        if (reached != drains)
+            return false;
+    }
+    return true;
 }
 
-// --- the rays and lenses
-
-bool RaysSolver::Step(Pass& pass)
+Plan SolvePipes(const PipesSeen& board)
 {
-    MGRaysropes* rays = RunningPuzzle<MGRaysropes>();
-    if (!rays || !rays->Ready())
-        return false;
-    if (phase == 4 && (!rays->mDragEnabled || rays->RoundChangeRunning())) {
-        // The lens lit the round while the button was still down: it comes
-        // up (else the next click anywhere finds it held).
-        ReleaseDesign(toX + 3, toY)(pass);
-        ++drags;
-        phase = 0;
-        return false;
+    Plan plan;
+    if (PipesRun(board))
+        return plan;
+    for (const auto& piece : board.pieces) {
+        if (!piece.turnable)
+            continue;
+        const int period = std::max(1, piece.period / 90);
+        const int forward = ((Quarters(float(piece.goal)) - Quarters(float(piece.angle))) % period + period) % period;
+        if (forward == 0)
+            continue;
+        if (period - forward < forward)
+            for (int i = 0; i < period - forward; ++i)
+                plan.push_back(RightClickOn(piece.at));
+        else
+            for (int i = 0; i < forward; ++i)
+                plan.push_back(ClickOn(piece.at));
     }
-    if (rays->RoundChangeRunning())
-        return false;
-    if (!rays->mDragEnabled)
-        return rays->CurrentRound() + 1 >= rays->RoundCount();
-    switch (phase) {
-    case 0:
-        for (int lens = 0; lens < int(rays->Round().movable.size()); ++lens) {
-            Node* node = rays->LensNode(lens);
-            const LensPoint to = rays->SolutionOf(lens);
-            // Within a few pixels lights the same (the lens radius is 20).
-            if (!node
-                || (std::abs(node->GetPosX() - float(to.x)) < 6.0f && std::abs(node->GetPosY() - float(to.y)) < 6.0f))
+    return plan;
+}
+
+// --- the ring fountain
+
+std::array<int, 3> FountainSetting(int symbol)
+{
+    static const std::map<int, std::array<int, 3>> table = {
+        { 0, { 0, 180, 60 } },
+        { 60, { 120, 0, 120 } },
+        { 120, { 120, 0, 0 } },
+        { 180, { 0, 180, 0 } },
+        { 240, { 240, 0, 300 } },
+        { 300, { 0, 0, 300 } },
+    };
+    auto found = table.find(symbol);
+    return found == table.end() ? std::array<int, 3> { -1, -1, -1 } : found->second;
+}
+
+Plan SolveFountain(const FountainSeen& board)
+{
+    // The nearest dark symbol's setting, each ring the short way round.
+    auto turns = [&](int ring, int to) { return ((to - board.angles[size_t(ring)]) / 60 % 6 + 6) % 6; };
+    int best = -1, bestCost = 0;
+    for (int symbol : board.dark) {
+        const auto setting = FountainSetting(symbol);
+        if (setting[0] < 0)
+            continue;
+        int cost = 0;
+        for (int ring = 0; ring < 3; ++ring)
+            cost += std::min(turns(ring, setting[size_t(ring)]), 6 - turns(ring, setting[size_t(ring)]));
+        if (best < 0 || cost < bestCost) {
+            best = symbol;
+            bestCost = cost;
+        }
+    }
+    Plan plan;
+    if (best < 0)
+        return plan;
+    const auto setting = FountainSetting(best);
+    for (int ring = 0; ring < 3; ++ring) {
+        const int forward = turns(ring, setting[size_t(ring)]);
+        for (int i = 0; i < (forward <= 3 ? forward : 6 - forward); ++i)
+            plan.push_back(forward <= 3 ? ClickOn(board.rings[size_t(ring)]) : RightClickOn(board.rings[size_t(ring)]));
+    }
+    // A setting already reached that shines no more needs a turn away and
+    // back (it cannot be reached at rest any other way).
+    if (plan.empty()) {
+        plan.push_back(ClickOn(board.rings[0]));
+        plan.push_back(RightClickOn(board.rings[0]));
+    }
+    return plan;
+}
+
+// --- swaps
+
+Plan SolveSwaps(const SwapSeen& board)
+{
+    std::vector<int> holds = board.holds;
+    const size_t n = board.places.size();
+    if (holds.size() != n)
+        return Puzzled();
+    if (board.quarterSum > 0 && board.quarter.size() == n) {
+        std::array<int, 4> sums {};
+        for (size_t i = 0; i < n; ++i)
+            sums[size_t(board.quarter[i] & 3)] += holds[i];
+        if (std::all_of(sums.begin(), sums.end(), [&](int sum) { return sum == board.quarterSum; }))
+            return {};
+    }
+    Plan plan;
+    for (size_t i = 0; i < n; ++i) {
+        if (holds[i] == board.places[i].wants)
+            continue;
+        // Another place holding what this one wants, best one that wants
+        // what this one holds.
+        int pick = -1;
+        for (size_t j = 0; j < n; ++j) {
+            if (j == i || holds[j] != board.places[i].wants || holds[j] == board.places[j].wants)
                 continue;
-            fromX = int(node->GetPosX());
-            fromY = int(node->GetPosY());
-            toX = to.x;
-            toY = to.y;
-            MoveDesign(fromX, fromY)(pass);
-            phase = 1;
-            return false;
+            if (pick < 0 || board.places[j].wants == holds[i])
+                pick = int(j);
         }
-        return false;
-    case 1:
-        // The press comes a pass after the cursor arrived: the play
-        // cursor's hit area follows the mouse a frame late.
-        PressDesign(fromX, fromY)(pass);
-        phase = 2;
-        return false;
-    case 2:
-        MoveDesign(fromX + 3, fromY)(pass);
-        phase = 3;
-        return false;
-    case 3:
-        MoveDesign(toX + 3, toY)(pass);
-        phase = 4;
-        return false;
-    default:
-        ReleaseDesign(toX + 3, toY)(pass);
-        ++drags;
-        phase = 0;
-        return false;
+        if (pick < 0)
+            return Puzzled();
+        Move swap = ClickOn(board.places[i].at);
+        swap.push_back({ Gesture::Click, board.places[size_t(pick)].at });
+        plan.push_back(swap);
+        std::swap(holds[i], holds[size_t(pick)]);
     }
-}
-
-// --- the stone memory
-
-namespace {
-
-// The demo's grid: 3 x 3 stones of 130 pixels from (317, 160).
-constexpr int kStoneColumns = 3, kStoneCell = 130, kStoneLeft = 512 - 3 * kStoneCell / 2, kStoneTop = 160;
-int StoneX(int place) { return kStoneLeft + (place % kStoneColumns) * kStoneCell + kStoneCell / 2; }
-int StoneY(int place) { return kStoneTop + (place / kStoneColumns) * kStoneCell + kStoneCell / 2; }
-
-} // namespace
-
-bool SimonSolver::Step(Pass& pass)
-{
-    MGSimon* simon = RunningPuzzle<MGSimon>();
-    if (!simon)
-        return false;
-    if (simon->Solved())
-        return true;
-    switch (phase) {
-    case 0: {
-        if (simon->mStage != 2)
-            return false;
-        const std::vector<int>& sequence = simon->Sequence();
-        position = simon->SequencePosition();
-        round = size_t(simon->CurrentRound());
-        if (position >= int(sequence.size()))
-            return false;
-        place = sequence[size_t(position)];
-        if (oneWrong && !wrongDone) {
-            wrongDone = true;
-            // A stone of the round that is not the next one.
-            for (int other : simon->Sequence())
-                if (other != place) {
-                    place = other;
-                    break;
-                }
-            LogLine("probe: a wrong stone");
-        }
-        MoveDesign(StoneX(place), StoneY(place))(pass);
-        phase = 1;
-        return false;
-    }
-    case 1:
-        phase = 2;
-        return false;
-    case 2:
-        ClickDesign(StoneX(place), StoneY(place))(pass);
-        ++clicks;
-        phase = 3;
-        return false;
-    default:
-        // The press ran out (the position moved on, the round changed or
-        // the round replays).
-        if (simon->mStage != 2 || simon->SequencePosition() != position || size_t(simon->CurrentRound()) != round)
-            phase = 0;
-        return false;
-    }
-}
-
-// --- the sum square
-
-bool SumSquareSolver::Step(Pass& pass)
-{
-    MGSumSquare* square = RunningPuzzle<MGSumSquare>();
-    if (!square)
-        return false;
-    if (square->Solved())
-        return true;
-    if (square->mStage != 2)
-        return false;
-    if (!planned) {
-        planned = true;
-        plan = square->Board().HomeSwaps();
-        LogLine("probe: swaps planned [" + std::to_string(plan.size()) + "]");
-    }
-    if (next >= plan.size())
-        return false;
-    const int first = plan[next][0], second = plan[next][1];
-    switch (phase) {
-    case 0:
-    case 5: {
-        Node* node = square->TileNode(phase == 0 ? first : second);
-        if (!node)
-            return false;
-        x = int(node->GetPosX());
-        y = int(node->GetPosY());
-        MoveDesign(x, y)(pass);
-        break;
-    }
-    case 1:
-    case 6:
-        MoveDesign(x + 1, y)(pass);
-        break;
-    case 3:
-    case 8:
-        ClickDesign(x + 1, y)(pass);
-        break;
-    case 4:
-        // The first tile is selected, or it is tried again.
-        if (square->Selected() != first) {
-            LogLine("probe: tile not selected [" + std::to_string(square->Selected()) + "]");
-            phase = 0;
-            return false;
-        }
-        break;
-    case 9:
-        if (square->Selected() >= 0) {
-            LogLine("probe: no swap");
-            phase = 5;
-            return false;
-        }
-        break;
-    case 10:
-        if (square->Moving() && !square->Solved())
-            return false;
-        phase = 0;
-        ++next;
-        ++swaps;
-        return false;
-    default:
-        break;
-    }
-    ++phase;
-    return false;
+    return plan;
 }
 
 // --- the valves
 
-namespace {
-
-constexpr int kValveY = 560;
-int ValveX(int valve) { return 512 + (valve - 2) * 200; }
-
-} // namespace
-
-bool ValvesSolver::Step(Pass& pass)
+Plan SolveValves(const ValvesSeen& board)
 {
-    MGValves* game = RunningPuzzle<MGValves>();
-    if (!game)
-        return false;
-    if (game->Solved())
-        return true;
-    if (next >= steps.size())
-        return false;
-    const int step = steps[next];
-    if (step == 0) {
-        const bool resting = game->NeedleAngle() == game->NeedleTarget();
-        if (phase == 0 && game->LeverPulled()) {
-            phase = 1;
-        } else if (phase == 1 && !game->LeverPulled() && resting) {
-            phase = 0;
-            ++next;
+    auto pressure = [&](const std::array<int, 3>& at) {
+        int sum = 0;
+        for (int v = 0; v < 3; ++v)
+            sum += board.pressures[size_t(v)][size_t(std::clamp(at[size_t(v)], 0, 3))];
+        return sum;
+    };
+    if (pressure(board.positions) > 40)
+        return { Move {} }; // the lever blows by itself: wait
+    // Single steps on from here that end on 40 and never pass it.
+    std::vector<int> steps;
+    std::function<bool(std::array<int, 3>)> reach = [&](std::array<int, 3> at) {
+        const int now = pressure(at);
+        if (now == 40)
+            return true;
+        for (int v = 0; v < 3; ++v) {
+            if (at[size_t(v)] >= 3)
+                continue;
+            ++at[size_t(v)];
+            if (pressure(at) <= 40) {
+                steps.push_back(v);
+                if (reach(at))
+                    return true;
+                steps.pop_back();
+            }
+            --at[size_t(v)];
         }
         return false;
+    };
+    Plan plan;
+    if (!reach(board.positions)) {
+        plan.push_back(ClickOn(board.lever));
+        return plan;
     }
-    if (phase == 0) {
-        MoveDesign(ValveX(step), kValveY)(pass);
-        phase = 1;
-    } else if (phase == 1) {
-        phase = 2;
-    } else {
-        ClickDesign(ValveX(step), kValveY)(pass);
-        phase = 0;
-        ++next;
-    }
-    return false;
+    for (int v : steps)
+        plan.push_back(ClickOn(board.valves[size_t(v)]));
+    return plan;
 }
 
 // --- the code wheels
 
-namespace {
-
-// A wheel's window.
-int WindowX(int wheel) { return 392 + 120 * wheel; }
-constexpr int kWindowY = 384;
-
-} // namespace
-
-bool CodeSolver::Step(Pass& pass)
+Plan SolveCode(const CodeSeen& board)
 {
-    MGCode* code = RunningPuzzle<MGCode>();
-    if (!code)
-        return false;
-    if (code->IsSolved())
-        return true;
-    if (code->Lock().AnyMoving())
-        return false;
-    const auto turns = code->Lock().Solve();
-    if (turns.empty())
-        return false;
-    const auto [wheel, forward] = turns.front();
-    if (byWheel) {
-        WheelDesign(WindowX(wheel), kWindowY, !forward)(pass);
-        return false;
-    }
-    Node* arrow = code->ArrowNode(wheel, forward);
-    if (!arrow || !arrow->visible)
-        return false;
-    // Over the arrow first, the click on the next pass.
-    if (over != arrow) {
-        over = arrow;
-        MoveDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
-        return false;
-    }
-    over = nullptr;
-    ClickDesign(int(arrow->GetPosX()), int(arrow->GetPosY()))(pass);
-    return false;
-}
-
-// --- the microbe catching
-
-namespace {
-
-// The picture a flying microbe shows now, or null.
-Node* ShownFrame(const MGCatch::Microbe& microbe)
-{
-    if (!microbe.active || microbe.frames.empty())
-        return nullptr;
-    Node* node = microbe.frames[microbe.frame % microbe.frames.size()].Get();
-    return node && node->visible ? node : nullptr;
-}
-
-} // namespace
-
-bool CatchSolver::Step(Pass& pass)
-{
-    MGCatch* game = RunningPuzzle<MGCatch>();
-    if (game && game->Won())
-        return true;
-    if (!game || !game->mPressEnabled) {
-        aim = nullptr;
-        return false;
-    }
-    if (aim) {
-        const auto* microbe = static_cast<const MGCatch::Microbe*>(aim);
-        aim = nullptr;
-        if (Node* node = ShownFrame(*microbe); node && game->Flying(microbe)) {
-            ClickDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-            ++clicks;
-            return false;
+    Plan plan;
+    for (const auto& wheel : board.wheels) {
+        const int forward = ((wheel.right - wheel.digit) % 9 + 9) % 9;
+        const bool on = forward <= 4;
+        for (int i = 0; i < (on ? forward : 9 - forward); ++i) {
+            if (board.byWheel)
+                plan.push_back({ Gesture { on ? Gesture::WheelDown : Gesture::WheelUp, wheel.window } });
+            else
+                plan.push_back(ClickOn(on ? wheel.on : wheel.back));
         }
     }
-    for (const auto& kind : game->Kinds()) {
-        if (kind->value <= 0 || !game->Flying(kind.get()))
-            continue;
-        if (game->Counts()[size_t(kind->glass - 1)].count == 0)
-            continue;
-        Node* node = ShownFrame(*kind);
-        // Far enough inside the view that it is still there next pass.
-        if (!node || node->GetPosX() > 650.0f || node->GetPosX() < 330.0f)
-            continue;
-        MoveDesign(int(node->GetPosX()), int(node->GetPosY()))(pass);
-        aim = kind.get();
-        return false;
-    }
-    return false;
+    return plan;
 }
 
 // --- the coin balance
 
-BalanceSolver::BalanceSolver()
+Plan SolveBalance(const BalanceSeen& board)
 {
-    moves.emplace_back(BalanceWeighings::FakeCoinName(0), BalanceWeighings::kLeft);
-    for (int coin = 0; coin < BalanceWeighings::kStageCoins; ++coin)
-        moves.emplace_back(BalanceWeighings::StageCoinName(coin), BalanceWeighings::SideOf(coin));
-}
-
-bool BalanceSolver::Step(Pass& pass)
-{
-    MGBalance* balance = RunningPuzzle<MGBalance>();
-    if (!balance || !balance->Playable())
-        return false;
-    if (balance->Rules().Solved())
-        return true;
-    if (next >= moves.size() || next >= stopAfter)
-        return false;
-    QUItemManager* quest = QUItemManager::Peek();
-    auto node = [&](const std::string& name) {
-        return quest && quest->gameMap ? quest->gameMap->GetNode(name) : nullptr;
-    };
-    const auto& [name, side] = moves[next];
-    switch (phase) {
-    case 0:
-    case 1:
-        if (Node* coin = node(name)) {
-            x = int(coin->GetPosX()) + phase;
-            y = int(coin->GetPosY());
-            MoveDesign(x, y)(pass);
-        }
-        break;
-    case 3:
-        ClickDesign(x, y)(pass);
-        break;
-    case 5:
-        if (!balance->Holding()) {
-            ++missed;
-            LogLine("probe: no coin taken");
-            phase = 0;
-            return false;
-        }
-        if (stopHolding && next + 1 == stopAfter) {
-            LogLine("probe: holding " + name);
-            ++next;
-            return false;
-        }
-        [[fallthrough]];
-    case 6:
-        if (Node* pan = node(side == BalanceWeighings::kLeft ? "t_CollisionL" : "t_CollisionR")) {
-            x = int(pan->GetPosX()) + phase - 5;
-            y = int(pan->GetPosY());
-            MoveDesign(x, y)(pass);
-        }
-        break;
-    case 8:
-        ClickDesign(x, y)(pass);
-        break;
-    case 10:
-        if (balance->Holding()) {
-            ++missed;
-            LogLine("probe: coin not put down");
-            phase = 5;
-            return false;
-        }
-        LogLine("probe: " + name + " on pan " + std::to_string(side) + ", placed "
-            + std::to_string(balance->Rules().Placed()));
-        ++next;
-        phase = 0;
-        return balance->Rules().Solved();
-    default:
-        break;
+    std::vector<BalanceSeen::Coin> coins = board.coins;
+    std::stable_sort(coins.begin(), coins.end(), [](const auto& a, const auto& b) { return a.weighing < b.weighing; });
+    Plan plan;
+    for (const auto& coin : coins) {
+        const Spot pan = board.pans[size_t(coin.side)];
+        if (Near(coin.at, pan, 4))
+            continue;
+        Move move = ClickOn(coin.at);
+        move.push_back({ Gesture::Click, pan });
+        plan.push_back(move);
     }
-    ++phase;
-    return false;
+    return plan;
 }
 
-// --- by level
+// --- the lens picture
 
-namespace {
-
-template <class S>
-Solver Make()
+Plan SolveLens(const LensSeen& board)
 {
-    auto solver = std::make_shared<S>();
-    return [solver](Pass& pass) { return solver->Step(pass); };
+    Plan plan;
+    for (const auto& piece : board.pieces) {
+        // The click leaves the mouse a pixel right of where it took the
+        // piece; the piece follows the mouse's steps from there.
+        Move move = ClickOn(piece.at);
+        for (int turn = 0; turn < (4 - Quarters(piece.angle)) % 4; ++turn)
+            move.push_back({ Gesture::RightClick, piece.at });
+        move.push_back({ Gesture::Settle, piece.at });
+        move.push_back({ Gesture::MoveTo, { piece.home.x + 1, piece.home.y } });
+        move.push_back({ Gesture::MoveTo, { piece.home.x + 2, piece.home.y } });
+        plan.push_back(move);
+    }
+    return plan;
 }
 
-} // namespace
+// --- the pentominoes
 
-Solver SolverFor(const std::string& level)
+Plan SolvePentamino(const PentaminoSeen& board)
 {
-    static const std::map<std::string, Solver (*)()> makers = {
-        { "MGCage", &Make<CageSolver> },
-        { "MGLens", &Make<LensSolver> },
-        { "MGCogwheel", &Make<CogwheelSolver> },
-        { "MGFontain", &Make<FountainSolver> },
-        { "MGPipesdoor", &Make<PipesSolver> },
-        { "MGCastle", &Make<CastleSolver> },
-        { "MGBlocks", &Make<BlocksSolver> },
-        { "MGLightall", &Make<LightsSolver> },
-        { "MGSimon", &Make<SimonSolver> },
-        { "MGSumSquare", &Make<SumSquareSolver> },
-        { "MGColors", &Make<BooksSolver> },
-        { "MGFullboard", &Make<FullboardSolver> },
-        { "MGLogic", &Make<BalanceSolver> },
-        { "MGValves", &Make<ValvesSolver> },
-        { "MGTag", &Make<TagSolver> },
-        { "MGRaysropes", &Make<RaysSolver> },
-        { "MGCode", &Make<CodeSolver> },
-        { "MGPentamino", &Make<PentaminoSolver> },
-        { "MGCatch", &Make<CatchSolver> },
+    Plan plan;
+    for (const auto& figure : board.figures) {
+        if (Near(figure.at, figure.goal, 3))
+            continue;
+        const Spot from { figure.at.x + figure.grab.x, figure.at.y + figure.grab.y };
+        // Taken up, a figure rises 4 pixels up and left.
+        plan.push_back(DragFromTo(from, { figure.goal.x + figure.grab.x + 4, figure.goal.y + figure.grab.y + 4 }));
+    }
+    return plan;
+}
+
+// --- the rays
+
+Plan SolveRays(const RaysSeen& board)
+{
+    auto nearest = [&](Spot s) {
+        int best = -1;
+        for (size_t i = 0; i < board.lenses.size(); ++i)
+            if (best < 0 || Distance2(board.lenses[i], s) < Distance2(board.lenses[size_t(best)], s))
+                best = int(i);
+        return best;
     };
-    auto found = makers.find(level);
-    return found == makers.end() ? Solver() : found->second();
+    // The lenses each ray joins.
+    std::vector<std::array<int, 2>> pairs;
+    for (const auto& ray : board.rays)
+        pairs.push_back({ nearest(ray[0]), nearest(ray[1]) });
+    if (pairs.size() != board.solution.size() || pairs.empty())
+        return Puzzled();
+    // Rays to the solution's rays, each way round, a lens that two rays
+    // share going to one place: the least dragging.
+    std::vector<size_t> order(pairs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<Spot> goals;
+    long best = -1;
+    do {
+        for (unsigned ways = 0; ways < (1u << pairs.size()); ++ways) {
+            std::vector<Spot> trial(board.lenses.size(), Spot { -1, -1 });
+            bool clash = false;
+            for (size_t p = 0; p < pairs.size() && !clash; ++p) {
+                const auto& to = board.solution[order[p]];
+                const bool turned = ways & (1u << p);
+                for (int end = 0; end < 2; ++end) {
+                    const int lens = pairs[p][size_t(end)];
+                    if (lens < 0)
+                        return Puzzled();
+                    const Spot goal = to[size_t(turned ? 1 - end : end)];
+                    clash = clash || (trial[size_t(lens)].x >= 0 && !(trial[size_t(lens)] == goal));
+                    trial[size_t(lens)] = goal;
+                }
+            }
+            if (clash)
+                continue;
+            long cost = 0;
+            for (size_t lens = 0; lens < trial.size(); ++lens)
+                if (trial[lens].x >= 0)
+                    cost += Distance2(board.lenses[lens], trial[lens]);
+            if (best < 0 || cost < best) {
+                best = cost;
+                goals = trial;
+            }
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    if (best < 0)
+        return Puzzled();
+    Plan plan;
+    for (size_t lens = 0; lens < board.lenses.size(); ++lens)
+        if (goals[lens].x >= 0 && !Near(board.lenses[lens], goals[lens], 5))
+            plan.push_back(DragFromTo(board.lenses[lens], goals[lens]));
+    if (plan.empty() && !board.lastRound)
+        plan.push_back({});
+    return plan;
+}
+
+// --- the cogwheel plate
+
+Plan SolveCogwheel(const CogwheelSeen& board)
+{
+    using Type = CogwheelSeen::Type;
+    const int rows = board.rows, columns = board.columns;
+    if (rows <= 0 || columns <= 0 || int(board.types.size()) != rows * columns)
+        return Puzzled();
+    auto cog = [](int t) { return t == Type::FixedCog || t == Type::MovableCog || t == Type::Driver || t == Type::Target; };
+    std::function<bool(const std::string&)> done = [&](const std::string& state) {
+        std::vector<bool> turning(state.size(), false);
+        std::vector<int> open;
+        for (size_t i = 0; i < state.size(); ++i)
+            if (state[i] == Type::Driver) {
+                turning[i] = true;
+                open.push_back(int(i));
+            }
+        while (!open.empty()) {
+            const int at = open.back();
+            open.pop_back();
+            const int r = at / columns, c = at % columns;
+            for (const auto& step : kAround) {
+                const int nr = r + step[0], nc = c + step[1];
+                if (nr < 0 || nc < 0 || nr >= rows || nc >= columns)
+                    continue;
+                const int next = nr * columns + nc;
+                if (!turning[size_t(next)] && cog(state[size_t(next)])) {
+                    turning[size_t(next)] = true;
+                    open.push_back(next);
+                }
+            }
+        }
+        for (size_t i = 0; i < state.size(); ++i)
+            if (state[i] == Type::Target && !turning[i])
+                return false;
+        return true;
+    };
+    std::function<std::vector<std::pair<int, std::string>>(const std::string&)> next = [&](const std::string& state) {
+        std::vector<std::pair<int, std::string>> out;
+        for (int at = 0; at < rows * columns; ++at) {
+            if (state[size_t(at)] != Type::Plain && state[size_t(at)] != Type::MovableCog)
+                continue;
+            // The hole it slides into: looked for above, below, left, right.
+            const int r = at / columns, c = at % columns;
+            for (const auto& step : kAround) {
+                const int nr = r + step[0], nc = c + step[1];
+                if (nr < 0 || nc < 0 || nr >= rows || nc >= columns || state[size_t(nr * columns + nc)] != Type::Hole)
+                    continue;
+                std::string after = state;
+                std::swap(after[size_t(at)], after[size_t(nr * columns + nc)]);
+                out.push_back({ at, after });
+                break;
+            }
+        }
+        return out;
+    };
+    const std::string start(board.types.begin(), board.types.end());
+    const auto clicks = Search<std::string, int>(start, done, next);
+    if (!clicks)
+        return Puzzled();
+    Plan plan;
+    for (int at : *clicks)
+        plan.push_back(ClickOn({ board.origin.x + (at % columns) * board.pitch, board.origin.y + (at / columns) * board.pitch }));
+    return plan;
+}
+
+// --- the gear floor
+
+Plan SolveFullboard(const FullboardSeen& board, int limit)
+{
+    using Cells = std::array<std::array<int, 5>, 5>;
+    auto open = [](const Cells& cells) {
+        int count = 0;
+        for (const auto& row : cells)
+            for (int cell : row)
+                count += cell == FullboardSeen::Open ? 1 : 0;
+        return count;
+    };
+    std::vector<std::pair<int, int>> clicks;
+    std::function<bool(Cells, int, int)> cover = [&](Cells cells, int row, int column) {
+        if (open(cells) == 0)
+            return true;
+        for (const auto& step : kAround) {
+            int r = row + step[0], c = column + step[1];
+            if (r < 0 || c < 0 || r > 4 || c > 4 || cells[size_t(r)][size_t(c)] != FullboardSeen::Open)
+                continue;
+            Cells after = cells;
+            const int clickRow = r, clickColumn = c;
+            int endRow = row, endColumn = column;
+            while (r >= 0 && c >= 0 && r <= 4 && c <= 4 && after[size_t(r)][size_t(c)] == FullboardSeen::Open) {
+                after[size_t(r)][size_t(c)] = FullboardSeen::Covered;
+                endRow = r;
+                endColumn = c;
+                r += step[0];
+                c += step[1];
+            }
+            clicks.push_back({ clickRow, clickColumn });
+            if (cover(after, endRow, endColumn))
+                return true;
+            clicks.pop_back();
+        }
+        return false;
+    };
+    bool found = false;
+    if (board.gearRow >= 0) {
+        found = cover(board.cells, board.gearRow, board.gearColumn);
+    } else {
+        for (int r = 0; r < 5 && !found; ++r)
+            for (int c = 0; c < 5 && !found; ++c) {
+                if (board.cells[size_t(r)][size_t(c)] != FullboardSeen::Open)
+                    continue;
+                Cells after = board.cells;
+                after[size_t(r)][size_t(c)] = FullboardSeen::Covered;
+                clicks = { { r, c } };
+                found = cover(after, r, c);
+            }
+    }
+    Plan plan;
+    if (!found) {
+        if (open(board.cells) == 0)
+            return plan;
+        // Stuck: the reset button lays the floor out again.
+        if (board.gearRow < 0)
+            return Puzzled();
+        plan.push_back(ClickOn(board.reset));
+        return plan;
+    }
+    for (const auto& [r, c] : clicks) {
+        if (limit >= 0 && int(plan.size()) >= limit)
+            break;
+        plan.push_back(ClickOn(board.places[size_t(r)][size_t(c)]));
+    }
+    return plan;
+}
+
+// --- the sliding crates
+
+Plan SolveBlocks(const BlocksSeen& board)
+{
+    constexpr int kSize = 6;
+    const auto& crates = board.crates;
+    int key = -1;
+    for (size_t i = 0; i < crates.size(); ++i)
+        if (crates[i].key)
+            key = int(i);
+    if (key < 0 || !crates[size_t(key)].vertical)
+        return Puzzled();
+    // The state: each crate's first cell along its axis.
+    std::string start;
+    for (const auto& crate : crates)
+        start.push_back(char(crate.vertical ? crate.row : crate.column));
+    auto occupied = [&](const std::string& state, int skip) {
+        std::array<std::array<bool, kSize>, kSize> grid {};
+        for (size_t i = 0; i < crates.size(); ++i) {
+            if (int(i) == skip)
+                continue;
+            for (int k = 0; k < crates[i].length; ++k) {
+                const int r = crates[i].vertical ? state[i] + k : crates[i].row;
+                const int c = crates[i].vertical ? crates[i].column : state[i] + k;
+                if (r >= 0 && r < kSize && c >= 0 && c < kSize)
+                    grid[size_t(r)][size_t(c)] = true;
+            }
+        }
+        return grid;
+    };
+    // The key's column free below it.
+    std::function<bool(const std::string&)> done = [&](const std::string& state) {
+        const auto grid = occupied(state, key);
+        for (int r = state[size_t(key)] + crates[size_t(key)].length; r < kSize; ++r)
+            if (grid[size_t(r)][size_t(crates[size_t(key)].column)])
+                return false;
+        return true;
+    };
+    using Step = std::pair<int, int>; // crate, cells
+    std::function<std::vector<std::pair<Step, std::string>>(const std::string&)> next = [&](const std::string& state) {
+        std::vector<std::pair<Step, std::string>> out;
+        for (size_t i = 0; i < crates.size(); ++i) {
+            const auto grid = occupied(state, int(i));
+            auto free = [&](int first) {
+                if (first < 0 || first + crates[i].length > kSize)
+                    return false;
+                for (int k = 0; k < crates[i].length; ++k) {
+                    const int r = crates[i].vertical ? first + k : crates[i].row;
+                    const int c = crates[i].vertical ? crates[i].column : first + k;
+                    if (grid[size_t(r)][size_t(c)])
+                        return false;
+                }
+                return true;
+            };
+            for (int way : { -1, 1 })
+                for (int cells = way; free(state[i] + cells); cells += way) {
+                    std::string after = state;
+                    after[i] = char(state[i] + cells);
+                    out.push_back({ { int(i), cells }, after });
+                }
+        }
+        return out;
+    };
+    const auto steps = Search<std::string, Step>(start, done, next);
+    if (!steps)
+        return Puzzled();
+    Plan plan;
+    std::string state = start;
+    auto centre = [&](size_t i) {
+        const Spot drawn = crates[i].at;
+        const int moved = (state[i] - (crates[i].vertical ? crates[i].row : crates[i].column)) * board.cell;
+        return crates[i].vertical ? Spot { drawn.x, drawn.y + moved } : Spot { drawn.x + moved, drawn.y };
+    };
+    for (const auto& [crate, cells] : *steps) {
+        const Spot from = centre(size_t(crate));
+        const Spot to = crates[size_t(crate)].vertical ? Spot { from.x, from.y + cells * board.cell }
+                                                       : Spot { from.x + cells * board.cell, from.y };
+        plan.push_back(DragFromTo(from, to));
+        state[size_t(crate)] = char(state[size_t(crate)] + cells);
+    }
+    // Out through the lower edge.
+    const Spot from = centre(size_t(key));
+    plan.push_back(DragFromTo(from, { from.x, from.y + (kSize - state[size_t(key)]) * board.cell }));
+    return plan;
 }
 
 } // namespace e2e

@@ -1,265 +1,275 @@
 #pragma once
-// The puzzles' solvers for the end-to-end tests, shared by each puzzle's
-// own test and the run through the whole gallery. A solver plays the
-// running puzzle of its kind through real input only (mouse moves, clicks,
-// drags, the wheel), one step per pass: call Step in every pass from the
-// one its level was entered in. It does nothing while its puzzle is not
-// running or still busy, and returns true once the puzzle is solved (its
-// completion task may still be on its way). What a solver keeps between
-// passes is public, so a test can stop it half way or look at how far it
-// got.
-#include "tests/e2e/GameHarness.h"
-
-#include "minigames/BlocksBoard.h"
-#include "minigames/CageRings.h"
-
+// How a player solves each puzzle, worked out from what its board shows.
+// Every solver is a pure function from an observed board (the drawn places,
+// angles and pictures of the pieces, as PuzzleScreen.h reads them, and what
+// the shipped data files say) to the moves of a player's hand. Nothing here
+// knows the game's objects: the solvers keep their own model of each
+// puzzle's rules, so a puzzle that breaks its rules fails its run instead of
+// being followed into the fault.
 #include <array>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
-
-class Node;
 
 namespace e2e {
 
-// "MGTag": a click on the tile the board's solution moves next, whenever
-// no tile moves.
-struct TagSolver {
-    bool Step(Pass& pass);
+// A point of the 1024 x 768 design.
+struct Spot {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Spot&) const = default;
 };
 
-// "MGCage": each ring turned back through the mix, newest turn first: onto
-// a gem of the ring (twice, the hover follows the cursor's hit area a frame
-// late), a left or right click, then a wait until the ring rests.
-struct CageSolver {
-    bool planned = false;
-    std::vector<CageRings::Turn> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    size_t historyBefore = 0;
-
-    bool Step(Pass& pass);
+// One thing the hand does. A click or a wheel notch comes after the mouse
+// rests on the spot for a few passes; a drag is a press, moves and a
+// release, one a pass; Settle waits until the board is still; Puzzled says
+// the board could not be worked out (and waits for it to change).
+struct Gesture {
+    enum Kind { Click, RightClick, Press, MoveTo, Release, WheelUp, WheelDown, Settle, Puzzled };
+    Kind kind = Click;
+    Spot at;
 };
+// Gestures played one after another; the board is let settle after each
+// move before the next is worked out.
+using Move = std::vector<Gesture>;
+using Plan = std::vector<Move>;
 
-// "MGBlocks": one drag per five passes along the search's shortest way:
-// onto the crate, press, a pixel across (the drag begins), along to the
-// target, release.
-struct BlocksSolver {
-    bool planned = false;
-    std::vector<BlocksBoard::Step> plan;
-    size_t next = 0;
-    int phase = 0;
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
+// A plan of one Puzzled gesture.
+Plan Puzzled();
+Move ClickOn(Spot at);
+Move RightClickOn(Spot at);
+// Press, a few pixels across (the drag begins), along to the end, release.
+Move DragFromTo(Spot from, Spot to);
 
-    bool Step(Pass& pass);
+// --- the fifteen puzzle: a click slides a tile next to the gap into it.
+struct TagSeen {
+    struct Tile {
+        Spot home; // its place in the shipped map
+        Spot at;   // where it is drawn
+        bool shown = true;
+    };
+    std::vector<Tile> tiles;
 };
+Plan SolveTag(const TagSeen& board);
 
-// "MGColors" (book pairs): the skip's swaps one by one: onto the first
-// book (twice), click; onto the second (twice), click; a wait until they
-// rest.
-struct BooksSolver {
-    bool planned = false;
-    std::vector<std::array<int, 2>> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    int swaps = 0;
-
-    bool Step(Pass& pass);
+// --- the coloured rings: a left click turns a ring +120 degrees, a right
+// click -120; a gem arriving where two rings overlap hands its colour to
+// the other ring's gem there. Solved when each outer ring shows only its
+// own colour.
+struct CageSeen {
+    struct Gem {
+        Spot ring;   // its ring's middle (the node's place)
+        float angle = 0;
+        int colour = -1; // 0, 1, 2 by picture
+        Spot drawn;  // where the gem itself shows
+    };
+    struct Ring {
+        Spot middle;
+        int colour = -1; // -1: the centre ring
+    };
+    std::vector<Gem> gems;
+    std::vector<Ring> rings;
 };
+Plan SolveCage(const CageSeen& board);
 
-// "MGCastle" (rotating stones): on every other pass, the first stone away
-// from home gets the mouse moved onto it, and two passes later a click:
-// right when one quarter back reaches home, else left.
-struct CastleSolver {
-    int calls = 0;
-    bool moved = false;
-
-    bool Step(Pass& pass);
+// --- the rotating stones: a left click turns a stone a quarter forward, a
+// right click back; solved when every stone shows its shipped angle.
+struct CastleSeen {
+    struct Stone {
+        Spot at;
+        float angle = 0;
+        float home = 0;
+    };
+    std::vector<Stone> stones;
 };
+Plan SolveCastle(const CastleSeen& board);
 
-// "MGCogwheel": once the plate is mixed, the cells of a shortest way found
-// by a search; each: the mouse onto the cell, the click a pass later, once
-// nothing slides.
-struct CogwheelSolver {
-    bool planned = false;
-    std::vector<int> plan;
-    bool moved = false;
-
-    bool Step(Pass& pass);
+// --- the lights: a button toggles its lamp and its four neighbours'.
+struct LightsSeen {
+    struct Button {
+        Spot at;
+        int row = 0;
+        int column = 0;
+        bool lit = false;
+    };
+    std::vector<Button> buttons;
 };
+Plan SolveLights(const LightsSeen& board);
 
-// "MGFontain" (ring fountain): turns toward the first symbol not yet
-// complete, the shorter way round: onto the ring (twice), a left (forward)
-// or right (back) click, then a wait until the rings rest and were checked.
-struct FountainSolver {
-    int phase = 0;
-    int ring = 0;
-    bool right = false;
-    float before = 0.0f;
-    int turns = 0;
-    int missed = 0;
-
-    bool Step(Pass& pass);
+// --- the pipes: a left click turns a piece a quarter forward, a right one
+// back. Water runs from the sources through openings that face each other;
+// solved when nothing leaks and each source on its own reaches every drain.
+// Each piece goes to an angle that looks like its shipped one (a straight
+// pipe looks the same every half turn, a cross every quarter) until the
+// water runs.
+struct PipesSeen {
+    enum Role { Plain = 0, Source = 1, Drain = 2 };
+    struct Piece {
+        Spot at;
+        int column = 0;
+        int row = 0;
+        // Openings at angle 0: bit 0 up, 1 right, 2 down, 3 left.
+        unsigned openings = 0;
+        int angle = 0;
+        int goal = 0;
+        int period = 360;
+        bool turnable = true;
+        int role = Plain;
+    };
+    std::vector<Piece> pieces;
 };
+// Whether the water runs as the pieces stand.
+bool PipesRun(const PipesSeen& board);
+Plan SolvePipes(const PipesSeen& board);
 
-// "MGFullboard" (gear floor): the cells of the board's depth-first search,
-// `count` of them (-1: all); each: the mouse onto the cell, the click a
-// pass later once the gear rests.
-struct FullboardSolver {
-    int count = -1;
-    bool planned = false;
-    std::vector<std::pair<int, int>> plan;
-    bool moved = false;
-
-    bool Step(Pass& pass);
+// --- the ring fountain: three rings turned by 60 degrees (left click
+// forward); each of the six symbols belongs to one setting of the rings and
+// shines once the rings rest there.
+struct FountainSeen {
+    std::array<int, 3> angles {}; // whole degrees, 0..359
+    std::array<Spot, 3> rings {}; // where a click turns each ring
+    std::vector<int> dark;        // the symbols not shining yet
 };
+// The setting each symbol asks for, rings 0, 1, 2.
+std::array<int, 3> FountainSetting(int symbol);
+Plan SolveFountain(const FountainSeen& board);
 
-// "MGLens" (lens picture): pieces `next` to `last` laid home one by one:
-// onto the piece (twice), a click picks it up, right clicks turn it, each
-// once the last turn ended, a move carries it home and a pixel more lets
-// the puzzle see it there.
-struct LensSolver {
-    int next = 0;
-    int last = 15;
-    int phase = 0;
-    int mouseX = 0, mouseY = 0;
-    int turns = 0;
-
-    bool Step(Pass& pass);
+// --- the book pairs and the sum square: two clicks swap two pieces; every
+// place wants the piece the shipped map puts there (for the books any of
+// that colour; the sum square's shipped layout adds up to 34 in every
+// quarter).
+struct SwapSeen {
+    struct Place {
+        Spot at;
+        int wants = 0; // a colour, or a number
+    };
+    std::vector<Place> places;
+    // What stands on each place (same order), -1 nothing.
+    std::vector<int> holds;
+    // The sum square: each place's quarter (0..3); solved as soon as every
+    // quarter adds up to this (0: not used).
+    std::vector<int> quarter;
+    int quarterSum = 0;
 };
+Plan SolveSwaps(const SwapSeen& board);
 
-// "MGLightall": the presses that light every lamp, planned at the first
-// step; on every other pass the mouse moves onto the next button or clicks
-// it.
-struct LightsSolver {
-    int calls = 0;
-    bool planned = false;
-    std::vector<std::pair<int, int>> plan;
-    bool moved = false;
-
-    bool Step(Pass& pass);
+// --- the valves: a click turns a valve one step on (never back); each step
+// sets its pressure; the needle wants 40; the lever puts every valve back.
+struct ValvesSeen {
+    std::array<int, 3> positions {};
+    std::array<std::array<int, 4>, 3> pressures {};
+    std::array<Spot, 3> valves {};
+    Spot lever;
 };
+Plan SolveValves(const ValvesSeen& board);
 
-// "MGPentamino": figures `next` to `last` dragged from where they lie to
-// their places of the map's solution, five passes each: onto the figure,
-// press, a pixel across (the drag begins), along (making up for the lift
-// of 4 pixels), release.
-struct PentaminoSolver {
-    int next = 1;
-    int last = 12;
-    int phase = 0;
-    int grabX = 0, grabY = 0, toX = 0, toY = 0;
-    bool release = true;
-
-    bool Step(Pass& pass);
-};
-
-// "MGPipesdoor" (pipes): while no piece turns, a click on the first piece
-// whose openings differ from its solved ones; a right click when a quarter
-// back reaches them.
-struct PipesSolver {
-    bool Step(Pass& pass);
-};
-
-// "MGRaysropes": one lens at a time dragged onto its solved place: onto
-// it, a press a pass later, a first move that starts the drag, a move by
-// the whole way, a release there.
-struct RaysSolver {
-    int phase = 0;
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
-    int drags = 0;
-
-    bool Step(Pass& pass);
-};
-
-// "MGSimon" (stone memory): in the player's turn, onto the next stone of
-// the sequence, a click two passes later, a wait until the press has run
-// out. With `oneWrong` the first click goes to a wrong stone once.
-struct SimonSolver {
-    bool oneWrong = false;
-    int phase = 0;
-    int place = 0;
-    int position = 0;
-    size_t round = 0;
-    bool wrongDone = false;
-    int clicks = 0;
-
-    bool Step(Pass& pass);
-};
-
-// "MGSumSquare": the swaps that take every tile home, each: onto the
-// first tile (twice), click; onto the second (twice), click; a wait until
-// they rest.
-struct SumSquareSolver {
-    bool planned = false;
-    std::vector<std::array<int, 2>> plan;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    int swaps = 0;
-
-    bool Step(Pass& pass);
-};
-
-// "MGValves": the steps one after another: a valve (1-3) is clicked two
-// passes after the mouse went onto it; 0 waits for the lever to blow and
-// come back up with the needle at rest. The steps by default overshoot 40
-// (24 + 21 + 2 = 47, steam and the blow-off), then turn 21 + 0 + 19 = 40.
-struct ValvesSolver {
-    std::vector<int> steps { 2, 2, 2, 1, 1, 1, 0, 1, 1, 1, 3, 3, 3 };
-    size_t next = 0;
-    int phase = 0;
-
-    bool Step(Pass& pass);
-};
-
-// "MGCode" (code wheels): when no wheel rolls, the next turn of the
-// solution, by a click on its arrow (the mouse over it a pass before, once
-// the arrow is back from being pressed) or by a notch of the wheel over its
-// window.
-struct CodeSolver {
+// --- the code wheels: the arrow below a wheel (or a notch of the mouse
+// wheel down over it) turns it one digit on, the one above one digit back;
+// 9 rolls into 1.
+struct CodeSeen {
+    struct Wheel {
+        int digit = 1;
+        int right = 1;
+        Spot back, on, window;
+    };
+    std::vector<Wheel> wheels;
     bool byWheel = false;
-    Node* over = nullptr;
-
-    bool Step(Pass& pass);
 };
+Plan SolveCode(const CodeSeen& board);
 
-// "MGCatch": the cursor onto a good microbe whose glass still counts, then
-// a click on it a pass later.
-struct CatchSolver {
-    const void* aim = nullptr;
-    int clicks = 0;
-
-    bool Step(Pass& pass);
+// --- the coin balance: each weighing's two signed coins onto their own
+// pans, weighing after weighing (a click takes a coin, a click over a pan
+// puts it down).
+struct BalanceSeen {
+    struct Coin {
+        Spot at;
+        int weighing = 0; // 1..3
+        int side = 0;     // 0 left, 1 right
+    };
+    std::vector<Coin> coins;
+    std::array<Spot, 2> pans {};
 };
+Plan SolveBalance(const BalanceSeen& board);
 
-// "MGLogic" (coin balance): a dotted coin onto the left pan, then the
-// signed coins of the three weighings onto their own pans (the first one
-// pushes the dotted coin off): onto the coin (twice, the hover follows the
-// cursor's hit area a frame late), click; onto the pan (twice, the probe
-// follows in the frame step), click. It stops after `stopAfter` coins,
-// holding the last one when `stopHolding`.
-struct BalanceSolver {
-    std::vector<std::pair<std::string, int>> moves;
-    size_t next = 0;
-    int phase = 0;
-    int x = 0, y = 0;
-    int missed = 0;
-    size_t stopAfter = size_t(-1);
-    bool stopHolding = false;
-
-    BalanceSolver();
-    bool Step(Pass& pass);
+// --- the lens picture: a click takes a piece, right clicks turn it a
+// quarter, it is carried home by the mouse and locks there.
+struct LensSeen {
+    struct Piece {
+        Spot at;
+        float angle = 0;
+        Spot home;
+    };
+    // The pieces still loose.
+    std::vector<Piece> pieces;
 };
+Plan SolveLens(const LensSeen& board);
 
-// A solver as one callable: a Step of its own solver per call.
-using Solver = std::function<bool(Pass&)>;
+// --- the pentominoes: each figure dragged to its place in the shipped
+// solution (it lifts 4 pixels while held).
+struct PentaminoSeen {
+    struct Figure {
+        Spot at;   // its top-left corner as drawn
+        Spot goal; // the shipped solution's
+        Spot grab; // an opaque point of its picture, from the corner
+    };
+    std::vector<Figure> figures;
+};
+Plan SolvePentamino(const PentaminoSeen& board);
 
-// A fresh solver, as set up by default, for the puzzle that runs on the
-// level id; empty for a level without one.
-Solver SolverFor(const std::string& level);
+// --- the rays: lenses joined two by two by rays are dragged so that the
+// rays take the shipped round's places.
+struct RaysSeen {
+    std::vector<Spot> lenses;
+    // Each ray's two ends as drawn.
+    std::vector<std::array<Spot, 2>> rays;
+    // The shipped round's rays.
+    std::vector<std::array<Spot, 2>> solution;
+    // No round after this one (else, once lit, the next one is waited for).
+    bool lastRound = true;
+};
+Plan SolveRays(const RaysSeen& board);
+
+// --- the cogwheel plate: a click slides a movable cell beside a hole into
+// it; drivers always turn and turning passes to cogs across cell edges;
+// solved when every target cog turns.
+struct CogwheelSeen {
+    enum Type { Plain = 0, Fixed = 1, FixedCog = 2, MovableCog = 3, Driver = 4, Target = 5, Hole = 6, None = -1 };
+    int rows = 0;
+    int columns = 0;
+    std::vector<int> types; // by place, row by row
+    Spot origin;            // the place (0, 0)
+    int pitch = 0;
+};
+Plan SolveCogwheel(const CogwheelSeen& board);
+
+// --- the gear floor: the first click puts the gear on an open stone; each
+// further click on an open stone in its row or column rolls it that way up
+// to the next sunken or covered stone. Every open stone covered: solved.
+struct FullboardSeen {
+    enum Cell { Sunken = 0, Open = 1, Covered = 2 };
+    std::array<std::array<int, 5>, 5> cells {};
+    int gearRow = -1;
+    int gearColumn = -1;
+    std::array<std::array<Spot, 5>, 5> places {};
+    Spot reset;
+};
+// `limit` moves at most (-1: all).
+Plan SolveFullboard(const FullboardSeen& board, int limit = -1);
+
+// --- the sliding crates: crates slide along their own axis into free
+// cells of a 6 x 6 floor; the vertical key crate leaves through the lower
+// edge.
+struct BlocksSeen {
+    struct Crate {
+        Spot at; // the centre as drawn
+        int column = 0;
+        int row = 0;
+        int length = 2;
+        bool vertical = false;
+        bool key = false;
+    };
+    std::vector<Crate> crates;
+    int cell = 84;
+};
+Plan SolveBlocks(const BlocksSeen& board);
 
 } // namespace e2e

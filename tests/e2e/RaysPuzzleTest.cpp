@@ -1,6 +1,7 @@
-// The rays and lenses puzzle in the running demo: a solver drags the
-// movable lenses with real presses, moves and releases onto their solved
-// places, two rounds with the fade between them; a skip during the fade
+// The rays and lenses puzzle in the running demo: a player drags the
+// movable lenses with real presses, moves and releases so that the rays it
+// sees between them take the shipped round's places, two rounds with the
+// fade between them, for a few scatters; a skip during the fade
 // shows the solution of the pieces on the board, fully opaque.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -101,82 +103,74 @@ MiniGameSkipDialog* SkipDialog()
     return dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
 }
 
-TEST(RaysPuzzle, TwoRoundsSolvedByDragsWithTheFadeBetweenThem)
+TEST(RaysPuzzle, TwoRoundsSolvedByDragsWorkedOutFromTheRaysShownWithTheFadeBetweenThemForEverySeed)
 {
-    constexpr int kPuzzleShown = kSceneShown + 40;
-    constexpr int kEnd = kPuzzleShown + 600;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown), EnterRays());
-    game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
-    game.At(e2e::GameFrame(kPuzzleShown), Report("round"));
-    game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("scattered"));
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static e2e::RaysSolver solver;
-            static int fadeFrames = 0;
-            static size_t lastRound = 0;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 6000;
+    e2e::SeededSolves solves { "MGRaysropes", { 35, 9, 27 } };
+    // The player, with frames and probes of the fade and the second round.
+    solves.player = [](const std::string& name) -> e2e::Solver {
+        auto player = e2e::PlayerFor("MGRaysropes");
+        player->capture = name;
+        auto fadeFrames = std::make_shared<int>(0);
+        auto lastRound = std::make_shared<size_t>(0);
+        return [=](e2e::Pass& pass) {
+            const bool solved = player->Step(pass);
             MGRaysropes* rays = RunningRays();
             if (!rays)
-                return;
+                return false;
+            if (*lastRound == 0 && *fadeFrames == 0) {
+                Report("puzzle")(pass);
+                Report("round")(pass);
+                *fadeFrames = 1;
+            }
             if (rays->RoundChangeRunning()) {
                 // 200 ms into the fade out: the pieces are half gone.
-                if (++fadeFrames == 10) {
+                if (++*fadeFrames == 11) {
                     const auto [low, high] = PiecesAlpha(*rays);
                     LogLine("probe: fading [" + std::string(low > 0 && high < 255 ? "partly" : "no") + "]");
-                    pass.Capture("fade");
+                    pass.Capture(name + "fade");
                 }
-                return;
+                return false;
             }
-            if (rays->ShownRound() != lastRound) {
-                lastRound = rays->ShownRound();
+            if (rays->ShownRound() != *lastRound) {
+                *lastRound = rays->ShownRound();
                 const auto [low, high] = PiecesAlpha(*rays);
-                LogLine("probe: round [" + std::to_string(lastRound + 1) + "] alpha [" + std::to_string(low) + "]");
-                pass.Capture("round2");
+                LogLine("probe: round [" + std::to_string(*lastRound + 1) + "] alpha [" + std::to_string(low) + "]");
+                pass.Capture(name + "round2");
             }
-            if (!rays->mDragEnabled) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
-                    LogLine("probe: all rounds lit after " + std::to_string(solver.drags) + " drags");
-                    pass.Capture("lit");
-                }
-                return;
-            }
-            solver.Step(pass);
-        });
-    auto probes = [](e2e::Pass& pass) {
-        Report("puzzle")(pass);
-        Report("MGRaysropes_Completed")(pass);
+            return solved && !rays->mDragEnabled;
+        };
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
+    solves.atEnd = Report("MGRaysropes_Completed");
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGRaysropes", "probe: puzzle [MGRaysropes]", "probe: round [1]",
-                                      "probe: fading [partly]", "probe: round [2] alpha [255]",
-                                      "probe: all rounds lit after", "Every lens of the observatory is lit.",
-                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGRaysropes_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Load Level Map MGRaysropes", "probe: puzzle [MGRaysropes]", "probe: round [1]",
+                                          "probe: MGRaysropes plan", "probe: fading [partly]",
+                                          "probe: round [2] alpha [255]", "Every lens of the observatory is lit.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), 1);
-    for (const std::string& line : log)
-        if (line.find("!Warning") != std::string::npos && line.find("scripts/demo.lua") == std::string::npos
-            && line.find("WindowMiniGameDialog") == std::string::npos)
-            ADD_FAILURE() << line;
-
-    for (const char* name : { "scattered", "fade", "round2", "lit" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("rays_") + name);
-    }
+    EXPECT_EQ(e2e::CountLines(log, "Every lens of the observatory is lit."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGRaysropes no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGRaysropes_Completed [3]"), 1) << run.Describe();
+    e2e::ExpectNoWarnings(log);
+    e2e::KeepSeededFrames(run, solves);
+    for (int seed : solves.seeds)
+        for (const char* what : { "fade", "round2" }) {
+            const std::string name = "MGRaysropes_" + std::to_string(seed) + "_" + what;
+            e2e::Image frame = run.Frame(name);
+            EXPECT_FALSE(frame.Empty()) << name;
+            frame.KeepAsPng(name);
+        }
     // Halfway through the fade a lit target of the first round is dimmer
     // than a lit target of the second at full strength.
-    e2e::Image fade = run.Frame("fade");
-    e2e::Image lit = run.Frame("lit");
+    e2e::Image fade = run.Frame("MGRaysropes_35_fade");
+    e2e::Image lit = run.Frame("MGRaysropes_35_solved");
     EXPECT_LT(e2e::Brightness(fade.AtDesign(400, 300)) + 20, e2e::Brightness(lit.AtDesign(356, 380)));
 }
 
@@ -187,12 +181,14 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
     constexpr int kSolverStart = kPuzzleShown + 80;
     constexpr int kEnd = kPuzzleShown + 500;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), QuickSkip());
     game.At(e2e::GameFrame(kSceneShown), EnterRays());
     for (int f = kSolverStart; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [](e2e::Pass& pass) {
-            static e2e::RaysSolver solver;
+            static auto solver = e2e::PlayerFor("MGRaysropes");
             // 0 solving, 1 the skip button clicked, 2 the dialog asks,
             // 3 yes clicked, then frames since the dialog closed.
             static int stage = 0;
@@ -204,15 +200,9 @@ TEST(RaysPuzzle, ASkipDuringTheFadeShowsTheBoardsOwnSolutionFullyOpaque)
                 return;
             switch (stage) {
             case 0:
-                if (!rays->RoundChangeRunning()) {
-                    solver.Step(pass);
-                    return;
-                }
-                // The last lens lit the round while its button was still
-                // down: it comes up first.
-                if (solver.phase == 4) {
-                    e2e::ReleaseDesign(solver.toX + 3, solver.toY)(pass);
-                    solver.phase = 0;
+                // The last drag ends (its release) before the skip.
+                if (!rays->RoundChangeRunning() || solver->MidMove()) {
+                    solver->Step(pass);
                     return;
                 }
                 if (++fadeFrames == 3)
@@ -287,6 +277,8 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
     constexpr int kPuzzleShown = kSceneShown + 40;
     constexpr int kEnd = kPuzzleShown + 500;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterRays());
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
@@ -296,7 +288,7 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
             static int stage = 0;
             static int x = 0, y = 0;
             static int wait = 0;
-            static e2e::RaysSolver solver;
+            static auto solver = e2e::PlayerFor("MGRaysropes");
             static int fadeFrames = 0;
             MGRaysropes* rays = RunningRays();
             switch (stage) {
@@ -340,8 +332,8 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
                     EnterRays()(pass);
                 }
                 if (wait > 80 && rays) {
-                    if (!rays->RoundChangeRunning()) {
-                        solver.Step(pass);
+                    if (!rays->RoundChangeRunning() || solver->MidMove()) {
+                        solver->Step(pass);
                     } else if (++fadeFrames == 10) {
                         LogLine("probe: leaving in the fade");
                         LoadLevelNow("scene1");
@@ -351,9 +343,6 @@ TEST(RaysPuzzle, LeavingInTheMiddleOfADragOrOfTheFadeIsClean)
                 }
                 return;
             case 6:
-                if (solver.phase == 4)
-                    e2e::ReleaseDesign(solver.toX + 3, solver.toY)(pass);
-                solver.phase = 0;
                 if (++wait == 40) {
                     Report("puzzle")(pass);
                     Report("MGRaysropes_Completed")(pass);

@@ -1,10 +1,9 @@
-// The stone memory in the running demo: after each round's playback real
-// clicks repeat its sequence (a wrong click first replays the round); the
-// last round solves it, the completion task runs once and leads back to
-// the gallery. Leaving during the playback counts nothing.
+// The stone memory in the running demo: a player watches each round's
+// playback and real clicks repeat the stones it saw go down (a wrong click
+// first replays the round); the last round solves it and the completion
+// leads back to the gallery, for a few sequences. Leaving during the playback counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
-#include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
 #include "menus/Score.h"
@@ -46,70 +45,63 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(SimonPuzzle, RealClicksRepeatEachRoundAfterAWrongOneReplaysIt)
+TEST(SimonPuzzle, ClicksRepeatTheStonesWatchedInEachRoundAfterAWrongOneReplaysItForEverySeed)
 {
-    constexpr int kEnd = kPuzzleShown + 1500;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSimon"));
-    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
-        Probe("puzzle");
-        Probe("round");
-        pass.Capture("flash");
-    });
-    auto player = std::make_shared<e2e::SimonSolver>();
-    player->oneWrong = true;
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [player](e2e::Pass& pass) {
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 8000;
+    e2e::SeededSolves solves { "MGSimon", { 1, 13, 42 } };
+    // The watcher (the first seed's first press goes to a wrong stone), with
+    // the rounds and stages as they change.
+    solves.player = [](const std::string& name) -> e2e::Solver {
+        auto player = std::make_shared<e2e::SimonPlayer>();
+        player->capture = name;
+        player->oneWrong = name == "MGSimon_1_";
+        auto lastRound = std::make_shared<int>(-1);
+        auto lastStage = std::make_shared<int>(-1);
+        auto mid = std::make_shared<bool>(false);
+        return [=](e2e::Pass& pass) {
             MGSimon* simon = RunningSimon();
-            static int lastRound = -1;
-            static int lastStage = -1;
-            if (simon && (simon->CurrentRound() != lastRound || (simon->mStage == 1 && lastStage == 2))) {
-                lastRound = simon->CurrentRound();
+            if (simon && (simon->CurrentRound() != *lastRound || (simon->mStage == 1 && *lastStage == 2))) {
+                *lastRound = simon->CurrentRound();
                 Probe("round");
+                if (*lastRound == 1 && !*mid) {
+                    *mid = true;
+                    pass.Capture(name + "mid");
+                }
             }
             if (simon)
-                lastStage = simon->mStage;
-            if (simon && simon->Solved()) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
-                    LogLine("probe: solved");
-                    pass.Capture("solved");
-                }
-                return;
-            }
-            player->Step(pass);
-        });
-    auto probes = [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("MGSimon_Completed");
+                *lastStage = simon->mStage;
+            return player->Step(pass);
+        };
     };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
+    solves.atEnd = [](e2e::Pass&) { Probe("MGSimon_Completed"); };
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGSimon", "probe: puzzle [MGSimon]", "probe: round [1 stage",
-                                      "probe: a wrong stone", "probe: round [1 stage 1]", "probe: round [2 stage",
-                                      "probe: solved", "The shrine's stones are quiet again.",
-                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGSimon_Completed [1]" }))
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGSimon", "probe: round [1 stage", "probe: a wrong stone",
+                                      "probe: round [1 stage 1]", "probe: round [2 stage" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "The shrine's stones are quiet again."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: a wrong stone"), 1);
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "Load Level Map MGSimon", "probe: round [1 stage", "probe: round [2 stage",
+                                          "The shrine's stones are quiet again.",
+                                          "Load Level Map PuzzleGallery" }))
+        << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "The shrine's stones are quiet again."), int(solves.seeds.size()));
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGSimon_Completed [3]"), 1) << run.Describe();
     ExpectNoWarnings(log);
-    for (const char* name : { "flash", "solved" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("simon_") + name);
-    }
+    e2e::KeepSeededFrames(run, solves);
 }
 
 TEST(SimonPuzzle, LeavingDuringThePlaybackCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSimon"));
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown; f < kPuzzleShown + 200; ++f)

@@ -1,6 +1,7 @@
-// The sum square in the running demo: real clicks select a tile and swap it
-// with a second one until every quarter adds up to 34; the completion task
-// runs once and leads back to the gallery. Leaving while two tiles glide
+// The sum square in the running demo: real clicks, worked out from the
+// tiles' numbers and places, select a tile and swap it with a second one
+// until every quarter adds up to 34, for a few shuffles; each completion
+// leads back to the gallery. Leaving while two tiles glide
 // counts nothing.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
@@ -49,65 +50,41 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(SumSquarePuzzle, RealClicksSwapTilesUntilEveryQuarterIs34)
+TEST(SumSquarePuzzle, ClicksWorkedOutFromTheTilesNumbersSwapThemUntilEveryQuarterIs34ForEverySeed)
 {
-    constexpr int kEnd = kPuzzleShown + 1200;
     e2e::Game game;
-    game.maxGameFrames = 3000;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSumSquare"));
-    game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
-        Probe("puzzle");
-        pass.Capture("start");
-    });
-    auto swapper = std::make_shared<e2e::SumSquareSolver>();
-    for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [swapper](e2e::Pass& pass) {
-            MGSumSquare* square = RunningSquare();
-            if (square && square->Solved()) {
-                static bool said = false;
-                if (!said) {
-                    said = true;
-                    LogLine("probe: solved after " + std::to_string(swapper->swaps + 1) + " swaps");
-                    Probe("sums");
-                    pass.Capture("solved");
-                }
-                return;
-            }
-            swapper->Step(pass);
-        });
-    auto probes = [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("MGSumSquare_Completed");
-    };
-    e2e::EndAfterLeavingThePuzzle(game, probes);
-    game.At(e2e::GameFrame(kEnd), probes);
-    game.CloseAtGameFrame(kEnd + 2);
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
+    game.maxGameFrames = 6000;
+    e2e::SeededSolves solves { "MGSumSquare", { 1, 8, 30 } };
+    solves.onSolved = [](e2e::Pass&) { Probe("sums"); };
+    solves.atEnd = [](e2e::Pass&) { Probe("MGSumSquare_Completed"); };
+    e2e::SolveWithSeeds(game, solves);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_FALSE(run.forcedClose) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGSumSquare", "probe: puzzle [MGSumSquare]", "probe: swaps planned",
-                                      "probe: solved after", "probe: sums [34 34 34 34]",
-                                      "Every quarter of the lock adds up to 34.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGSumSquare_Completed [1]" }))
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves,
+        { "Load Level Map MGSumSquare", "probe: MGSumSquare plan", "Every quarter of the lock adds up to 34.",
+            "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "Every quarter of the lock adds up to 34."), 1);
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "probe: MGSumSquare plan", "probe: sums [34 34 34 34]" })) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "Every quarter of the lock adds up to 34."), int(solves.seeds.size()));
     // Every click selected or swapped at the first try.
-    EXPECT_EQ(e2e::CountLines(log, "probe: tile not selected"), 0);
-    EXPECT_EQ(e2e::CountLines(log, "probe: no swap"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGSumSquare no effect"), 0);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGSumSquare_Completed [3]"), 1) << run.Describe();
     ExpectNoWarnings(log);
-    for (const char* name : { "start", "solved" }) {
-        e2e::Image frame = run.Frame(name);
-        ASSERT_FALSE(frame.Empty()) << name;
-        frame.KeepAsPng(std::string("sumsquare_") + name);
-    }
+    e2e::KeepSeededFrames(run, solves);
 }
 
 TEST(SumSquarePuzzle, LeavingWhileTilesGlideCountsNothing)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGSumSquare"));
-    auto swapper = std::make_shared<e2e::SumSquareSolver>();
+    auto swapper = e2e::PlayerFor("MGSumSquare");
     auto left = std::make_shared<bool>(false);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
         game.At(e2e::GameFrame(f), [swapper, left](e2e::Pass& pass) {

@@ -1,10 +1,12 @@
 // The valves in the running demo: real clicks overshoot 40 (steam, the
 // lever blows and every valve goes back), then turn the one setting that
-// rests on 40; the completion task runs once and leads back to the
+// rests on 40, worked out from the valves shown and the shipped
+// pressures; the completion task runs once and leads back to the
 // gallery. Leaving while the lever is down counts nothing, and the puzzle
 // starts afresh when entered again.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +53,32 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
+// A player that overshoots: the middle valve three steps on, then the left
+// one three steps (24 + 21 + 2 = 47): steam, and the lever blows.
+std::shared_ptr<e2e::PuzzlePlayer> Overshooter()
+{
+    auto done = std::make_shared<bool>(false);
+    auto player = std::make_shared<e2e::PuzzlePlayer>("MGValves", [done]() -> std::optional<e2e::Plan> {
+        auto seen = e2e::SeeValves();
+        if (!seen)
+            return std::nullopt;
+        e2e::Plan plan;
+        for (int valve : { 1, 1, 1, 0, 0, 0 })
+            if (!*done)
+                plan.push_back(e2e::ClickOn(seen->valves[size_t(valve)]));
+        *done = true;
+        return plan;
+    });
+    player->followThrough = true;
+    return player;
+}
+
 TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
 {
     constexpr int kEnd = kPuzzleShown + 900;
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGValves"));
     game.At(e2e::GameFrame(kPuzzleShown), [](e2e::Pass& pass) {
@@ -61,12 +86,14 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
         Probe("valves");
         pass.Capture("start");
     });
-    // The solver's steps: 24 + 21 + 2 = 47, steam and the blow-off; then
-    // 21 + 0 + 19 = 40.
-    auto clicker = std::make_shared<e2e::ValvesSolver>();
+    // First an overshoot: 24 + 21 + 2 = 47, steam and the blow-off; then the
+    // player works out 21 + 0 + 19 = 40 from the shipped pressures.
+    auto overshoot = Overshooter();
+    auto clicker = e2e::PlayerFor("MGValves");
+    clicker->capture = "valves_";
     auto blow = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
-        game.At(e2e::GameFrame(f), [clicker, blow](e2e::Pass& pass) {
+        game.At(e2e::GameFrame(f), [overshoot, clicker, blow](e2e::Pass& pass) {
             MGValves* valves = RunningValves();
             if (valves && valves->SteamOn()) {
                 static bool said = false;
@@ -96,7 +123,10 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
                 }
                 return;
             }
-            clicker->Step(pass);
+            if (!overshoot->solved)
+                overshoot->Step(pass);
+            else
+                clicker->Step(pass);
         });
     auto probes = [](e2e::Pass&) {
         Probe("puzzle");
@@ -117,7 +147,13 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
                                       "probe: puzzle [none]", "probe: MGValves_Completed [1]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The boiler's gauge stands on 40."), 1);
+    EXPECT_EQ(e2e::CountLines(log, "probe: MGValves no effect"), 0);
     ExpectNoWarnings(log);
+    for (const char* name : { "valves_start", "valves_mid" }) {
+        e2e::Image frame = run.Frame(name);
+        EXPECT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(name);
+    }
     for (const char* name : { "start", "blown", "solved" }) {
         e2e::Image frame = run.Frame(name);
         ASSERT_FALSE(frame.Empty()) << name;
@@ -128,32 +164,42 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
 TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
 {
     e2e::Game game;
+    // Room for a loaded machine, under the test runner's 600 s.
+    game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGValves"));
-    auto clicker = std::make_shared<e2e::ValvesSolver>();
-    clicker->steps = { 2, 2, 2, 1, 1, 1, 0 };
-    auto left = std::make_shared<bool>(false);
-    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 400; ++f)
-        game.At(e2e::GameFrame(f), [clicker, left](e2e::Pass& pass) {
+    auto clicker = Overshooter();
+    // The pass the player left in (0: not yet); what follows counts from it.
+    auto left = std::make_shared<int>(0);
+    game.At(e2e::EveryGameFrame(), [clicker, left](e2e::Pass& pass) {
+        if (pass.Frame() <= kPuzzleShown)
+            return;
+        if (*left == 0) {
             MGValves* valves = RunningValves();
-            if (*left || !valves)
+            if (!valves)
                 return;
             if (valves->LeverPulled()) {
-                *left = true;
+                *left = pass.Frame();
                 Probe("valves");
                 EnterLevel("PuzzleGallery")(pass);
                 return;
             }
             clicker->Step(pass);
-        });
-    game.At(e2e::GameFrame(kPuzzleShown + 420), [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("MGValves_Completed");
-        Probe("MiniGameCompleted");
+            return;
+        }
+        const int since = pass.Frame() - *left;
+        if (since == 20) {
+            Probe("puzzle");
+            Probe("MGValves_Completed");
+            Probe("MiniGameCompleted");
+        } else if (since == 22) {
+            EnterLevel("MGValves")(pass);
+        } else if (since == 70) {
+            Probe("valves");
+        } else if (since == 72) {
+            pass.Close();
+        }
     });
-    game.At(e2e::GameFrame(kPuzzleShown + 422), EnterLevel("MGValves"));
-    game.At(e2e::GameFrame(kPuzzleShown + 470), [](e2e::Pass&) { Probe("valves"); });
-    game.CloseAtGameFrame(kPuzzleShown + 472);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
