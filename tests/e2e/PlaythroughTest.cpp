@@ -40,10 +40,11 @@ e2e::Playthrough ReadScript(const std::string& name)
     return script;
 }
 
-// A first start on an empty data folder, the tutorial left to the player.
-std::unique_ptr<e2e::Game> NewGame(const e2e::Playthrough& script)
+// A first start on an empty data folder, the tutorial left to the player;
+// with a sandbox, a start again on what an earlier run left there.
+std::unique_ptr<e2e::Game> NewGame(const e2e::Playthrough& script, std::shared_ptr<e2e::Sandbox> box = nullptr)
 {
-    auto game = std::make_unique<e2e::Game>();
+    auto game = box ? std::make_unique<e2e::Game>(box) : std::make_unique<e2e::Game>();
     game->mainMenu = e2e::Game::Menu::Stays;
     game->tutorial = true;
     game->frameMs = 50;
@@ -208,6 +209,88 @@ TEST(Playthrough, FromTheFirstStartToTheEndingAlikeFromTheFolderAndThePackAndOnA
             "probe: ending level ending puzzle none inventory [ Lantern Key Book AtticKey", "probe: bonus level bonus1",
             "bonus: dawn in the orchard" });
     EXPECT_EQ(e2e::CountLines(rest.GameLog(), "scene1: first visit"), 0) << "the valley was visited before";
+}
+
+// The tick's green ring at a gallery door's top right corner.
+bool Ticked(const e2e::Image& gallery, int doorX, int doorY)
+{
+    return bool(e2e::Near(gallery.AtDesign(doorX + 30, doorY - 48), { 70, 170, 80 }, 30));
+}
+
+// A player alone, in three runs of the program: from the first start into
+// the keeper's room, then the puzzle gallery of gallery.play, door after
+// door, with a quit inside the pipes; again from the main menu, out of the
+// pipes by their back button and on through the doors, the books solved,
+// the balance left, a quit in the gallery; again from the main menu, the
+// balance solved, back to the room, and the rest of demo.play to the
+// ending and the bonus game. Nothing but clicks, keys and waits on what
+// the game shows.
+TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalleryAndPlaysOnToTheEnding)
+{
+    const e2e::Playthrough demo = ReadScript("demo.play");
+    const e2e::Playthrough gallery = ReadScript("gallery.play");
+    ASSERT_FALSE(demo.After("gallery").lines.empty());
+    ASSERT_FALSE(gallery.After("resumed-in-puzzle").lines.empty());
+    ASSERT_FALSE(gallery.After("resumed-in-gallery").lines.empty());
+
+    auto first = NewGame(demo.Before("gallery").Then(gallery.Before("resumed-in-puzzle")));
+    const e2e::Result intoThePipes = first->Run();
+    ExpectPlayedThrough(intoThePipes, "first start to the pipes",
+        { "Load Level Map scene1", "Door: the key turns in the lock", "Drawer: open", "Load Level Map PuzzleGallery",
+            "Load Level Map MGCage", "Load Level Map PuzzleGallery", "Load Level Map MGFontain",
+            "Load Level Map PuzzleGallery", "Load Level Map MGPipesdoor" });
+
+    auto second = NewGame(gallery.After("resumed-in-puzzle").Before("resumed-in-gallery"), first->SharedBox());
+    const e2e::Result throughTheGallery = second->Run();
+    std::vector<std::string> doors;
+    for (const char* name : { "MGCastle", "MGBlocks", "MGLightall", "MGSimon", "MGSumSquare", "MGColors", "MGFullboard",
+             "MGLogic", "MGValves", "MGTag", "MGRaysropes", "MGCode", "MGPentamino", "MGCatch" }) {
+        doors.push_back(std::string("Load Level Map ") + name);
+        doors.push_back("Load Level Map PuzzleGallery");
+    }
+    std::vector<std::string> resumed = { "Load Level Map MGPipesdoor", "Load Level Map PuzzleGallery" };
+    resumed.insert(resumed.end(), doors.begin(), doors.end());
+    ExpectPlayedThrough(throughTheGallery, "resumed inside the pipes", resumed);
+    EXPECT_TRUE(e2e::InOrder(throughTheGallery.GameLog(),
+        { "Load Level Map MGColors", "probe: MGColors solved", "Load Level Map PuzzleGallery" }))
+        << throughTheGallery.Describe();
+
+    auto third = NewGame(gallery.After("resumed-in-gallery").Then(demo.After("gallery")), first->SharedBox());
+    const e2e::Result toTheEnding = third->Run();
+    ExpectPlayedThrough(toTheEnding, "resumed in the gallery",
+        { "Load Level Map PuzzleGallery", "Load Level Map MGLogic", "probe: MGLogic solved",
+            "Load Level Map PuzzleGallery", "probe: gallery level PuzzleGallery", "Load Level Map scene2",
+            "Every lamp of the hatch is lit.", "attic: the search is over", "The chest's lock is open.",
+            "workshop: every piece found", "letter: read", "ending: the keeper is found", "bonus: the orchard at night",
+            "bonus: dawn in the orchard" });
+    // Each start after a quit went on where the player was; the valley
+    // was entered for the first time only once.
+    EXPECT_EQ(e2e::CountLines(throughTheGallery.GameLog(), "scene1: first visit"), 0);
+    EXPECT_EQ(e2e::CountLines(toTheEnding.GameLog(), "scene1: first visit"), 0);
+
+    // The gallery after the balance: the two doors solved here ticked, the
+    // doors only looked through not (the quest's own three puzzles are
+    // left out: the drawer's was solved before).
+    const e2e::Image ticked = toTheEnding.Frame("gallery_ticked");
+    ASSERT_FALSE(ticked.Empty());
+    const struct {
+        const char* name;
+        int x, y;
+        bool solved;
+    } table[] = { { "MGCage", 152, 150, false }, { "MGLens", 332, 150, false }, { "MGPipesdoor", 872, 150, false },
+        { "MGBlocks", 332, 298, false }, { "MGColors", 152, 446, true }, { "MGLogic", 512, 446, true },
+        { "MGCatch", 692, 594, false } };
+    for (const auto& door : table)
+        EXPECT_EQ(Ticked(ticked, door.x, door.y), door.solved) << door.name;
+
+    for (const auto& [run, frames] : std::vector<std::pair<const e2e::Result*, std::vector<const char*>>> {
+             { &intoThePipes, { "gallery_first" } },
+             { &throughTheGallery, { "resumed_in_puzzle", "gallery_toured" } },
+             { &toTheEnding, { "resumed_in_gallery", "gallery_ticked", "ending" } } })
+        for (const char* frame : frames) {
+            EXPECT_FALSE(run->Frame(frame).Empty()) << frame;
+            run->Frame(frame).KeepAsPng(std::string("player_") + frame);
+        }
 }
 
 } // namespace
