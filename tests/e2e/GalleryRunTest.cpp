@@ -323,12 +323,13 @@ TEST(GalleryRun, EveryDoorLeadsToItsPuzzleSolvedByRealInputAndBackToItsTick)
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map scene2", "Game: Click item: GalleryDoor",
                                       "Load Level Map PuzzleGallery", "gallery: entered" }))
         << run.Describe();
-    // Each puzzle from its door, solved, back to the gallery, in turn.
+    // Each puzzle from its door, back to the gallery, in turn (solved: its
+    // completion counted and its door ticked, below; a puzzle that leaves
+    // as its last move lands is not always seen at rest by its player).
     std::vector<std::string> walk;
     for (const std::string& name : puzzles)
         for (const std::string& line : { "Game: Click item: Door_" + name, "Load Level Map " + name,
-                 "probe: solved " + name + " ", std::string("Load Level Map PuzzleGallery"),
-                 "probe: back from " + name + " " })
+                 std::string("Load Level Map PuzzleGallery"), "probe: back from " + name + " " })
             walk.push_back(line);
     EXPECT_TRUE(e2e::InOrder(log, walk)) << run.Describe();
     for (const std::string& name : puzzles) {
