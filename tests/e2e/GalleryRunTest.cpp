@@ -243,7 +243,9 @@ void Tour::Step(e2e::Pass& pass)
             ReportUnderTheButtons(name);
             probed = true;
         }
-        if (frames >= kPuzzleSettled && solver && e2e::RunningPuzzleName() == name && solver(pass) && !solved) {
+        // The player watches from the first pass (the stone memory plays
+        // its first round back at once); it waits for the board itself.
+        if (solver && e2e::RunningPuzzleName() == name && solver(pass) && !solved) {
             solved = true;
             LogLine("probe: solved " + name + " after " + std::to_string(frames) + " frames");
         }
