@@ -288,9 +288,12 @@ void QUItemManager::EnterOrQuitLevel(const std::string& levelId, bool enter)
         levels->RunLevelTask(levelId, "quitLevel", true);
         return;
     }
-    levels->SetLevelIsActive(levelId, true);
+    // Collected under the level's room-task schedules, with the tasks that
+    // run along with it, then filtered and run.
+    TaskList collected;
+    levels->RunLevelTask(levelId, "enterLevel", false, &collected);
     TaskList tasks;
-    for (const QUTask& task : levels->GetLevelTasks(levelId, "enterLevel")) {
+    for (const QUTask& task : collected) {
         // A node that play has shown stays shown.
         if (task.kind == 1 && (task.taskID == "Hide" || task.taskID == "hide"))
             if (const QUItem* item = FindItem(task.destID); item && item->changed && item->nodeVisible)

@@ -61,6 +61,14 @@ protected:
                          "<t taskID='resetItem'/></Tasks>"
                          "<Tasks ID='KeySetActive'><t taskID='debugMessage' text='key in hand'/></Tasks>"
                          "<Tasks ID='LampSetActive'><t taskID='debugMessage' text='lamp in hand'/></Tasks>"
+                         "</Level>"
+                         // A zoom zone's level: its first entry only, what
+                         // runs along with every entry, and its exit.
+                         "<Level id='zone'>"
+                         "<Tasks ID='enterLevel' execOn='1'><t taskID='debugMessage' text='zone first entry'/></Tasks>"
+                         "<Tasks ID='zoneEveryEntry' execWith='enterLevel'><t taskID='debugMessage' text='zone entry'/>"
+                         "<t taskID='hide' destID='Lamp'/><t taskID='hide' destID='Rope'/></Tasks>"
+                         "<Tasks ID='quitLevel'><t taskID='debugMessage' text='zone left'/></Tasks>"
                          "</Level>");
         QULevelManager::Instance()->SetActiveLevel("scene1");
         quest->effectCommands["resetItem"] = &resetItem;
@@ -527,6 +535,32 @@ TEST_F(InventoryRulesTest, TheIdleSparkleNeverPicksTheSameNodeTwiceInARow)
     quest->FindItem("Key")->SetOverState("none");
     EXPECT_EQ(quest->PickRandomInteractiveNode(), nullptr);
     InstallRandom(nullptr);
+}
+
+TEST_F(InventoryRulesTest, AZoomZonesEntryRunsUnderItsScheduleAndKeepsWhatPlayShowed)
+{
+    Node* lamp = map.GetNode("Lamp");
+    Node* rope = map.GetNode("Rope");
+    // Items that play has not changed yet.
+    quest->FindItem("Lamp")->changed = false;
+    quest->FindItem("Rope")->changed = false;
+    quest->EnterOrQuitLevel("zone", true);
+    EXPECT_EQ(Count("zone first entry"), 1);
+    EXPECT_EQ(Count("zone entry"), 1);
+    EXPECT_FALSE(lamp->visible);
+    EXPECT_TRUE(QULevelManager::Instance()->FindLevel("zone")->levelIsActive);
+    quest->EnterOrQuitLevel("zone", false);
+    EXPECT_EQ(Count("zone left"), 1);
+
+    // Play shows the lamp; the rope is shown behind the item's back, so
+    // its record still says hidden.
+    quest->SetNodeVisible("Lamp", true);
+    rope->SetVisible(true);
+    quest->EnterOrQuitLevel("zone", true);
+    EXPECT_EQ(Count("zone first entry"), 1) << "\"execOn\" 1: the first entry only";
+    EXPECT_EQ(Count("zone entry"), 2) << "its \"execWith\" task runs on every entry";
+    EXPECT_TRUE(lamp->visible) << "a node that play has shown stays shown";
+    EXPECT_FALSE(rope->visible);
 }
 
 TEST_F(InventoryRulesTest, ARestartWithAnUnknownWordChangesNothing)
