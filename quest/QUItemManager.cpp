@@ -409,17 +409,23 @@ void QUItemManager::StepCounters()
                 timers->StopTimer(name);
             counter->SetVal(counter->maxVal);
             TaskList done = counter->GetTasks("taskDoneMax");
-            counter->SetActive(false);
             if (!done.empty())
                 RunTasks(done, false);
+            // Stopped after its list: a list that starts the counter again
+            // is overruled. A counter the list deleted or replaced is kept
+            // alive until the walk ends.
+            counter->SetActive(false);
         } else if (counter->Val <= counter->minVal) {
             if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name))
                 timers->StopTimer(name);
             counter->SetVal(counter->minVal);
             TaskList done = counter->GetTasks("taskDoneMin");
-            counter->SetActive(false);
             if (!done.empty())
                 RunTasks(done, false);
+            // Stopped after its list: a list that starts the counter again
+            // is overruled. A counter the list deleted or replaced is kept
+            // alive until the walk ends.
+            counter->SetActive(false);
         } else if (TaskList tasks = counter->GetTasks("current"); !tasks.empty()) {
             RunTasks(tasks, false);
         }

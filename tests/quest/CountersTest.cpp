@@ -168,6 +168,31 @@ TEST_F(CountersTest, TheFileChainsWindowsAndEachWindowRunsItsCount)
     EXPECT_FALSE(windows->Active);
 }
 
+TEST_F(CountersTest, AnEndListThatRestartsItsOwnCounterLeavesItStopped)
+{
+    // The end list runs first; the counter stops after it.
+    struct End {
+        const char* list;
+        const char* bounds;
+    };
+    for (const End& end : { End { "taskDoneMax", "minVal='0' maxVal='5'" }, End { "taskDoneMin", "minVal='5' maxVal='9'" } }) {
+        SCOPED_TRACE(end.list);
+        const std::string xml = std::string("<Again CounterID='Again' Val='5' ") + end.bounds + " Active='1'>"
+            + "<Tasks ID='" + end.list + "'><cTask counterID='Again' taskID='set' val='1'/>"
+            + "<cTask counterID='Again' taskID='startCounter'/><t taskID='debugMessage' text='again ends'/>"
+            + "</Tasks></Again>";
+        quest->counters["Again"] = std::make_unique<QUCounter>(*Parse(xml), "Again", "scene1");
+        QUCounter* again = quest->FindCounter("Again");
+        const int before = Count("again ends");
+        quest->Update();
+        EXPECT_EQ(Count("again ends"), before + 1);
+        EXPECT_EQ(again->Val, 1) << "the list ran after the value was clamped";
+        EXPECT_FALSE(again->Active);
+        quest->Update();
+        EXPECT_EQ(Count("again ends"), before + 1) << "it stays stopped";
+    }
+}
+
 TEST_F(CountersTest, TheSplineStepWalksTheCurveInMaxValSteps)
 {
     QUCounter* path = quest->FindCounter("Path");
