@@ -164,14 +164,18 @@ bool QUItemManager::SetHintMode(bool on)
     hintClickArmed = on;
     switch (gameMode) {
     case kQuest: {
-        // Something to hint at: a hint listed in the task list.
+        // Something to hint at: a hint listed in the task list (its tasks
+        // alone give the hint popup no text to show).
         WidgetTasks* tasks = TasksList();
         hintAvailable = tasks && !tasks->GetFirstHint().empty();
         break;
     }
     case kHog:
-    case kFrog:
         hintAvailable = CountUnfoundHOGroups() > 0;
+        break;
+    case kFrog:
+        // The pieces' bar offers hints while it lists anything.
+        hintAvailable = !hoList.empty() || CountUnfoundHOGroups() > 0;
         break;
     default:
         break;

@@ -466,6 +466,21 @@ TEST_F(InventoryRulesTest, HintTargetAndHintModes)
     EXPECT_TRUE(quest->hintClickArmed);
     quest->SetHintMode(false);
     EXPECT_FALSE(quest->hintClickArmed);
+
+    // No group left to find: a find-the-pieces scene still hints while its
+    // list shows anything; a hidden-object scene does not.
+    quest->hoList.push_back(HOListEntry { "cups", L"Cups", false, false, true });
+    struct Case {
+        int mode;
+        bool listed;
+        bool available;
+    };
+    for (const Case& c : { Case { 2, true, true }, Case { 1, true, false }, Case { 2, false, false } }) {
+        quest->SetGameMode(c.mode, false);
+        if (!c.listed)
+            quest->hoList.clear();
+        EXPECT_EQ(quest->SetHintMode(true), c.available) << "mode " << c.mode << " listed " << c.listed;
+    }
 }
 
 TEST_F(InventoryRulesTest, AShownTargetInAHiddenObjectSceneGetsTheHintFly)
