@@ -1164,6 +1164,9 @@ void QUItemManager::Free()
     DCManager::Instance()->FinishAll();
     if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
         SaveGame("");
+    // The item in hand goes back as a player's would (its level task, the
+    // sound, the flight), then the inventories are emptied.
+    ResetActiveItem(false);
     ClearInventories();
     items.clear();
     for (auto& [name, counter] : counters)

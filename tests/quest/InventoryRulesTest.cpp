@@ -257,6 +257,16 @@ TEST_F(InventoryRulesTest, ClearsGivePicturesBackAndTheScriptClearKeepsTheHand)
     EXPECT_EQ(Count("hand emptied"), 0) << "no level task, sound or flight";
 }
 
+TEST_F(InventoryRulesTest, FreeingTheQuestStatePutsTheItemInHandBackWithItsLevelTask)
+{
+    quest->AddPrimaryInventoryItem("Key", Mini("Key"));
+    quest->SetActiveItem("Key");
+    quest->Free();
+    EXPECT_EQ(Count("hand emptied"), 1);
+    EXPECT_TRUE(quest->activeItem.empty());
+    EXPECT_TRUE(quest->primaryInventory.empty());
+}
+
 TEST_F(InventoryRulesTest, InventoryClicksQueueTasksByHintAndSource)
 {
     quest->AddPrimaryInventoryItem("Key", Mini("Key"));
