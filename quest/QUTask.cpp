@@ -81,8 +81,12 @@ TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owne
     TaskList list;
     for (const tinyxml2::XMLElement* element = first; element; element = element->NextSiblingElement()) {
         const char* name = element->Name();
+        // The defaults of a task read from a file.
         QUTask task;
         task.ownerID = owner;
+        task.sourceID = "any";
+        task.destID = "any";
+        task.autoFinish = 1;
         bool routine = std::strcmp(name, "effect") == 0;
         if (routine || std::strcmp(name, "run") == 0) {
             // Nothing else is read from a script element: the call reads

@@ -34,18 +34,20 @@ TaskScriptServices& TaskScripts();
 
 // One step of a task list: a counter task (element "cTask", kind 0) or an
 // effect task (any other element, kind 1) naming its effect in taskID.
-// Copies share the script call.
+// Copies share the script call. A task made in code starts empty: the
+// reader gives a task read from a file its defaults (sourceID and destID
+// "any", autoFinish 1).
 struct QUTask {
-    int kind = 1;
+    int kind = 0;
     std::string counterID;
     std::string taskID;
     int val = 0;
     int val1 = 0;
     int val2 = 0;
-    int autoFinish = 1;
+    int autoFinish = 0;
     int once = 0;
-    std::string sourceID = "any";
-    std::string destID = "any";
+    std::string sourceID;
+    std::string destID;
     std::string text;
     std::string ownerID;
     std::shared_ptr<TaskScriptCall> scriptCall;

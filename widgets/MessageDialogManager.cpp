@@ -61,6 +61,7 @@ void MessageDialogManager::Update()
         return;
     }
     QUTask task;
+    task.kind = 1;
     task.taskID = "showMessage";
     task.text = entry.text;
     QUItemManager::Instance()->RunEffectTask(task, false);

@@ -95,7 +95,11 @@ protected:
     QUTask Effect(const std::string& name, const std::string& dest = "any", const std::string& text = "", int val = 0,
         int val1 = 0, int val2 = 0)
     {
+        // As a task element would read.
         QUTask task;
+        task.kind = 1;
+        task.sourceID = "any";
+        task.autoFinish = 1;
         task.taskID = name;
         task.destID = dest;
         task.text = text;
