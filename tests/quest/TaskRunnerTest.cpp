@@ -10,11 +10,20 @@
 #include "menus/UserPlayersManager.h"
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
+#include "engine/MP_Manager.h"
+#include "scene/ComplexNode.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
+#include "scene/ParticleNode.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetMainInventory.h"
+#include "widgets/WidgetManager.h"
+
+#include <mutex>
 
 #include <functional>
 
@@ -42,6 +51,34 @@ struct Recorder : QUEffectCommand {
     std::vector<QUTask> runs;
     std::function<void(const QUTask&)> action;
 };
+
+// The in-game container, counting the presses of its hint button.
+struct Windows : Inventory {
+    void PressHintButton() override { ++hintPresses; }
+    int hintPresses = 0;
+};
+
+// Run state of every emitter of a particle node (-1: gone); empty when it
+// has none.
+std::vector<int> EmitterStates(const ParticleNode* node)
+{
+    std::vector<int> states;
+    if (!node)
+        return states;
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (particles::EmitterHandle handle : node->particle.emitters) {
+        MP_Emitter* emitter = manager.FindEmitter(handle);
+        states.push_back(emitter ? emitter->state : -1);
+    }
+    return states;
+}
+
+bool AllEmitters(const ParticleNode* node, int state)
+{
+    std::vector<int> states = EmitterStates(node);
+    return !states.empty() && std::all_of(states.begin(), states.end(), [state](int s) { return s == state; });
+}
 
 class TaskRunnerTest : public questtest::QuestFixture {
 protected:
@@ -243,21 +280,60 @@ TEST_F(TaskRunnerTest, CounterValuesGoIntoTasksAndKeepValuesKeepTheNode)
     EXPECT_EQ(quest->FindItem("Moon")->changePosX, 45);
 }
 
-TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
+TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
 {
     VarDB* vars = VarDB::Instance();
     vars->SetInt("lamp", 1);
     vars->SetInt("copy", 0);
-    map.AddNode(new Node("partHighlightNode"));
-    Document::DiaryInstance()->AddPage("p1");
-    Document::DiaryInstance()->AddPage("p2");
+    Document* diary = Document::DiaryInstance();
+    diary->AddPage("p1");
+    diary->AddPage("p2");
     QUCounter* clock = quest->FindCounter("Clock");
     ASSERT_NE(clock, nullptr);
+
+    // Particle nodes: the scene's highlight, and one of the hint window.
+    Write("fx/sparkle.xml", test::ReadFile(test::ResourcesPath("particles/sparkle.xml")));
+    auto particleNode = [](const std::string& name) {
+        tinyxml2::XMLDocument document;
+        document.Parse(("<partnode item_id='" + name + "' file='resources/fx/sparkle.xml' x='0' y='0' z='0' show='0'/>")
+                           .c_str());
+        return new ParticleNode(*document.FirstChildElement(), nullptr);
+    };
+    map.AddNode(particleNode("partHighlightNode"));
+    WidgetManager::Instance()->SetWindowNumbers(35);
+    WidgetBaseMap hint;
+    hint.Init(0, 0, 100, 100, 36, "Hint");
+    ParticleNode* hintParticle = particleNode("partHintA");
+    hint.nodeMap->AddNode(hintParticle);
+    ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&hint));
+    ASSERT_GT(hintParticle->particle.EmitterCount(), 0u);
+    auto highlight = [&] { return dynamic_cast<ParticleNode*>(map.GetNode("Moon_partHighlight")); };
+    // The main inventory bar and the window container.
+    WidgetMainInventory bar;
+    quest->mainInventory = &bar;
+    Windows windows;
+    quest->windows = &windows;
+    // Two zoom zones of the scene.
+    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Cellar' layer='6'/>"), map));
+    ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Attic' layer='7'/>"), map));
+    ComplexNode* cellar = zones->FindZone("Cellar");
+    ComplexNode* attic = zones->FindZone("Attic");
+    ASSERT_TRUE(cellar && attic);
+    // A current player (the last rows: a message shows no name before).
+    const std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/>"
+                                                   "</mPlayers></cPManager>");
+    auto withPlayer = [&] {
+        if (!UserPlayersManager::Instance()->GetCurrentPlayer())
+            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
+    };
+    auto diaryForgotten = [&] { return diary->GetActivePage().empty() && !diary->IsPageUnlocked("p1"); };
 
     struct Case {
         const char* effect;
         QUTask task;
-        std::function<bool()> changed; // null: nothing to see without its window
+        std::function<bool()> changed;
+        std::function<void()> before = nullptr;
     };
     const std::vector<Case> cases = {
         { "showVoice", Effect("showVoice", "any", "v1"), [&] { return quest->pendingSayVoice == "v1"; } },
@@ -269,7 +345,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
         { "debugMessage", Effect("debugMessage", "any", "hello log"), [&] { return Logged("hello log"); } },
         { "MoveNode", Effect("MoveNode", "Moon", "xy", 10, 20), [&] { return moon->GetPosX() == 10.0f; } },
         { "MoveNode_d10", Effect("MoveNode_d10", "Moon", "xy_1", 30, 40), [&] { return moon->GetPosX() == 30.0f; } },
-        { "inventoryRise", Effect("inventoryRise", "any", "", 1), nullptr },
+        { "inventoryRise", Effect("inventoryRise", "any", "", 1), [&] { return bar.expansionLocked; } },
         { "SetAngleZ_d10", Effect("SetAngleZ_d10", "Moon", "", 455),
             [&] { return moon->GetAngleZ() == 45.5f && quest->FindItem("Moon")->angleZ == 45; } },
         { "varSetVal", Effect("varSetVal", "set", "text", 5),
@@ -277,7 +353,14 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
         { "varIncVal", Effect("varIncVal", "lamp"), [&] { return vars->GetInt("lamp", 0) == 2; } },
         { "varDecVal", Effect("varDecVal", "lamp", "", 2), [&] { return vars->GetInt("lamp", 0) == 0; } },
         { "varCopy", Effect("varCopy", "copy", "set"), [&] { return vars->GetInt("copy", 0) == 5; } },
-        { "itemFound", Effect("itemFound", "Gem"), [&] { return !map.GetNode("Gem")->visible; } },
+        // The found node leaves with its flight and is recorded hidden; the
+        // list is rebuilt with its group found.
+        { "itemFound", Effect("itemFound", "Gem"),
+            [&] {
+                const QUItem* gem = quest->FindItem("Gem");
+                return !map.GetNode("Gem")->visible && gem->nodeVisibleSet && !gem->nodeVisible && gem->changed
+                    && quest->hoList.size() == 1 && quest->hoList[0].found;
+            } },
         { "setAnimSequense", Effect("setAnimSequense", "Moon", "", 1),
             [&] { return Warned("Game: setAnimSequense: Moon is no animation node"); } },
         { "startAnimSequense", Effect("startAnimSequense", "Moon", "", 1),
@@ -296,24 +379,31 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
             [&] { return quest->countersToDelete == std::vector<std::string>({ "Lamplook" }); } },
         { "setIndex", Effect("setIndex", "any", "found", 7),
             [&] { return Score::Instance()->GetIndexValue("found") == 7; } },
-        { "flightEnded", Effect("flightEnded", "Gem"), nullptr },
-        { "startPart", Effect("startPart", "partHintA", "", 0, 1), nullptr },
-        { "stopPart", Effect("stopPart", "partHintA"), nullptr },
-        { "stopPartSmoothly", Effect("stopPartSmoothly", "partHintA"), nullptr },
+        { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !windows.IsItemFlying("Gem"); },
+            [&] { windows.AddFlyingItem("Gem"); } },
+        { "startPart", Effect("startPart", "partHintA", "", 0, 1),
+            [&] { return hintParticle->visible && hintParticle->loop && AllEmitters(hintParticle, MP_RUNNING); } },
+        { "stopPartSmoothly", Effect("stopPartSmoothly", "partHintA"),
+            [&] { return !hintParticle->visible && AllEmitters(hintParticle, MP_DYING); } },
+        { "stopPart", Effect("stopPart", "partHintA"),
+            [&] { return !hintParticle->visible && AllEmitters(hintParticle, MP_STOPPED); },
+            [&] { hintParticle->SetVisible(true); } },
         { "partHighlight", Effect("partHighlight", "Moon", "Start"),
-            [&] { return Warned("Game: partHighlightNode is no particle node"); } },
-        { "particlesHighlightNode", Effect("particlesHighlightNode", "Moon", "Stop"), nullptr },
-        { "impulse", Effect("impulse"), nullptr },
-        { "setCurrentNote", Effect("setCurrentNote", "any", "p1"),
-            [&] { return Document::DiaryInstance()->GetActivePage() == "p1"; } },
-        { "hintActivate", Effect("hintActivate"), nullptr },
-        { "HintActivate", Effect("HintActivate"), nullptr },
-        { "clearActivePlayer", Effect("clearActivePlayer"), nullptr },
-        { "ClearActivePlayer", Effect("ClearActivePlayer"), nullptr },
-        { "openZoom", Effect("openZoom", "any", "NoZone"), nullptr },
-        { "loadZoomZone", Effect("loadZoomZone", "any", "NoZone"), nullptr },
-        { "closeZoom", Effect("closeZoom", "any", "NoZone"), nullptr },
-        { "closeZoomZone", Effect("closeZoomZone", "any", "NoZone"), nullptr },
+            [&] { return highlight() && highlight()->visible && AllEmitters(highlight(), MP_RUNNING); } },
+        { "particlesHighlightNode", Effect("particlesHighlightNode", "Moon", "Stop"),
+            [&] { return AllEmitters(highlight(), MP_DYING); } },
+        // No action: the name is known, and that is all.
+        { "impulse", Effect("impulse"), [&] { return !Logged("bad qTaskID"); } },
+        { "setCurrentNote", Effect("setCurrentNote", "any", "p1"), [&] { return diary->GetActivePage() == "p1"; } },
+        { "hintActivate", Effect("hintActivate"), [&] { return windows.hintPresses == 1; } },
+        { "HintActivate", Effect("HintActivate"), [&] { return windows.hintPresses == 2; } },
+        // Opened from the task's owner, the moon (moved to (30, 40) above).
+        { "openZoom", [&] { QUTask t = Effect("openZoom", "any", "Cellar"); t.ownerID = "Moon"; return t; }(),
+            [&] { return cellar->opening && cellar->baseX == 30 && cellar->baseY == 40; } },
+        { "closeZoom", Effect("closeZoom", "any", "Cellar"), [&] { return cellar->closing; } },
+        { "loadZoomZone", Effect("loadZoomZone", "any", "Attic"), [&] { return attic->opening; },
+            [&] { zones->CloseAll(false); } },
+        { "closeZoomZone", Effect("closeZoomZone", "any", "Attic"), [&] { return attic->closing; } },
         { "showMessage", Effect("showMessage", "any", "Hello %s, %s", 0),
             [&] { return MessageDialogManager::Instance()->boxText == L"Hello , "; } },
         { "resetCamera", Effect("resetCamera", "any", "", 30),
@@ -328,22 +418,31 @@ TEST_F(TaskRunnerTest, EveryInlineEffectRunsWithoutComplaint)
                 return derived.runs.back().val == 30 && quest->FindCounter("MoonlookAt");
             } },
         { "blockMouse", Effect("blockMouse", "any", "", 0), [&] { return !gui.waitFlag; } },
-        // Without the tutorial's windows a request is ignored; the tutorial's
-        // own tests run the effect with them.
-        { "showTutorial", Effect("showTutorial", "any", "intro"), nullptr },
         { "showMask", Effect("showMask"), [&] { return GraphicMasksManager::Instance()->visible; } },
         { "hideMask", Effect("hideMask"), [&] { return !GraphicMasksManager::Instance()->visible; } },
         { "startScaleMask", Effect("startScaleMask"), [&] { return GraphicMasksManager::Instance()->scaling; } },
         { "stopScaleMask", Effect("stopScaleMask"), [&] { return !GraphicMasksManager::Instance()->scaling; } },
+        // With a current player the diary forgets its progress.
+        { "clearActivePlayer", Effect("clearActivePlayer"), diaryForgotten, withPlayer },
+        { "ClearActivePlayer", Effect("ClearActivePlayer"), diaryForgotten, [&] { diary->AddPage("p1"); } },
     };
-    EXPECT_EQ(cases.size(), 50u);
+    // "showTutorial", the fiftieth, needs the tutorial's windows: the
+    // tutorial's own tests run the effect with them.
+    EXPECT_EQ(cases.size(), 49u);
     for (const Case& c : cases) {
+        if (c.before)
+            c.before();
         EXPECT_TRUE(quest->RunEffectTask(c.task, false)) << c.effect;
-        if (c.changed)
-            EXPECT_TRUE(c.changed()) << c.effect;
+        EXPECT_TRUE(c.changed()) << c.effect;
     }
     EXPECT_FALSE(Logged("bad qTaskID")) << "every name is known";
     EXPECT_FALSE(quest->RunEffectTask(Effect("showMessage"), false)) << "a message needs a text";
+
+    WidgetManager::Instance()->RemoveWidget(&hint);
+    WidgetManager::DeleteInstance();
+    quest->windows = nullptr;
+    BaseInventory::FlyingItems().clear();
+    UserPlayersManager::DeleteInstance();
 }
 
 TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
