@@ -918,7 +918,6 @@ void QUItemManager::ItemFound(const QUTask& task)
     const int result = MarkHOItemFound(task.destID, "");
     if (result == 0)
         return;
-    RebuildHOList();
     Node* node = gameMap ? gameMap->GetNode(task.destID) : nullptr;
     if (node) {
         saveRequested = true;
@@ -931,14 +930,20 @@ void QUItemManager::ItemFound(const QUTask& task)
                 copy->SetVisible(true);
             }
         }
-        // The found node's picture flies to the inventory; the node itself
-        // leaves the scene.
+        // The found node's picture flies to the inventory, and the flight
+        // takes the node off the scene; its item records it hidden for
+        // the saved game.
         FlyItemToInventory(task.destID, 1);
-        SetNodeVisible(task.destID, false);
+        if (QUItem* item = GetItem(task.destID)) {
+            item->nodeVisibleSet = true;
+            item->nodeVisible = false;
+            item->changed = true;
+        }
         node->SetPosition(node->GetPosX(), node->GetPosY(), 1000);
         if (SoundManager* sound = SoundManager::Peek())
             sound->PlaySound("Sound", result == 2 ? "item_found" : "hoitem_found");
     }
+    RebuildHOList();
 }
 
 void QUItemManager::ShowMessage(const QUTask& task)
