@@ -90,6 +90,7 @@ TEST_F(QuestTest, TheLevelListNamesEachLevelsFiles)
     EXPECT_EQ(levels->firstLevelId, "a");
     ASSERT_EQ(levels->levels.size(), 3u);
 
+    // "resources/" is the game's folder, which is not the working folder.
     const QULevel& a = levels->GetLevel("a");
     EXPECT_EQ(a.mapFile, folder + "maps/a.xml");
     EXPECT_EQ(a.itemFile, folder + "items/a_item.xml");
