@@ -693,6 +693,7 @@ void LuaManager::Shutdown()
     StopGameRoutines();
     StopAllWidgetRoutines();
     running_.clear();
+    pendingStops_.clear();
     commands_.clear();
     if (state_) {
         lua_close(state_);
@@ -929,7 +930,7 @@ void LuaManager::Step(double seconds, bool skip, bool held)
         return;
     updating_ = true;
     listChanged_ = false;
-    std::vector<std::shared_ptr<LuaCall>> pendingStops;
+    bool filed = false;
     // A snapshot: the steps can start and stop effects.
     std::vector<std::shared_ptr<LuaCall>> snapshot;
     for (const auto& entry : running_)
@@ -947,15 +948,29 @@ void LuaManager::Step(double seconds, bool skip, bool held)
         }
         effect->Step(seconds, skip);
         if (listChanged_) {
+            // The step stopped a routine: no other is stepped this frame,
+            // and the finished ones filed so far wait for a later pass.
             listChanged_ = false;
-            break;
+            updating_ = false;
+            return;
         }
-        if (effect->IsFinished())
-            pendingStops.push_back(effect);
+        if (effect->IsFinished()) {
+            pendingStops_[effect->GetEffectId()] = effect;
+            filed = true;
+        }
     }
     updating_ = false;
-    for (const std::shared_ptr<LuaCall>& effect : pendingStops)
-        StopRoutine(effect);
+    if (filed)
+        StopPending();
+}
+
+void LuaManager::StopPending()
+{
+    // Taken out first: a routine's last call may stop routines itself.
+    std::map<int, std::shared_ptr<LuaCall>> pending;
+    pending.swap(pendingStops_);
+    for (const auto& entry : pending)
+        StopRoutine(entry.second);
 }
 
 std::shared_ptr<LuaCall> LuaManager::FindRoutine(int effectId) const
@@ -977,12 +992,10 @@ std::shared_ptr<LuaCall> LuaManager::CreateRoutine(const std::string& functionId
 
 void LuaManager::StopMatching(const std::function<bool(const LuaCall&)>& match)
 {
-    std::vector<std::shared_ptr<LuaCall>> pending;
     for (const auto& entry : running_)
         if (match(*entry.second))
-            pending.push_back(entry.second);
-    for (const std::shared_ptr<LuaCall>& routine : pending)
-        StopRoutine(routine);
+            pendingStops_[entry.first] = entry.second;
+    StopPending();
 }
 
 void LuaManager::StopGameRoutines()

@@ -197,10 +197,15 @@ private:
     void OpenSandbox();
     void GuardStringLibrary();
     void StopMatching(const std::function<bool(const LuaCall&)>& match);
+    // Stops every routine filed in the pending stops and empties them.
+    void StopPending();
     void RegisterHostFunction(const char* name, int (*function)(lua_State*));
 
     std::map<std::string, std::unique_ptr<LuaCommand>> commands_;
     std::map<int, std::shared_ptr<LuaCall>> running_;
+    // Routines to stop, by effect id: the finished ones of a step (kept
+    // over a step cut short for a later one) and those a stop-all picks.
+    std::map<int, std::shared_ptr<LuaCall>> pendingStops_;
     lua_State* state_ = nullptr;
     bool updating_ = false;
     bool listChanged_ = false;

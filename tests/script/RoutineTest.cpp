@@ -448,6 +448,38 @@ TEST_F(RoutineTest, AWindowsRoutineOnALevelNodeEndsCleanlyWhenTheLevelGoes)
     windows.front()->OnHide();
 }
 
+TEST_F(RoutineTest, AStepThatStopsARoutineEndsThePassAndTheFinishedOnesStopLater)
+{
+    // "first" ends in the pass; "second" then stops the window's routine,
+    // which cuts the pass short.
+    Write("scripts/fx.lua", "function first(id, args, stage) if stage == 1 then return 2 end return 0 end "
+                            "function second(id, args, stage) if stage == 1 then return 2 end "
+                            "  if stage == 2 then stopDeco() return 3 end return 0 end "
+                            "function deco(id, args, stage) decoStages = (decoStages or '') .. stage return 1 end");
+    Start();
+    auto command = std::make_unique<luatest::TestCommand>("stopDeco", std::vector<int> {});
+    command->action = [](const LuaCommandCall&) {
+        LuaManager::Instance()->StopWidgetRoutines("Deco");
+        return 0;
+    };
+    LuaManager::Instance()->RegisterCommand(std::move(command));
+    auto first = Effect("first", "");
+    auto second = Effect("second", "");
+    auto deco = Effect("deco", "", "Deco");
+    for (auto& routine : { first, second, deco })
+        ASSERT_TRUE(LuaManager::Instance()->RunRoutine("x", true, routine));
+    LuaManager* host = LuaManager::Instance();
+
+    Frames(1, 0.1);
+    EXPECT_FALSE(host->IsEffectRunning(deco->GetEffectId()));
+    EXPECT_EQ(Global("decoStages"), "10") << "started and stopped, never stepped";
+    EXPECT_TRUE(host->IsEffectRunning(first->GetEffectId())) << "ended, but its stop waits for a later pass";
+    EXPECT_TRUE(host->IsEffectRunning(second->GetEffectId()));
+    Frames(1, 0.1);
+    EXPECT_FALSE(host->IsEffectRunning(first->GetEffectId()));
+    EXPECT_FALSE(host->IsEffectRunning(second->GetEffectId()));
+}
+
 TEST_F(RoutineTest, WhileTheGameIsHeldOnlyMenuWindowsRoutinesGoOn)
 {
     Write("scripts/fx.lua", "count = {} function fx(id, args, stage) count[args.n] = (count[args.n] or 0) + 1 "
