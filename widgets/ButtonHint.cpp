@@ -62,7 +62,7 @@ void ButtonHint::Init(int left, int top, int w, int h, int windowLayer, const st
 {
     WidgetBaseMap::Init(left, top, w, h, windowLayer, windowName);
     if (timerName_.empty()) {
-        timerName_ = name + "ChargeTimer";
+        timerName_ = "FrameworkTimerHint" + name;
         TimerManager* timers = TimerManager::Instance();
         // A second window of the name gets a timer of its own.
         while (timers->HasTimer(timerName_))
