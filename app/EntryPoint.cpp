@@ -72,12 +72,16 @@ void PresentFrame(CEngineLib* engine, bool loading)
 }
 
 // Escape opens the pause window unless the main menu or the pause window
-// is shown already.
+// is shown already, or a shown window answers the key itself (a message
+// box closes on it: one key, one effect).
 void HandleEscape(ENG_Input* input)
 {
     if (!input->IsKeyPressed(EngineKey::Escape))
         return;
     WidgetManager* windows = WidgetManager::Instance();
+    for (const WidgetBase* window : windows->Widgets())
+        if (window->TakesEscape())
+            return;
     WidgetBase* menu = windows->FindWidget("MainMenu");
     if (menu && menu->shown)
         return;

@@ -35,6 +35,9 @@ public:
     virtual bool AllowsModalUpdate() const { return true; }
     virtual bool IsModal() const { return modal; }
     virtual void UpdateModalFlag() {}
+    // Whether the window, as it stands, answers Escape itself: the game's
+    // own use of the key (the pause window) then leaves it alone.
+    virtual bool TakesEscape() const { return false; }
     // Visible and the board point inside the screen rectangle (edges
     // included).
     virtual bool HitTest(int mouseX, int mouseY);

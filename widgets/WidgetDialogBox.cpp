@@ -27,10 +27,14 @@ std::wstring InterfaceText(const std::string& key)
     return Platform::WideFromUtf8(key);
 }
 
-bool EscapePressed()
+// Escape pressed this frame, taken so that no other window acts on it too.
+bool TakeEscape()
 {
     CEngineLib* engine = CEngineLib::Peek();
-    return engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape);
+    if (!engine || !engine->input || !engine->input->IsKeyPressed(EngineKey::Escape))
+        return false;
+    engine->input->keys[EngineKey::Escape].pressed = 0;
+    return true;
 }
 
 void ShowElement(KTGUI::GUIElement* element, bool show)
@@ -134,7 +138,7 @@ void WidgetDialogBox::ShowDialog(const std::string& key, const std::wstring& tex
 void WidgetDialogBox::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (!IsAnimating() && shown && EscapePressed())
+    if (!IsAnimating() && shown && TakeEscape())
         OnCloseButton(nullptr, 0, 0, 0);
 }
 

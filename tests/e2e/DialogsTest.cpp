@@ -1,6 +1,6 @@
 // Dialogs in the running demo: the exit question whose Yes ends the
-// program with the players file saved, and message boxes queued together
-// shown one after the other.
+// program with the players file saved, message boxes queued together
+// shown one after the other, and Escape on a box closing only the box.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
@@ -197,6 +197,41 @@ TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
     e2e::Image shown = run.Frame("amulet");
     ASSERT_FALSE(shown.Empty());
     shown.KeepAsPng("dialogs_show_message");
+}
+
+TEST(Dialogs, EscapeOnAMessageBoxClosesOnlyTheBox)
+{
+    // The amulet's message, then the exit question: Escape closes each box
+    // and opens no pause window; Escape after them opens it.
+    constexpr int kOpened = kSceneShown + 41;
+    e2e::Game game;
+    game.Box().WriteResource("scripts/probe.lua",
+        "function WindowPauseMenu_onShow() print('probe: WindowPauseMenu shown') end");
+    game.At(e2e::GameFrame(1), [](e2e::Pass&) {
+        if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
+            chest->SetClickState("opened");
+    });
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the chest
+    game.At(e2e::GameFrame(kOpened + 1), e2e::ClickDesign(272 + 160, 220 + 190));
+    game.At(e2e::GameFrame(kOpened + 30), ReportBox("amulet", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kOpened + 31), e2e::Press(SDLK_ESCAPE));
+    game.At(e2e::GameFrame(kOpened + 60), ReportBox("amulet after Escape", "WindowMessageBox"));
+    game.At(e2e::GameFrame(kOpened + 61), AskExit());
+    game.At(e2e::GameFrame(kOpened + 90), ReportBox("exit", "WindowExit"));
+    game.At(e2e::GameFrame(kOpened + 91), e2e::Press(SDLK_ESCAPE));
+    game.At(e2e::GameFrame(kOpened + 120), ReportBox("exit after Escape", "WindowExit"));
+    game.At(e2e::GameFrame(kOpened + 121), e2e::Press(SDLK_ESCAPE));
+    game.CloseAtGameFrame(kOpened + 123);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.gameFrames, kOpened + 123) << "Escape on the exit question does not quit";
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "probe: amulet shown [The amulet is still warm", "probe: amulet after Escape hidden",
+                                      "probe: exit shown [Quit the game?]", "probe: exit after Escape hidden",
+                                      "probe: WindowPauseMenu shown" }))
+        << run.GameLogText();
+    EXPECT_EQ(e2e::CountLines(log, "probe: WindowPauseMenu shown"), 1) << "only the last Escape opens it";
 }
 
 e2e::Action ReportLine(const std::string& tag)
