@@ -4,6 +4,7 @@
 #include "minigames/RotationRules.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/ParticleNode.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ void MGChain::Init()
     LMap* map = CurrentMap();
     if (!nodeList || !map)
         return;
-    // Pieces are the level map's own clickable nodes shown at start (not
-    // the frame's, nor the hidden service effects every map carries).
+    // Pieces are the level map's own clickable nodes, hidden ones too (not
+    // the frame's, nor the particle effects every map carries, which no
+    // player can turn: the puzzle could never be solved).
     for (const NodeHandle& handle : *nodeList) {
         Node* node = handle.Get();
-        if (!node || !node->hitMask || !node->visible || map->GetNode(node->name) != node)
+        if (!node || !node->hitMask || dynamic_cast<ParticleNode*>(node) || map->GetNode(node->name) != node)
             continue;
         auto piece = std::make_shared<MGPuzzleItem>(node, CurrentMap());
         g_topZ = std::max(g_topZ, node->GetZ());
