@@ -13,7 +13,11 @@ namespace {
 
 const char* const kLeakTemplates[4] = { "t_Water_Tube_Up", "t_Water_Tube_Right", "t_Water_Tube_Down",
     "t_Water_Tube_Left" };
-const char* const kKindTemplates[] = { "TB_Line", "TB_Triangle", "TB_Corner", "TB_Cross" };
+// The template node of each kind (turnable kinds 2 to 5, fixed 6 to 9).
+const std::pair<int, const char*> kKindTemplates[] = { { TubesBoard::kLine, "TB_Line" },
+    { TubesBoard::kTriangle, "TB_Triangle" }, { TubesBoard::kCorner, "TB_Corner" }, { TubesBoard::kCross, "TB_Cross" },
+    { TubesBoard::kTopTube, "t_TB_Top_Tube" }, { TubesBoard::kRightTube, "t_TB_Right_Tube" },
+    { TubesBoard::kBottomTube, "t_TB_Bottom_Tube" }, { TubesBoard::kLeftTube, "t_TB_Left_Tube" } };
 
 bool GameHeld()
 {
@@ -36,6 +40,16 @@ Node* MGTubes::CellNode(int col, int row) const
     if (!TubesBoard::Inside(col, row) || cellNodes_.empty())
         return nullptr;
     return cellNodes_[size_t(CellIndex(col, row))].Get();
+}
+
+Node* MGTubes::TurnNode(int col, int row) const
+{
+    if (!TubesBoard::Inside(col, row) || cellNodes_.empty())
+        return nullptr;
+    const int kind = board_.At(col, row).kind;
+    if (TubesBoard::Turnable(kind) || kind <= TubesBoard::kEmpty || kind > TubesBoard::kLeftTube)
+        return CellNode(col, row);
+    return kindTemplates_[kind].Get();
 }
 
 int MGTubes::LeakImageCount() const
@@ -79,9 +93,14 @@ void MGTubes::Init()
 
     mPressEnabled = true;
     mHoverEnabled = true;
-    for (const char* name : kKindTemplates)
-        if (Node* templ = map->GetNode(name))
+    // The turnable kinds' templates are shown; the fixed kinds' stand for
+    // their pieces, which never turn.
+    for (const auto& [kind, name] : kKindTemplates) {
+        Node* templ = map->GetNode(name);
+        kindTemplates_[kind].Reset(templ);
+        if (templ && TubesBoard::Turnable(kind))
             templ->SetVisible(true);
+    }
 
     Random& random = PuzzleRandom();
     for (int col = 0; col < TubesBoard::kCols; ++col)
@@ -207,7 +226,7 @@ void MGTubes::OnMouseOver(Node* node)
     if (found == cellOfName_.end())
         return;
     if (TubesBoard::Turnable(board_.At(found->second.first, found->second.second).kind))
-        hovered_.Reset(CellNode(found->second.first, found->second.second));
+        hovered_.Reset(TurnNode(found->second.first, found->second.second));
 }
 
 void MGTubes::StopLeakSound()
@@ -239,7 +258,7 @@ void MGTubes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         const int col = board_.TurningCol(), row = board_.TurningRow();
         const bool ended = board_.StepTurn(Now(), turnSpeed_);
         const TubesBoard::Piece& piece = board_.At(col, row);
-        if (Node* node = CellNode(col, row))
+        if (Node* node = TurnNode(col, row))
             // A forward turn onto 0 shows 360, which looks the same.
             node->SetAngleZ(float(ended && piece.angle == 0 && piece.turnStart == 270 ? 360 : piece.angle));
         if (ended) {
@@ -306,6 +325,8 @@ void MGTubes::Release()
     cellNodes_.clear();
     leakImages_.clear();
     for (NodeHandle& handle : leakTemplates_)
+        handle.Reset();
+    for (NodeHandle& handle : kindTemplates_)
         handle.Reset();
     hovered_.Reset();
     board_.Clear();

@@ -30,6 +30,9 @@ public:
     bool LeakSoundOn() const { return leakSoundOn_; }
     // The node of a cell's piece, or null.
     Node* CellNode(int col, int row) const;
+    // The node a piece turns: its own for a turnable piece, its kind's
+    // template ("t_TB_Top_Tube" ...) for a fixed one, which never turns.
+    Node* TurnNode(int col, int row) const;
     // The leak pictures shown now.
     int LeakImageCount() const;
 
@@ -45,6 +48,8 @@ private:
     std::vector<NodeHandle> cellNodes_;
     std::vector<std::map<int, NodeHandle>> leakImages_;
     NodeHandle leakTemplates_[4];
+    // By kind number (2 to 9).
+    NodeHandle kindTemplates_[TubesBoard::kLeftTube + 1];
     int leakImageCounter_ = 0;
     float turnSpeed_ = 1.0f;
     bool leakSoundOn_ = false;

@@ -77,7 +77,17 @@ protected:
 
 TEST_F(TubesTest, PiecesStartAwayFromTheirSolvedAnglesAndTheirNodesShowIt)
 {
+    // The kinds' templates: a turnable kind's is shown, a fixed kind's is
+    // its pieces' own and stays as it is.
+    Node* line = Add("TB_Line");
+    Node* top = Add("t_TB_Top_Tube");
+    line->SetVisible(false);
+    top->SetVisible(false);
     Start();
+    EXPECT_TRUE(line->visible);
+    EXPECT_FALSE(top->visible);
+    EXPECT_EQ(tubes->TurnNode(2, 0), top) << "the source at the top";
+    EXPECT_EQ(tubes->TurnNode(2, 1), tubes->CellNode(2, 1));
     ASSERT_TRUE(tubes->Ready());
     EXPECT_TRUE(tubes->mPressEnabled && tubes->mHoverEnabled);
     for (auto [col, row] : { std::pair { 2, 1 }, { 2, 2 }, { 3, 2 } }) {
