@@ -304,9 +304,12 @@ int TindervaleMain(int argc, char** argv)
         loader.reset();
         publishedLoader.Reset();
     }
-    ComplexNodeManager::Instance()->CloseAll(true);
+    // Only what exists is shut down: nothing is made on the way out.
+    if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+        zones->CloseAll(true);
     resources.SavePlayers(false);
-    Tutorial::Instance()->Clear();
+    if (Tutorial* tutorial = Tutorial::Peek())
+        tutorial->Clear();
     inventory->DestroyWidgets();
     board->Finalize();
     resources.SavePlayers(false);
