@@ -5,6 +5,7 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
 #include "quest/QUCounter.h"
+#include "quest/QUEffectCommand.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -14,6 +15,7 @@
 #include "scene/ParticleNode.h"
 #include "script/LuaCall.h"
 #include "script/LuaManager.h"
+#include "script/QuestScripting.h"
 #include "tests/script/LuaTestSupport.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
@@ -100,13 +102,29 @@ struct ObjectCommandsTest : luatest::LuaFixture {
 
 TEST_F(ObjectCommandsTest, TheTwentyFourCommandsAreLuaGlobalsOnly)
 {
+    // The effect table as the game builds it: none of them serves a task,
+    // also where another command or an inline effect has the same name.
+    RegisterQuestEffects(*quest);
+    LuaManager* host = LuaManager::Instance();
     for (const char* id : { "setVisible", "closeZoom", "setClickState", "runItemTask", "runLevelTask", "setOverState",
              "setAngle", "restartSound", "showWidget", "runEffect", "setPos", "setSkipStage", "getWidgetSize", "getPos",
              "getSize", "getAngle", "isVisible", "GetFrameTime", "getWidgetItemRect", "widgetStartPart",
              "widgetStopPart", "widgetSetNodePos", "widgetStartAnim", "widgetStopAnim" }) {
-        EXPECT_NE(LuaManager::Instance()->FindCommand(id), nullptr) << id;
-        EXPECT_FALSE(quest->effectCommands.count(id) && quest->effectCommands[id] == nullptr) << id;
+        LuaCommand* command = host->FindCommand(id);
+        EXPECT_NE(command, nullptr) << id;
+        auto served = quest->effectCommands.find(id);
+        EXPECT_TRUE(served == quest->effectCommands.end() || dynamic_cast<LuaCommand*>(served->second) != command) << id;
     }
+    // So a task naming one moves nothing.
+    QUTask task;
+    task.kind = 1;
+    task.taskID = "setPos";
+    task.destID = "Lamp";
+    task.val = 99;
+    EXPECT_FALSE(quest->RunEffectTask(task, false));
+    EXPECT_EQ(CountWarnings("bad qTaskID          :setPos"), 1);
+    EXPECT_FLOAT_EQ(N("Lamp").GetPosX(), 10.5f);
+    ForgetQuestEffects(*quest);
 }
 
 TEST_F(ObjectCommandsTest, NodesAreReadAndSetOrReportedMissing)

@@ -1,5 +1,5 @@
 // The in-game interface without a screen: cursor kinds and the animated
-// cursor's sequences, the system cursor shapes, the held item kept on the
+// cursor's sequences, the system pointer's shape for each kind, the held item kept on the
 // screen, the tooltip box's place and the tooltip requests reaching the
 // "Tooltip" window.
 #include "widgets/BaseGUI.h"
@@ -9,7 +9,9 @@
 #include "widgets/WidgetTooltip.h"
 
 #include "app/UTFTextMap.h"
+#include "engine/EngineLib.h"
 #include "engine/Surface.h"
+#include "engine/window/Window.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +33,63 @@ void BuildCursorSet(ENG_Animation& animation)
     animation.sequenceCount = 16;
 }
 
-TEST(GameInterface, SystemCursorShapesOfTheKinds)
+// A window that keeps the system pointer shape last asked for.
+struct PointerWindow : ENG_Window {
+    void SwapBuffers() override {}
+    bool MakeSecondContextCurrent() override { return false; }
+    bool MakeMainContextCurrent() override { return false; }
+    void ReleaseCurrentContext() override {}
+    bool CreateContexts() override { return false; }
+    std::string FileDialog(const std::string&, bool, const std::string&) override { return {}; }
+    bool InitSound(const std::function<int(void*)>&) override { return false; }
+    bool PumpMessages() override { return false; }
+    void GetCursorPos(int&, int&) override {}
+    void SetCursorPos(int, int) override {}
+    void SetCursorVisible(bool, bool) override {}
+    void SetSystemCursor(int newShape) override { shape = newShape; }
+    void HandleHotkeys(bool) override {}
+    void OnLoadingStep() override {}
+    void Minimize() override {}
+    bool CreateOSWindow() override { return true; }
+    bool SetMode(const WindowParams&) override { return false; }
+    void SetTitle(const std::wstring&) override {}
+    int shape = -1;
+};
+
+TEST(GameInterface, TheSystemPointerShowsWhatTheCursorKindMeans)
 {
-    const std::pair<int, int> kShapes[] = { { 0, 1 }, { 1, 3 }, { 2, 4 }, { 8, 10 }, { 9, 6 }, { 12, 6 }, { 14, 6 },
-        { 15, 2 }, { 16, 0 }, { -1, 0 } };
-    for (const auto& [kind, shape] : kShapes)
-        EXPECT_EQ(BaseGUI::SystemCursorShape(kind), shape) << "kind " << kind;
+    // The window's shapes: 1 arrow, 2 unavailable, 3 help, 4 and 5 hand,
+    // 6 to 8 and 10 size-all, 9 up arrow.
+    PointerWindow window;
+    const bool engineMadeHere = !CEngineLib::Peek();
+    CEngineLib::Instance()->window = &window;
+    BaseGUI gui;
+    gui.SetCursorKind(CursorKind::Take);
+    EXPECT_EQ(window.shape, -1) << "the game's own cursor leaves the system pointer alone";
+    gui.useSystemCursor = true;
+    struct Case {
+        const char* what;
+        int kind;
+        int shape;
+    };
+    const Case cases[] = {
+        { "anywhere", CursorKind::Default, 1 },
+        { "something to look at", CursorKind::Watch, 3 },
+        { "something to take", CursorKind::Take, 4 },
+        { "something to use", CursorKind::Use, 5 },
+        { "a way up", CursorKind::Top, 9 },
+        { "a way back", CursorKind::Back, 6 },
+        { "the mouse blocked", CursorKind::Wait, 2 },
+        { "no kind: the shape stays", 16, 2 },
+        { "no change asked: the shape stays", CursorKind::NoChange, 2 },
+    };
+    for (const Case& c : cases) {
+        gui.SetCursorKind(c.kind);
+        EXPECT_EQ(window.shape, c.shape) << c.what;
+    }
+    CEngineLib::Instance()->window = nullptr;
+    if (engineMadeHere)
+        CEngineLib::DeleteInstance();
 }
 
 TEST(GameInterface, CursorKindsSelectTheirSequenceAndTheDefaultOneRestarts)
