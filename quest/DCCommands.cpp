@@ -442,6 +442,7 @@ protected:
         if (item) {
             item->changePosX = TruncateToInt(targetX_);
             item->changePosY = TruncateToInt(targetY_);
+            item->posChanged = true;
             Touch(item);
         }
         timing_ = MakeTiming(time, easeTime);

@@ -345,6 +345,7 @@ bool QUItemManager::SetItemNodePosition(Node* node, float x, float y)
         return false;
     item->changePosX = TruncateToInt(x);
     item->changePosY = TruncateToInt(y);
+    item->posChanged = true;
     if (node->GetZ() != -1)
         item->changePosZ = node->GetZ();
     item->changed = true;

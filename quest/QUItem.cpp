@@ -231,6 +231,7 @@ void QUItem::ResetState()
     nodeVisible = defNodeVisible;
     changeSurface.clear();
     changePosX = changePosY = changePosZ = 0;
+    posChanged = false;
     angleZ = 0;
     scaleChanged = false;
     scaleX = scaleY = 100;
@@ -253,12 +254,14 @@ void QUItem::SaveState(tinyxml2::XMLElement& parent) const
         element->SetAttribute("defNodeVisible", 0);
     if (!changeSurface.empty())
         element->SetAttribute("ChangeSurface", CollapseResourcesPrefix(changeSurface).c_str());
-    if (changePosX != 0 || changePosY != 0) {
+    // A move to x = 0 or y = 0 is written like any other, so that it comes
+    // back with the game.
+    if (posChanged || changePosX != 0 || changePosY != 0) {
         ComplexNodeManager* zones = ComplexNodeManager::Peek();
         ComplexNodeItem* zoneItem = zones ? zones->FindNodeItem(itemID) : nullptr;
-        if (changePosX != 0)
+        if (posChanged || changePosX != 0)
             element->SetAttribute("ChangePosX", SavedAxis(changePosX, zoneItem, true));
-        if (changePosY != 0)
+        if (posChanged || changePosY != 0)
             element->SetAttribute("ChangePosY", SavedAxis(changePosY, zoneItem, false));
     }
     if (changePosZ != 0)
@@ -327,6 +330,8 @@ bool QUItem::LoadState(const tinyxml2::XMLElement& element, LMap* map)
     const bool hasX = number("ChangePosX", changePosX);
     const bool hasY = number("ChangePosY", changePosY);
     const bool hasZ = number("ChangePosZ", changePosZ);
+    if (hasX || hasY)
+        posChanged = true;
     if (target && (hasX || hasY || hasZ)) {
         target->SetPosition(float(changePosX), float(changePosY), hasZ ? changePosZ : -1);
         if (ComplexNodeManager* zones = ComplexNodeManager::Peek())

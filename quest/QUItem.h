@@ -100,6 +100,8 @@ public:
     int changePosX = 0;
     int changePosY = 0;
     int changePosZ = 0;
+    // Play has moved the node: its x and y are saved even when 0.
+    bool posChanged = false;
     int transparency = 255;
     int angleZ = 0;
     int scaleX = 100;

@@ -7,6 +7,8 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 
+#include <tinyxml2.h>
+
 #include <cmath>
 
 namespace {
@@ -202,6 +204,50 @@ TEST_F(TimedCommandsTest, RelativeCommandsAndRotationsReachTheirEnds)
     EXPECT_EQ(door->GetScaleX(), 2.0f);
     EXPECT_EQ(door->GetPosX(), 110.0f);
     EXPECT_EQ(door->GetPosY(), 180.0f);
+}
+
+TEST_F(TimedCommandsTest, AMoveOntoAnAxisIsSavedAndComesBack)
+{
+    // A move command and a script's direct placing, each to a target on
+    // x = 0, y = 0 or both: the saved item puts the node back there.
+    struct Case {
+        bool command;
+        int x, y;
+    };
+    const Case cases[] = { { true, 0, 0 }, { true, 0, 250 }, { true, 250, 0 }, { false, 0, 0 }, { false, 0, 75 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command ? "move " : "placed ") + std::to_string(c.x) + "," + std::to_string(c.y));
+        item->ResetState();
+        door->SetPosition(100.0f, 200.0f, 5);
+        if (c.command)
+            Start("move", c.x, c.y, 0);
+        else
+            quest->SetItemNodePosition(door, float(c.x), float(c.y));
+        tinyxml2::XMLDocument saved;
+        tinyxml2::XMLElement* game = saved.NewElement("game");
+        saved.InsertFirstChild(game);
+        item->SaveState(*game);
+        const tinyxml2::XMLElement* element = game->FirstChildElement("QUItem");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->IntAttribute("ChangePosX", -1), c.x);
+        EXPECT_EQ(element->IntAttribute("ChangePosY", -1), c.y);
+
+        item->ResetState();
+        door->SetPosition(100.0f, 200.0f, 5);
+        item->LoadState(*element, &map);
+        EXPECT_EQ(door->GetPosX(), float(c.x));
+        EXPECT_EQ(door->GetPosY(), float(c.y));
+        EXPECT_EQ(door->GetZ(), 5);
+        Advance(0);
+    }
+    // A reset item has no position of its own to save.
+    item->ResetState();
+    tinyxml2::XMLDocument saved;
+    tinyxml2::XMLElement* game = saved.NewElement("game");
+    saved.InsertFirstChild(game);
+    item->SaveState(*game);
+    EXPECT_EQ(game->FirstChildElement("QUItem")->Attribute("ChangePosX"), nullptr);
+    EXPECT_EQ(game->FirstChildElement("QUItem")->Attribute("ChangePosY"), nullptr);
 }
 
 TEST_F(TimedCommandsTest, ANodeRemovedDuringACommandEndsIt)
