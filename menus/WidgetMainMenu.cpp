@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
+#include "menus/Facebook.h"
 #include "menus/Promo.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
@@ -160,7 +161,13 @@ void WidgetMainMenu::OnShow()
         promo->state = 1;
         promo->SetState(1);
     }
+    PollPublisher();
 }
+
+// The menu asks the publisher on showing and every frame whether the player
+// has logged in. This game's publisher never logs in, so nothing in the menu
+// changes on the answer.
+void WidgetMainMenu::PollPublisher() { static_cast<void>(Facebook::Instance()->IsLoggedIn()); }
 
 void WidgetMainMenu::OnHide()
 {
@@ -211,6 +218,7 @@ void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
     UserPlayersManager* players = UserPlayersManager::Instance();
     if (players->GetPlayers().empty())
         OpenPlayers();
+    PollPublisher();
     CEngineLib* engine = CEngineLib::Peek();
     if (shown && engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape)) {
         if (GameBoard* board = GameBoard::Peek(); board && board->gui)

@@ -29,6 +29,7 @@ public:
     // the menu closed as soon as nothing waits to be shown.
     void Play();
     void OpenPlayers();
+    void PollPublisher();
 
     // The greeting template with every "%s" replaced by the name, in one
     // pass (the name is never read as a pattern).
