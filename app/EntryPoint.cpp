@@ -264,6 +264,11 @@ int TindervaleMain(int argc, char** argv)
                 LogLine("Loading resources: Score ...");
                 Score::Instance()->LoadConfig();
                 board->StartGame();
+                // The loading screen's pictures wait among the freed
+                // textures, and its memory among the heap's free blocks:
+                // both go back now that the first level is in.
+                ENG_Textures::ReleasePool();
+                Platform::ReturnFreedMemory();
                 continue;
             }
             loader->FitToWindow();

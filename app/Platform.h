@@ -127,6 +127,12 @@ public:
     static std::string HomeFolder();
     static std::string ShortenedForDisplay(const std::string& path);
 
+    // Gives the memory the heap holds free back to the system. The
+    // allocator keeps freed blocks for later requests, so what a level or
+    // the loading screen freed would otherwise stay resident; called once
+    // loading has ended and after every level change.
+    static void ReturnFreedMemory();
+
 protected:
     int screenWidth_ = 0;
     int screenHeight_ = 0;

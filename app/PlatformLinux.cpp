@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -526,6 +527,8 @@ void Platform::CatchQuitSignals()
         if (sigaction(signal, &action, nullptr) != 0)
             LogWarning(std::string("Cannot catch signal ") + std::to_string(signal) + ": " + std::strerror(errno));
 }
+
+void Platform::ReturnFreedMemory() { malloc_trim(0); }
 
 void Platform::ShowFatalMessage(const std::string& text)
 {

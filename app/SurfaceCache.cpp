@@ -28,7 +28,15 @@ std::string OpenPath(const std::string& fullPath)
     return fullPath.substr(0, dot) + ToLowerCopy(fullPath.substr(dot));
 }
 
+thread_local int t_deferring = 0;
+
 } // namespace
+
+DeferredPictures::DeferredPictures() { ++t_deferring; }
+
+DeferredPictures::~DeferredPictures() { --t_deferring; }
+
+bool DeferredPictures::Active() { return t_deferring > 0; }
 
 bool SurfaceCache::Key::operator<(const Key& other) const
 {
@@ -73,21 +81,47 @@ SurfaceCache::SurfacePtr SurfaceCache::GetSurface(const std::string& path, bool 
     return LoadSurface(ResolveResourcePath(path), ENG_ALPHA, ENG_32, buildHitMask, premultiply);
 }
 
-SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int type, int quality, bool,
-    bool premultiply)
+SurfaceCache::SurfacePtr SurfaceCache::LoadSurface(const std::string& path, int type, int quality,
+    bool buildHitMask, bool premultiply)
 {
     const std::string full = FullPath(path, false);
     Key key { ToLowerCopy(full), type, quality, premultiply };
     std::lock_guard lock(mutex_);
     auto found = cache_.find(key);
-    if (found != cache_.end())
+    if (found != cache_.end()) {
+        ENG_Surface& cached = *found->second;
+        // A deferred picture that is wanted now (by a scene) is made now.
+        if (!DeferredPictures::Active() && cached.IsDeferred()) {
+            cached.buildHitMask = cached.buildHitMask || buildHitMask;
+            cached.BuildDeferred();
+        } else if (buildHitMask && cached.IsDeferred()) {
+            cached.buildHitMask = 1;
+        } else if (buildHitMask) {
+            cached.EnsureHitMask();
+        }
         return found->second;
+    }
 
     auto surface = std::make_shared<ENG_Surface>();
-    // The mask is kept whoever asks first; callers decide whether to use it.
-    surface->buildHitMask = 1;
+    // The hit mask is made for those who ask for one (and kept for the
+    // others); a later request for one makes it then.
+    surface->buildHitMask = buildHitMask ? 1 : 0;
     ENG_SurfaceManager* manager = Manager();
-    if (!manager || !manager->CreateFromFile(surface.get(), OpenPath(full), type, quality, premultiply)) {
+    const std::string openPath = OpenPath(full);
+    bool made = false;
+    if (manager && DeferredPictures::Active())
+        made = manager->CreateDeferredFromFile(surface.get(), openPath, type, quality, premultiply);
+    if (manager && !made) {
+        made = manager->CreateFromFile(surface.get(), openPath, type, quality, premultiply);
+        if (made) {
+            auto source = std::make_shared<ENG_PictureSource>();
+            source->buildMask = [manager, openPath](ENG_Surface& target) {
+                return manager->BuildHitMaskFromFile(&target, openPath);
+            };
+            surface->source = source;
+        }
+    }
+    if (!made) {
         WarnLoadFailure(key.path);
         return nullptr;
     }
@@ -131,7 +165,9 @@ void SurfaceCache::UnLoadSurface(SurfacePtr& surface)
     }
     surface.reset();
     if (entry->second.use_count() == 1) {
-        if (ENG_SurfaceManager* manager = Manager())
+        // A deferred picture never drawn has nothing the manager knows of.
+        ENG_SurfaceManager* manager = Manager();
+        if (manager && manager->IsListed(entry->second.get()))
             manager->Free(entry->second.get());
         else
             entry->second->DeleteTextures();

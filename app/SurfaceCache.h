@@ -11,6 +11,17 @@
 class ENG_Surface;
 class ENG_SurfaceManager;
 
+// Pictures requested on this thread while one lives are deferred (see
+// SurfaceCache).
+class DeferredPictures {
+public:
+    DeferredPictures();
+    ~DeferredPictures();
+    DeferredPictures(const DeferredPictures&) = delete;
+    DeferredPictures& operator=(const DeferredPictures&) = delete;
+    static bool Active();
+};
+
 // One texture-backed surface per image file, shared by every node, control
 // and window that shows the file: the first request loads it, later ones
 // share it, and its textures are freed when the last user unloads it. It
@@ -20,10 +31,19 @@ class ENG_SurfaceManager;
 // file share one surface; the file itself is opened by the path as written
 // (the file layer finds it whatever its letter case).
 //
-// Every cached surface keeps the hit mask of its picture, whichever caller
-// asked first; a caller that wants no per-pixel hits does not consult it
-// (ENG_Surface::IsTransparentAt with useHitMask false). A premultiplied
-// copy of a file is cached apart from the plain one.
+// A cached surface has the hit mask of its picture once any caller asked
+// for one (it is made for that request, from the file when the surface was
+// loaded without one); a caller that wants no per-pixel hits does not
+// consult it (ENG_Surface::IsTransparentAt with useHitMask false). A
+// picture that is opaque everywhere keeps none. A premultiplied copy of a
+// file is cached apart from the plain one.
+//
+// While a DeferredPictures scope lives on the calling thread, a picture
+// that is not cached yet is loaded deferred: the surface has the size from
+// the file's header, and its textures are made when it is first drawn
+// (interface windows load their maps so while the game loads, and make
+// their pictures when they first open). A request outside such a scope
+// makes a deferred picture at once.
 //
 // One lock guards every operation, including the load of a missing entry,
 // so two threads asking for one path load it once. It is taken before the

@@ -285,6 +285,34 @@ bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
     });
 }
 
+bool ENG_ImageManager::ReadSize(const std::string& fileName, int& width, int& height)
+{
+    std::lock_guard lock(ImageManagerMutex());
+    if (!initialised)
+        return false;
+    size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || !IsKnownExtension(fileName.substr(dot + 1)))
+        return false;
+    std::unique_ptr<ResourceStream> stream = OpenResource(fileName);
+    if (!stream)
+        return false;
+    const FREE_IMAGE_FORMAT type = FileType(*stream);
+    const ImageFormat* format = FindLibraryFormat(type);
+    if (!format || format->ownDecoder || !FreeImage_FIFSupportsNoPixels(type))
+        return false;
+    stream->Seek(0, SEEK_SET);
+    FIBITMAP* header = LoadBitmap(*stream, type, FIF_LOAD_NOPIXELS);
+    if (!header)
+        return false;
+    const uint64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    if (w == 0 || h == 0 || w * h > kMaxImagePixels)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
 bool ENG_ImageManager::LoadFromMemory(const std::string& fileName, const void* data, size_t size, ENG_Image* image)
 {
     return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {

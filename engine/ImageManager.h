@@ -34,6 +34,11 @@ public:
     // The same from bytes already in memory; fileName gives the extension and
     // the image's name.
     bool LoadFromMemory(const std::string& fileName, const void* data, size_t size, ENG_Image* image);
+    // The size of a picture file from its header alone, for the formats
+    // whose decoder can read just that; false for the others, for a file
+    // that does not open, and for one the decoder would refuse as too large
+    // (a load tells why).
+    bool ReadSize(const std::string& fileName, int& width, int& height);
     // A blank 32-bit image (pixels not cleared).
     bool Create(ENG_Image* image, int width, int height);
     bool Free(ENG_Image* image);

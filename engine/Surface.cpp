@@ -17,13 +17,14 @@ int PowerOfTwoAtLeast(int n)
 
 } // namespace
 
-ENG_BlockLayout ComputeBlockLayout(int width, int height, int maxTextureSize, int requestedWidth, int requestedHeight)
+ENG_BlockLayout ComputeBlockLayout(int width, int height, int maxTextureSize, int requestedWidth, int requestedHeight,
+    bool anySize)
 {
     ENG_BlockLayout layout;
     if (width <= 0 || height <= 0)
         return layout;
-    int bw = PowerOfTwoAtLeast(width);
-    int bh = PowerOfTwoAtLeast(height);
+    int bw = anySize ? width : PowerOfTwoAtLeast(width);
+    int bh = anySize ? height : PowerOfTwoAtLeast(height);
     if (maxTextureSize > 0) {
         // The maximum is a power of two on every GL implementation; a value
         // that is not (an injected one) is lowered to one.
@@ -74,10 +75,45 @@ void ENG_Surface::DeleteTextures()
     opaque = 0;
 }
 
+bool ENG_Surface::BuildDeferred()
+{
+    std::shared_ptr<ENG_PictureSource> from = source;
+    if (!from || !from->deferred.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard lock(from->mutex);
+    if (!from->deferred.load(std::memory_order_relaxed))
+        return HasTextures() || pending != nullptr;
+    // A picture that fails to build stays without textures: it is not
+    // tried again on every frame.
+    const bool built = from->build && from->build(*this);
+    from->deferred.store(false, std::memory_order_release);
+    return built;
+}
+
+bool ENG_Surface::EnsureHitMask()
+{
+    if (IsDeferred()) {
+        buildHitMask = 1;
+        BuildDeferred();
+        return HasHitMask() || opaque;
+    }
+    if (HasHitMask() || opaque || !IsBuilt())
+        return HasHitMask() || opaque;
+    std::shared_ptr<ENG_PictureSource> from = source;
+    if (!from || !from->buildMask)
+        return false;
+    std::lock_guard lock(from->mutex);
+    if (!HasHitMask() && !opaque)
+        from->buildMask(*this);
+    return HasHitMask() || opaque;
+}
+
 bool ENG_Surface::IsTransparentAt(int x, int y, bool useHitMask) const
 {
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return true;
+    if (useHitMask && IsDeferred())
+        const_cast<ENG_Surface*>(this)->BuildDeferred();
     if (!useHitMask || hitMask.empty())
         return false;
     return hitMask[size_t(y) * size_t(Width()) + size_t(x)] == 0;
@@ -87,6 +123,8 @@ uint8_t ENG_Surface::HitMaskAt(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return 0;
+    if (IsDeferred())
+        const_cast<ENG_Surface*>(this)->BuildDeferred();
     if (hitMask.empty())
         return 255;
     return hitMask[size_t(y) * size_t(Width()) + size_t(x)];

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,20 +53,41 @@ struct ENG_BlockLayout {
 };
 
 // Blocks of the smallest power of two that holds each side, lowered to
-// maxTextureSize when larger (the image then takes several blocks). A
-// non-zero requested block size replaces both sides.
+// maxTextureSize when larger (the image then takes several blocks). With
+// anySize (a driver that takes textures of any size) each block side is the
+// image's own, lowered to maxTextureSize in the same way, and nothing is
+// spare. A non-zero requested block size replaces both sides.
 ENG_BlockLayout ComputeBlockLayout(int width, int height, int maxTextureSize, int requestedWidth = 0,
-    int requestedHeight = 0);
+    int requestedHeight = 0, bool anySize = false);
 
 // Texture pixels waiting for a thread with a GL context: built by a thread
 // without one, uploaded by the main loop. The surface cancels it when its
 // textures are deleted first.
 struct ENG_PendingUpload;
 class ENG_SurfaceManager;
+class ENG_Surface;
 
-// A drawable image held in texture memory: one or more power-of-two texture
-// blocks with the image in their lower-left corners, one quad per block,
-// and an optional hit mask of the image's alpha.
+// Where a surface's picture comes from, so that parts of it can be made
+// after the surface: its textures when it is first drawn (a deferred
+// picture: until then the surface knows only its size), its hit mask when
+// one is first wanted. Set by whoever loads the surface from a file.
+struct ENG_PictureSource {
+    // Builds the textures (and the hit mask when the surface's flag asks
+    // for one).
+    std::function<bool(ENG_Surface&)> build;
+    // Builds the hit mask alone.
+    std::function<bool(ENG_Surface&)> buildMask;
+    // The textures have not been built yet.
+    std::atomic<bool> deferred { false };
+    std::mutex mutex;
+};
+
+// A drawable image held in texture memory: one or more texture blocks with
+// the image in their lower-left corners (power-of-two blocks, or blocks of
+// the image's own size where the driver takes any size), one quad per
+// block, and an optional hit mask of the image's alpha. A picture that is
+// opaque everywhere keeps no hit mask: without one the surface counts as
+// opaque everywhere.
 class ENG_Surface {
 public:
     ENG_Surface() = default;
@@ -86,11 +109,24 @@ public:
     // Textures exist and hold the picture (false while an upload waits).
     bool HasTextures() const { return blocks.hasTextures != 0; }
     bool HasHitMask() const { return !hitMask.empty(); }
-    // True once built, whether or not the upload has happened yet.
+    // True once built, whether or not the upload has happened yet (a
+    // deferred picture counts as built: it is made when drawn).
     bool IsBuilt() const { return blocks.imageWidth > 0 && blocks.imageHeight > 0; }
 
+    // A deferred picture whose textures have not been made yet.
+    bool IsDeferred() const { return source && source->deferred.load(std::memory_order_acquire); }
+    // Makes the textures of a deferred picture (once, on the calling
+    // thread); false when there was nothing to make or it failed.
+    bool BuildDeferred();
+    // Makes the hit mask when the surface has none and its picture is not
+    // opaque (which needs none), from its source; answers whether the
+    // surface now has a mask or needs none. A deferred picture is built
+    // with its mask.
+    bool EnsureHitMask();
+
     // Outside the image: true. Inside: true exactly where the hit mask is 0;
-    // a surface without a mask is opaque everywhere.
+    // a surface without a mask is opaque everywhere. A deferred picture is
+    // built first when the mask counts.
     bool IsTransparentAt(int x, int y) const { return IsTransparentAt(x, y, true); }
     // The same, with the caller deciding whether the mask counts (a surface
     // shared by several users keeps its mask for those that want it).
@@ -112,6 +148,7 @@ public:
     // over anything, the picture replaces what is under it.
     uint8_t opaque = 0;
     std::shared_ptr<ENG_PendingUpload> pending;
+    std::shared_ptr<ENG_PictureSource> source;
     // The manager whose list holds the surface (kept by that manager).
     std::atomic<ENG_SurfaceManager*> listedBy { nullptr };
 };

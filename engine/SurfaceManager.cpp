@@ -83,6 +83,47 @@ bool ENG_SurfaceManager::CreateFromFile(ENG_Surface* surface, const std::string&
     return built;
 }
 
+bool ENG_SurfaceManager::CreateDeferredFromFile(ENG_Surface* surface, const std::string& path, int type,
+    int quality, bool premultiply)
+{
+    if (!initialised || !surface || !imageManager)
+        return false;
+    int width = 0, height = 0;
+    if (!imageManager->ReadSize(path, width, height))
+        return false;
+    surface->DeleteTextures();
+    surface->blocks = ENG_TextureBlocks();
+    surface->blocks.type = type;
+    surface->blocks.quality = quality;
+    surface->blocks.imageWidth = width;
+    surface->blocks.imageHeight = height;
+    auto source = surface->source ? surface->source : std::make_shared<ENG_PictureSource>();
+    source->build = [this, path, type, quality, premultiply](ENG_Surface& target) {
+        return CreateFromFile(&target, path, type, quality, premultiply);
+    };
+    if (!source->buildMask)
+        source->buildMask = [this, path](ENG_Surface& target) { return BuildHitMaskFromFile(&target, path); };
+    source->deferred.store(true, std::memory_order_release);
+    surface->source = source;
+    return true;
+}
+
+bool ENG_SurfaceManager::BuildHitMaskFromFile(ENG_Surface* surface, const std::string& path)
+{
+    if (!initialised || !surface || !imageManager)
+        return false;
+    auto image = std::make_unique<ENG_Image>();
+    if (!imageManager->Load(path, image.get()))
+        return false;
+    if (image->bitmap)
+        image->ConvertTo32();
+    const bool matches = image->width == surface->Width() && image->height == surface->Height();
+    if (matches)
+        surface->opaque = FillHitMask(*surface, *image) ? 1 : 0;
+    imageManager->Free(image.get());
+    return matches;
+}
+
 bool ENG_SurfaceManager::CreateFromImage(ENG_Surface* surface, ENG_Image* image, int type, int quality,
     bool premultiply)
 {

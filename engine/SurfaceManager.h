@@ -33,6 +33,16 @@ public:
 
     // Loads the image file and builds the surface from it.
     bool CreateFromFile(ENG_Surface* surface, const std::string& path, int type, int quality, bool premultiply);
+    // A deferred picture of the file: the surface takes the picture's size
+    // from the file's header now and is built from the file when it is
+    // first drawn (or its hit mask is first read). False, with the surface
+    // unchanged, when the header does not tell the size; the caller loads
+    // the file then.
+    bool CreateDeferredFromFile(ENG_Surface* surface, const std::string& path, int type, int quality,
+        bool premultiply);
+    // The surface's hit mask from the file's alpha (none when the picture
+    // is opaque everywhere); the textures stay as they are.
+    bool BuildHitMaskFromFile(ENG_Surface* surface, const std::string& path);
     // Converts the image to 32 bits (a 24-bit picture without alpha is
     // widened by the builder instead), premultiplies it (or clears the colour
     // of its fully transparent pixels) and builds the surface. The image

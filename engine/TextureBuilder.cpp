@@ -154,6 +154,32 @@ void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int 
     std::memset(out + size_t(filledRows) * stride, 0, size_t(bh - filledRows) * stride);
 }
 
+bool FillHitMask(ENG_Surface& surface, const ENG_Image& image)
+{
+    const int w = image.width, h = image.height;
+    surface.hitMask.clear();
+    if (image.bitsPerPixel != 32 || w <= 0 || h <= 0 || !image.pixels) {
+        surface.hitMask.shrink_to_fit();
+        return true;
+    }
+    surface.hitMask.resize(size_t(w) * size_t(h));
+    uint8_t least = 255;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* source = image.RowFromTop(y) + 3;
+        uint8_t* mask = surface.hitMask.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            mask[x] = source[size_t(x) * 4];
+            least = std::min(least, mask[x]);
+        }
+    }
+    if (least == 255) {
+        surface.hitMask.clear();
+        surface.hitMask.shrink_to_fit();
+        return true;
+    }
+    return false;
+}
+
 std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack)
 {
@@ -277,7 +303,8 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
         maxSize = ENG_Textures::MaxTextureSize();
     if (maxSize <= 0)
         maxSize = kFallbackMaxTextureSize;
-    ENG_BlockLayout layout = ComputeBlockLayout(image->width, image->height, maxSize, blockWidth, blockHeight);
+    ENG_BlockLayout layout = ComputeBlockLayout(image->width, image->height, maxSize, blockWidth, blockHeight,
+        ENG_Textures::AnyTextureSize());
 
     ENG_TextureBlocks& blocks = surface->blocks;
     blocks.type = blockType;
@@ -303,24 +330,15 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
                 image->height, column, row, image->flipVertical != 0);
 
     // The hit mask: the alpha of every pixel, top row first. A picture
-    // without alpha needs none: it is opaque everywhere.
+    // without alpha needs none: it is opaque everywhere (and so is one whose
+    // alpha is full everywhere).
     // Whether every pixel has full alpha (textures without an alpha channel
     // always have).
     bool opaque = true;
     if (sourceBits == 32 && surface->buildHitMask) {
-        const int w = image->width, h = image->height;
-        surface->hitMask.resize(size_t(w) * size_t(h));
-        uint8_t least = 255;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* source = image->RowFromTop(y) + 3;
-            uint8_t* mask = surface->hitMask.data() + size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                mask[x] = source[size_t(x) * 4];
-                least = std::min(least, mask[x]);
-            }
-        }
-        opaque = least == 255;
+        opaque = FillHitMask(*surface, *image);
     } else if (sourceBits == 32) {
+        surface->hitMask.clear();
         for (int y = 0; y < image->height && opaque; ++y) {
             const uint8_t* source = image->RowFromTop(y) + 3;
             for (int x = 0; x < image->width && opaque; ++x)

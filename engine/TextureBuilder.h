@@ -78,11 +78,16 @@ private:
 // The pixels of one block: the image part of block (column, row) (rows
 // counted from the image's first row in memory) copied into a buffer of
 // blockWidth x blockHeight, with the last image column and row repeated once
-// into the spare area so that linear filtering does not blend the picture's
-// edge with the empty texture; the rest of the spare area is zero. pack
+// into the spare area (when there is one) so that linear filtering does not
+// blend the picture's edge with the empty texture; the rest of the spare
+// area is zero. pack
 // converts a row of image pixels into the upload format (null copies).
 using ENG_RowPacker = void (*)(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst);
 void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack, uint8_t* out);
+// The alpha of every pixel of a 32-bit image, top row first, becomes the
+// surface's hit mask; none is kept when every pixel has full alpha (nor for
+// an image of another depth). Answers whether every pixel is opaque.
+bool FillHitMask(ENG_Surface& surface, const ENG_Image& image);
 std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack);

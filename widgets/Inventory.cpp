@@ -18,6 +18,7 @@
 #include "menus/WidgetScoreTotal.h"
 #include "menus/WidgetTutorial.h"
 
+#include "app/SurfaceCache.h"
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
@@ -244,7 +245,11 @@ bool Inventory::LoadNextWidget()
         return false;
     }
     WidgetManager* manager = WidgetManager::Instance();
-    window->ApplyLayout(GetLayout(id), manager->nextNumber);
+    {
+        // The window's pictures are made when it first shows them.
+        DeferredPictures deferred;
+        window->ApplyLayout(GetLayout(id), manager->nextNumber);
+    }
     manager->AddWidget(window);
     return false;
 }

@@ -82,8 +82,9 @@ public:
     // Creates every window the factory knows (once).
     void CreateWidgets();
     // One loading step: the factory on the first call, then one layout
-    // entry applied and its window registered. True once every entry has
-    // been handled.
+    // entry applied and its window registered. The window's pictures are
+    // deferred: read for their sizes now, made when the window first draws
+    // them. True once every entry has been handled.
     bool LoadNextWidget();
     bool IsLoaded() const { return loaded_; }
     // At shutdown: the windows of the other group leave the window manager

@@ -1,6 +1,7 @@
 #include "widgets/WidgetFade.h"
 
 #include "app/Clock.h"
+#include "app/Platform.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
@@ -51,6 +52,8 @@ void WidgetFade::OnFadeOutFinished()
     GameBoard* board = GameBoard::Instance();
     board->fadeInputBlock = false;
     MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
+    // The level that was left is gone by now; so goes its memory.
+    Platform::ReturnFreedMemory();
     SetVisible(false);
 }
 

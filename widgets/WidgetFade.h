@@ -24,8 +24,8 @@ public:
     void Update(int mouseX, int mouseY, bool mouseFree) override;
     // Fully black: the board performs the level load.
     void OnFadeInFinished() override;
-    // Fully clear: the block ends, the preloader prefetches, the window
-    // goes invisible.
+    // Fully clear: the block ends, the preloader prefetches, the heap gives
+    // back what the last level freed, the window goes invisible.
     void OnFadeOutFinished() override;
     // While on screen: the board in black at the fade's alpha, then the
     // window's own map.

@@ -135,6 +135,7 @@ bool OpenGLRender::InitContext()
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = unsigned(size);
+    ENG_Textures::ReadLimits();
     windowWidth = window->width;
     windowHeight = window->height;
     viewportX = 0;
@@ -245,6 +246,9 @@ void OpenGLRender::Translate(float x, float y)
 
 void OpenGLRender::DrawSurface(const ENG_Surface* surface)
 {
+    // A deferred picture is made when it is first drawn.
+    if (surface && surface->IsDeferred())
+        const_cast<ENG_Surface*>(surface)->BuildDeferred();
     if (surface && surface->blocks.hasTextures) {
         const ENG_TextureBlocks& blocks = surface->blocks;
         int count = std::min<int>(blocks.textureCount, int(blocks.textures.size()));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -44,6 +45,7 @@ size_t g_poolBytes = 0;
 size_t g_poolLimit = ENG_Textures::kDefaultPoolBytes;
 uint64_t g_frame = 0;
 std::atomic<size_t> g_live { 0 }; // names made and not deleted
+std::atomic<bool> g_anySize { false };
 
 GLenum GLFormat(ENG_Textures::Format format)
 {
@@ -183,6 +185,22 @@ int MaxTextureSize()
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     return size;
+}
+
+bool AnyTextureSize() { return g_anySize.load(std::memory_order_relaxed); }
+
+void SetAnyTextureSize(bool any) { g_anySize.store(any, std::memory_order_relaxed); }
+
+void ReadLimits()
+{
+    if (!HasContext())
+        return;
+    // "major.minor..." first, whatever the driver adds after it.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const bool two = version && version[0] >= '2' && version[0] <= '9';
+    const bool extension = extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two") != nullptr;
+    g_anySize.store(two || extension, std::memory_order_relaxed);
 }
 
 bool Generate(int count, uint32_t* names)

@@ -24,6 +24,15 @@ enum class PixelType { UnsignedByte, UnsignedShort4444, UnsignedShort565 };
 bool HasContext();
 // GL_MAX_TEXTURE_SIZE of the current context; 0 without a context.
 int MaxTextureSize();
+// Whether the driver takes textures of any size, not only powers of two
+// (OpenGL 2.0, or its extension for it), as the context last asked said
+// (ReadLimits); false until a context has been asked. Any thread may ask.
+bool AnyTextureSize();
+// Asks the current context what it allows (the renderer calls it once its
+// context exists); nothing without a context.
+void ReadLimits();
+// Tests: overrides what AnyTextureSize answers.
+void SetAnyTextureSize(bool any);
 
 // Generates count texture names into names; false (names zeroed) without a
 // context.

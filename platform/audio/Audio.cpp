@@ -19,6 +19,10 @@
 // Layout: every stream has a ring of decoded frames (at most two channels,
 // at the file's rate). A decoding thread keeps the ring of each playing
 // stream filled to the read-ahead; the device callback mixes from the rings.
+// A stream's decoder and ring exist only while it plays or is paused: a
+// stopped stream (stopped, or played to its end) gives them back and keeps
+// its file and its position, and the next play opens the decoder again
+// (a game registers many sounds and plays few of them at a time).
 // Locks: a stream's `io` mutex guards its decoder and file; the library's
 // `mutex` guards everything else. When both are needed, `io` comes first.
 
@@ -58,10 +62,12 @@ struct Stream {
     uint64_t fileLength = 0;
     uint64_t filePos = 0;
     bool fileMoved = false; // the length callback moved the read position
-    SNDFILE* sf = nullptr;
+    bool fileClosed = false; // the stream was closed: the file is gone
+    SNDFILE* sf = nullptr; // the decoder, open only while the stream is not stopped
     std::vector<float> decodeBuffer;
 
     // Everything below is guarded by the library mutex.
+    bool decoderOpen = false; // sf is set (written with io held as well)
     int fileChannels = 1;
     int channels = 1; // channels kept in the ring (1 or 2)
     uint32_t rate = 44100;
@@ -118,6 +124,7 @@ struct Library {
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool quit = false;
+    bool wakeRequested = false; // a call gave the decoding thread work
 };
 
 Library& Lib()
@@ -329,6 +336,41 @@ OggHeaders CheckOggVorbisHeaders(Stream& s)
     return result;
 }
 
+// ---------------------------------------------------------------- decoder
+
+// Opens the decoder on the file from its start. Needs io held.
+bool OpenDecoderLocked(Stream& s, SF_INFO& info)
+{
+    if (s.sf)
+        return true;
+    if (s.fileClosed)
+        return false;
+    s.filePos = 0;
+    s.fileMoved = true;
+    info = SF_INFO {};
+    s.sf = sf_open_virtual(&g_vio, SFM_READ, &info, &s);
+    std::lock_guard<std::mutex> lock(Lib().mutex);
+    s.decoderOpen = s.sf != nullptr;
+    return s.sf != nullptr;
+}
+
+// Closes the decoder. Needs io held and the library mutex free.
+void CloseDecoderLocked(Stream& s)
+{
+    if (!s.sf)
+        return;
+    sf_close(s.sf);
+    s.sf = nullptr;
+    std::lock_guard<std::mutex> lock(Lib().mutex);
+    s.decoderOpen = false;
+}
+
+bool OpenDecoderLocked(Stream& s)
+{
+    SF_INFO info;
+    return OpenDecoderLocked(s, info);
+}
+
 // ---------------------------------------------------------------- decoding
 
 // Drops the ring and moves the decoder to `frame`. Needs io held and the
@@ -350,7 +392,7 @@ bool SeekLocked(Stream& s, int64_t frame)
         s.position = frame;
         s.ended = false;
     }
-    if (!s.sf)
+    if (!s.sf && !OpenDecoderLocked(s))
         return false;
     if (sf_seek(s.sf, frame, SEEK_SET) < 0) {
         std::lock_guard<std::mutex> lock(Lib().mutex);
@@ -596,13 +638,74 @@ std::vector<std::shared_ptr<Stream>> StreamsToFill()
     return list;
 }
 
-// Tops up the ring of every playing stream that is short of its read-ahead.
+// Stopped streams that still hold a decoder.
+std::vector<std::shared_ptr<Stream>> IdleDecoders()
+{
+    Library& lib = Lib();
+    std::vector<std::shared_ptr<Stream>> list;
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    for (auto& entry : lib.streams)
+        if (entry.second->state == kStopped && entry.second->decoderOpen)
+            list.push_back(entry.second);
+    return list;
+}
+
+// Gives back the decoder and the ring of every stopped stream; the file and
+// the position stay.
+void CloseIdleDecoders()
+{
+    Library& lib = Lib();
+    for (auto& stream : IdleDecoders()) {
+        Stream& s = *stream;
+        std::lock_guard<std::mutex> io(s.io);
+        {
+            std::lock_guard<std::mutex> lock(lib.mutex);
+            if (s.state != kStopped || !s.decoderOpen)
+                continue;
+            // The frame the mixer is past counts as played: the next play
+            // goes on after it.
+            if (s.primed)
+                s.position += int64_t(s.frac);
+            if (s.lengthFrames >= 0)
+                s.position = std::min(s.position, s.lengthFrames);
+            s.generation++;
+            s.readCount = s.writeCount = 0;
+            s.segments.clear();
+            s.decodeEnd = false;
+            s.wrapPending = false;
+            s.primed = false;
+            s.haveNext = false;
+            s.holding = false;
+            std::vector<float>().swap(s.ring);
+        }
+        CloseDecoderLocked(s);
+        std::vector<float>().swap(s.decodeBuffer);
+    }
+}
+
+// Tops up the ring of every playing stream that is short of its read-ahead,
+// and closes the decoders of the stopped ones.
 void FillStreams()
 {
     for (auto& stream : StreamsToFill()) {
         std::lock_guard<std::mutex> io(stream->io);
         FillLocked(*stream);
     }
+    CloseIdleDecoders();
+}
+
+// Whether the decoding thread has something to look after: a stream that
+// plays (its ring is topped up), or a stopped one that still holds a
+// decoder (given back). How often it looks: an eighth of the read-ahead.
+bool DecoderHasWork(int& pollMs)
+{
+    Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    pollMs = std::clamp(lib.readAheadMs / 8, 2, 25);
+    for (const auto& entry : lib.streams)
+        if (entry.second->state == kPlaying || (entry.second->state == kStopped && entry.second->decoderOpen))
+            return true;
+    return false;
 }
 
 void DecoderThread()
@@ -610,15 +713,28 @@ void DecoderThread()
     Library& lib = Lib();
     for (;;) {
         FillStreams();
+        int pollMs = 5;
+        const bool work = DecoderHasWork(pollMs);
         std::unique_lock<std::mutex> lock(lib.wakeMutex);
-        if (lib.wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return lib.quit; }))
+        auto woken = [&] { return lib.quit || lib.wakeRequested; };
+        // Nothing to look after: asleep until a call gives it work.
+        if (work)
+            lib.wake.wait_for(lock, std::chrono::milliseconds(pollMs), woken);
+        else
+            lib.wake.wait(lock, woken);
+        if (lib.quit)
             return;
+        lib.wakeRequested = false;
     }
 }
 
 void WakeDecoder()
 {
     Library& lib = Lib();
+    {
+        std::lock_guard<std::mutex> lock(lib.wakeMutex);
+        lib.wakeRequested = true;
+    }
     lib.wake.notify_one();
 }
 
@@ -627,11 +743,13 @@ void CloseStreamFile(Stream& s)
     if (s.sf) {
         sf_close(s.sf);
         s.sf = nullptr;
+        s.decoderOpen = false;
     }
     if (s.callbacks.close) {
         s.callbacks.close(s.user);
         s.callbacks.close = nullptr;
     }
+    s.fileClosed = true;
 }
 
 // Looks a stream up for a call that changes it: its place in the list, or
@@ -720,6 +838,7 @@ bool StartDevice(int device, uint32_t rate, uint32_t flags, void* window)
     {
         std::lock_guard<std::mutex> lock(lib.wakeMutex);
         lib.quit = false;
+        lib.wakeRequested = false;
     }
     lib.decoder = std::thread(DecoderThread);
     SDL_PauseAudioDevice(id, 0);
@@ -864,8 +983,7 @@ Handle OpenStream(const FileCallbacks& callbacks, void* user)
         return 0;
     }
     SF_INFO info{};
-    s.sf = sf_open_virtual(&g_vio, SFM_READ, &info, &s);
-    if (!s.sf || info.channels <= 0 || info.samplerate <= 0 || info.samplerate > 768000) {
+    if (!OpenDecoderLocked(s, info) || info.channels <= 0 || info.samplerate <= 0 || info.samplerate > 768000) {
         CloseStreamFile(s);
         Fail(kErrFormat);
         return 0;
@@ -876,6 +994,8 @@ Handle OpenStream(const FileCallbacks& callbacks, void* user)
     s.lengthFrames = (info.frames >= 0 && info.frames < (int64_t(1) << 40)) ? int64_t(info.frames) : -1;
     s.target = std::max<uint64_t>(uint64_t(readAheadMs) * s.rate / 1000, 1024);
     s.capacity = s.target + kChunkFrames; // the ring itself comes with the first play
+    // So does the decoder: a stream that never plays holds none.
+    CloseDecoderLocked(s);
 
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (!lib.started) {
@@ -922,28 +1042,44 @@ bool Play(Handle handle, bool restart)
 {
     Library& lib = Lib();
     std::shared_ptr<Stream> stream;
-    bool seek = restart;
     {
         std::lock_guard<std::mutex> lock(lib.mutex);
         std::shared_ptr<Stream>* entry = LookupEntry(handle);
         if (!entry)
             return false;
         stream = *entry;
-        if (stream->ring.empty())
-            stream->ring.assign(size_t(stream->capacity) * size_t(stream->channels), 0.0f);
-        if (!restart) {
-            if (stream->state == kPlaying)
-                return Succeed();
-            if (stream->state == kPaused) {
-                stream->state = kPlaying;
-                return Succeed();
-            }
-            seek = stream->ended;
-        }
     }
     Stream& s = *stream;
+    // The decoder is the stream's (io first): it may have been given back
+    // since the stream stopped.
     std::lock_guard<std::mutex> io(s.io);
-    if (seek && !SeekLocked(s, 0))
+    bool seek = restart;
+    {
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        if (!restart) {
+            if (s.state == kPlaying)
+                return Succeed();
+            if (s.state == kPaused) {
+                s.state = kPlaying;
+                return Succeed();
+            }
+            seek = s.ended;
+        }
+        if (s.ring.empty())
+            s.ring.assign(size_t(s.capacity) * size_t(s.channels), 0.0f);
+    }
+    int64_t from = 0;
+    if (!s.sf) {
+        // Stopped earlier: on from the frame it stopped at.
+        if (!OpenDecoderLocked(s))
+            return Fail(kErrFile);
+        if (!seek) {
+            std::lock_guard<std::mutex> lock(lib.mutex);
+            from = s.position;
+            seek = true;
+        }
+    }
+    if (seek && !SeekLocked(s, from))
         return Fail(kErrFile);
     // Decode a little at once so the sound starts with the next mix.
     FillLocked(s, kChunkFrames);
@@ -970,13 +1106,17 @@ bool Pause(Handle handle)
 
 bool Stop(Handle handle)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    s->state = kStopped;
-    s->sliding = false;
-    s->slideStops = false;
+    {
+        std::lock_guard<std::mutex> lock(Lib().mutex);
+        Stream* s = Lookup(handle);
+        if (!s)
+            return false;
+        s->state = kStopped;
+        s->sliding = false;
+        s->slideStops = false;
+    }
+    // Its decoder goes back.
+    WakeDecoder();
     return Succeed();
 }
 
@@ -1132,6 +1272,8 @@ bool SetPosition(Handle handle, int64_t bytes)
     }
     if (playing)
         FillLocked(s, kChunkFrames);
+    // A stopped stream's decoder, opened for the seek, goes back.
+    WakeDecoder();
     return Succeed();
 }
 
@@ -1157,6 +1299,15 @@ int64_t SecondsToBytes(Handle handle, double seconds)
     }
     Succeed();
     return int64_t(seconds * double(s->rate)) * s->fileChannels * 2;
+}
+
+int OpenDecoderCount()
+{
+    std::lock_guard<std::mutex> lock(Lib().mutex);
+    int count = 0;
+    for (const auto& entry : Lib().streams)
+        count += entry.second->decoderOpen ? 1 : 0;
+    return count;
 }
 
 bool MixOffline(float* out, uint32_t frames)

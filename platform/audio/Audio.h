@@ -82,6 +82,9 @@ int LastError();
 
 // Streams. OpenStream takes ownership of the open file: the close callback
 // runs when the stream is closed, and also at once when the file is refused.
+// OpenStream reads the file's format and closes its decoder again: a
+// stream decodes only while it plays or is paused (Play opens the decoder,
+// a stop gives it back and keeps the position).
 Handle OpenStream(const FileCallbacks& callbacks, void* user);
 // Convenience: a stream over a file on disk.
 Handle OpenStreamFile(const char* path);
@@ -118,6 +121,11 @@ bool SetPosition(Handle stream, int64_t bytes);
 // -1 on failure.
 double BytesToSeconds(Handle stream, int64_t bytes);
 int64_t SecondsToBytes(Handle stream, double seconds);
+
+// Streams that hold a decoder now: those playing or paused, and stopped
+// ones until the decoding thread (or the next offline mix) has given theirs
+// back.
+int OpenDecoderCount();
 
 // Offline mixing: writes `frames` output frames (OutputChannels() floats
 // each, interleaved) of every playing stream into `out`, decoding what is

@@ -122,6 +122,8 @@ TEST_F(SurfaceCacheTest, TexturesAreFreedAtTheLastUnload)
 TEST_F(SurfaceCacheTest, HitMaskDoesNotDependOnWhoLoadedFirst)
 {
     auto withoutMask = cache->GetSurface("resources/images/alpha.png", false, false);
+    // Made for the first request that wants it, not before.
+    EXPECT_FALSE(withoutMask->HasHitMask());
     auto withMask = cache->GetSurface("resources/images/alpha.png", true, false);
     ASSERT_EQ(withoutMask, withMask);
     EXPECT_TRUE(withMask->HasHitMask());
@@ -130,6 +132,49 @@ TEST_F(SurfaceCacheTest, HitMaskDoesNotDependOnWhoLoadedFirst)
     EXPECT_TRUE(withMask->IsTransparentAt(20, 5, true));
     EXPECT_FALSE(withMask->IsTransparentAt(20, 5, false));
     EXPECT_FALSE(withMask->IsTransparentAt(5, 5, true));
+}
+
+// Interface windows load their maps while a DeferredPictures scope lives:
+// their pictures know their sizes and are made when first wanted: drawn,
+// hit-tested, or asked for by a scene.
+TEST_F(SurfaceCacheTest, DeferredPicturesAreMadeWhenFirstWanted)
+{
+    SurfaceCache::SurfacePtr window, shared, gone;
+    {
+        DeferredPictures deferred;
+        window = cache->GetSurface("resources/images/alpha.png", true, false);
+        shared = cache->GetSurface("resources/images/other.png", false, false);
+        gone = cache->GetSurface("resources/Images/Pic.png", false, false);
+        // A missing file is reported at once, as out of the scope.
+        EXPECT_FALSE(cache->GetSurface("resources/images/none.png", false, false));
+    }
+    EXPECT_EQ(Count(GameLog(), "LoadSurface: Error loading Resources:"), 1u);
+    for (const auto& surface : { window, shared, gone }) {
+        ASSERT_TRUE(surface);
+        EXPECT_TRUE(surface->IsDeferred());
+        EXPECT_EQ(surface->Width(), 32);
+        EXPECT_EQ(surface->Height(), 32);
+        EXPECT_FALSE(surface->HasHitMask());
+    }
+    EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
+
+    // Hit-tested with its mask: made, mask and all.
+    EXPECT_TRUE(window->IsTransparentAt(20, 5, true));
+    EXPECT_FALSE(window->IsTransparentAt(5, 5, true));
+    EXPECT_FALSE(window->IsDeferred());
+    EXPECT_TRUE(surfaces.IsListed(window.get()));
+
+    // Asked for by a scene (no scope): the same surface, made at once.
+    auto scene = cache->GetSurface("resources/images/other.png", false, false);
+    EXPECT_EQ(scene, shared);
+    EXPECT_FALSE(shared->IsDeferred());
+    EXPECT_TRUE(surfaces.IsListed(shared.get()));
+
+    // One never made goes without a word.
+    cache->UnLoadSurface(gone);
+    EXPECT_EQ(cache->GetCachedCount(), 2u);
+    EXPECT_EQ(Count(GameLog(), "Unloading"), 0u);
+    EXPECT_EQ(Count(EngineLogText(), "Invalid Id"), 0u);
 }
 
 TEST_F(SurfaceCacheTest, PremultipliedCopyIsCachedApart)

@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -47,6 +49,35 @@ TEST(BlockLayoutTest, PowerOfTwoBlocksSparesAndSplits)
         EXPECT_EQ(l.spareDown, c.spareDown);
         EXPECT_EQ(l.lastColumnWidth, c.lastColumn);
         EXPECT_EQ(l.lastRowHeight, c.lastRow);
+    }
+}
+
+TEST(BlockLayoutTest, BlocksOfTheImagesOwnSizeWhereTheDriverTakesAnySize)
+{
+    struct Case {
+        int w, h, max;
+        int bw, bh, across, down, lastColumn, lastRow;
+    };
+    const Case cases[] = {
+        { 1024, 768, 4096, 1024, 768, 1, 1, 1024, 768 },
+        { 300, 20, 4096, 300, 20, 1, 1, 300, 20 },
+        { 1, 1, 4096, 1, 1, 1, 1, 1, 1 },
+        // Larger than the maximum: blocks of the maximum, the rest in the
+        // last column or row.
+        { 2000, 10, 1024, 1024, 10, 2, 1, 976, 10 },
+        { 40, 20, 24, 16, 16, 3, 2, 8, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " max " + std::to_string(c.max));
+        ENG_BlockLayout l = ComputeBlockLayout(c.w, c.h, c.max, 0, 0, true);
+        EXPECT_EQ(l.blockWidth, c.bw);
+        EXPECT_EQ(l.blockHeight, c.bh);
+        EXPECT_EQ(l.blocksAcross, c.across);
+        EXPECT_EQ(l.blocksDown, c.down);
+        EXPECT_EQ(l.lastColumnWidth, c.lastColumn);
+        EXPECT_EQ(l.lastRowHeight, c.lastRow);
+        EXPECT_EQ(l.spareRight, c.bw * c.across - c.w);
+        EXPECT_EQ(l.spareDown, c.bh * c.down - c.h);
     }
 }
 
@@ -128,10 +159,11 @@ TEST_F(SurfaceTest, QualitiesAndTypes)
         bool mask;
     };
     const Case cases[] = {
-        // A picture without alpha needs no hit mask: it is opaque everywhere.
+        // A picture without alpha needs no hit mask: it is opaque everywhere
+        // (widened to 32 bits, its alpha is full everywhere).
         { ENG_ALPHA, ENG_32, ENG_ALPHA, 4, 255, 0, 0, false },
         { ENG_OPAQUE, ENG_32, ENG_OPAQUE, 3, 255, 0, 0, false },
-        { ENG_ALPHA, ENG_16, ENG_ALPHA, 2, 255, 0, 0, true },
+        { ENG_ALPHA, ENG_16, ENG_ALPHA, 2, 255, 0, 0, false },
         { ENG_OPAQUE, ENG_16, ENG_OPAQUE, 2, 255, 0, 0, false },
         { ENG_ALPHA, ENG_GREY_8, ENG_OPAQUE, 1, 54, 54, 54, false }, // the decoder's grey of red
     };
@@ -208,6 +240,101 @@ TEST_F(SurfaceTest, HitMaskComesFromAlpha)
     EXPECT_FALSE(noMask.IsTransparentAt(0, 0));
 }
 
+// A picture whose alpha is full everywhere keeps no mask: without one the
+// surface is opaque everywhere, which is what the mask said.
+TEST_F(SurfaceTest, OpaquePictureKeepsNoHitMask)
+{
+    ENG_Image image;
+    ASSERT_TRUE(MakeImage(image, images, 40, 30, std::vector<uint32_t>(40 * 30, Rgba(9, 8, 7, 255))));
+    ENG_Surface surface;
+    ASSERT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
+    images.Free(&image);
+    EXPECT_FALSE(surface.HasHitMask());
+    EXPECT_TRUE(surface.opaque);
+    EXPECT_FALSE(surface.IsTransparentAt(0, 0));
+    EXPECT_FALSE(surface.IsTransparentAt(39, 29));
+    EXPECT_EQ(surface.HitMaskAt(5, 5), 255);
+    EXPECT_TRUE(surface.IsTransparentAt(40, 0));
+}
+
+// Where the driver takes textures of any size, a picture's block is its own
+// size (a 1024 x 768 picture no longer takes a 1024 x 1024 texture); it
+// draws the same pixels as in a power-of-two block, edges included.
+TEST_F(SurfaceTest, BlocksOfThePicturesOwnSizeDrawTheSamePixels)
+{
+    std::vector<uint32_t> pixels(size_t(21) * 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 21; ++x)
+            pixels[size_t(y) * 21 + x] = Rgba(x * 12, y * 19, (x * y) % 256, x < 3 ? 0 : 255 - y * 9);
+    const bool anySize = ENG_Textures::AnyTextureSize();
+    auto drawn = [&](bool own, float scale) {
+        ENG_Textures::SetAnyTextureSize(own);
+        ENG_Image image;
+        EXPECT_TRUE(MakeImage(image, images, 21, 13, pixels));
+        ENG_Surface surface;
+        EXPECT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
+        images.Free(&image);
+        EXPECT_EQ(surface.blocks.blockWidth, own ? 21 : 32);
+        EXPECT_EQ(surface.blocks.blockHeight, own ? 13 : 16);
+        ResetView(0.1f, 0.3f, 0.2f);
+        TransformParams t;
+        t.x = 7.0f;
+        t.y = 9.0f;
+        t.scaleX = scale;
+        t.scaleY = scale;
+        render->ApplyTransform(t);
+        ENG_BlendState state;
+        state.type = surface.Type();
+        render->SetBlending(state);
+        render->DrawSurface(&surface);
+        std::vector<gltest::Pixel> frame;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x)
+                frame.push_back(ReadPixel(x, y));
+        return frame;
+    };
+    for (float scale : { 1.0f, 3.5f }) {
+        SCOPED_TRACE(scale);
+        const std::vector<gltest::Pixel> own = drawn(true, scale), padded = drawn(false, scale);
+        ASSERT_EQ(own.size(), padded.size());
+        // Texture coordinates of another scale may round a hair apart.
+        int worst = 0;
+        for (size_t i = 0; i < own.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(own[i][size_t(c)] - padded[i][size_t(c)]));
+        EXPECT_LE(worst, scale == 1.0f ? 0 : 1);
+    }
+    ENG_Textures::SetAnyTextureSize(anySize);
+}
+
+// A deferred picture knows its size from the file's header; the first draw
+// makes it, and it draws as a picture loaded at once does.
+TEST_F(SurfaceTest, DeferredPictureIsMadeByItsFirstDraw)
+{
+    ENG_Surface surface;
+    surface.buildHitMask = 0;
+    ASSERT_TRUE(surfaces.CreateDeferredFromFile(&surface, test::DataPath("images/picture.png"), ENG_ALPHA, ENG_32,
+        false));
+    EXPECT_TRUE(surface.IsDeferred());
+    EXPECT_TRUE(surface.IsBuilt());
+    EXPECT_EQ(surface.Width(), 32);
+    EXPECT_EQ(surface.Height(), 32);
+    EXPECT_FALSE(surface.HasTextures());
+    EXPECT_FALSE(surfaces.IsListed(&surface));
+    Draw(&surface, 10, 20);
+    EXPECT_FALSE(surface.IsDeferred());
+    EXPECT_TRUE(surface.HasTextures());
+    EXPECT_TRUE(surfaces.IsListed(&surface));
+    EXPECT_PIXEL_NEAR(ReadPixel(14, 24), 255, 0, 0, 2);
+    EXPECT_PIXEL_NEAR(ReadPixel(37, 47), 255, 255, 255, 2);
+
+    // A file whose header does not tell the size is left to a load.
+    ENG_Surface refused;
+    EXPECT_FALSE(surfaces.CreateDeferredFromFile(&refused, test::DataPath("images/none.png"), ENG_ALPHA, ENG_32,
+        false));
+    EXPECT_FALSE(refused.IsDeferred());
+}
+
 // With an injected maximum, a larger image is split into several blocks
 // that draw the whole picture seamlessly in place.
 TEST_F(SurfaceTest, ImageLargerThanTheMaximumIsSplitIntoBlocks)
@@ -218,6 +345,7 @@ TEST_F(SurfaceTest, ImageLargerThanTheMaximumIsSplitIntoBlocks)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             pixels[size_t(y) * w + x] = Rgba(x * 6, y * 12, x < 20 ? 255 : 0, 255);
+    pixels[size_t(1) * w + 1] = Rgba(6, 12, 255, 254); // not opaque everywhere: a mask is kept
     ENG_Image image;
     ASSERT_TRUE(MakeImage(image, images, w, h, pixels));
     ENG_Surface surface;
@@ -276,6 +404,9 @@ TEST_F(SurfaceTest, RebuildingFreesTheOldTexturesAndFreeUnlists)
 // draws; the pool keeps to its limit and lets old textures go.
 TEST_F(SurfaceTest, FreedTexturesServeTheNextPictureOfTheSameSize)
 {
+    // Power-of-two blocks, which pictures of different sizes share.
+    const bool anySize = ENG_Textures::AnyTextureSize();
+    ENG_Textures::SetAnyTextureSize(false);
     ENG_Textures::ReleasePool();
     auto build = [this](int width, int height, uint32_t rgba) {
         ENG_Image image;
@@ -343,6 +474,7 @@ TEST_F(SurfaceTest, FreedTexturesServeTheNextPictureOfTheSameSize)
     ENG_Textures::NextFrame();
     EXPECT_EQ(pooled(), 0u);
     EXPECT_FALSE(glIsTexture(second));
+    ENG_Textures::SetAnyTextureSize(anySize);
 }
 
 // A picture with full alpha everywhere is drawn without blending where

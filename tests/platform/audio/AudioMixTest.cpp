@@ -217,6 +217,46 @@ TEST_F(AudioMix, PauseHoldsThePositionAndPlayContinues)
     EXPECT_FLOAT_EQ(Mix(1)[0], 1.0f / 10000);
 }
 
+// A game registers many sounds and plays a few at a time: a stream decodes
+// only while it plays or is paused. Stopped or played out, it gives its
+// decoder back at the next mix and opens it again where it stopped.
+TEST_F(AudioMix, OnlyStreamsThatPlayOrArePausedHoldADecoder)
+{
+    audio::Handle ramp = Open("r.wav", test::SoundFormat::WavFloat, kRate, 1, test::RampSamples(10000, 1));
+    audio::Handle shortOne = Open("s.ogg", test::SoundFormat::OggVorbis, kRate, 1, test::RampSamples(600, 1));
+    Open("quiet.wav", test::SoundFormat::Wav16, kRate, 2, test::RampSamples(800, 2));
+    EXPECT_EQ(audio::OpenDecoderCount(), 0);
+    ASSERT_TRUE(audio::Play(ramp, true));
+    ASSERT_TRUE(audio::Play(shortOne, true));
+    EXPECT_EQ(audio::OpenDecoderCount(), 2);
+    Mix(100);
+    ASSERT_TRUE(audio::Pause(ramp));
+    Mix(1000); // the short one plays out; the paused one keeps its decoder
+    EXPECT_EQ(audio::GetActivity(shortOne), audio::kStopped);
+    Mix(1);
+    EXPECT_EQ(audio::OpenDecoderCount(), 1);
+    ASSERT_TRUE(audio::Play(ramp, false));
+    EXPECT_FLOAT_EQ(Mix(1)[0], 100.0f / 10000);
+    ASSERT_TRUE(audio::Stop(ramp));
+    Mix(1);
+    EXPECT_EQ(audio::OpenDecoderCount(), 0);
+    // On where it stopped, from a new decoder; the position meanwhile is
+    // where it stopped, and a new position is taken too.
+    EXPECT_EQ(audio::GetPosition(ramp), 101 * 2);
+    ASSERT_TRUE(audio::Play(ramp, false));
+    EXPECT_EQ(audio::OpenDecoderCount(), 1);
+    EXPECT_FLOAT_EQ(Mix(1)[0], 101.0f / 10000);
+    ASSERT_TRUE(audio::Stop(ramp));
+    Mix(1);
+    ASSERT_TRUE(audio::SetPosition(ramp, 5000 * 2));
+    ASSERT_TRUE(audio::Play(ramp, false));
+    EXPECT_FLOAT_EQ(Mix(1)[0], 5000.0f / 10000);
+    // The short one starts over from the beginning.
+    ASSERT_TRUE(audio::Play(shortOne, false));
+    EXPECT_EQ(audio::OpenDecoderCount(), 2);
+    EXPECT_GT(FramesUntilStopped(shortOne, 10000), 0);
+}
+
 TEST_F(AudioMix, PlayWithoutRestartAfterTheEndStartsOver)
 {
     audio::Handle h = Open("r.wav", test::SoundFormat::WavFloat, kRate, 1, test::RampSamples(500, 1));
