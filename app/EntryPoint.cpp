@@ -9,6 +9,7 @@
 #include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
 #include "app/SingletonTemplate.h"
+#include "app/StillFrames.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -16,6 +17,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
@@ -41,6 +43,10 @@ MainLoopObserver* g_observer = nullptr;
 
 // The window number of the first registered window.
 constexpr int kFirstWindowNumber = 35;
+// While frames stand still, how long a pass waits for input before it looks
+// again (what changes by itself, an animation a timer starts, shows this
+// late at most); the frame rate stays well above the limiter's low rate.
+constexpr int kStillWaitMs = 30;
 
 void JoinLoader(std::thread& loader)
 {
@@ -69,6 +75,18 @@ void PresentFrame(CEngineLib* engine, bool loading)
         g_observer->OnFrameDrawn(loading);
     if (engine->render->IsReady())
         engine->window->SwapBuffers();
+}
+
+// One pass over the game frame, signed (dry: nothing drawn); answers its
+// signature.
+uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry)
+{
+    GLState& gl = GLState::Get();
+    gl.BeginSignature(dry);
+    engine->render->backEnd->SetDefaultState();
+    board->ClearScreen();
+    board->Render();
+    return gl.EndSignature();
 }
 
 // Escape opens the pause window unless the main menu or the pause window
@@ -242,6 +260,7 @@ int TindervaleMain(int argc, char** argv)
     // each frame is finished before the next, so that the driver's queue
     // does not grow while the loader thread keeps the machine busy.
     FramePacer loadingPacer(engine->window->RefreshRate());
+    StillFrames stillFrames;
     while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
         if (g_observer)
             g_observer->OnPassStart(!loadingFinished);
@@ -291,8 +310,27 @@ int TindervaleMain(int argc, char** argv)
         board->Update();
         engine->render->ResetFrameCounters();
         engine->render->BeginFrame();
-        board->ClearScreen();
-        board->Render();
+        if (!engine->render->IsReady()) {
+            board->ClearScreen();
+            board->Render();
+            PresentFrame(engine, false);
+            stillFrames.Forget();
+            continue;
+        }
+        // A frame that would look like the one on screen is not drawn.
+        const bool redrawAsked
+            = engine->window->TakeRedrawRequest() || (g_observer && g_observer->WantsFrame());
+        if (stillFrames.SignDryFirst()) {
+            if (!stillFrames.MustDraw(SignGameFrame(engine, board, true), redrawAsked)) {
+                // Nothing moves: the next pass waits for input a while
+                // (an observer paces the passes itself).
+                if (!g_observer)
+                    engine->window->WaitForEvents(kStillWaitMs);
+                continue;
+            }
+            engine->render->ResetFrameCounters();
+        }
+        stillFrames.Shown(SignGameFrame(engine, board, false));
         PresentFrame(engine, false);
         // Without a display that holds each swap, the driver would queue
         // frame after frame (the video's uploads wait behind them, and so

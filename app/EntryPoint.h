@@ -17,6 +17,11 @@ public:
     // After a frame has been drawn, before it is presented; the main
     // context is current.
     virtual void OnFrameDrawn(bool /*loading*/) {}
+    // Whether this pass's game frame must be drawn even when it would look
+    // like the one on screen, which the main loop otherwise leaves there
+    // (an observer that reads the frame). With an observer the passes are
+    // its to pace: a pass whose frame stands still does not wait for input.
+    virtual bool WantsFrame() { return false; }
 };
 
 // Installs the observer of the main loop (null: none). The caller keeps it

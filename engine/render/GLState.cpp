@@ -1,9 +1,12 @@
 #include "engine/render/GLState.h"
 
+#include "engine/render/Textures.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -120,9 +123,11 @@ void GLState::BindTexture(uint32_t name)
     if (texture_ == name)
         return;
     Flush();
-    glBindTexture(GL_TEXTURE_2D, name);
+    if (!dry_) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        ++counters.binds;
+    }
     texture_ = name;
-    ++counters.binds;
 }
 
 void GLState::Enable(Cap cap, bool on)
@@ -130,10 +135,12 @@ void GLState::Enable(Cap cap, bool on)
     if (caps_[cap] == int8_t(on))
         return;
     Flush();
-    if (on)
+    if (dry_) {
+    } else if (on) {
         glEnable(kCaps[cap]);
-    else
+    } else {
         glDisable(kCaps[cap]);
+    }
     caps_[cap] = int8_t(on);
 }
 
@@ -142,7 +149,8 @@ void GLState::BlendFunc(unsigned source, unsigned destination)
     if (blendSource_ == source && blendDestination_ == destination)
         return;
     Flush();
-    glBlendFunc(source, destination);
+    if (!dry_)
+        glBlendFunc(source, destination);
     blendSource_ = source;
     blendDestination_ = destination;
 }
@@ -163,7 +171,8 @@ void GLState::FrontFace(unsigned mode)
     if (frontFace_ == mode)
         return;
     Flush();
-    glFrontFace(mode);
+    if (!dry_)
+        glFrontFace(mode);
     frontFace_ = mode;
 }
 
@@ -179,7 +188,8 @@ void GLState::ApplyColor()
 {
     if (glColorKnown_ && std::memcmp(glColor_, color_, sizeof(color_)) == 0)
         return;
-    glColor4f(color_[0], color_[1], color_[2], color_[3]);
+    if (!dry_)
+        glColor4f(color_[0], color_[1], color_[2], color_[3]);
     std::memcpy(glColor_, color_, sizeof(color_));
     glColorKnown_ = true;
 }
@@ -191,10 +201,12 @@ void GLState::ClientArrays(bool vertex, bool texCoord, bool color)
         if (arrays_[i] == int8_t(wanted[i]))
             continue;
         Flush();
-        if (wanted[i])
+        if (dry_) {
+        } else if (wanted[i]) {
             glEnableClientState(kArrays[i]);
-        else
+        } else {
             glDisableClientState(kArrays[i]);
+        }
         arrays_[i] = int8_t(wanted[i]);
     }
 }
@@ -204,7 +216,8 @@ void GLState::LoadModelView(const Matrix4& matrix)
     SelectModelView();
     if (modelViewKnown_ && modelView_.m == matrix.m)
         return;
-    glLoadMatrixf(matrix.data());
+    if (!dry_)
+        glLoadMatrixf(matrix.data());
     modelView_ = matrix;
     modelViewKnown_ = true;
 }
@@ -212,7 +225,8 @@ void GLState::LoadModelView(const Matrix4& matrix)
 void GLState::SelectModelView()
 {
     if (matrixMode_ != 0) {
-        glMatrixMode(GL_MODELVIEW);
+        if (!dry_)
+            glMatrixMode(GL_MODELVIEW);
         matrixMode_ = 0;
     }
 }
@@ -221,7 +235,8 @@ void GLState::SelectProjection()
 {
     Flush();
     if (matrixMode_ != 1) {
-        glMatrixMode(GL_PROJECTION);
+        if (!dry_)
+            glMatrixMode(GL_PROJECTION);
         matrixMode_ = 1;
     }
 }
@@ -231,7 +246,8 @@ void GLState::Viewport(int x, int y, int width, int height)
     if (viewport_[0] == x && viewport_[1] == y && viewport_[2] == width && viewport_[3] == height)
         return;
     Flush();
-    glViewport(x, y, width, height);
+    if (!dry_)
+        glViewport(x, y, width, height);
     viewport_[0] = x;
     viewport_[1] = y;
     viewport_[2] = width;
@@ -253,8 +269,12 @@ void GLState::PrepareDirectDraw()
 
 void GLState::DrawArrays(unsigned mode, int first, int count)
 {
-    glDrawArrays(mode, first, count);
-    ++counters.draws;
+    if (signing_)
+        SignDraw(mode, first, count);
+    if (!dry_) {
+        glDrawArrays(mode, first, count);
+        ++counters.draws;
+    }
     if (arrays_[2] != 0)
         glColorKnown_ = false;
 }
@@ -327,6 +347,7 @@ void GLState::AddQuad(uint32_t texture, const Matrix4& matrix, const float* stri
     BindTexture(texture);
     batchTexture_ = texture;
     batchCopy_ = copy;
+    batchDry_ = dry_;
     // The strip's two triangles as the driver splits them: (0, 1, 2) and
     // (2, 1, 3), so each keeps its winding and its vertex order.
     static constexpr int kOrder[6] = { 0, 1, 2, 2, 1, 3 };
@@ -361,40 +382,299 @@ void GLState::Flush()
     // Cleared before drawing: the calls below come back here.
     std::vector<float> vertices;
     vertices.swap(batch_);
+    // Quads gathered in a dry pass are only signed, also when real calls
+    // have begun since (a texture being made during the pass).
+    const bool wasDry = dry_;
+    dry_ = dry_ || batchDry_;
     LoadModelView(Matrix4::Identity());
     ClientArrays(true, true, true);
-    glVertexPointer(3, GL_FLOAT, kBatchStride, vertices.data());
-    glTexCoordPointer(2, GL_FLOAT, kBatchStride, vertices.data() + 3);
-    glColorPointer(4, GL_FLOAT, kBatchStride, vertices.data() + 5);
+    VertexPointer(3, GL_FLOAT, kBatchStride, vertices.data());
+    TexCoordPointer(2, GL_FLOAT, kBatchStride, vertices.data() + 3);
+    ColorPointer(4, GL_FLOAT, kBatchStride, vertices.data() + 5);
     // With texturing off the quads are drawn by the fixed pipeline, as
     // they would have been.
     const bool programmed = caps_[Texture2D] == 1 && BatchProgram() != 0;
     const bool copy = programmed && batchCopy_ && CanCopy();
     if (copy) {
-        glUseProgram(copyProgram_);
-        glBindSampler(0, nearestSampler_);
-        ++counters.copies;
+        if (!dry_) {
+            glUseProgram(copyProgram_);
+            glBindSampler(0, nearestSampler_);
+            ++counters.copies;
+        }
+        program_ = copyProgram_;
     } else if (programmed) {
-        glUseProgram(batchProgram_);
+        if (!dry_)
+            glUseProgram(batchProgram_);
+        program_ = batchProgram_;
     }
     // The current colour is left undefined by a draw with a colour array.
     DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));
-    if (copy)
+    if (copy && !dry_)
         glBindSampler(0, 0);
-    if (programmed)
+    if (programmed && !dry_)
         glUseProgram(0);
+    program_ = 0;
     vertices.clear();
     vertices.swap(batch_); // keeps the capacity for the next batch
     frameArea_ += batchArea_;
     batchArea_ = 0;
     const double next = NextDriverFlush();
     if (next > 0 && frameArea_ >= next) {
-        glFlush();
-        ++counters.driverFlushes;
+        if (!dry_) {
+            glFlush();
+            ++counters.driverFlushes;
+        }
         // Past as many doublings as this batch covered.
         while (frameArea_ >= NextDriverFlush() && driverFlushesThisFrame_ < 64)
             ++driverFlushesThisFrame_;
     }
+    // The pointers pointed into the batch.
+    if (dry_ && !wasDry)
+        Forget();
+    dry_ = wasDry;
+    batchDry_ = false;
+}
+
+void GLState::VertexPointer(int size, unsigned type, int stride, const void* pointer)
+{
+    pointers_[0] = ArrayPointer { size, type, stride, pointer };
+    if (!dry_)
+        glVertexPointer(size, type, stride, pointer);
+}
+
+void GLState::TexCoordPointer(int size, unsigned type, int stride, const void* pointer)
+{
+    pointers_[1] = ArrayPointer { size, type, stride, pointer };
+    if (!dry_)
+        glTexCoordPointer(size, type, stride, pointer);
+}
+
+void GLState::ColorPointer(int size, unsigned type, int stride, const void* pointer)
+{
+    pointers_[2] = ArrayPointer { size, type, stride, pointer };
+    if (!dry_)
+        glColorPointer(size, type, stride, pointer);
+}
+
+void GLState::LoadProjection(const Matrix4& matrix)
+{
+    SelectProjection();
+    if (!dry_)
+        glLoadMatrixf(matrix.data());
+    projection_ = matrix;
+}
+
+void GLState::ClipPlanes(const double (*planes)[4])
+{
+    Flush();
+    for (int i = 0; i < 4; ++i) {
+        if (!dry_) {
+            glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
+            glEnable(GL_CLIP_PLANE0 + i);
+        }
+        std::memcpy(clipPlanes_[i], planes[i], sizeof clipPlanes_[i]);
+    }
+    clipModelView_ = modelView_;
+    clipping_ = true;
+}
+
+void GLState::NoClipPlanes()
+{
+    Flush();
+    if (!dry_)
+        for (int i = 0; i < 4; ++i)
+            glDisable(GL_CLIP_PLANE0 + i);
+    clipping_ = false;
+}
+
+void GLState::Clear(unsigned mask)
+{
+    Flush();
+    if (signing_) {
+        MixWord(0xC1EA5u);
+        MixWord(mask);
+    }
+    if (!dry_) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(mask);
+    }
+}
+
+namespace {
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+size_t TypeBytes(unsigned type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+} // namespace
+
+void GLState::MixWord(uint64_t word)
+{
+    uint64_t h = signature_ ^ (word * kPrime2);
+    h = (h << 31) | (h >> 33);
+    signature_ = h * kPrime1;
+}
+
+void GLState::Mix(const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t word = 0;
+    for (; bytes >= 8; bytes -= 8, p += 8) {
+        std::memcpy(&word, p, 8);
+        MixWord(word);
+    }
+    if (bytes > 0) {
+        word = 0;
+        std::memcpy(&word, p, bytes);
+        MixWord(word ^ (uint64_t(bytes) << 56));
+    }
+}
+
+void GLState::SignDraw(unsigned mode, int first, int count)
+{
+    MixWord(0xD4A3u);
+    MixWord(uint64_t(mode) << 32 | uint32_t(count));
+    // The enabled arrays: interleaved records are hashed as one stretch of
+    // memory, anything else element by element.
+    const uint8_t* low = nullptr;
+    const uint8_t* high = nullptr;
+    int stride = -1;
+    bool interleaved = true;
+    for (int a = 0; a < 3; ++a) {
+        if (arrays_[a] != 1 || !pointers_[a].pointer || count <= 0)
+            continue;
+        const ArrayPointer& array = pointers_[a];
+        const size_t element = size_t(array.size) * TypeBytes(array.type);
+        const size_t step = array.stride > 0 ? size_t(array.stride) : element;
+        const auto* begin = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
+        const uint8_t* end = begin + size_t(count - 1) * step + element;
+        MixWord(uint64_t(a) << 48 | uint64_t(array.size) << 32 | array.type);
+        if (stride == -1)
+            stride = int(step);
+        interleaved = interleaved && int(step) == stride;
+        low = !low || begin < low ? begin : low;
+        high = !high || end > high ? end : high;
+    }
+    if (low && interleaved && size_t(high - low) <= size_t(count) * size_t(stride)) {
+        Mix(low, size_t(high - low));
+    } else {
+        for (int a = 0; a < 3; ++a) {
+            if (arrays_[a] != 1 || !pointers_[a].pointer)
+                continue;
+            const ArrayPointer& array = pointers_[a];
+            const size_t element = size_t(array.size) * TypeBytes(array.type);
+            const size_t step = array.stride > 0 ? size_t(array.stride) : element;
+            const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
+            for (int i = 0; i < count; ++i, at += step)
+                Mix(at, element);
+        }
+    }
+    // The states the draw's pixels depend on.
+    if (drawnBox_[0] > drawnBox_[2]) {
+        drawnBox_[0] = viewport_[0];
+        drawnBox_[1] = viewport_[1];
+        drawnBox_[2] = viewport_[0] + viewport_[2];
+        drawnBox_[3] = viewport_[1] + viewport_[3];
+    } else {
+        drawnBox_[0] = std::min(drawnBox_[0], viewport_[0]);
+        drawnBox_[1] = std::min(drawnBox_[1], viewport_[1]);
+        drawnBox_[2] = std::max(drawnBox_[2], viewport_[0] + viewport_[2]);
+        drawnBox_[3] = std::max(drawnBox_[3], viewport_[1] + viewport_[3]);
+    }
+    Mix(caps_, sizeof caps_);
+    MixWord(uint64_t(blendSource_) << 32 | blendDestination_);
+    MixWord(uint64_t(frontFace_) << 32 | program_);
+    if (caps_[Texture2D] != 0)
+        MixWord(texture_);
+    if (arrays_[2] != 1)
+        Mix(color_, sizeof color_);
+    Mix(modelView_.data(), 16 * sizeof(float));
+    Mix(projection_.data(), 16 * sizeof(float));
+    Mix(viewport_, sizeof viewport_);
+    if (clipping_) {
+        Mix(clipPlanes_, sizeof clipPlanes_);
+        Mix(clipModelView_.data(), 16 * sizeof(float));
+    }
+}
+
+void GLState::BeginSignature(bool dry)
+{
+    Flush();
+    Forget();
+    drawnBox_[0] = drawnBox_[1] = 1;
+    drawnBox_[2] = drawnBox_[3] = 0;
+    signing_ = true;
+    dry_ = dry;
+    signature_ = 0x5163u;
+    MixWord(ENG_Textures::ContentGeneration());
+}
+
+void GLState::CoverViewport()
+{
+    if (!signing_ || clipping_ || caps_[AlphaTest] == 1)
+        return;
+    // What is waiting is drawn (or signed) first: it lies under the cover.
+    Flush();
+    const bool inside = drawnBox_[0] > drawnBox_[2]
+        || (drawnBox_[0] >= viewport_[0] && drawnBox_[1] >= viewport_[1]
+            && drawnBox_[2] <= viewport_[0] + viewport_[2] && drawnBox_[3] <= viewport_[1] + viewport_[3]);
+    if (!inside)
+        return;
+    signature_ = 0x5163u;
+    MixWord(ENG_Textures::ContentGeneration());
+}
+
+uint64_t GLState::EndSignature()
+{
+    Flush();
+    MixWord(ENG_Textures::ContentGeneration());
+    const uint64_t signature = signature_;
+    if (dry_) {
+        // Nothing of the pass reached GL: what GL holds is unknown here.
+        Forget();
+        clipping_ = false;
+        frameArea_ = 0;
+        driverFlushesThisFrame_ = 0;
+    }
+    signing_ = false;
+    dry_ = false;
+    return signature;
+}
+
+GLState::RealCalls::RealCalls()
+{
+    GLState& gl = GLState::Get();
+    if (!gl.dry_)
+        return;
+    gl.Flush();
+    noted_.reset(new GLState(gl));
+    gl.Forget();
+    gl.dry_ = false;
+}
+
+GLState::RealCalls::~RealCalls()
+{
+    if (!noted_)
+        return;
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    // Back to the pass as it stood; what reached the driver since stays
+    // counted.
+    const Counters counters = gl.counters;
+    gl = *noted_;
+    gl.counters = counters;
+    gl.dry_ = true;
 }
 
 double GLState::NextDriverFlush() const

@@ -2,7 +2,9 @@
 
 #include "engine/render/Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // What the OpenGL context current on the calling thread is known to hold,
@@ -31,6 +33,16 @@
 // it has (the background first) while the rest of the frame is given to
 // it, and the number of flushes, each with a cost of its own, grows only
 // with the logarithm of the frame's work.
+//
+// Frame signatures. Between BeginSignature and EndSignature every draw adds
+// what decides its pixels to a hash: its vertices, texture coordinates and
+// colours, the bound texture, the states, the matrices, the viewport, the
+// clip planes and the program; so does every clear. Two frames with the
+// same signature, between which no texture changed its pixels
+// (ENG_Textures::ContentGeneration, part of the signature), look the same.
+// A dry pass makes no GL call at all: states are only noted and draws only
+// hashed, so the main loop can find out whether a frame would differ from
+// the one on screen without drawing it.
 class GLState {
 public:
     enum Cap { Blend, CullFace, AlphaTest, Texture2D, kCapCount };
@@ -98,6 +110,52 @@ public:
     // out in separate draws.
     void AddQuad(uint32_t texture, const Matrix4& matrix, const float* strip, bool copy = false);
 
+    // Client arrays, as glVertexPointer, glTexCoordPointer and
+    // glColorPointer take them (the draws' signatures read them).
+    void VertexPointer(int size, unsigned type, int stride, const void* pointer);
+    void TexCoordPointer(int size, unsigned type, int stride, const void* pointer);
+    void ColorPointer(int size, unsigned type, int stride, const void* pointer);
+    // Loads the projection matrix (selecting it).
+    void LoadProjection(const Matrix4& matrix);
+    // Clips the following draws by four planes, taken through the model-view
+    // matrix GL holds now (as glClipPlane takes them); NoClipPlanes ends it.
+    void ClipPlanes(const double (*planes)[4]);
+    void NoClipPlanes();
+    // Clears the buffers of the mask to zero (the colour buffer to
+    // transparent black); the batch goes out first.
+    void Clear(unsigned mask);
+
+    // A signed pass over a frame (see the class comment): dry, no GL call
+    // is made. Starts from nothing known, as SetDefaultState does; the
+    // caller sets the default state right after.
+    void BeginSignature(bool dry);
+    // The signature of the pass; after a dry pass nothing is known any
+    // more (GL holds what it held before the pass).
+    uint64_t EndSignature();
+    bool Signing() const { return signing_; }
+    // The next draw replaces every pixel of the viewport (no blending, no
+    // clipping): when everything the pass drew so far lies within the
+    // viewport, none of it can show, and the signature starts again from
+    // here.
+    void CoverViewport();
+    bool Dry() const { return dry_; }
+    // While one lives, the calling thread's GL calls reach the driver even
+    // in a dry pass (textures made or changed while a frame is drawn): the
+    // dry batch is signed first and the state noted so far is set aside
+    // (the calls go to the driver as if nothing were known); at the end the
+    // pass goes on with what it had noted, so that its signature does not
+    // depend on the calls made in between.
+    class RealCalls {
+    public:
+        RealCalls();
+        ~RealCalls();
+        RealCalls(const RealCalls&) = delete;
+        RealCalls& operator=(const RealCalls&) = delete;
+
+    private:
+        std::unique_ptr<GLState> noted_;
+    };
+
     // Whether the context can draw copies: the texture's texels as they
     // are, each read at the nearest texel and not multiplied by the colour.
     // That gives the pixels the usual drawing gives wherever each texel
@@ -119,6 +177,18 @@ public:
 private:
     GLState();
     void ApplyColor();
+    // The signature's share of a draw: its mode, the enabled arrays' data
+    // and every state that decides its pixels.
+    void SignDraw(unsigned mode, int first, int count);
+    void Mix(const void* data, size_t bytes);
+    void MixWord(uint64_t word);
+
+    struct ArrayPointer {
+        int size = 0;
+        unsigned type = 0;
+        int stride = 0;
+        const void* pointer = nullptr;
+    };
     // The program batches are drawn with, built on first use in the
     // current context; 0 when the context cannot build it (the fixed
     // pipeline draws them then).
@@ -159,4 +229,18 @@ private:
     // not known.
     double NextDriverFlush() const;
     std::vector<float> batch_; // x, y, z, u, v, r, g, b, a per vertex
+    bool batchDry_ = false; // the batch's quads came in a dry pass
+
+    bool signing_ = false;
+    bool dry_ = false;
+    uint64_t signature_ = 0;
+    ArrayPointer pointers_[3]; // vertex, texture coordinate, colour
+    Matrix4 projection_;
+    bool clipping_ = false;
+    double clipPlanes_[4][4] = {};
+    Matrix4 clipModelView_;
+    uint32_t program_ = 0; // the program the next draw uses (0: the fixed pipeline)
+    // The box of the viewports the pass has drawn in (x0, y0, x1, y1); empty
+    // while x0 > x1.
+    int drawnBox_[4] = { 1, 1, 0, 0 };
 };

@@ -142,13 +142,11 @@ bool OpenGLRender::InitContext()
     viewportY = 0;
     viewportWidth = windowWidth;
     viewportHeight = windowHeight;
-    gl.SelectProjection();
-    glLoadIdentity();
     projection_ = Matrix4::Identity();
+    gl.LoadProjection(projection_);
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
     return true;
 }
 
@@ -194,9 +192,8 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
     viewportWidth = width;
     viewportHeight = height;
     GLState& gl = GLState::Get();
-    gl.SelectProjection();
-    glLoadIdentity();
     projection_ = Matrix4::Identity();
+    gl.LoadProjection(projection_);
     gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
     return true;
 }
@@ -204,9 +201,8 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
 void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)
 {
     GLState& gl = GLState::Get();
-    gl.SelectProjection();
     projection_ = ENG_Camera2d::Projection(viewportWidth, viewportHeight);
-    glLoadMatrixf(projection_.data());
+    gl.LoadProjection(projection_);
     modelView_.back() = camera.ModelView();
     gl.LoadModelView(modelView_.back());
 }
@@ -259,6 +255,10 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
         const bool unblended = count > 0 && gl.BlendingKeepsSource(surface->opaque != 0);
         if (unblended)
             gl.Enable(GLState::Blend, false);
+        // A picture that replaces every pixel of the window hides whatever
+        // the frame drew before it.
+        if (unblended && count == 1 && clipped_ == 0 && gl.Signing() && CoversTheViewport(blocks.vertices.data()))
+            gl.CoverViewport();
         if (gl.Batching() && clipped_ == 0) {
             // An unblended, untinted block that lands texel for pixel is
             // copied: drawn without the colour and sampled at the nearest
@@ -277,8 +277,8 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
             for (int i = 0; i < count; ++i) {
                 const float* quad = blocks.vertices.data() + i * 20;
                 gl.BindTexture(blocks.textures[i]);
-                glVertexPointer(3, GL_FLOAT, kSurfaceStride, quad);
-                glTexCoordPointer(2, GL_FLOAT, kSurfaceStride, quad + 3);
+                gl.VertexPointer(3, GL_FLOAT, kSurfaceStride, quad);
+                gl.TexCoordPointer(2, GL_FLOAT, kSurfaceStride, quad + 3);
                 gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
                 ++blocksDrawn;
             }
@@ -322,6 +322,36 @@ bool OpenGLRender::MapsTexelsOntoPixels(const float* quad, int texWidth, int tex
         && near(std::abs(acrossX), std::abs(texelsAcross)) && near(std::abs(downY), std::abs(texelsDown));
 }
 
+bool OpenGLRender::CoversTheViewport(const float* quad) const
+{
+    if (viewportWidth <= 0 || viewportHeight <= 0)
+        return false;
+    // Window positions of the strip's corners: bottom-left, bottom-right,
+    // top-left, top-right.
+    const Matrix4 toClip = projection_ * modelView_.back();
+    const float* m = toClip.data();
+    double window[4][2];
+    for (int v = 0; v < 4; ++v) {
+        const double x = quad[v * 5], y = quad[v * 5 + 1], z = quad[v * 5 + 2];
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+        if (std::abs(clip[3] - 1.0) > 1e-6)
+            return false;
+        window[v][0] = (clip[0] + 1.0) * 0.5 * viewportWidth;
+        window[v][1] = (clip[1] + 1.0) * 0.5 * viewportHeight;
+    }
+    constexpr double kTolerance = 1e-3;
+    // Along the axes: the bottom and top edges level, the sides upright.
+    if (std::abs(window[0][1] - window[1][1]) > kTolerance || std::abs(window[2][1] - window[3][1]) > kTolerance
+        || std::abs(window[0][0] - window[2][0]) > kTolerance || std::abs(window[1][0] - window[3][0]) > kTolerance)
+        return false;
+    const double left = std::min(window[0][0], window[1][0]), right = std::max(window[0][0], window[1][0]);
+    const double low = std::min(window[0][1], window[2][1]), high = std::max(window[0][1], window[2][1]);
+    return left <= kTolerance && low <= kTolerance && right >= viewportWidth - kTolerance
+        && high >= viewportHeight - kTolerance;
+}
+
 bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw, int rh)
 {
     Translate(float(-rx), float(-ry));
@@ -334,15 +364,11 @@ bool OpenGLRender::BlitRegion(const ENG_Surface* surface, int rx, int ry, int rw
         { -1, 0, 0, double(rx + rw) },
         { 0, -1, 0, double(ry + rh) },
     };
-    for (int i = 0; i < 4; ++i) {
-        glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
-        glEnable(GL_CLIP_PLANE0 + i);
-    }
+    GLState::Get().ClipPlanes(planes);
     ++clipped_;
     DrawSurface(surface);
     --clipped_;
-    for (int i = 0; i < 4; ++i)
-        glDisable(GL_CLIP_PLANE0 + i);
+    GLState::Get().NoClipPlanes();
     return true;
 }
 
@@ -417,8 +443,8 @@ void OpenGLRender::DrawScratch(unsigned mode, int count, int alpha)
     gl.Enable(GLState::Texture2D, false);
     gl.PrepareDirectDraw(modelView_.back());
     gl.ClientArrays(true, false, true);
-    glVertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get());
-    glColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get() + 3);
+    gl.VertexPointer(3, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get());
+    gl.ColorPointer(4, GL_FLOAT, kFloatsPerVertex * sizeof(float), scratch_.get() + 3);
     gl.DrawArrays(mode, 0, count);
     gl.Enable(GLState::Texture2D, true);
     PopModelView();

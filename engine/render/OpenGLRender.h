@@ -175,6 +175,9 @@ private:
     // window's axes, one texel per pixel, corners on pixel corners. Sampling
     // then reads every texel at its centre, where filtering changes nothing.
     bool MapsTexelsOntoPixels(const float* quad, int texWidth, int texHeight) const;
+    // Whether a block quad covers the whole viewport: its edges lie along
+    // the window's axes, on or beyond the viewport's.
+    bool CoversTheViewport(const float* quad) const;
 
     std::unique_ptr<float[]> scratch_;
     // The projection GL holds (loaded only by this class).

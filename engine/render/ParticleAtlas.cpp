@@ -118,9 +118,9 @@ void MP_Atlas_WRAP::FlushQuads()
         else
             gl.PrepareDirectDraw();
         gl.ClientArrays(true, true, true);
-        glVertexPointer(2, GL_FLOAT, kStride, base);
-        glTexCoordPointer(2, GL_FLOAT, kStride, base + 8);
-        glColorPointer(4, GL_UNSIGNED_BYTE, kStride, base + 16);
+        gl.VertexPointer(2, GL_FLOAT, kStride, base);
+        gl.TexCoordPointer(2, GL_FLOAT, kStride, base + 8);
+        gl.ColorPointer(4, GL_UNSIGNED_BYTE, kStride, base + 16);
         gl.DrawArrays(GL_QUADS, 0, buffer.Count() * 4);
     }
     buffer.Clear();

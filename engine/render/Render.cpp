@@ -63,8 +63,7 @@ void ENG_Render::BeginFrame()
         GLState& gl = GLState::Get();
         gl.Flush();
         gl.BeginFrame();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.SelectModelView();
         ENG_Textures::FlushDeleted();
         ENG_Textures::NextFrame();
@@ -76,9 +75,7 @@ void ENG_Render::ClearScreen()
 {
     if (!ENG_Textures::HasContext())
         return;
-    GLState::Get().Flush();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    GLState::Get().Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void ENG_Render::End()

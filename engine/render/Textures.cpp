@@ -46,6 +46,9 @@ size_t g_poolLimit = ENG_Textures::kDefaultPoolBytes;
 uint64_t g_frame = 0;
 std::atomic<size_t> g_live { 0 }; // names made and not deleted
 std::atomic<bool> g_anySize { false };
+std::atomic<uint64_t> g_contentGeneration { 0 };
+
+void NoteContentChanged() { g_contentGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 GLenum GLFormat(ENG_Textures::Format format)
 {
@@ -172,6 +175,9 @@ GLuint TakePooled(const Storage& storage)
 
 } // namespace
 
+// Every call that reaches GL makes its calls for real even while the frame
+// is signed dry (GLState::RealCalls): textures made while a frame is drawn
+// exist whether or not the frame is.
 namespace ENG_Textures {
 
 // Without the video subsystem there is no context (and asking would leave an
@@ -180,6 +186,7 @@ bool HasContext() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrent
 
 int MaxTextureSize()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return 0;
     GLint size = 0;
@@ -193,6 +200,7 @@ void SetAnyTextureSize(bool any) { g_anySize.store(any, std::memory_order_relaxe
 
 void ReadLimits()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     // "major.minor..." first, whatever the driver adds after it.
@@ -203,8 +211,11 @@ void ReadLimits()
     g_anySize.store(two || extension, std::memory_order_relaxed);
 }
 
+uint64_t ContentGeneration() { return g_contentGeneration.load(std::memory_order_relaxed); }
+
 bool Generate(int count, uint32_t* names)
 {
+    GLState::RealCalls real;
     if (count <= 0 || !names)
         return false;
     if (!HasContext()) {
@@ -220,6 +231,7 @@ bool Generate(int count, uint32_t* names)
 
 bool Upload(uint32_t name, int width, int height, Format format, PixelType type, const void* pixels)
 {
+    GLState::RealCalls real;
     if (!HasContext() || name == 0 || width <= 0 || height <= 0)
         return false;
     DrainErrors();
@@ -234,6 +246,7 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(GLInternalFormat(format)), width, height, 0, GLFormat(format), GLType(type),
         pixels);
     const bool uploaded = glGetError() == GL_NO_ERROR;
+    NoteContentChanged();
     // A texture given its storage here is deleted when freed, not kept.
     std::lock_guard<std::mutex> lock(g_mutex);
     g_storage.erase(name);
@@ -242,6 +255,7 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
 
 uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels)
 {
+    GLState::RealCalls real;
     if (!HasContext() || width <= 0 || height <= 0)
         return 0;
     GLuint name = 0;
@@ -256,6 +270,7 @@ uint32_t Create(int width, int height, Format format, PixelType type, const void
         gl.BindTexture(name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GLFormat(format), GLType(type), pixels);
+        NoteContentChanged();
         if (glGetError() == GL_NO_ERROR) {
             std::lock_guard<std::mutex> lock(g_mutex);
             g_storage[name] = Storage { width, height, format, type };
@@ -277,6 +292,7 @@ uint32_t Create(int width, int height, Format format, PixelType type, const void
 bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,
     const void* pixels)
 {
+    GLState::RealCalls real;
     if (!HasContext() || name == 0 || width <= 0 || height <= 0 || !pixels)
         return false;
     DrainErrors();
@@ -286,11 +302,13 @@ bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format for
     gl.BindTexture(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLFormat(format), GLType(type), pixels);
+    NoteContentChanged();
     return glGetError() == GL_NO_ERROR;
 }
 
 void Delete(int count, const uint32_t* names)
 {
+    GLState::RealCalls real;
     if (count <= 0 || !names)
         return;
     if (HasContext()) {
@@ -309,6 +327,7 @@ void Delete(int count, const uint32_t* names)
 
 void FlushDeleted()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -323,6 +342,7 @@ void FlushDeleted()
 
 void Finish()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     glFinish();
@@ -336,6 +356,7 @@ void Finish()
 
 void NextFrame()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -353,6 +374,7 @@ void NextFrame()
 
 void SetPoolLimit(size_t bytes)
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -364,6 +386,7 @@ void SetPoolLimit(size_t bytes)
 
 void ReleasePool()
 {
+    GLState::RealCalls real;
     if (!HasContext())
         return;
     std::lock_guard<std::mutex> lock(g_mutex);

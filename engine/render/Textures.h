@@ -33,6 +33,10 @@ bool AnyTextureSize();
 void ReadLimits();
 // Tests: overrides what AnyTextureSize answers.
 void SetAnyTextureSize(bool any);
+// Counts every change of texture pixels (a texture made, filled again or
+// updated in part), so that a frame can tell whether what it draws may
+// look different from the last one although it draws the same.
+uint64_t ContentGeneration();
 
 // Generates count texture names into names; false (names zeroed) without a
 // context.

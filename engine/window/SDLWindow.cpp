@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 
@@ -250,6 +252,20 @@ bool ENG_Window_SDL::InitSound(const std::function<int(void*)>& startDevice)
     return startDevice && startDevice(window_) == 0;
 }
 
+void ENG_Window_SDL::WaitForEvents(int milliseconds)
+{
+    if (!window_ || milliseconds <= 0)
+        return;
+    // Drivers without a display of their own cannot wait for events: SDL
+    // would look for them every millisecond. There the pass simply sleeps.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Delay(Uint32(milliseconds));
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
+
 bool ENG_Window_SDL::PumpMessages()
 {
     if (window_ && Platform::Instance()->TakeRaiseRequest()) {
@@ -305,6 +321,8 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (!forUs(event.window.windowID))
             break;
+        // Whatever happened to the window, what is in it is drawn again.
+        redrawRequested = true;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             listener->OnActivate(true);

@@ -28,6 +28,7 @@ public:
     std::string FileDialog(const std::string& filter, bool open, const std::string& title) override;
     bool InitSound(const std::function<int(void* nativeWindow)>& startDevice) override;
     bool PumpMessages() override;
+    void WaitForEvents(int milliseconds) override;
     void GetCursorPos(int& x, int& y) override;
     void SetCursorPos(int x, int y) override;
     void SetCursorVisible(bool visible, bool applyNow) override;

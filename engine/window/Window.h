@@ -64,6 +64,9 @@ public:
     // and a swap interval in force); without one nothing stops finished
     // frames from queueing up in the driver.
     virtual bool PacedByDisplay() { return false; }
+    // Waits until the system has an event for the window (input, a window
+    // change) or the time has passed; the event stays for PumpMessages.
+    virtual void WaitForEvents(int milliseconds) { (void)milliseconds; }
 
     // Creates the system window (finalising an earlier one first).
     bool Init(const WindowParams& params, WindowEventsListener* newListener);
@@ -75,8 +78,18 @@ public:
     // a test the whole client area counts as the board.
     void SetBoardTest(std::function<bool(int x, int y)> test) { boardTest = std::move(test); }
     void SetListener(WindowEventsListener* newListener) { listener = newListener; }
+    // Whether the system asked for the window's content since the last call
+    // (shown, uncovered, restored, resized, focused): a frame that looks
+    // like the one shown must be drawn again then.
+    bool TakeRedrawRequest()
+    {
+        const bool asked = redrawRequested;
+        redrawRequested = false;
+        return asked;
+    }
 
     bool created = false;
+    bool redrawRequested = true;
     WindowEventsListener* listener = nullptr;
     int width = 0;
     int height = 0;

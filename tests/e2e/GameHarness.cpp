@@ -177,6 +177,9 @@ public:
         }
     }
 
+    // A frame to capture is drawn even when it looks like the last one.
+    bool WantsFrame() override { return !captures_.empty(); }
+
     void OnFrameDrawn(bool /*loading*/) override
     {
         for (const std::string& name : captures_)

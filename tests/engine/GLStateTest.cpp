@@ -277,4 +277,135 @@ TEST_F(GLStateTest, TheDriverIsFlushedEachTimeTheFramesDrawnAreaDoubles)
     }
 }
 
+// A frame's signature: a dry pass gives the signature a drawn pass gives,
+// makes no GL call (nothing drawn, nothing bound), and leaves nothing
+// known; every change that shows on screen changes the signature.
+TEST_F(GLStateTest, AFramesSignatureTellsFramesThatLookAlikeWithoutDrawingThem)
+{
+    auto sprite = gltest::MakeSurface(24, 24, [] {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return p;
+    }());
+    auto opaque = gltest::MakeSolidSurface(30, 30, Rgba(40, 90, 200, 255), ENG_OPAQUE);
+    struct Scene {
+        float x = 30; // the first sprite's place
+        uint8_t tint = 255;
+        int clip = 10;
+        int rectangleAlpha = 160;
+    };
+    auto pass = [&](bool dry, const Scene& scene) {
+        GLState& gl = State();
+        gl.BeginSignature(dry);
+        render->SetDefaultState();
+        render->SetViewport(0, 0, kWidth, kHeight);
+        render->ApplyCamera(ENG_Camera2d(kWidth / 2, kHeight / 2));
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        render->BeginBatch();
+        ENG_BlendState tinted;
+        tinted.tintG = scene.tint;
+        Draw(sprite.get(), scene.x, 40, tinted);
+        TransformParams turned;
+        turned.angleZ = 33.0f;
+        Draw(sprite.get(), 90, 60, {}, turned);
+        Draw(opaque.get(), 100, 100);
+        render->FillRectangle(200, 30, 30, 150, 90, 190, 130, scene.rectangleAlpha);
+        render->PushModelView();
+        render->BlitRegion(sprite.get(), 4, 4, scene.clip, 10);
+        Draw(sprite.get(), 170, 120);
+        render->EndBatch();
+        return gl.EndSignature();
+    };
+    const Scene base;
+    ResetView(0.5f, 0.5f, 0.5f);
+    const uint64_t drawn = pass(false, base);
+    const std::vector<uint8_t> frame = ReadAll();
+
+    ResetView(0.5f, 0.5f, 0.5f);
+    const std::vector<uint8_t> cleared = ReadAll();
+    const auto before = State().counters;
+    const uint64_t dry = pass(true, base);
+    EXPECT_EQ(dry, drawn);
+    EXPECT_EQ(State().counters.draws, before.draws);
+    EXPECT_EQ(State().counters.binds, before.binds);
+    EXPECT_EQ(ReadAll(), cleared);
+    // Drawn again after the dry pass: the same frame to the byte.
+    EXPECT_EQ(pass(false, base), drawn);
+    EXPECT_EQ(ReadAll(), frame);
+
+    struct Change {
+        const char* what;
+        Scene scene;
+    };
+    Scene moved = base, tinted = base, clipped = base, faded = base;
+    moved.x += 1;
+    tinted.tint = 254;
+    clipped.clip = 11;
+    faded.rectangleAlpha = 161;
+    for (const Change& change : { Change { "moved", moved }, Change { "tinted", tinted },
+             Change { "clipped", clipped }, Change { "faded", faded } })
+        EXPECT_NE(pass(true, change.scene), drawn) << change.what;
+    // The same draws over pixels of a texture that changed.
+    std::vector<uint32_t> blue(30 * 30, Rgba(0, 0, 255, 255));
+    ASSERT_TRUE(ENG_Textures::UpdateRegion(opaque->blocks.textures[0], 0, 0, 30, 30, ENG_Textures::Format::RGBA,
+        ENG_Textures::PixelType::UnsignedByte, blue.data()));
+    const uint64_t repainted = pass(true, base);
+    EXPECT_NE(repainted, drawn);
+    EXPECT_EQ(pass(true, base), repainted);
+}
+
 } // namespace
+
+// An unblended picture over the whole viewport hides what the frame drew
+// before it: frames that differ only there sign alike. A cover that leaves a
+// pixel out, or lets what is under it through, hides nothing.
+TEST_F(GLStateTest, WhatAnOpaquePictureOverTheWholeViewportHidesDoesNotCount)
+{
+    auto sprite = gltest::MakeSolidSurface(16, 16, Rgba(255, 0, 0, 128));
+    // Full alpha everywhere: drawn without blending unless made translucent.
+    auto cover = gltest::MakeSolidSurface(kWidth, kHeight, Rgba(10, 20, 30, 255));
+    cover->opaque = 1;
+    auto narrow = gltest::MakeSolidSurface(kWidth - 1, kHeight, Rgba(10, 20, 30, 255), ENG_OPAQUE);
+    struct Frame {
+        float under; // the hidden sprite's place
+        const ENG_Surface* top;
+        float topX;
+        uint8_t topAlpha;
+    };
+    auto pass = [&](bool dry, const Frame& frame) {
+        GLState& gl = State();
+        gl.BeginSignature(dry);
+        render->SetDefaultState();
+        render->SetViewport(0, 0, kWidth, kHeight);
+        render->ApplyCamera(ENG_Camera2d(kWidth / 2, kHeight / 2));
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        render->BeginBatch();
+        Draw(sprite.get(), frame.under, 20);
+        ENG_BlendState blend;
+        blend.transparency = frame.topAlpha;
+        Draw(frame.top, frame.topX, 0, blend);
+        Draw(sprite.get(), 50, 50);
+        render->EndBatch();
+        return gl.EndSignature();
+    };
+    ResetView();
+    const uint64_t covered = pass(false, { 10, cover.get(), 0, 255 });
+    const std::vector<uint8_t> pixels = ReadAll();
+    EXPECT_EQ(pass(false, { 40, cover.get(), 0, 255 }), covered);
+    EXPECT_EQ(ReadAll(), pixels);
+    EXPECT_EQ(pass(true, { 70, cover.get(), 0, 255 }), covered);
+
+    struct Case {
+        const char* what;
+        Frame frame;
+    };
+    for (const Case& c : { Case { "a column left out", { 10, narrow.get(), 0, 255 } },
+             Case { "moved off by a pixel", { 10, cover.get(), 1, 255 } },
+             Case { "translucent", { 10, cover.get(), 0, 200 } } }) {
+        Frame moved = c.frame;
+        moved.under = 40;
+        EXPECT_NE(pass(true, c.frame), pass(true, moved)) << c.what;
+    }
+}
