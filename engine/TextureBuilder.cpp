@@ -188,6 +188,14 @@ std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLay
     return buffer;
 }
 
+size_t ENG_PendingUpload::Bytes() const
+{
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& block : blockPixels)
+        bytes += block.size();
+    return bytes;
+}
+
 bool ENG_PendingUpload::Run()
 {
     std::lock_guard lock(mutex);
@@ -195,7 +203,7 @@ bool ENG_PendingUpload::Run()
         return false;
     if (!ENG_Textures::HasContext()) {
         // Not yet: try again at the next frame.
-        ENG_Textures::Post([self = shared_from_this()] { self->Run(); });
+        ENG_Textures::Post([self = shared_from_this()] { self->Run(); }, Bytes());
         return false;
     }
     if (blockPixels.empty())
@@ -359,7 +367,7 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
         pending->format = format;
         pending->type = pixelType;
         surface->pending = pending;
-        ENG_Textures::Post([pending] { pending->Run(); });
+        ENG_Textures::Post([pending] { pending->Run(); }, pending->Bytes());
         return true;
     }
 

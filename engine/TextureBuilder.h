@@ -26,6 +26,8 @@ struct ENG_PendingUpload : std::enable_shared_from_this<ENG_PendingUpload> {
     // Uploads into the surface when it still wants the pixels; needs a
     // context. Answers whether textures were made.
     bool Run();
+    // The pixels waiting.
+    size_t Bytes() const;
 };
 
 // Turns images into texture blocks.

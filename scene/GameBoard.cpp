@@ -14,6 +14,7 @@
 #include "engine/Particle.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Render.h"
+#include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "menus/Document.h"
@@ -293,8 +294,10 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     requestLoadMode = loadMode;
     requestFlag = flag;
     const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
-    if (!level.mapFile.empty())
-        MapPreloader::Instance()->EnqueueLevel(levelId);
+    // The map loads in the background while the screen fades out (the
+    // first request is performed at once and loads its map then).
+    if (!level.mapFile.empty() && !immediateLoad)
+        MapPreloader::Instance()->LoadAhead(levelId);
     if (immediateLoad) {
         PerformLevelLoad();
     } else if (!fadeWindow && gameStarted) {
@@ -305,9 +308,27 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     }
 }
 
+bool GameBoard::LevelLoadReady() const
+{
+    const std::string mapFile = QULevelManager::Instance()->GetLevel(requestLevelId).mapFile;
+    return (mapFile.empty() || MapPreloader::Instance()->IsReady(mapFile)) && ENG_Textures::PostedCount() == 0;
+}
+
+void GameBoard::PerformLevelLoadWhenReady()
+{
+    if (Hooks().finishLevelLoadsAtOnce && !LevelLoadReady()) {
+        MapPreloader::Instance()->WaitIdle();
+        ENG_Textures::RunPosted();
+    }
+    levelLoadWaiting = !LevelLoadReady();
+    if (!levelLoadWaiting)
+        PerformLevelLoad();
+}
+
 void GameBoard::PerformLevelLoad()
 {
     immediateLoad = false;
+    levelLoadWaiting = false;
     LogLine("Game: QUItemManager: Load level: " + QULevelManager::Instance()->currentLevelId);
     // A rank notice goes with the level it was shown on (the screen is
     // covered now); one still pending is shown when the next level is in.
@@ -469,6 +490,8 @@ void GameBoard::Update()
         mouseOffsetY = engine->input->mouseY - boardOriginY;
     }
     widgetTookMouse = parts.UpdateWidgets(mouseOffsetX, mouseOffsetY);
+    if (levelLoadWaiting && LevelLoadReady())
+        PerformLevelLoad();
     parts.UpdateZoomZones();
 
     ComputeLogicalMouse();

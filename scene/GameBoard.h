@@ -31,6 +31,13 @@ struct GameBoardHooks {
     std::function<void(GameBoardListener& listener)> debugKeys;
     // The debug overlay line of the frame (" " without it).
     std::function<std::string(GameBoardListener& listener)> overlayText;
+    // Set: a level change whose map is still loading when the screen is
+    // black waits for it in that frame and uploads its pictures at once, so
+    // the level is entered in the same frame however long the load takes
+    // (runs on a clock that moves by the frame, where real time must not
+    // decide what happens in which frame). Unset, as in the game: frames go
+    // on, black, until the map is ready.
+    bool finishLevelLoadsAtOnce = false;
 };
 
 // The game board: wires quest logic, scripts, minigames and the GUI
@@ -38,11 +45,14 @@ struct GameBoardHooks {
 // levels behind the fade window, runs each game frame's update and render,
 // pauses and resumes the game, and finalises its parts at shutdown.
 //
-// A level change: RequestLevelLoad stores the request and shows the window
-// "Fade"; once it is black the window calls PerformLevelLoad, which has
-// quest logic load the level; quest logic calls OnEnterLevel, and the next
-// Update asks the window to fade out again. The first request after
-// StartGame is performed at once.
+// A level change: RequestLevelLoad stores the request, shows the window
+// "Fade" and has the map preloader load the level's map in the background;
+// once the window is black it calls PerformLevelLoadWhenReady, and as soon
+// as the map is loaded and its pictures have reached the driver (at once
+// when they have; until then the screen stays black while frames go on)
+// PerformLevelLoad has quest logic load the level; quest logic calls
+// OnEnterLevel, and the next Update asks the window to fade out again. The
+// first request after StartGame is performed at once, its map loaded then.
 class GameBoard : public SingletonTemplate<GameBoard> {
 public:
     GameBoard();
@@ -77,6 +87,13 @@ public:
     void RequestLevelLoad(const std::string& text, const std::string& levelId, const std::string& loadMode,
         bool flag);
     void PerformLevelLoad();
+    // The fade window is black: PerformLevelLoad now when the requested
+    // level's map is ready (LevelLoadReady), else at the first Update that
+    // finds it ready.
+    void PerformLevelLoadWhenReady();
+    // The requested level's map has been loaded (or failed) and no picture
+    // loaded with it still waits for the driver.
+    bool LevelLoadReady() const;
     void OnEnterLevel();
     void HideFadeWindow();
 
@@ -128,6 +145,8 @@ public:
     int paused = 0;
     bool enteringLevel = true;
     bool immediateLoad = true;
+    // A black fade window waits for the level's map (PerformLevelLoadWhenReady).
+    bool levelLoadWaiting = false;
     bool fadeOutPending = false;
     int boardOriginX = 0;
     int boardOriginY = 0;

@@ -33,8 +33,6 @@ MapPreloader::MapPreloader(MapFileLoader loader)
       enabled_(VarDB::Instance()->GetInt("CashEnabled", 0) != 0)
 {
     searchFolder_ = GetResourceSearchFolder();
-    if (!enabled_)
-        return;
     // The worker's first pass finds nothing to do and goes idle.
     busy_ = true;
     pendingWork_ = true;
@@ -183,9 +181,14 @@ bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
     {
         std::lock_guard list(listMutex_);
         current_ = mapFile;
+        if (!enabled_) {
+            wanted_.clear();
+            wanted_.insert(mapFile);
+        }
     }
+    // Off, the map shown before goes now; the worker deletes it.
     if (!enabled_)
-        EvictAll();
+        Signal();
     return true;
 }
 
@@ -201,8 +204,6 @@ bool MapPreloader::AddWanted(const std::string& mapFile)
 
 void MapPreloader::Signal()
 {
-    if (!enabled_)
-        return;
     {
         std::lock_guard list(listMutex_);
         if (stop_)
@@ -230,13 +231,37 @@ void MapPreloader::EnqueueLevel(const std::string& levelId)
 {
     if (stopped_ || !Services().levelMapFile)
         return;
-    if (AddWanted(Services().levelMapFile(levelId)))
+    if (AddWanted(Services().levelMapFile(levelId)) && enabled_)
         Signal();
+}
+
+void MapPreloader::LoadAhead(const std::string& levelId)
+{
+    if (stopped_ || !Services().levelMapFile)
+        return;
+    const std::string mapFile = Services().levelMapFile(levelId);
+    if (mapFile.empty())
+        return;
+    if (!enabled_) {
+        // Off, the cache holds the map shown and the one asked for only.
+        std::lock_guard list(listMutex_);
+        wanted_.clear();
+        if (!current_.empty())
+            wanted_.insert(current_);
+    }
+    if (AddWanted(mapFile))
+        Signal();
+}
+
+bool MapPreloader::IsReady(const std::string& mapFile) const
+{
+    std::lock_guard list(listMutex_);
+    return cache_.count(mapFile) || failed_.count(mapFile) || !wanted_.count(mapFile);
 }
 
 void MapPreloader::EnqueueItemTargets(const std::string& nodeName)
 {
-    if (stopped_)
+    if (stopped_ || !enabled_)
         return;
     if (AddItemTargets(nodeName))
         Signal();
@@ -244,7 +269,7 @@ void MapPreloader::EnqueueItemTargets(const std::string& nodeName)
 
 void MapPreloader::PrefetchForLevel(const std::string& levelId)
 {
-    if (stopped_)
+    if (stopped_ || !enabled_)
         return;
     bool hadWanted;
     {

@@ -37,13 +37,18 @@ using MapFileLoader = std::function<bool(LMap& map, const std::string& path)>;
 //
 // The wanted set holds the maps the player can reach next: the current
 // level's map, the maps the clickable items of the scene lead to and the map
-// of the level "back" from here. With the setting "CashEnabled" on (read at
-// construction; default 0) a worker thread loads the wanted maps that are
-// not cached, one per step, and deletes the cached maps that are no longer
-// wanted. A level change takes the cached map's nodes (TakeMap: the game map
-// borrows them; the cache keeps owning them), loading the map at once only
-// when it is not cached yet. With the setting off there is no worker: every
-// take loads its map and the cache keeps only the current one.
+// of the level "back" from here. A worker thread loads the wanted maps that
+// are not cached, one per step, and deletes the cached maps that are no
+// longer wanted. A level change takes the cached map's nodes (TakeMap: the
+// game map borrows them; the cache keeps owning them), loading the map at
+// once only when it is not cached yet.
+//
+// With the setting "CashEnabled" on (read at construction; default 0) the
+// wanted set follows the scene (PrefetchForLevel, EnqueueItemTargets). With
+// it off the cache keeps the current map alone, and only the map of a level
+// asked for through LoadAhead (a level change, while the screen fades out)
+// is loaded ahead, so that the change does not load it on the main thread;
+// the map shown before goes once the new one has been taken.
 //
 // Threads: the worker builds maps off the main thread. It makes no GL call
 // (textures built there are uploaded by the main thread's next frame) and
@@ -76,14 +81,23 @@ public:
     // requested reset first detaches the map taken last and deletes every
     // cached map. False, with a warning, when the map does not load.
     bool TakeMap(LMap& gameMap, const std::string& mapFile);
-    // Wants the level's map.
+    // Wants the level's map (with the setting off it is noted, and loaded
+    // by the take that follows).
     void EnqueueLevel(const std::string& levelId);
+    // Wants the level's map and has the worker load it now, whatever the
+    // setting (off, the wanted maps are then the current one and this one):
+    // a level change asks for it while the screen fades out.
+    void LoadAhead(const std::string& levelId);
+    // Whether a take of the map would find it loaded (or failed): false
+    // while it is wanted and the worker has not loaded it yet.
+    bool IsReady(const std::string& mapFile) const;
     // Rebuilds the wanted set after a level change: the current map, the
     // targets of the clickable, visible, registered nodes of scene layers 0
     // to 12 of the game map, and the map of the level's "levelBackID".
+    // Nothing with the setting off.
     void PrefetchForLevel(const std::string& levelId);
     // Wants the maps the item of that name leads to (nothing when the map
-    // taken last has no node of that name).
+    // taken last has no node of that name, or with the setting off).
     void EnqueueItemTargets(const std::string& nodeName);
     // The next take empties the cache first.
     void RequestReset();

@@ -45,7 +45,7 @@ void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
     Step(float(elapsed) / 1000.0f);
 }
 
-void WidgetFade::OnFadeInFinished() { GameBoard::Instance()->PerformLevelLoad(); }
+void WidgetFade::OnFadeInFinished() { GameBoard::Instance()->PerformLevelLoadWhenReady(); }
 
 void WidgetFade::OnFadeOutFinished()
 {

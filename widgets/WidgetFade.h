@@ -22,7 +22,8 @@ public:
     // The fade steps by the game clock: the cover takes its time whatever
     // the frame rate. The cover has no controls.
     void Update(int mouseX, int mouseY, bool mouseFree) override;
-    // Fully black: the board performs the level load.
+    // Fully black: the board performs the level load (as soon as its map
+    // is ready).
     void OnFadeInFinished() override;
     // Fully clear: the block ends, the preloader prefetches, the heap gives
     // back what the last level freed, the window goes invisible.

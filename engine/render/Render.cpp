@@ -67,7 +67,9 @@ void ENG_Render::BeginFrame()
         gl.SelectModelView();
         ENG_Textures::FlushDeleted();
         ENG_Textures::NextFrame();
-        ENG_Textures::RunPosted();
+        // Pictures built without a context (a level loaded in the
+        // background) reach the driver a few megabytes a frame.
+        ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes);
     }
 }
 

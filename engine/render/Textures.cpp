@@ -38,7 +38,11 @@ struct Pooled {
 
 std::mutex g_mutex;
 std::vector<GLuint> g_deleted;
-std::vector<std::function<void()>> g_jobs;
+struct Job {
+    std::function<void()> run;
+    size_t bytes = 0;
+};
+std::vector<Job> g_jobs;
 std::unordered_map<GLuint, Storage> g_storage; // live textures with a known storage
 std::vector<Pooled> g_pool; // oldest first
 size_t g_poolBytes = 0;
@@ -401,23 +405,38 @@ PoolStats GetPoolStats()
     return PoolStats { g_pool.size(), g_poolBytes };
 }
 
-void Post(std::function<void()> job)
+void Post(std::function<void()> job, size_t bytes)
 {
     if (!job)
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_jobs.push_back(std::move(job));
+    g_jobs.push_back(Job { std::move(job), bytes });
 }
 
-void RunPosted()
+void RunPosted(size_t budgetBytes)
 {
-    std::vector<std::function<void()>> jobs;
+    std::vector<Job> jobs;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        jobs.swap(g_jobs);
+        size_t take = g_jobs.size();
+        if (budgetBytes > 0) {
+            size_t bytes = 0;
+            take = 0;
+            while (take < g_jobs.size() && (take == 0 || bytes < budgetBytes))
+                bytes += g_jobs[take++].bytes;
+        }
+        jobs.assign(std::make_move_iterator(g_jobs.begin()), std::make_move_iterator(g_jobs.begin() + std::ptrdiff_t(take)));
+        g_jobs.erase(g_jobs.begin(), g_jobs.begin() + std::ptrdiff_t(take));
     }
-    for (auto& job : jobs)
-        job();
+    // A job may post again (one that found no context); it waits its turn.
+    for (Job& job : jobs)
+        job.run();
+}
+
+size_t PostedCount()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_jobs.size();
 }
 
 void DiscardPending()

@@ -90,10 +90,17 @@ size_t LiveCount();
 
 // Work that must run on the main thread with the main context current (an
 // upload asked for by a thread without a context): queued here and run by
-// the next ENG_Render::BeginFrame, in order.
-void Post(std::function<void()> job);
-// Runs the posted jobs; called by the main loop's frame.
-void RunPosted();
+// the main loop's frames, in order. bytes: how much the job uploads.
+void Post(std::function<void()> job, size_t bytes = 0);
+// Runs posted jobs, in order, until the bytes of those run reach the
+// budget (at least one job runs); the rest wait for the next call. So a
+// level loaded in the background reaches the driver over a few frames, none
+// of them long. A budget of 0 runs every job.
+void RunPosted(size_t budgetBytes = 0);
+// The bytes a frame uploads of the posted jobs (ENG_Render::BeginFrame).
+constexpr size_t kFrameUploadBytes = size_t(8) << 20;
+// Jobs waiting.
+size_t PostedCount();
 // Drops queued jobs, names and the pool without any GL call (the context
 // is gone).
 void DiscardPending();

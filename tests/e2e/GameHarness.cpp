@@ -6,6 +6,7 @@
 #include "app/Random.h"
 #include "menus/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
+#include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
@@ -611,6 +612,10 @@ Running Game::Start()
             driver.seed = *randomSeed;
         }
         SetMainLoopObserver(&driver);
+        // A level is entered in the frame the screen turns black, however
+        // long its map takes to load in the background: frame numbers, not
+        // the machine's speed, decide the run (a test may switch it off).
+        GameBoard::Hooks().finishLevelLoadsAtOnce = true;
 
         std::string program = "tindervale";
         std::vector<char*> argv { program.data() };

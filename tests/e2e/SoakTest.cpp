@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -114,7 +116,9 @@ std::vector<std::string> DemoLevels()
 
 // Runs in the game on every frame: asks for the next level once the last
 // one is entered and its cover has gone, and logs the memory after each
-// round.
+// round. It also times every pass of the main loop while a level change is
+// under way, and logs at the end the longest pass of each change (the
+// worst and the median): none should stall the game.
 struct Walker {
     int rounds = 0;
     std::vector<std::string> levels;
@@ -124,11 +128,30 @@ struct Walker {
     int waited = 0;
     int settled = 0;
     bool done = false;
+    std::chrono::steady_clock::time_point lastPass;
+    double longestPass = 0; // ms, in the change under way
+    std::vector<double> longestPasses;
+
+    void LogLongestPasses()
+    {
+        if (longestPasses.empty())
+            return;
+        std::vector<double> sorted = longestPasses;
+        std::sort(sorted.begin(), sorted.end());
+        char line[160];
+        std::snprintf(line, sizeof line, "soak: longest pass of a level change: worst %.1f ms, median %.1f ms, %zu changes",
+            sorted.back(), sorted[sorted.size() / 2], sorted.size());
+        LogLine(line);
+    }
 
     void Step(e2e::Pass& pass)
     {
         if (done)
             return;
+        const auto now = std::chrono::steady_clock::now();
+        if (waiting && lastPass.time_since_epoch().count() != 0)
+            longestPass = std::max(longestPass, std::chrono::duration<double, std::milli>(now - lastPass).count());
+        lastPass = now;
         if (levels.empty()) {
             levels = DemoLevels();
             std::string names;
@@ -141,6 +164,10 @@ struct Walker {
             const bool covered = board && board->fadeWindow && board->fadeWindow->isVisible;
             const bool entered = QULevelManager::Instance()->currentLevelId == levels[next];
             settled = entered && !covered ? settled + 1 : 0;
+            // Passes go on while the map loads in the background; they do
+            // not count against the limit.
+            if (board && board->levelLoadWaiting)
+                --waited;
             if (++waited > kSettleLimit) {
                 LogLine("soak: stuck on the way to " + levels[next] + " in round " + std::to_string(round + 1));
                 done = true;
@@ -149,12 +176,15 @@ struct Walker {
             if (settled < 3)
                 return;
             waiting = false;
+            longestPasses.push_back(longestPass);
+            longestPass = 0;
             if (++next == levels.size()) {
                 next = 0;
                 ++round;
                 LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())
                     + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB " + Holdings());
                 if (round == rounds) {
+                    LogLongestPasses();
                     done = true;
                     return;
                 }
@@ -204,6 +234,8 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     auto walker = std::make_shared<Walker>();
     walker->rounds = rounds;
     game.At(e2e::EveryGameFrame(), [walker](e2e::Pass& pass) {
+        // As in the game: frames go on while a level's map loads.
+        GameBoard::Hooks().finishLevelLoadsAtOnce = false;
         if (pass.Frame() < kStart)
             return;
         walker->Step(pass);
@@ -234,6 +266,9 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
         EXPECT_LE(r.heap * 100, second.heap * 102) << "round " << r.round << "\n" << table;
     }
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
+    const int passes = e2e::FindLine(log, "soak: longest pass of a level change");
+    ASSERT_NE(passes, -1) << run.Describe();
+    std::printf("%s\n", log[size_t(passes)].c_str());
     // Every level was entered once a round.
     EXPECT_EQ(e2e::CountLines(log, " Load Level Map ending"), rounds);
 }

@@ -11,6 +11,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Particle.h"
+#include "engine/render/Textures.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -25,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -55,12 +58,14 @@ protected:
         return window;
     }
 
-    // Game frames of 20 ms on the default parts.
+    // Game frames of 20 ms on the default parts; each uploads what waits
+    // for the driver, as the main loop's frame does.
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
             clock.clock.Advance(20);
             board->Update();
+            ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes);
         }
     }
 
@@ -239,21 +244,33 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     Frames(20);
     EXPECT_FALSE(fade->isVisible);
     EXPECT_FALSE(board->fadeInputBlock);
-    // Faded out: the preloader wants this map and the door's.
-    EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map1, map2 }));
+    // Faded out: with "CashEnabled" off the preloader keeps this map alone.
+    EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map1 }));
 
-    // The door's click requests the next level: stored, cover fading in.
+    // The door's click requests the next level: stored, cover fading in,
+    // the level's map loading in the background meanwhile.
     QUItemManager::Instance()->ClickItem("Door");
+    EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map1, map2 }));
     EXPECT_EQ(board->requestLevelId, "L2");
     EXPECT_EQ(board->requestLoadMode, "currentPlayer");
     EXPECT_EQ(CurrentLevel(), "L1");
     EXPECT_TRUE(board->fadeInputBlock);
     EXPECT_EQ(fade->fadeState, 1) << "fading in";
 
+    // Black, the board waits for the map if the worker has not loaded it
+    // yet: frames go on meanwhile (they take real time here, as the game's
+    // would), and are not counted.
     int frames = 0;
-    while (CurrentLevel() == "L1" && frames < 100) {
+    int waited = 0;
+    while (CurrentLevel() == "L1" && frames < 100 && waited < 5000) {
+        if (board->levelLoadWaiting) {
+            EXPECT_TRUE(fade->isVisible);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++waited;
+        } else {
+            ++frames;
+        }
         Frames(1);
-        ++frames;
     }
     EXPECT_EQ(CurrentLevel(), "L2");
     EXPECT_GE(frames, 12) << "the cover takes its fade time";

@@ -219,30 +219,61 @@ struct MapPreloaderTest : ::testing::Test {
     LMap game;
 };
 
-TEST_F(MapPreloaderTest, WithTheSettingOffEveryTakeLoadsItsMapAndTheCacheKeepsOnlyIt)
+TEST_F(MapPreloaderTest, WithTheSettingOffOnlyTheLevelAskedForLoadsAheadAndTheCacheKeepsOnlyTheMapShown)
 {
     MapPreloader& p = Start(false);
     EXPECT_FALSE(p.IsEnabled());
+    p.WaitIdle();
     EXPECT_FALSE(p.IsBusy());
     ASSERT_TRUE(Enter("a"));
     EXPECT_EQ(Names(game), (Strings { "t_Sky", "Door", "Attic", "Shut", "Window", "Far" }));
     EXPECT_EQ(p.CurrentMap(), "a");
     EXPECT_EQ(p.CachedMaps(), Strings { "a" });
 
-    // Wanted maps are noted but nothing loads them in the background.
-    p.EnqueueLevel("L2");
-    EXPECT_EQ(p.WantedMaps(), (std::set<std::string> { "a", "b" }));
+    // The scene's doors are not loaded ahead.
+    game.SetActive(true);
+    p.PrefetchForLevel("L1");
+    p.EnqueueItemTargets("Door");
+    p.WaitIdle();
+    EXPECT_EQ(p.WantedMaps(), std::set<std::string> { "a" });
     EXPECT_EQ(p.CachedMaps(), Strings { "a" });
 
-    // The previous map goes once the new one has been taken.
+    // A level noted as wanted (a saved game read) loads at its take.
+    p.EnqueueLevel("L3");
+    p.WaitIdle();
+    EXPECT_EQ(p.WantedMaps(), (std::set<std::string> { "a", "c" }));
+    EXPECT_EQ(p.CachedMaps(), Strings { "a" });
+
+    // A level asked for ahead loads in the background, alone with the map
+    // shown, and is ready once loaded.
+    EXPECT_TRUE(p.IsReady("b"));
+    recorder.Hold("b");
+    p.LoadAhead("L2");
+    recorder.WaitUntilHolding();
+    EXPECT_EQ(p.WantedMaps(), (std::set<std::string> { "a", "b" }));
+    EXPECT_FALSE(p.IsReady("b"));
+    recorder.Release();
+    p.WaitIdle();
+    EXPECT_TRUE(p.IsReady("b"));
+    EXPECT_EQ(p.CachedMaps(), (Strings { "a", "b" }));
+
+    // Taken without a load; the previous map goes, on the worker too.
+    game.SetActive(false);
     ASSERT_TRUE(Enter("b"));
     EXPECT_EQ(Names(game), Strings { "Bench" });
+    p.WaitIdle();
     EXPECT_EQ(p.CachedMaps(), Strings { "b" });
     EXPECT_EQ(p.WantedMaps(), std::set<std::string> { "b" });
     EXPECT_EQ(recorder.TakeEvents(), (Strings { "load a", "load b", "delete t_Sky", "delete Door", "delete Attic",
                                          "delete Shut", "delete Window", "delete Far" }));
-    for (std::thread::id thread : recorder.Threads())
-        EXPECT_EQ(thread, std::this_thread::get_id());
+    const std::vector<std::thread::id> threads = recorder.Threads();
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_NE(threads[1], std::this_thread::get_id());
+
+    // A level not asked for ahead loads at its take, as ever.
+    ASSERT_TRUE(Enter("c"));
+    EXPECT_EQ(Names(game), Strings { "Chair" });
 }
 
 TEST_F(MapPreloaderTest, WithTheSettingOnTheWorkerLoadsTheWantedMapsAndDeletesTheOthers)
