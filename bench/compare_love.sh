@@ -2,17 +2,26 @@
 # Draws the sprite scene (bench/SpriteScene.h) with the engine and with LOVE,
 # interleaved, and prints each side's frame time and process CPU per frame
 # and the ratios (engine frame rate / LOVE frame rate; engine CPU / LOVE CPU).
-#   bench/compare_love.sh [build folder] [rounds] [LOVE frames] [engine seconds]
+#   bench/compare_love.sh [build folder] [rounds] [frames]
 # The build folder holds a Release build with -DTV_BENCH=ON (default
 # build/release). LOVE is a benchmark-only dependency: this script installs
 # the Debian package when it is missing.
+#
+# Like for like: both sides draw the same frames (20 untimed, then the
+# given number timed, 200 by default) of the same sprites at the same
+# places, into windows of the same format (8-bit red, green and blue; no
+# alpha, depth or stencil: bench/love/window_format.c takes LOVE's alpha
+# away), clear the colour buffer only, and put the opaque background down
+# the fastest way each has (the engine copies it, LOVE draws it without
+# blending). Before the timed rounds one frame of each size is taken from
+# both sides and compared pixel by pixel; the share of pixels that differ
+# by more than 2 in a channel is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build/release}
 rounds=${2:-5}
 frames=${3:-200}
-seconds=${4:-3}
 bench="$build/bench/bench_sprite_scene"
 [[ -x "$bench" ]] || { echo "no $bench: build with -DCMAKE_BUILD_TYPE=Release -DTV_BENCH=ON" >&2; exit 1; }
 if ! command -v love >/dev/null; then
@@ -25,27 +34,88 @@ fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+cc -O2 -shared -fPIC -o "$out/window_format.so" "$here/love/window_format.c" -ldl
+love_run() { XDG_DATA_HOME="$out/love-data" LD_PRELOAD="$out/window_format.so" love "$here/love/sprite_scene" "$@"; }
+
+# One frame of each size from both sides.
+mkdir -p "$out/frames"
+TV_SPRITE_SCENE_PNG="$out/frames" TV_SPRITE_SCENE_FRAMES=1 "$bench" >/dev/null 2>&1 || true
+for n in 500 2000 8000; do
+  love_run "$n" 1 "love-$n.png" >/dev/null 2>&1 || true
+  cp "$out/love-data/love/tv_bench_sprite_scene/love-$n.png" "$out/frames/" 2>/dev/null || true
+done
+
 for round in $(seq "$rounds"); do
   for n in 500 2000 8000; do
-    "$bench" --benchmark_filter="BM_SpriteScene/$n/" --benchmark_min_time="${seconds}" \
+    TV_SPRITE_SCENE_FRAMES="$frames" "$bench" --benchmark_filter="BM_SpriteScene/$n/" \
       --benchmark_format=json 2>/dev/null > "$out/engine-$n-$round.json" || true
-    love "$here/love/sprite_scene" "$n" "$frames" 2>/dev/null | grep '^love ' > "$out/love-$n-$round.txt" || true
+    love_run "$n" "$frames" 2>/dev/null | grep '^love ' > "$out/love-$n-$round.txt" || true
   done
 done
 python3 - "$out" "$rounds" <<'PY'
-import json, re, statistics, sys, os
+import json, re, statistics, struct, sys, zlib
 out, rounds = sys.argv[1], int(sys.argv[2])
+
+def read_png(path):
+    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, "unsupported PNG"
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride, rows, prior = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prior[i], prior[i - bpp] if i >= bpp else 0
+            if kind == 1: line[i] = (line[i] + a) & 255
+            elif kind == 2: line[i] = (line[i] + b) & 255
+            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([bytes(line[i:i + 3]) for i in range(0, stride, bpp)])
+        prior = line
+    return width, height, rows
+
+print("Same frame on both sides (pixels whose red, green or blue differ by more than 2):")
+for n in (500, 2000, 8000):
+    try:
+        we, he, e = read_png(f"{out}/frames/engine-{n}.png")
+        wl, hl, l = read_png(f"{out}/frames/love-{n}.png")
+    except Exception as error:
+        print(f"{n:>8} sprites: no frame to compare ({error})"); continue
+    if (we, he) != (wl, hl):
+        print(f"{n:>8} sprites: sizes differ ({we}x{he} against {wl}x{hl})"); continue
+    differ = sum(1 for y in range(he) for x in range(we)
+                 if max(abs(p - q) for p, q in zip(e[y][x], l[y][x])) > 2)
+    print(f"{n:>8} sprites: {100.0 * differ / (we * he):.3f} % of the pixels differ")
+
 print(f"{'sprites':>8} {'engine ms':>10} {'LOVE ms':>9} {'fps ratio':>10} {'engine cpu':>11} {'LOVE cpu':>9} {'cpu ratio':>10}")
+formats = set()
 for n in (500, 2000, 8000):
     ew, ec, lw, lc, fr, cr = [], [], [], [], [], []
     for r in range(1, rounds + 1):
         try:
             b = [x for x in json.load(open(f"{out}/engine-{n}-{r}.json"))["benchmarks"] if x.get("run_type") == "iteration"][0]
-            m = re.search(r"wall_ms=([\d.]+) cpu_ms=([\d.]+)", open(f"{out}/love-{n}-{r}.txt").read())
+            text = open(f"{out}/love-{n}-{r}.txt").read()
+            m = re.search(r"wall_ms=([\d.]+) cpu_ms=([\d.]+)", text)
         except Exception:
             continue
         if not m:
             continue
+        f = re.search(r"alpha=(\d+) depth=(\d+) stencil=(\d+)", text)
+        if f:
+            formats.add(f.groups())
         e_wall, e_cpu = b["real_time"], b["cpu_time"]
         l_wall, l_cpu = float(m.group(1)), float(m.group(2))
         ew.append(e_wall); ec.append(e_cpu); lw.append(l_wall); lc.append(l_cpu)
@@ -54,5 +124,7 @@ for n in (500, 2000, 8000):
         print(f"{n:>8} no result"); continue
     med = statistics.median
     print(f"{n:>8} {med(ew):>10.3f} {med(lw):>9.3f} {med(fr):>9.2f}x {med(ec):>11.3f} {med(lc):>9.3f} {med(cr):>9.2f}x")
-print("fps ratio: the engine's frame rate over LOVE's (above 1: faster); cpu ratio: the engine's process CPU per frame over LOVE's (below 1: less). Medians of the interleaved rounds.")
+print("fps ratio: the engine's frame rate over LOVE's (above 1: faster); cpu ratio: the engine's process CPU per frame over LOVE's (below 1: less). Medians of the interleaved rounds; ms and cpu are per frame.")
+for alpha, depth, stencil in sorted(formats):
+    print(f"LOVE's window: {alpha} alpha, {depth} depth and {stencil} stencil bits")
 PY

@@ -155,12 +155,17 @@ void BM_SpriteScene(benchmark::State& state)
         scene.Frame();
     state.counters["sprites"] = double(state.range(0));
 }
-BENCHMARK(BM_SpriteScene)
-    ->Arg(500)
-    ->Arg(2000)
-    ->Arg(8000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+// TV_SPRITE_SCENE_FRAMES=<n>: every size draws exactly n timed frames (as
+// many as the LOVE program draws), instead of as many as fill the minimum
+// time.
+int RegisterSpriteScene()
+{
+    benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark("BM_SpriteScene", BM_SpriteScene);
+    bench->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    if (const char* frames = std::getenv("TV_SPRITE_SCENE_FRAMES"); frames && std::atoi(frames) > 0)
+        bench->Iterations(std::atoi(frames));
+    return 0;
+}
+const int registered = RegisterSpriteScene();
 
 } // namespace

@@ -3,6 +3,12 @@
 // comparison, decodes the same files with the image decoder alone. The
 // demo's own images are used when it has them (resources/images), otherwise
 // a generated set of the same sizes.
+//
+// BM_FirstLoad times what the others leave out: the first load of a
+// process (the game's first level), where the decoder, the driver and the
+// allocator meet everything for the first time. Each timed pass starts this
+// program anew ("--first-load=decode" or "--first-load=cache") and times its
+// one load there; decode/0 and cache/1 side by side give the ratio.
 #include "app/ResourcePaths.h"
 #include "bench/OffscreenWindow.h"
 #include "app/SurfaceCache.h"
@@ -15,11 +21,20 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -168,4 +183,110 @@ void BM_CacheLoad(benchmark::State& state)
 }
 BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
 
+// The child's side of BM_FirstLoad: one load, its wall time in ms on
+// stdout; false when it could not be made.
+bool RunFirstLoad(const std::string& what)
+{
+    const auto& files = Files();
+    if (what == "decode") {
+        const auto start = std::chrono::steady_clock::now();
+        DecodeAll(files);
+        std::printf("%.4f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return true;
+    }
+    ENG_Render render;
+    if (!OpenOffscreenWindow(render, 1024, 768))
+        return false;
+    ENG_ImageManager images;
+    images.Init();
+    ENG_SurfaceManager surfaces;
+    surfaces.Init(&images, &render);
+    SetResourcesFolder("/");
+    SurfaceCache cache;
+    cache.SetSurfaceManager(&surfaces);
+    const auto start = std::chrono::steady_clock::now();
+    size_t loaded = 0;
+    for (const std::string& file : files)
+        loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
+    ENG_Textures::Finish();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.4f\n", ms);
+    cache.ClearSurfaceCache();
+    SetResourcesFolder("resources/");
+    return loaded == files.size();
+}
+
+// Starts this program on one first load and reads its time; negative when
+// it failed.
+double TimeFirstLoadInNewProcess(const char* what)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string argument = std::string("--first-load=") + what;
+    char* argv[] = { self.data(), argument.data(), nullptr };
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string out;
+    std::array<char, 256> buffer {};
+    for (ssize_t got; spawned == 0 && (got = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;)
+        out.append(buffer.data(), size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::atof(out.c_str());
+}
+
+// Each pass starts two processes, one after the other: the bare decode of
+// the files, then their load through the surface cache. The pass's time is
+// the load's; the counters are the medians of both and of their ratios.
+void BM_FirstLoad(benchmark::State& state)
+{
+    // The files come from the page cache in every pass.
+    DecodeAll(Files());
+    std::vector<double> decodes, loads, ratios;
+    for (auto _ : state) {
+        const double decode = TimeFirstLoadInNewProcess("decode");
+        const double load = TimeFirstLoadInNewProcess("cache");
+        if (decode <= 0 || load <= 0) {
+            state.SkipWithError("a child process failed");
+            return;
+        }
+        decodes.push_back(decode);
+        loads.push_back(load);
+        ratios.push_back(load / decode);
+        state.SetIterationTime(load / 1000.0);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["decode_ms"] = median(decodes);
+    state.counters["load_ms"] = median(loads);
+    state.counters["ratio"] = median(ratios);
+    state.counters["files"] = double(Files().size());
+}
+BENCHMARK(BM_FirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--first-load=", 13) == 0)
+            return RunFirstLoad(argv[i] + 13) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,19 @@
 -- The engine's sprite scene (bench/SpriteScene.h) drawn with LOVE, one
 -- love.graphics.draw per sprite, for the side-by-side comparison run by
 -- bench/compare_love.sh.
---   love bench/love/sprite_scene <sprites> <frames>
--- prints: "love sprites=N frames=F wall_ms=... cpu_ms=..." (per frame).
+--   love bench/love/sprite_scene <sprites> <frames> [png]
+-- prints: "love sprites=N frames=F wall_ms=... cpu_ms=... alpha=A depth=D
+-- stencil=S" (times per frame; A, D, S: the bits of the window's buffers).
 -- Every frame is finished (glFinish) before the buffer swap, as on the
 -- engine's side: the offscreen swap alone does not make the software
--- renderer draw.
+-- renderer draw. Like the engine, the frame clears the colour buffer only,
+-- and the opaque background is drawn without blending (LOVE's "replace"
+-- mode, its fastest way to put down an opaque picture).
 
 local ffi = require("ffi")
 ffi.cdef [[
 void glFinish(void);
+void glGetIntegerv(unsigned pname, int* data);
 typedef struct { long tv_sec; long tv_nsec; } timespec_t;
 int clock_gettime(int clk, timespec_t* ts);
 ]]
@@ -27,10 +31,16 @@ local function now(clock)
 end
 local MONOTONIC, PROCESS_CPU = 1, 2
 
+-- The engine's generator, exactly: state * 1103515245 reaches 2^61, past
+-- the 2^53 a double holds, so the product is taken in two halves of the
+-- multiplier (each part below 2^47) and reduced modulo 2^31.
 local function lcg()
     local state = 12345
+    local MOD = 2147483648
+    local A_HIGH, A_LOW = 16838, 20077 -- 1103515245 = 16838 * 65536 + 20077
     return function()
-        state = (state * 1103515245 + 12345) % 2147483648
+        local high = (state * A_HIGH) % 32768 -- bits that stay below 2^31 after the shift
+        state = (state * A_LOW + high * 65536 + 12345) % MOD
         return math.floor(state / 256)
     end
 end
@@ -53,6 +63,13 @@ local function sprite()
     end)
     return love.graphics.newImage(data)
 end
+
+local function bits(name)
+    local value = ffi.new("int[1]")
+    gl.glGetIntegerv(name, value)
+    return value[0]
+end
+local GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS = 0x0D55, 0x0D56, 0x0D57
 
 function love.run()
     local args = love.arg.parseGameArguments(arg)
@@ -80,10 +97,11 @@ function love.run()
     local function frame()
         love.event.pump()
         love.graphics.origin()
-        love.graphics.clear(0, 0, 0, 1)
-        love.graphics.setBlendMode("alpha")
+        love.graphics.clear(0, 0, 0, 1, false, false)
         love.graphics.setColor(1, 1, 1, 1)
+        love.graphics.setBlendMode("replace", "premultiplied")
         love.graphics.draw(back, 0, 0)
+        love.graphics.setBlendMode("alpha")
         for l = 1, LAYERS - 1 do
             for _, s in ipairs(layers[l]) do
                 love.graphics.setColor(1, 1, 1, s.alpha)
@@ -112,8 +130,9 @@ function love.run()
             frame()
         end
         local wall, cpu = now(MONOTONIC) - wall0, now(PROCESS_CPU) - cpu0
-        io.write(string.format("love sprites=%d frames=%d wall_ms=%.4f cpu_ms=%.4f\n", count, frames,
-            wall / frames, cpu / frames))
+        io.write(string.format("love sprites=%d frames=%d wall_ms=%.4f cpu_ms=%.4f alpha=%d depth=%d stencil=%d\n",
+            count, frames, wall / frames, cpu / frames, bits(GL_ALPHA_BITS), bits(GL_DEPTH_BITS),
+            bits(GL_STENCIL_BITS)))
         io.flush()
         return 0
     end
