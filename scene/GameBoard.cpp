@@ -296,7 +296,7 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
     // The map loads in the background while the screen fades out (the
     // first request is performed at once and loads its map then).
-    if (!level.mapFile.empty() && !immediateLoad)
+    if (!level.mapFile.empty() && !immediateLoad && !Hooks().finishLevelLoadsAtOnce)
         MapPreloader::Instance()->LoadAhead(levelId);
     if (immediateLoad) {
         PerformLevelLoad();
@@ -316,11 +316,7 @@ bool GameBoard::LevelLoadReady() const
 
 void GameBoard::PerformLevelLoadWhenReady()
 {
-    if (Hooks().finishLevelLoadsAtOnce && !LevelLoadReady()) {
-        MapPreloader::Instance()->WaitIdle();
-        ENG_Textures::RunPosted();
-    }
-    levelLoadWaiting = !LevelLoadReady();
+    levelLoadWaiting = !Hooks().finishLevelLoadsAtOnce && !LevelLoadReady();
     if (!levelLoadWaiting)
         PerformLevelLoad();
 }

@@ -31,12 +31,12 @@ struct GameBoardHooks {
     std::function<void(GameBoardListener& listener)> debugKeys;
     // The debug overlay line of the frame (" " without it).
     std::function<std::string(GameBoardListener& listener)> overlayText;
-    // Set: a level change whose map is still loading when the screen is
-    // black waits for it in that frame and uploads its pictures at once, so
-    // the level is entered in the same frame however long the load takes
-    // (runs on a clock that moves by the frame, where real time must not
-    // decide what happens in which frame). Unset, as in the game: frames go
-    // on, black, until the map is ready.
+    // Set: a level change loads its map on the main thread in the frame the
+    // screen turns black, as the first level's is, instead of in the
+    // background during the fade (runs on a clock that moves by the frame,
+    // where real time must not decide what happens in which frame, nor the
+    // order of the log's lines). Unset, as in the game: the map loads while
+    // the screen fades out, and frames go on, black, until it is ready.
     bool finishLevelLoadsAtOnce = false;
 };
 

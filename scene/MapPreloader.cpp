@@ -186,9 +186,9 @@ bool MapPreloader::TakeMap(LMap& gameMap, const std::string& mapFile)
             wanted_.insert(mapFile);
         }
     }
-    // Off, the map shown before goes now; the worker deletes it.
+    // Off, the map shown before goes now.
     if (!enabled_)
-        Signal();
+        EvictAll();
     return true;
 }
 

@@ -48,7 +48,7 @@ using MapFileLoader = std::function<bool(LMap& map, const std::string& path)>;
 // it off the cache keeps the current map alone, and only the map of a level
 // asked for through LoadAhead (a level change, while the screen fades out)
 // is loaded ahead, so that the change does not load it on the main thread;
-// the map shown before goes once the new one has been taken.
+// the map shown before is deleted when the new one is taken.
 //
 // Threads: the worker builds maps off the main thread. It makes no GL call
 // (textures built there are uploaded by the main thread's next frame) and

@@ -612,9 +612,9 @@ Running Game::Start()
             driver.seed = *randomSeed;
         }
         SetMainLoopObserver(&driver);
-        // A level is entered in the frame the screen turns black, however
-        // long its map takes to load in the background: frame numbers, not
-        // the machine's speed, decide the run (a test may switch it off).
+        // A level's map is loaded in the frame the screen turns black, on
+        // the main thread: frame numbers, not the machine's speed, decide
+        // the run and the order of the log (a test may switch it off).
         GameBoard::Hooks().finishLevelLoadsAtOnce = true;
 
         std::string program = "tindervale";

@@ -257,11 +257,10 @@ TEST_F(MapPreloaderTest, WithTheSettingOffOnlyTheLevelAskedForLoadsAheadAndTheCa
     EXPECT_TRUE(p.IsReady("b"));
     EXPECT_EQ(p.CachedMaps(), (Strings { "a", "b" }));
 
-    // Taken without a load; the previous map goes, on the worker too.
+    // Taken without a load; the previous map goes with the take.
     game.SetActive(false);
     ASSERT_TRUE(Enter("b"));
     EXPECT_EQ(Names(game), Strings { "Bench" });
-    p.WaitIdle();
     EXPECT_EQ(p.CachedMaps(), Strings { "b" });
     EXPECT_EQ(p.WantedMaps(), std::set<std::string> { "b" });
     EXPECT_EQ(recorder.TakeEvents(), (Strings { "load a", "load b", "delete t_Sky", "delete Door", "delete Attic",
