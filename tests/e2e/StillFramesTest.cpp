@@ -46,6 +46,8 @@ TEST(StillFrames, AStillMainMenuCostsLittleAndItsFirstChangeIsDrawnAtOnce)
     game.mainMenu = e2e::Game::Menu::Stays;
     game.frameMs = 10;
     game.passSleepMs = 0;
+    // The busy passes are rasterised, as in the game.
+    game.drawEveryFrame = true;
     auto figures = std::make_shared<Figures>();
     game.At(e2e::GameFrame(kStill), [figures](e2e::Pass&) {
         LogLine(std::string("still: menu ") + (e2e::MainMenuShown() ? "shown" : "hidden"));
