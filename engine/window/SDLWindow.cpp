@@ -541,6 +541,18 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
         LogWarning(std::string("SDL window mode: ") + SDL_GetError());
         return false;
     }
+    // The size asked for is not always granted (an X server may leave the
+    // window as it was): the drawable's real size is the one drawn into and
+    // the one the pointer is read in. A later grant arrives as a size event.
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &pointsW, &pointsH);
+    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    if (pointsW > 0 && pixelsW > 0)
+        pixelScale_ = float(pixelsW) / float(pointsW);
+    if (pixelsW > 0 && pixelsH > 0) {
+        newWidth = pixelsW;
+        newHeight = pixelsH;
+    }
     width = newWidth;
     height = newHeight;
     fullScreen = params.fullScreen;

@@ -4,10 +4,12 @@
 // the credits scroll at about 100 design pixels a second; rate-it opens its
 // address through the browser once per profile.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/XServer.h"
 
 #include "app/SystemDebug.h"
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/window/SDLWindow.h"
 #include "engine/window/Window.h"
 #include "menus/Score.h"
 #include "menus/WidgetHelp.h"
@@ -16,6 +18,7 @@
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -281,6 +284,69 @@ TEST(SideMenus, RateItOpensItsAddressOnceForTheProfile)
         usleep(20000);
     EXPECT_EQ(test::ReadFile(box->Root() + "/opened.txt"), "https://example.org/tindervale/rate\n");
     EXPECT_NE(run.SaveFile("users.xml").find("mIsRated=\"1\""), std::string::npos) << run.SaveFile("users.xml");
+}
+
+// Full screen on an X server: the game draws into the size the window
+// really has, whatever size it asked for, and the drawn pointer stays on
+// the real one.
+void FullScreenScenario(const std::vector<std::pair<std::string, std::string>>& env)
+{
+    e2e::Game game;
+    game.env = env;
+    game.frameMs = 50;
+    auto report = [](const std::string& tag) {
+        return [=](e2e::Pass&) {
+            auto* window = dynamic_cast<ENG_Window_SDL*>(CEngineLib::Instance()->window);
+            int w = 0, h = 0;
+            if (window && window->NativeWindow())
+                SDL_GL_GetDrawableSize(window->NativeWindow(), &w, &h);
+            int mx = 0, my = 0;
+            if (window)
+                window->GetCursorPos(mx, my);
+            LogLine("probe: " + tag + (window && window->fullScreen ? " full" : " windowed") + " game "
+                + std::to_string(window ? window->width : 0) + "x" + std::to_string(window ? window->height : 0)
+                + " window " + std::to_string(w) + "x" + std::to_string(h) + " pointer " + std::to_string(mx) + ","
+                + std::to_string(my) + " |");
+        };
+    };
+    const int start = kSceneShown + 10;
+    game.At(e2e::GameFrame(start), report("before"));
+    game.At(e2e::GameFrame(start + 1), e2e::Press(SDLK_RETURN, KMOD_LALT));
+    game.At(e2e::GameFrame(start + 30), [](e2e::Pass& pass) { pass.MouseMove(100, 80); });
+    game.At(e2e::GameFrame(start + 32), report("full"));
+    game.At(e2e::GameFrame(start + 33), e2e::Press(SDLK_RETURN, KMOD_LALT));
+    game.At(e2e::GameFrame(start + 60), report("windowed"));
+    game.CloseAtGameFrame(start + 61);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    for (const char* tag : { "before", "full", "windowed" }) {
+        const std::string line = ProbeLine(log, tag);
+        unsigned gw = 0, gh = 0, ww = 1, wh = 1;
+        ASSERT_NE(line.find(" game "), std::string::npos) << tag << ": " << run.Describe();
+        ASSERT_EQ(std::sscanf(line.substr(line.find(" game ")).c_str(), " game %ux%u window %ux%u", &gw, &gh, &ww, &wh), 4)
+            << line;
+        EXPECT_EQ(gw, ww) << line;
+        EXPECT_EQ(gh, wh) << line;
+    }
+    EXPECT_NE(ProbeLine(log, "full").find(" full "), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "full").find(" pointer 100,80 |"), std::string::npos) << run.Describe();
+    // Back in a window of the size it had.
+    auto sizes = [](const std::string& line) {
+        const size_t from = line.find(" game "), to = line.find(" pointer ");
+        return from == std::string::npos || to == std::string::npos ? std::string() : line.substr(from, to - from);
+    };
+    EXPECT_EQ(sizes(ProbeLine(log, "windowed")), sizes(ProbeLine(log, "before"))) << run.Describe();
+}
+
+TEST(SideMenus, FullScreenDrawsIntoTheSizeTheWindowReallyHas) { FullScreenScenario({}); }
+
+TEST(SideMenusInAnX11Window, FullScreenDrawsIntoTheSizeTheWindowReallyHas)
+{
+    e2e::XServer x;
+    if (!x.Start(1280, 1024))
+        GTEST_SKIP() << x.Why();
+    FullScreenScenario(x.Environment());
 }
 
 } // namespace
