@@ -227,7 +227,7 @@ Canvas Paper(int width, int height)
 }
 
 // The notepad: its page over a leather band that carries the page number,
-// the arrows and the title.
+// the arrows, the title and the window's two buttons.
 Canvas Notepad(int width, int height, int paperHeight)
 {
     Canvas c(width, height);
@@ -418,7 +418,7 @@ int main(int argc, char** argv)
     ok &= Write(Book(800, 552, 50), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
-    ok &= Write(Notepad(440, 600, 520), gui, "notepad.png");
+    ok &= Write(Notepad(440, 650, 520), gui, "notepad.png");
     ok &= Write(Paper(440, 520), gui, "page_paper.png");
     ok &= Write(SliderTrack(false), gui, "slider.png");
     ok &= Write(SliderTrack(true), gui, "slider_fill.png");

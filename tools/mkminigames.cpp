@@ -154,8 +154,10 @@ Canvas EntryDoor()
 
 std::string DoorItem(const std::string& name, bool open)
 {
-    std::string item = "  <Door_" + name + ">\n    <MouseOver IsOver=\"look\">\n      <OverState ID=\"look\" text=\"gallery_"
-        + name + "\"/>\n    </MouseOver>\n";
+    // No tooltip: the label under the door names it, and a tooltip, drawn
+    // above the pointer, would cover the label of the door above.
+    std::string item = "  <Door_" + name + ">\n    <MouseOver IsOver=\"look\">\n      <OverState ID=\"look\"/>\n"
+        "    </MouseOver>\n";
     if (open)
         item += "    <MouseClick IsClick=\"play\">\n      <Tasks ID=\"play\">\n"
                 "        <task taskID=\"playSound\" text=\"door_open\" destID=\"Sound\"/>\n"

@@ -236,8 +236,12 @@ void WidgetTasks::RebuildList()
         }
         listBox->AddItem(text);
     }
-    // The no-task text keeps what the last show gave it.
-    ShowElement(listBox, listBox->GetItemCount() > 0);
+    // The no-task text never stands beside listed tasks; it comes back when
+    // the last task goes while the window is up.
+    const bool lines = listBox->GetItemCount() > 0;
+    ShowElement(listBox, lines);
+    if (lines || shown)
+        ShowElement(noTaskText, !lines);
 }
 
 const std::string& WidgetTasks::GetFirstHint() const

@@ -21,14 +21,18 @@ constexpr const char* kMeasure = "TooltipText";
 WidgetTooltip::Box WidgetTooltip::PlaceBox(int textWidth, int lineHeight, int lines, int x, int y,
     const TooltipBounds& bounds)
 {
-    const int a = int(unsigned(std::max(textWidth, 0)) / 2u) + 6;
+    // The text keeps a margin inside the border (kPadX at its sides, kPadY
+    // above and below), and the box keeps kEdge from the bounds.
+    constexpr int kPadX = 12, kPadY = 8, kEdge = 10;
+    const int a = int(unsigned(std::max(textWidth, 0)) / 2u) + kPadX;
     int cx = x;
-    if (x - a <= bounds.left + 5)
-        cx = bounds.left + a + 5;
-    else if (x + a >= bounds.right - 5)
-        cx = bounds.right - a - 5;
+    if (x - a <= bounds.left + kEdge)
+        cx = bounds.left + a + kEdge;
+    else if (x + a >= bounds.right - kEdge)
+        cx = bounds.right - a - kEdge;
     const int b = lineHeight / 2 * std::max(lines, 1);
-    return Box { cx - a, y - b, 2 * a, 2 * (b + 4) };
+    // Centred on the point 4 below the one asked for, as before.
+    return Box { cx - a, y - b - (kPadY - 4), 2 * a, 2 * (b + kPadY) };
 }
 
 std::array<WidgetTooltip::Region, 4> WidgetTooltip::BorderRegions(int w, int h, int a, int hh)

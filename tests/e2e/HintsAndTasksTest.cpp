@@ -239,9 +239,11 @@ TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
     ASSERT_FALSE(firstFrame.Empty() || second.Empty());
     firstFrame.KeepAsPng("tasks_first");
     second.KeepAsPng("tasks_second");
-    // The open panel (x 804 to 1024) shows the line of the task at its top.
-    EXPECT_GT(LightPixels(firstFrame, 830, 100, 1010, 140), 40);
-    EXPECT_GT(LightPixels(second, 830, 100, 1010, 140), 40);
+    // The open panel (x 804 to 1024) shows its header in its band and the
+    // line of the first task below it.
+    EXPECT_GT(LightPixels(firstFrame, 870, 150, 950, 190), 40);
+    EXPECT_GT(LightPixels(firstFrame, 830, 240, 1010, 275), 40);
+    EXPECT_GT(LightPixels(second, 830, 240, 1010, 275), 40);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ e2e::Action WatchRankNotice()
     return [](e2e::Pass& pass) {
         static bool seen = false;
         auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
-        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 588)
             return;
         seen = true;
         LogLine("probe: rank notice in place");
@@ -240,6 +240,112 @@ TEST(MiniGames, TheSkipButtonAsksAndAYesSolvesThePuzzleWithoutCountingIt)
     e2e::Image asked = run.Frame("asked");
     ASSERT_FALSE(asked.Empty());
     asked.KeepAsPng("skip_dialog_asked");
+}
+
+// The tile a click would slide: one next to the gap, and one that is not.
+struct TagTarget {
+    int next = -1, x = 0, y = 0;
+    int far = -1, farX = 0, farY = 0;
+    int gapX = 0, gapY = 0;
+};
+
+e2e::Action ChooseTiles(std::shared_ptr<TagTarget> target)
+{
+    return [target](e2e::Pass&) {
+        *target = TagTarget {};
+        auto* tag = dynamic_cast<MGTag*>(MiniGameManager::Peek()->Running());
+        if (!tag)
+            return;
+        const TagBoard& board = tag->Board();
+        for (int i = 0; i < board.Count(); ++i) {
+            if (board.At(i).hole)
+                continue;
+            Node* node = tag->TileNode(i);
+            const bool next = board.At(i).moveState != TagBoard::kNotNext;
+            if (next && target->next < 0) {
+                target->next = i;
+                target->x = int(node->GetPosX());
+                target->y = int(node->GetPosY());
+            } else if (!next && target->far < 0) {
+                target->far = i;
+                target->farX = int(node->GetPosX());
+                target->farY = int(node->GetPosY());
+            }
+        }
+        Node* gap = tag->TileNode(board.Hole());
+        target->gapX = int(gap->GetPosX());
+        target->gapY = int(gap->GetPosY());
+    };
+}
+
+// Where the chosen tiles stand now: "<name> moved" when the tile next to
+// the gap stands where the gap was, "<name> far stays" when the other one
+// has not moved.
+e2e::Action ReportTiles(const std::string& name, std::shared_ptr<TagTarget> target)
+{
+    return [name, target](e2e::Pass&) {
+        auto* tag = dynamic_cast<MGTag*>(MiniGameManager::Peek()->Running());
+        if (!tag || target->next < 0 || target->far < 0)
+            return;
+        Node* moved = tag->TileNode(target->next);
+        Node* far = tag->TileNode(target->far);
+        LogLine("probe: " + name
+            + (int(moved->GetPosX()) == target->gapX && int(moved->GetPosY()) == target->gapY ? " moved" : " stayed"));
+        LogLine("probe: " + name
+            + (int(far->GetPosX()) == target->farX && int(far->GetPosY()) == target->farY ? " far stays" : " far moved"));
+    };
+}
+
+// A click on a tile next to the gap slides it however the click arrives: the
+// pointer resting on the tile (no motion in the click's frame), press and
+// release in one frame (normal at 30 frames a second) or apart, the right
+// button. A click on a tile away from the gap moves nothing.
+TEST(MiniGames, AClickOnATileNextToTheGapSlidesItHoweverTheClickArrives)
+{
+    constexpr int kPuzzleShown = kSceneShown + 60;
+    struct Click {
+        const char* name;
+        bool apart;
+        uint8_t button;
+    };
+    const Click clicks[] = {
+        { "left, one frame", false, SDL_BUTTON_LEFT },
+        { "left, apart", true, SDL_BUTTON_LEFT },
+        { "right, one frame", false, SDL_BUTTON_RIGHT },
+    };
+    e2e::Game game;
+    game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
+    int frame = kPuzzleShown;
+    for (const Click& click : clicks) {
+        auto target = std::make_shared<TagTarget>();
+        game.At(e2e::GameFrame(frame), ChooseTiles(target));
+        // The pointer comes to rest on the tile away from the gap, is
+        // clicked there, then rests on the tile next to it.
+        const auto stillButton = [target](uint8_t button, bool down, bool far) {
+            return [=](e2e::Pass& pass) {
+                auto w = e2e::DesignToWindow(1024, 768, far ? target->farX : target->x, far ? target->farY : target->y);
+                pass.MouseButton(button, down, w[0], w[1]);
+            };
+        };
+        game.At(e2e::GameFrame(frame + 1), [target](e2e::Pass& pass) { e2e::MoveDesign(target->farX, target->farY)(pass); });
+        game.At(e2e::GameFrame(frame + 5), stillButton(click.button, true, true));
+        game.At(e2e::GameFrame(frame + 5), stillButton(click.button, false, true));
+        game.At(e2e::GameFrame(frame + 6), [target](e2e::Pass& pass) { e2e::MoveDesign(target->x, target->y)(pass); });
+        game.At(e2e::GameFrame(frame + 10), stillButton(click.button, true, false));
+        game.At(e2e::GameFrame(frame + (click.apart ? 13 : 10)), stillButton(click.button, false, false));
+        game.At(e2e::GameFrame(frame + 60), ReportTiles(click.name, target));
+        frame += 62;
+    }
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    for (const Click& click : clicks) {
+        EXPECT_EQ(e2e::CountLines(log, std::string("probe: ") + click.name + " moved"), 1) << click.name;
+        EXPECT_EQ(e2e::CountLines(log, std::string("probe: ") + click.name + " far stays"), 1) << click.name;
+    }
 }
 
 } // namespace

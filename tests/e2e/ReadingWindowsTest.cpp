@@ -46,11 +46,11 @@ constexpr int kSceneShown = 30;
 constexpr int kLanternX = 360, kLanternY = 640;
 constexpr int kNotesX = 968, kNotesY = 720;
 constexpr int kGuideX = 20 + 112, kGuideY = 684 + 36;
-constexpr int kPrevX = 292 + 50, kPrevY = 50 + 549;
-constexpr int kCloseX = 292 + 220, kCloseY = 50 + 634;
-constexpr int kSketchX = 292 + 220, kSketchY = 50 + 430;
+constexpr int kPrevX = 292 + 50, kPrevY = 22 + 549;
+constexpr int kCloseX = 292 + 115, kCloseY = 22 + 622;
+constexpr int kSketchX = 292 + 220, kSketchY = 22 + 430;
 constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
-constexpr int kLettersButtonX = 292 + 220, kLettersButtonY = 50 + 684;
+constexpr int kLettersButtonX = 292 + 325, kLettersButtonY = 22 + 622;
 constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
 constexpr int kGuideCloseX = 112 + 400, kGuideCloseY = 64 + 586;
 

@@ -192,8 +192,8 @@ TEST(Windows, TheRankNoticeGoesWithTheLevelItWasShownOn)
     room.KeepAsPng("windows_rank_notice_in_the_room");
     valley.KeepAsPng("windows_rank_notice_gone_in_the_valley");
     // The notice's dark blue panel, then the valley's chest there.
-    EXPECT_TRUE(e2e::Near(room.AtDesign(660, 650), { 36, 44, 68 }, 30));
-    EXPECT_FALSE(e2e::Near(valley.AtDesign(660, 650), { 36, 44, 68 }, 30));
+    EXPECT_TRUE(e2e::Near(room.AtDesign(660, 600), { 36, 44, 68 }, 30));
+    EXPECT_FALSE(e2e::Near(valley.AtDesign(660, 600), { 36, 44, 68 }, 30));
 }
 
 } // namespace

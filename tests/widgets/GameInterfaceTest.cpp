@@ -185,21 +185,26 @@ TEST(GameInterface, TheTooltipBoxIsCentredOnItsPointAndKeptInsideTheBounds)
         int x;
         int centre;
     };
-    // A text 100 wide has the half width 56.
-    for (const Case& c : { Case { 20, 61 }, Case { 500, 500 }, Case { 1010, 963 } }) {
+    // A text 100 wide has the half width 50 + 12 of margin; the box stays 10
+    // inside the bounds.
+    for (const Case& c : { Case { 20, 72 }, Case { 500, 500 }, Case { 1010, 952 } }) {
         WidgetTooltip::Box box = WidgetTooltip::PlaceBox(100, 14, 1, c.x, 300, bounds);
         EXPECT_EQ(box.left + box.width / 2, c.centre) << c.x;
-        EXPECT_EQ(box.width, 112);
+        EXPECT_EQ(box.width, 124);
     }
-    // A second line adds one line's half height above and below.
+    // One line 14 high: 8 of margin above and below; the box's middle 4
+    // below the point. A second line adds one line's half height above and
+    // below.
     WidgetTooltip::Box one = WidgetTooltip::PlaceBox(100, 14, 1, 500, 300, bounds);
     WidgetTooltip::Box two = WidgetTooltip::PlaceBox(100, 14, 2, 500, 300, bounds);
-    EXPECT_EQ(one.top, 300 - 7);
+    EXPECT_EQ(one.top, 300 - 7 - 4);
+    EXPECT_EQ(one.height, 14 + 16);
+    EXPECT_EQ(one.top + one.height / 2, 304);
     EXPECT_EQ(two.top, one.top - 7);
     EXPECT_EQ(two.height, one.height + 14);
     // Other bounds.
     WidgetTooltip::Box inside = WidgetTooltip::PlaceBox(100, 14, 1, 110, 300, TooltipBounds { 100, 0, 400, 300 });
-    EXPECT_EQ(inside.left, 105);
+    EXPECT_EQ(inside.left, 110);
 }
 
 TEST(GameInterface, TheBorderPiecesShowTheCornersOfThePictureClampedToIt)

@@ -91,12 +91,18 @@ TEST_F(TaskListTest, TheListShowsTheTaskTextsAndTheNoTaskTextWhenEmpty)
     EXPECT_EQ(tasks->listBox->GetItem(0)->text, L"Find the key");
     EXPECT_EQ(tasks->listBox->GetItem(1)->text, L"Open the door");
     EXPECT_TRUE(tasks->listBox->show);
+    EXPECT_FALSE(tasks->noTaskText->show) << "nothing to do, beside two tasks";
     EXPECT_EQ(tasks->taskIds.size(), 3u) << "and stays listed";
     EXPECT_GE(log.Count("Empty task: unwritten"), 1);
     tasks->HideNow();
     tasks->ShowNow();
     EXPECT_TRUE(tasks->listBox->show);
     EXPECT_FALSE(tasks->noTaskText->show);
+    // The last task done while the window is up: the no-task text again.
+    for (const char* id : { "find_key", "unwritten", "open_door" })
+        tasks->RemoveTask(id, false);
+    EXPECT_FALSE(tasks->listBox->show);
+    EXPECT_TRUE(tasks->noTaskText->show);
 
     // Released with the window.
     windows.clear();
