@@ -1,0 +1,273 @@
+// The frame check: every window of the layout map is opened over the valley
+// and every puzzle is entered, and each is looked at as laid out on the
+// screen: no two of a window's controls overlap, every control lies inside
+// the screen, nothing a player clicks lies under the interface buttons (the
+// hint and notepad buttons, or the puzzle frame's own), and no text is cut
+// (the text node's warning). A frame of each is kept to be looked at.
+#include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
+
+#include "app/SystemDebug.h"
+#include "engine/GUIManager.h"
+#include "engine/gui/GUIElement.h"
+#include "minigames/MiniGame.h"
+#include "minigames/MiniGameManager.h"
+#include "scene/Node.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSceneShown = 30;
+// Frames for a window to fade in, and for a puzzle to be entered.
+constexpr int kWindowSettle = 25;
+constexpr int kPuzzleSettle = 70;
+
+struct Box {
+    std::string what;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool OnScreen() const { return left >= 0 && top >= 0 && right <= 1024 && bottom <= 768; }
+    std::string Describe() const
+    {
+        return what + " (" + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + ","
+            + std::to_string(bottom) + ")";
+    }
+};
+
+// The visible controls of a shown window, on the screen. Empty texts draw
+// nothing and are left out.
+std::vector<Box> Controls(const std::string& window)
+{
+    std::vector<Box> boxes;
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* found = windows ? windows->FindWidget(window) : nullptr;
+    if (!found || !found->shown)
+        return boxes;
+    GUIManager* toolkit = GUIManager::Instance();
+    for (const std::string& name : toolkit->GetNames(found->layer)) {
+        KTGUI::GUIElement* element = toolkit->Find(name, found->layer);
+        if (!element || !element->show || element->IsBoxEmpty())
+            continue;
+        if (dynamic_cast<KTGUI::GUIText*>(element) && element->GetText().find_first_not_of(L' ') == std::wstring::npos)
+            continue;
+        boxes.push_back(Box { window + "/" + name, found->x + element->left, found->y + element->top,
+            found->x + element->right, found->y + element->bottom });
+    }
+    return boxes;
+}
+
+bool IsButton(const std::string& window, const std::string& what)
+{
+    WidgetBase* found = WidgetManager::Instance()->FindWidget(window);
+    if (!found)
+        return false;
+    KTGUI::GUIElement* element = GUIManager::Instance()->Find(what.substr(window.size() + 1), found->layer);
+    return element && !dynamic_cast<KTGUI::GUIText*>(element);
+}
+
+void Fault(const std::string& text) { LogLine("frame check: " + text); }
+
+// The checks of one window's controls: inside the screen, apart from each
+// other, and (when it is not one of them) apart from the interface buttons.
+void CheckWindow(const std::string& window, const std::vector<std::string>& interfaceWindows)
+{
+    const std::vector<Box> boxes = Controls(window);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!boxes[i].OnScreen())
+            Fault(boxes[i].Describe() + " lies outside the screen");
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].Overlaps(boxes[j]))
+                Fault(boxes[i].Describe() + " overlaps " + boxes[j].Describe());
+    }
+    if (std::find(interfaceWindows.begin(), interfaceWindows.end(), window) != interfaceWindows.end())
+        return;
+    WidgetBase* self = WidgetManager::Instance()->FindWidget(window);
+    if (self && self->IsModal())
+        return;
+    for (const std::string& other : interfaceWindows)
+        for (const Box& button : Controls(other))
+            for (const Box& box : boxes)
+                if (IsButton(window, box.what) && box.Overlaps(button))
+                    Fault(box.Describe() + " lies under " + button.Describe());
+}
+
+// The window ids of the layout map, in its order.
+std::vector<std::string> LayoutWindows()
+{
+    tinyxml2::XMLDocument layout;
+    layout.LoadFile(test::ResourcesPath("maps/GUI/Inventory.xml").c_str());
+    std::vector<std::string> ids;
+    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
+    while (!todo.empty()) {
+        const tinyxml2::XMLElement* e = todo.back();
+        todo.pop_back();
+        for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
+            todo.push_back(c);
+        if (e && std::string(e->Name()) == "widget" && e->Attribute("id"))
+            ids.push_back(e->Attribute("id"));
+    }
+    return ids;
+}
+
+// The puzzle levels of the level list.
+std::vector<std::string> PuzzleLevels()
+{
+    tinyxml2::XMLDocument list;
+    list.LoadFile(test::ResourcesPath("quitem/LevelList.xml").c_str());
+    std::vector<std::string> ids;
+    for (const tinyxml2::XMLElement* level = list.RootElement()->FirstChildElement("Level"); level;
+         level = level->NextSiblingElement("Level"))
+        if (const char* id = level->Attribute("id"); id && std::string(id).compare(0, 2, "MG") == 0)
+            ids.push_back(id);
+    return ids;
+}
+
+// The puzzle's clickable pieces: on the screen and not under the frame's
+// buttons.
+void CheckPuzzle(const std::string& level)
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    if (!manager || !manager->Running()) {
+        Fault(level + " does not run");
+        return;
+    }
+    const std::vector<Box> frame = Controls("Minigame");
+    for (const NodeHandle& handle : manager->nodes) {
+        Node* node = handle.Get();
+        if (!node || !node->visible || !node->registered || !node->hitMask)
+            continue;
+        const int w = node->GetWidth(), h = node->GetHeight();
+        const int left = int(node->GetPosX() - node->GetHotSpotX() * float(w));
+        const int top = int(node->GetPosY() - node->GetHotSpotY() * float(h));
+        // Backdrops that fill the screen are not pieces.
+        if (w >= 1024 && h >= 768)
+            continue;
+        const Box piece { level + "/" + node->name, left, top, left + w, top + h };
+        // Templates parked wholly off the screen are copied, not clicked.
+        if (!piece.Overlaps(Box { "", 0, 0, 1024, 768 }))
+            continue;
+        // A piece is clicked at its middle; strips that show a part of
+        // themselves at a time (code wheels, number rolls) reach past the
+        // screen by design.
+        const int cx = (piece.left + piece.right) / 2, cy = (piece.top + piece.bottom) / 2;
+        if (cx < 0 || cy < 0 || cx >= 1024 || cy >= 768)
+            Fault(piece.Describe() + " has its middle outside the screen");
+        for (const Box& button : frame)
+            if (piece.Overlaps(button))
+                Fault(piece.Describe() + " lies under " + button.Describe());
+    }
+}
+
+std::vector<std::string> Faults(const std::vector<std::string>& log)
+{
+    std::vector<std::string> faults;
+    for (const std::string& line : log)
+        if (line.find("frame check: ") != std::string::npos || line.find("does not fit its box") != std::string::npos)
+            faults.push_back(line);
+    return faults;
+}
+
+// Windows left out: the fade, the tooltip and the flying items draw over
+// everything and take no clicks; the information map is placed for the
+// diary page it shows (the reading windows' test opens it with one).
+bool Skipped(const std::string& id)
+{
+    return id == "Fade" || id == "Tooltip" || id == "WidgetFly" || id == "WindowInformationMap";
+}
+
+// Shows the window as the game does: the skip dialog prepared for its
+// question, a window that collapses to a screen edge expanded.
+void Open(const std::string& id)
+{
+    WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+    if (auto* dialog = dynamic_cast<MiniGameSkipDialog*>(window)) {
+        dialog->Prepare();
+        dialog->RequestShowDialog();
+        return;
+    }
+    WidgetManager::Instance()->ShowWidget(id, false);
+    if (auto* map = dynamic_cast<WidgetBaseMap*>(window); map && map->collapsedSize > 0)
+        map->SetCollapsed(false, true);
+}
+
+TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
+{
+    const std::vector<std::string> interfaceWindows = { "Hint", "Notes" };
+    std::vector<std::string> ids = LayoutWindows();
+    ASSERT_GT(ids.size(), 20u);
+    // The main menu puts the game's own windows away: it comes last.
+    std::stable_partition(ids.begin(), ids.end(), [](const std::string& id) { return id != "MainMenu"; });
+    e2e::Game game;
+    int frame = kSceneShown;
+    for (const std::string& id : ids) {
+        if (Skipped(id))
+            continue;
+        game.At(e2e::GameFrame(frame), [id](e2e::Pass&) { Open(id); });
+        game.At(e2e::GameFrame(frame + kWindowSettle), [id, interfaceWindows](e2e::Pass& pass) {
+            LogLine("frame check of " + id);
+            CheckWindow(id, interfaceWindows);
+            pass.Capture(id);
+        });
+        // Closed again, with any message box it opened (the players window
+        // asks for a name), so that the next window is seen alone.
+        game.At(e2e::GameFrame(frame + kWindowSettle + 1), [id](e2e::Pass&) {
+            for (const std::string& name : { id, std::string("WidgetDialogBox"), std::string("WindowAddPlayerName") })
+                if (WidgetBase* window = WidgetManager::Instance()->FindWidget(name); window && window->shown)
+                    window->HideNow();
+        });
+        frame += kWindowSettle + 5;
+    }
+    game.maxGameFrames = frame + 100;
+    // A long run: every window (or puzzle) in turn.
+    game.timeoutSeconds = 600;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const std::string& id : ids)
+        if (!Skipped(id))
+            run.Frame(id).KeepAsPng("frame_check_window_" + id);
+    for (const std::string& fault : Faults(run.GameLog()))
+        ADD_FAILURE() << fault;
+}
+
+TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
+{
+    const std::vector<std::string> levels = PuzzleLevels();
+    ASSERT_GE(levels.size(), 19u);
+    e2e::Game game;
+    int frame = kSceneShown;
+    for (const std::string& level : levels) {
+        game.At(e2e::GameFrame(frame), e2e::EnterLevel(level));
+        game.At(e2e::GameFrame(frame + kPuzzleSettle), [level](e2e::Pass& pass) {
+            LogLine("frame check of " + level);
+            CheckPuzzle(level);
+            CheckWindow("Minigame", {});
+            pass.Capture(level);
+        });
+        frame += kPuzzleSettle + 5;
+    }
+    game.maxGameFrames = frame + 100;
+    // A long run: every window (or puzzle) in turn.
+    game.timeoutSeconds = 600;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const std::string& level : levels)
+        run.Frame(level).KeepAsPng("frame_check_puzzle_" + level);
+    for (const std::string& fault : Faults(run.GameLog()))
+        ADD_FAILURE() << fault;
+}
+
+} // namespace
