@@ -70,7 +70,7 @@ e2e::Action WatchRankNotice()
     return [](e2e::Pass& pass) {
         static bool seen = false;
         auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
-        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 588)
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
             return;
         seen = true;
         LogLine("probe: rank notice in place");

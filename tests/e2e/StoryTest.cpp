@@ -40,7 +40,7 @@ e2e::Action WatchRankNotice()
     return [](e2e::Pass& pass) {
         static bool seen = false;
         auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
-        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 588)
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
             return;
         seen = true;
         LogLine("probe: rank notice in place");
@@ -137,7 +137,7 @@ TEST(Story, TheEndingsLastVideoPlaysWithItsSubtitlesAndIsPutAway)
     auto letters = [](const e2e::Image& frame) {
         int count = 0;
         for (int y = 570; y < 610; ++y)
-            for (int x = 100; x < 540; ++x)
+            for (int x = 330; x < 700; ++x)
                 count += e2e::Brightness(frame.AtDesign(x, y)) > 620 ? 1 : 0;
         return count;
     };

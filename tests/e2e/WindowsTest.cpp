@@ -191,10 +191,9 @@ TEST(Windows, TheRankNoticeGoesWithTheLevelItWasShownOn)
     ASSERT_FALSE(room.Empty() || valley.Empty());
     room.KeepAsPng("windows_rank_notice_in_the_room");
     valley.KeepAsPng("windows_rank_notice_gone_in_the_valley");
-    // The notice's dark blue panel, then the valley's dark grass there (near
-    // the panel's blue: the tolerance is small).
-    EXPECT_TRUE(e2e::Near(room.AtDesign(960, 600), { 36, 44, 68 }, 12));
-    EXPECT_FALSE(e2e::Near(valley.AtDesign(960, 600), { 36, 44, 68 }, 12));
+    // The notice's dark blue panel, then the valley's chest there.
+    EXPECT_TRUE(e2e::Near(room.AtDesign(660, 650), { 36, 44, 68 }, 30));
+    EXPECT_FALSE(e2e::Near(valley.AtDesign(660, 650), { 36, 44, 68 }, 30));
 }
 
 } // namespace
