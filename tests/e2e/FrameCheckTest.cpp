@@ -158,14 +158,18 @@ void CheckPuzzle(const std::string& level)
         // Templates parked wholly off the screen are copied, not clicked.
         if (!piece.Overlaps(Box { "", 0, 0, 1024, 768 }))
             continue;
-        // A piece is clicked at its middle; strips that show a part of
-        // themselves at a time (code wheels, number rolls) reach past the
-        // screen by design.
-        const int cx = (piece.left + piece.right) / 2, cy = (piece.top + piece.bottom) / 2;
-        if (cx < 0 || cy < 0 || cx >= 1024 || cy >= 768)
-            Fault(piece.Describe() + " has its middle outside the screen");
+        // Strips that show a part of themselves at a time (code wheels,
+        // number rolls) reach past the screen by design, by how far depends
+        // on what they show: a piece is clicked where it shows, which must
+        // be more than a sliver.
+        const int shownWidth = std::min(piece.right, 1024) - std::max(piece.left, 0);
+        const int shownHeight = std::min(piece.bottom, 768) - std::max(piece.top, 0);
+        if (shownWidth < std::min(w, 24) || shownHeight < std::min(h, 24))
+            Fault(piece.Describe() + " shows too little of itself on the screen");
+        const Box shown { piece.what, std::max(piece.left, 0), std::max(piece.top, 0), std::min(piece.right, 1024),
+            std::min(piece.bottom, 768) };
         for (const Box& button : frame)
-            if (piece.Overlaps(button))
+            if (shown.Overlaps(button))
                 Fault(piece.Describe() + " lies under " + button.Describe());
     }
 }
