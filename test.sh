@@ -33,9 +33,9 @@ started=$SECONDS
 # time.
 # (times runs in this shell, not in a subshell, which would count none.)
 children_cpu() {
-  times > "$logs/.times"
+  times > "$logs/.times$BASHPID"
   awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/.times"
+    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/.times$BASHPID"
 }
 # phase <name> <command...>: runs the command and records its wall time and
 # the processor time of what it ran.
@@ -99,8 +99,10 @@ side_lane() {
   echo "ThreadSanitizer tree built in $((SECONDS - began)) s"
   TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_preloader"
   TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/tsan/tests_tsan_filecopy"
+  children_cpu > "$logs/side.cpu"
 }
 side_began=$SECONDS
+rm -f "$logs/side.cpu"
 side_lane > "$logs/side.log" 2>&1 &
 side=$!
 
@@ -115,12 +117,11 @@ if [ "$status" = 0 ]; then
 fi
 
 side_status=0
-children_cpu > "$logs/.cpu"
-side_cpu=$(cat "$logs/.cpu")
 wait "$side" || side_status=$?
-children_cpu > "$logs/.cpu"
-printf '%-28s %5d s  %6d cpu-s (beside the tests)\n' "ThreadSanitizer lane" $((SECONDS - side_began)) \
-  $(($(cat "$logs/.cpu") - side_cpu)) >> "$logs/phases"
+# The lane counts its own processor time: this shell may have reaped it
+# during any phase, whose figure then includes it too.
+printf '%-28s %5d s  %6s cpu-s (beside the tests, within the phase it ended in)\n' "ThreadSanitizer lane" \
+  $((SECONDS - side_began)) "$(cat "$logs/side.cpu" 2>/dev/null || echo "?")" >> "$logs/phases"
 echo "=== ThreadSanitizer ($logs/side.log)"
 cat "$logs/side.log"
 if [ "$side_status" != 0 ]; then
