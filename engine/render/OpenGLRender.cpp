@@ -289,24 +289,35 @@ void OpenGLRender::DrawSurface(const ENG_Surface* surface)
     PopModelView();
 }
 
-bool OpenGLRender::MapsTexelsOntoPixels(const float* quad, int texWidth, int texHeight) const
+bool OpenGLRender::CornersInViewport(const float* quad, int corners, double (*position)[2]) const
 {
-    if (texWidth <= 0 || texHeight <= 0 || viewportWidth <= 0 || viewportHeight <= 0)
-        return false;
-    // Window position of the strip's first three corners: bottom-left,
-    // bottom-right (u changes) and top-left (v changes).
     const Matrix4 toClip = projection_ * modelView_.back();
     const float* m = toClip.data();
-    double window[3][2];
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < corners; ++v) {
         const double x = quad[v * 5], y = quad[v * 5 + 1], z = quad[v * 5 + 2];
         double clip[4];
         for (int r = 0; r < 4; ++r)
             clip[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
         if (std::abs(clip[3] - 1.0) > 1e-6)
             return false;
-        window[v][0] = viewportX + (clip[0] + 1.0) * 0.5 * viewportWidth;
-        window[v][1] = viewportY + (clip[1] + 1.0) * 0.5 * viewportHeight;
+        position[v][0] = (clip[0] + 1.0) * 0.5 * viewportWidth;
+        position[v][1] = (clip[1] + 1.0) * 0.5 * viewportHeight;
+    }
+    return true;
+}
+
+bool OpenGLRender::MapsTexelsOntoPixels(const float* quad, int texWidth, int texHeight) const
+{
+    if (texWidth <= 0 || texHeight <= 0 || viewportWidth <= 0 || viewportHeight <= 0)
+        return false;
+    // Window position of the strip's first three corners: bottom-left,
+    // bottom-right (u changes) and top-left (v changes).
+    double window[3][2];
+    if (!CornersInViewport(quad, 3, window))
+        return false;
+    for (auto& corner : window) {
+        corner[0] += viewportX;
+        corner[1] += viewportY;
     }
     constexpr double kTolerance = 1e-3; // of a pixel
     auto near = [](double a, double b) { return std::abs(a - b) <= kTolerance; };
@@ -326,21 +337,11 @@ bool OpenGLRender::CoversTheViewport(const float* quad) const
 {
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return false;
-    // Window positions of the strip's corners: bottom-left, bottom-right,
-    // top-left, top-right.
-    const Matrix4 toClip = projection_ * modelView_.back();
-    const float* m = toClip.data();
+    // Positions of the strip's corners in the viewport: bottom-left,
+    // bottom-right, top-left, top-right.
     double window[4][2];
-    for (int v = 0; v < 4; ++v) {
-        const double x = quad[v * 5], y = quad[v * 5 + 1], z = quad[v * 5 + 2];
-        double clip[4];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
-        if (std::abs(clip[3] - 1.0) > 1e-6)
-            return false;
-        window[v][0] = (clip[0] + 1.0) * 0.5 * viewportWidth;
-        window[v][1] = (clip[1] + 1.0) * 0.5 * viewportHeight;
-    }
+    if (!CornersInViewport(quad, 4, window))
+        return false;
     constexpr double kTolerance = 1e-3;
     // Along the axes: the bottom and top edges level, the sides upright.
     if (std::abs(window[0][1] - window[1][1]) > kTolerance || std::abs(window[2][1] - window[3][1]) > kTolerance

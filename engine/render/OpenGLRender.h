@@ -167,6 +167,10 @@ private:
     // point of the previous one).
     template <class PointAt>
     void DrawLongStrip(int count, int r, int g, int b, int alpha, PointAt pointAt);
+    // Positions in the viewport of the first corners of a strip (x, y, z,
+    // u, v per corner) under the current matrices; false when a corner is
+    // not mapped flat (w other than 1).
+    bool CornersInViewport(const float* quad, int corners, double (*position)[2]) const;
 
     void Translate(float x, float y);
     // Whether a block quad (a surface's four strip vertices) lands through
