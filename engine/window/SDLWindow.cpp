@@ -146,12 +146,8 @@ bool ENG_Window_SDL::CreateOSWindow()
 
     // Client size in drawable pixels; on a high-DPI display the drawable is
     // larger than the window's size in points.
-    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
-    SDL_GetWindowSize(window_, &pointsW, &pointsH);
-    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
-    if (pointsW > 0 && pixelsW > 0)
-        pixelScale_ = float(pixelsW) / float(pointsW);
-    if (pixelsW > 0 && pixelsH > 0) {
+    int pixelsW = 0, pixelsH = 0;
+    if (ReadDrawableSize(pixelsW, pixelsH)) {
         width = pixelsW;
         height = pixelsH;
     }
@@ -292,16 +288,22 @@ void ENG_Window_SDL::ToPixels(int windowX, int windowY, int& x, int& y) const
     y = pointsH > 0 ? int(int64_t(windowY) * pixelsH / pointsH) : windowY;
 }
 
-void ENG_Window_SDL::FollowDrawableSize()
+bool ENG_Window_SDL::ReadDrawableSize(int& pixelsW, int& pixelsH)
 {
-    if (!window_)
-        return;
-    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+    int pointsW = 0, pointsH = 0;
     SDL_GetWindowSize(window_, &pointsW, &pointsH);
     SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
     if (pointsW > 0 && pixelsW > 0)
         pixelScale_ = float(pixelsW) / float(pointsW);
-    if (pixelsW <= 0 || pixelsH <= 0 || (pixelsW == width && pixelsH == height))
+    return pixelsW > 0 && pixelsH > 0;
+}
+
+void ENG_Window_SDL::FollowDrawableSize()
+{
+    if (!window_)
+        return;
+    int pixelsW = 0, pixelsH = 0;
+    if (!ReadDrawableSize(pixelsW, pixelsH) || (pixelsW == width && pixelsH == height))
         return;
     width = pixelsW;
     height = pixelsH;
@@ -544,12 +546,8 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     // The size asked for is not always granted (an X server may leave the
     // window as it was): the drawable's real size is the one drawn into and
     // the one the pointer is read in. A later grant arrives as a size event.
-    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
-    SDL_GetWindowSize(window_, &pointsW, &pointsH);
-    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
-    if (pointsW > 0 && pixelsW > 0)
-        pixelScale_ = float(pixelsW) / float(pointsW);
-    if (pixelsW > 0 && pixelsH > 0) {
+    int pixelsW = 0, pixelsH = 0;
+    if (ReadDrawableSize(pixelsW, pixelsH)) {
         newWidth = pixelsW;
         newHeight = pixelsH;
     }

@@ -68,6 +68,10 @@ private:
     void* secondContext_ = nullptr;
     bool videoStarted_ = false;
     float pixelScale_ = 1.0f; // drawable pixels per window point
+    // The drawable's size in pixels (what is drawn into and where the
+    // pointer is read), which also updates pixelScale_; false when the
+    // window has none yet.
+    bool ReadDrawableSize(int& pixelsW, int& pixelsH);
     bool cursorShown_ = true;
     bool cursorWanted_ = false;
     uint8_t heldModifiers_ = 0; // bit per side-specific modifier, see HandleKey
