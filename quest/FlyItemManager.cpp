@@ -4,6 +4,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "quest/GamePort.h"
 #include "quest/NaturalCubicSpline.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -13,8 +14,6 @@
 #include "scene/Node.h"
 #include "script/LuaCall.h"
 #include "script/LuaManager.h"
-#include "widgets/Inventory.h"
-#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,16 +64,7 @@ Node* FindNode(const std::string& name)
 
 // The layer flights are drawn on: the fly window's (shown for them), else
 // the pointer layer.
-int FlyLayer()
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget("WidgetFly") : nullptr;
-    if (!window)
-        return 13;
-    if (!window->shownRequest)
-        windows->ShowWidget("WidgetFly", false);
-    return window->GetLayer();
-}
+int FlyLayer() { return GamePort::Current().ItemFlightLayer(); }
 
 void MoveToLayer(Node& node, int layer)
 {
@@ -117,21 +107,22 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!itemNode)
         return 0;
     const std::string name = itemNode->name;
-    Inventory* container = Inventory::Instance();
+    GamePort& port = GamePort::Current();
 
     // The pointer already on the item's place: it lands there at once.
-    // (Only a place the container knows: without one the pointer at the
+    // (Only a place the windows know: without one the pointer at the
     // screen's corner would stop every flight.)
-    WidgetRect rect;
-    const bool placed = container && container->GetItemRect(name, rect);
+    struct {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } rect;
+    const bool placed = port.ItemPlace(name, rect.left, rect.top, rect.right, rect.bottom);
     int pointerX = 0, pointerY = 0;
     if (GameBoard* board = GameBoard::Peek()) {
         pointerX = board->logicalMouseX;
         pointerY = board->logicalMouseY;
     }
     if (placed && pointerX >= rect.left && pointerX <= rect.right && pointerY >= rect.top && pointerY <= rect.bottom) {
-        if (container)
-            container->RemoveFlyingItem(name);
+        port.ItemLanded(name);
         return 0;
     }
     if (FindNode(name + "_fly") || FindNode(name + "_fly_part"))
@@ -166,8 +157,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         // node without a picture file has nothing to show, silently).
         if (!picture.empty())
             LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
-        if (container)
-            container->RemoveFlyingItem(name);
+        port.ItemLanded(name);
         return 0;
     }
     flyNode->name = name + "_fly";
@@ -188,8 +178,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     }
 
     int destX = 0, destY = 0;
-    if (container)
-        container->GetItemPosition(destX, destY, name);
+    port.ItemDestination(name, destX, destY);
     flight->arguments["dest_x"] = std::to_string(destX);
     flight->arguments["dest_y"] = std::to_string(destY);
     const int range = TruncateToInt(
@@ -217,8 +206,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!timers->HasTimer(flight->timerName))
         timers->AddTimer(flight->timerName, false);
 
-    if (container)
-        container->AddFlyingItem(name);
+    port.ItemTakesOff(name);
     flight->routine = RunRoutine(*flight, flight->startRoutine);
     const int length = TruncateToInt(flight->trajectory->GetLength());
     flights_.push_back(std::move(flight));
@@ -326,8 +314,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
     if (flight.routine && !flight.routine->IsFinished())
         return true;
     StopRoutine(flight);
-    if (Inventory* container = Inventory::Instance())
-        container->RemoveFlyingItem(flight.itemName);
+    GamePort::Current().ItemLanded(flight.itemName);
     RemoveNodes(flight);
     return false;
 }
@@ -336,13 +323,12 @@ void FlyItemManager::DropAll()
 {
     // The nodes went with the old map; the timers, routines and places in
     // the flying set go here, so a later flight of the item starts clean.
-    Inventory* container = Inventory::Instance();
+    GamePort& port = GamePort::Current();
     for (auto& flight : flights_) {
         StopRoutine(*flight);
         if (TimerManager* timers = TimerManager::Peek())
             timers->RemoveTimer(flight->timerName);
-        if (container)
-            container->RemoveFlyingItem(flight->itemName);
+        port.ItemLanded(flight->itemName);
     }
     flights_.clear();
 }

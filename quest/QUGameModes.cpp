@@ -16,6 +16,7 @@
 #include "menus/Score.h"
 #include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoardListener.h"
@@ -24,12 +25,6 @@
 #include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/ButtonHint.h"
-#include "widgets/Inventory.h"
-#include "widgets/WidgetBaseMap.h"
-#include "widgets/WidgetManager.h"
-#include "widgets/WidgetTasks.h"
 
 #include <tinyxml2.h>
 
@@ -99,13 +94,6 @@ int MiddlePoint(int from, int to, int range, int entropy)
     return TruncateToInt((0.5 - r / 100.0) * range * (entropy / 100.0) + double(lo + half));
 }
 
-// The task list window, or null.
-WidgetTasks* TasksList()
-{
-    WidgetManager* manager = WidgetManager::Peek();
-    return manager ? dynamic_cast<WidgetTasks*>(manager->FindWidget("TasksList")) : nullptr;
-}
-
 } // namespace
 
 void QUItemManager::SetGameMode(int mode, bool storeInLevel)
@@ -115,10 +103,7 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         ResetActiveItem(true);
     gameMode = mode;
     // The in-game windows follow the mode.
-    if (windows) {
-        windows->gameMode = mode;
-        windows->SetGameMode(mode);
-    }
+    GamePort::Current().GameModeChanged(mode);
     if (storeInLevel)
         if (QULevel* level = levels->FindLevel(""))
             level->gameMode = mode;
@@ -130,13 +115,7 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         }
     // The hint button is the skip button in a minigame.
     if (mode != previous && (previous == kMini || mode == kMini))
-        if (WidgetManager* manager = WidgetManager::Peek())
-            if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"))) {
-                if (mode == kMini)
-                    hint->SwitchToSkipMode();
-                else
-                    hint->SwitchToHintMode();
-            }
+        GamePort::Current().HintButtonSkips(mode == kMini);
 }
 
 bool QUItemManager::SetHintTarget(const std::string& itemId)
@@ -166,8 +145,7 @@ bool QUItemManager::SetHintMode(bool on)
     case kQuest: {
         // Something to hint at: a hint listed in the task list (its tasks
         // alone give the hint popup no text to show).
-        WidgetTasks* tasks = TasksList();
-        hintAvailable = tasks && !tasks->GetFirstHint().empty();
+        hintAvailable = GamePort::Current().TaskListHasHint();
         break;
     }
     case kHog:
@@ -189,17 +167,12 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
     if (!target)
         return;
     // The particles fly on the fly window's layer, else on the pointer's.
-    int layer = 13;
-    WidgetManager* manager = WidgetManager::Peek();
-    if (auto* fly = dynamic_cast<WidgetBaseMap*>(manager ? manager->FindWidget("WidgetFly") : nullptr)) {
-        if (!fly->shown)
-            fly->RequestShow(false);
-        layer = fly->GetLayer();
-    }
-    auto* hint = dynamic_cast<WidgetBaseMap*>(manager ? manager->FindWidget("Hint") : nullptr);
-    Node* start = hint ? hint->nodeMap->GetNode("partHintStart") : nullptr;
-    Node* flying = hint ? hint->nodeMap->GetNode("partHintFly") : nullptr;
-    Node* point = hint ? hint->nodeMap->GetNode("partHintPoint") : nullptr;
+    GamePort& port = GamePort::Current();
+    const int layer = port.HintFlightLayer();
+    const HintFlightNodes particles = port.HintFlight();
+    Node* start = particles.start;
+    Node* flying = particles.flying;
+    Node* point = particles.point;
     if (!start || !flying || !point) {
         LogLine("Can't open flying hint particles");
         return;
@@ -210,8 +183,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
             node->ReattachToLayer();
     }
     int sx = 0, sy = 0;
-    if (windows)
-        windows->GetItemPosition(sx, sy, "hint");
+    port.HintButtonPosition(sx, sy);
     const int ex = TruncateToInt(target->GetPosX());
     const int ey = TruncateToInt(target->GetPosY());
     const int range = std::max(std::abs(sx - ex), std::abs(sy - ey));
@@ -253,8 +225,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
     counter->IsSave = false;
     counter->IsLocal = true;
     PlaceDelayCounter(name, std::move(counter));
-    if (windows)
-        windows->AddFlyingItem(name);
+    port.FlightStarted(name);
     SetHintMode(false);
 }
 
@@ -448,11 +419,7 @@ bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
 {
     // The cursor's point on the board, under the main camera.
     int px = 0, py = 0;
-    if (gui) {
-        const ENG_Entity2d& cursor = gui->mainCursor;
-        px = TruncateToInt(cursor.x + cursor.GetGraphicWidth() / 2.0);
-        py = TruncateToInt(cursor.y + cursor.GetGraphicHeight() / 2.0);
-    }
+    GamePort::Current().PointerCentre(px, py);
     if (listener && listener->mainCamera) {
         const ENG_Camera2d& camera = *listener->mainCamera;
         const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
@@ -513,8 +480,7 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         DeleteCounter(name);
     ClearInventories();
     foundItems.clear();
-    if (WidgetTasks* tasks = TasksList())
-        tasks->ClearAll();
+    GamePort::Current().ClearTaskList();
     for (auto& [levelId, sets] : hoGroups) {
         if (gameType != -1 && levels->GetLevelGameType(levelId) != gameType)
             continue;
@@ -566,8 +532,7 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
     if (listener)
         listener->ResetCameras(true);
     ClearInventories();
-    if (WidgetTasks* tasks = TasksList())
-        tasks->ClearAll();
+    GamePort::Current().ClearTaskList();
     UserPlayersManager* players = UserPlayersManager::Peek();
     if (auto player = players ? players->GetCurrentPlayer() : nullptr) {
         Document::DiaryInstance()->ResetProgress();

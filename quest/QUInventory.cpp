@@ -6,11 +6,10 @@
 #include "app/ResourcePaths.h"
 #include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/WidgetMainInventory.h"
 
 #include <tinyxml2.h>
 
@@ -96,8 +95,7 @@ bool QUItemManager::AddPrimaryInventoryItem(const std::string& itemId, const ENG
         return false;
     auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(itemId) : nullptr);
     primaryInventory.push_back(InventoryEntry { itemId, shared, node ? node->miniFile : std::string() });
-    if (mainInventory)
-        mainInventory->RefreshSlots(true);
+    GamePort::Current().InventoryChanged(true);
     return true;
 }
 
@@ -106,8 +104,7 @@ bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const
     if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty())
         return false;
     primaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
-    if (mainInventory)
-        mainInventory->RefreshSlots(true);
+    GamePort::Current().InventoryChanged(true);
     return true;
 }
 
@@ -126,8 +123,7 @@ bool QUItemManager::RemoveInventoryEntry(const std::string& itemId)
     if (found != primaryInventory.end()) {
         ReleasePicture(*found);
         primaryInventory.erase(found);
-        if (mainInventory)
-            mainInventory->RefreshSlots(false);
+        GamePort::Current().InventoryChanged(false);
         return true;
     }
     found = FindIn(secondaryInventory, itemId);
@@ -146,8 +142,7 @@ bool QUItemManager::RemoveInventoryItem(const std::string& itemId)
         // Out of hand without sound, level task or flight.
         activeItem.clear();
         activeItemSurface.reset();
-        if (gui)
-            gui->heldItem = false;
+        GamePort::Current().ItemInHandReleased();
     }
     RemoveInventoryEntry(itemId);
     return true;
@@ -216,13 +211,11 @@ bool QUItemManager::ClearInventories()
 {
     activeItem.clear();
     activeItemSurface.reset();
-    if (gui)
-        gui->heldItem = false;
+    GamePort::Current().ItemInHandReleased();
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    if (mainInventory)
-        mainInventory->RefreshSlots(false);
+    GamePort::Current().InventoryChanged(false);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
@@ -236,8 +229,7 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    if (mainInventory)
-        mainInventory->RefreshSlots(false);
+    GamePort::Current().InventoryChanged(false);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();

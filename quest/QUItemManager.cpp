@@ -23,6 +23,7 @@
 #include "menus/UserPlayersManager.h"
 #include "quest/DCManager.h"
 #include "quest/GameModes.h"
+#include "quest/GamePort.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
 #include "quest/QuestDataCheck.h"
@@ -37,15 +38,6 @@
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "scene/ParticleNode.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/ButtonHint.h"
-#include "widgets/InGamePopups.h"
-#include "widgets/Inventory.h"
-#include "widgets/MessageDialogManager.h"
-#include "widgets/WidgetBaseMap.h"
-#include "widgets/WidgetMainInventory.h"
-#include "widgets/WidgetManager.h"
-#include "widgets/WidgetTasks.h"
 
 #include <tinyxml2.h>
 
@@ -66,15 +58,6 @@ std::string AttributeOr(const tinyxml2::XMLElement& element, const char* name, c
 int IntAttribute(const tinyxml2::XMLElement& element, const char* name)
 {
     return ParseLeadingInt(element.Attribute(name));
-}
-
-// The node of a window built from a map ("Hint"), looked up at each use;
-// null when the window or the node is missing.
-Node* WindowNode(const std::string& window, const std::string& node)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    auto* map = dynamic_cast<WidgetBaseMap*>(windows ? windows->FindWidget(window) : nullptr);
-    return map ? map->FindNode(node) : nullptr;
 }
 
 } // namespace
@@ -334,8 +317,7 @@ void QUItemManager::Update()
         RunTasks(tasks, true);
     }
     if (!pendingSayText.empty()) {
-        if (gui)
-            gui->ShowSay(pendingSayText, pendingSaySound, pendingSayVoice, 1);
+        GamePort::Current().Say(pendingSayText, pendingSaySound, pendingSayVoice, 1);
         pendingSayText.clear();
         pendingSaySound.clear();
         pendingSayVoice.clear();
@@ -351,17 +333,11 @@ void QUItemManager::Update()
         if (gameMode == GameMode::Hog)
             Score::Instance()->OnHOCompleted();
     }
-    if (foundPopupRequested && BaseInventory::FlyingItems().empty()) {
+    if (foundPopupRequested && !GamePort::Current().FlightsPending()) {
         // The popup presents what was found, or the search ends at once.
         foundPopupRequested = false;
-        WidgetManager* manager = WidgetManager::Peek();
-        auto* popup = dynamic_cast<WidgetHOFindedItem*>(manager ? manager->FindWidget("WindowHOFindedItem") : nullptr);
-        if (foundItems.empty() || !popup) {
+        if (!GamePort::Current().ShowFoundItems(foundItems))
             RunAllFindExitTasks();
-        } else {
-            popup->ShowFoundItem(foundItems);
-            popup->RequestShow(false);
-        }
         foundItems.clear();
     }
     if (QULevel* level = levels->FindLevel(""); level && level->completed && !levels->completionHandled) {
@@ -579,8 +555,8 @@ void QUItemManager::ClickItem(const std::string& itemId)
     if (clickTaskList.empty())
         return;
     RunTasks(clickTaskList, true);
-    if (clickUnanswered && gui)
-        gui->ShowSay("Any", "item_found", "tmpPhrase", 3);
+    if (clickUnanswered)
+        GamePort::Current().Say("Any", "item_found", "tmpPhrase", 3);
     clickUnanswered = false;
 }
 
@@ -816,12 +792,10 @@ void QUItemManager::ResetCamera(const QUTask& task)
     if (std::fabs(camera->GetPosX() - 512.0f) > 0.001f || std::fabs(camera->GetPosY() - 384.0f) > 0.001f)
         RunDerivedTask("move", timeText, 512, 384);
     if (task.val2 != 0) {
-        if (gui)
-            gui->waitFlag = false;
+        GamePort::Current().BlockInput(false);
         return;
     }
-    if (gui)
-        gui->waitFlag = true;
+    GamePort::Current().BlockInput(true);
     if (!counters.count("resetCamera")) {
         QUTask unblock;
         unblock.kind = 1;
@@ -855,8 +829,7 @@ void QUItemManager::LookAt(const QUTask& task)
     if (percent > 0.0 && percent < share)
         RunDerivedTask("scale", timeText, TruncateToInt(100.0 * share / percent), 0);
     RunDerivedTask("move", timeText, x, y);
-    if (gui)
-        gui->waitFlag = true;
+    GamePort::Current().BlockInput(true);
     if (task.val2 != 0) {
         std::string name = task.destID + "lookAt";
         if (counters.count(name))
@@ -958,7 +931,7 @@ void QUItemManager::ShowMessage(const QUTask& task)
         text = Platform::WideFromUtf8(task.text);
     // One pass: a name holding "%s" is not replaced again.
     ReplaceAll(text, L"%s", name);
-    MessageDialogManager::Instance()->ShowBox(text, task.val == 1);
+    GamePort::Current().ShowMessageBox(text, task.val == 1);
 }
 
 bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
@@ -970,8 +943,7 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     if (e == "showVoice") {
         pendingSayVoice = task.text;
     } else if (e == "showAnySay") {
-        if (gui)
-            gui->ShowSay("Any", "show_any_say", "tmpPhrase", 3);
+        GamePort::Current().Say("Any", "show_any_say", "tmpPhrase", 3);
     } else if (e == "tasksSwitch") {
         levels->SetRoomTaskDisabled(task.destID, task.text, task.val == 0);
     } else if (e == "runItemTasks") {
@@ -979,7 +951,7 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "debugMessage") {
         LogLine(task.text);
     } else if (e == "MoveNode" || e == "MoveNode_d10") {
-        Node* node = task.destID.rfind("partHint", 0) == 0 ? WindowNode("Hint", task.destID) : sceneNode(task.destID);
+        Node* node = task.destID.rfind("partHint", 0) == 0 ? GamePort::Current().HintNode(task.destID) : sceneNode(task.destID);
         if (!node)
             return true;
         const double divisor = e == "MoveNode_d10" ? 10.0 : 1.0;
@@ -993,8 +965,7 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             node->SetPosition(x, y);
         }
     } else if (e == "inventoryRise") {
-        if (mainInventory)
-            mainInventory->LockExpanded(task.val != 0);
+        GamePort::Current().InventoryHeldOpen(task.val != 0);
     } else if (e == "SetAngleZ_d10") {
         if (Node* node = sceneNode(task.destID))
             node->SetAngleZ(float(task.val / 10.0));
@@ -1051,10 +1022,9 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "setIndex") {
         Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
     } else if (e == "flightEnded") {
-        if (windows)
-            windows->RemoveFlyingItem(task.destID);
+        GamePort::Current().FlightEnded(task.destID);
     } else if (e == "startPart" || e == "stopPart" || e == "stopPartSmoothly") {
-        Node* node = WindowNode("Hint", task.destID);
+        Node* node = GamePort::Current().HintNode(task.destID);
         auto* particles = dynamic_cast<ParticleNode*>(node);
         if (node && !particles) {
             LogWarning("Game: " + e + ": " + task.destID + " is no particle node");
@@ -1074,8 +1044,7 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "setCurrentNote") {
         Document::DiaryInstance()->SetActivePage(task.text);
     } else if (e == "hintActivate" || e == "HintActivate") {
-        if (windows)
-            windows->PressHintButton();
+        GamePort::Current().HintWanted();
     } else if (e == "clearActivePlayer" || e == "ClearActivePlayer") {
         if (UserPlayersManager* players = UserPlayersManager::Peek(); players && players->GetCurrentPlayer())
             Document::DiaryInstance()->ResetProgress();
@@ -1093,8 +1062,7 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
     } else if (e == "lookAt") {
         LookAt(task);
     } else if (e == "blockMouse") {
-        if (gui)
-            gui->waitFlag = task.val != 0;
+        GamePort::Current().BlockInput(task.val != 0);
     } else if (e == "showTutorial") {
         Tutorial::Instance()->ShowChapter(task.text, true);
     } else if (e == "showMask" || e == "hideMask") {
@@ -1156,8 +1124,7 @@ void QUItemManager::DebugReload()
         resources->AddTTFFont();
     LogLine("end Reload Resources  : OK");
     LogLine("begin Reload Widgets  : ...");
-    if (WidgetManager* windowManager = WidgetManager::Peek())
-        windowManager->ReloadAll();
+    GamePort::Current().ReloadWindows();
     LogLine("end Reload Widgets  : OK");
     LoadGameState("", current, "currentPlayer", true);
 }

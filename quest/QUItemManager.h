@@ -20,16 +20,13 @@ class XMLDocument;
 class XMLElement;
 }
 
-class BaseGUI;
 class ENG_Surface;
 class GameBoardListener;
-class Inventory;
 class LMap;
 class Node;
 class QUEffectCommand;
 class QULevelManager;
 class UserPlayer;
-class WidgetMainInventory;
 
 // One item of an inventory: the item id (the quest item and scene node of
 // that name), its picture as a shared handle of the surface cache (may be
@@ -319,8 +316,6 @@ public:
     std::string levelListFile;
     QULevelManager* levels = nullptr;
     LMap* gameMap = nullptr;
-    BaseGUI* gui = nullptr;
-    Inventory* windows = nullptr;
     GameBoardListener* listener = nullptr;
     // Command objects by effect name (not owned: the script host keeps
     // them); empty until the script host fills it.
@@ -335,9 +330,6 @@ public:
     std::vector<InventoryEntry> secondaryInventory;
     // The items found in the current search, for the found-items popup.
     std::vector<InventoryEntry> foundItems;
-    // The main inventory bar, refreshed after inventory changes (null
-    // until it registers).
-    WidgetMainInventory* mainInventory = nullptr;
     std::string pendingSayText;
     std::string pendingSaySound;
     std::string pendingSayVoice;

@@ -21,6 +21,7 @@
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/GameModes.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "quest/QULevelMusic.h"
 #include "scene/ComplexNodeManager.h"
@@ -31,12 +32,6 @@
 #include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
 #include "scene/ImageNode.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/ButtonHint.h"
-#include "widgets/Inventory.h"
-#include "widgets/MessageDialogManager.h"
-#include "widgets/WidgetManager.h"
-#include "widgets/WidgetTasks.h"
 
 #include <tinyxml2.h>
 
@@ -54,13 +49,6 @@ std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
     return value ? value : std::string();
-}
-
-template <class Window>
-Window* FindWindow(const char* name)
-{
-    WidgetManager* manager = WidgetManager::Peek();
-    return manager ? dynamic_cast<Window*>(manager->FindWidget(name)) : nullptr;
 }
 
 UserPlayersManager::PlayerPtr CurrentPlayer()
@@ -190,25 +178,16 @@ void QUItemManager::InstallOwnGameStateSections()
     SetGameStateSection(GameStateSlot::Inventory, std::move(inventory));
 
     GameStateSection tasks;
-    tasks.save = [](tinyxml2::XMLElement& game) {
-        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"))
-            window->SaveState(game);
-    };
+    tasks.save = [](tinyxml2::XMLElement& game) { GamePort::Current().SaveTaskList(game); };
     tasks.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
-        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"); window && how.savedGame)
-            window->LoadState(game);
+        if (how.savedGame)
+            GamePort::Current().LoadTaskList(game);
     };
-    tasks.fresh = [] {
-        if (WidgetTasks* window = FindWindow<WidgetTasks>("TasksList"))
-            window->ClearAll();
-    };
+    tasks.fresh = [] { GamePort::Current().ClearTaskList(); };
     SetGameStateSection(GameStateSlot::TaskList, std::move(tasks));
 
     GameStateSection hint;
-    hint.loading = [] {
-        if (ButtonHint* button = FindWindow<ButtonHint>("Hint"))
-            button->OnGameLoaded();
-    };
+    hint.loading = [] { GamePort::Current().GameLoading(); };
     SetGameStateSection(GameStateSlot::HintButton, std::move(hint));
 
     GameStateSection playlists;
@@ -523,8 +502,7 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
                     std::to_string(document.ErrorLineNum()) + "): the game starts afresh");
                 KeepBrokenFile(path);
                 if (playerFile)
-                    if (MessageDialogManager* messages = MessageDialogManager::Instance())
-                        messages->AddMessage("BrokenUserSave");
+                    GamePort::Current().QueueMessage("BrokenUserSave");
             }
         }
     }
@@ -640,9 +618,7 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
     // Nothing flies into the level being left any more: a flight whose end
     // never comes (a hint's, deleted with its level) must not keep the set
     // busy, which holds back the found-items popup for good.
-    BaseInventory::FlyingItems().clear();
-    if (windows)
-        windows->OnFlyingItemsChanged();
+    GamePort::Current().FlightsCleared();
     if (TaskScripts().stopGameRoutines)
         TaskScripts().stopGameRoutines();
     StopLevelCounters(levels->currentLevelId);
@@ -695,13 +671,7 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
 
     if (listener)
         listener->ForgetNodes();
-    if (gui) {
-        gui->FadeOutAdditiveOverlay(0, true);
-        // As when a game block ends: a block whose routine the level change
-        // stopped must not keep the mouse blocked in the new level.
-        gui->cursorKind = -1;
-        gui->mouseBlocked = false;
-    }
+    GamePort::Current().LevelLeaving();
 
     if (!level.mapFile.empty() && gameMap) {
         const std::string rule(36, '/');
@@ -774,8 +744,7 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     allFindArmed = true;
     ResetActiveItem(false);
     RebuildHOList();
-    if (windows)
-        windows->ResetForNewGame();
+    GamePort::Current().LevelEntered();
     // The level's puzzle starts; any other level stops a running one.
     MiniGameManager::Instance()->SetActiveMiniGame(levelId);
     if (GameBoard* board = GameBoard::Peek())
@@ -826,8 +795,8 @@ void QUItemManager::GoBackLevel()
             board->RequestLevelLoad("", back, "currentPlayer", false);
         else
             LoadGameState("", back, "currentPlayer", false);
-    } else if (gui) {
-        gui->ShowSay("TECH_Back", "none", "none", 1);
+    } else {
+        GamePort::Current().Say("TECH_Back", "none", "none", 1);
     }
 }
 

@@ -42,6 +42,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,14 @@ GameBoard::~GameBoard()
     }
     if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
         ENG_AnimationSceneLink::Install(nullptr);
+    // The interface handed over to quest logic goes with the board.
+    WindowPort& port = WindowPort::Instance();
+    if (installedPort_ && &GamePort::Current() == &port)
+        GamePort::Install(nullptr);
+    if (port.gui == gui)
+        port.gui = nullptr;
+    if (port.windows == inventory)
+        port.windows = nullptr;
 }
 
 void GameBoard::SetParts(GameBoardParts* replacement) { parts_ = replacement ? replacement : defaultParts_.get(); }
@@ -195,9 +204,13 @@ void GameBoard::Init()
         engine->window->SetBoardTest([this](int x, int y) { return listener.IsOnBoard(x, y); });
     }
 
-    quest->windows = inventory;
+    // Quest logic reaches the windows through the window port.
+    WindowPort& port = WindowPort::Instance();
+    port.windows = inventory;
+    port.gui = gui;
+    GamePort::Install(&port);
+    installedPort_ = true;
     quest->gameMap = gameMap.get();
-    quest->gui = gui;
     quest->listener = &listener;
 
     std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");

@@ -177,4 +177,6 @@ private:
     GameBoardParts* parts_ = nullptr;
     std::unique_ptr<GameBoardParts> defaultParts_;
     std::unique_ptr<ENG_AnimationSceneLink> sceneLink_;
+    // Init installed the window port for quest logic.
+    bool installedPort_ = false;
 };

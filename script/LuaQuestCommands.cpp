@@ -20,6 +20,7 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
+#include "widgets/WindowPort.h"
 
 #include <memory>
 
@@ -758,7 +759,7 @@ protected:
             if (quest->saveBlockCount == 0)
                 quest->saveRequested = true;
         }
-        if (BaseGUI* gui = quest->gui) {
+        if (BaseGUI* gui = WindowPort::Instance().gui) {
             gui->mouseBlocked = block;
             if (block)
                 gui->ApplyCursorKind(15);

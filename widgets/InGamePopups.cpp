@@ -17,6 +17,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -239,9 +240,9 @@ void WidgetInformationMap::OnHide()
         return;
     const std::string key = ActiveDiaryPage() + "_text";
     UTFTextMap* texts = UTFTextMap::Peek();
-    QUItemManager* quest = QUItemManager::Peek();
-    if (texts && quest && quest->gui && !texts->GetText(1, key).wide.empty())
-        quest->gui->ShowSay(key, "none", "none", 1);
+    BaseGUI* gui = WindowPort::Instance().gui;
+    if (texts && gui && !texts->GetText(1, key).wide.empty())
+        gui->ShowSay(key, "none", "none", 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ScriptEvents.h"
+#include "widgets/WindowPort.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -288,8 +289,8 @@ WidgetMainInventory::WidgetMainInventory()
 
 WidgetMainInventory::~WidgetMainInventory()
 {
-    if (QUItemManager* quest = QUItemManager::Peek(); quest && quest->mainInventory == this)
-        quest->mainInventory = nullptr;
+    if (WindowPort::Instance().mainInventory == this)
+        WindowPort::Instance().mainInventory = nullptr;
     ReleaseControls();
 }
 
@@ -359,8 +360,7 @@ void WidgetMainInventory::Init(int left, int top, int w, int h, int windowLayer,
 
 void WidgetMainInventory::Register()
 {
-    if (QUItemManager* quest = QUItemManager::Peek())
-        quest->mainInventory = this;
+    WindowPort::Instance().mainInventory = this;
 }
 
 void WidgetMainInventory::ReleaseControls()

@@ -15,6 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetMainInventory.h"
+#include "widgets/WindowPort.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ e2e::Action Report(const std::string& tag)
         for (const InventoryEntry& entry : quest->primaryInventory)
             line += " " + entry.itemID;
         line += " ] hand [" + quest->activeItem + "]";
-        if (quest->mainInventory) {
-            line += " offset " + std::to_string(quest->mainInventory->scrollOffset) + " slots [";
-            for (const auto& slot : quest->mainInventory->slots)
+        if (WindowPort::Instance().mainInventory) {
+            line += " offset " + std::to_string(WindowPort::Instance().mainInventory->scrollOffset) + " slots [";
+            for (const auto& slot : WindowPort::Instance().mainInventory->slots)
                 line += " " + (slot->currentId.empty() ? std::string("-") : slot->currentId);
             line += " ]";
         }

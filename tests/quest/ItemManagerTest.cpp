@@ -4,6 +4,7 @@
 
 #include "app/DebugObjects.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/WindowPort.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ protected:
                          "  <Tasks ID='allFindExit'><t taskID='debugMessage' text='all found'/></Tasks></Level>"
                          "<Level id='b' itemCountersFile='resources/quitem/b_count.xml'/>");
         QULevelManager::Instance()->SetActiveLevel("a");
-        quest->gui = &gui;
+        WindowPort::Instance().gui = &gui;
         quest->countersEnabled = true;
     }
     void TearDown() override
     {
-        quest->gui = nullptr;
+        WindowPort::Instance().gui = nullptr;
         QuestFixture::TearDown();
     }
     int Count(const std::string& part)

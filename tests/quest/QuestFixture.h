@@ -15,6 +15,7 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/WindowPort.h"
 
 #include <tinyxml2.h>
 
@@ -41,6 +42,7 @@ protected:
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        GamePort::Install(&WindowPort::Instance());
     }
     void TearDown() override
     {
@@ -49,6 +51,7 @@ protected:
                  &UTFTextMap::DeleteInstance })
             remove();
         TaskScripts().createCall = nullptr;
+        GamePort::Install(nullptr);
         BaseResources::SetInstance(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();

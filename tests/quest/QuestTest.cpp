@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
+#include "widgets/WindowPort.h"
 
 #include <tinyxml2.h>
 
@@ -35,12 +36,14 @@ protected:
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        GamePort::Install(&WindowPort::Instance());
     }
     void TearDown() override
     {
         for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
+        GamePort::Install(nullptr);
         BaseResources::SetInstance(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
@@ -263,7 +266,7 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
 {
     QUItemManager* quest = LoadGame("<Level id=\"first\"/><Level id=\"second\"/>");
     BaseGUI gui;
-    quest->gui = &gui;
+    WindowPort::Instance().gui = &gui;
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
     BaseInventory::FlyingItems().insert("KeyHintFly");
     gui.mouseBlocked = true;
@@ -273,7 +276,7 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
     EXPECT_TRUE(BaseInventory::FlyingItems().empty());
     EXPECT_FALSE(gui.mouseBlocked);
     EXPECT_EQ(gui.cursorKind, -1);
-    quest->gui = nullptr;
+    WindowPort::Instance().gui = nullptr;
     BaseInventory::FlyingItems().clear();
 }
 

@@ -22,6 +22,7 @@
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 #include <mutex>
 
@@ -105,7 +106,7 @@ protected:
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml' "
                          "itemCountersFile='resources/quitem/counters.xml'><Tasks ID='room' on='1'/></Level>");
         QULevelManager::Instance()->SetActiveLevel("scene1");
-        quest->gui = &gui;
+        WindowPort::Instance().gui = &gui;
         quest->gameMap = &map;
         map.CreateCameraNode(&camera, -1);
         moon = new Node("Moon");
@@ -120,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        quest->gui = nullptr;
+        WindowPort::Instance().gui = nullptr;
         quest->gameMap = nullptr;
         QuestFixture::TearDown();
         GraphicMasksManager::DeleteInstance();
@@ -310,9 +311,9 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     auto highlight = [&] { return dynamic_cast<ParticleNode*>(map.GetNode("Moon_partHighlight")); };
     // The main inventory bar and the window container.
     WidgetMainInventory bar;
-    quest->mainInventory = &bar;
+    WindowPort::Instance().mainInventory = &bar;
     Windows windows;
-    quest->windows = &windows;
+    WindowPort::Instance().windows = &windows;
     // Two zoom zones of the scene.
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
     ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Cellar' layer='6'/>"), map));
@@ -440,7 +441,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
 
     WidgetManager::Instance()->RemoveWidget(&hint);
     WidgetManager::DeleteInstance();
-    quest->windows = nullptr;
+    WindowPort::Instance().windows = nullptr;
     BaseInventory::FlyingItems().clear();
     UserPlayersManager::DeleteInstance();
 }

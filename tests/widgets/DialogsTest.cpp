@@ -6,6 +6,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -39,6 +40,7 @@ protected:
             "<text id=\"WindowExitHeader\" t=\"Leaving?\"/>"
             "<text id=\"WindowExitMessage\" t=\"Quit the game?\"/></texts>");
         ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::UI));
+        GamePort::Install(&WindowPort::Instance());
         entry.id = "WidgetDialogBox";
         entry.fadeTime = 100;
         entry.x = 262;
@@ -56,6 +58,7 @@ protected:
     void TearDown() override
     {
         boxes.clear();
+        GamePort::Install(nullptr);
         MessageDialogManager::DeleteInstance();
         QUItemManager::DeleteInstance();
         CEngineLib::Instance()->input.release();

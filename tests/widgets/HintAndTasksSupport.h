@@ -19,6 +19,7 @@
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
+#include "widgets/WindowPort.h"
 
 #include <lua.hpp>
 
@@ -39,6 +40,7 @@ protected:
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
         quest->gameMode = 0;
+        GamePort::Install(&WindowPort::Instance());
         LuaManager::Instance()->init();
         std::string handlers = "events = {}\n";
         for (const char* object : { "Hint", "Notes", "TasksList" })
@@ -51,6 +53,7 @@ protected:
     void TearDown() override
     {
         windows.clear();
+        GamePort::Install(nullptr);
         CEngineLib::Instance()->input.release();
         for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance,
                  &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })

@@ -18,6 +18,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,12 @@ protected:
         quest = QUItemManager::Instance();
         quest->levels->currentLevelId.clear();
         BaseInventory::FlyingItems().clear();
+        GamePort::Install(&WindowPort::Instance());
     }
     void TearDown() override
     {
         bar.reset();
+        GamePort::Install(nullptr);
         quest->primaryInventory.clear();
         BaseInventory::FlyingItems().clear();
         CEngineLib::Instance()->input.release();
@@ -74,8 +77,8 @@ protected:
     void Add(const std::string& id)
     {
         quest->primaryInventory.push_back(InventoryEntry { id, std::make_shared<ENG_Surface>(), id + ".png" });
-        if (quest->mainInventory)
-            quest->mainInventory->RefreshSlots(true);
+        if (WindowPort::Instance().mainInventory)
+            WindowPort::Instance().mainInventory->RefreshSlots(true);
     }
     void Remove(const std::string& id)
     {
@@ -108,7 +111,7 @@ TEST_F(MainInventoryTest, SlotsAreLaidOutFromTheLayoutAndRegisterWithQuestLogic)
 {
     WidgetMainInventory& inventory = Build(3, 10);
     ASSERT_EQ(inventory.slots.size(), 3u);
-    EXPECT_EQ(quest->mainInventory, &inventory);
+    EXPECT_EQ(WindowPort::Instance().mainInventory, &inventory);
     for (int i = 0; i < 3; ++i) {
         const InventorySlot& slot = *inventory.slots[size_t(i)];
         EXPECT_EQ(slot.x, float(40 + i * 70 - 30)) << i;

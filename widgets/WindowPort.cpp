@@ -1,0 +1,323 @@
+#include "widgets/WindowPort.h"
+
+#include "engine/gui/GUIButton.h"
+#include "menus/WidgetTutorial.h"
+#include "quest/QUItemManager.h"
+#include "scene/LMap.h"
+#include "scene/MapAttributes.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/ButtonHint.h"
+#include "widgets/InGamePopups.h"
+#include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetMainInventory.h"
+#include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
+
+namespace {
+
+template <class Window>
+Window* FindWindow(const char* name)
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    return manager ? dynamic_cast<Window*>(manager->FindWidget(name)) : nullptr;
+}
+
+} // namespace
+
+WindowPort& WindowPort::Instance()
+{
+    static WindowPort port;
+    return port;
+}
+
+void WindowPort::Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind)
+{
+    if (gui)
+        gui->ShowSay(textId, sound, voice, kind);
+}
+
+void WindowPort::ShowMessageBox(const std::wstring& text, bool exitOnConfirm)
+{
+    MessageDialogManager::Instance()->ShowBox(text, exitOnConfirm);
+}
+
+void WindowPort::QueueMessage(const std::string& messageId)
+{
+    if (MessageDialogManager* messages = MessageDialogManager::Instance())
+        messages->AddMessage(messageId);
+}
+
+void WindowPort::BlockInput(bool blocked)
+{
+    if (gui)
+        gui->waitFlag = blocked;
+}
+
+void WindowPort::PointerIsTheSystems(bool system)
+{
+    if (!gui)
+        return;
+    gui->useSystemCursor = system;
+    gui->mainCursor.show = system ? 0 : 1;
+}
+
+void WindowPort::ItemInHandReleased()
+{
+    if (gui)
+        gui->heldItem = false;
+}
+
+bool WindowPort::PointerCentre(int& x, int& y)
+{
+    x = y = 0;
+    if (!gui)
+        return false;
+    const ENG_Entity2d& cursor = gui->mainCursor;
+    x = TruncateToInt(cursor.x + cursor.GetGraphicWidth() / 2.0);
+    y = TruncateToInt(cursor.y + cursor.GetGraphicHeight() / 2.0);
+    return true;
+}
+
+void WindowPort::InventoryChanged(bool itemAdded)
+{
+    if (mainInventory)
+        mainInventory->RefreshSlots(itemAdded);
+}
+
+void WindowPort::InventoryHeldOpen(bool held)
+{
+    if (mainInventory)
+        mainInventory->LockExpanded(held);
+}
+
+void WindowPort::HintButtonPosition(int& x, int& y)
+{
+    if (windows)
+        windows->GetItemPosition(x, y, "hint");
+}
+
+bool WindowPort::ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom)
+{
+    Inventory* container = Inventory::Instance();
+    WidgetRect rect;
+    if (!container || !container->GetItemRect(itemId, rect))
+        return false;
+    left = rect.left;
+    top = rect.top;
+    right = rect.right;
+    bottom = rect.bottom;
+    return true;
+}
+
+void WindowPort::FlightStarted(const std::string& name)
+{
+    if (windows)
+        windows->AddFlyingItem(name);
+}
+
+void WindowPort::FlightEnded(const std::string& name)
+{
+    if (windows)
+        windows->RemoveFlyingItem(name);
+}
+
+void WindowPort::ItemTakesOff(const std::string& itemId)
+{
+    if (Inventory* container = Inventory::Instance())
+        container->AddFlyingItem(itemId);
+}
+
+void WindowPort::ItemDestination(const std::string& itemId, int& x, int& y)
+{
+    if (Inventory* container = Inventory::Instance())
+        container->GetItemPosition(x, y, itemId);
+}
+
+void WindowPort::ItemLanded(const std::string& itemId)
+{
+    if (Inventory* container = Inventory::Instance())
+        container->RemoveFlyingItem(itemId);
+}
+
+bool WindowPort::FlightsPending() { return !BaseInventory::FlyingItems().empty(); }
+
+void WindowPort::FlightsCleared()
+{
+    BaseInventory::FlyingItems().clear();
+    if (windows)
+        windows->OnFlyingItemsChanged();
+}
+
+int WindowPort::ItemFlightLayer()
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    WidgetBase* window = manager ? manager->FindWidget("WidgetFly") : nullptr;
+    if (!window)
+        return 13;
+    if (!window->shownRequest)
+        manager->ShowWidget("WidgetFly", false);
+    return window->GetLayer();
+}
+
+int WindowPort::HintFlightLayer()
+{
+    auto* fly = FindWindow<WidgetBaseMap>("WidgetFly");
+    if (!fly)
+        return 13;
+    if (!fly->shown)
+        fly->RequestShow(false);
+    return fly->GetLayer();
+}
+
+void WindowPort::HintWanted()
+{
+    if (windows)
+        windows->PressHintButton();
+}
+
+Node* WindowPort::HintNode(const std::string& name)
+{
+    auto* hint = FindWindow<WidgetBaseMap>("Hint");
+    return hint ? hint->FindNode(name) : nullptr;
+}
+
+HintFlightNodes WindowPort::HintFlight()
+{
+    HintFlightNodes nodes;
+    if (auto* hint = FindWindow<WidgetBaseMap>("Hint")) {
+        nodes.start = hint->nodeMap->GetNode("partHintStart");
+        nodes.flying = hint->nodeMap->GetNode("partHintFly");
+        nodes.point = hint->nodeMap->GetNode("partHintPoint");
+    }
+    return nodes;
+}
+
+void WindowPort::HintButtonSkips(bool skip)
+{
+    if (auto* hint = FindWindow<ButtonHint>("Hint")) {
+        if (skip)
+            hint->SwitchToSkipMode();
+        else
+            hint->SwitchToHintMode();
+    }
+}
+
+bool WindowPort::HintButtonArmed()
+{
+    auto* hint = FindWindow<ButtonHint>("Hint");
+    return hint && hint->IsArmed();
+}
+
+void WindowPort::ReleaseHintButton()
+{
+    auto* hint = FindWindow<ButtonHint>("Hint");
+    if (!hint)
+        return;
+    if (hint->GetButton())
+        hint->OnControlClick(hint->GetButton(), 0, 0, 1);
+    else
+        hint->armed = false;
+}
+
+bool WindowPort::TaskListHasHint()
+{
+    auto* tasks = FindWindow<WidgetTasks>("TasksList");
+    return tasks && !tasks->GetFirstHint().empty();
+}
+
+void WindowPort::ClearTaskList()
+{
+    if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
+        tasks->ClearAll();
+}
+
+void WindowPort::SaveTaskList(tinyxml2::XMLElement& game)
+{
+    if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
+        tasks->SaveState(game);
+}
+
+void WindowPort::LoadTaskList(const tinyxml2::XMLElement& game)
+{
+    if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
+        tasks->LoadState(game);
+}
+
+void WindowPort::PlayerChanged()
+{
+    if (gui)
+        gui->CancelSuspension();
+}
+
+void WindowPort::GameLoading()
+{
+    if (auto* hint = FindWindow<ButtonHint>("Hint"))
+        hint->OnGameLoaded();
+}
+
+void WindowPort::GameModeChanged(int mode)
+{
+    if (windows) {
+        windows->gameMode = mode;
+        windows->SetGameMode(mode);
+    }
+}
+
+void WindowPort::LevelLeaving()
+{
+    if (!gui)
+        return;
+    gui->FadeOutAdditiveOverlay(0, true);
+    // As when a game block ends: a block whose routine the level change
+    // stopped must not keep the mouse blocked in the new level.
+    gui->cursorKind = -1;
+    gui->mouseBlocked = false;
+}
+
+void WindowPort::LevelEntered()
+{
+    if (windows)
+        windows->ResetForNewGame();
+}
+
+bool WindowPort::ShowFoundItems(const std::vector<InventoryEntry>& found)
+{
+    auto* popup = FindWindow<WidgetHOFindedItem>("WindowHOFindedItem");
+    if (found.empty() || !popup)
+        return false;
+    popup->ShowFoundItem(found);
+    popup->RequestShow(false);
+    return true;
+}
+
+void WindowPort::ReloadWindows()
+{
+    if (WidgetManager* manager = WidgetManager::Peek())
+        manager->ReloadAll();
+}
+
+bool WindowPort::TutorialWindowsPresent()
+{
+    return FindWindow<WidgetTutorialMain>("WindowTutorialMain") && FindWindow<WidgetTutorialInfo>("WindowTutorialInfo")
+        && FindWindow<WidgetTutorialAsk>("WindowTutorialAsk");
+}
+
+void WindowPort::ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>> pages)
+{
+    if (auto* overlay = FindWindow<WidgetTutorialMain>("WindowTutorialMain"))
+        overlay->ShowPages(std::move(pages));
+}
+
+void WindowPort::AskTutorial(const std::string& chapterId)
+{
+    if (auto* question = FindWindow<WidgetTutorialAsk>("WindowTutorialAsk"))
+        question->Ask(chapterId);
+}
+
+bool WindowPort::TutorialQuestionShown()
+{
+    auto* question = FindWindow<WidgetTutorialAsk>("WindowTutorialAsk");
+    return question && question->isVisible;
+}
