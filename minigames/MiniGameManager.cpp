@@ -26,14 +26,12 @@
 #include "minigames/MGTubes.h"
 #include "minigames/MGValves.h"
 #include "quest/GameModes.h"
+#include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "widgets/BaseGUI.h"
-#include "engine/gui/GUIButton.h"
-#include "widgets/ButtonHint.h"
-#include "widgets/WidgetManager.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -266,20 +264,14 @@ void MiniGameManager::Update(int x, int y, bool inputFree)
         // button is released again.
         QUItemManager* quest = QUItemManager::Peek();
         const bool mini = quest && quest->gameMode == GameMode::Mini;
-        ButtonHint* hint = nullptr;
-        if (WidgetManager* widgets = WidgetManager::Peek())
-            hint = dynamic_cast<ButtonHint*>(widgets->FindWidget("Hint"));
-        const bool hintPressed = hint && hint->IsArmed() && mini;
+        GamePort& port = GamePort::Current();
+        const bool hintPressed = port.HintButtonArmed() && mini;
         if (skipPressed_ || hintPressed) {
             skipPressed_ = false;
             if (running_ == game && !pending_ && mini)
                 game->ShowSkipDialog();
-            if (hintPressed && hint->IsArmed()) {
-                if (hint->GetButton())
-                    hint->OnControlClick(hint->GetButton(), 0, 0, 1);
-                else
-                    hint->armed = false;
-            }
+            if (hintPressed && port.HintButtonArmed())
+                port.ReleaseHintButton();
         }
     }
     ApplyPending();
