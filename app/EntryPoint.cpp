@@ -109,6 +109,16 @@ void HandleEscape(ENG_Input* input)
     windows->ShowWidget("WindowPauseMenu", false);
 }
 
+// The scores announce a reached rank through the notice window
+// ("WindowScore"), once the in-game windows are made.
+void HandOverRankNotice(Score& score)
+{
+    if (score.notice)
+        return;
+    if (WidgetManager* windows = WidgetManager::Peek())
+        score.notice = dynamic_cast<RankNotice*>(windows->FindWidget("WindowScore"));
+}
+
 } // namespace
 
 void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
@@ -281,6 +291,7 @@ int TindervaleMain(int argc, char** argv)
                 loader.reset();
                 publishedLoader.Reset();
                 LogLine("Loading resources: Score ...");
+                HandOverRankNotice(*Score::Instance());
                 Score::Instance()->LoadConfig();
                 board->StartGame();
                 // The loading screen's pictures wait among the freed

@@ -8,8 +8,6 @@
 #include "quest/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/MapAttributes.h"
-#include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
 
@@ -79,10 +77,6 @@ bool Score::LoadConfig()
         = JoinPath(GetResourcesFolder(), VarDB::Instance()->GetString("ScoreConfigFile", "Score.xml"));
     enabled = VarDB::Instance()->GetInt("ScoreEnabled", 0) != 0;
     immediateInfo = VarDB::Instance()->GetInt("ScoreImmediateInfo", 0) != 0;
-    if (!notice) {
-        if (WidgetManager* widgets = WidgetManager::Peek())
-            notice = dynamic_cast<RankNotice*>(widgets->FindWidget("WindowScore"));
-    }
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, path)) {
         LogWarning("Game: Load score config error: Can't open file " + path);

@@ -67,9 +67,9 @@ public:
     using AchievedRanks = std::map<const ScoreRanking*, std::set<std::string>>;
 
     // Reads the rules ("ScoreConfigFile", "Score.xml" in the resources
-    // folder), the settings "ScoreEnabled" and "ScoreImmediateInfo", and
-    // finds the notice window once. False when the file cannot be read or
-    // holds faults (the good parts are kept).
+    // folder) and the settings "ScoreEnabled" and "ScoreImmediateInfo".
+    // False when the file cannot be read or holds faults (the good parts
+    // are kept).
     bool LoadConfig();
     // Reads the "score" element: counters, then rankings. A faulty element
     // is skipped alone (with a warning) and makes the result false.
@@ -117,7 +117,8 @@ public:
     const AchievedRanks& GetAchievedRanks() const { return achieved_; }
     const std::vector<std::unique_ptr<ScoreRanking>>& Rankings() const { return rankings_; }
 
-    // The notice window; looked up by LoadConfig when not set.
+    // The notice window, handed over by the game once its windows are
+    // made; none: a reached rank is not announced.
     RankNotice* notice = nullptr;
     bool enabled = false;
     bool immediateInfo = false;
