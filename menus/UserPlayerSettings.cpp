@@ -13,10 +13,9 @@
 #include "app/VarDB.h"
 #include "menus/Document.h"
 #include "quest/GameModes.h"
+#include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "app/SystemDebug.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/MessageDialogManager.h"
 
 #include <tinyxml2.h>
 
@@ -37,10 +36,7 @@ bool UserPlayer::ApplySettings()
 
     // The system pointer or the game's own cursor, never both.
     GameBoard* board = GameBoard::Peek();
-    if (board && board->gui) {
-        board->gui->useSystemCursor = mUseSystemCursor;
-        board->gui->mainCursor.show = mUseSystemCursor ? 0 : 1;
-    }
+    GamePort::Current().PointerIsTheSystems(mUseSystemCursor);
     if (engine && engine->window)
         engine->window->SetCursorVisible(mUseSystemCursor, true);
 
@@ -221,7 +217,7 @@ bool UserPlayer::CheckSaveFile()
         LogWarning("User save file is broken");
         mTutorialEnable = true;
         mTutorialEnableAsked = false;
-        MessageDialogManager::Instance()->AddMessage("BrokenUserSave");
+        GamePort::Current().QueueMessage("BrokenUserSave");
     }
     return mSaveFileValid;
 }

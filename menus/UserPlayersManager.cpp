@@ -10,9 +10,9 @@
 #include "engine/sound/SoundManager.h"
 #include "menus/Document.h"
 #include "menus/PlayerNames.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
-#include "widgets/BaseGUI.h"
 
 #include <tinyxml2.h>
 
@@ -370,9 +370,7 @@ void UserPlayersManager::SetCurrentPlayer(const std::wstring& name)
         Document::DiaryInstance()->ResetProgress();
     current_ = player;
     player->ApplyDifficulty();
-    GameBoard* board = GameBoard::Peek();
-    if (board && board->gui)
-        board->gui->CancelSuspension();
+    GamePort::Current().PlayerChanged();
 }
 
 bool UserPlayersManager::IsNormalGameActive()
