@@ -7,20 +7,12 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
 #include "menus/UserPlayersManager.h"
-#include "menus/WidgetTutorial.h"
+#include "quest/GamePort.h"
 #include "scene/GameBoard.h"
-#include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
 
 namespace {
-
-template <typename Window>
-Window* FindWindow(const char* name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    return windows ? dynamic_cast<Window*>(windows->FindWidget(name)) : nullptr;
-}
 
 std::string FolderOfPath(const std::string& path)
 {
@@ -30,20 +22,7 @@ std::string FolderOfPath(const std::string& path)
 
 } // namespace
 
-WidgetTutorialMain* Tutorial::Overlay() const
-{
-    return windowsFound_ ? FindWindow<WidgetTutorialMain>("WindowTutorialMain") : nullptr;
-}
-
-WidgetTutorialInfo* Tutorial::Panel() const
-{
-    return windowsFound_ ? FindWindow<WidgetTutorialInfo>("WindowTutorialInfo") : nullptr;
-}
-
-WidgetTutorialAsk* Tutorial::Question() const
-{
-    return windowsFound_ ? FindWindow<WidgetTutorialAsk>("WindowTutorialAsk") : nullptr;
-}
+bool Tutorial::HasWindows() const { return windowsFound_ && GamePort::Current().TutorialWindowsPresent(); }
 
 bool Tutorial::Load()
 {
@@ -70,15 +49,14 @@ bool Tutorial::Parse(const tinyxml2::XMLElement* contents) { return ParseTutoria
 
 void Tutorial::ShowChapter(const std::string& id, bool useDelay)
 {
-    WidgetTutorialMain* overlay = Overlay();
-    WidgetTutorialAsk* question = Question();
-    if (!overlay || !Panel() || !question)
+    if (!HasWindows())
         return;
+    GamePort& port = GamePort::Current();
     UserPlayersManager::PlayerPtr player = UserPlayersManager::Instance()->GetCurrentPlayer();
     if (!player || !player->mTutorialEnable)
         return;
     if (!player->mTutorialEnableAsked) {
-        question->Ask(id);
+        port.AskTutorial(id);
         return;
     }
     auto found = chapters.find(id);
@@ -93,7 +71,7 @@ void Tutorial::ShowChapter(const std::string& id, bool useDelay)
     }
     shownChapter = id;
     chapterShown = true;
-    overlay->ShowPages(found->second.pages);
+    port.ShowTutorialPages(found->second.pages);
 }
 
 void Tutorial::Update()
@@ -109,8 +87,7 @@ void Tutorial::Step(float dtMs)
     // A delay is time of play: it does not run while the game is held.
     if (GameBoard* board = GameBoard::Peek(); board && board->IsPaused())
         return;
-    WidgetTutorialAsk* question = Question();
-    if (question->isVisible)
+    if (GamePort::Current().TutorialQuestionShown())
         return;
     // The entry leaves the queue before its chapter shows, so nothing the
     // showing does can meet it again.

@@ -6,10 +6,6 @@
 
 #include <string>
 
-class WidgetTutorialAsk;
-class WidgetTutorialInfo;
-class WidgetTutorialMain;
-
 // The tutorial: chapters of pages read from "tutorialPages.xml" (setting
 // "TutorialPages"), each page pointing at one thing on the screen. A chapter
 // is requested by id (the quest effect "showTutorial") and shown by the
@@ -40,12 +36,9 @@ public:
     // The overlay has hidden: no chapter is shown any more.
     void OnOverlayHidden() { chapterShown = false; }
 
-    // The three windows, looked up by name; null when Load did not find all
-    // of them or one has gone since.
-    WidgetTutorialMain* Overlay() const;
-    WidgetTutorialInfo* Panel() const;
-    WidgetTutorialAsk* Question() const;
-    bool HasWindows() const { return Overlay() && Panel() && Question(); }
+    // The three windows are there: Load found them all and none has gone
+    // since.
+    bool HasWindows() const;
 
     TutorialChapters chapters;
     // The chapter opened last (empty: none).

@@ -365,7 +365,10 @@ void WidgetTutorialInfo::OnControlClick(KTGUI::GUIElement* element, int x, int y
 {
     const std::string control = element ? element->name : std::string();
     Tutorial* tutorial = Tutorial::Peek();
-    WidgetTutorialMain* overlay = tutorial && tutorial->HasWindows() ? tutorial->Overlay() : nullptr;
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetTutorialMain* overlay = tutorial && tutorial->HasWindows() && windows
+        ? dynamic_cast<WidgetTutorialMain*>(windows->FindWidget("WindowTutorialMain"))
+        : nullptr;
     if (control == "ButtonSkipPage") {
         if (overlay)
             overlay->NextPage();
