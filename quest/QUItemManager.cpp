@@ -69,6 +69,8 @@ QUItemManager::QUItemManager() : levels(QULevelManager::Instance())
         if (auto player = players->GetCurrentPlayer())
             fromPlayer = player->mHOItemGroupID;
     hoGroupSetID = !fromPlayer.empty() ? fromPlayer : VarDB::Instance()->GetString("HOItemGroupID", "1");
+    MakeOwnEffects();
+    ResetEffectTable();
     // Until the script host registers its command objects.
     RegisterStandInCommands(effectCommands);
     ClearPassiveGames();
@@ -608,20 +610,13 @@ bool QUItemManager::RunEffectTask(const QUTask& task, bool checkSource)
     if (checkSource && !SourceAllows(task.sourceID, activeItem))
         return false;
     auto command = effectCommands.find(task.taskID);
-    if (command != effectCommands.end() && command->second) {
-        // The command may run tasks that come back here: hold it by a copy
-        // of the task.
-        command->second->SetParams(task);
-        command->second->Run();
-        return true;
-    }
-    bool known = true;
-    bool result = RunInlineEffect(task, known);
-    if (!known) {
+    if (command == effectCommands.end() || !command->second) {
         LogWarning("bad qTaskID          :" + task.taskID);
         return false;
     }
-    return result;
+    // The command may run tasks that come back here: it takes a copy of
+    // the task.
+    return command->second->RunTask(task);
 }
 
 bool QUItemManager::RunItemTasks(const std::string& itemId, const std::string& clickState, int delay, bool local)
@@ -934,27 +929,72 @@ void QUItemManager::ShowMessage(const QUTask& task)
     GamePort::Current().ShowMessageBox(text, task.val == 1);
 }
 
-bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
+void QUItemManager::AddOwnEffect(
+    std::vector<std::string> names, std::vector<QUTaskField> arguments, std::function<bool(const QUTask&)> action)
 {
-    const std::string& e = task.taskID;
-    VarDB* settings = VarDB::Instance();
-    auto sceneNode = [&](const std::string& name) { return gameMap ? gameMap->GetNode(name) : nullptr; };
+    // One effect of quest logic: what it does is a function of the task, so
+    // it holds the task given by SetParams only for Run.
+    class OwnEffect : public QUEffectCommand {
+    public:
+        OwnEffect(std::vector<QUTaskField> arguments, std::function<bool(const QUTask&)> action)
+            : arguments_(std::move(arguments)), action_(std::move(action))
+        {
+        }
+        void SetParams(const QUTask& task) override { task_ = task; }
+        void Run() override { action_(task_); }
+        bool RunTask(const QUTask& task) override { return action_(task); }
+        std::vector<QUTaskField> Arguments() const override { return arguments_; }
 
-    if (e == "showVoice") {
+    private:
+        std::vector<QUTaskField> arguments_;
+        std::function<bool(const QUTask&)> action_;
+        QUTask task_;
+    };
+    ownEffects_.push_back(std::make_unique<OwnEffect>(std::move(arguments), std::move(action)));
+    for (const std::string& name : names)
+        ownEffectTable_[name] = ownEffects_.back().get();
+}
+
+void QUItemManager::ResetEffectTable()
+{
+    effectCommands = ownEffectTable_;
+    commandObjects.clear();
+}
+
+void QUItemManager::MakeOwnEffects()
+{
+    using F = QUTaskField;
+    auto sceneNode = [this](const std::string& name) { return gameMap ? gameMap->GetNode(name) : nullptr; };
+    // Each effect answers whether it took effect.
+    auto add = [this](std::vector<std::string> names, std::vector<QUTaskField> arguments, auto body) {
+        AddOwnEffect(std::move(names), std::move(arguments), body);
+    };
+
+    add({ "showVoice" }, { F::Text }, [this](const QUTask& task) {
         pendingSayVoice = task.text;
-    } else if (e == "showAnySay") {
+        return true;
+    });
+    add({ "showAnySay" }, {}, [](const QUTask&) {
         GamePort::Current().Say("Any", "show_any_say", "tmpPhrase", 3);
-    } else if (e == "tasksSwitch") {
+        return true;
+    });
+    add({ "tasksSwitch" }, { F::DestID, F::Text, F::Val }, [this](const QUTask& task) {
         levels->SetRoomTaskDisabled(task.destID, task.text, task.val == 0);
-    } else if (e == "runItemTasks") {
+        return true;
+    });
+    add({ "runItemTasks" }, { F::DestID, F::Text, F::Val, F::Val1 }, [this](const QUTask& task) {
         return RunItemTasks(task.destID, task.text, task.val / 100, task.val1 == 0);
-    } else if (e == "debugMessage") {
+    });
+    add({ "debugMessage" }, { F::Text }, [](const QUTask& task) {
         LogLine(task.text);
-    } else if (e == "MoveNode" || e == "MoveNode_d10") {
-        Node* node = task.destID.rfind("partHint", 0) == 0 ? GamePort::Current().HintNode(task.destID) : sceneNode(task.destID);
+        return true;
+    });
+    add({ "MoveNode", "MoveNode_d10" }, { F::DestID, F::Text, F::Val, F::Val1 }, [this, sceneNode](const QUTask& task) {
+        Node* node = task.destID.rfind("partHint", 0) == 0 ? GamePort::Current().HintNode(task.destID)
+                                                               : sceneNode(task.destID);
         if (!node)
             return true;
-        const double divisor = e == "MoveNode_d10" ? 10.0 : 1.0;
+        const double divisor = task.taskID == "MoveNode_d10" ? 10.0 : 1.0;
         if (task.text == "xy") {
             float x = task.val == 9999 ? node->GetPosX() : float(task.val / divisor);
             float y = task.val1 == 9999 ? node->GetPosY() : float(task.val1 / divisor);
@@ -964,9 +1004,13 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             float y = task.val1 == 9999 ? node->GetPosY() : float(task.val1);
             node->SetPosition(x, y);
         }
-    } else if (e == "inventoryRise") {
+        return true;
+    });
+    add({ "inventoryRise" }, { F::Val }, [](const QUTask& task) {
         GamePort::Current().InventoryHeldOpen(task.val != 0);
-    } else if (e == "SetAngleZ_d10") {
+        return true;
+    });
+    add({ "SetAngleZ_d10" }, { F::DestID, F::Val }, [this, sceneNode](const QUTask& task) {
         if (Node* node = sceneNode(task.destID))
             node->SetAngleZ(float(task.val / 10.0));
         if (QUItem* item = GetItem(task.destID)) {
@@ -974,20 +1018,34 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             item->changed = true;
         }
         saveRequested = true;
-    } else if (e == "varSetVal") {
+        return true;
+    });
+    add({ "varSetVal" }, { F::DestID, F::Val, F::Text }, [](const QUTask& task) {
+        VarDB* settings = VarDB::Instance();
         settings->SetInt(task.destID, task.val);
         settings->SetString(task.destID, task.text);
-    } else if (e == "varIncVal" || e == "varDecVal") {
+        return true;
+    });
+    add({ "varIncVal", "varDecVal" }, { F::DestID, F::Val }, [](const QUTask& task) {
+        VarDB* settings = VarDB::Instance();
         if (settings->HasInt(task.destID)) {
             const long long step = task.val != 0 ? task.val : 1;
             const long long value = settings->GetInt(task.destID, 0);
-            settings->SetInt(task.destID, TruncateToInt(double(e == "varIncVal" ? value + step : value - step)));
+            settings->SetInt(
+                task.destID, TruncateToInt(double(task.taskID == "varIncVal" ? value + step : value - step)));
         }
-    } else if (e == "varCopy") {
-        settings->Copy(task.destID, task.text);
-    } else if (e == "itemFound") {
+        return true;
+    });
+    add({ "varCopy" }, { F::DestID, F::Text }, [](const QUTask& task) {
+        VarDB::Instance()->Copy(task.destID, task.text);
+        return true;
+    });
+    add({ "itemFound" }, { F::DestID }, [this](const QUTask& task) {
         ItemFound(task);
-    } else if (e == "setAnimSequense" || e == "startAnimSequense") {
+        return true;
+    });
+    add({ "setAnimSequense", "startAnimSequense" }, { F::DestID, F::Val }, [sceneNode](const QUTask& task) {
+        const std::string& e = task.taskID;
         Node* node = sceneNode(task.destID);
         auto* animation = dynamic_cast<AnimationNode*>(node);
         if (node && !animation) {
@@ -1000,30 +1058,45 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             if (e == "startAnimSequense")
                 animation->animation.playing = true;
         }
-    } else if (e == "blockSave" || e == "setLoadLevel") {
+        return true;
+    });
+    add({ "blockSave", "setLoadLevel" }, { F::Val }, [this](const QUTask& task) {
         if (task.val == 0) {
             ++saveBlockCount;
         } else if (saveBlockCount > 0 && --saveBlockCount == 0) {
             saveRequested = true;
         }
-    } else if (e == "startCounter" || e == "stopCounter") {
+        return true;
+    });
+    add({ "startCounter", "stopCounter" }, { F::Text, F::CounterID }, [this](const QUTask& task) {
         QUTask command = task;
         command.kind = 0;
         command.counterID = task.text.empty() ? task.counterID : task.text;
         RunCounterCommand(command);
         saveRequested = true;
-    } else if (e == "add" || e == "dec" || e == "set") {
+        return true;
+    });
+    add({ "add", "dec", "set" }, { F::CounterID, F::Val }, [this](const QUTask& task) {
         QUTask command = task;
         command.kind = 0;
         RunCounterCommand(command);
         saveRequested = true;
-    } else if (e == "delCounter") {
+        return true;
+    });
+    add({ "delCounter" }, { F::Text }, [this](const QUTask& task) {
         countersToDelete.push_back(task.text);
-    } else if (e == "setIndex") {
+        return true;
+    });
+    add({ "setIndex" }, { F::Text, F::Val }, [](const QUTask& task) {
         Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
-    } else if (e == "flightEnded") {
+        return true;
+    });
+    add({ "flightEnded" }, { F::DestID }, [](const QUTask& task) {
         GamePort::Current().FlightEnded(task.destID);
-    } else if (e == "startPart" || e == "stopPart" || e == "stopPartSmoothly") {
+        return true;
+    });
+    add({ "startPart", "stopPart", "stopPartSmoothly" }, { F::DestID, F::Val1 }, [](const QUTask& task) {
+        const std::string& e = task.taskID;
         Node* node = GamePort::Current().HintNode(task.destID);
         auto* particles = dynamic_cast<ParticleNode*>(node);
         if (node && !particles) {
@@ -1038,42 +1111,65 @@ bool QUItemManager::RunInlineEffect(const QUTask& task, bool& known)
             particles->visible = false;
             particles->particle.StopSmoothly();
         }
-    } else if (e == "partHighlight" || e == "particlesHighlightNode") {
+        return true;
+    });
+    add({ "partHighlight", "particlesHighlightNode" }, { F::DestID, F::Text }, [this](const QUTask& task) {
         HighlightNode(task);
-    } else if (e == "impulse") {
-    } else if (e == "setCurrentNote") {
+        return true;
+    });
+    add({ "impulse" }, {}, [](const QUTask&) { return true; });
+    add({ "setCurrentNote" }, { F::Text }, [](const QUTask& task) {
         Document::DiaryInstance()->SetActivePage(task.text);
-    } else if (e == "hintActivate" || e == "HintActivate") {
+        return true;
+    });
+    add({ "hintActivate", "HintActivate" }, {}, [](const QUTask&) {
         GamePort::Current().HintWanted();
-    } else if (e == "clearActivePlayer" || e == "ClearActivePlayer") {
+        return true;
+    });
+    add({ "clearActivePlayer", "ClearActivePlayer" }, {}, [](const QUTask&) {
         if (UserPlayersManager* players = UserPlayersManager::Peek(); players && players->GetCurrentPlayer())
             Document::DiaryInstance()->ResetProgress();
-    } else if (e == "openZoom" || e == "loadZoomZone") {
+        return true;
+    });
+    add({ "openZoom", "loadZoomZone" }, { F::Text }, [](const QUTask& task) {
         ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
-    } else if (e == "closeZoom" || e == "closeZoomZone") {
+        return true;
+    });
+    add({ "closeZoom", "closeZoomZone" }, { F::Text }, [](const QUTask& task) {
         ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
-    } else if (e == "showMessage") {
+        return true;
+    });
+    add({ "showMessage" }, { F::Text, F::Val }, [this](const QUTask& task) {
         if (task.text.empty())
             return false;
         if (task.val == 0 || task.val == 1)
             ShowMessage(task);
-    } else if (e == "resetCamera") {
+        return true;
+    });
+    add({ "resetCamera" }, { F::Text, F::Val, F::Val2 }, [this](const QUTask& task) {
         ResetCamera(task);
-    } else if (e == "lookAt") {
+        return true;
+    });
+    add({ "lookAt" }, { F::DestID, F::Val, F::Val1, F::Val2 }, [this](const QUTask& task) {
         LookAt(task);
-    } else if (e == "blockMouse") {
+        return true;
+    });
+    add({ "blockMouse" }, { F::Val }, [](const QUTask& task) {
         GamePort::Current().BlockInput(task.val != 0);
-    } else if (e == "showTutorial") {
+        return true;
+    });
+    add({ "showTutorial" }, { F::Text }, [](const QUTask& task) {
         Tutorial::Instance()->ShowChapter(task.text, true);
-    } else if (e == "showMask" || e == "hideMask") {
-        GraphicMasksManager::Instance()->visible = e == "showMask";
-    } else if (e == "startScaleMask" || e == "stopScaleMask") {
-        GraphicMasksManager::Instance()->SetScaling(e == "startScaleMask");
-    } else {
-        known = false;
-        return false;
-    }
-    return true;
+        return true;
+    });
+    add({ "showMask", "hideMask" }, {}, [](const QUTask& task) {
+        GraphicMasksManager::Instance()->visible = task.taskID == "showMask";
+        return true;
+    });
+    add({ "startScaleMask", "stopScaleMask" }, {}, [](const QUTask& task) {
+        GraphicMasksManager::Instance()->SetScaling(task.taskID == "startScaleMask");
+        return true;
+    });
 }
 
 void QUItemManager::WarnUnknownLevel(const std::string& levelId, const std::string& asker)
@@ -1148,8 +1244,7 @@ void QUItemManager::Free()
         retiredCounters_.clear();
     hoGroups.clear();
     highlightNodes.clear();
-    effectCommands.clear();
-    commandObjects.clear();
+    ResetEffectTable();
     ClearPassiveGames();
     initialised = false;
 }

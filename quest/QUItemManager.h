@@ -4,6 +4,7 @@
 #include "quest/FlyItemManager.h"
 #include "quest/GameModes.h"
 #include "quest/QUCounter.h"
+#include "quest/QUEffectCommand.h"
 #include "quest/QUItem.h"
 #include "quest/QUSavedGame.h"
 #include "quest/QUTask.h"
@@ -24,7 +25,6 @@ class ENG_Surface;
 class GameBoardListener;
 class LMap;
 class Node;
-class QUEffectCommand;
 class QULevelManager;
 class UserPlayer;
 
@@ -249,9 +249,8 @@ public:
     // values of the counter being stepped. Always true.
     bool RunTasks(const TaskList& tasks, bool checkSource);
     // One effect task: its script call, else the source rule, then the
-    // command object of its name, then the inline effect; any other name
-    // is a warning "bad qTaskID          :" + name. True when it took
-    // effect.
+    // command of its name in the effect table; any other name is a warning
+    // "bad qTaskID          :" + name. True when it took effect.
     bool RunEffectTask(const QUTask& task, bool checkSource);
     // The item's click-state list (empty state: the current one) now, or
     // after `delay` counter steps through a delay counter. False for an
@@ -317,10 +316,15 @@ public:
     QULevelManager* levels = nullptr;
     LMap* gameMap = nullptr;
     GameBoardListener* listener = nullptr;
-    // Command objects by effect name (not owned: the script host keeps
-    // them); empty until the script host fills it.
+    // The effect table: one command object per effect name, looked up by
+    // RunEffectTask. It starts with the quest's own effects (owned here)
+    // and the stand-ins of a few script commands; the script host files its
+    // commands (it keeps them) over it, each under its names.
     std::map<std::string, QUEffectCommand*> effectCommands;
     std::vector<QUEffectCommand*> commandObjects;
+    // Back to the quest's own effects alone: the script host's commands and
+    // the stand-ins are forgotten.
+    void ResetEffectTable();
     std::map<std::string, std::unique_ptr<QUItem>> items;
     int gameMode = GameMode::None;
     std::string activeItem;
@@ -382,7 +386,13 @@ private:
     void WarnUnknownLevel(const std::string& levelId, const std::string& asker);
     std::set<std::string> warnedLevelIds_;
 
-    bool RunInlineEffect(const QUTask& task, bool& known);
+    // The quest's own effects, each filed once under its names with the
+    // task fields it reads.
+    void MakeOwnEffects();
+    void AddOwnEffect(std::vector<std::string> names, std::vector<QUTaskField> arguments,
+        std::function<bool(const QUTask&)> action);
+    std::vector<std::unique_ptr<QUEffectCommand>> ownEffects_;
+    std::map<std::string, QUEffectCommand*> ownEffectTable_;
     bool RunDerivedTask(const std::string& effect, const std::string& time, int val, int val1);
     void ResetCamera(const QUTask& task);
     void LookAt(const QUTask& task);

@@ -138,14 +138,14 @@ public:
 protected:
     std::vector<Argument> Arguments() const override
     {
-        return { { kText, Field::EffectName }, { kText, Field::DestID }, { kNumeric, Field::Val },
-            { kNumeric, Field::Val1 } };
+        return { { kText, Field::EffectName }, { kText, Field::DestID } };
     }
     void DeclareParams() override
     {
         DeclareParam(kText);
         DeclareParam(kText);
-        // The two numbers are not used: a call may leave them out.
+        // The two numbers are not used: a call may leave them out, and a
+        // task does not give them.
         DeclareParam(kNumeric, true);
         DeclareParam(kNumeric, true);
     }

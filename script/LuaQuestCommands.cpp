@@ -45,6 +45,9 @@ LuaParam TaskValue(const QUTask& task, int type, Field field)
     case Field::DestID:
         param.text = task.destID;
         return param;
+    case Field::CounterID:
+        param.text = task.counterID;
+        return param;
     case Field::EffectName:
         param.text = task.taskID;
         return param;
@@ -673,6 +676,7 @@ public:
     std::vector<std::string> EffectNames() const override { return { "loadActivity" }; }
 
 protected:
+    // A task gives the checkpoint flag in `val`.
     std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kBoolean, Field::Val } }; }
     void Act(const Values& values) override
     {
@@ -689,7 +693,13 @@ public:
     std::vector<std::string> EffectNames() const override { return { "saveActivity", "saveActiveState" }; }
 
 protected:
-    std::vector<Argument> Arguments() const override { return { { kText, Field::Text }, { kBoolean, Field::Val } }; }
+    std::vector<Argument> Arguments() const override { return { { kText, Field::Text } }; }
+    void DeclareParams() override
+    {
+        DeclareParam(kText);
+        // A flag no call uses; tasks do not give it.
+        DeclareParam(kBoolean);
+    }
     void Act(const Values& values) override
     {
         const std::string file = values.Text(0);
@@ -835,6 +845,14 @@ int LuaQuestCommandBase::Execute(const LuaCommandCall& call)
     }
     Act(values);
     return 0;
+}
+
+std::vector<QUTaskField> LuaQuestCommandBase::TaskEffect::Arguments() const
+{
+    std::vector<QUTaskField> fields;
+    for (const Argument& argument : command_.Arguments())
+        fields.push_back(argument.field);
+    return fields;
 }
 
 void LuaQuestCommandBase::DeclareParams()

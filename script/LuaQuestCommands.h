@@ -26,7 +26,7 @@ public:
     // The task field that stands for an argument in a task call.
     // TextNumber: the text read as a decimal integer (leading blanks and a
     // sign, up to the first other character; 0 without digits).
-    enum class Field { Text, DestID, Val, Val1, Val2, ValPositive, Val1Positive, EffectName, TextNumber, AutoFinish };
+    using Field = QUTaskField;
     struct Argument {
         int type;
         Field field;
@@ -57,12 +57,13 @@ protected:
 private:
     class TaskEffect : public QUEffectCommand {
     public:
-        explicit TaskEffect(LuaCommand& command) : command_(command) { }
+        explicit TaskEffect(LuaQuestCommandBase& command) : command_(command) { }
         void SetParams(const QUTask& task) override { command_.SetParams(task); }
         void Run() override { command_.Run(); }
+        std::vector<QUTaskField> Arguments() const override;
 
     private:
-        LuaCommand& command_;
+        LuaQuestCommandBase& command_;
     };
     TaskEffect taskEffect_ { *this };
 };

@@ -54,11 +54,7 @@ void RegisterQuestEffects(QUItemManager& quest)
     });
 }
 
-void ForgetQuestEffects(QUItemManager& quest)
-{
-    quest.effectCommands.clear();
-    quest.commandObjects.clear();
-}
+void ForgetQuestEffects(QUItemManager& quest) { quest.ResetEffectTable(); }
 
 void ReloadQuestScripts(QUItemManager& quest)
 {

@@ -10,11 +10,14 @@ class QUItemManager;
 // Script elements ("effect", "run") of task lists become calls of the
 // host; a task runs its call through LuaManager::RunRoutine.
 void InstallTaskScriptCalls();
-// The quest commands into the host and into quest's effect table (over the
-// placeholder commands quest logic starts with).
+// The quest commands into the host and into quest's effect table (each in
+// the place of a placeholder command of its name that quest logic starts
+// with).
 void RegisterQuestEffects(QUItemManager& quest);
-// Empties quest's effect table: the host is about to delete its commands.
+// Takes the host's commands out of quest's effect table, which keeps quest
+// logic's own effects: the host is about to delete its commands.
 void ForgetQuestEffects(QUItemManager& quest);
-// The debug reload of the scripts: the effect table is emptied before the
-// state closes, the scripts run again, the commands are registered anew.
+// The debug reload of the scripts: the host's commands leave the effect
+// table before the state closes, the scripts run again, the commands are
+// registered anew.
 void ReloadQuestScripts(QUItemManager& quest);

@@ -1,7 +1,7 @@
 // The task runner and its effect interpreter: the source rule, counter
-// values put into tasks, command objects before inline effects, every
-// inline effect once, delayed runs, and data that changes the tables being
-// walked or runs itself.
+// values put into tasks, one effect table where a command filed under a
+// name takes its place, every own effect of quest logic once, delayed
+// runs, and data that changes the tables being walked or runs itself.
 #include "app/SystemDebug.h"
 #include "tests/quest/QuestFixture.h"
 
@@ -222,7 +222,7 @@ TEST_F(TaskRunnerTest, ClicksRunTheClickStateOrSayTheGenericPhrase)
     EXPECT_TRUE(Warned("bad qTaskID          :noSuchEffect"));
 }
 
-TEST_F(TaskRunnerTest, CommandObjectsComeBeforeInlineEffects)
+TEST_F(TaskRunnerTest, ACommandFiledUnderAnEffectNameTakesItsPlace)
 {
     Recorder command;
     quest->effectCommands["debugMessage"] = &command;

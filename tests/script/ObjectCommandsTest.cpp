@@ -103,7 +103,8 @@ struct ObjectCommandsTest : luatest::LuaFixture {
 TEST_F(ObjectCommandsTest, TheTwentyFourCommandsAreLuaGlobalsOnly)
 {
     // The effect table as the game builds it: none of them serves a task,
-    // also where another command or an inline effect has the same name.
+    // also where another command or an effect of quest logic has the same
+    // name.
     RegisterQuestEffects(*quest);
     LuaManager* host = LuaManager::Instance();
     for (const char* id : { "setVisible", "closeZoom", "setClickState", "runItemTask", "runLevelTask", "setOverState",
