@@ -1,13 +1,18 @@
 // The game draws a frame only when something on screen changes. The main
-// menu, where nothing moves, is left on screen untouched: its passes cost a
-// small part of what passes cost that draw the same menu with the mouse
-// going back and forth over two of its buttons (each pass then moves the
-// hover picture). CPU time is compared per pass, so that the load of the
-// machine does not decide the outcome, and the first move is drawn at once.
+// menu, where nothing moves, is left on screen untouched: its passes draw
+// nothing and cost a small part of what passes cost that draw the same menu
+// with the mouse going back and forth over two of its buttons (each pass
+// then moves the hover picture). CPU time is compared per pass, so that the
+// load of the machine does not decide the outcome, and the first move is
+// drawn at once. A first start asks for the player's name over the menu,
+// whose blinking caret changes the screen twice a second: the player takes
+// the offered name first, so that the menu alone is left standing.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
 #include "engine/render/GLState.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,13 @@ double CpuMs()
 
 uint64_t Draws() { return GLState::Get().counters.draws; }
 
+// Whether the question for the player's name is on screen.
+bool NameAsked()
+{
+    const WidgetBase* dialog = WidgetManager::Instance()->FindWidget("WindowAddPlayerName");
+    return dialog && dialog->shown;
+}
+
 struct Figures {
     double stillStart = 0;
     double busyStart = 0;
@@ -49,8 +61,14 @@ TEST(StillFrames, AStillMainMenuCostsLittleAndItsFirstChangeIsDrawnAtOnce)
     // The busy passes are rasterised, as in the game.
     game.drawEveryFrame = true;
     auto figures = std::make_shared<Figures>();
+    // Enter takes the offered name once the question is up.
+    game.At(e2e::EveryGameFrame(), [](e2e::Pass& pass) {
+        if (pass.Frame() < kStill && pass.Frame() % 20 == 0 && NameAsked())
+            e2e::Press(SDLK_RETURN)(pass);
+    });
     game.At(e2e::GameFrame(kStill), [figures](e2e::Pass&) {
         LogLine(std::string("still: menu ") + (e2e::MainMenuShown() ? "shown" : "hidden"));
+        LogLine(std::string("still: name ") + (NameAsked() ? "asked" : "taken"));
         figures->stillStart = CpuMs();
         figures->drawsAtStill = Draws();
     });
@@ -83,6 +101,7 @@ TEST(StillFrames, AStillMainMenuCostsLittleAndItsFirstChangeIsDrawnAtOnce)
 
     const std::vector<std::string> log = run.GameLog();
     ASSERT_NE(e2e::FindLine(log, "still: menu shown"), -1) << run.Describe();
+    ASSERT_NE(e2e::FindLine(log, "still: name taken"), -1) << run.Describe();
     const int stillLine = e2e::FindLine(log, "still: still passes drew ");
     const int firstLine = e2e::FindLine(log, "still: the first move drew ");
     const int busyLine = e2e::FindLine(log, "still: busy cpu ");
@@ -100,10 +119,8 @@ TEST(StillFrames, AStillMainMenuCostsLittleAndItsFirstChangeIsDrawnAtOnce)
     std::printf("CPU per pass: still menu %.3f ms, busy menu %.3f ms (%.1f %%)\n", stillMs, busyMs,
         100.0 * stillMs / busyMs);
 
-    // A frame of the menu takes firstDraws draws: at most one still pass in
-    // ten draws one.
     EXPECT_GT(firstDraws, 0u) << "the first move was not drawn in its own pass";
-    EXPECT_LE(stillDraws, firstDraws * kPasses / 10) << "frames were drawn while nothing moved";
+    EXPECT_EQ(stillDraws, 0u) << "frames were drawn while nothing moved";
     ASSERT_GT(busyMs, 0.0);
     EXPECT_LT(stillMs / busyMs, 0.2) << "still " << stillMs << " ms a pass, busy " << busyMs << " ms a pass";
 }
