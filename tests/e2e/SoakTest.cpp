@@ -6,14 +6,17 @@
 // Whatever one round loads must be given back by the next: from the second
 // round on the counts are those of the second round, exactly, and the live
 // heap stays within a small bound of it; neither figure depends on how busy
-// the machine is.
+// the machine is. The freed textures kept for reuse (a bounded pool, whose
+// content at the end of a round varies) are left out of the memory
+// figures.
 //
 // The sanitizer build plays three rounds (its leak check at the exit does
 // the rest). The long runs (tools/long-tests.sh) play fifty in an optimised
 // build without the sanitizers (the program tests_soak), where the resident
-// memory is the program's own and is gated too: under AddressSanitizer
-// freed memory waits in the sanitizer's quarantine, and on a busy machine
-// the resident figure moves with the load. TV_SOAK_ROUNDS sets the rounds.
+// memory is the program's own and is gated too, at most 3 % above the
+// second round's: under AddressSanitizer freed memory waits in the
+// sanitizer's quarantine, and on a busy machine the resident figure moves
+// with the load. TV_SOAK_ROUNDS sets the rounds.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
@@ -182,7 +185,8 @@ struct Walker {
                 next = 0;
                 ++round;
                 LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())
-                    + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB " + Holdings());
+                    + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB pool "
+                    + std::to_string(ENG_Textures::GetPoolStats().bytes / 1024) + " kB " + Holdings());
                 if (round == rounds) {
                     LogLongestPasses();
                     done = true;
@@ -201,6 +205,9 @@ struct RoundFigures {
     int round = 0;
     long resident = 0;
     long heap = 0;
+    // The freed textures kept for reuse (bounded), part of both figures
+    // above: which of them wait there when a round ends varies.
+    long pool = 0;
     // "textures 12 surfaces 34 images 0 nodes 56"
     std::string holdings;
 };
@@ -215,7 +222,10 @@ std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
         RoundFigures figures;
         std::string word;
         std::istringstream in(line.substr(at + 12));
-        in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap >> word;
+        in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap >> word >> word
+            >> figures.pool >> word;
+        figures.resident -= figures.pool;
+        figures.heap -= figures.pool;
         std::getline(in >> std::ws, figures.holdings);
         rounds.push_back(figures);
     }
@@ -226,7 +236,9 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
 {
     const int rounds = RoundsToPlay();
     e2e::Game game;
-    game.maxGameFrames = 200000;
+    // While a map loads in the background the passes go on, the more of
+    // them the busier the machine (about 5,400 a round at a load of 15).
+    game.maxGameFrames = std::max(200000, 20000 * rounds);
     game.timeoutSeconds = 300 + 30 * rounds;
     // Fades take few frames: most of a round is the loading itself.
     game.frameMs = 100;
@@ -251,7 +263,7 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     std::string table;
     for (const RoundFigures& r : figures)
         table += std::to_string(r.round) + ": " + std::to_string(r.resident) + " kB resident, "
-            + std::to_string(r.heap) + " kB heap, " + r.holdings + "\n";
+            + std::to_string(r.heap) + " kB heap, " + std::to_string(r.pool) + " kB pool, " + r.holdings + "\n";
     // The first round fills what is kept for good (windows opened once,
     // sounds, the surface cache's keepers); the second is the measure.
     const RoundFigures& first = figures[0];
@@ -264,6 +276,8 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
             continue;
         EXPECT_EQ(r.holdings, second.holdings) << "round " << r.round << "\n" << table;
         EXPECT_LE(r.heap * 100, second.heap * 102) << "round " << r.round << "\n" << table;
+        if (kCompareResident)
+            EXPECT_LE(r.resident * 100, second.resident * 103) << "round " << r.round << "\n" << table;
     }
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
     const int passes = e2e::FindLine(log, "soak: longest pass of a level change");
