@@ -282,17 +282,18 @@ Canvas SliderThumb()
 }
 
 // A medal of a rank, or (no ribbon) the emblem of a ranking: bright, so a
-// dark tint over it shows.
-Canvas Medal(Colour metal, bool ribbon)
+// dark tint over it shows. 64 x 80 at scale 1.
+Canvas Medal(Colour metal, bool ribbon, float scale = 1.0f)
 {
-    Canvas c(64, 80);
+    const float s = scale;
+    Canvas c(int(64 * s), int(80 * s));
     if (ribbon) {
-        c.Polygon({ { 16, 0 }, { 30, 0 }, { 36, 40 }, { 24, 40 } }, Rgb(196, 60, 60));
-        c.Polygon({ { 34, 0 }, { 48, 0 }, { 40, 40 }, { 28, 40 } }, Rgb(60, 96, 196));
+        c.Polygon({ { 16 * s, 0 }, { 30 * s, 0 }, { 36 * s, 40 * s }, { 24 * s, 40 * s } }, Rgb(196, 60, 60));
+        c.Polygon({ { 34 * s, 0 }, { 48 * s, 0 }, { 40 * s, 40 * s }, { 28 * s, 40 * s } }, Rgb(60, 96, 196));
     }
-    c.Circle(32, 52, 26, kGold);
-    c.Circle(32, 52, 22, metal);
-    c.Circle(32, 52, 12, Mix(metal, Rgb(255, 255, 255), 0.4f));
+    c.Circle(32 * s, 52 * s, 26 * s, kGold);
+    c.Circle(32 * s, 52 * s, 22 * s, metal);
+    c.Circle(32 * s, 52 * s, 12 * s, Mix(metal, Rgb(255, 255, 255), 0.4f));
     return c;
 }
 
@@ -376,6 +377,9 @@ int main(int argc, char** argv)
     ok &= Write(Panel(320, 96, 16), gui, "panel_inventory.png");
     ok &= Write(Panel(480, 320, 20), gui, "panel_dialog.png");
     ok &= Write(Panel(360, 160, 16), gui, "panel_popup.png");
+    // The rank notice: a slim strip that fits the top corner of every scene,
+    // above the doors and things a player clicks.
+    ok &= Write(Panel(306, 76, 12), gui, "panel_notice.png");
     ok &= Write(Panel(640, 400, 20), gui, "panel_players.png");
     ok &= Write(Field(240, 40), gui, "field.png");
     ok &= Write(Row(270, 28, Mix(kPanel, kPanelLight, 0.5f), false), gui, "list_row.png");
@@ -404,6 +408,11 @@ int main(int argc, char** argv)
     ok &= Write(Button(180, 44, kButtonOver), gui, "button_over.png");
     ok &= Write(Button(180, 44, kButtonPressed), gui, "button_pressed.png");
     ok &= Write(Button(180, 44, kDisabled), gui, "button_disable.png");
+    // A small button for the notice's band.
+    ok &= Write(Button(64, 20, kButton), gui, "button_small.png");
+    ok &= Write(Button(64, 20, kButtonOver), gui, "button_small_over.png");
+    ok &= Write(Button(64, 20, kButtonPressed), gui, "button_small_pressed.png");
+    ok &= Write(Button(64, 20, kDisabled), gui, "button_small_disable.png");
     for (bool hint : { true, false }) {
         const std::string name = hint ? "hint" : "notes";
         ok &= Write(RoundButton(kButton, hint), gui, name + ".png");
@@ -428,6 +437,10 @@ int main(int argc, char** argv)
     ok &= Write(Medal(Rgb(250, 210, 70), true), gui, "medal_gold.png");
     ok &= Write(Medal(Rgb(90, 200, 120), false), gui, "emblem_puzzles.png");
     ok &= Write(Medal(Rgb(110, 170, 240), false), gui, "emblem_thrifty.png");
+    // Half size, for the rank notice's strip.
+    ok &= Write(Medal(Rgb(250, 210, 70), true, 0.5f), gui, "medal_gold_small.png");
+    ok &= Write(Medal(Rgb(90, 200, 120), false, 0.5f), gui, "emblem_puzzles_small.png");
+    ok &= Write(Medal(Rgb(110, 170, 240), false, 0.5f), gui, "emblem_thrifty_small.png");
     ok &= Write(MenuBack(), gui, "menu_back.png");
     ok &= Write(MenuLogo(), gui, "menu_logo_en.png");
     FreeImage_DeInitialise();

@@ -70,7 +70,7 @@ e2e::Action WatchRankNotice()
     return [](e2e::Pass& pass) {
         static bool seen = false;
         auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
-        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 6)
             return;
         seen = true;
         LogLine("probe: rank notice in place");
@@ -133,8 +133,8 @@ TEST(MiniGames, TheChestOpensThroughTheFifteenPuzzleSolvedByClicks)
     e2e::Image notice = run.Frame("notice");
     ASSERT_FALSE(notice.Empty());
     notice.KeepAsPng("rank_notice");
-    // The notice's panel stands at the bottom right, over the valley.
-    EXPECT_TRUE(e2e::Near(notice.AtDesign(660, 600), { 36, 44, 68 }, 30));
+    // The notice's panel stands at the top left, over the valley's sky.
+    EXPECT_TRUE(e2e::Near(notice.AtDesign(160, 74), { 36, 44, 68 }, 12));
 }
 
 TEST(MiniGames, TheFifteenPuzzleFullyMixedIsSolvedByClicksWorkedOutFromTheTilesShownForEverySeed)

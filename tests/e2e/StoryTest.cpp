@@ -40,7 +40,7 @@ e2e::Action WatchRankNotice()
     return [](e2e::Pass& pass) {
         static bool seen = false;
         auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
-        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 640)
+        if (seen || !notice || !notice->shown || notice->IsAnimating() || notice->x != 6)
             return;
         seen = true;
         LogLine("probe: rank notice in place");
@@ -88,10 +88,16 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
     ASSERT_FALSE(page.Empty() || notice.Empty());
     page.KeepAsPng("story_letter");
     notice.KeepAsPng("story_ending_rank_notice");
-    // The letter's sheet, and the notice's panel at the bottom right over
-    // the dawn.
+    // The letter's sheet; the notice's panel at the top left over the dawn,
+    // beside the title, while the video's subtitle shows whole under the
+    // video (its light letters; none lie in the notice's strip).
     EXPECT_GT(e2e::Brightness(page.AtDesign(260, 560)), 600);
-    EXPECT_TRUE(e2e::Near(notice.AtDesign(660, 600), { 36, 44, 68 }, 30));
+    EXPECT_TRUE(e2e::Near(notice.AtDesign(160, 74), { 36, 44, 68 }, 12));
+    int letters = 0;
+    for (int y = 570; y < 610; ++y)
+        for (int x = 200; x < 824; ++x)
+            letters += e2e::Brightness(notice.AtDesign(x, y)) > 620 ? 1 : 0;
+    EXPECT_GT(letters, 100) << "the subtitle under the video";
 }
 
 } // namespace

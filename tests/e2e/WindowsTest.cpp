@@ -7,7 +7,15 @@
 #include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "engine/TTFFont.h"
+#include "engine/TTFFontManager.h"
 #include "menus/Score.h"
+#include "menus/WidgetScoreDialog.h"
+#include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/TextNode.h"
+#include "scene/VideoNode.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetBase.h"
@@ -150,10 +158,10 @@ TEST(Windows, TheModalPauseWindowDimsTheGameToAboutHalfUntilAClickOutsideClosesI
     EXPECT_EQ(e2e::CountLines(run.GameLog(), "Game: Click item"), 0) << run.Describe();
 }
 
-// The rank notice slides in at the bottom right (640..1000, 580..740) when
-// the keeper's room is entered with a new rank pending and hides by itself
+// The rank notice slides in at the top left (6..312, 4..80) when the
+// keeper's room is entered with a new rank pending and hides by itself
 // after 5 s. The player leaves for the valley before that: the notice must
-// not stand over the valley nor take the click on the chest beneath it.
+// not stand over the valley, and a click there goes to the valley's things.
 TEST(Windows, TheRankNoticeGoesWithTheLevelItWasShownOn)
 {
     constexpr int kRoom = kSceneShown + 40;
@@ -191,9 +199,154 @@ TEST(Windows, TheRankNoticeGoesWithTheLevelItWasShownOn)
     ASSERT_FALSE(room.Empty() || valley.Empty());
     room.KeepAsPng("windows_rank_notice_in_the_room");
     valley.KeepAsPng("windows_rank_notice_gone_in_the_valley");
-    // The notice's dark blue panel, then the valley's chest there.
-    EXPECT_TRUE(e2e::Near(room.AtDesign(660, 650), { 36, 44, 68 }, 30));
-    EXPECT_FALSE(e2e::Near(valley.AtDesign(660, 650), { 36, 44, 68 }, 30));
+    // The notice's dark blue panel, then the valley's night sky there.
+    EXPECT_TRUE(e2e::Near(room.AtDesign(160, 74), { 36, 44, 68 }, 12));
+    EXPECT_FALSE(e2e::Near(valley.AtDesign(160, 74), { 36, 44, 68 }, 12));
+}
+
+struct Box {
+    std::string what;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    std::string Describe() const
+    {
+        return what + " (" + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + ","
+            + std::to_string(bottom) + ")";
+    }
+};
+
+// The text a text node shows: the last one set, else the one its map
+// names.
+std::wstring ShownText(const TextNode& text)
+{
+    if (!text.text.empty())
+        return text.text;
+    tinyxml2::XMLDocument map;
+    if (map.LoadFile(text.mapFile.c_str()) != tinyxml2::XML_SUCCESS)
+        return L"";
+    const tinyxml2::XMLElement* nodes = map.RootElement()->FirstChildElement("nodes");
+    for (const tinyxml2::XMLElement* e = nodes ? nodes->FirstChildElement("textnode") : nullptr; e;
+         e = e->NextSiblingElement("textnode"))
+        if (e->Attribute("item_id", text.name.c_str()) && e->Attribute("text"))
+            return TextNode::LookUpText(UTFTextMap::Game, e->Attribute("text"));
+    return L"";
+}
+
+// The part of a text node's box its lines take, as it lays them out.
+Box TextBox(TextNode& node, const Box& area)
+{
+    TTF_Font* font = TTF_FontManager::Instance()->GetFont(node.font);
+    const std::wstring text = ShownText(node);
+    if (!font || text.empty())
+        return area;
+    font->LoadGlyphs(text);
+    int lines = 0, height = 0;
+    font->MeasureText(text, area.right - area.left, true, 0.0f, true, lines, height);
+    const TTF_WrappedText wrapped = font->WrapText(text, area.right - area.left, true, 0.0f, true);
+    const int width = std::min(font->GetTextWidth(wrapped.text, 0.0f, true), area.right - area.left);
+    height = std::min(height, area.bottom - area.top);
+    Box box = area;
+    if (node.layoutFlags & 0x2)
+        box.left = (area.left + area.right - width) / 2;
+    else if (node.layoutFlags & 0x4)
+        box.left = area.right - width;
+    box.right = box.left + width;
+    if (node.layoutFlags & 0x10)
+        box.top = (area.top + area.bottom - height) / 2;
+    else if (node.layoutFlags & 0x20)
+        box.top = area.bottom - height;
+    box.bottom = box.top + height;
+    return box;
+}
+
+// What a player sees or clicks on the screen: every thing of the level's
+// map, shown now or later (a text by the lines it draws, a video with its
+// subtitle box), apart from backdrops, and every other window on the
+// screen.
+std::vector<Box> ThingsOnTheScreen(const std::string& except)
+{
+    std::vector<Box> boxes;
+    LMap* map = GameBoard::Instance()->gameMap.get();
+    for (Node* node : map ? map->AllNodes() : std::vector<Node*> {}) {
+        const int w = node->regionWidth > 0 ? node->regionWidth : node->GetWidth();
+        const int h = node->regionHeight > 0 ? node->regionHeight : node->GetHeight();
+        if (w <= 0 || h <= 0 || (w >= 1024 && h >= 768))
+            continue;
+        const float sw = float(w) * node->GetScaleX(), sh = float(h) * node->GetScaleY();
+        const float x = node->GetPosX() - node->hotSpotX * sw, y = node->GetPosY() - node->hotSpotY * sh;
+        Box box { node->name, int(x), int(y), int(x + sw), int(y + sh) };
+        if (auto* text = dynamic_cast<TextNode*>(node))
+            box = TextBox(*text, box);
+        boxes.push_back(box);
+        if (auto* video = dynamic_cast<VideoNode*>(node)) {
+            const VideoSubtitleLayout& sub = video->subtitleLayout;
+            boxes.push_back(Box { node->name + " subtitles", sub.x - sub.width / 2, sub.y - sub.height / 2,
+                sub.x + sub.width / 2, sub.y + sub.height / 2 });
+        }
+    }
+    for (WidgetBase* window : WidgetManager::Instance()->Widgets())
+        if (window->isVisible && window->name != except && (window->width < 1024 || window->height < 768))
+            boxes.push_back(Box { "window " + window->name, window->x, window->y, window->x + window->width,
+                window->y + window->height });
+    return boxes;
+}
+
+// Every level a rank notice can come up on (the back levels of the puzzles
+// that count, and the ending after the letter), each with one of the
+// demo's ranks: the notice, once in place, covers nothing of the level
+// and no other window, and each rank's texts fit it.
+TEST(Windows, TheRankNoticeCoversNothingOfTheLevelsItComesUpOn)
+{
+    const struct {
+        const char* level;
+        const char* ranking;
+        const char* rank;
+    } table[] = { { "scene2", "puzzles", "first" }, { "scene1", "thrifty", "fine" }, { "attic", "puzzles", "many" },
+        { "PuzzleGallery", "puzzles", "first" }, { "ending", "keeper", "found" } };
+    constexpr int kEntered = 45, kInPlace = 30, kStep = kEntered + kInPlace + 5;
+    e2e::Game game;
+    int frame = kSceneShown;
+    for (const auto& row : table) {
+        const std::string level = row.level, ranking = row.ranking, rank = row.rank;
+        game.At(e2e::GameFrame(frame), e2e::EnterLevel(level));
+        game.At(e2e::GameFrame(frame + kEntered), [ranking, rank](e2e::Pass&) {
+            auto* notice = dynamic_cast<WidgetScoreDialog*>(WidgetManager::Instance()->FindWidget("WindowScore"));
+            notice->SetRank(ranking, rank);
+            notice->RequestShow(false);
+        });
+        game.At(e2e::GameFrame(frame + kEntered + kInPlace), [level](e2e::Pass& pass) {
+            WidgetBase* notice = WidgetManager::Instance()->FindWidget("WindowScore");
+            const Box box { "the notice", notice->x, notice->y, notice->x + notice->width, notice->y + notice->height };
+            LogLine("probe: notice over " + level + (notice->isVisible ? " at " : " hidden at ") + box.Describe());
+            for (const Box& thing : ThingsOnTheScreen("WindowScore"))
+                if (box.Overlaps(thing))
+                    LogLine("probe: the notice covers " + thing.Describe() + " in " + level);
+            pass.Capture(level);
+        });
+        game.At(e2e::GameFrame(frame + kEntered + kInPlace + 1),
+            [](e2e::Pass&) { WidgetManager::Instance()->FindWidget("WindowScore")->HideNow(); });
+        frame += kStep;
+    }
+    game.maxGameFrames = frame + 100;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+
+    const std::vector<std::string> log = run.GameLog();
+    for (const auto& row : table) {
+        EXPECT_GE(e2e::FindLine(log, std::string("probe: notice over ") + row.level + " at the notice (6,4 to 312,80)"),
+            0)
+            << row.level << "\n"
+            << run.Describe();
+        run.Frame(row.level).KeepAsPng(std::string("windows_rank_notice_over_") + row.level);
+    }
+    for (const std::string& line : log)
+        if (line.find("probe: the notice covers") != std::string::npos
+            || line.find("does not fit its box") != std::string::npos)
+            ADD_FAILURE() << line;
 }
 
 } // namespace
