@@ -7,6 +7,8 @@
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
 #include "scene/ControlNode.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
 #include "widgets/ScriptEvents.h"
 
 #include <tinyxml2.h>
@@ -139,6 +141,7 @@ void WidgetTasks::ReleaseControls()
 void WidgetTasks::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetBaseMap::Update(mouseX, mouseY, mouseFree);
+    ShowTabArrow();
     if (taskAdded) {
         taskAdded = false;
         RaiseWidgetEvent(name, "TaskAdd");
@@ -147,6 +150,16 @@ void WidgetTasks::Update(int mouseX, int mouseY, bool mouseFree)
         taskRemoved = false;
         RaiseWidgetEvent(name, "TaskDel");
     }
+}
+
+void WidgetTasks::ShowTabArrow()
+{
+    if (!nodeMap)
+        return;
+    if (Node* open = nodeMap->GetNode("TabOpen"); open && open->visible != collapsed)
+        open->SetVisible(collapsed);
+    if (Node* close = nodeMap->GetNode("TabClose"); close && close->visible == collapsed)
+        close->SetVisible(!collapsed);
 }
 
 void WidgetTasks::ShowLists()

@@ -28,7 +28,8 @@ public:
     // The base's; the button "ButtonTask", the list box from the control
     // "TaskText" and the no-task text from "NoTaskText".
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
-    // The base's; then "TaskAdd" and "TaskDel" when their flags are set.
+    // The base's; the tab's arrow; then "TaskAdd" and "TaskDel" when their
+    // flags are set.
     void Update(int mouseX, int mouseY, bool mouseFree) override;
     // The base's; the list box shows when it has lines, the no-task text
     // when it has none.
@@ -57,6 +58,10 @@ public:
     const std::string& GetFirstHint() const;
     // Marks the task list changed (the next update raises "TaskAdd").
     void MarkTaskAdded() { taskAdded = true; }
+    // The tab's arrow points the way a click moves the panel: the map's node
+    // "TabOpen" shows while the list is folded away, "TabClose" while it is
+    // open. A map without them is left as it is.
+    void ShowTabArrow();
 
     // The window's part of the saved game, inside the given element:
     // "ListTasksID" with a "TaskID" (attribute "ID") per task, then

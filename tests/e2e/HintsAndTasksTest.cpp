@@ -208,6 +208,7 @@ int LightPixels(const e2e::Image& image, int left, int top, int right, int botto
 TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
 {
     e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown + 10), e2e::Capture("folded"));
     game.At(e2e::GameFrame(kSceneShown + 20), e2e::MoveDesign(kTaskStripX, kTaskStripY));
     game.At(e2e::GameFrame(kSceneShown + 60), Report("first"));
     game.At(e2e::GameFrame(kSceneShown + 60), e2e::Capture("first"));
@@ -244,6 +245,14 @@ TEST(HintsAndTasks, TheTaskListFollowsTheQuestAndOpensUnderTheMouse)
     EXPECT_GT(LightPixels(firstFrame, 870, 150, 950, 190), 40);
     EXPECT_GT(LightPixels(firstFrame, 830, 240, 1010, 275), 40);
     EXPECT_GT(LightPixels(second, 830, 240, 1010, 275), 40);
+    // The tab's arrow points the way a click moves the panel: into the
+    // screen while folded away at the edge (its broad end at the right),
+    // back out while open (its broad end at the left).
+    e2e::Image folded = run.Frame("folded");
+    ASSERT_FALSE(folded.Empty());
+    folded.KeepAsPng("tasks_folded");
+    EXPECT_GT(LightPixels(folded, 1010, 272, 1024, 328), LightPixels(folded, 996, 272, 1010, 328) + 20);
+    EXPECT_GT(LightPixels(firstFrame, 776, 272, 790, 328), LightPixels(firstFrame, 790, 272, 804, 328) + 20);
 }
 
 } // namespace
