@@ -376,6 +376,9 @@ int main(int argc, char** argv)
     ok &= Write(Panel(640, 96, 16), gui, "panel_bar.png");
     ok &= Write(Panel(320, 96, 16), gui, "panel_inventory.png");
     ok &= Write(Panel(480, 320, 20), gui, "panel_dialog.png");
+    // The difficulty choice: three buttons, each with a line under it,
+    // below the band.
+    ok &= Write(Panel(480, 360, 20), gui, "panel_choice.png");
     ok &= Write(Panel(360, 160, 16), gui, "panel_popup.png");
     // The rank notice: a slim strip that fits the top corner of every scene,
     // above the doors and things a player clicks.
