@@ -123,8 +123,8 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map PuzzleGallery", "Load Level Map MGPentamino",
                                       "probe: puzzle [MGPentamino]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [18,18]", "probe: board [60 free, 0 placed]",
-                                      "probe: figure 8 [18,18]", "probe: board [5 free, 11 placed, one held]",
+                                      "probe: figure 8 [184,220]", "probe: board [60 free, 0 placed]",
+                                      "probe: figure 8 [184,220]", "probe: board [5 free, 11 placed, one held]",
                                       "The cross is filled.", "probe: board [0 free, 12 placed]",
                                       "Load Level Map PuzzleGallery", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [1]", "probe: MiniGameCompleted [1]" }))
@@ -146,8 +146,8 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     // once filled; the long bar's place beside the board empty then.
     EXPECT_TRUE(e2e::Near(start.AtDesign(446 + 22, 142 + 30), { 150, 112, 70 }, 40));
     EXPECT_TRUE(e2e::Near(filled.AtDesign(446 + 2 * 44 + 14, 142 + 34), { 70, 170, 170 }, 40));
-    EXPECT_TRUE(e2e::Near(start.AtDesign(18 + 30, 40 + 130), { 140, 90, 190 }, 40));
-    EXPECT_FALSE(e2e::Near(filled.AtDesign(18 + 30, 40 + 130), { 140, 90, 190 }, 40));
+    EXPECT_TRUE(e2e::Near(start.AtDesign(184 + 30, 220 + 130), { 140, 90, 190 }, 40));
+    EXPECT_FALSE(e2e::Near(filled.AtDesign(184 + 30, 220 + 130), { 140, 90, 190 }, 40));
 }
 
 // Says yes to the skip at once.
@@ -214,7 +214,7 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGPentamino", "probe: board [50 free, 2 placed, one held]",
                                       "Load Level Map scene1", "probe: puzzle [none]", "Load Level Map MGPentamino",
-                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [18,18]",
+                                      "probe: board [60 free, 0 placed]", "probe: figure 8 [184,220]",
                                       "probe: figure 8 [534,186]", "The cross is filled.", "probe: puzzle [none]",
                                       "probe: MGPentamino_Completed [0]", "probe: MiniGameCompleted [0]" }))
         << run.Describe();

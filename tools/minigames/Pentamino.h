@@ -12,22 +12,24 @@
 namespace minigames {
 
 // Where each figure lies at the start (its top-left cell's corner): six on
-// the left of the board, six on the right, all above the hint and guide
-// buttons of the bottom-left corner (from y 684) and inside the minigame
-// frame's rim (12 pixels round the screen), so every one can be taken.
+// the left of the board, five on the right and one under it, all clear of
+// the hint and guide buttons of the bottom-left corner (from y 684) and of
+// the back button of the bottom-right (from y 698), with 12 pixels or more
+// between them and the minigame frame's rim (12 pixels round the screen),
+// the board and each other, so every one stands free and can be taken.
 const int kPentaStart[PentaBoard::kFigures][2] = {
-    { 20, 244 }, // F
-    { 164, 244 }, // U
-    { 20, 392 }, // W
-    { 20, 540 }, // Z
-    { 770, 540 }, // V
-    { 790, 24 }, // L
-    { 68, 18 }, // N
-    { 18, 18 }, // I
-    { 164, 18 }, // Y
-    { 790, 128 }, // P
-    { 790, 236 }, // X
-    { 790, 388 }, // T
+    { 24, 212 }, // F
+    { 780, 556 }, // U
+    { 24, 356 }, // W
+    { 24, 500 }, // Z
+    { 780, 412 }, // V
+    { 780, 24 }, // L
+    { 24, 24 }, // N
+    { 184, 220 }, // I
+    { 124, 24 }, // Y
+    { 446, 652 }, // P
+    { 780, 124 }, // X
+    { 780, 268 }, // T
 };
 
 inline Colour PentaColour(int n)
