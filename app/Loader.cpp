@@ -1,5 +1,6 @@
 #include "app/Loader.h"
 
+#include "app/DesignSize.h"
 #include "app/MainLoader.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
@@ -153,7 +154,7 @@ bool FinishInGameWidgets()
         LogLine("Loading: Gui Inventory init...");
         WidgetManager* windows = WidgetManager::Instance();
         if (Inventory* inventory = Inventory::Instance()) {
-            inventory->Init(0, 0, 1024, 768, windows->nextNumber, "InGameWidgets");
+            inventory->Init(0, 0, kDesignWidth, kDesignHeight, windows->nextNumber, "InGameWidgets");
             // Without the layout map there is no main menu, no pause window
             // and no interface: nothing a player could play.
             if (!inventory->failure.empty())

@@ -1,5 +1,6 @@
 #include "app/MainLoader.h"
 
+#include "app/DesignSize.h"
 #include "app/ResourcePaths.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
@@ -152,19 +153,19 @@ bool MainLoader::LoadNextWidget()
 
 void MainLoader::FitToWindow()
 {
-    int width = 1024, height = 768;
+    int width = kDesignWidth, height = kDesignHeight;
     bool stretch = false;
     if (engine && engine->window) {
         width = engine->window->width;
         height = engine->window->height;
         stretch = engine->stretch != 0;
     }
-    scaleX = float(width) / 1024.0f;
-    scaleY = float(height) / 768.0f;
+    scaleX = float(width) / float(kDesignWidth);
+    scaleY = float(height) / float(kDesignHeight);
     if (!stretch)
         scaleX = scaleY = std::min(scaleX, scaleY);
-    offsetX = int((float(width) - scaleX * 1024.0f) * 0.5f);
-    offsetY = int((float(height) - scaleY * 768.0f) * 0.5f);
+    offsetX = int((float(width) - scaleX * float(kDesignWidth)) * 0.5f);
+    offsetY = int((float(height) - scaleY * float(kDesignHeight)) * 0.5f);
     if (camera) {
         camera->zoomX = scaleX;
         camera->zoomY = scaleY;

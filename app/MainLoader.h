@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesignSize.h"
 #include "app/SingletonTemplate.h"
 #include "engine/Camera2d.h"
 #include "engine/TickTimer.h"
@@ -60,9 +61,6 @@ class MainLoader : public BaseLoader {
 public:
     // The stage that completes the progress picture.
     static constexpr int kLastStage = 7;
-    // Design screen of the loading screen.
-    static constexpr int kDesignWidth = 1024;
-    static constexpr int kDesignHeight = 768;
 
     explicit MainLoader(CEngineLib* engineObject);
     ~MainLoader() override;

@@ -111,13 +111,13 @@ std::wstring SanitizeFileName(const std::wstring& name)
     return result;
 }
 
-int32_t NumberToInt(double value)
+int TruncateToInt(double value)
 {
     if (std::isnan(value))
         return 0;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    return int32_t(value);
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
 }

@@ -24,6 +24,6 @@ bool MatchesIgnoreCase(const wchar_t* begin, const wchar_t* end, const wchar_t* 
 std::wstring SanitizeFileName(const std::wstring& name);
 
 // The one conversion of floating-point values (Lua numbers, task values,
-// layout values) to integers: NaN gives 0, anything else is clamped to the
-// 32-bit range and truncated toward zero.
-int32_t NumberToInt(double value);
+// layout values, node positions) to integers: NaN gives 0, anything else is
+// clamped to the range of int and truncated toward zero.
+int TruncateToInt(double value);

@@ -3,6 +3,7 @@
 #include "app/Platform.h"
 
 #include "app/Clock.h"
+#include "app/DesignSize.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -240,8 +241,8 @@ public:
     void GetWindowSize(int& width, int& height, bool& fullScreen, bool /*stretch*/) override
     {
         VarDB* vars = VarDB::Instance();
-        int minH = vars->GetInt("WindowMinHeight", 768);
-        int minW = vars->GetInt("WindowMinWidth", 1024);
+        int minH = vars->GetInt("WindowMinHeight", kDesignHeight);
+        int minW = vars->GetInt("WindowMinWidth", kDesignWidth);
         if (!fullScreen && (screenWidth_ < minW || screenHeight_ < minH))
             fullScreen = true;
         if (fullScreen) {
@@ -255,15 +256,15 @@ public:
         int hBorder = vars->GetInt("WindowHBorder", 140);
         int wBorder = vars->GetInt("WindowWBorder", 10);
         int W = designWidth_, H = designHeight_;
-        bool tall = H > hBorder + 768;
-        bool wide = W > wBorder + 1024;
+        bool tall = H > hBorder + kDesignHeight;
+        bool wide = W > wBorder + kDesignWidth;
         if (tall && !wide) {
-            kW = float(W - wBorder) / 1024.0f;
+            kW = float(W - wBorder) / float(kDesignWidth);
         } else if (!tall && wide) {
-            kH = float(H - hBorder) / 768.0f;
+            kH = float(H - hBorder) / float(kDesignHeight);
         } else if (!tall && !wide) {
-            kW = float(W - wBorder) / 1024.0f;
-            kH = float(H - hBorder) / 768.0f;
+            kW = float(W - wBorder) / float(kDesignWidth);
+            kH = float(H - hBorder) / float(kDesignHeight);
             std::ostringstream line;
             line << "Window Double koefW = " << kW << ", koefH = " << kH;
             LogLine(line.str());
@@ -277,8 +278,8 @@ public:
         LogLine(line.str());
         // The factors are single precision; the products are not rounded
         // back to it (that would turn 627.99998 into 628).
-        width = int(1024.0 * double(kW) * double(kH));
-        height = int(768.0 * double(kW) * double(kH));
+        width = int(double(kDesignWidth) * double(kW) * double(kH));
+        height = int(double(kDesignHeight) * double(kW) * double(kH));
     }
 
     bool SetWorkingDirectory() override

@@ -1,5 +1,6 @@
 #include "engine/EngineLib.h"
 
+#include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/AnimationManager.h"
@@ -61,7 +62,7 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     ENG_Render::SetCurrent(render.get());
 
     platform->InitScreenMetrics();
-    int width = 1024, height = 768;
+    int width = kDesignWidth, height = kDesignHeight;
     platform->GetWindowSize(width, height, fullScreen, useStretch);
     stretch = useStretch ? 1 : 0;
 

@@ -1,5 +1,6 @@
 #include "menus/TutorialRules.h"
 
+#include "app/DesignSize.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "scene/MapAttributes.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1024;
+constexpr int kScreenWidth = kDesignWidth;
 constexpr int kMargin = 20;
 constexpr int kTopBand = 256;
 constexpr float kLeftShare = 0.38195306f;

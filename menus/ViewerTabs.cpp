@@ -1,5 +1,6 @@
 #include "menus/ViewerTabs.h"
 
+#include "app/DesignSize.h"
 #include "app/VarDB.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/render/Render.h"
@@ -128,7 +129,7 @@ void Tab::Render()
     if (GameBoard* board = GameBoard::Peek())
         board->SetBoardViewport();
     if (ENG_Render* render = ENG_Render::Current())
-        render->FillRectangle(0, 0, 0, 0, 0, 1024, 768, appliedAlpha * BackFadeAlpha() / 255);
+        render->FillRectangle(0, 0, 0, 0, 0, kDesignWidth, kDesignHeight, appliedAlpha * BackFadeAlpha() / 255);
     if (owner && !owner->ApplyViewport())
         return;
     // The nodes are taken out of the layer pass (DisableRenderList); drawn

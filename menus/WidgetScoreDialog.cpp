@@ -1,5 +1,6 @@
 #include "menus/WidgetScoreDialog.h"
 
+#include "app/DesignSize.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
@@ -28,7 +29,7 @@ void WidgetScoreDialog::Init(int left, int top, int w, int h, int windowLayer, c
         slideEndX = left;
         slideEndY = top;
         slideStartY = top;
-        slideStartX = left >= 512 ? 1025 : -(w + 1);
+        slideStartX = left >= kDesignWidth / 2 ? kDesignWidth + 1 : -(w + 1);
     }
     pictures.clear();
     texts.clear();

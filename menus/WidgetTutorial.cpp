@@ -1,6 +1,7 @@
 #include "menus/WidgetTutorial.h"
 
 #include "app/BaseResources.h"
+#include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
@@ -82,7 +83,7 @@ WidgetTutorialMain::~WidgetTutorialMain() { mask.FreeSurfaces(); }
 void WidgetTutorialMain::Init(int left, int top, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
 {
     SetLayer(windowLayer);
-    WidgetBaseMap::Init(left, top, 1024, 768, windowLayer, windowName);
+    WidgetBaseMap::Init(left, top, kDesignWidth, kDesignHeight, windowLayer, windowName);
     gradientWidth = 20;
     if (Node* arrow = Arrow())
         arrow->SetHotSpot(0.5f, 0.5f);

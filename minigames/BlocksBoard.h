@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The stages of the sliding blocks puzzle, by the numbers it keeps: set
+// up, one frame before play (nothing is mixed), played, solved.
+enum class BlocksStage { SetUp = 0, Playing = 2, Solved = 4, Mixing = 5 };
+
 // The rules of the sliding-blocks puzzle ("MGBlocks"), apart from its
 // nodes: blocks lie along rows (horizontal) or columns (vertical) of a
 // 6 x 6 grid and slide only along their own axis into free cells; the

@@ -6,6 +6,10 @@
 
 class Random;
 
+// The stages of the book colours puzzle, by the numbers it keeps: set up,
+// played.
+enum class ColorsStage { SetUp = 0, Playing = 2 };
+
 // The book pairs' rules ("MGColors"), apart from its nodes: twelve books
 // in six pairs of places; a pair is complete when both its books stand in
 // it. Swaps exchange two books' pairs; the counts of books at home per

@@ -5,6 +5,10 @@
 
 class Random;
 
+// The stages of the cage puzzle, by the numbers it keeps: set up, the
+// rings mixed, played, turned back home by a skip, solved.
+enum class CageStage { SetUp = 0, Skipped = 1, Playing = 2, Solved = 4, Mixing = 5 };
+
 // The rules of the coloured rings, apart from nodes: a red, a green and a
 // blue ring of three pieces each around a centre ring of three. The centre
 // ring lies on each outer ring at one place, where the two pieces always

@@ -3,6 +3,11 @@
 #include <array>
 #include <vector>
 
+// The stages of the fountain puzzle, by the numbers it keeps: set up, one
+// frame before play, played, the symbols checked once the rings rest
+// after a skip, solved.
+enum class FountainStage { SetUp = 0, Skipped = 1, Playing = 2, Solved = 4, Mixing = 5 };
+
 // The ring fountain's rules ("MGFontain"), apart from its nodes: three
 // rings turned in steps of 60 degrees; six symbols, each belonging to one
 // setting of the three rings. A symbol completes the first time the rings

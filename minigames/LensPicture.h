@@ -1,8 +1,15 @@
 #pragma once
 
+#include "app/DesignSize.h"
+
 #include <array>
 
 class Random;
+
+// The stages of the lens puzzle, by the numbers it keeps: set up (the
+// pieces one frame at home), scattered, played, the pieces going home
+// after a skip, the finished picture fading in.
+enum class LensStage { SetUp = 0, Skipped = 1, Playing = 2, Solved = 4, Scattering = 5 };
 
 // The lens picture's rules apart from nodes: the sixteen places along the
 // board's edges where the pieces are scattered, the scatter itself (one
@@ -11,8 +18,8 @@ class Random;
 namespace lens {
 
 constexpr int kPieces = 16;
-constexpr int kBoardWidth = 1024;
-constexpr int kBoardHeight = 768;
+constexpr int kBoardWidth = kDesignWidth;
+constexpr int kBoardHeight = kDesignHeight;
 // The carried piece and its shadow lie at these z values, above every
 // piece of a map that keeps its z values at kTopMapZ or below.
 constexpr int kCarriedZ = 36;

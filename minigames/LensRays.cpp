@@ -1,5 +1,6 @@
 #include "minigames/LensRays.h"
 
+#include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/Random.h"
 
@@ -117,17 +118,17 @@ bool Shuffle(std::vector<LensPoint>& points, const LensMargins& margins, int k, 
 {
     // Margins from data may be far out of range: every sum is taken in
     // 64 bits and brought back to the 32-bit range.
-    const int64_t width = 1024 - int64_t(NumberToInt(double(margins.right) + 2.0 * k + double(margins.left)));
-    const int64_t height = 768 - int64_t(NumberToInt(double(margins.bottom) + 2.0 * k + double(margins.top)));
+    const int64_t width = kDesignWidth - int64_t(TruncateToInt(double(margins.right) + 2.0 * k + double(margins.left)));
+    const int64_t height = kDesignHeight - int64_t(TruncateToInt(double(margins.bottom) + 2.0 * k + double(margins.top)));
     if (width <= 0 || height <= 0)
         return false;
-    const int64_t left = NumberToInt(double(margins.left) + k);
-    const int64_t top = NumberToInt(double(margins.top) + k);
+    const int64_t left = TruncateToInt(double(margins.left) + k);
+    const int64_t top = TruncateToInt(double(margins.top) + k);
     const int w = int(std::min<int64_t>(width, INT32_MAX)), h = int(std::min<int64_t>(height, INT32_MAX));
     std::vector<bool> moved(points.size(), false);
     for (size_t j = 0; j < points.size(); ++j) {
-        const int x = NumberToInt(double(random.Below(w) + left));
-        const LensPoint to { x, NumberToInt(double(random.Below(h) + top)) };
+        const int x = TruncateToInt(double(random.Below(w) + left));
+        const LensPoint to { x, TruncateToInt(double(random.Below(h) + top)) };
         const LensPoint from = points[j];
         for (size_t i = j; i < points.size(); ++i)
             if (!moved[i] && points[i] == from) {

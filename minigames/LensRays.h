@@ -6,6 +6,10 @@
 
 class Random;
 
+// The stages of the rays puzzle, by the numbers it keeps: set up, played,
+// the solution shown by a skip.
+enum class RaysStage { SetUp = 0, Skipped = 1, Playing = 2 };
+
 // The rules of the rays and lenses puzzle apart from its pictures. Movable
 // lenses are joined in pairs by rays; a target lens lights while some ray
 // passes within its radius; a round is solved when every target is lit.

@@ -63,7 +63,7 @@ void MGBlocks::Init()
 
 void MGBlocks::Release()
 {
-    SetState(0);
+    SetStage(BlocksStage::SetUp);
     records_.clear();
     board_.Clear();
     current_ = nullptr;
@@ -151,7 +151,7 @@ void MGBlocks::OnDragEnd()
     if (cells != 0 && board_.Move(record->index, cells)) {
         SetAllInput(false);
         winTime_.Take(Now());
-        SetState(4);
+        SetStage(BlocksStage::Solved);
     }
     Place(*record);
 }
@@ -160,16 +160,16 @@ void MGBlocks::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (GameHeld())
         return;
-    switch (mStage) {
-    case 0:
-        SetState(5);
+    switch (CurrentStage()) {
+    case BlocksStage::SetUp:
+        SetStage(BlocksStage::Mixing);
         break;
-    case 4:
+    case BlocksStage::Solved:
         if (winTime_.taken && winTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
             SetCompleted(true);
         break;
-    case 5:
-        SetState(2);
+    case BlocksStage::Mixing:
+        SetStage(BlocksStage::Playing);
         break;
     default:
         break;

@@ -40,6 +40,10 @@ public:
     Node* BlockNode(int index) const;
 
 private:
+    // The stage kept in mStage.
+    BlocksStage CurrentStage() const { return BlocksStage(mStage); }
+    void SetStage(BlocksStage stage) { SetState(int(stage)); }
+
     Record* Find(const Node* node);
     void Place(const Record& record);
 

@@ -105,7 +105,7 @@ void MGCage::Release()
     }
     rings_ = CageRings();
     inert_ = false;
-    SetState(0);
+    SetStage(CageStage::SetUp);
 }
 
 bool MGCage::Contains(int ring, const Node* node) const
@@ -212,7 +212,7 @@ void MGCage::UpdateRings()
 
 void MGCage::OnMouseDown(Node* node, int button)
 {
-    if (inert_ || mStage != 2 || !NoRingTurning() || (button != 0 && button != 1))
+    if (inert_ || CurrentStage() != CageStage::Playing || !NoRingTurning() || (button != 0 && button != 1))
         return;
     const int angle = button == 0 ? 120 : -120;
     for (int ring : kPressOrder)
@@ -224,11 +224,11 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (inert_ || GameHeld())
         return;
-    switch (mStage) {
-    case 0:
-        SetState(5);
+    switch (CurrentStage()) {
+    case CageStage::SetUp:
+        SetStage(CageStage::Mixing);
         break;
-    case 5:
+    case CageStage::Mixing:
         if (!NoRingTurning())
             break;
         {
@@ -236,15 +236,15 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
             for (const CageRings::Turn& turn : mixed.Mix(PuzzleRandom(), mixCount_))
                 TurnRing(turn.ring, turn.angle, true, true);
         }
-        SetState(2);
+        SetStage(CageStage::Playing);
         SetRotateRate(rotateSpeed_);
         break;
-    case 2:
+    case CageStage::Playing:
         if (rings_.Solved())
-            SetState(4);
+            SetStage(CageStage::Solved);
         UpdateRings();
         break;
-    case 1:
+    case CageStage::Skipped:
         if (!NoRingTurning()) {
             UpdateRings();
             break;
@@ -255,7 +255,7 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
                 TurnRing(turn.ring, turn.angle, true, false);
         }
         break;
-    case 4:
+    case CageStage::Solved:
         if (!IsCompleted())
             SetCompleted(true);
         break;
@@ -266,7 +266,7 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 
 void MGCage::AutoSolve()
 {
-    SetState(1);
+    SetStage(CageStage::Skipped);
     Play("MGCage_rotate");
     SetRotateRate(4.0f * rotateSpeed_);
     completeTime = 1000;

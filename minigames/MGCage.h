@@ -43,6 +43,10 @@ public:
     static const char* PieceName(int ring, int place);
 
 private:
+    // The stage kept in mStage.
+    CageStage CurrentStage() const { return CageStage(mStage); }
+    void SetStage(CageStage stage) { SetState(int(stage)); }
+
     struct Ring {
         std::unique_ptr<MGPuzzleItem> items[CageRings::kPlaces];
         bool turning = false;

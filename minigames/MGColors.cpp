@@ -59,7 +59,7 @@ void MGColors::Init()
     if (QuestMode() || !map)
         return;
     solved_ = swapping_ = false;
-    SetState(2);
+    SetStage(ColorsStage::Playing);
     mPressEnabled = mHoverEnabled = true;
     const std::vector<Node*> nodes = GetNodes("");
     // The first node is passed over; the next twelve are the books.
@@ -115,7 +115,7 @@ void MGColors::Release()
     hovered_ = previous_ = lastClicked_ = second_ = -1;
     first_ = 0;
     swapping_ = solved_ = ready_ = false;
-    SetState(0);
+    SetStage(ColorsStage::SetUp);
 }
 
 Node* MGColors::BookNode(int index) const
@@ -223,7 +223,7 @@ void MGColors::OnMouseDown(Node* /*node*/, int button)
 
 void MGColors::OnMouseOver(Node* node)
 {
-    if (!ready_ || mStage != 2)
+    if (!ready_ || CurrentStage() != ColorsStage::Playing)
         return;
     if (!node) {
         Highlight(hovered_, false);

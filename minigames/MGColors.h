@@ -35,6 +35,10 @@ public:
     bool Solved() const { return solved_; }
 
 private:
+    // The stage kept in mStage.
+    ColorsStage CurrentStage() const { return ColorsStage(mStage); }
+    void SetStage(ColorsStage stage) { SetState(int(stage)); }
+
     int BookOf(const Node* node) const;
     void Highlight(int book, bool on);
     void Exchange(int a, int b, bool withSound);

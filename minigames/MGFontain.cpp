@@ -119,7 +119,7 @@ void MGFontain::Release()
     hovered_ = -1;
     turned_ = false;
     playable_ = false;
-    SetState(0);
+    SetStage(FountainStage::SetUp);
 }
 
 Node* MGFontain::RingNode(int ring) const
@@ -191,7 +191,7 @@ void MGFontain::OnMouseDown(Node* node, int button)
     // While the rings have come to rest but their setting has not been
     // checked yet (the check runs in the frame step, after the input), a
     // press would turn them on past a setting the player saw.
-    if (!playable_ || mStage != 2 || !node || !AllIdle() || turned_)
+    if (!playable_ || CurrentStage() != FountainStage::Playing || !node || !AllIdle() || turned_)
         return;
     float amount = 0.0f;
     if (button == 0)
@@ -230,24 +230,24 @@ void MGFontain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (!playable_ || GameHeld())
         return;
-    switch (mStage) {
-    case 0:
-        SetState(5);
+    switch (CurrentStage()) {
+    case FountainStage::SetUp:
+        SetStage(FountainStage::Mixing);
         break;
-    case 5:
-        SetState(2);
+    case FountainStage::Mixing:
+        SetStage(FountainStage::Playing);
         break;
-    case 2:
+    case FountainStage::Playing:
         if (CheckSymbols(false) && rules_.Solved())
-            SetState(4);
+            SetStage(FountainStage::Solved);
         break;
-    case 1:
+    case FountainStage::Skipped:
         if (AllIdle()) {
             turned_ = true;
             CheckSymbols(true);
         }
         break;
-    case 4:
+    case FountainStage::Solved:
         SetCompleted(true);
         break;
     default:
@@ -277,6 +277,6 @@ void MGFontain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 
 void MGFontain::AutoSolve()
 {
-    SetState(1);
+    SetStage(FountainStage::Skipped);
     completeTime = 3000;
 }

@@ -40,6 +40,10 @@ public:
     bool CheckPending() const { return turned_; }
 
 private:
+    // The stage kept in mStage.
+    FountainStage CurrentStage() const { return FountainStage(mStage); }
+    void SetStage(FountainStage stage) { SetState(int(stage)); }
+
     struct Symbol {
         std::unique_ptr<MGPuzzleItem> item;
         std::unique_ptr<MGPuzzleItem> fly;

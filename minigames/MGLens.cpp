@@ -89,7 +89,7 @@ void MGLens::Release()
     finished_.Reset();
     fade_ = 0.0;
     places_ = {};
-    SetState(0);
+    SetStage(LensStage::SetUp);
 }
 
 MGPuzzleItem* MGLens::Piece(int n) const
@@ -110,20 +110,20 @@ void MGLens::OnUpdate(int x, int y, bool /*inputFree*/)
 {
     if (GameHeld())
         return;
-    switch (mStage) {
-    case 0:
+    switch (CurrentStage()) {
+    case LensStage::SetUp:
         // The pieces show one frame at home.
-        SetState(5);
+        SetStage(LensStage::Scattering);
         break;
-    case 5:
+    case LensStage::Scattering:
         Scatter();
-        SetState(2);
+        SetStage(LensStage::Playing);
         break;
-    case 1:
-    case 2:
+    case LensStage::Skipped:
+    case LensStage::Playing:
         PlayUpdate(x, y);
         break;
-    case 4:
+    case LensStage::Solved:
         Finish();
         break;
     default:
@@ -160,7 +160,7 @@ void MGLens::PlayUpdate(int x, int y)
     if (GameHeld())
         return;
     HideShadow();
-    if (holding_ && hovered_ && mStage == 2) {
+    if (holding_ && hovered_ && CurrentStage() == LensStage::Playing) {
         if (Node* node = hovered_->GetNode()) {
             const float nx = node->GetPosX() + float(x - lastX_), ny = node->GetPosY() + float(y - lastY_);
             if (lens::MoveAllowed(nx, ny, node->GetWidth(), node->GetHeight()))
@@ -184,13 +184,13 @@ void MGLens::PlayUpdate(int x, int y)
         shadow_->Update();
         shadow_->SetAlpha(shadowAlpha_);
     }
-    if (IsSkipRequested() && mStage != 4 && AllPlaced(true))
+    if (IsSkipRequested() && CurrentStage() != LensStage::Solved && AllPlaced(true))
         OnSolved();
 }
 
 void MGLens::OnMouseDown(Node* /*node*/, int button)
 {
-    if (mStage != 2)
+    if (CurrentStage() != LensStage::Playing)
         return;
     if (button == 0 && holding_) {
         holding_ = false;
@@ -231,7 +231,7 @@ void MGLens::OnMouseDown(Node* /*node*/, int button)
 
 void MGLens::OnMouseOver(Node* node)
 {
-    if (holding_ || mStage != 2) {
+    if (holding_ || CurrentStage() != LensStage::Playing) {
         if (hovered_ && TryPlace(hovered_, false) && AllPlaced(false))
             OnSolved();
         return;
@@ -294,7 +294,7 @@ bool MGLens::AllPlaced(bool tryPlace)
 
 void MGLens::OnSolved()
 {
-    SetState(4);
+    SetStage(LensStage::Solved);
     HideShadow();
     if (Node* finished = finished_.Get()) {
         finished->SetVisible(true);
@@ -341,6 +341,6 @@ void MGLens::AutoSolve()
     hovered_ = previous_ = nullptr;
     HideShadow();
     holding_ = false;
-    SetState(1);
+    SetStage(LensStage::Skipped);
     completeTime = 3000;
 }

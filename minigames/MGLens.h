@@ -18,7 +18,7 @@
 // way to its fixed image "t_Lens_<n>" when the map has one. With every
 // piece locked the finished picture "t_Puzzle_Complete" fades in over half
 // a second while the fixed images fade out, then the puzzle completes.
-// Stages: 0 start, 5 scatter, 2 play, 1 skip (pieces go home), 4 finish.
+// Its stages are those of LensStage.
 class MGLens : public MiniGameAdd {
 public:
     MGLens();
@@ -41,6 +41,10 @@ public:
     const std::array<lens::Place, lens::kPieces>& Places() const { return places_; }
 
 private:
+    // The stage kept in mStage.
+    LensStage CurrentStage() const { return LensStage(mStage); }
+    void SetStage(LensStage stage) { SetState(int(stage)); }
+
     void Scatter();
     void PlayUpdate(int x, int y);
     bool TryPlace(MGPuzzleItem* piece, bool automatic);

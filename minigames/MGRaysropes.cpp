@@ -1,5 +1,6 @@
 #include "minigames/MGRaysropes.h"
 
+#include "app/DesignSize.h"
 #include "app/PakFile.h"
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
@@ -155,7 +156,7 @@ bool MGRaysropes::LoadRounds()
 
 void MGRaysropes::Init()
 {
-    SetState(0);
+    SetStage(RaysStage::SetUp);
     ready_ = false;
     for (const char* name : kTemplates)
         if (!FindNode(name)) {
@@ -175,7 +176,7 @@ void MGRaysropes::Init()
     draggedNode_.Reset();
     hovered_.Reset();
     SetupRound();
-    SetState(2);
+    SetStage(RaysStage::Playing);
 }
 
 void MGRaysropes::Release()
@@ -298,7 +299,7 @@ void MGRaysropes::LayoutRay(size_t ray, LensPoint a, LensPoint b)
     const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
     const float angle = float(std::atan2(dx, -dy)) / float(M_PI / 180.0);
     item.SetPosition(-1, float(a.x), float(a.y), 0);
-    const int length = NumberToInt(std::trunc(float(std::sqrt(dx * dx + dy * dy)) + 1.0f));
+    const int length = TruncateToInt(std::trunc(float(std::sqrt(dx * dx + dy * dy)) + 1.0f));
     if (Node* node = item.GetNode()) {
         const int width = node->regionWidth > 0 ? node->regionWidth : node->GetWidth();
         if ((node->entity.surface || node->entity.animation) && width > 0 && length > 0) {
@@ -382,7 +383,7 @@ bool MGRaysropes::UpdateRoundChange()
 
 void MGRaysropes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
-    if (!ready_ || GameHeld() || mStage != 2 || UpdateRoundChange())
+    if (!ready_ || GameHeld() || CurrentStage() != RaysStage::Playing || UpdateRoundChange())
         return;
     if (Node* hovered = hovered_.Get(); hovered && gui)
         gui->StartAdditiveOverlay(hovered);
@@ -449,9 +450,9 @@ bool MGRaysropes::CanDrag(Node* node)
 void MGRaysropes::BeginDrag(Node* node, int x, int y)
 {
     MiniGame::BeginDrag(node, x, y);
-    drag.SetArea(NumberToInt(margins_.left), NumberToInt(margins_.top),
-        NumberToInt(1024.0 - (double(margins_.left) + margins_.right)),
-        NumberToInt(768.0 - (double(margins_.top) + margins_.bottom)));
+    drag.SetArea(TruncateToInt(margins_.left), TruncateToInt(margins_.top),
+        TruncateToInt(double(kDesignWidth) - (double(margins_.left) + margins_.right)),
+        TruncateToInt(double(kDesignHeight) - (double(margins_.top) + margins_.bottom)));
     drag.directions = 0xf;
     dragging_ = true;
     if (SoundManager* sound = SoundManager::Peek())
@@ -497,6 +498,6 @@ void MGRaysropes::AutoSolve()
 {
     ShowSolution();
     SetAllInput(false);
-    SetState(1);
+    SetStage(RaysStage::Skipped);
     completeTime = 2000;
 }

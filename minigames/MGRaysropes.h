@@ -43,6 +43,10 @@ public:
     LensPoint SolutionOf(int lens) const;
 
 private:
+    // The stage kept in mStage.
+    RaysStage CurrentStage() const { return RaysStage(mStage); }
+    void SetStage(RaysStage stage) { SetState(int(stage)); }
+
     bool LoadRounds();
     bool SetupRound();
     Node* CloneTemplate(const std::string& templ, int number);

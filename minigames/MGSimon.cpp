@@ -111,7 +111,7 @@ void MGSimon::Init()
     if (layout_.rounds.empty()) {
         LogWarning("Game: MGSimon: the map has no rounds; only a skip ends the puzzle");
         SetAllInput(false);
-        SetState(2);
+        SetStage(SimonStage::Playing);
         return;
     }
     TimerManager* timers = TimerManager::Instance();
@@ -122,7 +122,7 @@ void MGSimon::Init()
     }
     current_ = 0;
     playbackStarted_ = false;
-    SetState(5);
+    SetStage(SimonStage::RoundStart);
     ready_ = true;
 }
 
@@ -140,7 +140,7 @@ void MGSimon::Release()
     playbackStarted_ = flashReleasePending_ = false;
     completion_.Clear();
     ready_ = false;
-    SetState(0);
+    SetStage(SimonStage::SetUp);
 }
 
 const MGSimon::Button* MGSimon::ButtonAt(int row, int column) const
@@ -194,7 +194,7 @@ void MGSimon::FlashRound()
 {
     if (Running(kRoundTimer))
         return;
-    SetState(1);
+    SetStage(SimonStage::Showing);
     StartTimer(kRoundTimer);
     bool any = false;
     for (int place : enabledList_) {
@@ -223,10 +223,10 @@ void MGSimon::CompleteRound()
 {
     if (current_ + 1 < RoundCount()) {
         ++current_;
-        SetState(5);
+        SetStage(SimonStage::RoundStart);
         return;
     }
-    SetState(4);
+    SetStage(SimonStage::Solved);
     SetAllInput(false);
     hovered_.Reset();
     completion_.Take(Now());
@@ -244,16 +244,16 @@ void MGSimon::PressTiming(int time)
     }
     if (elapsed <= time)
         return;
-    const int stage = mStage;
+    const SimonStage stage = CurrentStage();
     pressedNow_ = -1;
     StopTimer(kPressTimer);
-    if (stage == 2 && ++position_ >= int(sequence_.size()))
+    if (stage == SimonStage::Playing && ++position_ >= int(sequence_.size()))
         CompleteRound();
 }
 
 void MGSimon::OnMouseDown(Node* node, int /*button*/)
 {
-    if (!ready_ || pressedNow_ >= 0 || mStage != 2)
+    if (!ready_ || pressedNow_ >= 0 || CurrentStage() != SimonStage::Playing)
         return;
     const int place = PlaceOf(node);
     if (place < 0 || !buttons_[size_t(place)].enabled)
@@ -278,11 +278,11 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (!ready_ || GameHeld())
         return;
-    switch (mStage) {
-    case 0:
-        SetState(5);
+    switch (CurrentStage()) {
+    case SimonStage::SetUp:
+        SetStage(SimonStage::RoundStart);
         break;
-    case 5:
+    case SimonStage::RoundStart:
         PrepareRound();
         // A round with nothing to press is over at once.
         if (sequence_.empty())
@@ -290,7 +290,7 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         else
             FlashRound();
         break;
-    case 1: {
+    case SimonStage::Showing: {
         if (Running(kRoundTimer)) {
             const int64_t elapsed = Elapsed(kRoundTimer);
             if (flashReleasePending_
@@ -323,16 +323,16 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         } else {
             playbackStarted_ = false;
             position_ = 0;
-            SetState(2);
+            SetStage(SimonStage::Playing);
         }
         break;
     }
-    case 2:
+    case SimonStage::Playing:
         if (Node* stone = hovered_.Get(); stone && gui)
             gui->StartAdditiveOverlay(stone);
         PressTiming(layout_.pressTime);
         break;
-    case 4:
+    case SimonStage::Solved:
         if (!IsSkipRequested() && completion_.taken && completion_.Since(Now()) > int64_t(completeTime)
             && !IsCompleted())
             SetCompleted(true);
@@ -351,7 +351,7 @@ void MGSimon::AutoSolve()
     if (RoundCount() > 1)
         current_ = RoundCount() - 1;
     PrepareRound();
-    SetState(4);
+    SetStage(SimonStage::Solved);
     hovered_.Reset();
     bool any = false;
     for (int place : enabledList_) {

@@ -51,6 +51,10 @@ public:
     Node* Hovered() const { return hovered_.Get(); }
 
 private:
+    // The stage kept in mStage.
+    SimonStage CurrentStage() const { return SimonStage(mStage); }
+    void SetStage(SimonStage stage) { SetState(int(stage)); }
+
     bool ReadMap();
     void Look(Button& button, bool pressed);
     void PrepareRound();

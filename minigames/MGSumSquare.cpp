@@ -104,7 +104,7 @@ void MGSumSquare::Release()
     hovered_ = previous_ = lastClicked_ = -1;
     moving_ = false;
     solvedTime_.Clear();
-    SetState(0);
+    SetStage(SumSquareStage::SetUp);
 }
 
 Node* MGSumSquare::TileNode(int index) const
@@ -191,7 +191,7 @@ void MGSumSquare::Highlight(int tile, bool on)
 
 void MGSumSquare::EnterSolved()
 {
-    SetState(4);
+    SetStage(SumSquareStage::Solved);
     Highlight(hovered_, false);
     Highlight(previous_, false);
     hovered_ = previous_ = -1;
@@ -199,7 +199,7 @@ void MGSumSquare::EnterSolved()
 
 void MGSumSquare::OnMouseDown(Node* /*node*/, int button)
 {
-    if (mStage != 2 || button != 0 || hovered_ < 0)
+    if (CurrentStage() != SumSquareStage::Playing || button != 0 || hovered_ < 0)
         return;
     MGPuzzleItem& item = *records_[size_t(hovered_)].item;
     item.selected = !item.selected;
@@ -225,7 +225,7 @@ void MGSumSquare::OnMouseDown(Node* /*node*/, int button)
 
 void MGSumSquare::OnMouseOver(Node* node)
 {
-    if (mStage != 2)
+    if (CurrentStage() != SumSquareStage::Playing)
         return;
     if (!node) {
         Highlight(hovered_, false);
@@ -252,11 +252,11 @@ void MGSumSquare::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
             moving_ |= record.item->IsMoving();
         }
     };
-    switch (mStage) {
-    case 0:
-        SetState(5);
+    switch (CurrentStage()) {
+    case SumSquareStage::SetUp:
+        SetStage(SumSquareStage::Mixing);
         break;
-    case 5: {
+    case SumSquareStage::Mixing: {
         SumSquareBoard shuffled = board_;
         shuffled.Shuffle(PuzzleRandom());
         // The same places by swaps, each tile moved with its item.
@@ -272,14 +272,14 @@ void MGSumSquare::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
                 record.item->placed = false;
             }
         UpdateImages();
-        SetState(2);
+        SetStage(SumSquareStage::Playing);
         break;
     }
-    case 1:
-    case 2:
+    case SumSquareStage::Skipped:
+    case SumSquareStage::Playing:
         step();
         break;
-    case 4:
+    case SumSquareStage::Solved:
         if (!solvedTime_.taken) {
             step();
             if (!moving_) {
@@ -304,6 +304,6 @@ void MGSumSquare::AutoSolve()
     Highlight(hovered_, false);
     Highlight(previous_, false);
     hovered_ = previous_ = -1;
-    SetState(1);
+    SetStage(SumSquareStage::Skipped);
     completeTime = 2000;
 }

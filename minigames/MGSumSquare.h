@@ -40,6 +40,10 @@ public:
     int Selected() const;
 
 private:
+    // The stage kept in mStage.
+    SumSquareStage CurrentStage() const { return SumSquareStage(mStage); }
+    void SetStage(SumSquareStage stage) { SetState(int(stage)); }
+
     struct Record {
         std::unique_ptr<MGPuzzleItem> item;
         ENG_Surface* normal = nullptr;

@@ -63,7 +63,7 @@ int MGTubes::LeakImageCount() const
 
 void MGTubes::Init()
 {
-    SetState(0);
+    SetStage(TubesStage::SetUp);
     turnSpeed_ = 1.0f;
     skipCol_ = skipRow_ = 0;
     leakImageCounter_ = 0;
@@ -285,7 +285,7 @@ void MGTubes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
     }
     if (board_.LeakCount() == 0 && board_.Dirty())
         board_.EvaluateIfDirty();
-    if (mStage == 1) {
+    if (CurrentStage() == TubesStage::Skipped) {
         while (skipCol_ < TubesBoard::kCols) {
             const int col = skipCol_, row = skipRow_;
             if (++skipRow_ >= TubesBoard::kRows) {
@@ -311,7 +311,7 @@ void MGTubes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 
 void MGTubes::AutoSolve()
 {
-    SetState(1);
+    SetStage(TubesStage::Skipped);
     turnSpeed_ = 3.0f;
     completeTime = 1000;
     mPressEnabled = false;
@@ -331,5 +331,5 @@ void MGTubes::Release()
     hovered_.Reset();
     board_.Clear();
     ready_ = false;
-    SetState(0);
+    SetStage(TubesStage::SetUp);
 }

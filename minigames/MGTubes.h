@@ -37,6 +37,10 @@ public:
     int LeakImageCount() const;
 
 private:
+    // The stage kept in mStage.
+    TubesStage CurrentStage() const { return TubesStage(mStage); }
+    void SetStage(TubesStage stage) { SetState(int(stage)); }
+
     void FlowPass();
     void ShowParts();
     void StopLeakSound();

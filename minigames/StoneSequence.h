@@ -5,6 +5,11 @@
 
 class Random;
 
+// The stages of the stone sequence puzzle, by the numbers it keeps: set
+// up, a round about to be shown, the round's sequence shown, the player
+// repeating it, solved.
+enum class SimonStage { SetUp = 0, Showing = 1, Playing = 2, Solved = 4, RoundStart = 5 };
+
 namespace tinyxml2 {
 class XMLElement;
 }

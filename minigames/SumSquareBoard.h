@@ -6,6 +6,10 @@
 
 class Random;
 
+// The stages of the sum square puzzle, by the numbers it keeps: set up,
+// the tiles shuffled, played, put home by a skip, solved.
+enum class SumSquareStage { SetUp = 0, Skipped = 1, Playing = 2, Solved = 4, Mixing = 5 };
+
 // The sum square's rules ("MGSumSquare"), apart from its nodes: numbered
 // tiles on a 4 x 4 board of column and row codes 1..4, split into four
 // 2 x 2 quarters; solved when every quarter sums to 34, whatever the

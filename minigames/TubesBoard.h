@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The stages of the tubes puzzle, by the numbers it keeps: set up (and
+// played), the tubes turned home one by one after a skip.
+enum class TubesStage { SetUp = 0, Skipped = 1 };
+
 // The rules of the pipe puzzle apart from its pictures: a grid of 11 rows
 // by 8 columns of pipe pieces. Water runs from the sources through the
 // openings that face each other; an opening that faces the border, an

@@ -2,6 +2,7 @@
 
 #include "app/BaseResources.h"
 #include "app/DebugObjects.h"
+#include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
@@ -819,7 +820,7 @@ void QUItemManager::LookAt(const QUTask& task)
         width = surface->Width();
         height = surface->Height();
     }
-    const double percent = 100.0 * (width >= height ? width / 1024.0 : height / 768.0);
+    const double percent = 100.0 * (width >= height ? width / double(kDesignWidth) : height / double(kDesignHeight));
     const std::string timeText = std::to_string(time);
     if (percent > 0.0 && percent < share)
         RunDerivedTask("scale", timeText, TruncateToInt(100.0 * share / percent), 0);

@@ -1,5 +1,6 @@
 #include "scene/ComplexNode.h"
 
+#include "app/DesignSize.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr int kBoardCentreX = 512;
-constexpr int kBoardCentreY = 384;
+constexpr int kBoardCentreX = kDesignWidth / 2;
+constexpr int kBoardCentreY = kDesignHeight / 2;
 // The zone keeps this far from the board's edges.
 constexpr int kEdgeMargin = 50;
 // Positions from data are kept within this distance of the board, so that
@@ -142,10 +143,10 @@ void ComplexNode::TargetPosition(int startX, int startY, int& targetX, int& targ
 {
     int candidateX = startX;
     int candidateY = startY;
-    if (startX + width + kEdgeMargin >= 1024)
-        candidateX = 1024 - kEdgeMargin - width;
-    if (startY + height + kEdgeMargin >= 768)
-        candidateY = 768 - kEdgeMargin - height;
+    if (startX + width + kEdgeMargin >= kDesignWidth)
+        candidateX = kDesignWidth - kEdgeMargin - width;
+    if (startY + height + kEdgeMargin >= kDesignHeight)
+        candidateY = kDesignHeight - kEdgeMargin - height;
     if (destX != -1)
         targetX = destX - width / 2;
     else
@@ -277,8 +278,8 @@ void ComplexNode::Render()
             = registry_ && registry_->services.layerCamera ? registry_->services.layerCamera(layer) : nullptr;
         if (!camera)
             camera = &fallback;
-        int windowWidth = engine && engine->window ? engine->window->width : 1024;
-        int windowHeight = engine && engine->window ? engine->window->height : 768;
+        int windowWidth = engine && engine->window ? engine->window->width : kDesignWidth;
+        int windowHeight = engine && engine->window ? engine->window->height : kDesignHeight;
         float cameraZoomX = camera->zoomX > 0.0f ? camera->zoomX : 1.0f;
         float cameraZoomY = camera->zoomY > 0.0f ? camera->zoomY : 1.0f;
         int left = TruncateToInt(camera->x - windowWidth / (2.0 * cameraZoomX));

@@ -1,6 +1,7 @@
 #include "scene/GameBoard.h"
 
 #include "app/BaseResources.h"
+#include "app/DesignSize.h"
 #include "app/ResourcePaths.h"
 #include "app/SharedResources.h"
 #include "app/SystemDebug.h"
@@ -456,8 +457,8 @@ void GameBoard::SetScreenSize(int width, int height)
     windowHeight = height;
     listener.ResetCameras(false);
     if (ENG_Camera2d* main = listener.GetLayerCamera(14)) {
-        boardOriginX = int((float(width) - 1024.0f * main->zoomX) * 0.5f);
-        boardOriginY = int((float(height) - 768.0f * main->zoomY) * 0.5f);
+        boardOriginX = int((float(width) - float(kDesignWidth) * main->zoomX) * 0.5f);
+        boardOriginY = int((float(height) - float(kDesignHeight) * main->zoomY) * 0.5f);
     }
 }
 
@@ -555,7 +556,7 @@ void GameBoard::SetBoardViewport()
     ENG_Camera2d* main = listener.GetLayerCamera(14);
     if (!main)
         return;
-    parts_->SetViewport(boardOriginX, boardOriginY, int(1024.0f * main->zoomX), int(768.0f * main->zoomY));
+    parts_->SetViewport(boardOriginX, boardOriginY, int(float(kDesignWidth) * main->zoomX), int(float(kDesignHeight) * main->zoomY));
     parts_->ApplyCamera(*main);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesignSize.h"
 #include "app/SingletonTemplate.h"
 #include "engine/AnimationCommands.h"
 #include "scene/FPSRate.h"
@@ -133,8 +134,8 @@ public:
     int mouseOffsetX = 0;
     int mouseOffsetY = 0;
     WidgetManager* widgets = nullptr;
-    int windowWidth = 1024;
-    int windowHeight = 768;
+    int windowWidth = kDesignWidth;
+    int windowHeight = kDesignHeight;
     // Set by the fade window while it covers the board: the scene takes no
     // mouse input.
     bool fadeInputBlock = false;

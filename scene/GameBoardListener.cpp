@@ -1,5 +1,6 @@
 #include "scene/GameBoardListener.h"
 
+#include "app/DesignSize.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/Animation.h"
@@ -151,8 +152,8 @@ void GameBoardListener::ResetCameras(bool withSceneCamera)
 {
     if (!mainCamera || !sceneCamera)
         return;
-    float zoomX = float(windowWidth) / 1024.0f;
-    float zoomY = float(windowHeight) / 768.0f;
+    float zoomX = float(windowWidth) / float(kDesignWidth);
+    float zoomY = float(windowHeight) / float(kDesignHeight);
     if (!engine || !engine->stretch)
         zoomX = zoomY = std::min(zoomX, zoomY);
 
@@ -237,7 +238,7 @@ bool GameBoardListener::IsOnBoard(int x, int y) const
     if (!MapAxis(x, windowWidth, mainCamera->zoomX, float(mainCamera->x), bx)
         || !MapAxis(y, windowHeight, mainCamera->zoomY, float(mainCamera->y), by))
         return false;
-    return bx >= 0.0f && bx < 1024.0f && by >= 0.0f && by < 768.0f;
+    return bx >= 0.0f && bx < float(kDesignWidth) && by >= 0.0f && by < float(kDesignHeight);
 }
 
 void GameBoardListener::Release()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DesignSize.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -90,8 +92,8 @@ public:
     float frameTime = 0.0f; // seconds
     int mouseWindowX = 0;
     int mouseWindowY = 0;
-    int windowWidth = 1024;
-    int windowHeight = 768;
+    int windowWidth = kDesignWidth;
+    int windowHeight = kDesignHeight;
     bool editMode = false;
 
     struct LayerCamera {

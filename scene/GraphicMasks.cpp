@@ -1,5 +1,6 @@
 #include "scene/GraphicMasks.h"
 
+#include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/Random.h"
 #include "app/TimerManager.h"
@@ -17,8 +18,8 @@
 namespace {
 
 constexpr const char* kScaleTimer = "MasksManagerScale";
-constexpr int kBoardWidth = 1024;
-constexpr int kBoardHeight = 768;
+constexpr int kBoardWidth = kDesignWidth;
+constexpr int kBoardHeight = kDesignHeight;
 
 ENG_ImageManager* ImagesOf(ENG_ImageManager* given)
 {

@@ -108,17 +108,6 @@ int ParseLeadingInt(const char* text)
     return ParseLeadingIntStrict(text, value) ? value : 0;
 }
 
-int TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(INT_MAX))
-        return INT_MAX;
-    if (value <= double(INT_MIN))
-        return INT_MIN;
-    return int(value);
-}
-
 bool NodeAttributeReader::Has(const char* name) const { return element_.Attribute(name) != nullptr; }
 
 const char* NodeAttributeReader::Text(const char* name) const { return element_.Attribute(name); }

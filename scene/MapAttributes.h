@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ParseUtils.h"
+
 #include <string>
 
 namespace tinyxml2 {
@@ -27,9 +29,6 @@ int ParseLeadingInt(const char* text);
 // Like ParseLeadingInt, but false when the text does not start with a
 // number.
 bool ParseLeadingIntStrict(const char* text, int& value);
-// A float or double as an int: truncated toward zero and clamped to the
-// range of int; NaN gives 0.
-int TruncateToInt(double value);
 
 // Reads the attributes of one node element. Warnings name the node (set it
 // once its "item_id" is known):

@@ -282,7 +282,7 @@ bool EffectPrimitive::TouchesLevel() const
 void FadePrimitive::Apply()
 {
     for (Node* node : Targets())
-        node->SetTransparency(NumberToInt(current_));
+        node->SetTransparency(TruncateToInt(current_));
 }
 
 void RotatePrimitive::Apply()

@@ -150,7 +150,7 @@ bool LuaCall::RunStage()
     if (closing_)
         return true;
     if (numeric) {
-        stage_ = NumberToInt(result);
+        stage_ = TruncateToInt(result);
         if (stage_ == 0)
             End();
         return true;

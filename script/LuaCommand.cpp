@@ -68,7 +68,7 @@ std::string LuaCommandCall::Text(size_t index) const { return index < args.size(
 
 double LuaCommandCall::Number(size_t index) const { return index < args.size() ? args[index].number : 0.0; }
 
-int32_t LuaCommandCall::Int(size_t index) const { return NumberToInt(Number(index)); }
+int32_t LuaCommandCall::Int(size_t index) const { return TruncateToInt(Number(index)); }
 
 bool LuaCommandCall::Flag(size_t index) const { return index < args.size() && args[index].flag; }
 

@@ -901,7 +901,7 @@ int LuaManager::PushEffectObjects(lua_State* state)
         LogWarning("Lua effects: getObjects no effect id.");
         return 0;
     }
-    int id = NumberToInt(lua_tonumber(state, 1));
+    int id = TruncateToInt(lua_tonumber(state, 1));
     auto found = running_.find(id);
     if (id < 0 || found == running_.end()) {
         LogWarning("Lua effects: getObjects wrong effect id.");
@@ -1031,7 +1031,7 @@ int LuaManager::GetEffectIdArg(const std::string& primitive, lua_State* caller)
         LogWarning("Lua effects: wrong first parameter, effect id expected. Effect:" + primitive);
         return -1;
     }
-    int id = NumberToInt(lua_tonumber(state, 1));
+    int id = TruncateToInt(lua_tonumber(state, 1));
     if (!IsEffectRunning(id)) {
         LogWarning("Lua effects: wrong effect id. Effect:" + primitive);
         return -1;

@@ -171,7 +171,7 @@ protected:
         bool local = true;
         // Milliseconds to steps of the delay counter (100 ms).
         if (call.args.size() > 2 && call.args[2].type == kNumeric)
-            delay = NumberToInt(call.Number(2) / 100.0);
+            delay = TruncateToInt(call.Number(2) / 100.0);
         if (call.args.size() > 3 && call.args[3].type == kBoolean)
             local = call.Flag(3);
         if (QUItemManager* quest = QUItemManager::Peek())
@@ -233,7 +233,7 @@ protected:
         }
         // Whole degrees in the item; its sum cannot overflow.
         const double base = relative ? double(item->angleZ) : 0.0;
-        item->angleZ = NumberToInt(NormalizeAngle(float(base + NumberToInt(angle))));
+        item->angleZ = TruncateToInt(NormalizeAngle(float(base + TruncateToInt(angle))));
         item->changed = true;
         return 0;
     }

@@ -827,7 +827,7 @@ const std::string& LuaQuestCommandBase::Values::Text(size_t index) const
 
 int LuaQuestCommandBase::Values::Int(size_t index) const
 {
-    return index < args.size() ? NumberToInt(args[index].number) : 0;
+    return index < args.size() ? TruncateToInt(args[index].number) : 0;
 }
 
 bool LuaQuestCommandBase::Values::Flag(size_t index) const { return index < args.size() && args[index].flag; }

@@ -49,11 +49,11 @@ void LuaRoutine::SaveObjectStates()
             continue;
         SavedState state;
         state.node = object.node;
-        state.x = NumberToInt(node->GetPosX());
-        state.y = NumberToInt(node->GetPosY());
+        state.x = TruncateToInt(node->GetPosX());
+        state.y = TruncateToInt(node->GetPosY());
         const int z = node->GetZ();
         state.z = z == -1 ? 0 : z;
-        state.angle = NumberToInt(node->GetAngleZ());
+        state.angle = TruncateToInt(node->GetAngleZ());
         state.scaleX = node->GetScaleX();
         state.scaleY = node->GetScaleY();
         state.alpha = node->entity.transparency;

@@ -1,6 +1,7 @@
 #include "widgets/BaseGUI.h"
 
 #include "app/BaseResources.h"
+#include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
@@ -62,8 +63,8 @@ void DebugTextEntity::Render()
     // scene.
     request.left = x + 1.0f;
     request.top = y + 1.0f;
-    request.right = 1024.0f;
-    request.bottom = 768.0f;
+    request.right = float(kDesignWidth);
+    request.bottom = float(kDesignHeight);
     request.textColor = 0x000000;
     request.alpha = 200;
     fonts->DrawText(wide, fontName, request);
@@ -217,8 +218,8 @@ void BaseGUI::SetCursorPosition(float x, float y, float zoomX, float zoomY)
     if (heldItem && heldItemCursor.surface) {
         float w = float(heldItemCursor.GetGraphicWidth()) * miniCursorScale * sx;
         float h = float(heldItemCursor.GetGraphicHeight()) * miniCursorScale * sy;
-        hy = std::min(hy, 768.0f - h);
-        hx = std::clamp(hx, w / 2.0f, std::max(w / 2.0f, 1024.0f - w / 2.0f));
+        hy = std::min(hy, float(kDesignHeight) - h);
+        hx = std::clamp(hx, w / 2.0f, std::max(w / 2.0f, float(kDesignWidth) - w / 2.0f));
     }
     heldItemCursor.SetPosition(hx, hy);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesignSize.h"
 #include "engine/Animation.h"
 #include "engine/Entity2d.h"
 #include "scene/Node.h"
@@ -14,8 +15,8 @@ class ENG_Surface;
 struct TooltipBounds {
     int left = 0;
     int top = 0;
-    int right = 1024;
-    int bottom = 768;
+    int right = kDesignWidth;
+    int bottom = kDesignHeight;
 };
 
 // The entity that draws the GUI's debug text (the board's overlay line) in

@@ -1,5 +1,6 @@
 #include "widgets/InGamePopups.h"
 
+#include "app/DesignSize.h"
 #include "app/UTFTextMap.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
@@ -416,7 +417,7 @@ void WidgetMiniGameDialog::Prepare()
 
 void WidgetButtonBackStory::Init(int left, int top, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
 {
-    WidgetBaseMap::Init(left, top, 1024, 768, windowLayer, windowName);
+    WidgetBaseMap::Init(left, top, kDesignWidth, kDesignHeight, windowLayer, windowName);
     EnsureButton(*this, "ButtonSkipStory");
     fadeEnabled = false;
 }

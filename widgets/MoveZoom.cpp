@@ -1,5 +1,6 @@
 #include "widgets/MoveZoom.h"
 
+#include "app/DesignSize.h"
 #include "engine/EngineLib.h"
 #include "engine/Rendering.h"
 #include "engine/render/Render.h"
@@ -170,8 +171,8 @@ void MoveZoom::UpdateGeometry()
     screenY = TruncateToInt(double(scaleY) * (y - TruncateToInt(-0.5 * (1.0 - double(zoomY)) * height)));
     screenWidth = TruncateToInt(double(effectiveScaleX) * width);
     screenHeight = TruncateToInt(double(effectiveScaleY) * height);
-    onScreen = !(screenX + screenWidth < 0 || screenY + screenHeight < 0 || screenX > scaleX * 1024.0f - 1.0f
-        || screenY > scaleY * 768.0f - 1.0f);
+    onScreen = !(screenX + screenWidth < 0 || screenY + screenHeight < 0 || screenX > scaleX * float(kDesignWidth) - 1.0f
+        || screenY > scaleY * float(kDesignHeight) - 1.0f);
     clipX = 0;
     clipY = 0;
     if (!onScreen) {
@@ -188,14 +189,14 @@ void MoveZoom::UpdateGeometry()
         screenHeight += screenY;
         screenY = 0;
     }
-    int limitX = TruncateToInt(double(scaleX) * 1024.0);
+    int limitX = TruncateToInt(double(scaleX) * double(kDesignWidth));
     if (screenX + screenWidth > limitX) {
         clipX = effectiveScaleX != 0.0f
             ? TruncateToInt((limitX - screenWidth - screenX) / double(effectiveScaleX))
             : 0;
         screenWidth = limitX - screenX;
     }
-    int limitY = TruncateToInt(double(scaleY) * 768.0);
+    int limitY = TruncateToInt(double(scaleY) * double(kDesignHeight));
     if (screenY + screenHeight > limitY) {
         clipY = effectiveScaleY != 0.0f
             ? TruncateToInt((limitY - screenHeight - screenY) / double(effectiveScaleY))

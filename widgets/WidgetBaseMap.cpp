@@ -1,5 +1,6 @@
 #include "widgets/WidgetBaseMap.h"
 
+#include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
@@ -213,13 +214,13 @@ void WidgetBaseMap::ApplyAnchor(int contentWidth, int contentHeight)
         layout->x = 0;
         break;
     case 1:
-        layout->x = 1024 - contentWidth + (contentWidth % 2 != 0 ? 2 : 0);
+        layout->x = kDesignWidth - contentWidth + (contentWidth % 2 != 0 ? 2 : 0);
         break;
     case 2:
         layout->y = 0;
         break;
     case 3:
-        layout->y = 768 - contentHeight + (contentHeight % 2 != 0 ? 2 : 0);
+        layout->y = kDesignHeight - contentHeight + (contentHeight % 2 != 0 ? 2 : 0);
         break;
     default:
         break;
@@ -407,7 +408,7 @@ void WidgetBaseMap::ShowControlTooltip()
         above = layout && layout->anchor == WidgetLayout::kBottom ? KTGUI::kTooltipTop : KTGUI::kTooltipBottom;
     const int tipX = x + control->left + (control->right - control->left) / 2;
     const int tipY = y + (above == KTGUI::kTooltipTop ? control->top - 15 : control->bottom + 15);
-    gui->ShowTooltip(GetTooltipText(control->name), tipX, tipY, TooltipBounds { 0, 0, 1024, 768 });
+    gui->ShowTooltip(GetTooltipText(control->name), tipX, tipY, TooltipBounds { 0, 0, kDesignWidth, kDesignHeight });
 }
 
 void WidgetBaseMap::Render()
@@ -416,7 +417,7 @@ void WidgetBaseMap::Render()
         if (GameBoard* board = GameBoard::Peek())
             board->SetBoardViewport();
         if (ENG_Render* render = ENG_Render::Current())
-            render->FillRectangle(0, 0, 0, 0, 0, 1024, 768, DimmingAlpha());
+            render->FillRectangle(0, 0, 0, 0, 0, kDesignWidth, kDesignHeight, DimmingAlpha());
     }
     MoveZoom::Render();
 }

@@ -1,5 +1,6 @@
 #include "widgets/WidgetDialogBox.h"
 
+#include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/UTFTextMap.h"
 #include "engine/EngineLib.h"
@@ -79,7 +80,7 @@ void WidgetDialogBox::LayOut(int windowLayer)
     if (boxLayout)
         ApplyLayout(boxLayout, windowLayer);
     else
-        Init(0, 0, 1024, 768, windowLayer, std::to_string(windowLayer));
+        Init(0, 0, kDesignWidth, kDesignHeight, windowLayer, std::to_string(windowLayer));
     HideNow();
     modal = true;
     UpdateModalFlag();

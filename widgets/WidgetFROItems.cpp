@@ -1,5 +1,6 @@
 #include "widgets/WidgetFROItems.h"
 
+#include "app/DesignSize.h"
 #include "app/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -189,7 +190,7 @@ void WidgetFROItems::ShowTooltip()
     const bool top = layout && layout->anchor == WidgetLayout::kTop;
     const int tipY = top ? height + tooltipMargin : y - tooltipMargin;
     // The cell's centre on the screen: the window's position included.
-    gui->ShowTooltip(hoverText, x + hoverCentreX, tipY, TooltipBounds { 0, 0, 1024, 768 });
+    gui->ShowTooltip(hoverText, x + hoverCentreX, tipY, TooltipBounds { 0, 0, kDesignWidth, kDesignHeight });
 }
 
 void WidgetFROItems::UpdateCells()

@@ -1,6 +1,7 @@
 #include "widgets/WidgetFade.h"
 
 #include "app/Clock.h"
+#include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
@@ -15,13 +16,13 @@ WidgetFade::WidgetFade()
 {
     // The layout map's default until an entry gives the fade time.
     defaultFadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255));
-    Init(0, 0, 1024, 768, 0, "Fade");
+    Init(0, 0, kDesignWidth, kDesignHeight, 0, "Fade");
     HideNow();
 }
 
 void WidgetFade::Init(int /*left*/, int /*top*/, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
 {
-    WidgetBaseMap::Init(0, 0, 1024, 768, windowLayer, windowName);
+    WidgetBaseMap::Init(0, 0, kDesignWidth, kDesignHeight, windowLayer, windowName);
 }
 
 void WidgetFade::OnShow()
@@ -64,7 +65,7 @@ void WidgetFade::Render()
     if (GameBoard* board = GameBoard::Peek())
         board->SetBoardViewport();
     if (ENG_Render* render = ENG_Render::Current())
-        render->FillRectangle(0, 0, 0, 0, 0, 1024, 768, std::clamp(TruncateToInt(fadeValue.current), 0, 255));
+        render->FillRectangle(0, 0, 0, 0, 0, kDesignWidth, kDesignHeight, std::clamp(TruncateToInt(fadeValue.current), 0, 255));
     // A cover without a map of its own has no layer to draw.
     if (!nodeMap->AllNodes().empty())
         MoveZoom::Render();
@@ -72,6 +73,6 @@ void WidgetFade::Render()
 
 void WidgetFly::Init(int left, int top, int /*w*/, int /*h*/, int windowLayer, const std::string& windowName)
 {
-    WidgetBaseMap::Init(left, top, 1024, 768, windowLayer, windowName);
+    WidgetBaseMap::Init(left, top, kDesignWidth, kDesignHeight, windowLayer, windowName);
     fadeEnabled = false;
 }

@@ -1,6 +1,7 @@
 #include "widgets/WidgetMainInventory.h"
 
 #include "app/BaseResources.h"
+#include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -449,7 +450,7 @@ void WidgetMainInventory::Update(int mouseX, int mouseY, bool mouseFree)
         if (BaseGUI* gui = board ? board->gui : nullptr) {
             const bool bottom = layout && layout->anchor == WidgetLayout::kBottom;
             const int tipY = bottom ? y - tooltipMargin : height + tooltipMargin;
-            gui->ShowTooltip(hoverText, hoverCentreX + x, tipY, TooltipBounds { 0, 0, 1024, 768 });
+            gui->ShowTooltip(hoverText, hoverCentreX + x, tipY, TooltipBounds { 0, 0, kDesignWidth, kDesignHeight });
         }
     } else if (!mouseFree) {
         hoverText.clear();

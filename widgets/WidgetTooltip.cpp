@@ -1,5 +1,6 @@
 #include "widgets/WidgetTooltip.h"
 
+#include "app/DesignSize.h"
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "engine/GUIManager.h"
@@ -75,7 +76,7 @@ void WidgetTooltip::Init(int left, int top, int w, int h, int windowLayer, const
     }
     for (Node*& clone : clones_)
         clone = CloneNode(border_, *nodeMap);
-    measure_ = KTGUI::GUIText::Create(textNode_->font, L"", 0, 0, 1024, 768, 0, 0, 0);
+    measure_ = KTGUI::GUIText::Create(textNode_->font, L"", 0, 0, kDesignWidth, kDesignHeight, 0, 0, 0);
     if (measure_ && !GUIManager::Instance()->Add(kMeasure, layer, measure_)) {
         delete measure_;
         measure_ = nullptr;

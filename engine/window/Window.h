@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DesignSize.h"
+
 #include <functional>
 #include <string>
 
@@ -9,8 +11,8 @@ class WindowEventsListener;
 // What the renderer passes to ENG_Window::Init and ENG_Window::SetMode.
 struct WindowParams {
     std::wstring title;
-    int width = 1024;
-    int height = 768;
+    int width = kDesignWidth;
+    int height = kDesignHeight;
     int bitsPerPixel = 32;
     bool vsync = false;
     bool fullScreen = false;

@@ -154,12 +154,12 @@ TEST_F(CommandTest, AnUnknownCommandIdGivesNothing)
 
 TEST(LuaNumbers, FloatingPointBecomesIntegerThroughOneConversion)
 {
-    EXPECT_EQ(NumberToInt(2.9), 2);
-    EXPECT_EQ(NumberToInt(-2.9), -2);
-    EXPECT_EQ(NumberToInt(std::nan("")), 0);
-    EXPECT_EQ(NumberToInt(1e300), INT32_MAX);
-    EXPECT_EQ(NumberToInt(-1e300), INT32_MIN);
-    EXPECT_EQ(NumberToInt(HUGE_VAL), INT32_MAX);
+    EXPECT_EQ(TruncateToInt(2.9), 2);
+    EXPECT_EQ(TruncateToInt(-2.9), -2);
+    EXPECT_EQ(TruncateToInt(std::nan("")), 0);
+    EXPECT_EQ(TruncateToInt(1e300), INT32_MAX);
+    EXPECT_EQ(TruncateToInt(-1e300), INT32_MIN);
+    EXPECT_EQ(TruncateToInt(HUGE_VAL), INT32_MAX);
 }
 
 } // namespace
