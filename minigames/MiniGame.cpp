@@ -8,7 +8,6 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Surface.h"
-#include "menus/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
@@ -295,6 +294,8 @@ void MiniGame::Start(std::vector<NodeHandle>* nodes, BaseGUI* guiObject)
     autoSolving = false;
     cheatSkip = false;
     mCompleted = false;
+    completionPending = false;
+    completionCounted = false;
     nodeList = nodes;
     engine = CEngineLib::Peek();
     if (Timer* timer = SharedTimer()) {
@@ -345,8 +346,6 @@ void MiniGame::CheckCheatSkip()
         || input.IsKeyDown(EngineKey::RightCtrl))
         return;
     cheatSkip = true;
-    Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
-    Score::Instance()->ChangeIndexValue(mName + "_Completed", 1, true, false);
 }
 
 void MiniGame::Update(int x, int y, bool inputFree)
@@ -394,11 +393,22 @@ bool MiniGame::IsSkipRequested() const
 
 void MiniGame::SetCompleted(bool completed)
 {
-    if (!mCompleted && completed && !IsSkipRequested()) {
-        Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
-        Score::Instance()->ChangeIndexValue(mName + "_Completed", 1, true, false);
+    if (!mCompleted && completed) {
+        completionPending = true;
+        // The cheat key solves as the player would; a skip asked for does
+        // not count.
+        completionCounted = cheatSkip || !IsSkipRequested();
     }
     mCompleted = completed;
+}
+
+bool MiniGame::TakeCompletion(bool& counted)
+{
+    counted = completionCounted;
+    if (!completionPending)
+        return false;
+    completionPending = false;
+    return true;
 }
 
 void MiniGame::BeginDrag(Node* node, int x, int y)

@@ -143,10 +143,14 @@ public:
     // Auto-solving, a cheat skip latched this start, or the player's yes.
     // Asking changes nothing.
     bool IsSkipRequested() const;
-    // A first true counts "MiniGameCompleted" and name + "_Completed"
-    // unless the puzzle was skipped.
+    // A first true completes the puzzle: its completion waits for the
+    // manager (TakeCompletion), which scores it and runs its tasks.
     void SetCompleted(bool completed);
     bool IsCompleted() const { return mCompleted; }
+    // The completion not yet taken, once: true when there is one, with
+    // counted set when it counts for the scores (solved by the player or
+    // by the cheat key; not a skip the player asked for).
+    bool TakeCompletion(bool& counted);
     bool JustStarted() const { return justStarted; }
     // Clears the just-started flag; unpauses the clock when it was held.
     void ReleaseStartHold();
@@ -196,6 +200,9 @@ public:
     bool timerHeldAtStart = false;
     bool autoSolving = false;
     bool cheatSkip = false;
+    // A completion the manager has not taken yet, and whether it counts.
+    bool completionPending = false;
+    bool completionCounted = false;
     MGTimeStamp autoSolveStart;
 
 protected:

@@ -25,6 +25,7 @@
 #include "minigames/MGTag.h"
 #include "minigames/MGTubes.h"
 #include "minigames/MGValves.h"
+#include "menus/Score.h"
 #include "quest/GameModes.h"
 #include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
@@ -258,8 +259,8 @@ void MiniGameManager::Update(int x, int y, bool inputFree)
         }
         if (running_ == game && !pending_)
             game->Update(x, y, inputFree);
-        if (running_ == game && !pending_ && game->IsCompleted() && !completeTasksRun)
-            RunCompleteTasks();
+        if (bool counted = false; game->TakeCompletion(counted))
+            OnPuzzleCompleted(*game, counted);
         // The hint button pressed in skip mode: the skip dialog, and the
         // button is released again.
         QUItemManager* quest = QUItemManager::Peek();
@@ -362,6 +363,16 @@ void MiniGameManager::CancelDrag()
     if (running_)
         running_->OnDragEnd();
     ForgetDrag();
+}
+
+void MiniGameManager::OnPuzzleCompleted(MiniGame& game, bool counted)
+{
+    if (counted) {
+        Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
+        Score::Instance()->ChangeIndexValue(game.mName + "_Completed", 1, true, false);
+    }
+    if (running_ == &game && !pending_ && !completeTasksRun)
+        RunCompleteTasks();
 }
 
 void MiniGameManager::RunCompleteTasks()

@@ -62,6 +62,10 @@ public:
     void HandleInput(int x, int y);
     // Ends a drag the puzzle itself ends.
     void CancelDrag();
+    // The running puzzle's completion, taken once after its frame: the
+    // scores count it (when counted) and the level's tasks "<name>_Complete"
+    // run.
+    void OnPuzzleCompleted(MiniGame& game, bool counted);
     void RunCompleteTasks();
     // The skip button pressed: the skip dialog opens on the next frame in
     // game mode "mini" (nothing while auto-solving or once the puzzle is

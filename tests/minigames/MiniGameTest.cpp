@@ -356,6 +356,28 @@ TEST_F(MiniGameTest, TheCheatKeyIsLatchedOncePerPressAndCountedOnce)
     input.keys[EngineKey::LeftCtrl].state = EngineKey::StateUp;
 }
 
+// A completion reaches the scores and the tasks together, in the frame it
+// happens: a cheat skip counts when the puzzle completes, not at the key.
+TEST_F(MiniGameTest, TheCompletionCountsAndRunsTheTasksInOneFrame)
+{
+    GameBoard::Instance()->listener.cheatsOn = true;
+    VarDB::Instance()->SetInt("MGCompleteTime", 100);
+    manager.SetActiveMiniGame("MGProbe");
+    input.keys[EngineKey::A + ('S' - 'A')].pressed = 1;
+    Frame(0, 0);
+    EXPECT_TRUE(probe->IsSkipRequested());
+    EXPECT_EQ(Counter("MiniGameCompleted"), 0) << "not completed yet";
+    int frames = 0;
+    while (!probe->IsCompleted() && frames < 100) {
+        Frame(0, 0);
+        ++frames;
+        EXPECT_EQ(Counter("MiniGameCompleted"), probe->IsCompleted() ? 1 : 0) << frames;
+        EXPECT_EQ(tasksRun.size(), probe->IsCompleted() ? 1u : 0u) << frames;
+    }
+    EXPECT_TRUE(probe->IsCompleted());
+    EXPECT_GE(frames, 10);
+}
+
 TEST_F(MiniGameTest, ALevelChangeAskedInsideThePuzzleWaitsForItsEnd)
 {
     manager.SetActiveMiniGame("MGProbe");
