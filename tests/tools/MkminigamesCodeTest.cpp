@@ -20,9 +20,9 @@ namespace {
 
 TEST(GeneratedCodeWheels, EveryWheelHasItsNodeAndArrowsAndEveryStartOpens)
 {
-    const test::TempDir* generated = test::GeneratedPuzzles();
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
-    const test::TempDir& dir = *generated;
+    const test::PuzzleFolder& dir = *generated;
 
     tinyxml2::XMLDocument map;
     ASSERT_EQ(map.LoadFile((dir.str() + "/maps/MGCode.xml").c_str()), tinyxml2::XML_SUCCESS);

@@ -228,9 +228,9 @@ TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimOrTheInterfaceButtonsAndTheI
     const std::vector<Box> buttons = PuzzleButtons(demo);
     ASSERT_EQ(buttons.size(), 2u) << "the hint and guide buttons";
 
-    const test::TempDir* generated = test::GeneratedPuzzles();
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
-    const test::TempDir& dir = *generated;
+    const test::PuzzleFolder& dir = *generated;
     for (const MiniGameEntry& entry : MiniGameTable()) {
         const std::string name = entry.name;
         const std::vector<Box> shown = ShownBoxes(dir.str(), demo, dir.str() + "/maps/" + name + ".xml");

@@ -50,10 +50,10 @@ protected:
         return rows;
     }
 
-    static const test::TempDir* dir;
+    static const test::PuzzleFolder* dir;
 };
 
-const test::TempDir* GearLayouts::dir = nullptr;
+const test::PuzzleFolder* GearLayouts::dir = nullptr;
 
 // The fewest clicks from the board to a solved one (breadth first); -1
 // when none.

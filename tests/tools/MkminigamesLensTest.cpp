@@ -23,9 +23,9 @@ namespace {
 
 TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApart)
 {
-    const test::TempDir* generated = test::GeneratedPuzzles();
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
-    const test::TempDir& dir = *generated;
+    const test::PuzzleFolder& dir = *generated;
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile((dir.str() + "/maps/MGLens.xml").c_str()), tinyxml2::XML_SUCCESS);
     std::set<std::string> ids;

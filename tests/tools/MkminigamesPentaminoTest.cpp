@@ -39,9 +39,9 @@ Box FigureBox(int n, int x, int y)
 
 TEST(MkminigamesPentamino, TheSolutionFillsTheCrossAndTheStartLiesApart)
 {
-    const test::TempDir* generated = test::GeneratedPuzzles();
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
-    const test::TempDir& dir = *generated;
+    const test::PuzzleFolder& dir = *generated;
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile((dir.str() + "/maps/MGPentamino.xml").c_str()), tinyxml2::XML_SUCCESS);
     const tinyxml2::XMLElement* root = document.RootElement();

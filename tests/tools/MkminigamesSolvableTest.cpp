@@ -51,10 +51,10 @@ protected:
         return nodes;
     }
 
-    static const test::TempDir* dir;
+    static const test::PuzzleFolder* dir;
 };
 
-const test::TempDir* GeneratedLayouts::dir = nullptr;
+const test::PuzzleFolder* GeneratedLayouts::dir = nullptr;
 
 TEST_F(GeneratedLayouts, TheLightsStartUnlitButCanAllBeLit)
 {
