@@ -272,7 +272,8 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
     if (signing_)
         SignDraw(mode, first, count);
     if (!dry_) {
-        glDrawArrays(mode, first, count);
+        if (!drawsDiscarded)
+            glDrawArrays(mode, first, count);
         ++counters.draws;
     }
     if (arrays_[2] != 0)

@@ -174,6 +174,11 @@ public:
     };
     Counters counters;
 
+    // Nobody looks at the frames drawn now: draws are counted but not handed
+    // to the driver (whose work on them is most of a frame's cost on a
+    // software renderer); everything else goes to it as usual.
+    bool drawsDiscarded = false;
+
 private:
     GLState();
     void ApplyColor();

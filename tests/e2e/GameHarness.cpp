@@ -9,6 +9,7 @@
 #include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
 #include "engine/EngineLib.h"
+#include "engine/render/GLState.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "widgets/WidgetBase.h"
@@ -167,10 +168,12 @@ public:
         // A frame nobody looks at is still drawn by the game, call for call,
         // but the driver leaves its pixels out: most of a frame's cost.
         if (!drawEveryFrame) {
-            if (captures_.empty())
+            const bool discard = captures_.empty();
+            if (discard)
                 glEnable(GL_RASTERIZER_DISCARD);
             else
                 glDisable(GL_RASTERIZER_DISCARD);
+            GLState::Get().drawsDiscarded = discard;
         }
         if (gameFrames >= maxGameFrames_ && !forcedClose) {
             forcedClose = true;
