@@ -5,9 +5,13 @@
 #include "app/SystemDebug.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,16 +168,33 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
 
 namespace {
 
-// The path made absolute against the working folder, dots resolved.
-std::string AbsoluteResolved(const std::string& path)
+// Every link on the way followed, the long way round.
+std::string FollowLinks(const std::string& absolute)
 {
-    std::string slashed = Slashes(path);
-    if (slashed.empty() || slashed[0] != '/') {
-        std::error_code ec;
-        std::string cwd = std::filesystem::current_path(ec).string();
-        slashed = JoinPath(Slashes(cwd), slashed);
-    }
-    return ResolveDots(slashed);
+    // ".." is taken where the link leads, as the system takes it: the dots
+    // are not resolved first.
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? ResolveDots(absolute) : ResolveDots(Slashes(real.string()));
+}
+
+// Folders already followed to their real place, each with the identity of
+// the folder it led to. Every look-up of a file checks the folder again (one
+// stat): a folder that now leads elsewhere, through a link made or changed
+// on its way, is followed again.
+struct RealFolder {
+    std::string real;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::mutex g_realFoldersMutex;
+std::unordered_map<std::string, RealFolder> g_realFolders;
+constexpr size_t kRealFoldersKept = 4096;
+
+// A plain name (no slash, no dots) in a resolved folder: resolved as it is.
+std::string UnderFolder(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The same with every link on the way followed, as the system will when
@@ -181,14 +202,48 @@ std::string AbsoluteResolved(const std::string& path)
 // of the path that does not exist (a name in the pack) is kept as written.
 std::string RealResolved(const std::string& path)
 {
-    // ".." is taken where the link leads, as the system takes it: the dots
-    // are not resolved first.
     std::string absolute = Slashes(path);
     std::error_code ec;
     if (absolute.empty() || absolute[0] != '/')
         absolute = JoinPath(Slashes(std::filesystem::current_path(ec).string()), absolute);
-    std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
-    return ec ? ResolveDots(absolute) : ResolveDots(Slashes(real.string()));
+    // A plain name (no link, no dots) in a folder already followed is that
+    // folder's real place and the name: most look-ups are files of a few
+    // folders, and following every part of their path again is most of
+    // what a look-up costs.
+    const size_t slash = absolute.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return FollowLinks(absolute);
+    const std::string name = absolute.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return FollowLinks(absolute);
+    struct stat entry {};
+    if (lstat(absolute.c_str(), &entry) == 0 ? S_ISLNK(entry.st_mode) : errno != ENOENT)
+        return FollowLinks(absolute);
+    const std::string folder = absolute.substr(0, slash);
+    struct stat folderInfo {};
+    if (stat(folder.c_str(), &folderInfo) != 0) {
+        // A folder that does not exist is kept as written from where its
+        // path stops existing, as the name is.
+        if (errno == ENOENT)
+            return UnderFolder(RealResolved(folder), name);
+        return FollowLinks(absolute);
+    }
+    if (!S_ISDIR(folderInfo.st_mode))
+        return FollowLinks(absolute);
+    {
+        std::lock_guard<std::mutex> lock(g_realFoldersMutex);
+        auto known = g_realFolders.find(folder);
+        if (known != g_realFolders.end() && known->second.device == folderInfo.st_dev
+            && known->second.inode == folderInfo.st_ino)
+            return UnderFolder(known->second.real, name);
+    }
+    RealFolder followed { FollowLinks(folder), folderInfo.st_dev, folderInfo.st_ino };
+    std::string real = UnderFolder(followed.real, name);
+    std::lock_guard<std::mutex> lock(g_realFoldersMutex);
+    if (g_realFolders.size() >= kRealFoldersKept)
+        g_realFolders.clear();
+    g_realFolders[folder] = std::move(followed);
+    return real;
 }
 
 } // namespace

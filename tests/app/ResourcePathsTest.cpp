@@ -144,6 +144,15 @@ TEST_F(ResourcePathsTest, ReadsStayInsideTheGamesFolders)
         EXPECT_EQ(ReadWholeFile(c.path, content), c.allowed);
     }
 
+    // A folder looked in once and then made a link that leads out is
+    // followed again: what was inside before does not stay allowed.
+    dir.Write("elsewhere/b.png", "outside");
+    dir.Write("game/moved/b.png", "inside");
+    EXPECT_TRUE(ReadAllowed(root + "moved/b.png", false));
+    std::filesystem::remove_all(root + "moved");
+    std::filesystem::create_symlink(dir.str() + "/elsewhere", root + "moved");
+    EXPECT_FALSE(ReadAllowed(root + "moved/b.png", false));
+
     // The refusal names the path and the data file that asked for it; a map's
     // bare name that climbs out of its folder is not looked up beside it.
     {
