@@ -8,7 +8,7 @@
 // over the thirteen scene layers (the demo's pictures, all named, so the
 // hit test walks them). The mouse moves over the board every frame.
 #include "app/Platform.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"

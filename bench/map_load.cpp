@@ -7,7 +7,7 @@
 //   BM_MapParseOnly      the XML document alone, for comparison.
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "bench/OffscreenWindow.h"
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"

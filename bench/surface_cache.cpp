@@ -11,7 +11,7 @@
 // one load there; decode/0 and cache/1 side by side give the ratio.
 #include "app/ResourcePaths.h"
 #include "bench/OffscreenWindow.h"
-#include "app/SurfaceCache.h"
+#include "scene/SurfaceCache.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"

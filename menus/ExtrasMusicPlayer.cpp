@@ -1,7 +1,7 @@
 #include "menus/ExtrasMusicPlayer.h"
 
 #include "engine/sound/SoundManager.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "widgets/MessageDialogManager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/ResourcePaths.h"
 #include "app/VarDB.h"
 #include "engine/gui/GUIElement.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 
 #include <algorithm>
 #include <cctype>

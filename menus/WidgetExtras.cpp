@@ -1,6 +1,6 @@
 #include "menus/WidgetExtras.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
@@ -11,8 +11,8 @@
 #include "app/Platform.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "engine/render/Render.h"
-#include "menus/Score.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/Score.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetFileCopy.h"
 #include "menus/WidgetMainMenu.h"
 #include "quest/QUItemManager.h"

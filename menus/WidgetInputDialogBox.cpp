@@ -6,8 +6,8 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIEdit.h"
 #include "engine/gui/GUIElement.h"
-#include "menus/PlayerNames.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/PlayerNames.h"
+#include "quest/UserPlayersManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "menus/WidgetOptions.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUISlideBar.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "widgets/WidgetDialogBox.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "menus/WidgetPlayers.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
@@ -8,8 +8,8 @@
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
-#include "menus/PlayerNames.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/PlayerNames.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetInputDialogBox.h"
 #include "menus/WidgetMainMenu.h"
 #include "quest/QUItemManager.h"

@@ -3,7 +3,7 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "engine/gui/GUIElement.h"
-#include "menus/Facebook.h"
+#include "quest/Facebook.h"
 #include "menus/SideMenuRules.h"
 #include "menus/WidgetScoreTotal.h"
 #include "quest/QUItemManager.h"

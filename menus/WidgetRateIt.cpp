@@ -1,6 +1,6 @@
 #include "menus/WidgetRateIt.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/Platform.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
@@ -8,7 +8,7 @@
 #include "engine/gui/GUIElement.h"
 #include "engine/window/Window.h"
 #include "menus/SideMenuRules.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/MapAttributes.h"
 
 #include <algorithm>

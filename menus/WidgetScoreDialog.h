@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "scene/Node.h"
 #include "widgets/WidgetDialog.h"
 

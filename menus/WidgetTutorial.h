@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menus/TutorialRules.h"
+#include "quest/TutorialRules.h"
 #include "scene/GraphicMasks.h"
 #include "widgets/WidgetDialog.h"
 

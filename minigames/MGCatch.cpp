@@ -7,7 +7,7 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"

@@ -3,7 +3,7 @@
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"

@@ -4,7 +4,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 

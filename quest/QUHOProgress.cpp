@@ -5,7 +5,7 @@
 
 #include "app/Random.h"
 #include "app/UTFTextMap.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"

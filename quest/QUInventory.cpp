@@ -2,7 +2,7 @@
 // item in hand, clicks on inventory items and clearing.
 #include "quest/QUItemManager.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/ResourcePaths.h"
 #include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"

@@ -2,7 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 #include "quest/FlyItemManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUCounter.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QUItem.h"

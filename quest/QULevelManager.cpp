@@ -5,7 +5,7 @@
 #include "app/ResourceStream.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/MapAttributes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUTask.h"
 
 #include <map>

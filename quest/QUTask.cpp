@@ -1,6 +1,6 @@
 #include "quest/QUTask.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/SystemDebug.h"
 #include "scene/MapAttributes.h"
 

@@ -2,8 +2,8 @@
 
 #include "scene/ComplexNodeItem.h"
 #include "scene/Node.h"
-#include "widgets/MoveZoom.h"
-#include "widgets/ShowHideDelay.h"
+#include "scene/MoveZoom.h"
+#include "scene/ShowHideDelay.h"
 
 #include <cstdint>
 #include <map>

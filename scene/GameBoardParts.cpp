@@ -8,7 +8,7 @@
 #include "engine/VideoManager.h"
 #include "engine/render/Render.h"
 #include "engine/sound/PlaylistManager.h"
-#include "menus/Tutorial.h"
+#include "quest/Tutorial.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"

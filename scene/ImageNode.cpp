@@ -1,6 +1,6 @@
 #include "scene/ImageNode.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"

@@ -6,7 +6,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/ImageNode.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"

@@ -1,6 +1,6 @@
 #include "script/LuaManager.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/ParseUtils.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"

@@ -5,7 +5,7 @@
 #include "script/LuaQuestCommands.h"
 
 #include "app/SystemDebug.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"

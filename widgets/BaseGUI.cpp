@@ -1,6 +1,6 @@
 #include "widgets/BaseGUI.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"

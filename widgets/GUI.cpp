@@ -1,7 +1,7 @@
 #include "widgets/GUI.h"
 
 #include "app/SystemDebug.h"
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/ResourcePaths.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
@@ -9,7 +9,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Surface.h"
 #include "engine/window/Window.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "menus/WidgetFileCopy.h"
 #include "scene/GameBoard.h"
 #include "widgets/WidgetBase.h"

@@ -1,6 +1,6 @@
 #include "widgets/Inventory.h"
 
-#include "menus/Document.h"
+#include "quest/Document.h"
 #include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetFileCopy.h"
 #include "menus/WidgetListMenu.h"
@@ -18,7 +18,7 @@
 #include "menus/WidgetScoreTotal.h"
 #include "menus/WidgetTutorial.h"
 
-#include "app/SurfaceCache.h"
+#include "scene/SurfaceCache.h"
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetBaseMap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/MoveZoom.h"
-#include "widgets/ShowHideDelay.h"
+#include "scene/MoveZoom.h"
+#include "scene/ShowHideDelay.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "widgets/WidgetFROItems.h"
 
 #include "app/DesignSize.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"

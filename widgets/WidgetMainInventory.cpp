@@ -1,6 +1,6 @@
 #include "widgets/WidgetMainInventory.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/DesignSize.h"
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"

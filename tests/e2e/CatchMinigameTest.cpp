@@ -7,10 +7,10 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGCatch.h"
 #include "minigames/MiniGameManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGCode.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

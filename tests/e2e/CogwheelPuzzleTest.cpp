@@ -9,7 +9,7 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGCogwheel.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

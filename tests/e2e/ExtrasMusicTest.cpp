@@ -7,7 +7,7 @@
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/ExtrasMusicPlayer.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>

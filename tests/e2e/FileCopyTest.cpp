@@ -7,7 +7,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "menus/FileCopyWorker.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "menus/WidgetExtras.h"
 #include "menus/WidgetFileCopy.h"
 #include "widgets/WidgetDialogBox.h"

@@ -11,7 +11,7 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"

@@ -1,10 +1,10 @@
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Clock.h"
-#include "app/EntryPoint.h"
-#include "app/MainLoader.h"
+#include "game/EntryPoint.h"
+#include "game/MainLoader.h"
 #include "app/Random.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
 #include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"

@@ -20,10 +20,10 @@
 //   TV_KILL_SEED    the seed (default 52); a failure names its round
 #include "tests/e2e/GameHarness.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"

@@ -10,7 +10,7 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGLens.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

@@ -8,7 +8,7 @@
 
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "widgets/WidgetDialogBox.h"

@@ -8,7 +8,7 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include "app/SystemDebug.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGLightall.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

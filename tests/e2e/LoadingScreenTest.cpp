@@ -1,7 +1,7 @@
 // The demo's loading screen as the player sees it: the two logos one after
 // the other, then the progress picture with the load indicator, in frames
 // captured from the running game.
-#include "app/MainLoader.h"
+#include "game/MainLoader.h"
 #include "app/SystemDebug.h"
 #include "tests/e2e/GameHarness.h"
 

@@ -12,7 +12,7 @@
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetInputDialogBox.h"
 #include "menus/WidgetMainMenu.h"
 #include "menus/WidgetPlayers.h"

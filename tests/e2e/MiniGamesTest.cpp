@@ -8,7 +8,7 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGTag.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

@@ -10,7 +10,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGTubes.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

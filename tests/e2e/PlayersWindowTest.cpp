@@ -8,7 +8,7 @@
 
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetInputDialogBox.h"
 #include "menus/WidgetPlayers.h"
 #include "widgets/WidgetManager.h"

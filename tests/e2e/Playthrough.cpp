@@ -2,7 +2,7 @@
 
 #include "tests/e2e/PuzzleKit.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/SystemDebug.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUItemManager.h"

@@ -15,7 +15,7 @@
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIListBox.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/Document.h"
+#include "quest/Document.h"
 #include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetListMenu.h"
 #include "scene/GameBoard.h"

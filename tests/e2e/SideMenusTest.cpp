@@ -11,7 +11,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/window/SDLWindow.h"
 #include "engine/window/Window.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "menus/WidgetHelp.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"

@@ -6,7 +6,7 @@
 #include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "minigames/MGSimon.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"

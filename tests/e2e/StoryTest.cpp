@@ -6,7 +6,7 @@
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "menus/WidgetScoreDialog.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"

@@ -7,7 +7,7 @@
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
-#include "menus/Tutorial.h"
+#include "quest/Tutorial.h"
 #include "menus/WidgetTutorial.h"
 #include "scene/GameBoard.h"
 #include "widgets/Inventory.h"

@@ -10,7 +10,7 @@
 #include "app/UTFTextMap.h"
 #include "engine/TTFFont.h"
 #include "engine/TTFFontManager.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "menus/WidgetScoreDialog.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"

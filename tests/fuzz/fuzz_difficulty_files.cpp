@@ -2,10 +2,10 @@
 // over the game's, and choosing no difficulty afterwards puts every value
 // it changed back (the game's base, or nothing where the game had none).
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 
 #include <tinyxml2.h>
 

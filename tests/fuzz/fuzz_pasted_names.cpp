@@ -2,8 +2,8 @@
 // at most 9 characters without blanks at its ends, and a profile of that
 // name survives the players file (written and read back by the XML parser).
 #include "app/Platform.h"
-#include "menus/PlayerNames.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/PlayerNames.h"
+#include "quest/UserPlayersManager.h"
 
 #include <tinyxml2.h>
 

@@ -1,8 +1,8 @@
 // The players file, the diary and guide page files and their saved state.
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "menus/Document.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/Document.h"
+#include "quest/UserPlayersManager.h"
 
 #include <tinyxml2.h>
 

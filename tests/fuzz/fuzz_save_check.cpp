@@ -6,9 +6,9 @@
 // takes: the player's file matches the checksum, or the game starts afresh.
 
 #include "app/Platform.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/VarDB.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 

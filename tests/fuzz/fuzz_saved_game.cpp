@@ -5,7 +5,7 @@
 
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"

@@ -1,5 +1,5 @@
 // The score rules and the score section of a saved game.
-#include "menus/Score.h"
+#include "quest/Score.h"
 
 #include <tinyxml2.h>
 

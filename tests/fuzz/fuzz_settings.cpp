@@ -1,6 +1,6 @@
 // Settings files, the command parameters and the fonts list.
-#include "app/BaseResources.h"
-#include "app/SharedResources.h"
+#include "quest/BaseResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 

@@ -1,6 +1,6 @@
 // The tutorial's chapter file, and the placement of the hole, the arrow and
 // the panel over whatever rectangle a page's target gives.
-#include "menus/TutorialRules.h"
+#include "quest/TutorialRules.h"
 
 #include <tinyxml2.h>
 

@@ -3,7 +3,7 @@
 #include "menus/ExtrasMusicPlayer.h"
 
 #include "engine/sound/SoundManager.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/MessageDialogManager.h"

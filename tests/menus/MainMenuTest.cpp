@@ -4,7 +4,7 @@
 
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/SoundFixtures.h"

@@ -2,8 +2,8 @@
 // proposal table, the field's key table, the dialog's refusals, the first
 // start through the invisible players window, switching, creating and
 // deleting profiles.
-#include "menus/PlayerNames.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/PlayerNames.h"
+#include "quest/UserPlayersManager.h"
 #include "menus/WidgetInputDialogBox.h"
 #include "menus/WidgetPlayers.h"
 

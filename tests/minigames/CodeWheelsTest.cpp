@@ -10,7 +10,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

@@ -12,7 +12,7 @@
 #include "engine/Input.h"
 #include "engine/Surface.h"
 #include "engine/render/Render.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QUEffectCommand.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"

@@ -3,7 +3,7 @@
 #include "minigames/MiniGameManager.h"
 
 #include "app/TimerManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "scene/ParticleNode.h"
 #include "tests/quest/QuestFixture.h"

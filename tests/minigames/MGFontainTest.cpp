@@ -9,7 +9,7 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "app/VarDB.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

@@ -8,7 +8,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

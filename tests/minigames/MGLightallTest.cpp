@@ -6,7 +6,7 @@
 
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

@@ -8,7 +8,7 @@
 #include "app/Random.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

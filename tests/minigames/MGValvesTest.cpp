@@ -11,7 +11,7 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/SoundFixtures.h"

@@ -9,8 +9,8 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
-#include "menus/Score.h"
-#include "quest/GameModes.h"
+#include "quest/Score.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 

@@ -4,7 +4,7 @@
 // game modes, hint targets, the idle sparkle and the restart's mode word.
 #include "tests/quest/QuestFixture.h"
 
-#include "app/BaseResources.h"
+#include "quest/BaseResources.h"
 #include "app/Random.h"
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"

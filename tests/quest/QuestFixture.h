@@ -7,7 +7,7 @@
 
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"

@@ -6,7 +6,7 @@
 
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "scene/ComplexNodeManager.h"

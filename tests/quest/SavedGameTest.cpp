@@ -3,9 +3,9 @@
 // files it rejects.
 #include "tests/quest/QuestFixture.h"
 
-#include "menus/Document.h"
-#include "menus/Score.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/Document.h"
+#include "quest/Score.h"
+#include "quest/UserPlayersManager.h"
 #include "widgets/MessageDialogManager.h"
 
 #include <cerrno>

@@ -5,9 +5,9 @@
 #include "app/SystemDebug.h"
 #include "tests/quest/QuestFixture.h"
 
-#include "menus/Document.h"
-#include "menus/Score.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/Document.h"
+#include "quest/Score.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "engine/MP_Manager.h"

@@ -8,7 +8,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "menus/ExtrasMusicPlayer.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"

@@ -15,7 +15,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"

@@ -13,7 +13,7 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"

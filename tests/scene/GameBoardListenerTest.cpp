@@ -11,7 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/sound/SoundManager.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include <tinyxml2.h>
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "script/LuaCommand.h"
 #include "tests/support/TestSupport.h"
 

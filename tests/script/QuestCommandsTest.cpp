@@ -4,7 +4,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "app/TimerManager.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
@@ -19,7 +19,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
-#include "menus/UserPlayersManager.h"
+#include "quest/UserPlayersManager.h"
 
 #include <tinyxml2.h>
 

@@ -12,7 +12,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Surface.h"
-#include "menus/Score.h"
+#include "quest/Score.h"
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"

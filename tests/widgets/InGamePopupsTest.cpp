@@ -4,7 +4,7 @@
 #include "tests/widgets/HintAndTasksSupport.h"
 
 #include "engine/gui/GUIButton.h"
-#include "quest/GameModes.h"
+#include "scene/GameModes.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"
 #include "widgets/InGamePopups.h"

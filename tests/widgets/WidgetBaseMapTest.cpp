@@ -4,7 +4,7 @@
 #include "widgets/WidgetBaseMap.h"
 
 #include "app/ResourcePaths.h"
-#include "app/SharedResources.h"
+#include "quest/SharedResources.h"
 #include "app/TimerManager.h"
 #include "scene/ControlNode.h"
 #include "scene/LMap.h"

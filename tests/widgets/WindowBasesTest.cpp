@@ -3,8 +3,8 @@
 // delay, a cancelled pending show; the zoomed rectangle centred on its
 // design, clipped at the board's edges with the camera showing the visible
 // part; a hide during a move settling it at its target.
-#include "widgets/MoveZoom.h"
-#include "widgets/ShowHideDelay.h"
+#include "scene/MoveZoom.h"
+#include "scene/ShowHideDelay.h"
 
 #include "tests/support/TestSupport.h"
 

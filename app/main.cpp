@@ -1,4 +1,0 @@
-#include "app/EntryPoint.h"
-#include "app/LeakSuppressions.h"
-
-int main(int argc, char** argv) { return TindervaleMain(argc, argv); }

@@ -1,0 +1,402 @@
+#include "game/EntryPoint.h"
+
+#include "quest/BaseResources.h"
+#include "app/FramePacer.h"
+#include "game/GameEngineHost.h"
+#include "game/Loader.h"
+#include "game/MainLoader.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "quest/SharedResources.h"
+#include "app/SingletonTemplate.h"
+#include "app/StillFrames.h"
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineLib.h"
+#include "engine/Input.h"
+#include "engine/render/GLState.h"
+#include "engine/render/Render.h"
+#include "engine/render/Textures.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "quest/Score.h"
+#include "quest/Tutorial.h"
+#include "quest/UserPlayersManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/GUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+MainLoopObserver* g_observer = nullptr;
+
+// The window number of the first registered window.
+constexpr int kFirstWindowNumber = 35;
+// While frames stand still, how long a pass waits for input before it looks
+// again (what changes by itself, an animation a timer starts, shows this
+// late at most); the frame rate stays well above the limiter's low rate.
+constexpr int kStillWaitMs = 30;
+
+void JoinLoader(std::thread& loader)
+{
+    if (loader.joinable())
+        loader.join();
+}
+
+// The current player (its play time brought up to date), or the default one
+// while no player is current.
+UserPlayersManager::PlayerPtr ActivePlayer()
+{
+    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+    return player ? player : players->GetDefaultPlayer();
+}
+
+void MakeMainContextCurrent(CEngineLib* engine)
+{
+    if (engine->window->MakeMainContextCurrent() && engine->render->backEnd)
+        engine->render->backEnd->SetDefaultState();
+}
+
+void PresentFrame(CEngineLib* engine, bool loading)
+{
+    if (g_observer)
+        g_observer->OnFrameDrawn(loading);
+    if (engine->render->IsReady())
+        engine->window->SwapBuffers();
+}
+
+// One pass over the game frame, signed (dry: nothing drawn); answers its
+// signature.
+uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry)
+{
+    GLState& gl = GLState::Get();
+    gl.BeginSignature(dry);
+    engine->render->backEnd->SetDefaultState();
+    board->ClearScreen();
+    board->Render();
+    return gl.EndSignature();
+}
+
+// Escape opens the pause window unless the main menu or the pause window
+// is shown already, or a shown window answers the key itself (a message
+// box closes on it: one key, one effect).
+void HandleEscape(ENG_Input* input)
+{
+    if (!input->IsKeyPressed(EngineKey::Escape))
+        return;
+    WidgetManager* windows = WidgetManager::Instance();
+    for (const WidgetBase* window : windows->Widgets())
+        if (window->TakesEscape())
+            return;
+    WidgetBase* menu = windows->FindWidget("MainMenu");
+    if (menu && menu->shown)
+        return;
+    WidgetBase* pause = windows->FindWidget("WindowPauseMenu");
+    if (pause && pause->shown)
+        return;
+    windows->ShowWidget("WindowPauseMenu", false);
+}
+
+// The scores announce a reached rank through the notice window
+// ("WindowScore"), once the in-game windows are made.
+void HandOverRankNotice(Score& score)
+{
+    if (score.notice)
+        return;
+    if (WidgetManager* windows = WidgetManager::Peek())
+        score.notice = dynamic_cast<RankNotice*>(windows->FindWidget("WindowScore"));
+}
+
+} // namespace
+
+void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
+
+int TindervaleMain(int argc, char** argv)
+{
+    // A termination signal asks the game to end as a quit does.
+    Platform::CatchQuitSignals();
+
+    // Resources folder.
+    Platform* platform = Platform::Instance();
+    platform->SetCommandLine(argc, argv);
+    std::string resourcesFolder, folderArgument;
+    if (!platform->GetResourcesDir(resourcesFolder, folderArgument))
+        SystemDebug::Instance()->Die("Resources directory wrong!", "Resources folder looked for: " + resourcesFolder);
+
+    // Configuration: settings, the "cfg" tree and the command parameters.
+    SharedResources resources(resourcesFolder, folderArgument);
+    ScopedInstance<BaseResources> publishedResources(&resources);
+    // From here on the game reads only its resources folder (and, once it
+    // is known, its save folder), whatever paths its data names.
+    SetReadFolders({ resources.GetAbsoluteResourcesFolder(), resources.GetResourcesFolder() });
+    struct ReadFoldersReset {
+        ~ReadFoldersReset() { SetReadFolders({}); }
+    } readFoldersReset;
+    resources.LoadConfig();
+
+    // One running copy per user and save folder, checked before this copy
+    // touches the log or the players file of the running one.
+    const bool saveFolderFound = resources.LocateSaveFolder() == 0;
+    const std::string saveFolder = Platform::Utf8FromWide(resources.GetSaveFolder());
+    if (saveFolderFound) {
+        platform->SetInstanceKey(saveFolder);
+        platform->SetInstanceLockFile(saveFolder + BaseResources::kInstanceLockName);
+    } else {
+        platform->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
+    }
+    if (platform->CheckSingleInstance()) {
+        std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
+            saveFolderFound ? saveFolder.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
+        publishedResources.Reset();
+        UTFTextMap::DeleteInstance();
+        Platform::DeleteInstance();
+        return 0;
+    }
+
+    // Game log, then the players.
+    if (saveFolderFound) {
+        resources.OpenGameLog();
+        AddReadFolder(saveFolder);
+        resources.RemoveStaleTemporaryFiles();
+    }
+    resources.LoadPlayers();
+
+    // Screen options of the current (or default) player.
+    bool vsync = VarDB::Instance()->GetInt("WindowVSync", 0) != 0;
+    bool fullScreen = true;
+    bool stretch = false;
+    if (UserPlayersManager::PlayerPtr player = ActivePlayer()) {
+        fullScreen = player->mFullScreen;
+        stretch = player->mStretchScreen;
+    }
+
+    LogLine("Loading: Engine init...");
+    std::wstring engineLogFolder = resources.GetSaveFolder();
+    int logLevel = VarDB::Instance()->GetInt("DebugModeLogLevel", 0);
+
+    // Interface texts (the window title is one of them).
+    LogLine("Loading: Unicode Text Map init...");
+    UTFTextMap* texts = UTFTextMap::Instance();
+    LogLine("Loading: Unicode Text Map init Ok");
+    std::string language = platform->GetLanguage();
+    LogLine("Loading resources: Unicode Texts UI...");
+    if (!texts->Load(ResolveResourcePath("resources/text/" + language + "/textui.xml"), UTFTextMap::UI))
+        LogWarning("Loading resources: Unicode Texts UI failed!");
+    else
+        LogLine("Loading resources: Unicode Texts UI Ok");
+
+    // Engine and window; the window's events reach the game through its host.
+    CEngineLib::SetHost(&GameEngineHost());
+    CEngineLib* engine = CEngineLib::Instance();
+    engine->iconId = 104;
+    if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
+        SystemDebug::Instance()->Die(
+            "Engine init failed!", "The engine log is in " + Platform::Utf8FromWide(engineLogFolder));
+    LogLine("Loading: Engine init Ok");
+    // Textures made during the rest of start-up go to the shared lists.
+    TakeSecondContext();
+    engine->window->SetCursorVisible(true, true);
+
+    LogLine("Loading: TTF Fonts...");
+    resources.AddTTFFont();
+    LogLine("Loading: TTF Fonts Ok");
+
+    LogLine("Loading: Sound Manager init...");
+    SoundManager* sound = SoundManager::Instance();
+    if (engine->window->InitSound([sound](void* nativeWindow) { return sound->Init(nativeWindow); }))
+        LogLine("Loading: Sound Manager init Ok");
+    else
+        LogWarning("Sound Manager init failed!");
+
+    // The game interface and the board.
+    WidgetManager::Instance()->SetWindowNumbers(kFirstWindowNumber);
+    GUI gui;
+    auto inventory = std::make_unique<Inventory>(&gui);
+    ScopedInstance<Inventory> publishedInventory(inventory.get());
+    inventory->SetVisible(false);
+
+    LogLine("Loading: Gui init...");
+    gui.BaseGUI::Init();
+    gui.Init();
+    LogLine("Loading: Gui init Ok");
+
+    GameBoard* board = GameBoard::Instance();
+    board->gui = &gui;
+    board->inventory = inventory.get();
+    board->SetResources(&resources);
+    LogLine("Loading: Graphics Board init...");
+    board->Init();
+    LogLine("Loading: Graphics Board init Ok");
+
+    // Loading screen and loader thread. A quit asked for while the board
+    // was set up (a script file that ran long) goes straight to the
+    // shutdown: the loading screens would take their time for nothing.
+    std::unique_ptr<MainLoader> loader;
+    if (!Platform::QuitRequested()) {
+        LogLine("Loading: Loader init...");
+        loader = std::make_unique<MainLoader>(engine);
+    }
+    ScopedInstance<MainLoader> publishedLoader(loader.get());
+    if (loader) {
+        loader->frameTimer.Start();
+        if (loader->Init() != 0)
+            SystemDebug::Instance()->Die("Loader init failed!");
+        LogLine("Loading: Loader init Ok");
+    }
+    // The second context belongs to the loader thread from now on.
+    MakeMainContextCurrent(engine);
+    std::thread loaderThread;
+    if (loader)
+        StartLoaderThread(loaderThread);
+
+    // Main loop.
+    ENG_Input* input = engine->input.get();
+    bool loadingFinished = false;
+    bool firstLoadingFrame = true;
+    // The logo and loading screens change little from frame to frame: they
+    // are drawn at the display's rate (60 a second without a display), and
+    // each frame is finished before the next, so that the driver's queue
+    // does not grow while the loader thread keeps the machine busy.
+    FramePacer loadingPacer(engine->window->RefreshRate());
+    StillFrames stillFrames;
+    while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
+        if (g_observer)
+            g_observer->OnPassStart(!loadingFinished);
+        input->ResetFrameFlags();
+        engine->window->PumpMessages();
+        MakeMainContextCurrent(engine);
+
+        if (!loadingFinished) {
+            if (loader->GetState() == BaseLoader::kComplete && FinishInGameWidgets()) {
+                loader->frameTimer.Stop();
+                loadingFinished = true;
+                loader->Finish();
+                // The player's settings may recreate the window: the loader
+                // thread is done with its context first.
+                JoinLoader(loaderThread);
+                if (UserPlayersManager::PlayerPtr player = ActivePlayer())
+                    player->ApplySettings();
+                loader.reset();
+                publishedLoader.Reset();
+                LogLine("Loading resources: Score ...");
+                HandOverRankNotice(*Score::Instance());
+                Score::Instance()->LoadConfig();
+                board->StartGame();
+                // The loading screen's pictures wait among the freed
+                // textures, and its memory among the heap's free blocks:
+                // both go back now that the first level is in.
+                ENG_Textures::ReleasePool();
+                Platform::ReturnFreedMemory();
+                continue;
+            }
+            loader->FitToWindow();
+            engine->window->HandleHotkeys(true);
+            engine->render->BeginFrame();
+            engine->render->ClearScreen();
+            RunLoaderFrame(*loader);
+            loader->Render();
+            PresentFrame(engine, true);
+            ENG_Textures::Finish();
+            loadingPacer.Wait();
+            if (firstLoadingFrame) {
+                firstLoadingFrame = false;
+                engine->window->OnLoadingStep();
+            }
+            continue;
+        }
+
+        HandleEscape(input);
+        board->Update();
+        engine->render->ResetFrameCounters();
+        engine->render->BeginFrame();
+        if (!engine->render->IsReady()) {
+            board->ClearScreen();
+            board->Render();
+            PresentFrame(engine, false);
+            stillFrames.Forget();
+            continue;
+        }
+        // A frame that would look like the one on screen is not drawn.
+        const bool redrawAsked
+            = engine->window->TakeRedrawRequest() || (g_observer && g_observer->WantsFrame());
+        if (stillFrames.SignDryFirst()) {
+            if (!stillFrames.MustDraw(SignGameFrame(engine, board, true), redrawAsked)) {
+                // Nothing moves: the next pass waits for input a while
+                // (an observer paces the passes itself).
+                if (!g_observer)
+                    engine->window->WaitForEvents(kStillWaitMs);
+                continue;
+            }
+            engine->render->ResetFrameCounters();
+        }
+        stillFrames.Shown(SignGameFrame(engine, board, false));
+        PresentFrame(engine, false);
+        // Without a display that holds each swap, the driver would queue
+        // frame after frame (the video's uploads wait behind them, and so
+        // would a quit): each frame is finished before the next begins.
+        if (!engine->window->PacedByDisplay())
+            ENG_Textures::Finish();
+    }
+
+    // Shutdown. Whatever ended the loop, the loader thread stops at its next
+    // check.
+    board->SetExit(true);
+    if (loader) {
+        JoinLoader(loaderThread);
+        loader.reset();
+        publishedLoader.Reset();
+    }
+    // Only what exists is shut down: nothing is made on the way out.
+    if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+        zones->CloseAll(true);
+    resources.SavePlayers(false);
+    if (Tutorial* tutorial = Tutorial::Peek())
+        tutorial->Clear();
+    inventory->DestroyWidgets();
+    board->Finalize();
+    resources.SavePlayers(false);
+    StartURL(1);
+    inventory.reset();
+    publishedInventory.Reset();
+    LogLine("Finalizing: Complex Node manager");
+    ComplexNodeManager::DeleteInstance();
+    LogLine("Finalizing: Players manager");
+    UserPlayersManager::DeleteInstance();
+    LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
+    TimerManager::DeleteInstance();
+    LogLine("Finalizing: SoundManager...");
+    SoundManager::DeleteInstance();
+    LogLine("Finalizing: SoundManager OK");
+    LogLine("Finalizing: EngineLib...");
+    // Quit during loading leaves the engine object to the end of the process.
+    if (loadingFinished)
+        CEngineLib::DeleteInstance();
+    LogLine("Finalizing: EngineLib OK");
+    LogLine("Finalizing: UTFTextMap...");
+    UTFTextMap::DeleteInstance();
+    LogLine("Finalizing: UTFTextMap OK");
+    LogLine("Finalizing: Platform...");
+    Platform::DeleteInstance();
+    LogLine("Finalizing: Platform OK");
+    LogLine("Finalizing: Close application.");
+    DebugLog::Instance()->Close();
+    CloseLogs();
+    board->gui = nullptr;
+    board->inventory = nullptr;
+    board->resources = nullptr;
+    publishedResources.Reset();
+    CEngineLib::SetHost(nullptr);
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "game/GameEngineHost.h"
+
+#include "quest/BaseResources.h"
+#include "engine/EngineHost.h"
+#include "quest/UserPlayersManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+
+namespace {
+
+class BoardHost : public EngineHost {
+public:
+    void PauseGame() override { GameBoard::Instance()->PauseGame(false); }
+    void UnPauseGame() override { GameBoard::Instance()->UnPauseGame(false); }
+    void RequestExit() override { GameBoard::Instance()->SetExit(true); }
+
+    bool VideosFollowWindowDrag() override
+    {
+        GameBoard* board = GameBoard::Instance();
+        return !board->IsPaused() && !board->IsEnteringLevel();
+    }
+
+    bool PlayerStretch() override
+    {
+        UserPlayersManager* players = UserPlayersManager::Peek();
+        if (!players)
+            return false;
+        UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+        if (!player)
+            player = players->GetDefaultPlayer();
+        return player && player->mStretchScreen;
+    }
+
+    // The new screen mode is already in the current player's profile; this
+    // writes the players file.
+    void SaveScreenMode() override
+    {
+        if (BaseResources* resources = BaseResources::Instance())
+            resources->SavePlayers(false);
+    }
+
+    bool UsesSystemCursor() override
+    {
+        GameBoard* board = GameBoard::Peek();
+        return board && board->gui && board->gui->useSystemCursor;
+    }
+
+    void ScreenSizeChanged(int width, int height) override { GameBoard::Instance()->SetScreenSize(width, height); }
+};
+
+} // namespace
+
+EngineHost& GameEngineHost()
+{
+    static BoardHost host;
+    return host;
+}

@@ -1,0 +1,177 @@
+#include "game/Loader.h"
+
+#include "app/DesignSize.h"
+#include "game/MainLoader.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "quest/Tutorial.h"
+#include "minigames/MiniGameManager.h"
+#include "scene/GameBoard.h"
+#include "widgets/Inventory.h"
+#include "widgets/WidgetManager.h"
+
+#include <string>
+
+namespace {
+
+// Set once the in-game container window is registered.
+bool g_inGameWidgetsStarted = false;
+
+ENG_Window* EngineWindow()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    return engine ? engine->window : nullptr;
+}
+
+bool ExitRequested()
+{
+    GameBoard* board = GameBoard::Peek();
+    return (board && board->IsExit()) || Platform::QuitRequested();
+}
+
+// A thread that ends lets go of its context, so that no context is ever
+// current on two threads.
+class ContextRelease {
+public:
+    ContextRelease() : window_(EngineWindow()) {}
+    ~ContextRelease()
+    {
+        if (window_)
+            window_->ReleaseCurrentContext();
+    }
+    ContextRelease(const ContextRelease&) = delete;
+    ContextRelease& operator=(const ContextRelease&) = delete;
+
+private:
+    ENG_Window* window_;
+};
+
+struct TextFile {
+    const char* name;
+    int table;
+    const char* failure;
+};
+
+const TextFile kGameTexts[] = {
+    { "/text.xml", UTFTextMap::Game, "Loading resources: Unicode Texts failed!" },
+    { "/textAny.xml", UTFTextMap::Random, "Loading resources: Unicode Texts Any failed!" },
+    { "/textDiary.xml", UTFTextMap::Diary, "Loading resources: Unicode Texts Diary failed!" },
+    { "/textStory.xml", UTFTextMap::Game, "Loading resources: Unicode Texts Story failed!" },
+};
+
+} // namespace
+
+void TakeSecondContext()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    if (!engine || !engine->window || !engine->window->MakeSecondContextCurrent())
+        return;
+    if (engine->render && engine->render->backEnd)
+        engine->render->backEnd->SetDefaultState();
+}
+
+void StartLoaderThread(std::thread& handle) { handle = std::thread([] { LoaderThreadMain(); }); }
+
+void SetLoaderStage(int stage)
+{
+    if (MainLoader* loader = MainLoader::Instance())
+        loader->SetStage(stage);
+    TakeSecondContext();
+}
+
+int LoaderThreadMain()
+{
+    ContextRelease release;
+    TakeSecondContext();
+
+    MainLoader* loader = MainLoader::Instance();
+    if (!loader || !loader->WaitWhileState(BaseLoader::kLogos, ExitRequested))
+        return 0;
+
+    if (ExitRequested())
+        return 0;
+    LogLine("Loading: Load Resources ...");
+
+    if (ExitRequested())
+        return 0;
+    SetLoaderStage(1);
+
+    if (ExitRequested())
+        return 0;
+    LogLine("Loading resources: Sounds ...");
+    std::string soundList = VarDB::Instance()->GetString("SoundListFile", "resources\\music\\SoundsList.xml");
+    if (SoundManager::Instance()->LoadSoundsList(ResolveResourcePath(soundList)) != 0)
+        LogWarning("Loading resources: Sounds failed!");
+    else
+        LogLine("Loading resources: Sounds Ok");
+    SetLoaderStage(2);
+
+    if (ExitRequested())
+        return 0;
+    std::string language = Platform::Instance()->GetLanguage();
+    LogLine("Loading resources: Unicode Texts ...");
+    UTFTextMap* texts = UTFTextMap::Instance();
+    for (const TextFile& file : kGameTexts) {
+        std::string reason;
+        if (!texts->Load(ResolveResourcePath("resources/text/" + language + file.name), file.table, &reason)) {
+            LogWarning(file.failure);
+            if (!reason.empty())
+                LogWarning(reason);
+        }
+    }
+    LogLine("Loading resources: Unicode Texts Ok");
+    SetLoaderStage(3);
+    SetLoaderStage(4);
+
+    if (ExitRequested())
+        return 0;
+    SetLoaderStage(5);
+
+    if (ExitRequested())
+        return 0;
+    LogLine("Loading: Minigames init...");
+    RegisterMiniGames();
+    LogLine("Loading: Minigames init Ok");
+    SetLoaderStage(6);
+    SetLoaderStage(7);
+
+    if (ExitRequested())
+        return 0;
+    LogLine("Loading: Load Resources Ok");
+    return 1;
+}
+
+bool FinishInGameWidgets()
+{
+    if (!g_inGameWidgetsStarted) {
+        LogLine("Loading: Gui Inventory init...");
+        WidgetManager* windows = WidgetManager::Instance();
+        if (Inventory* inventory = Inventory::Instance()) {
+            inventory->Init(0, 0, kDesignWidth, kDesignHeight, windows->nextNumber, "InGameWidgets");
+            // Without the layout map there is no main menu, no pause window
+            // and no interface: nothing a player could play.
+            if (!inventory->failure.empty())
+                SystemDebug::Instance()->Die("Game: Load inventory map error", inventory->failure);
+            inventory->enabled = true;
+            inventory->modal = false;
+            inventory->SetVisible(false);
+            inventory->RequestHide(false);
+            windows->AddWidget(inventory);
+        }
+        LogLine("Loading: Gui Inventory init Ok");
+        g_inGameWidgetsStarted = true;
+        return false;
+    }
+    MainLoader* loader = MainLoader::Instance();
+    if (loader && !loader->LoadNextWidget())
+        return false;
+    Tutorial::Instance()->Load();
+    return true;
+}

@@ -1,0 +1,546 @@
+#include "quest/UserPlayersManager.h"
+
+#include "quest/BaseResources.h"
+#include "app/PakFile.h"
+#include "app/ParseUtils.h"
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "quest/Document.h"
+#include "quest/PlayerNames.h"
+#include "quest/GamePort.h"
+#include "quest/QULevelManager.h"
+#include "scene/GameBoard.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cwctype>
+#include <locale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+const char* const kPlayTimer = "GamePlayTimer";
+
+// A whole decimal integer with optional sign.
+bool ParseInteger(const char* text, long long& value)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    return errno == 0 && end && *end == '\0' && end != text;
+}
+
+void ReadBool(const tinyxml2::XMLElement& element, const char* name, bool& field)
+{
+    long long value = 0;
+    if (ParseInteger(element.Attribute(name), value))
+        field = value != 0;
+}
+
+void ReadUint32(const tinyxml2::XMLElement& element, const char* name, uint32_t& field)
+{
+    long long value = 0;
+    if (ParseInteger(element.Attribute(name), value))
+        field = uint32_t(uint64_t(value)); // modulo 2^32
+}
+
+void ReadFloat(const tinyxml2::XMLElement& element, const char* name, float& field)
+{
+    const char* text = element.Attribute(name);
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    float value = std::strtof(text, &end);
+    if (end && *end == '\0' && end != text)
+        field = value;
+}
+
+// A volume: clamped to 0..1; NaN leaves the field as it was.
+void ReadVolume(const tinyxml2::XMLElement& element, const char* name, float& field)
+{
+    float value = field;
+    ReadFloat(element, name, value);
+    if (!std::isnan(value))
+        field = std::clamp(value, 0.0f, 1.0f);
+}
+
+void ReadString(const tinyxml2::XMLElement& element, const char* name, std::string& field)
+{
+    if (const char* text = element.Attribute(name))
+        field = text;
+}
+
+// "mActivePlayer" takes exactly "0", "1", "+0", "+1" or "-0".
+bool ReadActive(const tinyxml2::XMLElement& element)
+{
+    const char* text = element.Attribute("mActivePlayer");
+    if (!text)
+        return false;
+    std::string value = text;
+    return value == "1" || value == "+1";
+}
+
+std::string FormatFloat(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", double(value));
+    return buffer;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// UserPlayer
+
+std::wstring LowerCaseName(const std::wstring& name)
+{
+    // The classic locale knows only ASCII letters; a UTF-8 one knows them all.
+    static const std::locale locale = [] {
+        for (const char* candidate : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
+            try {
+                return std::locale(candidate);
+            } catch (const std::exception&) {
+            }
+        }
+        return std::locale::classic();
+    }();
+    std::wstring lower = name;
+    std::use_facet<std::ctype<wchar_t>>(locale).tolower(lower.data(), lower.data() + lower.size());
+    return lower;
+}
+
+namespace {
+
+size_t Utf8Length(wchar_t c)
+{
+    const uint32_t code = uint32_t(c);
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// At most that many bytes of UTF-8, cut between characters.
+std::wstring CutToUtf8Bytes(const std::wstring& text, size_t bytes)
+{
+    size_t used = 0;
+    size_t kept = 0;
+    while (kept < text.size() && used + Utf8Length(text[kept]) <= bytes)
+        used += Utf8Length(text[kept++]);
+    return text.substr(0, kept);
+}
+
+// What a saved game's name adds to the id at most ("_check.xml.new.tmp",
+// ".xml.broken.99") stays within the 255 bytes of a file name.
+constexpr size_t kMaxIdBytes = 100;
+
+} // namespace
+
+std::wstring PlayerFileId(const std::wstring& name)
+{
+    std::wstring id = CutToUtf8Bytes(SanitizeFileName(name), kMaxIdBytes);
+    const std::wstring lower = LowerCaseName(id);
+    const std::wstring check = L"_check";
+    if (lower == L"users" || lower == L"saveactivestategame"
+        || (lower.size() >= check.size() && lower.compare(lower.size() - check.size(), check.size(), check) == 0))
+        id += L"!";
+    return id;
+}
+
+UserPlayer::UserPlayer(const std::wstring& name) : mName(name), mId(PlayerFileId(name)) { ResetGameDefaults(); }
+
+void UserPlayer::ResetGameDefaults()
+{
+    mHOItemGroupID = VarDB::Instance()->GetString("HOItemGroupID", "1");
+    mHOItemGroupIDExtra = mHOItemGroupID;
+    mHOItemGroupIDNormal = mHOItemGroupID;
+    mUseSystemCursor = false;
+    mActiveGameID = "normal";
+}
+
+void UserPlayer::CopyOptionsFrom(const UserPlayer& other)
+{
+    mFullScreen = other.mFullScreen;
+    mStretchScreen = other.mStretchScreen;
+    mMusicVol = other.mMusicVol;
+    mSoundVol = other.mSoundVol;
+}
+
+void UserPlayer::UpdateSaveFilePath()
+{
+    BaseResources* resources = BaseResources::Instance();
+    mSavePath = (resources ? resources->GetSaveFolder() : std::wstring()) + mId + L".xml";
+    if (GameBoard* board = GameBoard::Peek())
+        board->listener.ApplyCheatSettings(*this);
+}
+
+void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)
+{
+    if (const char* name = element.Attribute("mName"))
+        mName = playernames::WithoutDroppedCharacters(Platform::WideFromUtf8(name));
+    if (const char* id = element.Attribute("mId")) {
+        // The id names a file in the save folder: only a safe file id is
+        // taken as it stands ("../x" would reach outside, "users" would be
+        // the players file).
+        const std::wstring stored = Platform::WideFromUtf8(id);
+        if (stored == PlayerFileId(stored)) {
+            mId = stored;
+        } else {
+            mId = PlayerFileId(mName);
+            LogWarning("Players file: the id \"" + std::string(id) + "\" of " + Platform::Utf8FromWide(mName)
+                + " is no safe file name; " + Platform::Utf8FromWide(mId) + " is used");
+        }
+    }
+    ReadBool(element, "mFullScreen", mFullScreen);
+    ReadBool(element, "mStretchScreen", mStretchScreen);
+    ReadVolume(element, "mMusicVol", mMusicVol);
+    ReadVolume(element, "mSoundVol", mSoundVol);
+    ReadBool(element, "mUseSystemCursor", mUseSystemCursor);
+    ReadString(element, "mHOItemGroupID", mHOItemGroupID);
+    ReadUint32(element, "mPlayTime", mPlayTime);
+    ReadBool(element, "mTutorialEnable", mTutorialEnable);
+    ReadBool(element, "mTutorialEnableAsked", mTutorialEnableAsked);
+    ReadString(element, "mActiveGameID", mActiveGameID);
+    ReadString(element, "mHOItemGroupIDExtra", mHOItemGroupIDExtra);
+    ReadString(element, "mHOItemGroupIDNormal", mHOItemGroupIDNormal);
+    ReadUint32(element, "mSaveFileHash", mSaveFileHash);
+    ReadString(element, "mDifficultyLevel", mDifficultyLevel);
+    ReadBool(element, "mIsRated", mIsRated);
+    ReadBool(element, "mIsSawPromo", mIsSawPromo);
+}
+
+void UserPlayer::WriteXml(tinyxml2::XMLElement& element) const
+{
+    element.SetAttribute("mId", Platform::Utf8FromWide(mId).c_str());
+    element.SetAttribute("mName", Platform::Utf8FromWide(mName).c_str());
+    element.SetAttribute("mFullScreen", mFullScreen ? 1 : 0);
+    element.SetAttribute("mStretchScreen", mStretchScreen ? 1 : 0);
+    element.SetAttribute("mMusicVol", FormatFloat(mMusicVol).c_str());
+    element.SetAttribute("mSoundVol", FormatFloat(mSoundVol).c_str());
+    element.SetAttribute("mUseSystemCursor", mUseSystemCursor ? 1 : 0);
+    element.SetAttribute("mHOItemGroupID", mHOItemGroupID.c_str());
+    element.SetAttribute("mPlayTime", int32_t(mPlayTime));
+    element.SetAttribute("mTutorialEnable", mTutorialEnable ? 1 : 0);
+    element.SetAttribute("mTutorialEnableAsked", mTutorialEnableAsked ? 1 : 0);
+    element.SetAttribute("mActiveGameID", mActiveGameID.c_str());
+    element.SetAttribute("mHOItemGroupIDExtra", mHOItemGroupIDExtra.c_str());
+    element.SetAttribute("mHOItemGroupIDNormal", mHOItemGroupIDNormal.c_str());
+    element.SetAttribute("mSaveFileHash", int32_t(mSaveFileHash));
+    element.SetAttribute("mDifficultyLevel", mDifficultyLevel.c_str());
+    element.SetAttribute("mIsRated", mIsRated ? 1 : 0);
+    element.SetAttribute("mIsSawPromo", mIsSawPromo ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// UserPlayersManager
+
+UserPlayersManager::UserPlayersManager()
+{
+    VarDB* vars = VarDB::Instance();
+    defaultPlayer_ = std::make_shared<UserPlayer>(L"SystemDefault");
+    defaultPlayer_->mFullScreen = vars->GetInt("OptionsFullScreen", 1) != 0;
+    defaultPlayer_->mStretchScreen = vars->GetInt("OptionsStretchScreen", 0) != 0;
+    defaultPlayer_->mMusicVol = float(vars->GetInt("OptionsMusicVolume", 75)) / 100.0f;
+    defaultPlayer_->mSoundVol = float(vars->GetInt("OptionsSoundVolume", 75)) / 100.0f;
+    defaultPlayer_->mTutorialEnable = true;
+    TimerManager::Instance()->AddTimer(kPlayTimer, false);
+}
+
+UserPlayersManager::~UserPlayersManager()
+{
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->RemoveTimer(kPlayTimer);
+}
+
+void UserPlayersManager::UpdatePlayTime()
+{
+    TimerManager* timers = TimerManager::Instance();
+    if (current_) {
+        int64_t elapsed = timers->GetTime(kPlayTimer);
+        if (elapsed > 0)
+            current_->mPlayTime += uint32_t(elapsed);
+    }
+    timers->StopTimer(kPlayTimer);
+    timers->StartTimer(kPlayTimer);
+}
+
+UserPlayersManager::PlayerPtr UserPlayersManager::GetCurrentPlayer()
+{
+    UpdatePlayTime();
+    return current_;
+}
+
+const UserPlayersManager::PlayerMap& UserPlayersManager::GetPlayers()
+{
+    UpdatePlayTime();
+    return players_;
+}
+
+UserPlayersManager::PlayerPtr UserPlayersManager::FindPlayer(const std::wstring& name) const
+{
+    auto it = players_.find(name);
+    return it == players_.end() ? empty_ : it->second;
+}
+
+int UserPlayersManager::GetPlayersMax() const { return VarDB::Instance()->GetInt("PlayersMax", 9); }
+
+void UserPlayersManager::WritePlayersFile()
+{
+    if (BaseResources* resources = BaseResources::Instance())
+        resources->SavePlayers(false);
+}
+
+bool UserPlayersManager::AddPlayer(const std::wstring& name)
+{
+    if (playernames::WithoutDroppedCharacters(name) != name)
+        return false; // the players file could not keep it as it is
+    const std::wstring lower = LowerCaseName(name);
+    const std::wstring id = LowerCaseName(PlayerFileId(name));
+    for (const auto& [otherName, other] : players_) {
+        // Two profiles must not share a saved game, whatever their names.
+        if (LowerCaseName(otherName) == lower || LowerCaseName(other->mId) == id)
+            return false;
+    }
+    if (lower == L"users")
+        return false; // its saved game would be named like the players file
+    if (int(players_.size()) >= GetPlayersMax())
+        return false;
+    auto player = std::make_shared<UserPlayer>(name);
+    players_[name] = player;
+    const bool first = !current_;
+    if (current_) {
+        player->CopyOptionsFrom(*current_);
+    } else {
+        player->CopyOptionsFrom(*defaultPlayer_);
+        current_ = player;
+    }
+    player->UpdateSaveFilePath();
+    // A crash before the next save would otherwise leave a profile without
+    // its entry.
+    if (first)
+        WritePlayersFile();
+    return true;
+}
+
+bool UserPlayersManager::RemovePlayer(const std::wstring& name)
+{
+    auto found = players_.find(name);
+    if (found == players_.end())
+        return false;
+    PlayerPtr player = found->second;
+    players_.erase(found);
+    bool shared = false;
+    for (const auto& [otherName, other] : players_)
+        shared = shared || LowerCaseName(other->mId) == LowerCaseName(player->mId);
+    if (!shared && !player->GetSaveFilePath().empty()) {
+        std::error_code ec;
+        std::filesystem::remove(Platform::Utf8FromWide(player->GetSaveFilePath()), ec);
+        if (ec)
+            LogWarning("Cannot delete the saved game " + Platform::Utf8FromWide(player->GetSaveFilePath()) + ": "
+                + ec.message());
+    }
+    if (current_ == player)
+        current_.reset();
+    WritePlayersFile();
+    return true;
+}
+
+void UserPlayersManager::SetCurrentPlayer(const std::wstring& name)
+{
+    UpdatePlayTime();
+    if (!current_ || current_->mName != name) {
+        if (SoundManager* sound = SoundManager::Peek())
+            sound->StopAll();
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->activeLevelValid = false;
+    }
+    PlayerPtr player = FindPlayer(name);
+    if (!player)
+        return;
+    UpdatePlayTime();
+    if (current_)
+        Document::DiaryInstance()->ResetProgress();
+    current_ = player;
+    player->ApplyDifficulty();
+    GamePort::Current().PlayerChanged();
+}
+
+bool UserPlayersManager::IsNormalGameActive()
+{
+    PlayerPtr player = GetCurrentPlayer();
+    return !player || player->mActiveGameID == "normal";
+}
+
+bool UserPlayersManager::IsExtraGameActive()
+{
+    PlayerPtr player = GetCurrentPlayer();
+    return player && player->mActiveGameID == "extra";
+}
+
+void UserPlayersManager::RememberDifficultyBase(const std::string& setting)
+{
+    if (difficultyBase_.count(setting))
+        return; // the base is what was there before any difficulty
+    VarDB* vars = VarDB::Instance();
+    BaseValue base;
+    base.hasInt = vars->HasInt(setting);
+    base.intValue = vars->GetInt(setting, 0);
+    base.hasString = vars->HasString(setting);
+    base.stringValue = vars->GetString(setting, "");
+    difficultyBase_[setting] = base;
+}
+
+void UserPlayersManager::RestoreDifficultyBase()
+{
+    VarDB* vars = VarDB::Instance();
+    for (const auto& [setting, base] : difficultyBase_) {
+        vars->Remove(setting);
+        if (base.hasInt)
+            vars->SetInt(setting, base.intValue);
+        if (base.hasString)
+            vars->SetString(setting, base.stringValue);
+    }
+    difficultyBase_.clear();
+}
+
+bool UserPlayersManager::LoadFromFile(const std::string& path)
+{
+    tinyxml2::XMLDocument document;
+    // The players file is the player's, never the data's: read from disk only.
+    if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS) {
+        WarnXmlLoadFailure(document, path, true);
+        return false;
+    }
+    const tinyxml2::XMLElement* root = document.FirstChildElement("cPManager");
+    const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
+    if (!list)
+        return false;
+    for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element;
+         element = element->NextSiblingElement("Player")) {
+        const char* nameText = element->Attribute("mName");
+        const std::string where = path + " line " + std::to_string(element->GetLineNum());
+        if (!nameText) {
+            LogWarning("Players file: a player without a name is skipped (" + where + ")");
+            continue;
+        }
+        const std::wstring written = Platform::WideFromUtf8(nameText);
+        std::wstring name = playernames::WithoutDroppedCharacters(written);
+        if (playernames::IsBlankName(name)) {
+            LogWarning("Players file: a player with a blank name is skipped (" + where + ")");
+            continue;
+        }
+        if (name != written)
+            LogWarning("Players file: the name \"" + Platform::Utf8FromWide(name)
+                + "\" held control or direction characters; they are dropped (" + where + ")");
+        auto player = std::make_shared<UserPlayer>(name);
+        // Options a hand-edited entry lacks come from the default player.
+        player->CopyOptionsFrom(*defaultPlayer_);
+        PlayerPtr& slot = players_[name];
+        // A later entry of the same name replaces the profile; the current
+        // profile stays one of the map's.
+        if (slot && slot == current_)
+            current_ = player;
+        slot = player;
+        if (ReadActive(*element))
+            current_ = player;
+        player->ReadXml(*element);
+        player->mName = name;
+        player->UpdateSaveFilePath();
+    }
+    SeparateSharedIds();
+    return true;
+}
+
+void UserPlayersManager::SeparateSharedIds()
+{
+    // Players grouped by their id ignoring case, in the map's order.
+    std::map<std::wstring, std::vector<PlayerPtr>> byId;
+    for (const auto& [name, player] : players_)
+        byId[LowerCaseName(player->mId)].push_back(player);
+    auto taken = [this](const std::wstring& id, const UserPlayer* except) {
+        const std::wstring lower = LowerCaseName(id);
+        for (const auto& [name, other] : players_)
+            if (other.get() != except && LowerCaseName(other->mId) == lower)
+                return true;
+        return false;
+    };
+    auto fileIsTheirs = [](const UserPlayer& player) {
+        std::error_code ec;
+        const std::string file = Platform::Utf8FromWide(player.GetSaveFilePath());
+        return std::filesystem::is_regular_file(file, ec) && player.ComputeSaveFileHash() == player.mSaveFileHash;
+    };
+    for (auto& [lower, sharing] : byId) {
+        if (sharing.size() < 2)
+            continue;
+        // The one whose checksum the file holds keeps the id (the first
+        // when none does); every other gets an id of its own from its name.
+        PlayerPtr keeper = sharing.front();
+        for (const PlayerPtr& player : sharing)
+            if (fileIsTheirs(*player)) {
+                keeper = player;
+                break;
+            }
+        for (const PlayerPtr& player : sharing) {
+            if (player == keeper)
+                continue;
+            const std::wstring oldId = player->mId;
+            const std::string oldFile = Platform::Utf8FromWide(player->GetSaveFilePath());
+            const bool ownFile = fileIsTheirs(*player);
+            std::wstring id = PlayerFileId(player->mName);
+            const std::wstring base = CutToUtf8Bytes(id, kMaxIdBytes - 10);
+            for (int n = 2; taken(id, player.get()); ++n)
+                id = PlayerFileId(base + L"~" + std::to_wstring(n));
+            player->mId = id;
+            player->UpdateSaveFilePath();
+            const std::string newFile = Platform::Utf8FromWide(player->GetSaveFilePath());
+            LogWarning("Players file: " + Platform::Utf8FromWide(player->mName) + " and "
+                + Platform::Utf8FromWide(keeper->mName) + " share the saved game id \"" + Platform::Utf8FromWide(oldId)
+                + "\"; " + Platform::Utf8FromWide(player->mName) + " keeps its game as " + newFile);
+            // A saved game that is this player's alone (ids differing in
+            // case name two files here) goes with it; a file the keeper
+            // holds too is copied. A file already under the new id (a run
+            // stopped after this) stays.
+            std::error_code ec;
+            if (!ownFile || std::filesystem::exists(newFile, ec))
+                continue;
+            if (oldFile != Platform::Utf8FromWide(keeper->GetSaveFilePath()))
+                std::filesystem::rename(oldFile, newFile, ec);
+            else
+                std::filesystem::copy_file(oldFile, newFile, std::filesystem::copy_options::none, ec);
+            if (ec)
+                LogWarning("Players file: cannot move the saved game " + oldFile + " to " + newFile + ": "
+                    + ec.message());
+        }
+    }
+}
+
+bool UserPlayersManager::SaveToFile(const std::string& path, std::string* reason)
+{
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
+    tinyxml2::XMLElement* root = document.NewElement("cPManager");
+    document.InsertEndChild(root);
+    tinyxml2::XMLElement* list = document.NewElement("mPlayers");
+    root->InsertEndChild(list);
+    for (const auto& [name, player] : players_) {
+        tinyxml2::XMLElement* element = document.NewElement("Player");
+        list->InsertEndChild(element);
+        element->SetAttribute("mName", Platform::Utf8FromWide(name).c_str());
+        element->SetAttribute("mActivePlayer", (current_ && current_->mName == name) ? 1 : 0);
+        player->WriteXml(*element);
+    }
+
+    // A crash or a power cut while writing leaves the old file whole.
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return Platform::WriteFileAtomic(
+        path, std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0)), reason);
+}

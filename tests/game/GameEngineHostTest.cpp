@@ -1,0 +1,63 @@
+#include "game/GameEngineHost.h"
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLib.h"
+#include "scene/GameBoard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The game's host installed on an engine that was never started: the
+// window's events reach the board through it.
+struct GameEngineHostTest : ::testing::Test {
+    test::TempDir dir;
+
+    void SetUp() override
+    {
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
+        CEngineLib::SetHost(&GameEngineHost());
+    }
+    void TearDown() override
+    {
+        CEngineLib::SetHost(nullptr);
+        CEngineLib::DeleteInstance();
+        GameBoard::DeleteInstance();
+        SystemDebug::DeleteInstance();
+    }
+};
+
+TEST_F(GameEngineHostTest, WindowEventsPauseResumeAndEndTheBoard)
+{
+    CEngineLib* engine = CEngineLib::Instance();
+    GameBoard* board = GameBoard::Instance();
+    board->gameStarted = true;
+
+    engine->OnMinimize(true);
+    EXPECT_TRUE(board->IsPaused());
+    EXPECT_FALSE(GameEngineHost().VideosFollowWindowDrag()) << "a paused game keeps its videos as they are";
+    engine->OnMinimize(false);
+    EXPECT_FALSE(board->IsPaused());
+
+    engine->PauseRequestA();
+    EXPECT_TRUE(board->IsPaused());
+
+    EXPECT_FALSE(board->IsExit());
+    engine->OnClose();
+    EXPECT_TRUE(board->IsExit());
+    Platform::ClearQuitRequest();
+}
+
+TEST_F(GameEngineHostTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)
+{
+    GameEngineHost().ScreenSizeChanged(1280, 960);
+    EXPECT_EQ(GameBoard::Instance()->windowWidth, 1280);
+    // Without players nobody asked for a stretched screen, and the game
+    // draws its own cursor.
+    EXPECT_FALSE(GameEngineHost().PlayerStretch());
+    EXPECT_FALSE(GameEngineHost().UsesSystemCursor());
+}
+
+} // namespace

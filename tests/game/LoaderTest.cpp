@@ -1,0 +1,183 @@
+// The loader thread's stages against the loading screen's state, without a
+// window (the thread then has no context to take).
+#include "game/Loader.h"
+#include "game/MainLoader.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "scene/GameBoard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+using test::LogTexts;
+
+int Count(const Lines& lines, const std::string& text) { return test::CountContaining(lines, text); }
+
+struct LoaderTest : ::testing::Test {
+    test::TempDir dir;
+    std::string folder = dir.str() + "/";
+    MainLoader loader { nullptr };
+
+    void SetUp() override
+    {
+        VarDB::Instance()->Clear();
+        SetResourcesFolder(folder);
+        dir.Write("music/SoundsList.xml",
+            "<SoundsList><Channel Name=\"Sound\"><Sound Name=\"click\" File=\"resources/sounds/click.ogg\"/>"
+            "</Channel></SoundsList>");
+        dir.Write("text/en/text.xml", "<texts><text id=\"hello\" t=\"Hello\"/></texts>");
+        dir.Write("text/en/textAny.xml", "<texts><text id=\"any1\" t=\"Any\"/></texts>");
+        dir.Write("text/en/textDiary.xml", "<texts><text id=\"day1\" t=\"Day\"/></texts>");
+        dir.Write("text/en/textStory.xml", "<texts><text id=\"story1\" t=\"Once\"/></texts>");
+        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
+        MainLoader::SetInstance(&loader);
+        GameBoard::Instance()->SetExit(false);
+    }
+    void TearDown() override
+    {
+        MainLoader::SetInstance(nullptr);
+        GameBoard::DeleteInstance();
+        SoundManager::DeleteInstance();
+        UTFTextMap::DeleteInstance();
+        TimerManager::DeleteInstance();
+        SystemDebug::DeleteInstance();
+        SetResourcesFolder("resources/");
+        VarDB::Instance()->Clear();
+    }
+    // Updates the loading screen until it leaves the logos.
+    void PassTheLogos()
+    {
+        for (int i = 0; i < 10 && loader.GetState() == BaseLoader::kLogos; ++i)
+            loader.Update(0.02);
+        ASSERT_EQ(loader.GetState(), BaseLoader::kProgress);
+    }
+    int RunThread()
+    {
+        std::future<int> result = std::async(std::launch::async, LoaderThreadMain);
+        PassTheLogos();
+        return result.get();
+    }
+    Lines Log() { return LogTexts(folder + "sysdebug.log"); }
+};
+
+TEST_F(LoaderTest, RunsItsStagesInOrderOnceTheLogosAreDone)
+{
+    ASSERT_EQ(RunThread(), 1);
+    EXPECT_EQ(loader.GetStage(), MainLoader::kLastStage);
+    Lines expected = { "Loading: Load Resources ...", "Loading resources: Sounds ...", "Loading resources: Sounds Ok",
+        "Loading resources: Unicode Texts ...", "Loading resources: Unicode Texts Ok", "Loading: Minigames init...",
+        "Loading: Minigames init Ok", "Loading: Load Resources Ok" };
+    EXPECT_EQ(Log(), expected);
+    UTFTextMap* texts = UTFTextMap::Instance();
+    EXPECT_EQ(texts->GetText(UTFTextMap::Game, "hello").utf8, "Hello");
+    EXPECT_EQ(texts->GetText(UTFTextMap::Game, "story1").utf8, "Once");
+    EXPECT_EQ(texts->GetText(UTFTextMap::Random, "any1").utf8, "Any");
+    EXPECT_EQ(texts->GetText(UTFTextMap::Diary, "day1").utf8, "Day");
+    EXPECT_NE(SoundManager::Instance()->FindSound("Sound", "click"), nullptr);
+}
+
+TEST_F(LoaderTest, MissingFilesWarnOnceEachAndLoadingGoesOn)
+{
+    fs::remove(folder + "text/en/textAny.xml");
+    dir.Write("text/en/textDiary.xml", "<texts>\n<text id=day1 t=\"Day\"/>\n</texts>\n");
+    fs::remove(folder + "music/SoundsList.xml");
+    ASSERT_EQ(RunThread(), 1);
+    Lines log = Log();
+    // A failed table's line is followed by the reason, naming the file.
+    auto followedBy = [&log](const std::string& line, const std::string& next) {
+        for (size_t i = 0; i + 1 < log.size(); ++i)
+            if (log[i].find(line) != std::string::npos)
+                return log[i + 1].find(next) != std::string::npos;
+        return false;
+    };
+    EXPECT_TRUE(followedBy("!Warning: Loading resources: Unicode Texts Any failed!",
+        "!Warning: File not found or unreadable: " + folder + "text/en/textAny.xml"));
+    EXPECT_TRUE(followedBy("!Warning: Loading resources: Unicode Texts Diary failed!",
+        "!Warning: XML parse error: " + folder + "text/en/textDiary.xml line 2: XML_ERROR_PARSING_ATTRIBUTE"));
+    EXPECT_EQ(Count(log, "!Warning: Loading resources: Sounds failed!"), 1);
+    EXPECT_EQ(Count(log, "!Warning:"), 5);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Loading: Load Resources Ok");
+    EXPECT_EQ(Count(log, "Loading resources: Unicode Texts Ok"), 1);
+    EXPECT_EQ(UTFTextMap::Instance()->GetText(UTFTextMap::Game, "story1").utf8, "Once");
+}
+
+TEST_F(LoaderTest, ExitFlagDuringTheWaitEndsTheThreadWithoutALine)
+{
+    std::future<int> result = std::async(std::launch::async, LoaderThreadMain);
+    GameBoard::Instance()->SetExit(true);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(loader.GetStage(), 0);
+}
+
+TEST_F(LoaderTest, ExitFlagWinsOverAStateChange)
+{
+    PassTheLogos();
+    GameBoard::Instance()->SetExit(true);
+    EXPECT_EQ(LoaderThreadMain(), 0);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST(MainLoader, CompletesOnlyAfterTheLastStage)
+{
+    MainLoader loader(nullptr);
+    // Three start-up updates only move the timers.
+    for (int i = 0; i < 3; ++i) {
+        loader.Update(0.02);
+        EXPECT_EQ(loader.GetState(), BaseLoader::kLogos);
+    }
+    loader.Update(0.02);
+    EXPECT_EQ(loader.GetState(), BaseLoader::kProgress);
+    for (int stage = 0; stage < MainLoader::kLastStage; ++stage) {
+        loader.SetStage(stage);
+        loader.Update(0.02);
+        EXPECT_EQ(loader.GetState(), BaseLoader::kProgress) << "stage " << stage;
+    }
+    loader.SetStage(MainLoader::kLastStage);
+    loader.Update(0.02);
+    EXPECT_EQ(loader.GetState(), BaseLoader::kComplete);
+    TimerManager::DeleteInstance();
+}
+
+TEST(MainLoader, StageSeenBeforeTheLogosEndCompletesOnTheNextUpdate)
+{
+    MainLoader loader(nullptr);
+    loader.SetStage(MainLoader::kLastStage);
+    for (int i = 0; i < 4; ++i)
+        loader.Update(0.0);
+    EXPECT_EQ(loader.GetState(), BaseLoader::kProgress);
+    loader.Update(0.0);
+    EXPECT_EQ(loader.GetState(), BaseLoader::kComplete);
+    TimerManager::DeleteInstance();
+}
+
+TEST(MainLoader, UpdatesAdvanceTheNamedTimers)
+{
+    TimerManager* timers = TimerManager::Instance();
+    timers->AddTimer("loading probe", true);
+    MainLoader loader(nullptr);
+    ASSERT_EQ(loader.Init(), 0);
+    loader.Update(0.25);
+    loader.Update(0.5);
+    EXPECT_EQ(timers->GetTime("loading probe"), 750);
+    TimerManager::DeleteInstance();
+}
+
+} // namespace
