@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The include-direction check on a tree made to break it: it must fail, name
-# the engine file that includes the game and the service that includes the
-# engine, and leave the game's frame alone.
+# The include-direction check on a tree made to break it: it must fail and
+# name each include against the layers (the engine reaching the game, a
+# service reaching the engine, the model reaching a window, a puzzle
+# reaching a menu) and the pending edge whose include is gone, and leave
+# alone the game's frame and the pending edge that is still there.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if out=$("$here/check-os-headers.sh" "$here/data/include-direction"); then
@@ -9,7 +11,14 @@ if out=$("$here/check-os-headers.sh" "$here/data/include-direction"); then
   exit 1
 fi
 echo "$out"
-grep -q 'engine/ReachesUp.cpp: #include "scene/GameBoard.h"' <<<"$out" || { echo "engine file not named"; exit 1; }
-grep -q 'app/Service.cpp: #include "engine/Surface.h"' <<<"$out" || { echo "service file not named"; exit 1; }
-if grep -q 'EntryPoint' <<<"$out"; then echo "the game's frame was refused"; exit 1; fi
+expect() { grep -qF "$1" <<<"$out" || { echo "not named: $1"; exit 1; }; }
+expect 'engine/ReachesUp.cpp: #include "scene/GameBoard.h"'
+expect 'app/Service.cpp: #include "engine/Surface.h"'
+expect 'quest/ReachesWindow.cpp: #include "widgets/WidgetManager.h"'
+expect 'minigames/ReachesMenu.cpp: #include "menus/WidgetMainMenu.h"'
+expect 'delete its line from tools/include-edges-pending.txt: minigames/ReachesMenu.cpp: widgets/Inventory.h'
+if grep -qE 'EntryPoint|LMap|QUItemManager|: #include "widgets/BaseGUI.h"' <<<"$out"; then
+  echo "an allowed or pending include was refused"; exit 1
+fi
+[[ $(wc -l <<<"$out") -eq 5 ]] || { echo "more refused than expected"; exit 1; }
 exit 0
