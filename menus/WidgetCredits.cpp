@@ -7,8 +7,8 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/render/Render.h"
-#include "minigames/MGPuzzleItem.h"
 #include "scene/LMap.h"
+#include "scene/MGPuzzleItem.h"
 #include "scene/Node.h"
 #include "scene/MapAttributes.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "minigames/BalanceWeighings.h"
-#include "minigames/MGPuzzleItem.h"
 #include "minigames/MiniGame.h"
+#include "scene/MGPuzzleItem.h"
 
 #include <map>
 #include <memory>

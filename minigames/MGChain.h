@@ -1,7 +1,7 @@
 #pragma once
 
-#include "minigames/MGPuzzleItem.h"
 #include "minigames/MiniGame.h"
+#include "scene/MGPuzzleItem.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "minigames/CoverBoard.h"
-#include "minigames/MGPuzzleItem.h"
 #include "minigames/MiniGame.h"
+#include "scene/MGPuzzleItem.h"
 
 #include <map>
 #include <memory>

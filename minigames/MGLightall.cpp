@@ -3,9 +3,9 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/GamePort.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
-#include "widgets/BaseGUI.h"
 
 #include <string>
 
@@ -173,8 +173,8 @@ void MGLightall::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (!ready_ || GameHeld())
         return;
-    if (Node* hovered = hovered_.Get(); hovered && gui && !winTime_.taken)
-        gui->StartAdditiveOverlay(hovered);
+    if (Node* hovered = hovered_.Get(); hovered && !winTime_.taken)
+        GamePort::Current().StartAdditiveOverlay(hovered);
     if (winTime_.taken && winTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
         SetCompleted(true);
 }

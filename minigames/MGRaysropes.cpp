@@ -6,10 +6,10 @@
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
 #include "minigames/MiniGameManager.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
-#include "widgets/BaseGUI.h"
 
 #include <tinyxml2.h>
 
@@ -385,8 +385,8 @@ void MGRaysropes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (!ready_ || GameHeld() || CurrentStage() != RaysStage::Playing || UpdateRoundChange())
         return;
-    if (Node* hovered = hovered_.Get(); hovered && gui)
-        gui->StartAdditiveOverlay(hovered);
+    if (Node* hovered = hovered_.Get())
+        GamePort::Current().StartAdditiveOverlay(hovered);
     if (dragging_ && draggedLens_ >= 0 && size_t(draggedLens_) < lensItems_.size()) {
         if (Node* node = draggedNode_.Get())
             lensItems_[size_t(draggedLens_)]->SetPosition(-1, node->GetPosX(), node->GetPosY(), 0);

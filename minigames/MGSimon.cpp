@@ -4,9 +4,9 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
-#include "widgets/BaseGUI.h"
 
 #include <tinyxml2.h>
 
@@ -328,8 +328,8 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         break;
     }
     case SimonStage::Playing:
-        if (Node* stone = hovered_.Get(); stone && gui)
-            gui->StartAdditiveOverlay(stone);
+        if (Node* stone = hovered_.Get())
+            GamePort::Current().StartAdditiveOverlay(stone);
         PressTiming(layout_.pressTime);
         break;
     case SimonStage::Solved:

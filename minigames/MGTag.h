@@ -1,8 +1,8 @@
 #pragma once
 
-#include "minigames/MGPuzzleItem.h"
 #include "minigames/MiniGame.h"
 #include "minigames/TagBoard.h"
+#include "scene/MGPuzzleItem.h"
 
 #include <memory>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/GamePort.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
-#include "widgets/BaseGUI.h"
 
 #include <cstdio>
 
@@ -244,8 +244,8 @@ void MGTubes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     if (!ready_)
         return;
-    if (Node* hovered = hovered_.Get(); hovered && gui)
-        gui->StartAdditiveOverlay(hovered);
+    if (Node* hovered = hovered_.Get())
+        GamePort::Current().StartAdditiveOverlay(hovered);
     if (solvedTime_.taken) {
         if (!completionArmed_) {
             completionArmed_ = true;

@@ -13,8 +13,6 @@
 #include "scene/GameBoard.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
-#include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
 
 #include <tinyxml2.h>
 
@@ -243,8 +241,7 @@ MiniGameSkipDialog* MiniGame::SkipDialog()
 {
     if (!g_skipDialogLookedUp) {
         g_skipDialogLookedUp = true;
-        if (WidgetManager* widgets = WidgetManager::Peek())
-            g_skipDialog = dynamic_cast<MiniGameSkipDialog*>(widgets->FindWidget("WindowMiniGameDialog"));
+        g_skipDialog = GamePort::Current().SkipDialog();
     }
     if (!g_skipDialog && !g_skipDialogWarned) {
         g_skipDialogWarned = true;
@@ -272,7 +269,7 @@ bool g_seeded = false;
 
 Random& MiniGame::PuzzleRandom() { return g_seeded ? g_seededRandom : CurrentRandom(); }
 
-void MiniGame::Start(std::vector<NodeHandle>* nodes, BaseGUI* guiObject)
+void MiniGame::Start(std::vector<NodeHandle>* nodes)
 {
     g_seeded = VarDB::Instance()->HasInt("MGRandomSeed");
     if (g_seeded)
@@ -288,7 +285,6 @@ void MiniGame::Start(std::vector<NodeHandle>* nodes, BaseGUI* guiObject)
     completeTime = unsigned(std::max(configured, 0));
     if (dialog)
         dialog->ClearAnswer();
-    gui = guiObject;
     skipDialogOpen = false;
     autoSolveStart.Clear();
     autoSolving = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quest/GamePort.h"
 #include "scene/Node.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@ class XMLDocument;
 class XMLElement;
 }
 
-class BaseGUI;
 class CEngineLib;
 class LMap;
 class QUItemManager;
@@ -32,22 +32,6 @@ bool RectsOverlap(const MGRect& a, const MGRect& b);
 // Grows the box by a centred width x height box; without allowNegative the
 // left and top edges only take values above 0.
 void ExtendBounds(MGRect& box, bool allowNegative, int centreX, int centreY, int width, int height);
-
-// What the minigames need of the skip dialog ("WindowMiniGameDialog"): the
-// player's answer and whether it is still up.
-class MiniGameSkipDialog {
-public:
-    virtual ~MiniGameSkipDialog() = default;
-    // Answer no, message set, buttons reset.
-    virtual void Prepare() = 0;
-    // Asks it to show through its show delay.
-    virtual void RequestShowDialog() = 0;
-    // True once the player confirmed the skip.
-    virtual bool Answer() const = 0;
-    virtual void ClearAnswer() = 0;
-    virtual bool IsDialogShown() const = 0;
-    virtual bool IsDialogVisible() const = 0;
-};
 
 // A moment of the minigame clock that may not have been taken yet (0 is a
 // moment like any other).
@@ -127,7 +111,7 @@ public:
     virtual void BeginDrag(Node* node, int x, int y);
 
     // Called by the registry.
-    void Start(std::vector<NodeHandle>* nodes, BaseGUI* gui);
+    void Start(std::vector<NodeHandle>* nodes);
     void Stop();
     // The frame step: the skip path, the delayed completion, OnUpdate.
     void Update(int x, int y, bool inputFree);
@@ -177,7 +161,8 @@ public:
     // Its elapsed milliseconds (0 without it).
     static int64_t Now();
     static void PauseTimer(bool pause);
-    // The skip dialog, looked up once; null without one (warned once).
+    // The skip dialog as the game's port finds it, looked up once; null
+    // without one (warned once).
     static MiniGameSkipDialog* SkipDialog();
     // Tests install their own (null: look it up again).
     static void SetSkipDialog(MiniGameSkipDialog* dialog);
@@ -192,7 +177,6 @@ public:
     std::vector<NodeHandle>* nodeList = nullptr;
     std::map<std::string, NodeHandle> nodeTable;
     unsigned completeTime = 3000;
-    BaseGUI* gui = nullptr;
     CEngineLib* engine = nullptr;
     bool skipDialogOpen = false;
     bool mCompleted = false;

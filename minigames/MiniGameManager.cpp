@@ -30,9 +30,9 @@
 #include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/QUSavedGame.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
-#include "widgets/BaseGUI.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -96,6 +96,16 @@ void RegisterMiniGames()
     for (const MiniGameEntry& entry : MiniGameTable())
         if (entry.make)
             manager->Register(entry.name, entry.make());
+}
+
+MiniGameManager::MiniGameManager()
+{
+    LevelPuzzleServices& puzzles = LevelPuzzles();
+    if (!puzzles.levelEntered)
+        puzzles.levelEntered = [](const std::string& levelId) {
+            if (MiniGameManager* manager = Peek())
+                manager->SetActiveMiniGame(levelId);
+        };
 }
 
 MiniGameManager::~MiniGameManager() { Clear(); }
@@ -186,7 +196,7 @@ void MiniGameManager::StartMiniGame(MiniGame* game)
     CollectNodes();
     {
         BusyGuard guard(busy_);
-        game->Start(&nodes, gui);
+        game->Start(&nodes);
     }
     completeTasksRun = false;
     ApplyPending();
@@ -229,7 +239,7 @@ void MiniGameManager::CollectNodes()
 
 Node* MiniGameManager::FindNodeAt(int x, int y)
 {
-    ENG_Entity2d* cursor = gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr;
+    ENG_Entity2d* cursor = GamePort::Current().PlayCursor();
     for (const NodeHandle& handle : nodes) {
         Node* node = handle.Get();
         if (!node || !node->visible || !node->registered || !node->hitMask)

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class BaseGUI;
 class CEngineLib;
 class GameBoard;
 class LMap;
@@ -28,14 +27,16 @@ class WidgetBase;
 // is over.
 class MiniGameManager : public SingletonTemplate<MiniGameManager> {
 public:
+    // The first one made takes the level entries of quest logic
+    // (LevelPuzzles), which reach the published manager.
+    MiniGameManager();
     virtual ~MiniGameManager();
 
     // What the minigames draw on and talk to.
-    void SetContext(CEngineLib* engine, LMap* map, BaseGUI* gui, GameBoard* board)
+    void SetContext(CEngineLib* engine, LMap* map, GameBoard* board)
     {
         this->engine = engine;
         this->map = map;
-        this->gui = gui;
         this->board = board;
     }
 
@@ -78,7 +79,6 @@ public:
     std::vector<NodeHandle> nodes;
     CEngineLib* engine = nullptr;
     LMap* map = nullptr;
-    BaseGUI* gui = nullptr;
     GameBoard* board = nullptr;
     bool completeTasksRun = false;
     // The tasks of a level (the level manager's by default; tests replace

@@ -12,8 +12,6 @@
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
-#include "script/LuaCall.h"
-#include "script/LuaManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -213,22 +211,22 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     return length;
 }
 
-std::shared_ptr<LuaCall> FlyItemManager::RunRoutine(FlyItem& flight, const std::string& function)
+FlightScriptServices& FlightScripts()
 {
-    LuaManager* host = LuaManager::Peek();
-    if (!host || !host->HasFunction(function))
-        return nullptr;
-    std::shared_ptr<LuaCall> routine = host->CreateRoutine(function, flight.flyName, flight.arguments);
-    if (!host->RunRoutine(flight.flyName, true, routine))
-        return nullptr;
-    return routine;
+    static FlightScriptServices services;
+    return services;
+}
+
+std::shared_ptr<FlightRoutine> FlyItemManager::RunRoutine(FlyItem& flight, const std::string& function)
+{
+    const auto& start = FlightScripts().startRoutine;
+    return start ? start(function, flight.flyName, flight.arguments) : nullptr;
 }
 
 void FlyItemManager::StopRoutine(FlyItem& flight)
 {
     if (flight.routine)
-        if (LuaManager* host = LuaManager::Peek())
-            host->StopRoutine(flight.routine);
+        flight.routine->Stop();
     flight.routine.reset();
 }
 

@@ -2,14 +2,36 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class LuaCall;
 class NaturalCubicSpline;
 class Node;
+
+// A script routine a flight runs in one of its phases, stepped by the
+// script host on its frames.
+class FlightRoutine {
+public:
+    virtual ~FlightRoutine() = default;
+    virtual bool IsFinished() const = 0;
+    // Ends it now (nothing once the host is gone).
+    virtual void Stop() = 0;
+};
+
+// How flights reach the script host: the host installs it when it is made.
+// Without it no routine runs and every phase counts as finished.
+struct FlightScriptServices {
+    // The script function started as a routine of the owner (the flight's
+    // picture) with the arguments; null when there is no such function or
+    // it did not start.
+    std::function<std::shared_ptr<FlightRoutine>(const std::string& function, const std::string& owner,
+        const std::map<std::string, std::string>& arguments)>
+        startRoutine;
+};
+FlightScriptServices& FlightScripts();
 
 // One item picture flying from the scene into its place in the current
 // inventory bar along a curve, in three phases, each with a script routine:
@@ -19,7 +41,7 @@ class Node;
 // map may delete.
 struct FlyItem {
     int phase = 1;
-    std::shared_ptr<LuaCall> routine;
+    std::shared_ptr<FlightRoutine> routine;
     std::map<std::string, std::string> arguments;
     std::unique_ptr<NaturalCubicSpline> trajectory;
     float duration = 0; // seconds
@@ -70,7 +92,7 @@ private:
     bool StepFlight(FlyItem& flight);
     // The routine of the name for the flight's picture, running; null when
     // the scripts have no such function (the phase counts as finished).
-    std::shared_ptr<LuaCall> RunRoutine(FlyItem& flight, const std::string& function);
+    std::shared_ptr<FlightRoutine> RunRoutine(FlyItem& flight, const std::string& function);
     void StopRoutine(FlyItem& flight);
     // Removes the flight's picture and trail from the map.
     void RemoveNodes(FlyItem& flight);

@@ -49,6 +49,9 @@ public:
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
     void AskTutorial(const std::string&) override {}
     bool TutorialQuestionShown() override { return false; }
+    void StartAdditiveOverlay(Node*) override {}
+    ENG_Entity2d* PlayCursor() override { return nullptr; }
+    MiniGameSkipDialog* SkipDialog() override { return nullptr; }
 };
 
 SilentPort silent;

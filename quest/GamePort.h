@@ -8,8 +8,12 @@
 // game through its host. Without a port the silent one answers: nothing is
 // shown and every question gets "none".
 //
-// Only model and scene types and plain values pass through here; the
-// interface implements the port (widgets/WindowPort.h).
+// The puzzles, which sit beside the interface and not above it, ask it
+// through the port too (the node lit under the pointer, the play cursor,
+// the skip dialog).
+//
+// Only model, scene and engine types and plain values pass through here;
+// the interface implements the port (widgets/WindowPort.h).
 
 #include <memory>
 #include <string>
@@ -19,9 +23,26 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+class ENG_Entity2d;
 class Node;
 struct InventoryEntry;
 struct TutorialPage;
+
+// What the puzzles need of the skip dialog ("WindowMiniGameDialog"): the
+// player's answer and whether it is still up.
+class MiniGameSkipDialog {
+public:
+    virtual ~MiniGameSkipDialog() = default;
+    // Answer no, message set, buttons reset.
+    virtual void Prepare() = 0;
+    // Asks it to show through its show delay.
+    virtual void RequestShowDialog() = 0;
+    // True once the player confirmed the skip.
+    virtual bool Answer() const = 0;
+    virtual void ClearAnswer() = 0;
+    virtual bool IsDialogShown() const = 0;
+    virtual bool IsDialogVisible() const = 0;
+};
 
 // The three particle nodes of the hint's flight (all null when the hint
 // window lacks one of them).
@@ -138,4 +159,14 @@ public:
     virtual void AskTutorial(const std::string& chapterId) = 0;
     // The question is on the screen.
     virtual bool TutorialQuestionShown() = 0;
+
+    // ---- The puzzles
+    // A puzzle's node lit by the additive overlay (the node under the
+    // pointer).
+    virtual void StartAdditiveOverlay(Node* node) = 0;
+    // The cursor a puzzle's node must touch ("cursorPlay") to be under the
+    // pointer; null when the system's pointer is shown or there is none.
+    virtual ENG_Entity2d* PlayCursor() = 0;
+    // The skip dialog; null when there is none.
+    virtual MiniGameSkipDialog* SkipDialog() = 0;
 };

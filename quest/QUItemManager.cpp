@@ -19,7 +19,6 @@
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
 #include "quest/Score.h"
-#include "minigames/MiniGameManager.h"
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"

@@ -18,7 +18,6 @@
 #include "quest/Facebook.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
-#include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "scene/GameModes.h"
 #include "quest/GamePort.h"
@@ -115,6 +114,12 @@ void FinishInterruptedSave(const std::string& path, UserPlayer& player)
 }
 
 } // namespace
+
+LevelPuzzleServices& LevelPuzzles()
+{
+    static LevelPuzzleServices services;
+    return services;
+}
 
 // ---------------------------------------------------------------------------
 // Where the game is saved
@@ -746,7 +751,8 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     RebuildHOList();
     GamePort::Current().LevelEntered();
     // The level's puzzle starts; any other level stops a running one.
-    MiniGameManager::Instance()->SetActiveMiniGame(levelId);
+    if (LevelPuzzles().levelEntered)
+        LevelPuzzles().levelEntered(levelId);
     if (GameBoard* board = GameBoard::Peek())
         board->OnEnterLevel();
     ComplexNodeManager::Instance()->CloseAll(false);

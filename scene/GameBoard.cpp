@@ -197,7 +197,7 @@ void GameBoard::Init()
             gameMap->CreateCameraNode(listener.GetLayerCamera(layer), layer);
     }
 
-    MiniGameManager::Instance()->SetContext(engine, gameMap.get(), gui, this);
+    MiniGameManager::Instance()->SetContext(engine, gameMap.get(), this);
     LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
 
     if (engine->window) {

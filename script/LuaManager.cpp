@@ -1,6 +1,7 @@
 #include "script/LuaManager.h"
 
 #include "quest/BaseResources.h"
+#include "quest/FlyItemManager.h"
 #include "app/ParseUtils.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
@@ -16,6 +17,7 @@
 #include "script/LuaObjectCommands.h"
 #include "script/LuaRoutine.h"
 #include "widgets/MessageDialogManager.h"
+#include "widgets/ScriptEvents.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -502,9 +504,54 @@ std::string ResourcesRoot()
     return GetResourcesFolder();
 }
 
+// A flight's phase routine: an effect of the host, stopped through the host
+// that exists when it stops.
+class HostFlightRoutine final : public FlightRoutine {
+public:
+    explicit HostFlightRoutine(std::shared_ptr<LuaCall> call) : call_(std::move(call)) { }
+    bool IsFinished() const override { return call_->IsFinished(); }
+    void Stop() override
+    {
+        if (LuaManager* host = LuaManager::Peek())
+            host->StopRoutine(call_);
+    }
+
+private:
+    std::shared_ptr<LuaCall> call_;
+};
+
+// Quest logic's flights and the windows reach the published host (none
+// before it is made or after it is gone).
+void InstallHostServices()
+{
+    FlightScriptServices& flights = FlightScripts();
+    if (!flights.startRoutine)
+        flights.startRoutine = [](const std::string& function, const std::string& owner,
+                                   const std::map<std::string, std::string>& arguments) -> std::shared_ptr<FlightRoutine> {
+            LuaManager* host = LuaManager::Peek();
+            if (!host || !host->HasFunction(function))
+                return nullptr;
+            std::shared_ptr<LuaCall> routine = host->CreateRoutine(function, owner, arguments);
+            if (!host->RunRoutine(owner, true, routine))
+                return nullptr;
+            return std::make_shared<HostFlightRoutine>(std::move(routine));
+        };
+    WidgetScriptServices& windows = WidgetScripts();
+    if (!windows.raiseEvent)
+        windows.raiseEvent = [](const std::string& object, const std::string& event) {
+            if (LuaManager* host = LuaManager::Peek())
+                host->RaiseEvent(object, event);
+        };
+    if (!windows.stopRoutines)
+        windows.stopRoutines = [](const std::string& window) {
+            if (LuaManager* host = LuaManager::Peek())
+                host->StopWidgetRoutines(window);
+        };
+}
+
 } // namespace
 
-LuaManager::LuaManager() = default;
+LuaManager::LuaManager() { InstallHostServices(); }
 
 LuaManager::~LuaManager() { Shutdown(); }
 

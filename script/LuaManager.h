@@ -56,6 +56,8 @@ public:
     static constexpr int kMaxCallDepth = 16;
     static constexpr int kMaxPatternDepth = 200;
 
+    // The first one made offers the published host to the flights of quest
+    // logic (FlightScripts) and to the windows (WidgetScripts).
     LuaManager();
     ~LuaManager();
     LuaManager(const LuaManager&) = delete;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Camera2d.h"
-#include "minigames/MiniGame.h"
+#include "quest/GamePort.h"
 #include "widgets/WidgetDialog.h"
 
 #include <memory>

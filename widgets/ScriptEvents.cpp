@@ -1,18 +1,23 @@
 #include "widgets/ScriptEvents.h"
 
-#include "script/LuaManager.h"
 #include "widgets/WidgetBase.h"
+
+WidgetScriptServices& WidgetScripts()
+{
+    static WidgetScriptServices services;
+    return services;
+}
 
 void RaiseWidgetEvent(const std::string& object, const std::string& event)
 {
-    if (LuaManager* lua = LuaManager::Peek())
-        lua->RaiseEvent(object, event);
+    if (const auto& raise = WidgetScripts().raiseEvent)
+        raise(object, event);
 }
 
 void StopWidgetRoutines(WidgetBase* window)
 {
     if (!window)
         return;
-    if (LuaManager* lua = LuaManager::Peek())
-        lua->StopWidgetRoutines(window->name);
+    if (const auto& stop = WidgetScripts().stopRoutines)
+        stop(window->name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class WidgetBase;
@@ -10,3 +11,12 @@ void RaiseWidgetEvent(const std::string& object, const std::string& event);
 // Stops the script routines bound to the window (before it hides, reloads
 // or is deleted), their objects put back as they were when they started.
 void StopWidgetRoutines(WidgetBase* window);
+
+// The host's side of the two: the script host installs it when it is made.
+// Without it events and stops go nowhere.
+struct WidgetScriptServices {
+    std::function<void(const std::string& object, const std::string& event)> raiseEvent;
+    // The routines bound to the window of that name.
+    std::function<void(const std::string& window)> stopRoutines;
+};
+WidgetScriptServices& WidgetScripts();

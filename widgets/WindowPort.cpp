@@ -321,3 +321,13 @@ bool WindowPort::TutorialQuestionShown()
     auto* question = FindWindow<WidgetTutorialAsk>("WindowTutorialAsk");
     return question && question->isVisible;
 }
+
+void WindowPort::StartAdditiveOverlay(Node* node)
+{
+    if (gui)
+        gui->StartAdditiveOverlay(node);
+}
+
+ENG_Entity2d* WindowPort::PlayCursor() { return gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr; }
+
+MiniGameSkipDialog* WindowPort::SkipDialog() { return FindWindow<MiniGameSkipDialog>("WindowMiniGameDialog"); }

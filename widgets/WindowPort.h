@@ -55,6 +55,9 @@ public:
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>> pages) override;
     void AskTutorial(const std::string& chapterId) override;
     bool TutorialQuestionShown() override;
+    void StartAdditiveOverlay(Node* node) override;
+    ENG_Entity2d* PlayCursor() override;
+    MiniGameSkipDialog* SkipDialog() override;
 
     // The game's interface and its in-game window container (the board's);
     // the published container (Inventory::Instance) takes the items'

@@ -8,9 +8,9 @@
 #include "app/SystemDebug.h"
 #include "minigames/MGLens.h"
 #include "minigames/MGPentamino.h"
-#include "minigames/MGPuzzleItem.h"
 #include "minigames/MiniGameManager.h"
 #include "minigames/PentaBoard.h"
+#include "scene/MGPuzzleItem.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 

@@ -315,7 +315,7 @@ TEST_F(PuzzleMapTest, TheCodeWheelsLeaveOutBadWheelsAndOpenByTheArrows)
     Add("Code_Arrow_BL", 100, 500, 6);
     Add("t_Code_Arrow_BL_Press", 100, 500, 6);
     manager.Register("MGCode", std::make_unique<MGCode>());
-    manager.SetContext(engine, &map, nullptr, nullptr);
+    manager.SetContext(engine, &map, nullptr);
     manager.SetActiveMiniGame("MGCode");
     auto* code = dynamic_cast<MGCode*>(manager.Running());
     ASSERT_NE(code, nullptr);
@@ -383,7 +383,7 @@ TEST_F(PuzzleMapTest, WithoutWheelsTheLockIsOpenAtOnceAndAMissingSectionWarns)
 {
     StartLevel("<map><nodes/></map>");
     manager.Register("MGCode", std::make_unique<MGCode>());
-    manager.SetContext(engine, &map, nullptr, nullptr);
+    manager.SetContext(engine, &map, nullptr);
     manager.SetActiveMiniGame("MGCode");
     auto* code = dynamic_cast<MGCode*>(manager.Running());
     ASSERT_NE(code, nullptr);

@@ -61,6 +61,9 @@ public:
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
     void AskTutorial(const std::string&) override {}
     bool TutorialQuestionShown() override { return false; }
+    void StartAdditiveOverlay(Node*) override {}
+    ENG_Entity2d* PlayCursor() override { return nullptr; }
+    MiniGameSkipDialog* SkipDialog() override { return nullptr; }
 
     void Note(const std::string& line) { calls.push_back(line); }
     std::vector<std::string> calls;

@@ -4,6 +4,7 @@
 #include "tests/widgets/HintAndTasksSupport.h"
 
 #include "engine/gui/GUIButton.h"
+#include "minigames/MiniGame.h"
 #include "scene/GameModes.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"

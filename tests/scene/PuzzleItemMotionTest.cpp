@@ -1,6 +1,6 @@
 // The easing of puzzle pieces: proportional moves that land on their
 // target, long frames that do not overshoot, fading and homing tests.
-#include "minigames/PuzzleItemMotion.h"
+#include "scene/PuzzleItemMotion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "minigames/MGPuzzleItem.h"
+#include "scene/MGPuzzleItem.h"
 
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"

@@ -1,4 +1,4 @@
-#include "minigames/PuzzleItemMotion.h"
+#include "scene/PuzzleItemMotion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Entity2d.h"
-#include "minigames/PuzzleItemMotion.h"
 #include "scene/Node.h"
+#include "scene/PuzzleItemMotion.h"
 
 #include <cstdint>
 
