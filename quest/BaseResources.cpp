@@ -46,7 +46,12 @@ std::string AttributeOr(const tinyxml2::XMLElement* element, const char* name)
 
 BaseResources* BaseResources::Instance() { return g_resources; }
 
-void BaseResources::SetInstance(BaseResources* resources) { g_resources = resources; }
+void BaseResources::SetInstance(BaseResources* resources)
+{
+    g_resources = resources;
+    // The nodes take their pictures from the published configuration.
+    SharedSurfaceSource::Install(resources);
+}
 
 BaseResources::BaseResources(const std::string& absoluteFolder, const std::string& folder)
     : absoluteFolder_(NormalizeFolder(absoluteFolder))
@@ -64,6 +69,8 @@ BaseResources::~BaseResources()
 {
     if (g_resources == this)
         g_resources = nullptr;
+    if (SharedSurfaceSource::Installed() == this)
+        SharedSurfaceSource::Install(nullptr);
 }
 
 bool BaseResources::LoadConfig()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/SharedSurfaceSource.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ struct FontsList {
 // folder, the settings files, the command parameters, the fonts list, the
 // window title, the players file and the configured web links. The entry
 // point builds one (a SharedResources) and publishes it through Instance.
-class BaseResources {
+class BaseResources : public SharedSurfaceSource {
 public:
     // The published configuration, or null.
     static BaseResources* Instance();
@@ -148,13 +150,13 @@ public:
     using SurfacePtr = std::shared_ptr<ENG_Surface>;
     // A data path (through ResolveResourcePath) as an alpha surface of 32-bit
     // quality; empty when the file cannot be loaded.
-    SurfacePtr GetSurface(const std::string& path, bool buildHitMask, bool premultiply);
+    SurfacePtr GetSurface(const std::string& path, bool buildHitMask, bool premultiply) override;
     virtual SurfacePtr LoadSurface(const std::string& path, int type, int quality, bool buildHitMask,
         bool premultiply) = 0;
     // Into a surface of the caller's, who frees it with FreeSurface.
     virtual bool LoadSurfaceInto(ENG_Surface* surface, const std::string& path, int type, int quality);
     // Gives one use of a shared surface back.
-    virtual void UnLoadSurface(SurfacePtr& surface);
+    void UnLoadSurface(SurfacePtr& surface) override;
     virtual void FreeSurface(ENG_Surface* surface);
     // The shared pointer of a cached surface; empty for any other.
     virtual SurfacePtr FindSharedSurface(const ENG_Surface* surface);

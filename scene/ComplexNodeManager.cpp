@@ -1,9 +1,6 @@
 #include "scene/ComplexNodeManager.h"
 
 #include "app/SystemDebug.h"
-#include "quest/QUItem.h"
-#include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
 #include "scene/ComplexNode.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -37,34 +34,9 @@ private:
 ComplexNodeServices ComplexNodeManager::DefaultServices()
 {
     ComplexNodeServices services;
-    services.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            quest->EnterOrQuitLevel(levelId, enter);
-    };
-    services.quitLevel = [](const std::string& levelId) {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            quest->StopLevelCounters(levelId);
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->RunLevelTask(levelId, "quitLevel", true);
-    };
-    services.isItemChanged = [](const std::string& itemId) {
-        QUItemManager* quest = QUItemManager::Peek();
-        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
-        return item && item->changed;
-    };
-    services.activateLevel = [](const std::string& levelId) {
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->SetLevelIsActive(levelId, true);
-    };
     services.layerCamera = [](int layer) -> ENG_Camera2d* {
         GameBoard* board = GameBoard::Peek();
         return board ? board->listener.GetLayerCamera(layer) : nullptr;
-    };
-    services.shownMapFile = []() -> std::optional<std::string> {
-        QUItemManager* quest = QUItemManager::Peek();
-        if (!quest || !quest->gameMap)
-            return std::nullopt;
-        return quest->gameMap->GetFileName();
     };
     return services;
 }

@@ -22,7 +22,9 @@ class Node;
 struct ENG_Camera2d;
 
 // What the zones need of quest logic and the board. The registry starts
-// with the game's own; tests replace single entries.
+// with the board's camera; the board adds quest logic's when it is set up
+// (GameBoard::Init); tests replace single entries. An empty entry is
+// skipped.
 struct ComplexNodeServices {
     // Entering a zone's level runs its "enterLevel" task; leaving stops its
     // counters.
@@ -72,7 +74,7 @@ public:
     // thread) and lets maps build and forget zones through it.
     static void InstallMapServices();
     static void RemoveMapServices();
-    // The game's own services.
+    // The services the scene itself gives: the board's cameras.
     static ComplexNodeServices DefaultServices();
 
     // Builds the zone of a "zoomnode" element of the map and registers it

@@ -3,11 +3,15 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/Particle.h"
-#include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
 
 #include <chrono>
 #include <thread>
+
+namespace {
+
+FPSRate_::WindowShownQuery g_windowShown = nullptr;
+
+} // namespace
 
 FPSRate::FPSRate() : timers(TimerManager::Instance())
 {
@@ -96,7 +100,7 @@ bool FPSRate_::CanResume() const
 {
     if (pauseWindowName.empty())
         return true;
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(pauseWindowName) : nullptr;
-    return !window || !window->shown;
+    return !g_windowShown || !g_windowShown(pauseWindowName);
 }
+
+void FPSRate_::SetWindowShownQuery(WindowShownQuery query) { g_windowShown = query; }

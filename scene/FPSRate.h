@@ -58,6 +58,12 @@ public:
     // not exist or is not shown.
     bool CanResume() const;
 
+    // Whether the window of that name exists and is shown. The scene knows
+    // no windows: the window manager installs the answer when it is made;
+    // until then no window shows.
+    using WindowShownQuery = bool (*)(const std::string& name);
+    static void SetWindowShownQuery(WindowShownQuery query);
+
     // "WindowPauseMenu" while the pause window shows, else empty.
     std::string pauseWindowName;
 };

@@ -183,6 +183,7 @@ void GameBoard::Init()
     gameMap = std::make_unique<LMap>();
     InstallMapPreloader();
     ComplexNodeManager::InstallMapServices();
+    InstallZoneServices();
     DebugKeys::Install();
 
     if (gui)
@@ -253,6 +254,36 @@ void GameBoard::Init()
         MessageDialogManager::Instance()->AddMessage("NoSoundCard");
     Promo::Instance()->Init();
     initialised = true;
+}
+
+void GameBoard::InstallZoneServices()
+{
+    ComplexNodeServices& services = ComplexNodeManager::Instance()->services;
+    services.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->EnterOrQuitLevel(levelId, enter);
+    };
+    services.quitLevel = [](const std::string& levelId) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->StopLevelCounters(levelId);
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->RunLevelTask(levelId, "quitLevel", true);
+    };
+    services.isItemChanged = [](const std::string& itemId) {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
+        return item && item->changed;
+    };
+    services.activateLevel = [](const std::string& levelId) {
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->SetLevelIsActive(levelId, true);
+    };
+    services.shownMapFile = []() -> std::optional<std::string> {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        if (!questLogic || !questLogic->gameMap)
+            return std::nullopt;
+        return questLogic->gameMap->GetFileName();
+    };
 }
 
 void GameBoard::InstallMapPreloader()

@@ -70,7 +70,8 @@ public:
     // Also installs the map preloader: level changes take their maps from
     // its cache (LMap::Services().takeMap) and it learns the levels' maps
     // and the items' targets from quest logic (MapPreloader::Services());
-    // the zoom zones of the maps (ComplexNodeManager::InstallMapServices);
+    // the zoom zones of the maps (ComplexNodeManager::InstallMapServices)
+    // with quest logic's services;
     // and the debug keys with the overlay (DebugKeys::Install).
     void Init();
     void StartGame();
@@ -171,6 +172,8 @@ public:
 
 private:
     void InstallMapPreloader();
+    // Quest logic's part of the zoom zones' services.
+    void InstallZoneServices();
     void ComputeLogicalMouse();
     bool WindowShown(const char* name) const;
 

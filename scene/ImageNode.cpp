@@ -1,6 +1,5 @@
 #include "scene/ImageNode.h"
 
-#include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/ResourceStream.h"
 #include "app/ResourcePaths.h"
@@ -9,24 +8,35 @@
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
 #include "scene/MapAttributes.h"
+#include "scene/SharedSurfaceSource.h"
 
 #include <tinyxml2.h>
 
 #include <map>
 
+namespace {
+
+SharedSurfaceSource* g_surfaceSource = nullptr;
+
+} // namespace
+
+SharedSurfaceSource* SharedSurfaceSource::Installed() { return g_surfaceSource; }
+
+void SharedSurfaceSource::Install(SharedSurfaceSource* source) { g_surfaceSource = source; }
+
 std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply)
 {
     // A node that names no file has no picture, without a message.
-    BaseResources* resources = BaseResources::Instance();
-    return resources && !path.empty() ? resources->GetSurface(path, buildHitMask, premultiply) : nullptr;
+    SharedSurfaceSource* source = SharedSurfaceSource::Installed();
+    return source && !path.empty() ? source->GetSurface(path, buildHitMask, premultiply) : nullptr;
 }
 
 void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface)
 {
     if (!surface)
         return;
-    if (BaseResources* resources = BaseResources::Instance())
-        resources->UnLoadSurface(surface);
+    if (SharedSurfaceSource* source = SharedSurfaceSource::Installed())
+        source->UnLoadSurface(surface);
     surface.reset();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
+#include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
@@ -21,7 +22,16 @@ void ApplyScale(WidgetBase& window, float x, float y)
     window.UpdateGeometry();
 }
 
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
 } // namespace
+
+WidgetManager::WidgetManager() { FPSRate_::SetWindowShownQuery(&WindowShown); }
 
 bool WidgetManager::AddWidget(WidgetBase* window)
 {

@@ -22,6 +22,10 @@ class WidgetBase;
 // windows registered during the pass take part from the next frame.
 class WidgetManager : public SingletonTemplate<WidgetManager> {
 public:
+    // Tells the board's frame-rate limiter which windows show (through
+    // the manager that exists, Peek).
+    WidgetManager();
+
     // The highest render layer a window may draw on.
     static constexpr int kLastLayer = 127;
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class ENG_Surface;
+
+// Where the nodes' pictures come from: the resource configuration, which
+// installs itself when it is published (BaseResources::SetInstance); the
+// scene itself knows no configuration.
+class SharedSurfaceSource {
+public:
+    virtual ~SharedSurfaceSource() = default;
+
+    // Null when none is installed.
+    static SharedSurfaceSource* Installed();
+    static void Install(SharedSurfaceSource* source);
+
+    virtual std::shared_ptr<ENG_Surface> GetSurface(const std::string& path, bool buildHitMask, bool premultiply) = 0;
+    virtual void UnLoadSurface(std::shared_ptr<ENG_Surface>& surface) = 0;
+};
