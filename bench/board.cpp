@@ -16,6 +16,7 @@
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "quest/QULevelManager.h"
+#include "game/GameBoardParts.h"
 #include "scene/GameBoard.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
@@ -82,6 +83,7 @@ struct Game {
         VarDB::Instance()->SetInt("FPSRated_on", 0);
         inventory = std::make_unique<Inventory>(&gui);
         board = GameBoard::Instance();
+        GameBoardParts::Install(*board);
         board->gui = &gui;
         board->inventory = inventory.get();
         board->SetResources(resources.get());

@@ -26,6 +26,7 @@
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
+#include "game/GameBoardParts.h"
 #include "scene/GameBoard.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
@@ -233,6 +234,7 @@ int TindervaleMain(int argc, char** argv)
     LogLine("Loading: Gui init Ok");
 
     GameBoard* board = GameBoard::Instance();
+    GameBoardParts::Install(*board);
     board->gui = &gui;
     board->inventory = inventory.get();
     board->SetResources(&resources);

@@ -1,93 +1,25 @@
 #include "scene/GameBoard.h"
 
-#include "quest/BaseResources.h"
 #include "app/DesignSize.h"
-#include "app/ResourcePaths.h"
-#include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
-#include "app/VarDB.h"
-#include "engine/CollisionArea.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
-#include "engine/MP_Manager.h"
-#include "engine/Particle.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
-#include "engine/window/Window.h"
-#include "quest/Document.h"
-#include "menus/ExtrasMusicPlayer.h"
-#include "quest/Promo.h"
-#include "quest/Score.h"
-#include "quest/Tutorial.h"
-#include "minigames/MiniGameManager.h"
-#include "quest/DCManager.h"
-#include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
-#include "scene/ComplexNodeManager.h"
-#include "scene/ControlNode.h"
-#include "scene/DebugKeys.h"
-#include "scene/GameBoardParts.h"
+#include "scene/GameBoardHost.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
-#include "scene/Node.h"
-#include "scene/VideoNode.h"
-#include "script/LuaManager.h"
-#include "script/QuestScripting.h"
-#include "widgets/BaseGUI.h"
-#include "widgets/Inventory.h"
-#include "widgets/MessageDialogManager.h"
-#include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
-#include "widgets/WindowPort.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int kSceneLayers = GameBoardListener::kSceneLayers;
-
-// What the animations' scene commands need: the game map's nodes and quest
-// logic's node and item services.
-class BoardSceneLink : public ENG_AnimationSceneLink {
-public:
-    explicit BoardSceneLink(GameBoard& board) : board_(board) {}
-
-    bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
-    {
-        Node* node = board_.gameMap ? board_.gameMap->GetNodeByEntity(entity) : nullptr;
-        if (!node)
-            return false;
-        nodeName = node->name;
-        return true;
-    }
-    bool HasNode(const std::string& nodeName) override
-    {
-        return board_.gameMap && board_.gameMap->GetNode(nodeName) != nullptr;
-    }
-    void SetNodeVisible(const std::string& nodeName, bool visible) override
-    {
-        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
-    }
-    void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
-    {
-        QUItemManager* quest = QUItemManager::Instance();
-        QUItem* item = quest->GetItem(itemId);
-        if (!item)
-            return;
-        TaskList tasks = item->GetClickTasks(clickState);
-        if (!tasks.empty())
-            quest->RunTasks(tasks, false);
-    }
-
-private:
-    GameBoard& board_;
-};
 
 bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
 {
@@ -120,10 +52,7 @@ GameBoardHooks& GameBoard::Hooks()
     return hooks;
 }
 
-GameBoard::GameBoard() : defaultParts_(std::make_unique<GameBoardParts>())
-{
-    parts_ = defaultParts_.get();
-}
+GameBoard::GameBoard() = default;
 
 GameBoard::~GameBoard()
 {
@@ -136,19 +65,21 @@ GameBoard::~GameBoard()
             || prototype == &soundCommand || prototype == &gotoFrameCommand;
         it = own ? registry.erase(it) : std::next(it);
     }
-    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
+    if (sceneLink && ENG_AnimationSceneLink::Installed() == sceneLink.get())
         ENG_AnimationSceneLink::Install(nullptr);
-    // The interface handed over to quest logic goes with the board.
-    WindowPort& port = WindowPort::Instance();
-    if (installedPort_ && &GamePort::Current() == &port)
-        GamePort::Install(nullptr);
-    if (port.gui == gui)
-        port.gui = nullptr;
-    if (port.windows == inventory)
-        port.windows = nullptr;
+    if (defaultParts_)
+        defaultParts_->Release(*this);
 }
 
-void GameBoard::SetParts(GameBoardParts* replacement) { parts_ = replacement ? replacement : defaultParts_.get(); }
+void GameBoard::SetParts(GameBoardHost* replacement) { parts_ = replacement ? replacement : defaultParts_.get(); }
+
+void GameBoard::SetDefaultParts(std::unique_ptr<GameBoardHost> parts)
+{
+    bool replaced = parts_ && parts_ != defaultParts_.get();
+    defaultParts_ = std::move(parts);
+    if (!replaced)
+        parts_ = defaultParts_.get();
+}
 
 void GameBoard::SetResources(SharedResources* configuration)
 {
@@ -156,8 +87,8 @@ void GameBoard::SetResources(SharedResources* configuration)
     engine = CEngineLib::Instance();
     sound = SoundManager::Instance();
     texts = UTFTextMap::Instance();
-    quest = QUItemManager::Instance();
-    widgets = WidgetManager::Instance();
+    if (parts_)
+        parts_->SetResources(*this);
     timers = TimerManager::Instance();
     ENG_AnimationCommand::Register("Replace", &replaceCommand);
     ENG_AnimationCommand::Register("RunTasks", &runTasksCommand);
@@ -167,156 +98,23 @@ void GameBoard::SetResources(SharedResources* configuration)
     ENG_AnimationCommand::Register("Stop", &stopCommand);
     ENG_AnimationCommand::Register("Sound", &soundCommand);
     ENG_AnimationCommand::Register("GotoFrame", &gotoFrameCommand);
-    if (!sceneLink_)
-        sceneLink_ = std::make_unique<BoardSceneLink>(*this);
-    ENG_AnimationSceneLink::Install(sceneLink_.get());
+    if (sceneLink)
+        ENG_AnimationSceneLink::Install(sceneLink.get());
 }
 
 void GameBoard::Init()
 {
-    if (!engine)
-        engine = CEngineLib::Instance();
-    if (!quest)
-        quest = QUItemManager::Instance();
-    if (!timers)
-        timers = TimerManager::Instance();
-    gameMap = std::make_unique<LMap>();
-    InstallMapPreloader();
-    ComplexNodeManager::InstallMapServices();
-    InstallZoneServices();
-    DebugKeys::Install();
-
-    if (gui)
-        gui->LoadCursorOffsets();
-    LogLine("GameBoard::Init InitVarDB OK");
-
-    listener.Init(gui, gameMap.get(), inventory);
-    LogLine("GameBoard::Init Listener OK");
-    if (ENG_Camera2d* scene = listener.GetLayerCamera(-1)) {
-        gameMap->CreateCameraNode(scene, -1);
-        for (int layer = 0; layer < kSceneLayers; ++layer)
-            gameMap->CreateCameraNode(listener.GetLayerCamera(layer), layer);
-    }
-
-    MiniGameManager::Instance()->SetContext(engine, gameMap.get(), this);
-    LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
-
-    if (engine->window) {
-        SetScreenSize(engine->window->width, engine->window->height);
-        engine->window->SetBoardTest([this](int x, int y) { return listener.IsOnBoard(x, y); });
-    }
-
-    // Quest logic reaches the windows through the window port.
-    WindowPort& port = WindowPort::Instance();
-    port.windows = inventory;
-    port.gui = gui;
-    GamePort::Install(&port);
-    installedPort_ = true;
-    quest->gameMap = gameMap.get();
-    quest->listener = &listener;
-
-    std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
-    std::string folder = resources ? resources->GetResourcesFolder() : GetResourcesFolder();
-    std::string listPath = folder + listFile;
-    std::replace(listPath.begin(), listPath.end(), '\\', '/');
-    InstallTaskScriptCalls();
-    quest->Init(listPath);
-    LogLine("GameBoard::Init QUItemManager->Init OK");
-    quest->InitQItemLoad(true, -1);
-    LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
-
-    listener.statusText = "In game mode";
-    listener.editMode = false;
-    timers->PauseAll();
-    quest->countersEnabled = true;
-
-    VarDB* settings = VarDB::Instance();
-    limiter.timers = timers;
-    limiter.lowRate = settings->GetInt("LowFPS", 10);
-    limiter.lowRateMargin = settings->GetInt("deltaLowFPS", 4);
-    limiter.stableFramesNeeded = settings->GetInt("MaxCountStableFrame", 5);
-    limiter.capOn = settings->GetInt("FPSRated_on", 1) != 0;
-    int fps = std::max(1, settings->GetInt("FPSRated_fps", 100));
-    limiter.targetFrameTime = 1000.0f / float(fps);
-    limiter.log = listener.cheatsOn;
-
-    ENG_Particle::Init();
-    LogLine("GameBoard::Init ENG_Particle::Init OK");
-    // The scripts run before the quest commands exist: their top-level
-    // code cannot reach quest logic half set up.
-    LuaManager::Instance()->init();
-    LogLine("GameBoard::Init LuaManager::Instance()->init OK");
-    RegisterQuestEffects(*quest);
-    quest->reloadScripts = [questLogic = quest] { ReloadQuestScripts(*questLogic); };
-    GraphicMasksManager::Instance()->Init();
-
-    if (!SoundManager::Instance()->IsEnabled())
-        MessageDialogManager::Instance()->AddMessage("NoSoundCard");
-    Promo::Instance()->Init();
-    initialised = true;
-}
-
-void GameBoard::InstallZoneServices()
-{
-    ComplexNodeServices& services = ComplexNodeManager::Instance()->services;
-    services.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->EnterOrQuitLevel(levelId, enter);
-    };
-    services.quitLevel = [](const std::string& levelId) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->StopLevelCounters(levelId);
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->RunLevelTask(levelId, "quitLevel", true);
-    };
-    services.isItemChanged = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
-        return item && item->changed;
-    };
-    services.activateLevel = [](const std::string& levelId) {
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->SetLevelIsActive(levelId, true);
-    };
-    services.shownMapFile = []() -> std::optional<std::string> {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        if (!questLogic || !questLogic->gameMap)
-            return std::nullopt;
-        return questLogic->gameMap->GetFileName();
-    };
-}
-
-void GameBoard::InstallMapPreloader()
-{
-    MapPreloaderServices& services = MapPreloader::Services();
-    services.levelMapFile = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
-    };
-    services.levelBackId = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
-    };
-    services.itemLoadLevelTargets = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
-    };
-    services.gameMap = [this] { return gameMap.get(); };
-    LMap::Services().takeMap = [](LMap& map, const std::string& mapFile) {
-        return MapPreloader::Instance()->TakeMap(map, mapFile);
-    };
-    // A video node's end runs the current level's task list of its name.
-    VideoNode::Services().runLevelTasks = [](const std::string& listName) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
-    };
+    if (parts_)
+        parts_->Init(*this);
 }
 
 void GameBoard::StartGame()
 {
     enteringLevel = true;
     gameStarted = true;
-    fadeWindow = WidgetManager::Instance()->FindWidget("Fade");
+    fadeWindow = parts_ ? parts_->FindFadeWindow() : nullptr;
     if (fadeWindow)
-        fadeWindow->HideNow();
+        parts_->HideWindowNow(*fadeWindow);
     ResumeChannel("GUI");
     LogLine("Game: StartGame");
     RequestLevelLoad("", "", "currentPlayer", true);
@@ -328,20 +126,20 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
 {
     // During play a level that is not in the list is refused before the
     // screen fades: the player stays where they are.
-    if (!flag && !levelId.empty() && !QULevelManager::Instance()->IsKnownLevel(levelId)) {
+    if (!flag && !levelId.empty() && parts_ && !parts_->IsKnownLevel(levelId)) {
         LogWarning("Game: Unknown level: " + levelId);
         return;
     }
-    if (fadeWindow)
-        fadeWindow->RequestShow(false);
+    if (fadeWindow && parts_)
+        parts_->RequestWindow(*fadeWindow, true);
     requestText = text;
     requestLevelId = levelId;
     requestLoadMode = loadMode;
     requestFlag = flag;
-    const QULevel& level = QULevelManager::Instance()->GetLevel(levelId);
+    const std::string mapFile = LevelMapFile(levelId);
     // The map loads in the background while the screen fades out (the
     // first request is performed at once and loads its map then).
-    if (!level.mapFile.empty() && !immediateLoad && !Hooks().finishLevelLoadsAtOnce)
+    if (!mapFile.empty() && !immediateLoad && !Hooks().finishLevelLoadsAtOnce)
         MapPreloader::Instance()->LoadAhead(levelId);
     if (immediateLoad) {
         PerformLevelLoad();
@@ -355,7 +153,7 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
 
 bool GameBoard::LevelLoadReady() const
 {
-    const std::string mapFile = QULevelManager::Instance()->GetLevel(requestLevelId).mapFile;
+    const std::string mapFile = LevelMapFile(requestLevelId);
     return (mapFile.empty() || MapPreloader::Instance()->IsReady(mapFile)) && ENG_Textures::PostedCount() == 0;
 }
 
@@ -370,54 +168,34 @@ void GameBoard::PerformLevelLoad()
 {
     immediateLoad = false;
     levelLoadWaiting = false;
-    LogLine("Game: QUItemManager: Load level: " + QULevelManager::Instance()->currentLevelId);
-    // A rank notice goes with the level it was shown on (the screen is
-    // covered now); one still pending is shown when the next level is in.
-    Score::Instance()->HideRankInfo();
-    if (quest)
-        quest->LoadGameState(requestText, requestLevelId, requestLoadMode, requestFlag);
+    LogLine("Game: QUItemManager: Load level: " + (parts_ ? parts_->CurrentLevelId() : std::string()));
+    if (parts_)
+        parts_->LoadRequestedLevel(*this);
     listener.ResetCameras(true);
-    if (resources)
-        resources->SavePlayers(false);
+    if (parts_)
+        parts_->SavePlayers(*this);
+}
+
+std::string GameBoard::LevelMapFile(const std::string& levelId) const
+{
+    return parts_ ? parts_->LevelMapFile(levelId) : std::string();
 }
 
 void GameBoard::OnEnterLevel()
 {
     fadeOutPending = true;
     listener.ResetHintAndPenalty();
-    if (gui)
-        gui->ResetAdditiveOverlay();
-    WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
-    if (enteringLevel) {
-        if (inventory) {
-            inventory->ResetForNewGame();
-            inventory->SetVisible(true);
-        }
-        if (mainMenu)
-            mainMenu->ShowNow();
-        if (inventory)
-            inventory->SetVisible(false);
-        enteringLevel = false;
-        ComplexNodeManager::Instance()->CloseAll(false);
-        return;
-    }
-    if (mainMenu && !mainMenu->shown && inventory)
-        inventory->RequestShow(false);
-    Score::Instance()->ShowRankInfo();
+    if (parts_)
+        parts_->EnterLevel(*this);
 }
 
 void GameBoard::HideFadeWindow()
 {
-    if (fadeWindow)
-        fadeWindow->RequestHide(false);
+    if (fadeWindow && parts_)
+        parts_->RequestWindow(*fadeWindow, false);
 }
 
-bool GameBoard::WindowShown(const char* name) const
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
+bool GameBoard::WindowShown(const char* name) const { return parts_ && parts_->IsWindowShown(name); }
 
 void GameBoard::PauseGame(bool menu)
 {
@@ -430,7 +208,7 @@ void GameBoard::PauseGame(bool menu)
         if (ENG_VideoManager* videos = Videos())
             videos->PauseAll();
         if (WindowShown("WindowExtras"))
-            ExtrasMusicPlayer::Instance()->SetPaused(true);
+            parts_->PauseExtrasMusic(true);
         return;
     }
     if (paused)
@@ -446,8 +224,8 @@ void GameBoard::PauseGame(bool menu)
             videos->PauseAll();
         return;
     }
-    if (gui)
-        gui->OnPauseGame();
+    if (gui && parts_)
+        parts_->GamePaused(*gui, true);
 }
 
 void GameBoard::UnPauseGame(bool menu)
@@ -459,7 +237,7 @@ void GameBoard::UnPauseGame(bool menu)
         if (WindowShown("MainMenu"))
             PauseChannel("Menu");
     } else if (WindowShown("MainMenu")) {
-        if (!(WindowShown("WindowExtras") && ExtrasMusicPlayer::Instance()->SetPaused(false)))
+        if (!(WindowShown("WindowExtras") && parts_->PauseExtrasMusic(false)))
             ResumeChannel("Menu");
         return;
     }
@@ -476,8 +254,8 @@ void GameBoard::UnPauseGame(bool menu)
             videos->ResumeAll();
         return;
     }
-    if (gui)
-        gui->OnUnPauseGame();
+    if (gui && parts_)
+        parts_->GamePaused(*gui, false);
 }
 
 void GameBoard::SetScreenSize(int width, int height)
@@ -509,12 +287,13 @@ void GameBoard::Update()
 {
     if (!engine)
         engine = CEngineLib::Instance();
-    GameBoardParts& parts = *parts_;
+    if (!parts_)
+        return;
+    GameBoardHost& parts = *parts_;
 
     if (!engine->appActive)
         parts.Sleep(100);
-    if (quest)
-        quest->saveRequested = false;
+    parts.ForgetSaveRequest(*this);
     parts.UpdateFlyingItems();
     parts.UpdateParticles();
     parts.UpdatePlaylists(paused != 0);
@@ -549,21 +328,18 @@ void GameBoard::Update()
     parts.UpdateVideos();
     parts.UpdateAnimations();
 
-    if (quest && quest->saveRequested) {
+    if (parts.SaveRequested(*this)) {
         parts.SaveGame();
-        quest->saveRequested = false;
+        parts.ForgetSaveRequest(*this);
     }
-    if (resources && resources->brokenPlayersList) {
-        resources->brokenPlayersList = false;
+    if (parts.TakeBrokenPlayersList(*this))
         parts.AddMessage("BrokenUserList");
-    }
-    if (resources && gameStarted) {
-        const std::wstring notice = resources->TakeSaveFailureNotice();
+    if (gameStarted) {
+        const std::wstring notice = parts.TakeSaveFailureNotice(*this);
         if (!notice.empty())
             parts.ShowNotice(notice);
     }
-    if (quest && quest->exitRequested) {
-        quest->exitRequested = false;
+    if (parts.TakeExitRequest(*this)) {
         if (gui)
             parts.AskExit(*gui);
     }
@@ -585,7 +361,7 @@ void GameBoard::ClearScreen()
 void GameBoard::SetBoardViewport()
 {
     ENG_Camera2d* main = listener.GetLayerCamera(14);
-    if (!main)
+    if (!main || !parts_)
         return;
     parts_->SetViewport(boardOriginX, boardOriginY, int(float(kDesignWidth) * main->zoomX), int(float(kDesignHeight) * main->zoomY));
     parts_->ApplyCamera(*main);
@@ -593,7 +369,9 @@ void GameBoard::SetBoardViewport()
 
 void GameBoard::Render()
 {
-    GameBoardParts& parts = *parts_;
+    if (!parts_)
+        return;
+    GameBoardHost& parts = *parts_;
     SetBoardViewport();
     listener.SyncLayerCameras();
 
@@ -625,7 +403,7 @@ void GameBoard::Render()
     // GUIManager::Add puts every board-wide control into render layer 14 as
     // well: once that layer is drawn, the controls have been drawn, and
     // drawing them again would double every translucent pixel.
-    bool layer14Drawn = !listener.editMode && quest && quest->guiVisible;
+    bool layer14Drawn = !listener.editMode && parts.GuiVisible(*this);
     if (layer14Drawn)
         parts.RenderLayer(14);
     else
@@ -642,105 +420,6 @@ void GameBoard::Finalize()
     if (!initialised)
         return;
     initialised = false;
-
-    LogLine("Finalizing: GameBoard...");
-    if (engine && engine->window) {
-        engine->window->SetListener(nullptr);
-        engine->window->SetBoardTest(nullptr);
-    }
-
-    LogLine("Finalizing: GameBoard.Listener");
-    listener.Release();
-
-    LogLine("Finalizing: MiniGameManager");
-    MiniGameManager::DeleteInstance();
-
-    LogLine("Finalizing: LuaManager");
-    // Quest logic must not reach the commands the host deletes.
-    if (QUItemManager* questLogic = QUItemManager::Peek())
-        ForgetQuestEffects(*questLogic);
-    LuaManager::DeleteInstance();
-
-    LogLine("Finalizing: GameBoard.QUItemManager");
-    if (QUItemManager* questLogic = QUItemManager::Peek())
-        questLogic->Free();
-    QUItemManager::DeleteInstance();
-    // The flights go with the quest state (their routines with the host).
-    FlyItemManager::DeleteInstance();
-    quest = nullptr;
-    listener.quest = nullptr;
-
-    LogLine("Finalizing: GameBoard.Map");
-    listener.ForgetNodes();
-    if (gameMap) {
-        gameMap->SetActive(false);
-        gameMap->Detach();
-    }
-    gameMap.reset();
-    listener.gameMap = nullptr;
-
-    LogLine("Finalizing: Cash");
-    if (MapPreloader* preloader = MapPreloader::Peek())
-        preloader->Stop();
-
-    if (inventory) {
-        LogLine("Finalizing: GameBoard.Inventory");
-        inventory->nodeMap->Clear();
-        inventory->controlMap->Clear();
-        inventory->DeleteWidgets();
-    }
-    fadeWindow = nullptr;
-
-    if (gui) {
-        LogLine("Finalizing: GameBoard.GUI");
-        gui->BaseGUI::Release();
-        gui->Release();
-    }
-
-    if (QULevelManager* levels = QULevelManager::Peek())
-        levels->Free();
-    QULevelManager::DeleteInstance();
-    Score::DeleteInstance();
-    Tutorial::DeleteInstance();
-    MessageDialogManager::DeleteInstance();
-
-    LogLine("Finalizing: GameBoard.WidgetManager");
-    WidgetManager::DeleteInstance();
-    widgets = nullptr;
-    listener.widgets = nullptr;
-    Document::DiaryInstance()->Clear();
-    Document::GuideInstance()->Clear();
-
-    if (resources) {
-        LogLine("Finalizing: GameBoard.Resources");
-        resources->ReleaseAllSurfaces();
-        resources->ClearSurfaceCache();
-    }
-
-    LogLine("Finalizing: GameBoard.Particles");
-    MP_Manager::Instance().Destroy();
-    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-        masks->mask.FreeSurfaces();
-    GraphicMasksManager::DeleteInstance();
-    CollisionParser::DeleteInstance();
-
-    LogLine("Finalizing: DCManager");
-    DCManager::DeleteInstance();
-
-    LogLine("Finalizing: Cash");
-    MapPreloader::DeleteInstance();
-    // Every hook Init installed goes with it: a later board (or a map
-    // loaded without one) must not reach into what this board owned.
-    LMap::Services().takeMap = nullptr;
-    MapPreloader::Services() = MapPreloaderServices();
-    VideoNode::Services() = VideoNodeServices();
-    ComplexNodeManager::RemoveMapServices();
-    DebugKeys::Uninstall();
-
-    LogLine("Finalizing: Promo");
-    Promo::DeleteInstance();
-
-    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
-        ENG_AnimationSceneLink::Install(nullptr);
-    LogLine("Finalizing: GameBoard OK");
+    if (parts_)
+        parts_->Finalize(*this);
 }

@@ -13,7 +13,7 @@
 
 class BaseGUI;
 class CEngineLib;
-class GameBoardParts;
+class GameBoardHost;
 class Inventory;
 class LMap;
 class QUItemManager;
@@ -41,10 +41,12 @@ struct GameBoardHooks {
     bool finishLevelLoadsAtOnce = false;
 };
 
-// The game board: wires quest logic, scripts, minigames and the GUI
-// together at start-up, starts the game when loading has finished, changes
+// The game board: starts the game when loading has finished, changes
 // levels behind the fade window, runs each game frame's update and render,
-// pauses and resumes the game, and finalises its parts at shutdown.
+// pauses and resumes the game. What it asks of quest logic, the windows,
+// the puzzles and the scripts goes through its parts (scene/GameBoardHost.h),
+// which the game installs (SetDefaultParts; game/GameBoardParts.h): they wire
+// those together at start-up and finalise them at shutdown.
 //
 // A level change: RequestLevelLoad stores the request, shows the window
 // "Fade" and has the map preloader load the level's map in the background;
@@ -65,14 +67,11 @@ public:
 
     // Keeps the configuration and the instances of the engine (created if
     // absent), sound, texts, quest logic, windows and timers; registers the
-    // animation commands and installs the scene link of the animations.
+    // animation commands and installs the scene link of the animations (the
+    // parts make it).
     void SetResources(SharedResources* configuration);
-    // Also installs the map preloader: level changes take their maps from
-    // its cache (LMap::Services().takeMap) and it learns the levels' maps
-    // and the items' targets from quest logic (MapPreloader::Services());
-    // the zoom zones of the maps (ComplexNodeManager::InstallMapServices)
-    // with quest logic's services;
-    // and the debug keys with the overlay (DebugKeys::Install).
+    // The parts set the game up (see GameBoardParts::Init); nothing without
+    // parts.
     void Init();
     void StartGame();
     // One game frame's step.
@@ -82,7 +81,7 @@ public:
     void Render();
     // The board rectangle as viewport, and the main camera.
     void SetBoardViewport();
-    // Once, and only after Init: shuts the board's parts down in order,
+    // Once, and only after Init: the parts shut the game down in order,
     // each announced on a "Finalizing: " line.
     void Finalize();
 
@@ -116,8 +115,12 @@ public:
 
     // Replaces the calls of the frame into the other parts (null: the
     // default ones).
-    void SetParts(GameBoardParts* replacement);
-    GameBoardParts& Parts() { return *parts_; }
+    void SetParts(GameBoardHost* replacement);
+    // The game's own parts, kept until the board goes (a replacement in use
+    // stays in use).
+    void SetDefaultParts(std::unique_ptr<GameBoardHost> parts);
+    // The parts in use; null before the game installed its own.
+    GameBoardHost* Parts() { return parts_; }
 
     WidgetBase* fadeWindow = nullptr;
     CEngineLib* engine = nullptr;
@@ -170,17 +173,19 @@ public:
     ENG_AC_Sound soundCommand;
     ENG_AC_GotoFrame gotoFrameCommand;
 
+    // What the animations' scene commands reach (made by the parts,
+    // installed by SetResources).
+    std::unique_ptr<ENG_AnimationSceneLink> sceneLink;
+    // Init installed the window port for quest logic.
+    bool installedPort = false;
+
 private:
-    void InstallMapPreloader();
-    // Quest logic's part of the zoom zones' services.
-    void InstallZoneServices();
     void ComputeLogicalMouse();
     bool WindowShown(const char* name) const;
+    // The level's map file through the parts; empty without them.
+    std::string LevelMapFile(const std::string& levelId) const;
 
     std::atomic<bool> exit_ { false };
-    GameBoardParts* parts_ = nullptr;
-    std::unique_ptr<GameBoardParts> defaultParts_;
-    std::unique_ptr<ENG_AnimationSceneLink> sceneLink_;
-    // Init installed the window port for quest logic.
-    bool installedPort_ = false;
+    GameBoardHost* parts_ = nullptr;
+    std::unique_ptr<GameBoardHost> defaultParts_;
 };

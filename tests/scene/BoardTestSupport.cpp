@@ -107,6 +107,7 @@ void BoardTest::SetUp()
 GameBoard* BoardTest::StartBoard()
 {
     board = GameBoard::Instance();
+    GameBoardParts::Install(*board);
     board->gui = &gui;
     board->inventory = inventory;
     board->SetResources(resources.get());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/GameBoardParts.h"
+#include "game/GameBoardParts.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "widgets/GUI.h"
 
