@@ -29,7 +29,7 @@
 #include "quest/Tutorial.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/ControlNode.h"
-#include "scene/DebugKeys.h"
+#include "game/DebugKeys.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
 #include "scene/GameBoardListener.h"

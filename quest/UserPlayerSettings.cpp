@@ -49,7 +49,7 @@ bool UserPlayer::ApplySettings()
     }
     SelectActiveHOItemGroup();
     if (board)
-        board->listener.ApplyCheatSettings(*this);
+        board->listener.ApplyCheatSettings(mName);
     return result;
 }
 

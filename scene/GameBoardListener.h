@@ -16,7 +16,6 @@ class Node;
 class QUItemManager;
 class SoundManager;
 class TimerManager;
-class UserPlayer;
 class WidgetManager;
 struct ENG_Camera2d;
 
@@ -27,6 +26,12 @@ struct ENG_Camera2d;
 // on nodes to quest logic, counts random clicks for the click penalty,
 // shows the idle hint and runs quest logic's per-frame step. Lives inside
 // the board, which calls Update once per frame.
+//
+// The scene's side (the cameras, the mouse mapped onto the board, the
+// timers, the cheat switches) is built with the scene (scene/); the frame
+// that routes the mouse to quest logic and the windows (Init, Update, the
+// hit tests, the cursor kinds and what follows a click) is the game's
+// (game/GameBoardListener.cpp): only the game layer calls it.
 class GameBoardListener {
 public:
     static constexpr int kSceneLayers = 13;
@@ -42,7 +47,7 @@ public:
     // A player profile was set up or its save path changed: the player
     // named by "CheatPlayerName" is the cheat player (cheats on, no
     // overlay); for the others "CheatsOn" (1) decides, debug mode or not.
-    void ApplyCheatSettings(const UserPlayer& player);
+    void ApplyCheatSettings(const std::wstring& playerName);
     void Init(BaseGUI* gui, LMap* map, Inventory* inventory);
     // One frame; blocked when the mouse is not free for the scene (a window
     // took it, or the level-change cover blocks it).
@@ -64,6 +69,11 @@ public:
     bool IsOnBoard(int x, int y) const;
     // Deletes the cameras; forgets quest logic and sound.
     void Release();
+
+    // What ResetCameras scales the windows with: the window manager installs
+    // it when it is made (the scene knows no windows).
+    using WindowScaler = void (*)(float zoomX, float zoomY);
+    static void SetWindowScaler(WindowScaler scaler);
 
     void UpdateMousePosition();
     void HandleMouse(bool allowed);
@@ -138,6 +148,20 @@ public:
     Node* hoveredNode = nullptr;
 
 private:
+    static constexpr const char* kListenerTimer = "ListenerTimer";
+    static constexpr const char* kIdleClickTimer = "ListenerIdleClickTimer";
+    static constexpr const char* kShowTimer = "ListenerShowTimer";
+    static constexpr const char* kPenaltyTimer = "ListenerPenaltyTimer";
+
+    // A zoom the mouse can be mapped through: positive and finite.
+    static bool UsableZoom(float zoom);
+    // How far a window pixel lies from the window's centre, in logical units
+    // of a camera of that zoom, along one axis (the zoom must be usable).
+    static float FromCentre(int window, int size, float zoom);
+    // Window pixels to the camera's logical coordinates along one axis;
+    // false for a zoom that maps nothing.
+    static bool MapAxis(int window, int size, float zoom, float camera, float& out);
+
     void StartTimer(const char* name);
     void StopTimer(const char* name);
     bool TimerRunning(const char* name) const;

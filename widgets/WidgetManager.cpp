@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
+#include "scene/GameBoardListener.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
@@ -29,9 +30,19 @@ bool WindowShown(const std::string& name)
     return window && window->shown;
 }
 
+void ScaleWindows(float x, float y)
+{
+    if (WidgetManager* windows = WidgetManager::Peek())
+        windows->SetScale(x, y);
+}
+
 } // namespace
 
-WidgetManager::WidgetManager() { FPSRate_::SetWindowShownQuery(&WindowShown); }
+WidgetManager::WidgetManager()
+{
+    FPSRate_::SetWindowShownQuery(&WindowShown);
+    GameBoardListener::SetWindowScaler(&ScaleWindows);
+}
 
 bool WidgetManager::AddWidget(WidgetBase* window)
 {

@@ -22,7 +22,8 @@ class WidgetBase;
 // windows registered during the pass take part from the next frame.
 class WidgetManager : public SingletonTemplate<WidgetManager> {
 public:
-    // Tells the board's frame-rate limiter which windows show (through
+    // Tells the board's frame-rate limiter which windows show and lets the
+    // board's listener scale the windows with its cameras (both through
     // the manager that exists, Peek).
     WidgetManager();
 

@@ -2,7 +2,7 @@
 // only, the cheat player), the overlay line, every key of the table with a
 // recording set of actions, the zoom keys' limits and the edit mode's
 // camera keys.
-#include "scene/DebugKeys.h"
+#include "game/DebugKeys.h"
 
 #include "app/DebugObjects.h"
 #include "app/SystemDebug.h"
@@ -145,7 +145,7 @@ TEST_F(DebugKeysTest, CheatsFollowCheatsOnAndTheCheatPlayerWhoSeesNoOverlay)
         settings->SetString("CheatPlayerName", c.cheatPlayerName);
         GameBoardListener fresh;
         EXPECT_EQ(fresh.cheatsOn, c.debugMode && !(c.cheatsOn && std::string(c.cheatsOn) == "0"));
-        fresh.ApplyCheatSettings(UserPlayer(c.player));
+        fresh.ApplyCheatSettings(UserPlayer(c.player).mName);
         EXPECT_EQ(fresh.cheatsOn, c.cheats);
         EXPECT_EQ(fresh.cheatPlayer, c.cheatPlayer);
         fresh.statusText = "In game mode";

@@ -1,4 +1,4 @@
-#include "scene/DebugKeys.h"
+#include "game/DebugKeys.h"
 
 #include "app/DebugObjects.h"
 #include "app/Platform.h"
@@ -255,19 +255,4 @@ std::string DebugKeys::OverlayText(const GameBoardListener& listener)
     else
         text += "Cash: ready";
     return text;
-}
-
-void GameBoardListener::ApplyCheatSettings(const UserPlayer& player)
-{
-    VarDB* settings = VarDB::Instance();
-    std::wstring cheatPlayerName = Platform::WideFromUtf8(settings->GetString("CheatPlayerName", ""));
-    // The player profile decides, whatever the debug mode: the cheat player
-    // has cheats (without the overlay); for everybody else "CheatsOn" does.
-    if (cheatPlayerName == player.mName) {
-        cheatPlayer = true;
-        cheatsOn = true;
-    } else {
-        cheatPlayer = false;
-        cheatsOn = settings->GetInt("CheatsOn", 1) != 0;
-    }
 }
