@@ -4,18 +4,13 @@
 #   tools/include-table.sh [--all] [root]   prints the table of #include lines
 #       from each folder of the game to each other one (--all: every folder)
 #   tools/include-table.sh --check [root]   prints every include that points
-#       against the layers below and fails when there is one
+#       against the layers below and fails when there is one (there is no
+#       list of exceptions)
 #
 # A folder may include its own headers and those of the folders listed for
 # it in `allowed` (the layers below it, and its neighbour in the same
 # layer); docs/layers.md explains the layers. Only project headers count:
 # an include "folder/File.h" whose first component is one of the folders.
-#
-# The includes that still point the wrong way while the model is being
-# separated from the windows are listed, one "file: header" a line, in
-# tools/include-edges-pending.txt (under root). The check fails on an
-# include against the layers that the list does not hold, and on a line of
-# the list whose include is gone (delete the line): the list only shrinks.
 set -euo pipefail
 
 mode=table
@@ -95,31 +90,12 @@ if [[ $mode == table ]]; then
   exit 0
 fi
 
-declare -A pending=()
-pending_file=tools/include-edges-pending.txt
-if [[ -f $pending_file ]]; then
-  while IFS= read -r line; do
-    [[ -z $line || $line == \#* ]] && continue
-    pending[$line]=listed
-  done < "$pending_file"
-fi
-
 status=0
 while IFS=$'\t' read -r file header line; do
   from=${file%%/*} to=${header%%/*}
   is_folder "$to" || continue
   [[ " ${allowed[$from]} " == *" $to "* ]] && continue
-  if [[ -n ${pending[$file: $header]:-} ]]; then
-    pending[$file: $header]=seen
-    continue
-  fi
   echo "Include against the layers: $file: $line"
   status=1
 done < <(edges)
-for key in "${!pending[@]}"; do
-  if [[ ${pending[$key]} == listed ]]; then
-    echo "No longer included, delete its line from $pending_file: $key"
-    status=1
-  fi
-done
 exit $status

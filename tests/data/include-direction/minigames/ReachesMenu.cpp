@@ -1,5 +1,4 @@
-// A puzzle that reaches a menu beside it: refused, but for the include the
-// list of pending edges holds.
+// A puzzle that reaches a menu and a window beside it: both refused.
 #include "quest/QUItemManager.h"
 #include "menus/WidgetMainMenu.h"
 #include "widgets/BaseGUI.h"
