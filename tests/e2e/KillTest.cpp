@@ -2,7 +2,12 @@
 // while a player plays, round after round on one save folder. The play of
 // a round is random and busy: level changes (puzzles among them), clicks
 // on the scene, changes worth saving, switches between two players and
-// between the main game and the bonus game. After every kill:
+// between the main game and the bonus game. Two rounds in three are killed
+// while a save is being written: the test watches the save folder and
+// kills after a random step of the write (the players file, the player's
+// saved game or the move of one over the other) and a random fraction of a
+// millisecond more; the others at any instant of the first second and a
+// half of play. After every kill:
 // - the players file parses, and so does every player's saved game;
 // - each saved game has the checksum the players file holds for it (or a
 //   save cut short waits beside it with that checksum, which the next start
@@ -13,11 +18,14 @@
 // none is kept as broken, and the current player resumes at the level of
 // the saved game.
 //
-// The optimised build without the sanitizers (tests_soak) plays 200 rounds;
-// the sanitizer build, where a start takes several times longer, plays a
-// few. The environment sets others:
+// A round costs a whole program start, most of it under the sanitizers:
+// the sanitizer build plays a few dozen rounds, the optimised build
+// without them (tests_soak) 200. The environment sets others:
 //   TV_KILL_ROUNDS  rounds (1000 for the long run)
 //   TV_KILL_SEED    the seed (default 52); a failure names its round
+// At the end the test prints its rounds, their wall and processor time
+// (this process and the games it ran) and how many kills landed during a
+// write.
 #include "tests/e2e/GameHarness.h"
 
 #include "quest/BaseResources.h"
@@ -43,7 +51,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -56,14 +70,28 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef TV_KILL_SANITIZED
-constexpr int kDefaultRounds = 3;
+constexpr int kDefaultRounds = 30;
 #else
 constexpr int kDefaultRounds = 200;
 #endif
 // The first level is in and the main menu passed by then.
 constexpr int kPlaying = 5;
-// The longest play before the kill, in milliseconds.
+// The longest play before a kill at any instant, in milliseconds.
 constexpr int kMaxPlayMs = 1500;
+// A kill during a write comes after one of the first this many steps the
+// folder shows of it: a save of the game shows seven (its file written,
+// closed and moved beside the player's file; the players file written,
+// closed and moved into place; the player's file replaced), a save of the
+// players file alone three.
+constexpr int kWriteSteps = 7;
+// Then a random wait of up to this many microseconds: the syncs between
+// two steps take a few milliseconds.
+constexpr int kMaxAfterStepUs = 3000;
+// A write whose next step does not come within this time is over; the
+// kill comes then.
+constexpr int kWriteOverMs = 30;
+// How long a round waits for a write to start before it kills anyway.
+constexpr int kMaxWaitForWriteMs = 5000;
 
 int EnvInt(const char* name, int fallback)
 {
@@ -144,6 +172,135 @@ std::vector<std::string> Lines(const std::string& path)
     return lines;
 }
 
+// What happens to the names of one folder (inotify): the test waits on the
+// game's own files, which neither polls nor oversleeps.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder)
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+
+    struct Event {
+        std::string name;
+        uint32_t mask = 0;
+    };
+    // The next event; false when none comes within the timeout.
+    bool Next(int timeoutMs, Event& event)
+    {
+        if (pending_.empty() && fd_ >= 0) {
+            pollfd ready { fd_, POLLIN, 0 };
+            if (poll(&ready, 1, std::max(timeoutMs, 0)) <= 0)
+                return false;
+            alignas(inotify_event) char buffer[8192];
+            const ssize_t size = read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= size;) {
+                const auto* raw = reinterpret_cast<const inotify_event*>(buffer + at);
+                pending_.push_back({ raw->len ? std::string(raw->name) : std::string(), raw->mask });
+                at += ssize_t(sizeof(inotify_event) + raw->len);
+            }
+        }
+        if (pending_.empty())
+            return false;
+        event = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<Event> pending_;
+};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+}
+
+// Waits until the game creates the file in the watched folder, or ends.
+bool WaitForFile(FolderWatch& watch, const std::string& name, const e2e::Running& running, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    FolderWatch::Event event;
+    while (MillisecondsLeft(deadline) > 0 && !running.Ended())
+        if (watch.Next(std::min(100, MillisecondsLeft(deadline)), event) && event.name == name)
+            return true;
+    return false;
+}
+
+// Waits for a write to start in the save folder (a temporary file is
+// created), follows it for a random number of its steps and returns: the
+// kill comes next. False when no write started in time.
+bool FollowAWrite(FolderWatch& watch, const e2e::Running& running, int steps)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitForWriteMs);
+    FolderWatch::Event event;
+    int seen = 0;
+    while (!running.Ended()) {
+        if (seen == 0) {
+            if (MillisecondsLeft(deadline) <= 0)
+                return false;
+            if (watch.Next(std::min(100, MillisecondsLeft(deadline)), event) && (event.mask & IN_CREATE)
+                && EndsWith(event.name, ".tmp"))
+                seen = 1;
+        } else if (watch.Next(kWriteOverMs, event)) {
+            ++seen;
+        } else {
+            return true; // the write is over
+        }
+        if (seen >= steps)
+            return true;
+    }
+    return seen > 0;
+}
+
+// What a write of this round cut short left in the save folder: its
+// temporary file, or a saved game waiting beside the player's file (one
+// left by an earlier round waits until its player's game is read).
+int LeftByAWrite(const std::string& saves, fs::file_time_type roundStart)
+{
+    int found = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(saves, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code timeError;
+        found += (EndsWith(name, ".tmp") || EndsWith(name, ".xml.new"))
+            && entry.last_write_time(timeError) >= roundStart && !timeError;
+    }
+    return found;
+}
+
+// Processor seconds of this process and of the children it collected.
+double ProcessorSeconds()
+{
+    double seconds = 0;
+    for (int who : { RUSAGE_SELF, RUSAGE_CHILDREN }) {
+        rusage usage {};
+        getrusage(who, &usage);
+        seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
 // Checks the save folder after a kill; returns the level the current
 // player's game must resume at (empty when none is saved) through level.
 ::testing::AssertionResult CheckAfterKill(const std::string& saves, const std::string& journal, std::string& level)
@@ -190,17 +347,16 @@ std::vector<std::string> Lines(const std::string& path)
     if (lines.empty())
         return ::testing::AssertionSuccess();
     const Entries last = ParseJournalLine(lines.back());
+    std::set<std::tuple<std::string, uint32_t, uint32_t>> earlier;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        for (const auto& [name, entry] : ParseJournalLine(lines[i]))
+            earlier.emplace(name, entry.hash, entry.playTime);
     for (const auto& [name, before] : last) {
         auto found = entries.find(name);
         if (found == entries.end())
             return ::testing::AssertionFailure() << name << " is gone from the players file";
         const Entry& now = found->second;
-        bool seenBefore = false;
-        for (size_t i = 0; i + 1 < lines.size() && !seenBefore; ++i) {
-            const Entries earlier = ParseJournalLine(lines[i]);
-            auto old = earlier.find(name);
-            seenBefore = old != earlier.end() && old->second.hash == now.hash && old->second.playTime == now.playTime;
-        }
+        const bool seenBefore = earlier.count({ name, now.hash, now.playTime }) > 0;
         if (now.playTime < before.playTime || (now.playTime == before.playTime && now.hash != before.hash && seenBefore))
             return ::testing::AssertionFailure() << name << " went back: play time " << now.playTime << " (was "
                                                  << before.playTime << "), checksum " << now.hash << " (was "
@@ -300,14 +456,19 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
     auto box = std::make_shared<e2e::Sandbox>();
     const std::string journal = box->Root() + "/journal";
     const std::string saves = box->SaveFolder();
+    const std::string signals = box->Root() + "/signals";
     std::mt19937 random { uint32_t(seed) };
     std::string expectedLevel;
-    int killed = 0, ended = 0, resumed = 0;
+    int killed = 0, ended = 0, resumed = 0, atAWrite = 0, duringAWrite = 0;
     const auto started = std::chrono::steady_clock::now();
+    const double processorAtStart = ProcessorSeconds();
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + " of seed " + std::to_string(seed));
         std::error_code ec;
-        fs::remove(box->Root() + "/signals/playing", ec);
+        fs::create_directories(signals, ec);
+        fs::remove(signals + "/playing", ec);
+        FolderWatch playingSignal(signals);
+        ASSERT_TRUE(playingSignal.Watching());
         e2e::Game game(box);
         game.timeoutSeconds = 120;
         game.maxGameFrames = 100000;
@@ -315,16 +476,31 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         play->random.seed(uint32_t(seed) * 7919u + uint32_t(round));
         play->journal = journal;
         game.At(e2e::EveryGameFrame(), [play](e2e::Pass& pass) { play->Step(pass); });
+        // The round's kill: during a write (after which of its steps, and
+        // how long after), or at any instant of the play.
+        const bool duringWrite = random() % 3 != 0;
+        const int steps = 1 + int(random() % kWriteSteps);
+        const int afterStepUs = int(random() % kMaxAfterStepUs);
+        const int playMs = int(random() % kMaxPlayMs);
+        const fs::file_time_type roundStart = fs::file_time_type::clock::now();
         e2e::Running running = game.Start();
-        const bool playing = box->WaitForSignal("playing", 120000);
-        if (playing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(random() % kMaxPlayMs));
+        const bool playing = WaitForFile(playingSignal, "playing", running, 120000);
+        if (playing && duringWrite) {
+            FolderWatch writes(saves);
+            if (FollowAWrite(writes, running, steps)) {
+                ++atAWrite;
+                std::this_thread::sleep_for(std::chrono::microseconds(afterStepUs));
+            }
+        } else if (playing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(playMs));
+        }
         if (running.Ended())
             ++ended;
         running.Send(SIGKILL);
         e2e::Result run = running.Wait();
         ASSERT_TRUE(playing) << run.Describe();
         killed += run.signal == SIGKILL;
+        duringAWrite += LeftByAWrite(saves, roundStart) > 0;
 
         // The start of this round resumed the last round's saved game.
         const std::vector<std::string> log = run.GameLog();
@@ -343,8 +519,12 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         ASSERT_TRUE(CheckAfterKill(saves, journal, expectedLevel));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("kill test: %d rounds (seed %d) in %.1f s: %d killed while playing, %d ended before, %d resumes checked\n",
-        rounds, seed, seconds, killed, ended, resumed);
+    const double processor = ProcessorSeconds() - processorAtStart;
+    std::printf("kill test: %d rounds (seed %d) in %.1f s, %.1f processor-s (%.2f s, %.2f processor-s a round): "
+                "%d killed while playing, %d ended before, %d killed following a write, %d left a write cut short, "
+                "%d resumes checked\n",
+        rounds, seed, seconds, processor, seconds / rounds, processor / rounds, killed, ended, atAWrite, duringAWrite,
+        resumed);
 }
 
 } // namespace
