@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,13 +189,42 @@ std::string MatchInFolder(const fs::path& folder, const std::string& name)
 
 } // namespace
 
+namespace {
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
 std::string FindPathIgnoreCase(const std::string& path)
 {
     if (path.empty())
         return {};
-    std::error_code ec;
-    if (fs::exists(path, ec))
+    if (PathExists(path))
         return path;
+    // Most names asked for lie in a folder that exists as written (a
+    // picture's variants probed by the hundred while a level loads): only
+    // the last part needs matching.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash + 1 < path.size()) {
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        const std::string leaf = path.substr(slash + 1);
+        if (leaf != "." && leaf != ".." && IsFolder(folder)) {
+            const std::string match = MatchInFolder(fs::path(folder), leaf);
+            if (match.empty())
+                return {};
+            return folder.back() == '/' ? folder + match : folder + "/" + match;
+        }
+    }
     bool absolute = path[0] == '/';
     std::string current = absolute ? "/" : "";
     size_t pos = absolute ? 1 : 0;
@@ -206,7 +237,7 @@ std::string FindPathIgnoreCase(const std::string& path)
         if (part.empty())
             continue;
         std::string joined = current.empty() ? part : (current.back() == '/' ? current + part : current + "/" + part);
-        if (part == "." || part == ".." || fs::exists(joined, ec)) {
+        if (part == "." || part == ".." || PathExists(joined)) {
             current = joined;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "app/ResourcePaths.h"
 
 #include "app/PakFile.h"
+#include "app/PakInterface.h"
 #include "app/ResourceStream.h"
 #include "app/SystemDebug.h"
 
@@ -125,13 +126,45 @@ std::string ResolveDots(const std::string& path)
     return out;
 }
 
+namespace {
+
+// Whether the folder joined with the name can be a file at all: on disk,
+// the name's first part must be an entry of the folder (letter case
+// aside). Maps name most of their pictures in full ("resources/..."), and
+// following such a joined path into folders that are not there, part by
+// part, was most of what loading a map's nodes cost. A name that climbs
+// with ".." and a packed file are looked up as they are.
+bool MayLieInFolder(const std::string& folder, const std::string& name, const std::string& candidate)
+{
+    if (const PakInterface* reader = PakInterface::Instance())
+        if (reader->FindEntry(candidate))
+            return true;
+    const std::string slashed = Slashes(name);
+    std::string first;
+    size_t pos = 0;
+    while (pos <= slashed.size()) {
+        size_t next = slashed.find('/', pos);
+        if (next == std::string::npos)
+            next = slashed.size();
+        std::string part = slashed.substr(pos, next - pos);
+        pos = next + 1;
+        if (part == "..")
+            return true;
+        if (!part.empty() && part != "." && first.empty())
+            first = std::move(part);
+    }
+    return first.empty() || !FindPathIgnoreCase(JoinPath(folder, first)).empty();
+}
+
+} // namespace
+
 std::string ResolveResourcePath(const std::string& path)
 {
     std::string expanded = ExpandResourcesPrefix(path);
     const std::string& folder = t_searchFolder;
     if (!folder.empty()) {
         std::string candidate = ResolveDots(JoinPath(folder, expanded));
-        if (ResourceExists(candidate))
+        if (MayLieInFolder(folder, expanded, candidate) && ResourceExists(candidate))
             return candidate;
     }
     return expanded;
@@ -295,15 +328,20 @@ std::vector<std::string> GetReadFolders()
 
 bool ReadAllowed(const std::string& path, bool warn)
 {
-    std::vector<std::string> folders = GetReadFolders();
-    if (folders.empty())
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(g_folderMutex);
+        if (g_readFolders.empty())
+            return true;
+    }
     // Compared after links are followed: a link in the resources folder
     // that leads outside it is outside.
-    std::string resolved = RealResolved(path);
-    for (const std::string& folder : folders)
-        if (StartsWith(resolved + "/", folder))
-            return true;
+    const std::string resolved = RealResolved(path) + "/";
+    {
+        std::lock_guard<std::mutex> lock(g_folderMutex);
+        for (const std::string& folder : g_readFolders)
+            if (StartsWith(resolved, folder))
+                return true;
+    }
     if (warn) {
         std::string asker = CurrentDataFile();
         LogWarning("Refused to read outside the game's folders: " + path

@@ -88,6 +88,13 @@ TEST_F(ResourcePathsTest, ResolveLooksInTheSearchFolderFirst)
     EXPECT_EQ(ResolveResourcePath("../level1/tree.png"), root + "maps/level1/tree.png");
     EXPECT_EQ(ResolveResourcePath("resources/images/tree.png"), root + "images/tree.png");
     EXPECT_EQ(ResolveResourcePath("bush.png"), "bush.png");
+    // A name in a subfolder of the search folder, its folder written in
+    // another letter case (found there, and opened ignoring the case); a
+    // name whose first folder is not there.
+    dir.Write("game/maps/level1/Leaves/oak.png", "leaf");
+    EXPECT_EQ(ResolveResourcePath("leaves/oak.png"), root + "maps/level1/leaves/oak.png");
+    EXPECT_EQ(ResolveResourcePath("./LEAVES/./oak.png"), root + "maps/level1/LEAVES/oak.png");
+    EXPECT_EQ(ResolveResourcePath("roots/oak.png"), "roots/oak.png");
 
     // Each thread has its own search folder.
     std::string other;
