@@ -7,6 +7,7 @@
 #include "game/MainLoader.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SaveWriter.h"
 #include "quest/SharedResources.h"
 #include "app/SingletonTemplate.h"
 #include "app/StillFrames.h"
@@ -369,6 +370,8 @@ int TindervaleMain(int argc, char** argv)
     inventory->DestroyWidgets();
     board->Finalize();
     resources.SavePlayers(false);
+    // Every save is on the disk now; the writer's thread ends.
+    SaveWriter::Instance().Shutdown();
     StartURL(1);
     inventory.reset();
     publishedInventory.Reset();

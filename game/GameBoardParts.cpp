@@ -385,14 +385,19 @@ void GameBoardParts::LoadRequestedLevel(GameBoard& board)
     // A rank notice goes with the level it was shown on (the screen is
     // covered now); one still pending is shown when the next level is in.
     Score::Instance()->HideRankInfo();
-    if (board.quest)
+    // The saves of the change go to the disk on the save writer's thread:
+    // waiting here for the disk would hold the frame.
+    if (board.quest) {
+        board.quest->saveInBackground = true;
         board.quest->LoadGameState(board.requestText, board.requestLevelId, board.requestLoadMode, board.requestFlag);
+        board.quest->saveInBackground = false;
+    }
 }
 
 void GameBoardParts::SavePlayers(GameBoard& board)
 {
     if (board.resources)
-        board.resources->SavePlayers(false);
+        board.resources->SavePlayersInBackground();
 }
 
 void GameBoardParts::EnterLevel(GameBoard& board)
@@ -540,7 +545,15 @@ void GameBoardParts::UpdateAnimations()
         engine->animationManager->Update();
 }
 
-void GameBoardParts::SaveGame() { QUItemManager::Instance()->SaveGame(""); }
+void GameBoardParts::SaveGame()
+{
+    // A save point in play: the files are written by the save writer, the
+    // frame goes on.
+    QUItemManager* quest = QUItemManager::Instance();
+    quest->saveInBackground = true;
+    quest->SaveGame("");
+    quest->saveInBackground = false;
+}
 
 void GameBoardParts::AddMessage(const std::string& textKey) { MessageDialogManager::Instance()->AddMessage(textKey); }
 

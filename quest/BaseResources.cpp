@@ -6,6 +6,7 @@
 #include "app/ResourceStream.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
@@ -268,6 +269,8 @@ bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
 {
     if (!saveFolderReady_)
         return true; // no players file is kept
+    // Written after whatever the save writer still holds.
+    SaveWriter::Instance().WaitIdle();
     // The game first: the save writes the players file with the new
     // checksum, and this writes it again with the rest up to date.
     if (withGameState) {
@@ -276,6 +279,24 @@ bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
         if (board && board->gameStarted && quest)
             quest->SaveGame("");
     }
+    std::string content, path;
+    if (!PlayersFileContent(content, path))
+        return true;
+    std::string why;
+    if (!Platform::WriteFileAtomic(path, content, &why)) {
+        LogWarning("Cannot write the players file " + path);
+        if (reason)
+            *reason = why;
+        ReportSaveFailure(why);
+        return false;
+    }
+    return true;
+}
+
+bool BaseResources::PlayersFileContent(std::string& content, std::string& path)
+{
+    if (!saveFolderReady_)
+        return false;
     // Asking for the current player brings its play time up to date.
     UserPlayersManager* players = UserPlayersManager::Instance();
     if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
@@ -284,16 +305,28 @@ bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
             current->mFullScreen = engine->window->fullScreen;
     }
     if (playersFileBroken_ && players->GetPlayers().empty())
-        return true; // the broken file is left for its owner to see
-    std::string why;
-    if (!players->SaveToFile(PlayersFilePath(), &why)) {
-        LogWarning("Cannot write the players file " + PlayersFilePath());
-        if (reason)
-            *reason = why;
-        ReportSaveFailure(why);
-        return false;
-    }
+        return false; // the broken file is left for its owner to see
+    content = players->FileContent();
+    path = PlayersFilePath();
     return true;
+}
+
+void BaseResources::SavePlayersInBackground()
+{
+    std::string content, path;
+    if (!PlayersFileContent(content, path))
+        return;
+    SaveWriter::Instance().Post(
+        [content = std::move(content), path](std::string& reason) {
+            return Platform::WriteFileAtomic(path, content, &reason);
+        },
+        [path](SaveWriter::Outcome outcome, const std::string& reason) {
+            if (outcome != SaveWriter::Outcome::Failed)
+                return;
+            LogWarning("Cannot write the players file " + path);
+            if (BaseResources* resources = BaseResources::Instance())
+                resources->ReportSaveFailure(reason);
+        });
 }
 
 void BaseResources::ReportSaveFailure(const std::string& reason)

@@ -101,6 +101,13 @@ public:
     // written (a warning says so, reason gets the system's words); true
     // when it was written or none is kept.
     bool SavePlayers(bool withGameState, std::string* reason = nullptr);
+    // SavePlayers(false) written by the save writer (app/SaveWriter.h)
+    // after the saves posted before it: a failure is reported when its end
+    // is known.
+    void SavePlayersInBackground();
+    // The players file as SavePlayers(false) would write it, and where;
+    // false when none is to be written.
+    bool PlayersFileContent(std::string& content, std::string& path);
 
     // A save of the player's files failed: the player is told once, in a
     // message box naming the save folder and the reason (text "SaveFailed",

@@ -10,6 +10,7 @@
 #include "quest/QUTask.h"
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -280,6 +281,12 @@ public:
     // folder, an absolute path (the debug keys' file dialog) is used as
     // given. False when refused or not written (the old file, the checksum
     // and the players file are then left alone).
+    //
+    // While saveInBackground is set (a level change), the player's own file
+    // and the players file are written by the save writer (app/SaveWriter.h)
+    // and the state is read from memory until they are; true means posted.
+    // A failure found later is handled as one found at once: the checksum
+    // goes back, the state stays in memory and the player is told.
     bool SaveGameState(const std::string& fileName, bool checkpoint);
     bool SaveGame(const std::string& fileName) { return SaveGameState(fileName, false); }
     // The "QUItems" element of the saved game's root.
@@ -358,6 +365,8 @@ public:
     int guiVisible = 0;
     bool exitRequested = false;
     int saveBlockCount = 0;
+    // See SaveGameState.
+    bool saveInBackground = false;
     bool clicksEnabled = false;
     std::string lastPickedNode;
     bool foundPopupRequested = false;
@@ -418,11 +427,17 @@ private:
     // there is no file): the level change reads it instead of the older
     // file. It belongs to one player and one file; read for another (a
     // change of player) it is dropped.
+    // It also holds a save on its way to the disk (posted, not yet
+    // written), under the number of its post.
     struct UnsavedState {
         std::string path;
         std::weak_ptr<UserPlayer> player;
         std::string content;
+        uint64_t posted = 0;
     };
+    uint64_t savesPosted_ = 0;
+    // The player's file and the players file written by the save writer.
+    bool PostPlayerSave(const std::string& path, std::string content);
     std::unique_ptr<UnsavedState> unsaved_;
     void KeepUnsaved(const std::string& path, std::string content);
     // The kept state when it is this player's for that file (else it is

@@ -6,6 +6,7 @@
 #include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -309,6 +310,11 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
 {
     if (!initialised || saveBlockCount > 0)
         return false;
+    const bool inBackground = saveInBackground && fileName.empty() && !checkpoint;
+    // A save written at once comes after those on their way, and after
+    // what their ends have set right.
+    if (!inBackground)
+        SaveWriter::Instance().WaitIdle();
     std::string path;
     bool playerFile = false;
     bool memoryOnly = false;
@@ -358,6 +364,8 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         KeepUnsaved(path, std::move(content));
         return false;
     };
+    if (playerFile && player && resources && inBackground)
+        return PostPlayerSave(path, std::move(content));
     if (playerFile && player && resources) {
         // The player's file and the checksum in the players file are two
         // files: the save goes beside the player's file first, the players
@@ -406,6 +414,80 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
             player->mSaveFileCheckPending = true;
         }
     }
+    return true;
+}
+
+bool QUItemManager::PostPlayerSave(const std::string& path, std::string content)
+{
+    // The same steps as a save written at once (see SaveGameState), on the
+    // save writer. Until they are done the state is read from memory.
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    BaseResources* resources = BaseResources::Instance();
+    const uint32_t previousHash = player->mSaveFileHash;
+    player->mSaveFileHash = SaveFileHash(content);
+    std::string players, playersPath;
+    const bool playersKept = resources->PlayersFileContent(players, playersPath);
+    KeepUnsaved(path, content);
+    const uint64_t posted = ++savesPosted_;
+    unsaved_->posted = posted;
+    // Where the steps stopped: 0 written, 1 the saved game, 2 the players
+    // file, 3 the move into place (the players file names the new save).
+    auto failedStep = std::make_shared<int>(0);
+    SaveWriter::Instance().Post(
+        [path, content = std::move(content), players = std::move(players), playersPath, playersKept,
+            failedStep](std::string& reason) {
+            const std::string pending = PendingSaveName(path);
+            if (!Platform::WriteFileAtomic(pending, content, &reason)) {
+                *failedStep = 1;
+                return false;
+            }
+            if (playersKept && !Platform::WriteFileAtomic(playersPath, players, &reason)) {
+                std::error_code ec;
+                std::filesystem::remove(pending, ec);
+                *failedStep = 2;
+                return false;
+            }
+            std::error_code ec;
+            std::filesystem::rename(pending, path, ec);
+            if (ec) {
+                reason = ec.message();
+                *failedStep = 3;
+                return false;
+            }
+            return true;
+        },
+        [path, playersPath, posted, previousHash, failedStep, owner = std::weak_ptr<UserPlayer>(player)](
+            SaveWriter::Outcome outcome, const std::string& reason) {
+            QUItemManager* quest = QUItemManager::Peek();
+            BaseResources* resources = BaseResources::Instance();
+            UserPlayersManager::PlayerPtr player = owner.lock();
+            if (outcome == SaveWriter::Outcome::Written) {
+                if (quest && quest->unsaved_ && quest->unsaved_->posted == posted)
+                    quest->unsaved_.reset();
+                if (resources)
+                    resources->ReportSaveSuccess();
+                if (player)
+                    player->mSaveFileCheckPending = true;
+                return;
+            }
+            if (outcome == SaveWriter::Outcome::Dropped)
+                return; // a failure before it is reported; its state is in memory
+            // The state stays in memory (the newest one posted is kept there
+            // already) for the next save point to write.
+            if (*failedStep == 2)
+                LogWarning("Cannot write the players file " + playersPath);
+            if (*failedStep == 3)
+                LogWarning("Game: the saved game " + PendingSaveName(path) + " could not replace " + path + ": " + reason);
+            LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
+            if (player) {
+                if (*failedStep == 3)
+                    player->mSaveFileCheckPending = true;
+                else
+                    player->mSaveFileHash = previousHash;
+            }
+            if (resources)
+                resources->ReportSaveFailure(reason);
+        });
     return true;
 }
 
@@ -488,6 +570,8 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     if (memory) {
         read = document.Parse(memory->c_str(), memory->size()) == tinyxml2::XML_SUCCESS;
     } else {
+        // The files as the saves on their way leave them.
+        SaveWriter::Instance().WaitIdle();
         // The player's file is checked before anything is read, whichever
         // file that is: a player whose file was changed outside the game
         // starts afresh.

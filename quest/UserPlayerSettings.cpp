@@ -8,6 +8,7 @@
 #include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/ResourcePaths.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
@@ -199,6 +200,8 @@ uint32_t UserPlayer::ComputeSaveFileHash() const
 {
     if (mSavePath.empty())
         return 0;
+    // The file as the saves posted so far leave it.
+    SaveWriter::Instance().WaitIdle();
     std::ifstream file(Platform::Utf8FromWide(mSavePath), std::ios::binary);
     if (!file)
         return 0;

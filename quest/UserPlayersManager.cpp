@@ -4,6 +4,7 @@
 #include "app/PakFile.h"
 #include "app/ParseUtils.h"
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
@@ -341,6 +342,8 @@ bool UserPlayersManager::RemovePlayer(const std::wstring& name)
     for (const auto& [otherName, other] : players_)
         shared = shared || LowerCaseName(other->mId) == LowerCaseName(player->mId);
     if (!shared && !player->GetSaveFilePath().empty()) {
+        // Not while a save of it may still be on its way.
+        SaveWriter::Instance().WaitIdle();
         std::error_code ec;
         std::filesystem::remove(Platform::Utf8FromWide(player->GetSaveFilePath()), ec);
         if (ec)
@@ -413,6 +416,7 @@ void UserPlayersManager::RestoreDifficultyBase()
 
 bool UserPlayersManager::LoadFromFile(const std::string& path)
 {
+    SaveWriter::Instance().WaitIdle();
     tinyxml2::XMLDocument document;
     // The players file is the player's, never the data's: read from disk only.
     if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS) {
@@ -461,6 +465,7 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
 
 void UserPlayersManager::SeparateSharedIds()
 {
+    SaveWriter::Instance().WaitIdle();
     // Players grouped by their id ignoring case, in the map's order.
     std::map<std::wstring, std::vector<PlayerPtr>> byId;
     for (const auto& [name, player] : players_)
@@ -524,6 +529,12 @@ void UserPlayersManager::SeparateSharedIds()
 
 bool UserPlayersManager::SaveToFile(const std::string& path, std::string* reason)
 {
+    // A crash or a power cut while writing leaves the old file whole.
+    return Platform::WriteFileAtomic(path, FileContent(), reason);
+}
+
+std::string UserPlayersManager::FileContent() const
+{
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
     tinyxml2::XMLElement* root = document.NewElement("cPManager");
@@ -538,9 +549,7 @@ bool UserPlayersManager::SaveToFile(const std::string& path, std::string* reason
         player->WriteXml(*element);
     }
 
-    // A crash or a power cut while writing leaves the old file whole.
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    return Platform::WriteFileAtomic(
-        path, std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0)), reason);
+    return std::string(printer.CStr(), size_t(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }

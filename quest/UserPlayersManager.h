@@ -159,6 +159,8 @@ public:
     // one; false (the old file untouched, reason given the system's words)
     // when it cannot be written.
     bool SaveToFile(const std::string& path, std::string* reason = nullptr);
+    // What SaveToFile writes.
+    std::string FileContent() const;
 
 protected:
     PlayerMap players_;

@@ -1,6 +1,7 @@
 #include "scene/GameBoard.h"
 
 #include "app/DesignSize.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -334,6 +335,8 @@ void GameBoard::Update()
     }
     if (parts.TakeBrokenPlayersList(*this))
         parts.AddMessage("BrokenUserList");
+    // The saves written in the background tell how they went.
+    SaveWriter::Instance().RunFinished();
     if (gameStarted) {
         const std::wstring notice = parts.TakeSaveFailureNotice(*this);
         if (!notice.empty())

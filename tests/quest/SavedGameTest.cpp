@@ -3,6 +3,7 @@
 // files it rejects.
 #include "tests/quest/QuestFixture.h"
 
+#include "app/SaveWriter.h"
 #include "quest/Document.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
@@ -389,6 +390,57 @@ TEST_F(SavedGameTest, ALevelChangeWhileSavingIsHeldKeepsWhatWasPlayed)
     EXPECT_EQ(quest->FindItem("Door")->mouseOverState, "locked");
     EXPECT_NE(AnnSave().find("Val=\"8\""), std::string::npos) << AnnSave();
     EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+}
+
+// A level change writes its saves on the save writer: the level is entered
+// from the state in memory at once, and the files end as a save written at
+// once leaves them; a write that fails there is handled as one that failed
+// at once, when its end is known.
+TEST_F(SavedGameTest, ALevelChangesSavesWrittenInTheBackgroundEndAsSavesWrittenAtOnce)
+{
+    auto change = [this](const std::string& level) {
+        quest->saveInBackground = true;
+        quest->LoadGameState("", level, "currentPlayer", false);
+        resources->SavePlayersInBackground();
+        quest->saveInBackground = false;
+    };
+    quest->LoadGameState("", "", "currentPlayer", true);
+    quest->FindCounter("Clock")->SetVal(8);
+    change("b");
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    EXPECT_EQ(quest->FindCounter("Clock")->Val, 8);
+    SaveWriter::Instance().WaitIdle();
+    EXPECT_NE(AnnSave().find("Val=\"8\""), std::string::npos) << AnnSave();
+    EXPECT_NE(AnnSave().find("activeLevelID=\"b\""), std::string::npos) << AnnSave();
+    EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+    EXPECT_NE(test::ReadFile(saves + "users.xml").find("mSaveFileHash=\"" + std::to_string(int32_t(Ann().mSaveFileHash))),
+        std::string::npos);
+    EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
+
+    // The save itself, or the players file, cannot be written.
+    for (const char* blocked : { "Ann.xml.new.tmp", "users.xml.tmp" }) {
+        SCOPED_TRACE(blocked);
+        const std::string before = AnnSave();
+        const uint32_t hash = Ann().mSaveFileHash;
+        const std::string players = test::ReadFile(saves + "users.xml");
+        fs::create_directories(saves + blocked);
+        quest->FindCounter("Clock")->SetVal(9);
+        change("c");
+        SaveWriter::Instance().WaitIdle();
+        EXPECT_EQ(AnnSave(), before);
+        EXPECT_EQ(Ann().mSaveFileHash, hash);
+        EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
+        EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
+        EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
+        EXPECT_FALSE(resources->TakeSaveFailureNotice().empty());
+        // What was played is still there for the next change and save.
+        fs::remove_all(saves + blocked);
+        quest->LoadGameState("", "b", "currentPlayer", false);
+        EXPECT_EQ(quest->FindCounter("Clock")->Val, 9);
+        EXPECT_NE(AnnSave().find("Val=\"9\""), std::string::npos) << AnnSave();
+        EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+        resources->ReportSaveSuccess();
+    }
 }
 
 // A script's named save never takes a name the game keeps for the players.
