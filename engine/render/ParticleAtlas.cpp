@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -15,20 +16,39 @@ namespace {
 constexpr GLsizei kStride = sizeof(particles::QuadVertex);
 static_assert(kStride == 20);
 
+// At least bytes of zeros to clear atlas texels from (null when no memory
+// is left), on the thread that draws. The block comes cleared from the
+// system and is only ever read: it is kept for the next atlas, where it
+// costs no first touch again, and it holds no memory of its own.
+const uint8_t* Zeros(size_t bytes)
+{
+    static void* block = nullptr;
+    static size_t size = 0;
+    if (bytes > size) {
+        std::free(block);
+        block = std::calloc(bytes, 1);
+        size = block ? bytes : 0;
+    }
+    return static_cast<const uint8_t*>(block);
+}
+
 } // namespace
 
 MP_Atlas_WRAP::MP_Atlas_WRAP(int atlasWidth, int atlasHeight, ENG_ImageManager* images)
     : width(atlasWidth), height(atlasHeight), images_(images)
 {
-    if (width <= 0 || height <= 0 || !ENG_Textures::Generate(1, &texture))
+    if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
-    if (!ENG_Textures::Upload(texture, width, height, ENG_Textures::Format::RGBA,
-            ENG_Textures::PixelType::UnsignedByte, zeros.data())) {
-        ENG_Textures::Delete(1, &texture);
-        texture = 0;
+    // Every level loads its particles afresh and so makes its atlas again:
+    // the last level's atlas of the same size, freed a moment ago, is used
+    // again (Create).
+    const uint8_t* zeros = Zeros(size_t(width) * size_t(height) * 4);
+    if (!zeros)
         return;
-    }
+    texture = ENG_Textures::Create(width, height, ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte,
+        zeros);
+    if (texture == 0)
+        return;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
@@ -76,9 +96,11 @@ void MP_Atlas_WRAP::ClearArea(const particles::AtlasChange& change)
 {
     if (texture == 0 || !Inside(change))
         return;
-    std::vector<uint8_t> zeros(size_t(change.width) * size_t(change.height) * 4, 0);
+    const uint8_t* zeros = Zeros(size_t(change.width) * size_t(change.height) * 4);
+    if (!zeros)
+        return;
     ENG_Textures::UpdateRegion(texture, change.x, change.y, change.width, change.height,
-        ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, zeros.data());
+        ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, zeros);
 }
 
 void MP_Atlas_WRAP::BindTexture()

@@ -1,7 +1,9 @@
 // Particle systems drawn on the offscreen window through their entities.
 
 #include "engine/Entity2d.h"
+#include "engine/render/GLState.h"
 #include "engine/render/ParticleAtlas.h"
+#include "engine/render/Textures.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/ParticleTestSupport.h"
 
@@ -9,7 +11,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -181,7 +185,9 @@ TEST_F(ParticleDrawingTest, CullingKeepsEveryQuad)
     }
 }
 
-TEST_F(ParticleDrawingTest, DestroyDeletesTheAtlasTextures)
+// A destroyed atlas's texture waits among the freed textures, where the
+// next atlas of its size takes it (cleared); releasing them deletes it.
+TEST_F(ParticleDrawingTest, DestroyFreesTheAtlasTexturesForTheNextAtlas)
 {
     ENG_Particle system;
     ASSERT_TRUE(LoadEffect(system, "rate=\"10\" life=\"1000\"", ptest::PngFrame(8, 8, Solid(8, 8, Rgba(1, 2, 3, 4)))));
@@ -192,7 +198,21 @@ TEST_F(ParticleDrawingTest, DestroyDeletesTheAtlasTextures)
     GLuint texture = atlas->texture;
     EXPECT_EQ(atlas->width, 1024);
     EXPECT_TRUE(glIsTexture(texture));
+    const size_t live = ENG_Textures::LiveCount();
     manager.Destroy();
+    EXPECT_EQ(ENG_Textures::LiveCount(), live);
+    EXPECT_GE(ENG_Textures::GetPoolStats().textures, 1u);
+    {
+        MP_Atlas_WRAP next(1024, 1024, &images);
+        EXPECT_EQ(next.texture, texture);
+        // Nothing of the last atlas's pixels is left.
+        std::vector<uint8_t> pixels(size_t(1024) * 1024 * 4, 0xff);
+        GLState::Get().BindTexture(next.texture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t byte) { return byte == 0; }));
+        next.DeleteTexture();
+    }
+    ENG_Textures::ReleasePool();
     EXPECT_FALSE(glIsTexture(texture));
 }
 
