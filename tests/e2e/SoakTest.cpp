@@ -36,12 +36,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -121,7 +124,9 @@ std::vector<std::string> DemoLevels()
 // one is entered and its cover has gone, and logs the memory after each
 // round. It also times every pass of the main loop while a level change is
 // under way, and logs at the end the longest pass of each change (the
-// worst and the median): none should stall the game.
+// worst and the median): none should stall the game. Beside the wall time
+// it logs the main thread's processor time of the same passes, which a
+// busy machine barely moves.
 struct Walker {
     int rounds = 0;
     std::vector<std::string> levels;
@@ -132,8 +137,18 @@ struct Walker {
     int settled = 0;
     bool done = false;
     std::chrono::steady_clock::time_point lastPass;
+    double lastPassCpu = 0;
     double longestPass = 0; // ms, in the change under way
+    double mostPassCpu = 0; // ms
     std::vector<double> longestPasses;
+    std::vector<double> mostPassCpus;
+
+    static double ThreadCpuMs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
 
     void LogLongestPasses()
     {
@@ -141,9 +156,13 @@ struct Walker {
             return;
         std::vector<double> sorted = longestPasses;
         std::sort(sorted.begin(), sorted.end());
-        char line[160];
-        std::snprintf(line, sizeof line, "soak: longest pass of a level change: worst %.1f ms, median %.1f ms, %zu changes",
-            sorted.back(), sorted[sorted.size() / 2], sorted.size());
+        std::vector<double> cpu = mostPassCpus;
+        std::sort(cpu.begin(), cpu.end());
+        char line[240];
+        std::snprintf(line, sizeof line,
+            "soak: longest pass of a level change: worst %.1f ms, median %.1f ms, %zu changes; "
+            "processor time of the main thread in a pass: worst %.1f ms, median %.1f ms",
+            sorted.back(), sorted[sorted.size() / 2], sorted.size(), cpu.back(), cpu[cpu.size() / 2]);
         LogLine(line);
     }
 
@@ -152,9 +171,13 @@ struct Walker {
         if (done)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (waiting && lastPass.time_since_epoch().count() != 0)
+        const double cpuNow = ThreadCpuMs();
+        if (waiting && lastPass.time_since_epoch().count() != 0) {
             longestPass = std::max(longestPass, std::chrono::duration<double, std::milli>(now - lastPass).count());
+            mostPassCpu = std::max(mostPassCpu, cpuNow - lastPassCpu);
+        }
         lastPass = now;
+        lastPassCpu = cpuNow;
         if (levels.empty()) {
             levels = DemoLevels();
             std::string names;
@@ -180,7 +203,9 @@ struct Walker {
                 return;
             waiting = false;
             longestPasses.push_back(longestPass);
+            mostPassCpus.push_back(mostPassCpu);
             longestPass = 0;
+            mostPassCpu = 0;
             if (++next == levels.size()) {
                 next = 0;
                 ++round;
@@ -236,6 +261,13 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
 {
     const int rounds = RoundsToPlay();
     e2e::Game game;
+    // A player, so that every level change writes her saved game and the
+    // players file as in play.
+    const std::string save = game.Box().SaveFolder();
+    std::filesystem::create_directories(save);
+    std::ofstream(save + "users.xml")
+        << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Ann\" mId=\"Ann\" mActivePlayer=\"1\" "
+           "mFullScreen=\"0\"/></mPlayers></cPManager>\n";
     // While a map loads in the background the passes go on, the more of
     // them the busier the machine (about 5,400 a round at a load of 15).
     game.maxGameFrames = std::max(200000, 20000 * rounds);
