@@ -9,6 +9,7 @@
 #include "tests/e2e/GameHarness.h"
 
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
@@ -84,6 +85,8 @@ e2e::Action Report(const std::string& tag)
         line += "] current [" + (current ? Platform::Utf8FromWide(current->mName) : std::string()) + "] field ["
             + (players && players->nameDialog ? Platform::Utf8FromWide(players->nameDialog->GetText()) : "")
             + "] level " + QULevelManager::Instance()->currentLevelId + " save ";
+        // The files as the saves on their way leave them.
+        SaveWriter::Instance().WaitIdle();
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(pass.Box().SaveFolder(), ec))
             if (entry.path().extension() == ".xml")

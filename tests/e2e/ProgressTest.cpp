@@ -6,6 +6,7 @@
 // the program (the lantern's "showSay" speaks on the way).
 #include "tests/e2e/GameHarness.h"
 
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -98,6 +99,8 @@ e2e::Action ReportBook(const std::string& tag)
         if (book)
             line += std::string(book->visible ? " shown" : " hidden") + " alpha "
                 + std::to_string(int(book->entity.transparency));
+        // The file as the saves on their way leave it.
+        SaveWriter::Instance().WaitIdle();
         const std::string saved = test::ReadFile(pass.Box().SaveFolder() + "Ann.xml");
         size_t at = saved.find("itemID=\"Book\"");
         if (at != std::string::npos) {
