@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,6 +56,20 @@ bool Shown(const std::string& name)
 bool MenuMusicPlays()
 {
     return audio::GetActivity(SoundManager::Instance()->GetSoundHandle("Menu", "Menu")) == audio::kPlaying;
+}
+
+// The menu music fades out over a second of the sound device's own time,
+// which the game's fixed-step clock does not drive: a fast run reaches its
+// next frames before the fade has ended. Waits for the end in real time (at
+// most five seconds), so that what the probe after it sees does not depend
+// on how fast the machine runs the game.
+e2e::Action WaitForTheMenuMusicsFade()
+{
+    return [](e2e::Pass&) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (MenuMusicPlays() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
 }
 
 // "probe: <tag> menu shown|hidden [greeting] music|silent paused|running
@@ -164,6 +180,7 @@ TEST(MenuRoad, FirstStartPlayPauseNewPlayerDeleteAndRestart)
         // Escape pauses, Continue resumes.
         f += 70;
         game.At(e2e::GameFrame(f), e2e::Press(SDLK_ESCAPE));
+        game.At(e2e::GameFrame(f + 19), WaitForTheMenuMusicsFade());
         game.At(e2e::GameFrame(f + 20), Report("paused"));
         ClickAt(game, f + 25, kContinueX, kContinueY);
         game.At(e2e::GameFrame(f + 50), Report("continued"));
