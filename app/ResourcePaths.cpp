@@ -128,32 +128,23 @@ std::string ResolveDots(const std::string& path)
 
 namespace {
 
-// Whether the folder joined with the name can be a file at all: on disk,
-// the name's first part must be an entry of the folder (letter case
-// aside). Maps name most of their pictures in full ("resources/..."), and
-// following such a joined path into folders that are not there, part by
-// part, was most of what loading a map's nodes cost. A name that climbs
-// with ".." and a packed file are looked up as they are.
-bool MayLieInFolder(const std::string& folder, const std::string& name, const std::string& candidate)
+// Whether the joined candidate can be a file at all: on disk, its first
+// part below the folder must be an entry of the folder (letter case aside).
+// Maps name most of their pictures in full ("resources/..."), and following
+// such a joined path into folders that are not there, part by part, was most
+// of what loading a map's nodes cost. A candidate that climbed out of the
+// folder with ".." and a packed file are looked up as they are.
+bool MayLieInFolder(const std::string& folder, const std::string& candidate)
 {
     if (const PakInterface* reader = PakInterface::Instance())
         if (reader->FindEntry(candidate))
             return true;
-    const std::string slashed = Slashes(name);
-    std::string first;
-    size_t pos = 0;
-    while (pos <= slashed.size()) {
-        size_t next = slashed.find('/', pos);
-        if (next == std::string::npos)
-            next = slashed.size();
-        std::string part = slashed.substr(pos, next - pos);
-        pos = next + 1;
-        if (part == "..")
-            return true;
-        if (!part.empty() && part != "." && first.empty())
-            first = std::move(part);
-    }
-    return first.empty() || !FindPathIgnoreCase(JoinPath(folder, first)).empty();
+    std::string base = ResolveDots(folder);
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    if (candidate.size() <= base.size() || candidate.compare(0, base.size(), base) != 0)
+        return true;
+    return !FindPathIgnoreCase(candidate.substr(0, candidate.find('/', base.size()))).empty();
 }
 
 } // namespace
@@ -164,7 +155,7 @@ std::string ResolveResourcePath(const std::string& path)
     const std::string& folder = t_searchFolder;
     if (!folder.empty()) {
         std::string candidate = ResolveDots(JoinPath(folder, expanded));
-        if (MayLieInFolder(folder, expanded, candidate) && ResourceExists(candidate))
+        if (MayLieInFolder(folder, candidate) && ResourceExists(candidate))
             return candidate;
     }
     return expanded;
