@@ -8,7 +8,7 @@
 #     nodes);
 #   - every fuzz target for LONG_FUZZ_SECONDS (300) each instead of 5;
 #   - the kill test at TV_KILL_ROUNDS (1,000) rounds in the optimised tree
-#     instead of thirty under the sanitizers;
+#     instead of 200 under the sanitizers;
 #   - the random-input run at TV_MONKEY_FRAMES (100,000) frames instead of
 #     1,200.
 # Each run's output goes to build/test-logs/long-<name>.log; the script

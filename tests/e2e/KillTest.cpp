@@ -18,9 +18,10 @@
 // none is kept as broken, and the current player resumes at the level of
 // the saved game.
 //
-// A round costs a whole program start, most of it under the sanitizers:
-// the sanitizer build plays a few dozen rounds, the optimised build
-// without them (tests_soak) 200. The environment sets others:
+// A round costs a whole program start (about two processor-seconds under
+// the sanitizers): the sanitizer build and the optimised build without them
+// (tests_soak) play 200 rounds each by default. The environment sets
+// others:
 //   TV_KILL_ROUNDS  rounds (1000 for the long run)
 //   TV_KILL_SEED    the seed (default 52); a failure names its round
 // At the end the test prints its rounds, their wall and processor time
@@ -59,21 +60,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TV_KILL_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef TV_KILL_SANITIZED
-constexpr int kDefaultRounds = 30;
-#else
 constexpr int kDefaultRounds = 200;
-#endif
 // The first level is in and the main menu passed by then.
 constexpr int kPlaying = 5;
 // The longest play before a kill at any instant, in milliseconds.
