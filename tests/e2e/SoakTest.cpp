@@ -74,6 +74,8 @@ int RoundsToPlay()
 constexpr int kStart = 30;
 // A level that does not settle within this many frames fails the run.
 constexpr int kSettleLimit = 400;
+// The longest a pass of a level change should take.
+constexpr double kLongPassMs = 100.0;
 
 long ResidentKb()
 {
@@ -166,6 +168,20 @@ struct Walker {
         LogLine(line);
     }
 
+    // A pass over the goal is logged with the level on the way and the
+    // monotonic time it ended at, so that a profile of the run can be cut
+    // to it.
+    void LogLongPass(double passMs, double cpuMs)
+    {
+        timespec ended {};
+        clock_gettime(CLOCK_MONOTONIC, &ended);
+        char line[200];
+        std::snprintf(line, sizeof line,
+            "soak: long pass of %.1f ms (processor %.1f ms) on the way to %s in round %d, ended at %.3f s", passMs,
+            cpuMs, levels[next].c_str(), round + 1, double(ended.tv_sec) + double(ended.tv_nsec) / 1e9);
+        LogLine(line);
+    }
+
     void Step(e2e::Pass& pass)
     {
         if (done)
@@ -173,8 +189,11 @@ struct Walker {
         const auto now = std::chrono::steady_clock::now();
         const double cpuNow = ThreadCpuMs();
         if (waiting && lastPass.time_since_epoch().count() != 0) {
-            longestPass = std::max(longestPass, std::chrono::duration<double, std::milli>(now - lastPass).count());
+            const double passMs = std::chrono::duration<double, std::milli>(now - lastPass).count();
+            longestPass = std::max(longestPass, passMs);
             mostPassCpu = std::max(mostPassCpu, cpuNow - lastPassCpu);
+            if (passMs > kLongPassMs)
+                LogLongPass(passMs, cpuNow - lastPassCpu);
         }
         lastPass = now;
         lastPassCpu = cpuNow;
@@ -314,6 +333,9 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
     const int passes = e2e::FindLine(log, "soak: longest pass of a level change");
     ASSERT_NE(passes, -1) << run.Describe();
+    for (const std::string& line : log)
+        if (line.find("soak: long pass") != std::string::npos)
+            std::printf("%s\n", line.c_str());
     std::printf("%s\n", log[size_t(passes)].c_str());
     // Every level was entered once a round.
     EXPECT_EQ(e2e::CountLines(log, " Load Level Map ending"), rounds);
