@@ -88,6 +88,11 @@ void VideoNode::Build()
     entity.video = &video;
     if (!deferred_)
         SetUpVideo();
+    else if (engine)
+        // The costly part of the first show (reading the streams, decoding
+        // and converting the first picture, making its surface) is done here,
+        // off the main thread; the set-up at the first start keeps it.
+        video.Prepare(file, engine->surfaceManager.get(), engine->imageManager.get(), colourKey);
     entity.type = (colourKey.on || video.HasAlpha()) ? ENG_ALPHA : ENG_OPAQUE;
     ApplyAttributes();
 }

@@ -30,9 +30,11 @@ struct VideoNodeServices {
 // "center"). The node has no hit mask whatever its name.
 //
 // Videos belong to the main thread. A node built while a DeferSetupScope
-// lives on its thread (maps the preloader loads) sets its video up when it
-// first starts and gives it up again when it stops, so that a map that is
-// not shown holds no video and may be deleted on any thread.
+// lives on its thread (maps the preloader loads) only prepares its video
+// there (streams open, first picture decoded, its surface made: no sound,
+// no listing with the video manager); it sets the video up when it first
+// starts, keeping what was prepared, and gives it up again when it stops,
+// so that the map may be deleted on any thread.
 class VideoNode : public Node, public VideoEventsListener {
 public:
     class DeferSetupScope {

@@ -78,11 +78,54 @@ ENG_Video::~ENG_Video()
     Release();
 }
 
+namespace {
+
+VideoColourKey ClampedKey(VideoColourKey key)
+{
+    if (key.on) {
+        key.first = std::clamp(key.first, 0, 255);
+        key.second = std::clamp(key.second, 0, 255);
+        key.third = std::clamp(key.third, 0, 255);
+    }
+    return key;
+}
+
+bool SameKey(const VideoColourKey& a, const VideoColourKey& b)
+{
+    return a.on == b.on && a.first == b.first && a.second == b.second && a.third == b.third;
+}
+
+} // namespace
+
+bool ENG_Video::Prepare(const std::string& file, ENG_SurfaceManager* surfaces, ENG_ImageManager* images,
+    const VideoColourKey& key)
+{
+    Release();
+    file_ = file;
+    surfaces_ = surfaces;
+    images_ = images;
+    key_ = ClampedKey(key);
+    // Set first, so that the release of a failure closes what was opened.
+    prepared_ = true;
+    OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
+    if (!OpenStreams(file, true) || !colour_.IsOpen() || DecodeFirstPicture(result) == 0
+        || result == OggTheoraStream::Result::Error) {
+        Release();
+        return false;
+    }
+    ShowPicture();
+    return true;
+}
+
 bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_SurfaceManager* surfaces,
     ENG_ImageManager* images, const std::string& soundKey, const VideoColourKey& key,
     const VideoSubtitleLayout& layout)
 {
-    Release();
+    // What Prepare did for the same file stays.
+    const bool keep = prepared_ && file == file_ && SameKey(ClampedKey(key), key_) && surfaces == surfaces_
+        && images == images_;
+    if (!keep)
+        Release();
     file_ = file;
     fonts_ = fonts;
     surfaces_ = surfaces;
@@ -96,20 +139,10 @@ bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_Surfac
     if (fonts_)
         SetUpSubtitles(base.empty() ? std::string() : base + ".srt");
 
-    key_ = key;
-    if (key_.on) {
-        key_.first = std::clamp(key_.first, 0, 255);
-        key_.second = std::clamp(key_.second, 0, 255);
-        key_.third = std::clamp(key_.third, 0, 255);
+    if (!keep) {
+        key_ = ClampedKey(key);
+        OpenStreams(file, false);
     }
-
-    // A file that does not open is not an error: the video ends at once.
-    if (auto source = OpenVideoFileSource(file)) {
-        if (!colour_.Open(std::move(source)))
-            StreamFailed(colour_, false);
-    }
-    if (colour_.IsOpen() && !base.empty())
-        OpenAlpha(base + "_bw.ogv");
 
     if (layout_.width == 0)
         layout_.width = colour_.Width();
@@ -131,20 +164,38 @@ bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_Surfac
     return !failed_;
 }
 
-void ENG_Video::OpenAlpha(const std::string& path)
+bool ENG_Video::OpenStreams(const std::string& file, bool quiet)
+{
+    // A file that does not open is not an error: the video ends at once.
+    if (auto source = OpenVideoFileSource(file)) {
+        if (!colour_.Open(std::move(source))) {
+            if (!quiet)
+                StreamFailed(colour_, false);
+            return false;
+        }
+    }
+    const std::string base = VideoCompanionBase(file);
+    if (colour_.IsOpen() && !base.empty())
+        OpenAlpha(base + "_bw.ogv", quiet);
+    return true;
+}
+
+void ENG_Video::OpenAlpha(const std::string& path, bool quiet)
 {
     auto source = OpenVideoFileSource(path);
     if (!source)
         return;
     if (!alpha_.Open(std::move(source))) {
-        LogWarning("Video: alpha video " + path + " ignored: " + alpha_.Error());
+        if (!quiet)
+            LogWarning("Video: alpha video " + path + " ignored: " + alpha_.Error());
         return;
     }
     // Only an alpha video of the same picture size and frame rate lines up.
     if (alpha_.Width() != colour_.Width() || alpha_.Height() != colour_.Height()
         || uint64_t(alpha_.RateNumerator()) * colour_.RateDenominator()
             != uint64_t(colour_.RateNumerator()) * alpha_.RateDenominator()) {
-        LogWarning("Video: alpha video " + path + " ignored: its size or frame rate differs from " + file_);
+        if (!quiet)
+            LogWarning("Video: alpha video " + path + " ignored: its size or frame rate differs from " + file_);
         alpha_.Close();
         return;
     }
@@ -210,9 +261,10 @@ void ENG_Video::Play()
         elapsed_ = 0;
         playing_ = true;
         paused_ = false;
-        if (colour_.IsOpen() && !colour_.Rewind())
+        // A prepared video waits at its first picture already.
+        if (!prepared_ && colour_.IsOpen() && !colour_.Rewind())
             StreamFailed(colour_, false);
-        if (hasAlpha_ && !alpha_.Rewind())
+        if (!prepared_ && hasAlpha_ && !alpha_.Rewind())
             StreamFailed(alpha_, true);
         // Every run shows its subtitles from the first cue on.
         if (subtitlesOn_)
@@ -339,34 +391,32 @@ void ENG_Video::Update()
     // numbered by the stream's granule positions, counted from its first
     // picture: a muxer may leave out the empty packets of repeated pictures,
     // and the current picture then holds across the gap.
-    if (first) {
-        colourBase_ = std::max<int64_t>(0, colour_.NextFrameNumber());
-        alphaBase_ = hasAlpha_ ? std::max<int64_t>(0, alpha_.NextFrameNumber()) : 0;
-        dueFrame_ = 0;
+    const bool decodedAhead = first && prepared_;
+    prepared_ = false;
+    int64_t decoded = 0;
+    bool alphaChanged = false;
+    OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
+    if (decodedAhead) {
+        // Prepare decoded the first picture and its alpha.
+        decoded = 1;
+    } else if (first) {
+        decoded = DecodeFirstPicture(result);
     } else {
         dueFrame_ += frames;
-    }
-    // One update decodes at most kMaxPicturesPerUpdate pictures: after a
-    // long stall (a slow or busy machine) the pictures still owed are caught
-    // up over the next updates, instead of in one pass that would hold up
-    // the whole loop (a quit included) while it decodes seconds of video.
-    const int64_t reach = std::min(dueFrame_, PictureNumber() + kMaxPicturesPerUpdate);
-    int64_t decoded = 0;
-    OggTheoraStream::Result result = OggTheoraStream::Result::Frame;
-    for (;;) {
-        const int64_t next = colour_.NextFrameNumber();
-        if (next < 0 || next - colourBase_ > reach)
-            break;
-        if ((result = colour_.DecodeFrame()) != OggTheoraStream::Result::Frame)
-            break;
-        ++decoded;
+        // One update decodes at most kMaxPicturesPerUpdate pictures: after a
+        // long stall (a slow or busy machine) the pictures still owed are
+        // caught up over the next updates, instead of in one pass that would
+        // hold up the whole loop (a quit included) while it decodes seconds of
+        // video.
+        const int64_t reach = std::min(dueFrame_, PictureNumber() + kMaxPicturesPerUpdate);
+        decoded = DecodeColourTo(reach, result);
+        alphaChanged = result != OggTheoraStream::Result::Error && hasAlpha_ && CatchUpAlpha(reach);
     }
     if (result == OggTheoraStream::Result::Error) {
         StreamFailed(colour_, false);
         EndOfVideo();
         return;
     }
-    const bool alphaChanged = hasAlpha_ && CatchUpAlpha(reach);
     if (decoded == 0) {
         // The last picture lasts one frame duration; until then, and in a gap
         // of the numbering, the current picture stays (with the alpha
@@ -386,11 +436,42 @@ void ENG_Video::Update()
         PlayTrack(soundKey_);
         clockStart_ = now;
     }
-    ShowPicture();
+    // A picture decoded ahead is converted already, and in its surface when
+    // Prepare had the surface manager.
+    if (!decodedAhead)
+        ShowPicture();
+    else if (!frameSurface_)
+        UploadFrame();
     lastFrameTime_ = Since(now, clockStart_);
     ++colour_.shownFrames;
     ++alpha_.shownFrames;
     pauseCorrection_ = 0;
+}
+
+int64_t ENG_Video::DecodeFirstPicture(OggTheoraStream::Result& result)
+{
+    colourBase_ = std::max<int64_t>(0, colour_.NextFrameNumber());
+    alphaBase_ = hasAlpha_ ? std::max<int64_t>(0, alpha_.NextFrameNumber()) : 0;
+    dueFrame_ = 0;
+    const int64_t decoded = DecodeColourTo(0, result);
+    if (result != OggTheoraStream::Result::Error && hasAlpha_)
+        CatchUpAlpha(0);
+    return decoded;
+}
+
+int64_t ENG_Video::DecodeColourTo(int64_t reach, OggTheoraStream::Result& result)
+{
+    int64_t decoded = 0;
+    result = OggTheoraStream::Result::Frame;
+    for (;;) {
+        const int64_t next = colour_.NextFrameNumber();
+        if (next < 0 || next - colourBase_ > reach)
+            break;
+        if ((result = colour_.DecodeFrame()) != OggTheoraStream::Result::Frame)
+            break;
+        ++decoded;
+    }
+    return decoded;
 }
 
 bool ENG_Video::CatchUpAlpha(int64_t reach)
@@ -472,7 +553,7 @@ void ENG_Video::Release()
         subtitleText_.clear();
         subtitlesOn_ = false;
     }
-    if (loaded_) {
+    if (loaded_ || prepared_) {
         colour_.Close();
         alpha_.Close();
         hasAlpha_ = false;
@@ -488,4 +569,5 @@ void ENG_Video::Release()
     paused_ = false;
     stopped_ = true;
     loaded_ = false;
+    prepared_ = false;
 }

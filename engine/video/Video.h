@@ -58,6 +58,19 @@ public:
         ENG_ImageManager* images, const std::string& soundKey, const VideoColourKey& key,
         const VideoSubtitleLayout& layout);
 
+    // The work of the first show done ahead, on any thread (no sound, no
+    // manager list): opens the file's picture streams, decodes the first
+    // picture and builds the frame surface from it (its upload is posted to
+    // the main thread when the calling thread has no GL context). A Load of
+    // the same file and key then keeps all of it, and the first update
+    // shows that picture as it would have decoded it. Quiet: false when the
+    // file does not give a first picture, and Load then tries the file
+    // again and tells why.
+    bool Prepare(const std::string& file, ENG_SurfaceManager* surfaces, ENG_ImageManager* images,
+        const VideoColourKey& key);
+    // The first picture is decoded ahead and waits to be shown.
+    bool IsPrepared() const { return prepared_; }
+
     // From stopped: from the beginning; from paused: resumes.
     void Play();
     void Pause();
@@ -142,7 +155,16 @@ private:
     void Unpause(uint32_t now);
     void ShowSubtitleText(const std::wstring& text);
     void UpdateSubtitles();
-    void OpenAlpha(const std::string& path);
+    // Opens the picture streams of the file (a missing file opens none);
+    // false when the colour stream is corrupt. quiet: no warnings.
+    bool OpenStreams(const std::string& file, bool quiet);
+    void OpenAlpha(const std::string& path, bool quiet);
+    // The first update's decode: the stream's first picture, and the alpha
+    // picture that goes with it; how many colour pictures were decoded.
+    int64_t DecodeFirstPicture(OggTheoraStream::Result& result);
+    // Decodes the colour pictures numbered up to reach (from the first);
+    // how many. result: that of the last decode tried.
+    int64_t DecodeColourTo(int64_t reach, OggTheoraStream::Result& result);
     void EndOfVideo();
     void StreamFailed(OggTheoraStream& stream, bool alpha);
     // Decodes the alpha stream up to the frame reached (frame numbers from
@@ -180,6 +202,9 @@ private:
     bool keepPlaying_ = false;
     bool failed_ = false;
     bool trackAdded_ = false;
+    // Prepare decoded the first picture (and built its surface when it had a
+    // surface manager); the first update shows it.
+    bool prepared_ = false;
 
     uint32_t clockStart_ = 0;     // tick at which the current run began
     int64_t lastFrameTime_ = 0;   // ms from the clock start to the last shown picture

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -544,4 +545,66 @@ TEST_F(VideoPlayback, DemoVideoPlaysWithItsCompanions)
     EXPECT_EQ(listener.calls, 1);
     EXPECT_NEAR(t, 4000, 60); // 100 pictures at 25 fps
     EXPECT_EQ(texts, (std::vector<std::wstring> { L"A square on its way round", L"sound, alpha and subtitles\ntogether" }));
+}
+
+TEST_F(VideoPlayback, APictureDecodedAheadOnAnotherThreadPlaysAsOneDecodedAtTheFirstShow)
+{
+    struct Case {
+        const char* colour;
+        const char* alpha; // copied beside it as its alpha video, or null
+        VideoColourKey key;
+    };
+    const Case cases[] = {
+        { "count.ogv", nullptr, {} },
+        { "count.ogv", "mask.ogv", {} },
+        { "count_gaps.ogv", "mask_gaps.ogv", {} },
+        { "quad.ogv", nullptr, { true, 0, 100, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour + std::string(c.alpha ? " with its alpha" : ""));
+        const std::string folder = dir.str() + "/" + std::to_string(&c - cases);
+        std::filesystem::create_directories(folder);
+        const std::string path = vt::CopyFixture(c.colour, folder, "clip.ogv");
+        if (c.alpha)
+            vt::CopyFixture(c.alpha, folder, "clip_bw.ogv");
+
+        ENG_Video plain, ahead;
+        bool prepared = false;
+        std::thread([&] { prepared = ahead.Prepare(path, nullptr, nullptr, c.key); }).join();
+        ASSERT_TRUE(prepared);
+        EXPECT_TRUE(ahead.IsPrepared());
+        ASSERT_TRUE(plain.Load(path, nullptr, nullptr, nullptr, "plain1", c.key, {}));
+        ASSERT_TRUE(ahead.Load(path, nullptr, nullptr, nullptr, "ahead1", c.key, {}));
+        EXPECT_TRUE(ahead.IsPrepared());
+        EXPECT_EQ(ahead.HasAlpha(), plain.HasAlpha());
+        plain.Play();
+        ahead.Play();
+        // Paced steps, a stall and a catch-up, to the end.
+        uint32_t t = 0;
+        for (int step = 0; step < 40 && !plain.IsStopped(); ++step) {
+            time.clock.ticks = t;
+            plain.Update();
+            ahead.Update();
+            EXPECT_FALSE(ahead.IsPrepared());
+            ASSERT_EQ(ahead.PictureNumber(), plain.PictureNumber()) << "at " << t << " ms";
+            EXPECT_EQ(ahead.ShownFrames(), plain.ShownFrames());
+            EXPECT_EQ(ahead.Elapsed(), plain.Elapsed());
+            EXPECT_TRUE(ahead.FramePixels() == plain.FramePixels()) << "at " << t << " ms";
+            t += step == 3 ? 130 : 20;
+        }
+        EXPECT_TRUE(plain.IsStopped());
+        EXPECT_TRUE(ahead.IsStopped());
+        plain.Release();
+        ahead.Release();
+    }
+    // A file with no first picture is left to the set-up, which tells why.
+    const std::string broken = dir.str() + "/broken.ogv";
+    std::ofstream(broken, std::ios::binary) << "OggS not a stream";
+    ENG_Video failing;
+    EXPECT_FALSE(failing.Prepare(broken, nullptr, nullptr, {}));
+    EXPECT_FALSE(failing.IsPrepared());
+    EXPECT_EQ(Log().find("broken.ogv"), std::string::npos);
+    EXPECT_FALSE(failing.Load(broken, nullptr, nullptr, nullptr, "broken1", {}, {}));
+    EXPECT_NE(Log().find("broken.ogv"), std::string::npos);
+    failing.Release();
 }

@@ -1,11 +1,16 @@
 #include "engine/Entity2d.h"
+#include "engine/Surface.h"
 #include "engine/Video.h"
 #include "engine/VideoManager.h"
+#include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/video/VideoTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -75,6 +80,43 @@ TEST_F(VideoSurfaceTest, FirstPictureBuildsTheSurfaceAndLaterOnesUpdateIt)
     EXPECT_TRUE(manager.Free(&video));
     EXPECT_EQ(video.GetFrameSurface(), nullptr);
     EXPECT_EQ(surfaces.GetSurfaceCount(), before);
+}
+
+TEST_F(VideoSurfaceTest, APicturePreparedOnAThreadWithoutAContextIsTheSurfaceOfTheFirstShow)
+{
+    const std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    const size_t before = surfaces.GetSurfaceCount();
+    std::thread([&] { EXPECT_TRUE(video.Prepare(path, &surfaces, &images, {})); }).join();
+    ENG_Surface* prepared = video.GetFrameSurface();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(surfaces.GetSurfaceCount(), before + 1);
+    // Its upload waits for the main thread's frame.
+    EXPECT_FALSE(prepared->HasTextures());
+    ENG_Textures::RunPosted();
+    EXPECT_TRUE(prepared->HasTextures());
+
+    ASSERT_TRUE(Create(path));
+    video.Play();
+    Draw(0);
+    EXPECT_EQ(video.GetFrameSurface(), prepared);
+    EXPECT_EQ(surfaces.GetSurfaceCount(), before + 1);
+    EXPECT_EQ(entity.GetGraphicWidth(), 32);
+    EXPECT_PIXEL_NEAR(ReadPixel(16, 16), 0, 0, 0, 4);
+    for (uint32_t t = 40; t <= 160; t += 40)
+        Draw(t);
+    const int grey = (298 * (112 - 16) + 128) >> 8;
+    EXPECT_PIXEL_NEAR(ReadPixel(16, 16), grey, grey, grey, 6);
+    EXPECT_TRUE(manager.Free(&video));
+    EXPECT_EQ(surfaces.GetSurfaceCount(), before);
+
+    // Prepared and never shown, the video gives its surface back when it
+    // goes, on any thread.
+    auto unused = std::make_unique<ENG_Video>();
+    ASSERT_TRUE(unused->Prepare(path, &surfaces, &images, {}));
+    EXPECT_EQ(surfaces.GetSurfaceCount(), before + 1);
+    std::thread([&] { unused.reset(); }).join();
+    EXPECT_EQ(surfaces.GetSurfaceCount(), before);
+    ENG_Textures::RunPosted();
 }
 
 TEST_F(VideoSurfaceTest, CroppedPictureKeepsItsOrientationOnScreen)
