@@ -1,5 +1,6 @@
 #include "game/GameBoardParts.h"
 
+#include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
@@ -115,6 +116,7 @@ void InstallMapPreloader(GameBoard& board)
         return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
     };
     services.gameMap = [&board] { return board.gameMap.get(); };
+    services.returnFreedMemory = &Platform::ReturnFreedMemory;
     LMap::Services().takeMap = [](LMap& map, const std::string& mapFile) {
         return MapPreloader::Instance()->TakeMap(map, mapFile);
     };

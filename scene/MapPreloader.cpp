@@ -56,6 +56,14 @@ void MapPreloader::ThreadMain()
             if (!LoadOne() && !EvictOne())
                 break;
         }
+        std::function<void()> trim;
+        {
+            std::lock_guard list(listMutex_);
+            trim = std::move(pendingTrim_);
+            pendingTrim_ = nullptr;
+        }
+        if (trim)
+            trim();
         std::lock_guard list(listMutex_);
         if (!pendingWork_) {
             busy_ = false;
@@ -298,6 +306,17 @@ void MapPreloader::PrefetchForLevel(const std::string& levelId)
 }
 
 void MapPreloader::RequestReset() { resetRequested_ = true; }
+
+void MapPreloader::ReturnFreedMemory()
+{
+    if (stopped_ || !Services().returnFreedMemory)
+        return;
+    {
+        std::lock_guard list(listMutex_);
+        pendingTrim_ = Services().returnFreedMemory;
+    }
+    Signal();
+}
 
 void MapPreloader::Stop()
 {

@@ -2,7 +2,6 @@
 
 #include "app/Clock.h"
 #include "app/DesignSize.h"
-#include "app/Platform.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
 #include "scene/GameBoard.h"
@@ -53,8 +52,9 @@ void WidgetFade::OnFadeOutFinished()
     GameBoard* board = GameBoard::Instance();
     board->fadeInputBlock = false;
     MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
-    // The level that was left is gone by now; so goes its memory.
-    Platform::ReturnFreedMemory();
+    // The level that was left is gone by now; so goes its memory (on the
+    // preloader's worker: handing pages back takes a while).
+    MapPreloader::Instance()->ReturnFreedMemory();
     SetVisible(false);
 }
 

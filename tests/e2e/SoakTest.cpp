@@ -27,6 +27,7 @@
 #include "engine/render/Textures.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "widgets/WidgetBase.h"
 
@@ -228,6 +229,12 @@ struct Walker {
             if (++next == levels.size()) {
                 next = 0;
                 ++round;
+                // The preloader's worker hands the freed memory back after
+                // the change: the figures are read once it has. The wait is
+                // not a pass of the next change.
+                MapPreloader::Instance()->WaitIdle();
+                lastPass = std::chrono::steady_clock::now();
+                lastPassCpu = ThreadCpuMs();
                 LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())
                     + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB pool "
                     + std::to_string(ENG_Textures::GetPoolStats().bytes / 1024) + " kB " + Holdings());
