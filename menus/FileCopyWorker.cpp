@@ -20,32 +20,42 @@ bool SameLetter(char a, char b)
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-// Pattern from p, name from n. A "*" after a digit may not take a leading
-// digit of its run (it may take nothing).
-bool MatchFrom(const std::string& pattern, size_t p, const std::string& name, size_t n)
+// Whether the pattern takes the whole name, row by row from the pattern's
+// end: after the step for pattern position p, matches[n] tells whether the
+// pattern from p takes the name from n. A run of "*" counts as its last one;
+// a "*" after a digit may not take a leading digit of its run (it may take
+// nothing). Time grows with the pattern's length times the name's, whatever
+// the number of stars.
+bool MatchPattern(const std::string& pattern, const std::string& name)
 {
-    while (p < pattern.size()) {
+    const size_t size = name.size();
+    std::vector<char> matches(size + 1, 0), next(size + 1, 0);
+    matches[size] = 1; // the pattern's end takes only the name's end
+    for (size_t p = pattern.size(); p-- > 0;) {
+        matches.swap(next);
         const char c = pattern[p];
-        if (c == '*') {
-            while (p + 1 < pattern.size() && pattern[p + 1] == '*')
-                ++p;
-            const bool afterDigit = p > 0 && IsDigit(pattern[p - 1]);
-            for (size_t take = n; take <= name.size(); ++take) {
-                if (afterDigit && take > n && IsDigit(name[n]))
-                    return false;
-                if (MatchFrom(pattern, p + 1, name, take))
-                    return true;
-            }
-            return false;
+        if (c == '*' && p + 1 < pattern.size() && pattern[p + 1] == '*') {
+            matches = next;
+            continue;
         }
-        if (n >= name.size())
-            return false;
-        if (c != '?' && !SameLetter(c, name[n]))
-            return false;
-        ++p;
-        ++n;
+        if (c == '*') {
+            const bool afterDigit = p > 0 && IsDigit(pattern[p - 1]);
+            // Whether the rest of the pattern takes the name from n or from
+            // anywhere after it: what a star that has begun can reach.
+            bool reachable = false;
+            matches[size] = next[size];
+            for (size_t n = size; n-- > 0;) {
+                reachable = reachable || next[n + 1];
+                const bool mayBegin = !afterDigit || !IsDigit(name[n]);
+                matches[n] = next[n] || (mayBegin && reachable);
+            }
+            continue;
+        }
+        matches[size] = 0;
+        for (size_t n = 0; n < size; ++n)
+            matches[n] = (c == '?' || SameLetter(c, name[n])) && next[n + 1];
     }
-    return n == name.size();
+    return matches[0] != 0;
 }
 
 // The names the search reports for the pattern, in its order: files only,
@@ -77,7 +87,7 @@ std::vector<std::string> FindSources(const FileCopyJob& job)
 
 bool FileCopyNameMatches(const std::string& pattern, const std::string& name)
 {
-    return MatchFrom(pattern, 0, name, 0);
+    return MatchPattern(pattern, name);
 }
 
 FileCopyWorker::~FileCopyWorker() { Shutdown(); }

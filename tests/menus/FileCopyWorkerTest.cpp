@@ -50,9 +50,32 @@ TEST(FileCopyPattern, ANumberIsNotContinuedByAnotherDigit)
         { "a?c", "abc", true },
         { "a?c", "ac", false },
         { "Concept_*", "Concept_10.png", true }, // no digit before the star
+        { "Track_1**", "Track_12.ogg", true },   // a run of stars: its last follows a star
+        { "Track_1*2*", "Track_1_2.ogg", true },
+        { "Track_1*2*", "Track_132.ogg", false },
+        { "*a*b*", "xxaxxbxx", true },
+        { "*a*b*", "xxbxxaxx", false },
+        { "a*", "", false },
+        { "", "", true },
+        { "*", "", true },
+        { "?*?", "ab", true },
+        { "?*?", "a", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileCopyNameMatches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+}
+
+// Stars that can each take any part of a long name: a matcher that tries
+// every split for every star never ends on these.
+TEST(FileCopyPattern, ManyStarsAgainstALongNameAnswerAtOnce)
+{
+    std::string pattern;
+    for (int i = 0; i < 60; ++i)
+        pattern += "*a";
+    const std::string almost(400, 'a');
+    EXPECT_FALSE(FileCopyNameMatches(pattern + "b", almost));
+    EXPECT_TRUE(FileCopyNameMatches(pattern + "*", almost + "b"));
+    EXPECT_FALSE(FileCopyNameMatches("1*" + pattern + "b", "1" + almost));
 }
 
 // Holds the worker before each file until released.
