@@ -16,6 +16,7 @@ if [ "$mode" = test ]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14 lld-14 libgtest-dev libgmock-dev libbenchmark-dev
     sound-theme-freedesktop
     xvfb # a private X server: end-to-end runs in a real X11 window
+    libxtst-dev # a player's input sent through that server (XTest)
     lightsoff) # its help figure is a real Theora video with a cropped 378x382 picture
 fi
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/GameHarness.h"
 
+#include "tests/e2e/XServer.h"
+
 #include "app/Clock.h"
 #include "game/EntryPoint.h"
 #include "game/MainLoader.h"
@@ -136,6 +138,22 @@ public:
     bool clickThroughLogos = false;
     bool drawEveryFrame = true;
 
+    // Through the X server, a window takes clicks once it is shown, and
+    // the window system drops a click that comes within a few
+    // milliseconds of the window getting the focus (when it is shown).
+    bool WindowTakesClicks(Pass& pass)
+    {
+        if (!pass.ThroughXServer())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!windowShownAt_) {
+            if (!XInput::Get().WindowShown())
+                return false;
+            windowShownAt_ = now;
+        }
+        return now - *windowShownAt_ >= std::chrono::milliseconds(100);
+    }
+
     void OnPassStart(bool loading) override
     {
         if (passSleepMs_ > 0)
@@ -147,7 +165,7 @@ public:
         Pass pass(sandbox_, loading, frame);
         if (loading && clickThroughLogos) {
             MainLoader* loader = MainLoader::Instance();
-            if (loader && loader->GetState() == BaseLoader::kLogos) {
+            if (loader && loader->GetState() == BaseLoader::kLogos && WindowTakesClicks(pass)) {
                 pass.MouseButton(SDL_BUTTON_LEFT, true, 0, 0);
                 pass.MouseButton(SDL_BUTTON_LEFT, false, 0, 0);
             }
@@ -209,6 +227,7 @@ private:
     std::string frames_;
     std::vector<std::string> captures_;
     bool menuPending_;
+    std::optional<std::chrono::steady_clock::time_point> windowShownAt_;
 };
 
 std::string ReadAll(const std::string& path)
@@ -274,6 +293,15 @@ bool Sandbox::WaitForSignal(const std::string& name, int timeoutMs) const
 
 // --- Pass ---
 
+namespace {
+
+// In the child: whether the run's input goes through the X server.
+bool g_throughXServer = false;
+
+} // namespace
+
+bool Pass::ThroughXServer() const { return g_throughXServer; }
+
 void Pass::Push(SDL_Event event) { SDL_PushEvent(&event); }
 
 namespace {
@@ -291,12 +319,28 @@ SDL_Event KeyEvent(bool down, SDL_Keycode key, uint16_t modifiers)
 
 } // namespace
 
-void Pass::KeyDown(SDL_Keycode key, uint16_t modifiers) { Push(KeyEvent(true, key, modifiers)); }
+void Pass::KeyDown(SDL_Keycode key, uint16_t modifiers)
+{
+    if (g_throughXServer)
+        XInput::Get().Key(key, true, modifiers);
+    else
+        Push(KeyEvent(true, key, modifiers));
+}
 
-void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers) { Push(KeyEvent(false, key, modifiers)); }
+void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers)
+{
+    if (g_throughXServer)
+        XInput::Get().Key(key, false, modifiers);
+    else
+        Push(KeyEvent(false, key, modifiers));
+}
 
 void Pass::MouseMove(int x, int y)
 {
+    if (g_throughXServer) {
+        XInput::Get().MovePointer(x, y);
+        return;
+    }
     SDL_Event event {};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
@@ -306,6 +350,13 @@ void Pass::MouseMove(int x, int y)
 
 void Pass::MouseButton(uint8_t button, bool down, int x, int y)
 {
+    if (g_throughXServer) {
+        XInput& input = XInput::Get();
+        if (input.PointerX() != x || input.PointerY() != y)
+            input.MovePointer(x, y);
+        input.Button(button, down);
+        return;
+    }
     SDL_Event event {};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.button = button;
@@ -316,8 +367,25 @@ void Pass::MouseButton(uint8_t button, bool down, int x, int y)
     Push(event);
 }
 
+void Pass::Wheel(bool up)
+{
+    if (g_throughXServer) {
+        XInput::Get().Wheel(up);
+        return;
+    }
+    SDL_Event event {};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = up ? 1 : -1;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Push(event);
+}
+
 void Pass::Close()
 {
+    if (g_throughXServer) {
+        XInput::Get().CloseWindow();
+        return;
+    }
     SDL_Event event {};
     event.type = SDL_QUIT;
     Push(event);
@@ -418,11 +486,7 @@ Action WheelDesign(int x, int y, bool up)
     return [=](Pass& pass) {
         auto [wx, wy] = WindowPointOfDesign(x, y);
         pass.MouseMove(wx, wy);
-        SDL_Event event {};
-        event.type = SDL_MOUSEWHEEL;
-        event.wheel.y = up ? 1 : -1;
-        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        pass.Push(event);
+        pass.Wheel(up);
     };
 }
 
@@ -432,6 +496,121 @@ Action MoveDesign(int x, int y)
         auto [wx, wy] = WindowPointOfDesign(x, y);
         pass.MouseMove(wx, wy);
     };
+}
+
+Action XMoveDesign(int x, int y)
+{
+    return [=](Pass&) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        XInput::Get().MovePointer(wx, wy);
+    };
+}
+
+Action XPressDesign(int x, int y, uint8_t button)
+{
+    return [=](Pass&) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        XInput::Get().MovePointer(wx, wy);
+        XInput::Get().Button(button, true);
+    };
+}
+
+Action XReleaseDesign(int x, int y, uint8_t button)
+{
+    return [=](Pass&) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        XInput::Get().MovePointer(wx, wy);
+        XInput::Get().Button(button, false);
+    };
+}
+
+Action XClickDesign(int x, int y, uint8_t button)
+{
+    return [=](Pass&) {
+        auto [wx, wy] = WindowPointOfDesign(x, y);
+        XInput::Get().MovePointer(wx, wy);
+        XInput::Get().Button(button, true);
+        XInput::Get().Button(button, false);
+    };
+}
+
+Action XKey(SDL_Keycode key, bool down, uint16_t modifiers)
+{
+    return [=](Pass&) { XInput::Get().Key(key, down, modifiers); };
+}
+
+// --- Hand ---
+
+Hand::Hand(uint32_t frameMs, int restMs, int holdMs)
+{
+    const int step = std::max(1, int(frameMs));
+    rest_ = std::max(1, (restMs + step / 2) / step);
+    hold_ = std::max(1, (holdMs + step / 2) / step);
+}
+
+void Hand::Move(int x, int y) { Then(MoveDesign(x, y)); }
+
+void Hand::Wait(int passes)
+{
+    for (int i = 0; i < passes; ++i)
+        Then([](Pass&) {});
+}
+
+void Hand::Click(int x, int y, uint8_t button)
+{
+    Move(x, y);
+    Wait(rest_);
+    Then(PressDesign(x, y, button));
+    Wait(hold_);
+    Then(ReleaseDesign(x, y, button));
+}
+
+void Hand::Drag(int fromX, int fromY, int toX, int toY)
+{
+    Move(fromX, fromY);
+    Wait(rest_);
+    Then(PressDesign(fromX, fromY));
+    Wait(hold_);
+    // About 30 points a pass, as a hand moves a piece it carries.
+    const int distance = std::max(std::abs(toX - fromX), std::abs(toY - fromY));
+    const int steps = std::max(2, distance / 30);
+    for (int i = 1; i <= steps; ++i)
+        Move(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    Wait(rest_);
+    Then(ReleaseDesign(toX, toY));
+}
+
+void Hand::Wheel(int x, int y, bool up)
+{
+    Move(x, y);
+    Wait(rest_);
+    Then(WheelDesign(x, y, up));
+}
+
+void Hand::Key(SDL_Keycode key, uint16_t modifiers)
+{
+    Then([=](Pass& pass) { pass.KeyDown(key, modifiers); });
+    Wait(hold_);
+    Then([=](Pass& pass) { pass.KeyUp(key, modifiers); });
+}
+
+void Hand::Type(const std::string& text)
+{
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        Key(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0);
+        Wait(hold_);
+    }
+}
+
+bool Hand::Step(Pass& pass)
+{
+    if (steps_.empty())
+        return false;
+    Action step = std::move(steps_.front());
+    steps_.pop_front();
+    step(pass);
+    return !steps_.empty();
 }
 
 Action Close()
@@ -552,6 +731,21 @@ Game::Game() : Game(std::make_shared<Sandbox>()) {}
 
 Game::Game(std::shared_ptr<Sandbox> sandbox) : sandbox_(std::move(sandbox)) {}
 
+void Game::PlayOn(const XServer& x)
+{
+    for (const auto& variable : x.Environment())
+        env.push_back(variable);
+    input = Input::XServer;
+}
+
+void Game::TakePlayersPath(const XServer& x)
+{
+    PlayOn(x);
+    mainMenu = Menu::Stays;
+    tutorial = true;
+    levelLoadsAtOnce = false;
+}
+
 Game& Game::At(When when, Action action)
 {
     script_.emplace_back(when, std::move(action));
@@ -616,9 +810,12 @@ Running Game::Start()
         }
         SetMainLoopObserver(&driver);
         // A level's map is loaded in the frame the screen turns black, on
-        // the main thread: frame numbers, not the machine's speed, decide
-        // the run and the order of the log (a test may switch it off).
-        GameBoard::Hooks().finishLevelLoadsAtOnce = true;
+        // the main thread, unless the run takes the game's way (see
+        // levelLoadsAtOnce).
+        GameBoard::Hooks().finishLevelLoadsAtOnce = levelLoadsAtOnce;
+        g_throughXServer = input == Input::XServer;
+        if (g_throughXServer && !XInput::Get().Ready())
+            std::fprintf(stderr, "no input through the X server: %s\n", XInput::Get().Why().c_str());
 
         std::string program = "tindervale";
         std::vector<char*> argv { program.data() };

@@ -15,7 +15,10 @@
 //
 // Actions run in the child on the main thread at the start of their pass,
 // before the window's events are handled, so the events they queue belong
-// to that pass. Loading passes and game frames are counted separately from
+// to that pass. Input goes into SDL's queue by default; a game played on a
+// private X server (Game::PlayOn) gets the same input through the server
+// instead, as a player's mouse and keyboard send it (XServer.h), and
+// Game::TakePlayersPath sets up the whole of a player's path. Loading passes and game frames are counted separately from
 // 1; the pass that ends loading is the last loading pass. An action runs in
 // the game's own process: it may call the game's objects directly (register
 // a window, read a setting) and report back through the game log (LogLine)
@@ -28,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,17 +88,27 @@ public:
     int Frame() const { return frame_; }
     Sandbox& Box() { return sandbox_; }
 
-    // Queues an event for the window (window id 0: the game's window).
+    // Queues an event for the window (window id 0: the game's window),
+    // whatever the input's way.
     void Push(SDL_Event event);
+    // The input below takes the run's way (Game::input): into SDL's queue,
+    // or through the X server.
     void KeyDown(SDL_Keycode key, uint16_t modifiers = 0);
     void KeyUp(SDL_Keycode key, uint16_t modifiers = 0);
     // Window coordinates in points (the same as pixels on the offscreen
-    // display).
+    // display and on an X server).
     void MouseMove(int x, int y);
-    // button: SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE.
+    // button: SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE. Through
+    // the X server the pointer first moves to the point when it is not
+    // there.
     void MouseButton(uint8_t button, bool down, int x, int y);
-    // The window's close request.
+    // One notch of the wheel where the mouse is (up: away from the player).
+    void Wheel(bool up);
+    // The window's close request (through the X server: what a window
+    // manager sends when the player closes it).
     void Close();
+    // Whether this run's input goes through the X server.
+    bool ThroughXServer() const;
     // Saves this pass's frame once it is drawn (nothing when the pass draws
     // none, such as the pass that ends loading); read it with Result::Frame.
     void Capture(const std::string& name);
@@ -143,6 +157,52 @@ Action Capture(const std::string& name);
 Action Signal(const std::string& name);
 // Blocks the game's main thread until the test gives the signal.
 Action WaitForSignal(const std::string& name, int timeoutMs = 60000);
+// The same, always through the X server the game runs on (see XServer.h),
+// whatever the run's way; the pointer onto the design point, a button or a
+// key down or up, in this pass. For tests that mix both ways.
+Action XMoveDesign(int x, int y);
+Action XPressDesign(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+Action XReleaseDesign(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+// Down and up in the one pass: the shortest click there is.
+Action XClickDesign(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+Action XKey(SDL_Keycode key, bool down, uint16_t modifiers = 0);
+
+// A player's hand on the mouse and the keyboard, at a player's pace: a
+// click is the mouse moved onto the point, a rest (0.3 s), the button
+// pressed, held (0.1 s) and released; a key is pressed, held and released;
+// a drag presses, moves in steps and releases. The times are counted in
+// passes of the run's fixed clock (Game::frameMs), so a run repeats
+// itself. Gestures are queued and played one pass after another by Step,
+// from an action that runs at every pass; points are in the design.
+class Hand {
+public:
+    explicit Hand(uint32_t frameMs = 20, int restMs = 300, int holdMs = 100);
+
+    void Move(int x, int y);
+    void Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT);
+    void Drag(int fromX, int fromY, int toX, int toY);
+    void Wheel(int x, int y, bool up);
+    void Key(SDL_Keycode key, uint16_t modifiers = 0);
+    // One key per character: letters (capitals with Shift), digits, space
+    // and the printable signs of the keyboard's unshifted keys.
+    void Type(const std::string& text);
+    // Passes with nothing done.
+    void Wait(int passes);
+
+    bool Idle() const { return steps_.empty(); }
+    // Plays this pass's part of what is queued; true while more remains.
+    bool Step(Pass& pass);
+    // Passes of the rest before a press and of the hold.
+    int RestPasses() const { return rest_; }
+    int HoldPasses() const { return hold_; }
+
+private:
+    void Then(Action step) { steps_.push_back(std::move(step)); }
+    std::deque<Action> steps_;
+    int rest_;
+    int hold_;
+};
+
 // Passes the main menu at once when it is shown (see Game::mainMenu);
 // nothing otherwise.
 Action PassMainMenu();
@@ -200,6 +260,7 @@ struct Result {
 };
 
 class Game;
+class XServer;
 
 // A started child; Wait collects it. Dropped without Wait, the child is
 // killed.
@@ -235,6 +296,13 @@ public:
 
     Sandbox& Box() { return *sandbox_; }
     std::shared_ptr<Sandbox> SharedBox() const { return sandbox_; }
+
+    // Runs the game in a real X11 window on that server, with the script's
+    // input through the server (input = Input::XServer).
+    void PlayOn(const XServer& x);
+    // A player's path: PlayOn(x), the main menu and the tutorial left to
+    // the script's clicks, levels loaded by the background preloader.
+    void TakePlayersPath(const XServer& x);
 
     // Adds an action at a pass (several per pass run in the order added).
     Game& At(When when, Action action);
@@ -302,6 +370,16 @@ public:
     // (click its buttons).
     enum class Menu { Pass, Stays };
     Menu mainMenu = Menu::Pass;
+    // True: a level's map is loaded in the frame the screen turns black, on
+    // the main thread, so that frame numbers, not the machine's speed,
+    // decide the run and the order of its log. False: as in the game, the
+    // map preloader loads it in the background while the passes go on
+    // (waits on what is shown, not frame numbers, then decide the script).
+    bool levelLoadsAtOnce = true;
+    // The way the script's input reaches the game: straight into SDL's
+    // queue, or through the X server the game runs on (set by PlayOn).
+    enum class Input { Queue, XServer };
+    Input input = Input::Queue;
 
 private:
     std::shared_ptr<Sandbox> sandbox_;

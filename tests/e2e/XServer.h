@@ -7,10 +7,20 @@
 //   if (!x.Start())
 //       GTEST_SKIP() << x.Why();
 //   game.env = x.Environment(); // SDL's x11 driver on that display
+//   game.PlayOn(x);             // the same, and the input through the server
+//
+// XInput is the other end, used in the game's process: a player's mouse and
+// keyboard on that server (XTest), aimed at the game's window.
 
+#include <SDL.h>
+
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Xlib's connection (Display).
+struct _XDisplay;
 
 namespace e2e {
 
@@ -35,6 +45,64 @@ private:
     int pid_ = -1;
     std::string display_;
     std::string why_;
+};
+
+// Input sent through the X server the game's window is on ($DISPLAY), as
+// the devices of a player send it: the pointer moves over the screen, the
+// buttons and keys go down and up, and the window gets whatever the server
+// makes of that (motion, crossing, focus, button and key events) in its own
+// connection. Points are the game window's pixels; the window is looked up
+// on every call (a switch to full screen makes a new one). Each call waits
+// until SDL has the event it causes in its queue, so that the game's next
+// look at its events sees it. Only in the game's process, on its main
+// thread.
+class XInput {
+public:
+    // The one connection of the process, opened on first use.
+    static XInput& Get();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+    ~XInput();
+
+    // Whether the server and its XTest extension answer; otherwise Why
+    // says what is missing, and every call below does nothing and says so
+    // in the game log.
+    bool Ready() const { return display_ != nullptr; }
+    const std::string& Why() const { return why_; }
+
+    // Whether the game's window is on the screen (mapped and viewable):
+    // before that a player has nothing to click.
+    bool WindowShown();
+
+    // The pointer onto that pixel of the game's window.
+    bool MovePointer(int x, int y);
+    // SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE or SDL_BUTTON_RIGHT.
+    bool Button(uint8_t button, bool down);
+    // One notch of the wheel (up: away from the player).
+    bool Wheel(bool up);
+    // A key of the keyboard; the modifiers (KMOD_SHIFT, KMOD_CTRL,
+    // KMOD_ALT, either side) go down before it and up after it.
+    bool Key(SDL_Keycode key, bool down, uint16_t modifiers = 0);
+    // What a window manager sends when the player closes the window.
+    bool CloseWindow();
+
+    // The pointer's place in the window's pixels (after the last move).
+    int PointerX() const { return pointerX_; }
+    int PointerY() const { return pointerY_; }
+
+private:
+    XInput();
+    // The game's window and its origin on the screen.
+    bool Locate(unsigned long& window, int& rootX, int& rootY);
+    // Sends what was queued and waits until SDL's queue holds more events
+    // of one of those types than `before` (at most a second).
+    bool Deliver(uint32_t first, uint32_t last, int before);
+    bool Fail(const std::string& what);
+
+    _XDisplay* display_ = nullptr;
+    std::string why_;
+    int pointerX_ = -1;
+    int pointerY_ = -1;
 };
 
 } // namespace e2e
