@@ -12,7 +12,8 @@
 namespace minigames {
 
 // --- the rotating pieces ("MGCastle"): the castle gate's relief, the
-// valley cut into 3 x 3 square stones; each stone's map angle is its home,
+// fifteen puzzle's valley cut into 3 x 3 square stones (without the tiles'
+// numbers); each stone's map angle is its home,
 // the middle one's 45 degrees (it stands on its corner).
 
 inline constexpr int kCastleSize = 3;
@@ -25,10 +26,11 @@ inline bool WriteCastle(const std::string& resources, PuzzleLevel& level)
     bool ok = true;
     std::string nodes;
     std::vector<float> homes;
+    const Canvas picture = TagPicture();
     for (int row = 0; row < kCastleSize; ++row)
         for (int col = 0; col < kCastleSize; ++col) {
             const std::string file = "stone_" + std::to_string(col) + "_" + std::to_string(row) + ".png";
-            ok &= Write(TagTile(col, row), folder, file);
+            ok &= Write(TagTile(picture, col, row, false), folder, file);
             const bool middle = col == 1 && row == 1;
             homes.push_back(middle ? 45.0f : 0.0f);
             nodes += "    <node item_id=\"Castle_Stone_" + std::to_string(col) + "_" + std::to_string(row)

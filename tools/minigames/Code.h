@@ -24,25 +24,6 @@ inline int CodeWheelX(int wheel) { return 392 + 120 * wheel; }
 // The strip's y where its window shows digit 1.
 inline int CodeStripBaseY() { return kCodeWindowY - kCodeStripH / 2 + kCodeStep / 2; }
 
-// A seven-segment digit in the box (left, top, width, height).
-inline void SevenSegment(Canvas& canvas, int digit, float left, float top, float w, float h, Colour colour)
-{
-    static const char* kSegments[10] = { "abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc",
-        "abcdefg", "abcdfg" };
-    const float t = w * 0.18f, half = h / 2.0f;
-    for (const char* s = kSegments[digit]; *s; ++s) {
-        switch (*s) {
-        case 'a': canvas.RoundRect(left, top, left + w, top + t, t / 2, colour); break;
-        case 'g': canvas.RoundRect(left, top + half - t / 2, left + w, top + half + t / 2, t / 2, colour); break;
-        case 'd': canvas.RoundRect(left, top + h - t, left + w, top + h, t / 2, colour); break;
-        case 'f': canvas.RoundRect(left, top, left + t, top + half + t / 2, t / 2, colour); break;
-        case 'b': canvas.RoundRect(left + w - t, top, left + w, top + half + t / 2, t / 2, colour); break;
-        case 'e': canvas.RoundRect(left, top + half - t / 2, left + t, top + h, t / 2, colour); break;
-        case 'c': canvas.RoundRect(left + w - t, top + half - t / 2, left + w, top + h, t / 2, colour); break;
-        }
-    }
-}
-
 inline Canvas CodeStrip()
 {
     Canvas strip(kCodeStripW, kCodeStripH);

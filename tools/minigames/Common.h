@@ -37,6 +37,39 @@ inline bool WriteText(const std::string& path, const std::string& text)
 
 inline std::string Num(int value) { return std::to_string(value); }
 
+// A seven-segment digit in the box (left, top, width, height).
+inline void SevenSegment(Canvas& canvas, int digit, float left, float top, float w, float h, Colour colour)
+{
+    static const char* kSegments[10] = { "abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc",
+        "abcdefg", "abcdfg" };
+    const float t = w * 0.18f, half = h / 2.0f;
+    for (const char* s = kSegments[digit]; *s; ++s) {
+        switch (*s) {
+        case 'a': canvas.RoundRect(left, top, left + w, top + t, t / 2, colour); break;
+        case 'g': canvas.RoundRect(left, top + half - t / 2, left + w, top + half + t / 2, t / 2, colour); break;
+        case 'd': canvas.RoundRect(left, top + h - t, left + w, top + h, t / 2, colour); break;
+        case 'f': canvas.RoundRect(left, top, left + t, top + half + t / 2, t / 2, colour); break;
+        case 'b': canvas.RoundRect(left + w - t, top, left + w, top + half + t / 2, t / 2, colour); break;
+        case 'e': canvas.RoundRect(left, top + half - t / 2, left + t, top + h, t / 2, colour); break;
+        case 'c': canvas.RoundRect(left + w - t, top + half - t / 2, left + w, top + h, t / 2, colour); break;
+        }
+    }
+}
+
+// A number from 0 to 99 in seven-segment digits, centred on (cx, cy), its
+// digits h high.
+inline void SevenSegmentNumber(Canvas& canvas, int number, float cx, float cy, float h, Colour colour)
+{
+    const float w = h * 0.56f, gap = h * 0.2f;
+    const std::string digits = std::to_string(number);
+    const float total = float(digits.size()) * w + float(digits.size() - 1) * gap;
+    float left = cx - total / 2.0f;
+    for (char d : digits) {
+        SevenSegment(canvas, d - '0', left, cy - h / 2.0f, w, h, colour);
+        left += w + gap;
+    }
+}
+
 // The sign of a button that starts a puzzle over: a circular arrow, open at
 // its top right, its head pointing round clockwise.
 inline void StartOverMark(Canvas& c, float cx, float cy, Colour colour)

@@ -6,8 +6,10 @@
 #include "minigames/LensPicture.h"
 #include "tools/minigames/Common.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace minigames {
 
@@ -17,6 +19,10 @@ constexpr int kLensSide = 4 * kLensPiece;
 constexpr int kLensLeft = 512 - kLensSide / 2;
 constexpr int kLensTop = 384 - kLensSide / 2;
 
+// The painting, 384 x 384. Every piece holds a thing of its own (the moon,
+// stars, a cloud, birds, the tree, a balloon, the sun, the cottage, a
+// fence, flowers, a pond...), so that no two pieces look alike and each
+// shows which way is up.
 inline Canvas LensPainting()
 {
     Canvas picture(kLensSide, kLensSide);
@@ -29,17 +35,73 @@ inline Canvas LensPainting()
             return Mix(Rgb(90, 96, 130), Rgb(60, 70, 100), (y - far) / 60.0f);
         return Mix(Rgb(250, 196, 120), Rgb(70, 90, 170), 1.0f - y / 230.0f);
     });
+    const Colour pale = Rgb(250, 246, 230), dark = Rgb(34, 30, 40);
+    // The top row: the crescent moon, the evening stars, a cloud, birds.
+    picture.Fill([](float x, float y) { return std::hypot(x - 44.0f, y - 44.0f) < 26.0f && std::hypot(x - 58.0f, y - 36.0f) > 24.0f; },
+        Rgb(250, 240, 190));
+    for (auto [x, y, r] : { std::array { 118.0f, 26.0f, 6.0f }, { 150.0f, 54.0f, 8.0f }, { 176.0f, 22.0f, 5.0f },
+             { 130.0f, 78.0f, 4.0f } }) {
+        picture.Polygon({ { x, y - 2 * r }, { x + r / 2, y - r / 2 }, { x + 2 * r, y }, { x + r / 2, y + r / 2 },
+                            { x, y + 2 * r }, { x - r / 2, y + r / 2 }, { x - 2 * r, y }, { x - r / 2, y - r / 2 } },
+            pale);
+    }
+    for (auto [x, y, r] : { std::array { 220.0f, 56.0f, 18.0f }, { 242.0f, 42.0f, 24.0f }, { 264.0f, 58.0f, 16.0f },
+             { 238.0f, 64.0f, 16.0f } })
+        picture.Circle(x, y, r, Rgb(236, 226, 236));
+    for (auto [x, y] : { std::pair { 312.0f, 30.0f }, { 342.0f, 50.0f }, { 320.0f, 72.0f }, { 360.0f, 24.0f } })
+        picture.Polygon({ { x - 14, y - 7 }, { x, y + 2 }, { x + 14, y - 7 }, { x + 14, y - 2 }, { x, y + 7 },
+                            { x - 14, y - 2 } },
+            dark);
+    // The second row: a balloon over the left hill, the sun, a kite.
     picture.Glow(270, 150, 60, Rgb(255, 230, 160, 0.8f));
     picture.Circle(270, 150, 28, Rgb(255, 236, 170));
+    picture.Circle(150, 126, 24, Rgb(200, 60, 70));
+    picture.Fill([](float x, float y) { return std::fabs(x - 150.0f) < 8.0f && std::hypot(x - 150.0f, y - 126.0f) < 24.0f; },
+        Rgb(250, 220, 110));
+    picture.Polygon({ { 130, 138 }, { 170, 138 }, { 156, 156 }, { 144, 156 } }, Rgb(200, 60, 70));
+    picture.Rect(142, 158, 158, 172, Rgb(110, 70, 40));
+    picture.Polygon({ { 340, 112 }, { 362, 136 }, { 340, 160 }, { 318, 136 } }, Rgb(60, 150, 200));
+    picture.Polygon({ { 340, 112 }, { 362, 136 }, { 340, 136 } }, Rgb(250, 220, 80));
+    for (int k = 0; k < 5; ++k)
+        picture.Circle(336.0f - 5.0f * k, 166.0f + 6.0f * k, 3, Rgb(60, 150, 200));
     // A tree and a cottage on the near hill.
     picture.Rect(84, 200, 94, 280, Rgb(70, 46, 30));
-    picture.Circle(89, 190, 30, Rgb(40, 90, 44));
-    picture.Circle(72, 212, 20, Rgb(46, 100, 50));
-    picture.Circle(106, 212, 20, Rgb(46, 100, 50));
+    picture.Circle(89, 170, 30, Rgb(40, 90, 44));
+    picture.Circle(68, 196, 22, Rgb(46, 100, 50));
+    picture.Circle(110, 196, 22, Rgb(46, 100, 50));
+    picture.Circle(76, 166, 5, Rgb(220, 70, 50));
+    picture.Circle(100, 186, 5, Rgb(220, 70, 50));
     picture.Rect(220, 262, 300, 312, Rgb(200, 170, 130));
     picture.Polygon({ { 210, 264 }, { 260, 226 }, { 310, 264 } }, Rgb(150, 60, 44));
+    picture.Rect(284, 226, 296, 250, Rgb(120, 60, 44));
     picture.Rect(250, 284, 270, 312, Rgb(90, 60, 40));
     picture.Rect(230, 272, 244, 286, Rgb(255, 220, 120));
+    // A windmill on the far hill and a fence on the right.
+    picture.Polygon({ { 150, 262 }, { 156, 212 }, { 172, 212 }, { 178, 262 } }, Rgb(210, 200, 180));
+    for (int blade = 0; blade < 4; ++blade) {
+        const float a = float(blade) * kPi / 2.0f + 0.3f;
+        const float s = std::sin(a), k = std::cos(a);
+        picture.Polygon({ { 164 + 4 * k, 210 + 4 * s }, { 164 + 4 * k + 34 * s, 210 + 4 * s - 34 * k },
+                            { 164 - 4 * k + 34 * s, 210 - 4 * s - 34 * k }, { 164 - 4 * k, 210 - 4 * s } },
+            Rgb(120, 90, 60));
+    }
+    for (int post = 0; post < 5; ++post)
+        picture.Rect(300.0f + 18.0f * float(post), 238, 306.0f + 18.0f * float(post), 276, Rgb(150, 110, 70));
+    picture.Rect(300, 246, 384, 251, Rgb(150, 110, 70));
+    picture.Rect(300, 262, 384, 267, Rgb(150, 110, 70));
+    // The bottom row: flowers, a pond, the cottage's path, a haystack.
+    for (int i = 0; i < 8; ++i) {
+        const float x = 10.0f + 11.0f * float(i), y = i % 2 ? 318.0f : 350.0f;
+        picture.Rect(x - 1, y, x + 1, y + 14, Rgb(30, 80, 36));
+        picture.Circle(x, y, 5, i % 3 ? Rgb(240, 90, 120) : Rgb(250, 230, 90));
+    }
+    picture.Fill([](float x, float y) { return std::hypot((x - 146.0f) / 40.0f, (y - 340.0f) / 20.0f) < 1.0f; },
+        Rgb(80, 130, 200));
+    picture.Circle(132, 336, 6, Rgb(250, 250, 250));
+    picture.Polygon({ { 250, 312 }, { 270, 312 }, { 292, 384 }, { 228, 384 } }, Rgb(190, 160, 110));
+    picture.Fill([](float x, float y) { return y > 300 && std::hypot((x - 340.0f) / 34.0f, (y - 360.0f) / 40.0f) < 1.0f; },
+        Rgb(220, 180, 70));
+    picture.Rect(306, 356, 374, 360, Rgb(170, 130, 50));
     return picture;
 }
 
