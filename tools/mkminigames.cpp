@@ -168,6 +168,34 @@ std::string DoorItem(const std::string& name, bool open)
     return item + "  </Door_" + name + ">\n";
 }
 
+// The gallery's item whose click lists are the delayed ways back of the
+// puzzles that show their win a while (one list per puzzle, by its name).
+constexpr const char* kWayBack = "PuzzleWayBack";
+
+// The tasks that leave a completed puzzle: to the gallery, or home when
+// the quest's item led to it (only the one switched on runs).
+std::string WayBackTasks(const PuzzleLevel& level, const std::string& indent)
+{
+    std::string tasks = indent + "<task taskID=\"runLevelTasks\" destID=\"" + level.name + "\" text=\"toGallery\"/>\n";
+    if (!level.homeLevel.empty())
+        tasks += indent + "<task taskID=\"runLevelTasks\" destID=\"" + level.name + "\" text=\"toHome\"/>\n";
+    return tasks;
+}
+
+std::string WayBackItem(const std::vector<PuzzleLevel>& built)
+{
+    std::string lists;
+    for (const PuzzleLevel& level : built)
+        if (level.winShownMs > 0)
+            lists += "      <Tasks ID=\"" + level.name + "\">\n" + WayBackTasks(level, "        ") + "      </Tasks>\n";
+    if (lists.empty())
+        return "";
+    return "  <!-- No scene node: the ways back of the puzzles that show their win a while before\n"
+           "       they are left (each puzzle's completion runs its list later). -->\n"
+           "  <" + std::string(kWayBack) + ">\n    <MouseOver IsOver=\"none\">\n      <OverState ID=\"none\"/>\n"
+           "    </MouseOver>\n    <MouseClick IsClick=\"none\">\n" + lists + "    </MouseClick>\n  </" + kWayBack + ">\n";
+}
+
 // The puzzle's level entry.
 std::string PuzzleLevelEntry(const PuzzleLevel& level)
 {
@@ -178,9 +206,15 @@ std::string PuzzleLevelEntry(const PuzzleLevel& level)
         + " GameModeT=\"mini\" levelBackID=\"" + back + "\" levelMusicID=\"puzzles\">\n    <Tasks ID=\"" + name
         + "_Complete\">\n"
         + level.completeTasks + "      <task taskID=\"tasksSwitch\" destID=\"" + kGallery + "\" text=\"tick_" + name
-        + "\" val=\"1\"/>\n" + "      <task taskID=\"runLevelTasks\" destID=\"" + name + "\" text=\"toGallery\"/>\n";
-    if (!level.homeLevel.empty())
-        entry += "      <task taskID=\"runLevelTasks\" destID=\"" + name + "\" text=\"toHome\"/>\n";
+        + "\" val=\"1\"/>\n";
+    // The way back: at once, or later through the gallery's item that
+    // holds the delayed ways back (a run local to the puzzle's level: a
+    // player who leaves first is not carried off).
+    if (level.winShownMs > 0)
+        entry += "      <task taskID=\"runItemTasks\" destID=\"" + std::string(kWayBack) + "\" text=\"" + name
+            + "\" val=\"" + Num(level.winShownMs) + "\"/>\n";
+    else
+        entry += WayBackTasks(level, "      ");
     entry += "    </Tasks>\n    <Tasks ID=\"toGallery\" on=\"1\">\n      <task taskID=\"loadLevel\" text=\"" + std::string(kGallery)
         + "\"/>\n    </Tasks>\n";
     if (!level.homeLevel.empty())
@@ -265,7 +299,7 @@ bool WriteGallery(const std::string& resources, const std::vector<PuzzleLevel>& 
         "     leads to its puzzle, which leads back here when completed; a shut one is\n"
         "     not built yet. -->\n"
         "<ItemList>\n"
-            + items + "</ItemList>\n");
+            + items + WayBackItem(built) + "</ItemList>\n");
 
     std::string block = "  <!-- The gallery: a door per puzzle; a completed puzzle's tick task is\n"
                         "       switched on and runs at every entry. -->\n"

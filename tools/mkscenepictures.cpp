@@ -392,6 +392,8 @@ Canvas Workshop()
 // The pieces of the two things the workshop assembles. Each piece is drawn
 // on its own slot-sized (72 x 72) picture in the place it takes in the whole
 // thing, so the pieces laid over each other in the bar's cell make it up.
+// The cases have a back (the compass's bowl, the clock's board) where the
+// face goes: a piece has no hole, so a click in its middle finds it.
 enum class Part { Case, Face, Pointer, Whole };
 
 Canvas Compass(Part part)
@@ -402,6 +404,8 @@ Canvas Compass(Part part)
             const float d = (x - 36) * (x - 36) + (y - 38) * (y - 38);
             return d <= 31 * 31 && d >= 24 * 24;
         }, Rgb(200, 160, 70));
+        c.Circle(36, 38, 24, Rgb(112, 84, 40));
+        c.Circle(36, 38, 18, Rgb(96, 70, 34));
         c.Fill([](float x, float y) {
             const float d = (x - 36) * (x - 36) + (y - 6) * (y - 6);
             return d <= 6 * 6 && d >= 3 * 3;
@@ -430,6 +434,11 @@ Canvas Clock(Part part)
             const float d = (x - 36) * (x - 36) + (y - 36) * (y - 36);
             return outer && d >= 22 * 22;
         }, Rgb(120, 70, 36));
+        c.Circle(36, 36, 22, Rgb(70, 40, 22));
+        // The seams of the back's boards.
+        c.Fill([](float x, float y) {
+            return (x - 36) * (x - 36) + (y - 36) * (y - 36) < 21 * 21 && std::fabs(std::fmod(x + 1.0f, 12.0f) - 1.0f) < 1.0f;
+        }, Rgb(56, 32, 18));
         for (auto [x, y] : { std::pair { 10.0f, 10.0f }, { 62.0f, 10.0f }, { 10.0f, 62.0f }, { 62.0f, 62.0f } })
             c.Circle(x, y, 3, Rgb(210, 180, 90));
     }

@@ -200,11 +200,11 @@ TEST(PentaminoPuzzle, LeavingMidDragCountsNothingAndTheSkipLaysTheFiguresInTheCr
         } else if (after == 72) {
             Report("figure 8")(pass);
             pass.Capture("skipped");
-        } else if (after == 286) {
+        } else if (after == 436) {
             Report("puzzle")(pass);
             Report("MGPentamino_Completed")(pass);
             Report("MiniGameCompleted")(pass);
-        } else if (after == 288) {
+        } else if (after == 438) {
             pass.Close();
         }
     });

@@ -54,7 +54,7 @@ void Probe(const std::string& what)
 using e2e::ExpectNoWarnings;
 
 // A player that overshoots: the middle valve three steps on, then the left
-// one three steps (24 + 21 + 2 = 47): steam, and the lever blows.
+// one three steps (24 + 18 = 42): steam, and the lever blows.
 std::shared_ptr<e2e::PuzzlePlayer> Overshooter()
 {
     auto done = std::make_shared<bool>(false);
@@ -86,8 +86,8 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
         Probe("valves");
         pass.Capture("start");
     });
-    // First an overshoot: 24 + 21 + 2 = 47, steam and the blow-off; then the
-    // player works out 21 + 0 + 19 = 40 from the shipped pressures.
+    // First an overshoot: 24 + 18 = 42, steam and the blow-off; then the
+    // player works out 12 + 8 + 20 = 40 from the shipped pressures.
     auto overshoot = Overshooter();
     auto clicker = e2e::PlayerFor("MGValves");
     clicker->capture = "valves_";
@@ -140,9 +140,9 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGValves", "probe: puzzle [MGValves]",
-                                      "probe: valves [000 lever up reading 2]", "probe: steam",
+                                      "probe: valves [000 lever up reading 0]", "probe: steam",
                                       "probe: valves [000 lever down", "probe: valves [000 lever up reading 0]",
-                                      "probe: valves [303 lever up reading 40]", "probe: solved",
+                                      "probe: valves [212 lever up reading 40]", "probe: solved",
                                       "The boiler's gauge stands on 40.", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGValves_Completed [1]" }))
         << run.Describe();
@@ -207,7 +207,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
     EXPECT_TRUE(e2e::InOrder(log, { "probe: valves [000 lever down", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGValves_Completed [0]",
                                       "probe: MiniGameCompleted [0]", "Load Level Map MGValves",
-                                      "probe: valves [000 lever up reading 2]" }))
+                                      "probe: valves [000 lever up reading 0]" }))
         << run.Describe();
     ExpectNoWarnings(log);
 }

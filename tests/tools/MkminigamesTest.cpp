@@ -95,8 +95,9 @@ TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEvery
         ticks += std::string(tasks->Attribute("ID")).rfind("tick_", 0) == 0;
     EXPECT_EQ(ticks, int(MiniGameTable().size()));
 
-    // The fifteen puzzle's completion ticks its door and leads back to
-    // the gallery, or to the valley when the chest led to it.
+    // The fifteen puzzle's completion ticks its door and, once its picture
+    // has been in view a while, leads back to the gallery, or to the valley
+    // when the chest led to it.
     std::string completion;
     for (const tinyxml2::XMLElement* tasks = levels["MGTag"]->FirstChildElement("Tasks"); tasks;
          tasks = tasks->NextSiblingElement("Tasks")) {
@@ -104,13 +105,47 @@ TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEvery
         for (const tinyxml2::XMLElement* task = tasks->FirstChildElement("task"); task; task = task->NextSiblingElement("task"))
             completion += std::string(task->Attribute("taskID")) + ":" + (task->Attribute("text") ? task->Attribute("text") : "") + ";";
     }
-    EXPECT_NE(completion.find("tasksSwitch:tick_MGTag;"), std::string::npos) << completion;
-    EXPECT_NE(completion.find("runLevelTasks:toGallery;runLevelTasks:toHome;"), std::string::npos) << completion;
+    EXPECT_NE(completion.find("tasksSwitch:tick_MGTag;runItemTasks:MGTag;"), std::string::npos) << completion;
     EXPECT_NE(completion.find("toGallery|;loadLevel:PuzzleGallery;"), std::string::npos) << completion;
     EXPECT_NE(completion.find("toHome|;loadLevel:scene1;"), std::string::npos) << completion;
 
     tinyxml2::XMLDocument items;
     ASSERT_EQ(items.LoadFile((dir.str() + "/quitem/PuzzleGallery_item.xml").c_str()), tinyxml2::XML_SUCCESS);
+    // Every completion leads back: at once, or later through the gallery's
+    // way-back item, whose list of that puzzle's name runs the way back.
+    const tinyxml2::XMLElement* wayBack = items.RootElement()->FirstChildElement("PuzzleWayBack");
+    ASSERT_TRUE(wayBack);
+    for (const auto& [id, level] : levels) {
+        if (id.rfind("MG", 0) != 0)
+            continue;
+        const tinyxml2::XMLElement* complete = level->FirstChildElement("Tasks");
+        while (complete && std::string(complete->Attribute("ID")) != id + "_Complete")
+            complete = complete->NextSiblingElement("Tasks");
+        ASSERT_TRUE(complete) << id;
+        const tinyxml2::XMLElement* tasks = complete;
+        for (const tinyxml2::XMLElement* task = complete->FirstChildElement("task"); task;
+             task = task->NextSiblingElement("task"))
+            if (task->Attribute("taskID", "runItemTasks")) {
+                EXPECT_TRUE(task->Attribute("destID", "PuzzleWayBack") && task->Attribute("text", id.c_str())) << id;
+                EXPECT_GE(task->IntAttribute("val"), 1000) << id;
+                tasks = wayBack->FirstChildElement("MouseClick")->FirstChildElement("Tasks");
+                while (tasks && std::string(tasks->Attribute("ID")) != id)
+                    tasks = tasks->NextSiblingElement("Tasks");
+            }
+        ASSERT_TRUE(tasks) << id << " has no way back";
+        std::string ways;
+        for (const tinyxml2::XMLElement* task = tasks->FirstChildElement("task"); task; task = task->NextSiblingElement("task"))
+            if (task->Attribute("taskID", "runLevelTasks") && task->Attribute("destID", id.c_str()))
+                ways += std::string(task->Attribute("text")) + ";";
+        EXPECT_EQ(ways.rfind("toGallery;", 0), 0u) << id << ": " << ways;
+    }
+    std::string tagWayBack;
+    for (const tinyxml2::XMLElement* tasks = wayBack->FirstChildElement("MouseClick")->FirstChildElement("Tasks"); tasks;
+         tasks = tasks->NextSiblingElement("Tasks"))
+        if (tasks->Attribute("ID", "MGTag"))
+            for (const tinyxml2::XMLElement* task = tasks->FirstChildElement("task"); task; task = task->NextSiblingElement("task"))
+                tagWayBack += std::string(task->Attribute("taskID")) + ":" + task->Attribute("text") + ";";
+    EXPECT_EQ(tagWayBack, "runLevelTasks:toGallery;runLevelTasks:toHome;");
     tinyxml2::XMLDocument map;
     ASSERT_EQ(map.LoadFile((dir.str() + "/maps/PuzzleGallery.xml").c_str()), tinyxml2::XML_SUCCESS);
     // The demo's inventory bar, raised: its panel at the bottom of the

@@ -198,6 +198,11 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
             + lists + "    </MouseClick>\n  </MG_Logic_Tech>\n</ItemList>\n");
     level.itemFile = "resources/quitem/MGLogic_item.xml";
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The scales have found the false coin.\"/>\n";
+    // Completed the moment it is solved: the solved board stays in view a
+    // while, and the last weighing's result stays readable.
+    level.winShownMs = 3500;
+    // The info runs to two lines, above the scales.
+    level.info = { 512, 52, 900, 52 };
     return ok;
 }
 

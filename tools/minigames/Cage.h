@@ -106,6 +106,9 @@ inline bool WriteCage(const std::string& resources, PuzzleLevel& level)
         + NodeLine("t_Lid", files + "lid.png", 512, 384, 0, 3) + gems + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGCage.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"Each ring of the cage shows its own colour.\"/>\n";
+    // Completed the moment it is solved: the solved board stays in view a
+    // while.
+    level.winShownMs = 2500;
     return ok;
 }
 

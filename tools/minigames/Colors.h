@@ -80,6 +80,9 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
         + NodeLine("t_Shelf", files + "shelf.png", 512, 384, 0, 3) + books + lamps + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGColors.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"Every book stands beside its twin.\"/>\n";
+    // Completed the moment it is solved: the solved board stays in view a
+    // while.
+    level.winShownMs = 2500;
     return ok;
 }
 

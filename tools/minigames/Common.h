@@ -104,7 +104,7 @@ inline std::string NodeLine(const std::string& id, const std::string& file, int 
 // "toHome" (to homeLevel), of which only the one switched on runs (the
 // quest's item that leads to the puzzle switches "toHome" on and
 // "toGallery" off, the gallery's door the other way round; see
-// EnterPuzzleTasks).
+// EnterPuzzleTasks), at once or winShownMs later.
 struct PuzzleLevel {
     std::string name;
     // The quest level whose item also opens the puzzle ("" none).
@@ -114,6 +114,11 @@ struct PuzzleLevel {
     std::string completeTasks;
     // The level's item file ("" none), for puzzles that run item tasks.
     std::string itemFile;
+    // For a puzzle that is completed the moment it is solved: how long
+    // (ms) its solved board stays in view before the way back runs, so
+    // that the player sees the win. 0: at once (puzzles that wait their
+    // own complete time after the win).
+    int winShownMs = 0;
     // Where the minigame frame's info line stands (the frame spans the
     // screen, so these are screen coordinates): a box centred on x, y
     // that the text wraps in. By default a strip along the top, inside the

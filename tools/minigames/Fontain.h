@@ -123,6 +123,9 @@ inline bool WriteFontain(const std::string& resources, PuzzleLevel& level)
         + nodes + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGFontain.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The fountain's six symbols shine.\"/>\n";
+    // Completed the moment it is solved: the solved board stays in view a
+    // while.
+    level.winShownMs = 2500;
     return ok;
 }
 

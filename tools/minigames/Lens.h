@@ -161,6 +161,9 @@ inline bool WriteLens(const std::string& resources, PuzzleLevel& level)
         + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGLens.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The painting is whole again.\"/>\n";
+    // Completed once the finished picture has faded in (half a second): it
+    // stays in view a while longer.
+    level.winShownMs = 2000;
     // The pieces are scattered along the top: the info line goes in two
     // lines below the frame, above the bottom row of pieces.
     level.info = { 512, 627, 720, 52 };

@@ -135,6 +135,9 @@ inline bool WritePentamino(const std::string& resources, PuzzleLevel& level)
         + shadows + figures + "  </nodes>\n  <mg>\n" + mg + "  </mg>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGPentamino.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The cross is filled.\"/>\n";
+    // Completed the moment it is solved: the solved board stays in view a
+    // while.
+    level.winShownMs = 2500;
     // The info line in two lines above the board, between the figures.
     level.info = { 512, 66, 480, 52 };
     return ok;

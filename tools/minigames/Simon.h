@@ -116,12 +116,16 @@ inline bool WriteSimon(const std::string& resources, PuzzleLevel& level)
           "y=\"384\" z=\"0\" layer=\"3\" trans=\"110\"/>\n"
         + nodes
         + "  </nodes>\n"
-          "  <mg rows=\"3\" columns=\"3\" PressButtonTime=\"300\" RoundDelayTime=\"700\" "
-          "ButtonReleasedTimePercent=\"30\">\n"
-          "    <round CodeLength=\"4\" PressButtonTime=\"500\">\n"
+          // Each round starts with every stone of it down for 1.35 s and up
+          // for 0.45 s: the first round's flash covers the level's fade-in
+          // (a second), so its sequence plays once the scene is in full
+          // view. Each stone of a sequence stays down 0.6 s or more.
+          "  <mg rows=\"3\" columns=\"3\" PressButtonTime=\"300\" RoundDelayTime=\"1800\" "
+          "ButtonReleasedTimePercent=\"25\">\n"
+          "    <round CodeLength=\"4\" PressButtonTime=\"900\">\n"
           "      <row buttons=\"101\"/>\n      <row buttons=\"000\"/>\n      <row buttons=\"101\"/>\n"
           "    </round>\n"
-          "    <round CodeLength=\"6\" PressButtonTime=\"400\">\n"
+          "    <round CodeLength=\"6\" PressButtonTime=\"800\">\n"
           "      <row buttons=\"111\"/>\n      <row buttons=\"111\"/>\n      <row buttons=\"111\"/>\n"
           "    </round>\n"
           "  </mg>\n</map>\n";

@@ -199,6 +199,9 @@ inline bool WriteTag(const std::string& resources, PuzzleLevel& level)
     level.homeLevel = "scene1";
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The chest's lock is open.\"/>\n"
                           "      <task taskID=\"setClickState\" destID=\"Chest\" text=\"open\"/>\n";
+    // Completed about 0.6 s after the last tile stops: the whole picture
+    // stays in view a while longer.
+    level.winShownMs = 2000;
     return ok;
 }
 

@@ -6,19 +6,23 @@
 #include "minigames/ValvesGauge.h"
 #include "tools/minigames/Common.h"
 
+#include <array>
 #include <cmath>
 
 namespace minigames {
 
-// --- the valves ("MGValves"): three handwheels under a gauge; each of
-// their four positions adds the pressure below, and only one setting of
-// the three reads 40.
+// --- the valves ("MGValves"): three handwheels under a gauge. Each turn
+// of a handwheel adds the same amount, written on the brass plate under
+// it (+6, +8, +10); the needle starts at 0 on a dial numbered every ten,
+// whose red band beyond 40 shows where the safety lever blows.
 
 // Pressures by valve and position (the settings "MGValves_Valve<n>_<k>").
-inline constexpr valves::Values kValvePressures { { { 0, 6, 13, 21 }, { 0, 9, 11, 24 }, { 2, 5, 12, 19 } } };
-// The one setting that reads 40, 0-based (the settings "MGValves_ValveR<n>"
-// hold these plus 1).
-inline constexpr valves::Positions kValveRight { 3, 0, 3 };
+inline constexpr std::array<int, 3> kValveSteps { 6, 8, 10 };
+inline constexpr valves::Values kValvePressures { { { 0, 6, 12, 18 }, { 0, 8, 16, 24 }, { 0, 10, 20, 30 } } };
+// A setting that reads 40, 0-based (the settings "MGValves_ValveR<n>" hold
+// these plus 1); two turns, one turn and two turns. Three turns, one turn
+// and one turn read 40 too.
+inline constexpr valves::Positions kValveRight { 2, 1, 2 };
 inline constexpr int kGaugeX = 512, kGaugeY = 250, kGaugeRadius = 150;
 inline constexpr int kValveY = 560, kValveSpacing = 200;
 inline constexpr int kLampY = 440, kLampSpacing = 40;
@@ -40,16 +44,34 @@ inline Canvas GaugeDial()
     Canvas dial(size, size);
     dial.Circle(c, c, c, Rgb(90, 70, 40));
     dial.Circle(c, c, c - 10, Rgb(236, 228, 206));
+    // The band beyond 40 in red, the mark at 40 in green.
+    const float over = valves::AngleOf(float(valves::kTarget) + 0.5f), end = valves::AngleOf(float(valves::kDialMax));
+    const float at = valves::AngleOf(float(valves::kTarget));
+    dial.Fill(
+        [=](float x, float y) {
+            const float d = std::hypot(x - c, y - c);
+            const float a = std::atan2(x - c, c - y) * 180.0f / 3.14159265f;
+            return d >= c - 40 && d <= c - 14 && a >= over && a <= end + 1.0f;
+        },
+        Rgb(210, 60, 40));
+    dial.Fill(
+        [=](float x, float y) {
+            const float d = std::hypot(x - c, y - c);
+            const float a = std::atan2(x - c, c - y) * 180.0f / 3.14159265f;
+            return d >= c - 44 && d <= c - 12 && std::fabs(a - at) <= 3.0f;
+        },
+        Rgb(40, 150, 60));
     for (int p = 0; p <= valves::kDialMax; ++p) {
         const float angle = valves::AngleOf(float(p));
-        const bool over = p > valves::kTarget;
         const bool major = p % 10 == 0;
         const auto [x, y] = DialPoint(c, c, c - 26, angle);
-        dial.Circle(x, y, major ? 5.0f : 2.5f, over ? Rgb(200, 40, 30) : Rgb(40, 36, 30));
+        dial.Circle(x, y, major ? 5.0f : 2.5f, p > valves::kTarget ? Rgb(250, 230, 210) : Rgb(40, 36, 30));
+        // The numbers every ten, 40 in green.
+        if (major) {
+            const auto [nx, ny] = DialPoint(c, c, c - 66, angle);
+            SevenSegmentNumber(dial, p, nx, ny, 22, p == valves::kTarget ? Rgb(30, 130, 50) : Rgb(50, 44, 36));
+        }
     }
-    // The mark at 40.
-    const auto [x, y] = DialPoint(c, c, c - 46, valves::AngleOf(float(valves::kTarget)));
-    dial.Circle(x, y, 9, Rgb(40, 150, 60));
     return dial;
 }
 
@@ -123,9 +145,23 @@ inline Canvas LeverPicture(bool up)
     return lever;
 }
 
+// A brass plate with a handwheel's amount per turn ("+6").
+inline void StepPlate(Canvas& canvas, float cx, float cy, int step)
+{
+    canvas.RoundRect(cx - 44, cy - 20, cx + 44, cy + 20, 6, Rgb(120, 90, 40));
+    canvas.RoundRect(cx - 40, cy - 16, cx + 40, cy + 16, 4, Rgb(214, 176, 92));
+    const Colour ink = Rgb(60, 40, 24);
+    const float digits = step >= 10 ? 28.0f : 12.0f;
+    const float plus = cx - digits / 2.0f - 10.0f;
+    canvas.Rect(plus - 8, cy - 1.5f, plus + 8, cy + 1.5f, ink);
+    canvas.Rect(plus - 1.5f, cy - 8, plus + 1.5f, cy + 8, ink);
+    SevenSegmentNumber(canvas, step, cx + 10.0f, cy, 22, ink);
+}
+
 // The boiler's panel: 900 x 580 from (62, 100), so that it ends above the
 // hint and guide buttons of the bottom-left corner (from y 684).
 inline constexpr int kPanelW = 900, kPanelH = 580, kPanelTop = 100;
+inline constexpr int kValvePlateY = 646;
 
 inline Canvas BoilerPanel()
 {
@@ -139,10 +175,16 @@ inline Canvas BoilerPanel()
     for (float x : { left, 450.0f, right })
         panel.Rect(x - 10, 300, x + 10, 470, pipe);
     panel.Rect(440, 220, 460, 310, pipe);
-    for (int i = 0; i < 12; ++i) {
-        const float x = 30.0f + (i % 6) * 168.0f, y = i < 6 ? 30.0f : kPanelH - 30.0f;
-        panel.Circle(x, y, 6, Rgb(40, 42, 46));
+    // Bolts along the top, and in the bottom corners (the plates take the
+    // middle of the bottom edge).
+    for (int i = 0; i < 8; ++i) {
+        const float x = i < 6 ? 30.0f + float(i) * 168.0f : (i == 6 ? 30.0f : kPanelW - 30.0f);
+        panel.Circle(x, i < 6 ? 30.0f : kPanelH - 30.0f, 6, Rgb(40, 42, 46));
     }
+    // Each handwheel's amount per turn, on a plate below it.
+    for (int n = 1; n <= valves::kValves; ++n)
+        StepPlate(panel, 450.0f + float((n - 2) * kValveSpacing), float(kValvePlateY - kPanelTop),
+            kValveSteps[size_t(n - 1)]);
     return panel;
 }
 
@@ -151,6 +193,12 @@ inline bool WriteValves(const std::string& resources, PuzzleLevel& level)
     const std::string folder = resources + "/images/minigames/valves";
     const std::string files = "resources/images/minigames/valves/";
     bool ok = true;
+    for (int n = 0; n < valves::kValves; ++n)
+        for (int k = 0; k < valves::kPositions; ++k)
+            if (kValvePressures[size_t(n)][size_t(k)] != k * kValveSteps[size_t(n)]) {
+                std::fprintf(stderr, "valve %d does not add its plate's amount per turn\n", n + 1);
+                ok = false;
+            }
     if (valves::SkipPositions(kValvePressures, kValveRight) != kValveRight) {
         std::fprintf(stderr, "the valves' right positions do not read 40\n");
         ok = false;
@@ -201,6 +249,8 @@ inline bool WriteValves(const std::string& resources, PuzzleLevel& level)
         + nodes + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGValves.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The boiler's gauge stands on 40.\"/>\n";
+    // The info runs to two lines, above the boiler's panel.
+    level.info = { 512, 52, 900, 52 };
     return ok;
 }
 
