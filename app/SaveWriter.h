@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,15 @@ public:
     // Waits for every job, runs their dones and stops the thread (a later
     // Post starts it again).
     void Shutdown();
+
+    // A job's work calls Step between the steps that leave a file on the
+    // disk, naming what the files hold at that point. A hook (tests only)
+    // runs there, on the thread doing the work, which stands still until it
+    // returns: what the hook finds on the disk is what a kill at that point
+    // would leave. Without a hook a step is one atomic load.
+    using StepHook = std::function<void(const char* step)>;
+    static void SetStepHook(StepHook hook);
+    static void Step(const char* step);
 
 private:
     struct Job {

@@ -45,6 +45,12 @@ namespace {
 
 const char* const kFallbackSave = "SaveActiveStateGame.xml";
 
+// The points between the steps of a save of the player's file (see
+// SaveWriter::Step).
+const char* const kStepNothingWritten = "nothing of the save written yet";
+const char* const kStepSaveBeside = "the save written beside the player's file";
+const char* const kStepChecksumWritten = "the players file holds the save's checksum";
+
 std::string Attribute(const tinyxml2::XMLElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
@@ -375,8 +381,10 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         const std::string pending = PendingSaveName(path);
         const uint32_t previousHash = player->mSaveFileHash;
         std::string reason;
+        SaveWriter::Step(kStepNothingWritten);
         if (!Platform::WriteFileAtomic(pending, content, &reason))
             return failed(reason);
+        SaveWriter::Step(kStepSaveBeside);
         player->mSaveFileHash = SaveFileHash(content);
         if (!resources->SavePlayers(false, &reason)) {
             player->mSaveFileHash = previousHash;
@@ -384,6 +392,7 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
             std::filesystem::remove(pending, ec);
             return failed(reason);
         }
+        SaveWriter::Step(kStepChecksumWritten);
         std::error_code ec;
         std::filesystem::rename(pending, path, ec);
         if (ec) {
@@ -437,16 +446,19 @@ bool QUItemManager::PostPlayerSave(const std::string& path, std::string content)
         [path, content = std::move(content), players = std::move(players), playersPath, playersKept,
             failedStep](std::string& reason) {
             const std::string pending = PendingSaveName(path);
+            SaveWriter::Step(kStepNothingWritten);
             if (!Platform::WriteFileAtomic(pending, content, &reason)) {
                 *failedStep = 1;
                 return false;
             }
+            SaveWriter::Step(kStepSaveBeside);
             if (playersKept && !Platform::WriteFileAtomic(playersPath, players, &reason)) {
                 std::error_code ec;
                 std::filesystem::remove(pending, ec);
                 *failedStep = 2;
                 return false;
             }
+            SaveWriter::Step(kStepChecksumWritten);
             std::error_code ec;
             std::filesystem::rename(pending, path, ec);
             if (ec) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include <signal.h>
@@ -274,6 +275,91 @@ TEST_F(SavedGameTest, ASaveCutShortBetweenItsTwoFilesIsFinishedOrDroppedNeverBro
         EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
     }
     EXPECT_FALSE(Warned("User save file is broken"));
+}
+
+TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSaved)
+{
+    // A level change saves the level it leaves, then the level it enters,
+    // then the players file; each save of the player's file goes in steps.
+    // At every point between two steps the save folder is copied as a kill
+    // there would leave it, and each copy is then started from as the next
+    // run of the game would.
+    using Files = std::map<std::string, std::string>;
+    auto folder = [this] {
+        Files files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(saves))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+        return files;
+    };
+    auto restartFrom = [this](const Files& files) {
+        SaveWriter::Instance().WaitIdle();
+        for (const fs::directory_entry& entry : fs::directory_iterator(saves))
+            fs::remove_all(entry.path());
+        for (const auto& [name, content] : files)
+            std::ofstream(saves + name, std::ios::binary) << content;
+        UserPlayersManager::DeleteInstance();
+        if (fs::exists(saves + "users.xml"))
+            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+        else
+            WritePlayers(0);
+        QUItemManager::DeleteInstance();
+        QULevelManager::DeleteInstance();
+        quest = LoadGame(kLevels);
+        MessageDialogManager::Instance()->queue.clear();
+        quest->LoadGameState("", "", "currentPlayer", true);
+    };
+    // What the game was at each save, in the order they were made.
+    const std::vector<std::pair<std::string, int>> saved = { { "a", 3 }, { "a", 8 }, { "b", 8 } };
+    auto savedIndex = [&](const std::string& level, int clock) {
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (saved[i] == std::make_pair(level, clock))
+                return int(i);
+        return -1;
+    };
+
+    struct Snapshot {
+        std::string step;
+        Files files;
+    };
+    for (const bool background : { false, true }) {
+        SCOPED_TRACE(background ? "written by the save writer" : "written at once");
+        restartFrom({}); // a new player's first level, saved
+        ASSERT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+        ASSERT_EQ(quest->FindCounter("Clock")->Val, 3);
+
+        std::vector<Snapshot> snapshots;
+        SaveWriter::SetStepHook([&](const char* step) { snapshots.push_back({ step, folder() }); });
+        quest->FindCounter("Clock")->SetVal(8);
+        quest->saveInBackground = background;
+        quest->LoadGameState("", "b", "currentPlayer", false);
+        quest->saveInBackground = false;
+        if (background)
+            resources->SavePlayersInBackground();
+        else
+            resources->SavePlayers(false);
+        SaveWriter::Instance().WaitIdle();
+        SaveWriter::SetStepHook(nullptr);
+        snapshots.push_back({ "every save done", folder() });
+        ASSERT_EQ(snapshots.size(), 7u) << "three steps for each of the two saves, and the end";
+
+        int last = 0;
+        for (const Snapshot& snapshot : snapshots) {
+            SCOPED_TRACE(snapshot.step);
+            const int brokenBefore = test::CountContaining(LogLines(), "User save file is broken");
+            restartFrom(snapshot.files);
+            const std::string level = QULevelManager::Instance()->currentLevelId;
+            const int clock = quest->FindCounter("Clock")->Val;
+            const int index = savedIndex(level, clock);
+            EXPECT_GE(index, last) << "resumed in " << level << " with the clock at " << clock;
+            last = std::max(last, index);
+            EXPECT_EQ(test::CountContaining(LogLines(), "User save file is broken"), brokenBefore);
+            EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
+            EXPECT_FALSE(fs::exists(AnnFile() + ".broken"));
+            EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
+        }
+        EXPECT_EQ(last, int(saved.size()) - 1) << "the last save is what the end resumes";
+    }
 }
 
 TEST_F(SavedGameTest, ARejectedFileIsKeptAsBrokenAndTheGameStartsAfresh)
