@@ -30,6 +30,24 @@ TEST(LightsBoard, CornerEdgeAndInsidePressesToggleThreeFourAndFive)
     }
 }
 
+TEST(LightsBoard, OneLampOffAnywhereIsNotAllOn)
+{
+    // Every lamp of grids of several shapes, the first and the last
+    // included, is the one left dark in turn.
+    const std::pair<int, int> shapes[] = { { 1, 1 }, { 4, 2 }, { 16, 4 }, { 15, 5 }, { 20, 1 }, { 400, 20 } };
+    for (const auto& [count, columns] : shapes) {
+        LightsBoard board;
+        ASSERT_TRUE(board.Reset(count, columns));
+        EXPECT_FALSE(board.AllOn()) << count << " lamps, all dark";
+        for (int i = 0; i < count; ++i) {
+            board.AllLit();
+            ASSERT_TRUE(board.AllOn());
+            board.Set(i / columns, i % columns, false);
+            EXPECT_FALSE(board.AllOn()) << count << " lamps by " << columns << ", lamp " << i << " dark";
+        }
+    }
+}
+
 TEST(LightsBoard, GridsOverTwentyRaggedOrEmptyAreRefused)
 {
     EXPECT_EQ(LightsBoard::ShapeOf(16, 4), LightsBoard::Shape::Ok);

@@ -151,6 +151,39 @@ TEST_F(LightallTest, ResetDarkensEverythingAndPressesThenSolveOnceAndCompleteLat
     EXPECT_EQ(tasks, std::vector<std::string> { "MGLightall_Complete" });
 }
 
+TEST_F(LightallTest, APressThatLeavesOneLampDarkDoesNotWin)
+{
+    // On 2 x 2 a press lights or darkens every lamp but the opposite corner.
+    // From B0 and B3 lit, B3's press leaves only B3 dark; the three presses
+    // that light it alone follow, and only the last of them wins.
+    struct Press {
+        int button;
+        std::vector<int> lit;
+        bool won;
+    };
+    const Press presses[] = {
+        { 3, { 0, 1, 2 }, false },
+        { 1, { 2, 3 }, false },
+        { 2, { 0 }, false },
+        { 3, { 0, 1, 2, 3 }, true },
+    };
+    Start(4, { 0, 3 });
+    ASSERT_TRUE(lights->Ready());
+    for (const Press& press : presses) {
+        lights->OnMouseDown(map.GetNode("B" + std::to_string(press.button)), 0);
+        std::vector<int> lit;
+        for (int i = 0; i < 4; ++i)
+            if (Lit(i))
+                lit.push_back(i);
+        EXPECT_EQ(lit, press.lit) << "after B" << press.button;
+        EXPECT_EQ(lights->Won(), press.won) << "after B" << press.button;
+        EXPECT_EQ(lights->mPressEnabled, !press.won) << "after B" << press.button;
+    }
+    Frames(20);
+    EXPECT_TRUE(lights->IsCompleted());
+    EXPECT_EQ(tasks, std::vector<std::string> { "MGLightall_Complete" });
+}
+
 TEST_F(LightallTest, ASkipLightsEveryLamp)
 {
     Start(4);
