@@ -5,6 +5,8 @@
 
 #include "app/Random.h"
 #include "engine/Camera2d.h"
+#include "quest/Score.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 
@@ -26,7 +28,8 @@ protected:
             "  <HOItemGroup groupNameID='cups'><HOItem itemID='cup_1'/><HOItem itemID='cup_2'/></HOItemGroup>"
             "</HOItemGroups></HOGroups></ItemList>");
         Write("Texts.xml", "");
-        quest = LoadGame("<Level id='attic' itemFile='resources/quitem/attic.xml' GameMode='1'/>");
+        quest = LoadGame("<Level id='attic' itemFile='resources/quitem/attic.xml' GameMode='1'>"
+                         "<Tasks ID='allFind'><task taskID='debugMessage' text='attic: all found'/></Tasks></Level>");
         QULevelManager::Instance()->SetActiveLevel("attic");
         quest->gameMap = &map;
         map.CreateCameraNode(&camera, -1);
@@ -40,6 +43,7 @@ protected:
     {
         quest->gameMap = nullptr;
         InstallRandom(nullptr);
+        Score::DeleteInstance();
         QuestFixture::TearDown();
     }
     std::string Listed()
@@ -94,6 +98,54 @@ TEST_F(HOProgressTest, FindsOfMembersAndGroupsCountDownAndShowInTheList)
     }
     EXPECT_TRUE(quest->GetHOItemGroup("bells")->found);
     EXPECT_EQ(quest->GetHOItemGroup("vase"), nullptr) << "another set's group";
+}
+
+TEST_F(HOProgressTest, TheSceneIsCompleteAtItsLastFindOnceAndScoredInHiddenObjectMode)
+{
+    tinyxml2::XMLDocument rules;
+    rules.Parse("<score><index id='HOCompleted'/><index id='HOCompleted_InRow_NoHint'/>"
+                "<index id='HOCompleted_InRow_NoPenalty'/><index id='HOCompleted_InRow_NoHint_NoPenalty'/></score>");
+    Score* score = Score::Instance();
+    ASSERT_TRUE(score->Parse(rules.FirstChildElement("score")));
+    auto allFinds = [this] { return test::CountContaining(LogLines(), "attic: all found"); };
+    struct Case {
+        int mode;
+        bool completes;
+        int scored;
+    };
+    const Case cases[] = {
+        { GameMode::Hog, true, 1 },
+        { GameMode::Frog, true, 0 },
+        { GameMode::Quest, false, 0 },
+    };
+    // Three single objects and a group of three, found as the player would,
+    // each followed by the frames that come after it.
+    const char* const finds[] = { "bell_1", "clock", "bell_3", "key", "bell_2" };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("game mode " + std::to_string(c.mode));
+        ASSERT_TRUE(quest->ResetHOGroups(-1, "attic"));
+        score->Reset();
+        const int before = allFinds();
+        quest->gameMode = c.mode;
+        quest->CompleteLevelEntry("attic");
+        for (const char* find : finds) {
+            quest->Update();
+            EXPECT_EQ(allFinds(), before) << "before " << find;
+            EXPECT_EQ(score->GetIndexValue("HOCompleted"), 0) << "before " << find;
+            QUTask task;
+            task.kind = 1;
+            task.taskID = "itemFound";
+            task.destID = find;
+            EXPECT_TRUE(quest->RunEffectTask(task, false)) << find;
+        }
+        EXPECT_EQ(quest->CountUnfoundHOGroups(), 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            quest->Update();
+            EXPECT_EQ(allFinds(), before + (c.completes ? 1 : 0)) << "frame " << frame;
+            EXPECT_EQ(score->GetIndexValue("HOCompleted"), c.scored) << "frame " << frame;
+            EXPECT_EQ(score->GetIndexValue("HOCompleted_InRow_NoHint_NoPenalty"), c.scored) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(HOProgressTest, AGroupsOwnNameFindsItWhateverItsMembers)
