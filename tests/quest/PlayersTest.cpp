@@ -231,6 +231,24 @@ TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
     EXPECT_EQ(players->FindPlayer(L"Bea")->mId, L"Bea");
     EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), beaGame);
     EXPECT_EQ(test::ReadFile(saves + "Anna.xml"), annaGame);
+    for (const char* file : { "Anna.xml", "Bea.xml", "users.xml" })
+        fs::remove(saves + file);
+
+    // One file whose checksum both hold (the same game, copied by hand):
+    // the first keeps it, the other gets a copy, and neither loses it.
+    UserPlayersManager::DeleteInstance();
+    players = UserPlayersManager::Instance();
+    std::ofstream(saves + "anna.xml") << annaGame;
+    WriteUsers("<Player mName='Anna' mId='anna' mActivePlayer='1' mSaveFileHash='" + hash(annaGame) + "'/>"
+               "<Player mName='Bea' mId='anna' mSaveFileHash='" + hash(annaGame) + "'/>");
+    anna = players->FindPlayer(L"Anna");
+    bea = players->FindPlayer(L"Bea");
+    EXPECT_EQ(anna->mId, L"anna");
+    EXPECT_EQ(bea->mId, L"Bea");
+    EXPECT_EQ(test::ReadFile(saves + "anna.xml"), annaGame);
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), annaGame);
+    EXPECT_TRUE(anna->CheckSaveFile());
+    EXPECT_TRUE(bea->CheckSaveFile());
 }
 
 TEST_F(PlayersTest, HandEditedEntries)
