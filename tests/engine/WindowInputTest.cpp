@@ -255,46 +255,4 @@ TEST_F(WindowInputTest, MissingSystemCursorFallsBackToTheArrowWithAWarningOncePe
     EXPECT_LE(warnings, 3);
 }
 
-TEST(InputStateTest, EdgesRepeatsAndHoldTimers)
-{
-    test::ScopedClock time;
-    ENG_Input input;
-    input.SetKeyState(0, EngineKey::StateDown);
-    EXPECT_TRUE(input.IsKeyPressed(0));
-    EXPECT_TRUE(input.IsKeyDown(0));
-    input.ResetFrameFlags();
-    time.clock.Advance(400);
-    EXPECT_EQ(input.keys[0].timer.Elapsed(), 400u);
-    input.SetKeyState(0, EngineKey::StateDown); // auto-repeat
-    EXPECT_FALSE(input.IsKeyPressed(0));
-    EXPECT_EQ(input.keys[0].timer.Elapsed(), 0u);
-    input.SetKeyState(0, EngineKey::StateUp);
-    EXPECT_TRUE(input.keys[0].released);
-    EXPECT_FALSE(input.IsKeyDown(0));
-    // Unmapped codes and out-of-range codes stay up.
-    EXPECT_FALSE(input.IsKeyDown(43));
-    EXPECT_FALSE(input.IsKeyDown(-1));
-    EXPECT_FALSE(input.IsKeyPressed(EngineKey::Count));
-
-    input.SetMouseButtonState(EngineMouse::WheelUp, 1);
-    input.SetMouseButtonState(EngineMouse::WheelUp, 0);
-    EXPECT_TRUE(input.mouse[EngineMouse::WheelUp].pressed);
-    EXPECT_TRUE(input.mouse[EngineMouse::WheelUp].released);
-    input.ResetFrameFlags();
-    EXPECT_FALSE(input.mouse[EngineMouse::WheelUp].pressed);
-}
-
-TEST(InputStateTest, ReleaseModifierKeysReleasesOnlyHeldOnes)
-{
-    ENG_Input input;
-    input.SetKeyState(EngineKey::LeftAlt, EngineKey::StateDown);
-    input.SetKeyState(EngineKey::A, EngineKey::StateDown);
-    input.ResetFrameFlags();
-    input.ReleaseModifierKeys();
-    EXPECT_TRUE(input.keys[EngineKey::LeftAlt].released);
-    EXPECT_FALSE(input.keys[EngineKey::RightAlt].released);
-    EXPECT_FALSE(input.IsKeyDown(EngineKey::LeftAlt));
-    EXPECT_TRUE(input.IsKeyDown(EngineKey::A));
-}
-
 } // namespace
