@@ -1,5 +1,7 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
+#include "tests/minigames/FountainSymbols.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -413,14 +415,8 @@ Plan SolvePipes(const PipesSeen& board)
 
 std::array<int, 3> FountainSetting(int symbol)
 {
-    static const std::map<int, std::array<int, 3>> table = {
-        { 0, { 0, 180, 60 } },
-        { 60, { 120, 0, 120 } },
-        { 120, { 120, 0, 0 } },
-        { 180, { 0, 180, 0 } },
-        { 240, { 240, 0, 300 } },
-        { 300, { 0, 0, 300 } },
-    };
+    // The settings as the puzzle is documented, not the puzzle's own table.
+    const std::map<int, std::array<int, 3>>& table = fountaintest::SymbolSettings();
     auto found = table.find(symbol);
     return found == table.end() ? std::array<int, 3> { -1, -1, -1 } : found->second;
 }

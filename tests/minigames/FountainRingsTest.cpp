@@ -2,7 +2,13 @@
 // symbol completing once, the skip, a board without some symbols.
 #include "minigames/FountainRings.h"
 
+#include "tests/minigames/FountainSymbols.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -35,11 +41,13 @@ TEST(FountainRings, ReadingsAndSnapping)
     EXPECT_EQ(FountainRings::TurnsTo(180, 180), 0);
 }
 
+const std::map<int, std::array<int, 3>>& kSettings = fountaintest::SymbolSettings();
+
 TEST(FountainRings, ASymbolCompletesOnceAndOnlyInItsSetting)
 {
     FountainRings rings;
-    for (const auto& symbol : FountainRings::Table())
-        EXPECT_TRUE(rings.Add(symbol.id));
+    for (const auto& [id, setting] : kSettings)
+        EXPECT_TRUE(rings.Add(id)) << id;
     EXPECT_FALSE(rings.Add(0)) << "a symbol already there";
     EXPECT_FALSE(rings.Add(90)) << "no such symbol";
     ASSERT_EQ(rings.Symbols().size(), 6u);
@@ -50,14 +58,22 @@ TEST(FountainRings, ASymbolCompletesOnceAndOnlyInItsSetting)
     EXPECT_TRUE(rings.Check({ 0.0f, 180.0f, 0.0f }).empty()) << "matched a second time";
     EXPECT_FALSE(rings.Solved());
 
-    // Turning the rings through every setting completes each symbol once.
-    std::vector<int> seen { 180 };
+    // Every one of the 216 settings, on a board of its own: the symbol of
+    // that setting completes, and nothing else does.
     for (int a = 0; a < 360; a += 60)
         for (int b = 0; b < 360; b += 60)
-            for (int c = 0; c < 360; c += 60)
-                for (int id : rings.Check({ float(a), float(b), float(c) }))
-                    seen.push_back(id);
-    EXPECT_EQ(seen.size(), 6u);
+            for (int c = 0; c < 360; c += 60) {
+                FountainRings fresh;
+                for (const auto& [id, setting] : kSettings)
+                    fresh.Add(id);
+                std::vector<int> expected;
+                for (const auto& [id, setting] : kSettings)
+                    if (setting == std::array<int, 3> { a, b, c })
+                        expected.push_back(id);
+                EXPECT_EQ(fresh.Check({ float(a), float(b), float(c) }), expected) << a << ", " << b << ", " << c;
+            }
+    for (const auto& [id, setting] : kSettings)
+        rings.Check({ float(setting[0]), float(setting[1]), float(setting[2]) });
     EXPECT_TRUE(rings.Solved());
     EXPECT_TRUE(rings.CompleteAll().empty());
 }

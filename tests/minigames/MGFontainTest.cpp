@@ -11,9 +11,12 @@
 #include "app/VarDB.h"
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
+#include "tests/minigames/FountainSymbols.h"
 #include "tests/quest/QuestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -77,9 +80,9 @@ protected:
         for (int ring = 0; ring < 3; ++ring)
             if (Node* node = missing == "Ring_" + std::to_string(ring) ? nullptr : Add("Ring_" + std::to_string(ring)))
                 node->SetAngleZ(angles[size_t(ring)]);
-        for (const auto& symbol : FountainRings::Table())
-            if (std::to_string(symbol.id) != missing)
-                Add(std::to_string(symbol.id));
+        for (const auto& [id, setting] : fountaintest::SymbolSettings())
+            if (std::to_string(id) != missing)
+                Add(std::to_string(id));
         if (missing != "t_fly")
             Add("t_fly");
         auto owned = std::make_unique<MGFontain>();
@@ -148,12 +151,12 @@ TEST_F(FontainTest, TurnsCompleteEachSymbolOnceAndAllOfThemSolve)
     fountain->OnMouseDown(fountain->RingNode(1), 0);
     EXPECT_EQ(fountain->RingAngle(1), 240.0f);
     // The remaining symbols by turns, the shorter way round.
-    for (const auto& symbol : FountainRings::Table())
-        for (int ring = 0; ring < 3; ++ring)
-            for (int turns = FountainRings::TurnsTo(FountainRings::Reading(fountain->RingAngle(ring)),
-                     symbol.angles[size_t(ring)]);
-                 turns > 0; --turns)
+    for (const auto& [id, setting] : fountaintest::SymbolSettings())
+        for (int ring = 0; ring < 3; ++ring) {
+            const int at = int(std::lround(fountain->RingAngle(ring))) % 360;
+            for (int turns = (setting[size_t(ring)] - at + 360) % 360 / 60; turns > 0; --turns)
                 Turn(ring);
+        }
     EXPECT_EQ(Completed(), "xxxxxx");
     Frames(3);
     EXPECT_TRUE(fountain->IsCompleted());
