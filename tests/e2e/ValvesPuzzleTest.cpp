@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,17 +56,65 @@ void Probe(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-// A player that overshoots: the middle valve three steps on, then the left
-// one three steps (24 + 18 = 42): steam, and the lever blows.
+// The pressure each valve adds in each of its positions, as shipped.
+using Pressures = std::array<std::array<int, 4>, 3>;
+Pressures ShippedPressures()
+{
+    Pressures pressures {};
+    for (int v = 0; v < 3; ++v)
+        for (int k = 0; k < 4; ++k)
+            pressures[size_t(v)][size_t(k)] =
+                e2e::ShippedSetting("MGValves_Valve" + std::to_string(v + 1) + "_" + std::to_string(k + 1), 0);
+    return pressures;
+}
+int PressureAt(const Pressures& pressures, const std::array<int, 3>& positions)
+{
+    int sum = 0;
+    for (int v = 0; v < 3; ++v)
+        sum += pressures[size_t(v)][size_t(positions[size_t(v)])];
+    return sum;
+}
+// What the gauge reads with every valve at its start.
+std::string StartReading()
+{
+    return std::to_string(std::min(PressureAt(ShippedPressures(), { 0, 0, 0 }), 50));
+}
+// Turns from every valve at its start that stay below 40 until the last,
+// which goes past it (the valves to click, in order); empty when the
+// shipped pressures allow none.
+std::vector<int> OvershootTurns()
+{
+    const Pressures pressures = ShippedPressures();
+    std::vector<int> turns;
+    std::function<bool(std::array<int, 3>)> search = [&](std::array<int, 3> at) {
+        for (int v = 0; v < 3; ++v) {
+            if (at[size_t(v)] >= 3)
+                continue;
+            ++at[size_t(v)];
+            const int now = PressureAt(pressures, at);
+            turns.push_back(v);
+            if (now > 40 || (now < 40 && search(at)))
+                return true;
+            turns.pop_back();
+            --at[size_t(v)];
+        }
+        return false;
+    };
+    search({ 0, 0, 0 });
+    return turns;
+}
+
+// A player that overshoots: the turns above, clicked one after the other.
 std::shared_ptr<e2e::PuzzlePlayer> Overshooter()
 {
     auto done = std::make_shared<bool>(false);
-    auto player = std::make_shared<e2e::PuzzlePlayer>("MGValves", [done]() -> std::optional<e2e::Plan> {
+    const std::vector<int> turns = OvershootTurns();
+    auto player = std::make_shared<e2e::PuzzlePlayer>("MGValves", [done, turns]() -> std::optional<e2e::Plan> {
         auto seen = e2e::SeeValves();
         if (!seen)
             return std::nullopt;
         e2e::Plan plan;
-        for (int valve : { 1, 1, 1, 0, 0, 0 })
+        for (int valve : turns)
             if (!*done)
                 plan.push_back(e2e::ClickOn(seen->valves[size_t(valve)]));
         *done = true;
@@ -86,8 +137,9 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
         Probe("valves");
         pass.Capture("start");
     });
-    // First an overshoot: 24 + 18 = 42, steam and the blow-off; then the
-    // player works out 12 + 8 + 20 = 40 from the shipped pressures.
+    // First an overshoot, steam and the blow-off; then the player works out
+    // a setting of 40 from the shipped pressures.
+    ASSERT_FALSE(OvershootTurns().empty()) << "the shipped pressures never pass 40 without resting on it first";
     auto overshoot = Overshooter();
     auto clicker = e2e::PlayerFor("MGValves");
     clicker->capture = "valves_";
@@ -140,12 +192,22 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map MGValves", "probe: puzzle [MGValves]",
-                                      "probe: valves [000 lever up reading 0]", "probe: steam",
+                                      "probe: valves [000 lever up reading " + StartReading() + "]", "probe: steam",
                                       "probe: valves [000 lever down", "probe: valves [000 lever up reading 0]",
-                                      "probe: valves [212 lever up reading 40]", "probe: solved",
-                                      "The boiler's gauge stands on 40.", "Load Level Map PuzzleGallery",
-                                      "probe: puzzle [none]", "probe: MGValves_Completed [1]" }))
+                                      " lever up reading 40]", "probe: solved", "The boiler's gauge stands on 40.",
+                                      "Load Level Map PuzzleGallery", "probe: puzzle [none]",
+                                      "probe: MGValves_Completed [1]" }))
         << run.Describe();
+    // The valves rest where the shipped pressures add up to 40.
+    const int solved = e2e::FindLine(log, " lever up reading 40]");
+    ASSERT_GE(solved, 0) << run.Describe();
+    const std::string& line = log[size_t(solved)];
+    const size_t at = line.find("probe: valves [");
+    ASSERT_NE(at, std::string::npos) << line;
+    std::array<int, 3> positions {};
+    for (int v = 0; v < 3; ++v)
+        positions[size_t(v)] = std::clamp(line[at + 15 + size_t(v)] - '0', 0, 3);
+    EXPECT_EQ(PressureAt(ShippedPressures(), positions), 40) << line;
     EXPECT_EQ(e2e::CountLines(log, "The boiler's gauge stands on 40."), 1);
     EXPECT_EQ(e2e::CountLines(log, "probe: MGValves no effect"), 0);
     ExpectNoWarnings(log);
@@ -168,6 +230,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
     game.timeoutSeconds = 400;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGValves"));
+    ASSERT_FALSE(OvershootTurns().empty()) << "the shipped pressures never pass 40 without resting on it first";
     auto clicker = Overshooter();
     // The pass the player left in (0: not yet); what follows counts from it.
     auto left = std::make_shared<int>(0);
@@ -207,7 +270,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
     EXPECT_TRUE(e2e::InOrder(log, { "probe: valves [000 lever down", "Load Level Map PuzzleGallery",
                                       "probe: puzzle [none]", "probe: MGValves_Completed [0]",
                                       "probe: MiniGameCompleted [0]", "Load Level Map MGValves",
-                                      "probe: valves [000 lever up reading 0]" }))
+                                      "probe: valves [000 lever up reading " + StartReading() + "]" }))
         << run.Describe();
     ExpectNoWarnings(log);
 }

@@ -38,6 +38,13 @@ struct CopyNode : Node {
     }
 };
 
+// The needle's angles (p / 50 x 270 - 135.5 + 1 degrees for a pressure p)
+// and its bottom rest.
+constexpr float kNeedleAtNothing = -134.5f;
+constexpr float kNeedleAt15 = -53.5f;
+constexpr float kNeedleAt40 = 81.5f;
+constexpr float kNeedleRest = -135.5f;
+
 const char* const kSounds[] = { "Valve_turn_right", "Valve_turn_wrong", "Valve_turn_left", "Lamp_on", "Lamp_off",
     "Lever_on", "Lever_off", "Steam_on", "OnComplete" };
 
@@ -134,7 +141,7 @@ TEST_F(ValvesTest, ThreeTurnsLightThreeLampsAndAFourthClickOnlySaysNo)
 {
     Start({ 0, 5, 10, 15 });
     ASSERT_TRUE(valvesGame->Ready());
-    EXPECT_EQ(valvesGame->NeedleAngle(), valves::AngleOf(0));
+    EXPECT_NEAR(valvesGame->NeedleAngle(), kNeedleAtNothing, 1e-3);
     for (int turn = 1; turn <= 3; ++turn) {
         Silence();
         Click(0);
@@ -144,13 +151,13 @@ TEST_F(ValvesTest, ThreeTurnsLightThreeLampsAndAFourthClickOnlySaysNo)
         EXPECT_TRUE(map.GetNode("MGValves_Valve1_" + std::to_string(turn + 1))->visible);
         EXPECT_FALSE(map.GetNode("MGValves_Valve1_" + std::to_string(turn))->visible);
     }
-    EXPECT_EQ(valvesGame->NeedleTarget(), valves::AngleOf(15));
+    EXPECT_NEAR(valvesGame->NeedleTarget(), kNeedleAt15, 1e-3);
     Silence();
     Click(0);
     EXPECT_TRUE(Playing("Valve_turn_wrong"));
     EXPECT_FALSE(Playing("Valve_turn_right") || Playing("Lamp_on"));
     EXPECT_EQ(valvesGame->Position(0), 3);
-    EXPECT_EQ(valvesGame->NeedleTarget(), valves::AngleOf(15));
+    EXPECT_NEAR(valvesGame->NeedleTarget(), kNeedleAt15, 1e-3);
     // A right click turns nothing.
     valvesGame->OnMouseDown(valvesGame->ValveNode(1), 1);
     EXPECT_EQ(valvesGame->Position(1), 0);
@@ -187,7 +194,7 @@ TEST_F(ValvesTest, TheLeverPutsEveryValveBackAndTheNeedleFallsFast)
     EXPECT_FALSE(valvesGame->LeverPulled());
     EXPECT_TRUE(map.GetNode("MGValves_Lever_1")->visible);
     EXPECT_TRUE(Playing("Lever_off"));
-    EXPECT_EQ(valvesGame->NeedleAngle(), valves::kRestAngle);
+    EXPECT_EQ(valvesGame->NeedleAngle(), kNeedleRest);
 }
 
 TEST_F(ValvesTest, FortyOneMakesSteamThenBlowsTheLeverAndTheValvesGoBackSilently)
@@ -210,7 +217,7 @@ TEST_F(ValvesTest, FortyOneMakesSteamThenBlowsTheLeverAndTheValvesGoBackSilently
     EXPECT_TRUE(Playing("Lever_on"));
     EXPECT_FALSE(Playing("Valve_turn_left") || Playing("Lamp_off"));
     EXPECT_EQ(valvesGame->Position(0), 0);
-    EXPECT_EQ(valvesGame->NeedleTarget(), valves::kRestAngle);
+    EXPECT_EQ(valvesGame->NeedleTarget(), kNeedleRest);
     EXPECT_FALSE(valvesGame->Solved()) << "the falling needle passes 40 without solving";
     for (int i = 0; i < 100; ++i)
         Frame();
@@ -256,7 +263,7 @@ TEST_F(ValvesTest, TheSkipTurnsToPositionsThatGiveFortyEvenWithoutSettingsAndEnd
     Click(0);
     valvesGame->AutoSolve();
     EXPECT_EQ(valvesGame->Position(0), 2);
-    EXPECT_EQ(valvesGame->NeedleAngle(), valves::AngleOf(40));
+    EXPECT_NEAR(valvesGame->NeedleAngle(), kNeedleAt40, 1e-3);
     Frame();
     EXPECT_TRUE(valvesGame->Solved());
 }

@@ -5,18 +5,31 @@
 
 namespace {
 
-TEST(ValvesGauge, TheReadingIsThePressureUpTo49AndStopsAt50)
+TEST(ValvesGauge, TheDialFollowsTheGaugesFormula)
 {
-    for (int pressure = 0; pressure <= 60; ++pressure) {
-        const float angle = valves::AngleOf(float(pressure));
-        EXPECT_EQ(valves::ReadingOf(angle), pressure < 50 ? pressure : 50) << pressure;
-        EXPECT_LE(angle, valves::kStopAngle) << pressure;
-    }
-    EXPECT_EQ(valves::AngleOf(50.0f), valves::kStopAngle);
-    EXPECT_EQ(valves::ReadingOf(valves::kRestAngle), 0);
-    // 40 and 41 either side of the line.
-    EXPECT_EQ(valves::ReadingOf(valves::AngleOf(40.0f)), 40);
-    EXPECT_GT(valves::ReadingOf(valves::AngleOf(41.0f)), 40);
+    // The needle stands at p / 50 x 270 - 135.5 + 1 degrees for a pressure
+    // p, stopped at 134.5; an angle a reads floor((a + 135.5) / 270 x 50 +
+    // 0.5). Its bottom rest is -135.5.
+    struct Needle {
+        float pressure;
+        float angle;
+    };
+    const Needle needles[] = { { 0, -134.5f }, { 1, -129.1f }, { 10, -80.5f }, { 39, 76.1f }, { 40, 81.5f },
+        { 41, 86.9f }, { 49, 130.1f }, { 50, 134.5f }, { 60, 134.5f }, { 1000, 134.5f } };
+    for (const Needle& n : needles)
+        EXPECT_NEAR(valves::AngleOf(n.pressure), n.angle, 1e-3) << n.pressure;
+    struct Reading {
+        float angle;
+        int reading;
+    };
+    const Reading readings[] = { { -135.5f, 0 }, { -133.0f, 0 }, { -132.5f, 1 }, { 81.5f, 40 }, { 83.0f, 40 },
+        { 84.0f, 41 }, { 134.5f, 50 } };
+    for (const Reading& r : readings)
+        EXPECT_EQ(valves::ReadingOf(r.angle), r.reading) << r.angle;
+    // Whole pressures read back as themselves up to 49; from 50 on the
+    // needle stands at the stop, which reads 50.
+    for (int pressure = 0; pressure <= 60; ++pressure)
+        EXPECT_EQ(valves::ReadingOf(valves::AngleOf(float(pressure))), pressure < 50 ? pressure : 50) << pressure;
 }
 
 TEST(ValvesGauge, SkipPositions)
