@@ -207,15 +207,20 @@ TEST_F(AnimationManagerTest, DeleteWaitsForTheLockAddHolds)
     ENG_Animation animation;
     ASSERT_TRUE(animations.Add(&animation, GoodFile(), false));
     std::atomic<bool> done { false };
+    std::atomic<pid_t> workerId { 0 };
     std::thread worker;
     {
         std::lock_guard held(SurfaceBuildMutex()); // as a loader thread in the middle of an Add
         worker = std::thread([&] {
+            workerId = test::ThisThreadId();
             animations.Delete(&animation);
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The delete blocks on the lock until it is let go.
+        EXPECT_TRUE(test::WaitUntil([&] { return workerId.load() != 0; }));
+        EXPECT_TRUE(test::WaitUntilBlocked(workerId.load(), [&] { return done.load(); }));
         EXPECT_FALSE(done);
+        EXPECT_TRUE(animations.IsListed(&animation));
     }
     worker.join();
     EXPECT_TRUE(done);

@@ -426,11 +426,15 @@ TEST_F(MapPreloaderTest, StopDuringALoadWaitsForItDeletesEveryMapAndLoadsNothing
     p.EnqueueLevel("L3");
 
     std::atomic<bool> stopped { false };
+    std::atomic<pid_t> stopperId { 0 };
     std::thread stopper([&] {
+        stopperId = test::ThisThreadId();
         p.Stop();
         stopped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The stop waits while the load is held: its thread blocks.
+    EXPECT_TRUE(test::WaitUntil([&] { return stopperId.load() != 0; }));
+    EXPECT_TRUE(test::WaitUntilBlocked(stopperId.load(), [&] { return stopped.load(); }));
     EXPECT_FALSE(stopped.load());
     recorder.Release();
     stopper.join();

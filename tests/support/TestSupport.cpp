@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -96,5 +99,42 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& te
 
 std::string DataPath(const std::string& relative) { return std::string(TV_SOURCE_DIR) + "/tests/data/" + relative; }
 std::string ResourcesPath(const std::string& relative) { return std::string(TV_SOURCE_DIR) + "/resources/" + relative; }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds backstop)
+{
+    const auto until = std::chrono::steady_clock::now() + backstop;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+pid_t ThisThreadId() { return pid_t(syscall(SYS_gettid)); }
+
+bool ThreadWaitsOnAFutex(pid_t thread)
+{
+    // /proc/self/task/<id>/stat: "id (name) state ..."; the name may hold
+    // blanks and brackets, so the state follows the last ')'.
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    const std::string stat = ReadFile(task + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
+        return false;
+    // The system call it sleeps in, when the kernel tells (the first
+    // number); without that, sleeping counts.
+    const std::string call = ReadFile(task + "/syscall");
+    if (call.empty() || call[0] < '0' || call[0] > '9')
+        return true;
+    return std::atol(call.c_str()) == SYS_futex;
+}
+
+bool WaitUntilBlocked(pid_t thread, const std::function<bool()>& done, std::chrono::milliseconds backstop)
+{
+    bool blocked = false;
+    WaitUntil([&] { return done() || (blocked = ThreadWaitsOnAFutex(thread)); }, backstop);
+    return blocked && !done();
+}
 
 } // namespace test

@@ -2,9 +2,13 @@
 
 #include "app/Clock.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace test {
 
@@ -56,5 +60,22 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& te
 std::string DataPath(const std::string& relative);
 // Path under the demo game's folder.
 std::string ResourcesPath(const std::string& relative);
+
+// Waits for what another thread or process does: polls until the condition
+// holds, true then; false once the backstop has passed. The backstop lies
+// far above the time the event needs on any machine, so that only the
+// event's absence fails, never a slow machine.
+constexpr std::chrono::seconds kBackstop { 120 };
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds backstop = kBackstop);
+
+// The calling thread's id as the kernel knows it.
+pid_t ThisThreadId();
+// Whether the thread of this process sleeps in the kernel waiting for a
+// futex (a mutex, a condition variable or a join): the event a test of
+// "this call waits" needs, instead of a sleep.
+bool ThreadWaitsOnAFutex(pid_t thread);
+// Waits until the thread waits on a futex (true) or until done holds
+// (false), whichever comes first; false too after the backstop.
+bool WaitUntilBlocked(pid_t thread, const std::function<bool()>& done, std::chrono::milliseconds backstop = kBackstop);
 
 } // namespace test
