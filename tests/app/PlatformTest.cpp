@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -198,13 +197,7 @@ TEST_F(PlatformTest, SingleInstanceAcrossProcesses)
     // see the name as taken.
     EXPECT_EQ(runSecond(), 3);
 
-    bool raised = false;
-    for (int i = 0; i < 100 && !raised; ++i) {
-        raised = platform->TakeRaiseRequest();
-        if (!raised)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(raised);
+    EXPECT_TRUE(test::WaitUntil([&] { return platform->TakeRaiseRequest(); }));
 
     // Once the first copy is gone the name is free again.
     Platform::DeleteInstance();
@@ -272,7 +265,10 @@ TEST_F(PlatformTest, OneCopyPerSaveFolderWhoeverHoldsTheSocketName)
 TEST_F(PlatformTest, OpenUrlRunsXdgOpenWithoutAShell)
 {
     std::string record = dir.str() + "/args.txt";
-    dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record + "\"\n");
+    // Each run writes its arguments beside the record and puts them in
+    // place whole.
+    dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record + ".$$\"\nmv \"" + record
+            + ".$$\" \"" + record + "\"\n");
     fs::permissions(dir.str() + "/bin/xdg-open", fs::perms::owner_all);
     test::ScopedEnv path("PATH", dir.str() + "/bin:/usr/bin:/bin");
 
@@ -281,12 +277,12 @@ TEST_F(PlatformTest, OpenUrlRunsXdgOpenWithoutAShell)
     std::string url = "https://example.org/a b?x=1;$(touch " + dir.str() + "/pwned)";
     platform->OpenURL(url);
 
-    for (int i = 0; i < 200 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The refused links were turned down before the last one was opened.
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(record); }));
     EXPECT_EQ(test::ReadFile(record), "1\n" + url + "\n");
     EXPECT_FALSE(fs::exists(dir.str() + "/pwned"));
     EXPECT_NE(Log().find("!Warning: Only http and https links are opened: file:///etc/passwd"), std::string::npos);
+    EXPECT_NE(Log().find("!Warning: Only http and https links are opened: javascript:alert(1)"), std::string::npos);
 }
 
 TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)

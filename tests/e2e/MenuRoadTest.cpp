@@ -60,16 +60,12 @@ bool MenuMusicPlays()
 
 // The menu music fades out over a second of the sound device's own time,
 // which the game's fixed-step clock does not drive: a fast run reaches its
-// next frames before the fade has ended. Waits for the end in real time (at
-// most five seconds), so that what the probe after it sees does not depend
-// on how fast the machine runs the game.
+// next frames before the fade has ended. Waits for the end in real time
+// (with a backstop far above the fade), so that what the probe after it
+// sees does not depend on how fast the machine runs the game.
 e2e::Action WaitForTheMenuMusicsFade()
 {
-    return [](e2e::Pass&) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (MenuMusicPlays() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
+    return [](e2e::Pass&) { test::WaitUntil([] { return !MenuMusicPlays(); }); };
 }
 
 // "probe: <tag> menu shown|hidden [greeting] music|silent paused|running

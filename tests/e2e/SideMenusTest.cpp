@@ -252,7 +252,10 @@ TEST(SideMenus, RateItOpensItsAddressOnceForTheProfile)
     fs::create_directories(bin);
     {
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\necho \"$1\" >> \"" << box->Root() << "/opened.txt\"\n";
+        // The record is put in place whole, so that once it is there it
+        // can be read.
+        const std::string record = box->Root() + "/opened";
+        script << "#!/bin/sh\necho \"$1\" > \"" << record << ".$$\"\nmv \"" << record << ".$$\" \"" << record << ".txt\"\n";
     }
     fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
     e2e::Game game(box);
@@ -282,8 +285,7 @@ TEST(SideMenus, RateItOpensItsAddressOnceForTheProfile)
     EXPECT_NE(ProbeLine(log, "answered").find(" hidden |"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "again").find(" hidden |"), std::string::npos) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Start URL: https://example.org/tindervale/rate"), 1) << run.Describe();
-    for (int i = 0; i < 100 && !fs::exists(box->Root() + "/opened.txt"); ++i)
-        usleep(20000);
+    EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(box->Root() + "/opened.txt"); }));
     EXPECT_EQ(test::ReadFile(box->Root() + "/opened.txt"), "https://example.org/tindervale/rate\n");
     EXPECT_NE(run.SaveFile("users.xml").find("mIsRated=\"1\""), std::string::npos) << run.SaveFile("users.xml");
 }

@@ -259,14 +259,14 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
 
     // Black, the board waits for the map if the worker has not loaded it
     // yet: frames go on meanwhile (they take real time here, as the game's
-    // would), and are not counted.
+    // would), and are not counted; a backstop far above the load's time
+    // bounds them.
     int frames = 0;
-    int waited = 0;
-    while (CurrentLevel() == "L1" && frames < 100 && waited < 5000) {
+    const auto backstop = std::chrono::steady_clock::now() + test::kBackstop;
+    while (CurrentLevel() == "L1" && frames < 100 && std::chrono::steady_clock::now() < backstop) {
         if (board->levelLoadWaiting) {
             EXPECT_TRUE(fade->isVisible);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ++waited;
         } else {
             ++frames;
         }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -53,10 +54,12 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
         ASSERT_NE(homeZone, nullptr);
 
         int frame = 0;
-        // Board frames until the worker has made the cache hold that many
-        // maps (bounded).
+        // Board frames, one after the other, until the worker has made the
+        // cache hold that many maps (with a backstop far above the time it
+        // needs).
         auto framesUntilCached = [&](size_t count) {
-            for (int i = 0; i < 20000 && preloader.CachedMaps().size() != count; ++i, ++frame) {
+            const auto backstop = std::chrono::steady_clock::now() + test::kBackstop;
+            for (; preloader.CachedMaps().size() != count && std::chrono::steady_clock::now() < backstop; ++frame) {
                 if (frame % 10 == 0)
                     zones->SetZoneOpen("ZoneHome", frame % 20 == 0, "empty trigger");
                 zones->Update();

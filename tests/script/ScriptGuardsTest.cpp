@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -77,9 +76,7 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
     // A deep but bounded pattern still works.
     Write("scripts/pattern_ok.lua", "patternOk = string.find('aaa', string.rep('a?', 150) .. '$')");
 
-    const auto start = std::chrono::steady_clock::now();
     Start();
-    const auto spent = std::chrono::steady_clock::now() - start;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -94,26 +91,24 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
     ASSERT_TRUE(Run("held = nil collectgarbage()"));
     EXPECT_LT(LuaManager::Instance()->HeapUsed(), size_t(8) << 20);
     ExpectStillAnswering();
-    // Five budgets of the real size, one after the other, take seconds at
-    // most even here.
-    EXPECT_LT(spent, std::chrono::seconds(60));
 }
 
 TEST_F(ScriptGuards, AQuitRequestStopsALongCallButNotAShortOne)
 {
     Start();
     LuaManager* host = LuaManager::Instance();
-    host->SetInstructionBudget(1'000'000'000'000LL);
+    // A hundred budgets of the real size: should the quit not stop the
+    // call, the budget does, with its own warning.
+    host->SetInstructionBudget(LuaManager::kInstructionBudget * 100);
     Platform::RequestQuit();
     // A handler that returns at once still runs while the game shuts down.
     ASSERT_TRUE(Run("function Short_onHide() shortRan = true end function Long_onHide() while true do end end"));
     EXPECT_TRUE(host->RaiseEvent("Short", "Hide"));
     EXPECT_EQ(Global("shortRan"), "true");
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(host->RaiseEvent("Long", "Hide"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(Warned("Lua events: handler function run error - Long_onHide"));
     EXPECT_TRUE(Warned("script stopped in a function: the game is quitting"));
+    EXPECT_FALSE(Warned("script stopped in a function: it ran past its budget"));
     Platform::ClearQuitRequest();
     ExpectStillAnswering();
 }

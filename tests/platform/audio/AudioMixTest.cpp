@@ -506,8 +506,7 @@ TEST(AudioDevice, DummyDriverPlaysInRealTime)
     audio::Handle h = audio::OpenStreamFile(path.c_str());
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(audio::Play(h, true));
-    for (int i = 0; i < 300 && audio::GetPosition(h) < audio::SecondsToBytes(h, 0.25); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test::WaitUntil([&] { return audio::GetPosition(h) >= audio::SecondsToBytes(h, 0.25); }));
     EXPECT_GE(audio::GetPosition(h), audio::SecondsToBytes(h, 0.25));
     EXPECT_EQ(audio::GetActivity(h), audio::kPlaying);
     EXPECT_TRUE(audio::Shutdown());
