@@ -1,12 +1,15 @@
 // The monkey test: the real program driven by seeded random mouse, wheel and
 // key input for thousands of frames. It passes when the sanitizers report
 // nothing, the game does not hang, it exits cleanly, and its heap stays
-// flat. The environment sets a longer run:
+// flat. Its input and the game's own random source are seeded, so a run
+// repeats itself. The environment sets a longer run:
 //   TV_MONKEY_FRAMES  game frames (default 1200)
 //   TV_MONKEY_SEED    the seed (default 19); a failure names the seed it ran
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,19 @@ void RandomInput(std::mt19937& random, e2e::Pass& pass)
     // else: a pass without input
 }
 
+// The monkey never answers the game's exit question: the pass that finds it
+// shown dismisses it first (as its "No" would), so that every run plays all
+// its frames and has its heap checked.
+void DismissTheExitQuestion()
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    WidgetBase* question = windows->FindWidget("WindowExit");
+    if (question && question->shown) {
+        windows->HideWidget("WindowExit");
+        LogLine("Monkey: the exit question dismissed");
+    }
+}
+
 TEST(Monkey, RandomInputNeverCrashesHangsLeaksOrGrowsTheHeap)
 {
     const int frames = EnvInt("TV_MONKEY_FRAMES", 1200);
@@ -99,11 +115,16 @@ TEST(Monkey, RandomInputNeverCrashesHangsLeaksOrGrowsTheHeap)
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(frames) + " frames");
 
     e2e::Game game;
+    // The game's own random source too: a run repeats itself.
+    game.randomSeed = uint32_t(seed);
     game.maxGameFrames = frames + 10;
     game.timeoutSeconds = 180 + frames / 10;
     auto random = std::make_shared<std::mt19937>(uint32_t(seed));
     for (int n = 1; n <= frames; ++n) {
-        game.At(e2e::GameFrame(n), [random](e2e::Pass& pass) { RandomInput(*random, pass); });
+        game.At(e2e::GameFrame(n), [random](e2e::Pass& pass) {
+            DismissTheExitQuestion();
+            RandomInput(*random, pass);
+        });
         if (n % kSampleEvery == 0)
             game.At(e2e::GameFrame(n), [n](e2e::Pass&) { LogLine("Monkey held " + std::to_string(n) + " " + std::to_string(HeldBytes())); });
     }
@@ -132,8 +153,7 @@ TEST(Monkey, RandomInputNeverCrashesHangsLeaksOrGrowsTheHeap)
         if (in >> frame >> bytes && frame > frames / 5)
             samples.emplace_back(frame, bytes);
     }
-    if (run.gameFrames < frames)
-        GTEST_SKIP() << "the random input ended the game at frame " << run.gameFrames;
+    ASSERT_GE(run.gameFrames, frames) << "the random input ended the game early\n" << run.Describe();
     ASSERT_GE(samples.size(), 4u) << run.Describe();
     size_t half = samples.size() / 2;
     long long earlier = 0, later = 0;
