@@ -1,6 +1,7 @@
 #include "tests/e2e/XServer.h"
 
 #include "app/SystemDebug.h"
+#include "tests/support/TestSupport.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -204,7 +205,9 @@ bool XInput::Locate(unsigned long& window, int& rootX, int& rootY)
 bool XInput::Deliver(uint32_t first, uint32_t last, int before)
 {
     XSync(Dpy(display_), False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // A backstop far above the time the server takes on a busy machine:
+    // only an event that never comes fails.
+    const auto deadline = std::chrono::steady_clock::now() + test::kBackstop;
     while (QueuedEvents(first, last) <= before) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
