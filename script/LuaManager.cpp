@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,6 +33,13 @@
 namespace {
 
 using Guard = LuaManager::Guard;
+
+uint64_t SteadyMilliseconds()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
 
 Guard* GuardOf(lua_State* state)
 {
@@ -77,38 +85,49 @@ int AtPanic(lua_State* state)
     return 0;
 }
 
-// Writes the message of an abandoned call into the buffer: where the script
-// was and why it stops. False when the call goes on.
-bool AbandonMessage(lua_State* thread, Guard& guard, char* buffer, size_t size)
+// Whether the call under way has to stop: its time is up, its instruction
+// budget (counted by the hook) is spent, or the player asked to quit. Sets
+// the reason once; an abandoned call stays abandoned until the outermost
+// call returns.
+enum class CheckFrom { Hook, Library, Command };
+
+bool MustAbandon(Guard& guard, CheckFrom from, int interval)
 {
+    const bool fromHook = from == CheckFrom::Hook;
     // Code run outside the host's calls (tests reading globals) is not
     // counted.
     if (guard.depth == 0)
         return false;
-    const int interval = lua_gethookcount(thread);
-    if (!guard.abandoning) {
+    if (guard.abandoning)
+        return true;
+    if (fromHook) {
         ++guard.ticks;
         guard.left -= interval;
-        // A quit stops a call that has run for a while, not one that just
-        // began (the shutdown's own handlers still run).
-        if (Platform::QuitRequested() && guard.ticks > 1) {
-            guard.abandoning = true;
-            guard.abandonReason = "the game is quitting";
-        } else if (guard.left < 0) {
-            guard.abandoning = true;
-            guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
-        } else {
-            // A coroutine made while a call was being abandoned keeps the
-            // hook of that moment.
-            if (interval != LuaManager::kHookInterval)
-                lua_sethook(thread, lua_gethook(thread), LUA_MASKCOUNT, LuaManager::kHookInterval);
-            return false;
-        }
     }
+    // A quit stops a call that has run for a while, not one that just
+    // began (the shutdown's own handlers still run).
+    if (Platform::QuitRequested() && from != CheckFrom::Command && (guard.ticks > 1 || !fromHook)) {
+        guard.abandonReason = "the game is quitting";
+    } else if (guard.left < 0) {
+        guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
+    } else if (guard.now && guard.now() >= guard.deadline) {
+        guard.abandonReason = "it ran past its time budget of " + std::to_string(guard.timeBudgetMs) + " ms";
+    } else {
+        return false;
+    }
+    guard.abandoning = true;
+    return true;
+}
+
+// Writes the message of an abandoned call into the buffer: where the script
+// was (the function at that level of the thread's stack: 0 from the hook,
+// 1 from a library function the script called) and why it stops.
+void AbandonMessage(lua_State* thread, Guard& guard, int level, char* buffer, size_t size)
+{
     lua_Debug where {};
     std::string place = "?";
     std::string function = "a function";
-    if (lua_getstack(thread, 0, &where) && lua_getinfo(thread, "Sln", &where)) {
+    if (lua_getstack(thread, level, &where) && lua_getinfo(thread, "Sln", &where)) {
         place = std::string(where.short_src) + ":" + std::to_string(where.currentline);
         if (where.name)
             function = std::string("function '") + where.name + "'";
@@ -117,12 +136,38 @@ bool AbandonMessage(lua_State* thread, Guard& guard, char* buffer, size_t size)
     }
     std::snprintf(buffer, size, "%s: script stopped in %s: %s", place.c_str(), function.c_str(),
         guard.abandonReason.c_str());
+}
+
+void GuardHook(lua_State* thread, lua_Debug* event);
+
+// From here on every Lua instruction of the thread (and of the main
+// thread) ends the call, so that a script's own pcall cannot hold it.
+void StopAtEveryInstruction(lua_State* thread, Guard& guard)
+{
+    lua_sethook(thread, GuardHook, LUA_MASKCOUNT, 1);
+    if (guard.mainThread && guard.mainThread != thread)
+        lua_sethook(guard.mainThread, GuardHook, LUA_MASKCOUNT, 1);
+}
+
+// What the library functions that run long in one call ask (see
+// ScriptBudget).
+bool LibraryBudgetExpired(void* context, lua_State* thread, char* why, size_t size)
+{
+    auto* guard = static_cast<Guard*>(context);
+    try {
+        if (!MustAbandon(*guard, CheckFrom::Library, 0))
+            return false;
+        AbandonMessage(thread, *guard, 1, why, size);
+    } catch (...) {
+        std::snprintf(why, size, "script stopped");
+    }
+    StopAtEveryInstruction(thread, *guard);
     return true;
 }
 
-// The count hook: charges the budget, looks at the quit request; an
-// abandoned call gets an error at every instruction from here on, so that
-// a script's own pcall cannot hold it.
+// The count hook: charges the budget, looks at the clock and the quit
+// request; an abandoned call gets an error at every instruction from here
+// on.
 void GuardHook(lua_State* thread, lua_Debug* /*event*/)
 {
     Guard* guard = GuardOf(thread);
@@ -130,107 +175,28 @@ void GuardHook(lua_State* thread, lua_Debug* /*event*/)
         return;
     char message[768];
     bool stop = false;
+    const int interval = lua_gethookcount(thread);
     try {
-        stop = AbandonMessage(thread, *guard, message, sizeof message);
+        stop = MustAbandon(*guard, CheckFrom::Hook, interval);
+        if (stop)
+            AbandonMessage(thread, *guard, 0, message, sizeof message);
     } catch (...) {
         std::snprintf(message, sizeof message, "script stopped");
         stop = guard->depth > 0;
     }
-    if (!stop)
+    if (!stop) {
+        // A coroutine made while a call was being abandoned keeps the
+        // hook of that moment.
+        if (interval != LuaManager::kHookInterval)
+            lua_sethook(thread, GuardHook, LUA_MASKCOUNT, LuaManager::kHookInterval);
         return;
-    lua_sethook(thread, GuardHook, LUA_MASKCOUNT, 1);
-    if (guard->mainThread && guard->mainThread != thread)
-        lua_sethook(guard->mainThread, GuardHook, LUA_MASKCOUNT, 1);
+    }
+    StopAtEveryInstruction(thread, *guard);
     // Nothing with a destructor lives in this frame past this point.
     ++guard->hostFrames;
     lua_pushstring(thread, message);
     --guard->hostFrames;
     lua_error(thread);
-}
-
-// How deep a pattern can nest Lua 5.1's matcher: every capture bracket and
-// every item with a quantifier (?, *, +, -) is one call deeper; the pattern
-// is read as the matcher reads it (%-escapes, sets, %b, %f).
-int PatternDepth(const char* pattern, size_t length)
-{
-    const char* p = pattern;
-    const char* end = pattern + length;
-    int depth = 0;
-    if (p < end && *p == '^')
-        ++p;
-    auto classEnd = [end](const char* at) {
-        if (*at == '%')
-            return at + 1 < end ? at + 2 : end;
-        if (*at == '[') {
-            const char* q = at + 1;
-            if (q < end && *q == '^')
-                ++q;
-            do {
-                if (q >= end)
-                    return end;
-                if (*(q++) == '%' && q < end)
-                    ++q;
-            } while (q < end && *q != ']');
-            return q < end ? q + 1 : end;
-        }
-        return at + 1;
-    };
-    while (p < end) {
-        switch (*p) {
-        case '(':
-            ++depth;
-            p += (p + 1 < end && p[1] == ')') ? 2 : 1;
-            continue;
-        case ')':
-            ++depth;
-            ++p;
-            continue;
-        case '%':
-            if (p + 1 < end && p[1] == 'b') {
-                p = std::min(p + 4, end);
-                continue;
-            }
-            if (p + 1 < end && p[1] == 'f') {
-                p += 2;
-                if (p < end)
-                    p = classEnd(p);
-                continue;
-            }
-            if (p + 1 < end && p[1] >= '0' && p[1] <= '9') {
-                p += 2;
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        const char* next = classEnd(p);
-        if (next < end && (*next == '?' || *next == '*' || *next == '+' || *next == '-')) {
-            ++depth;
-            ++next;
-        }
-        p = next;
-    }
-    return depth;
-}
-
-// string.find, match, gmatch and gsub: the library's function (upvalue 1)
-// behind a look at the pattern; upvalue 2 is set for find, whose fourth
-// argument asks for a plain search.
-int GuardedPatternFunction(lua_State* state)
-{
-    const int type = lua_type(state, 2);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        size_t length = 0;
-        const char* pattern = lua_tolstring(state, 2, &length);
-        const bool plain = lua_toboolean(state, lua_upvalueindex(2)) && lua_toboolean(state, 4);
-        if (!plain && PatternDepth(pattern, length) > LuaManager::kMaxPatternDepth)
-            return luaL_error(state, "pattern too complex");
-    }
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-    return lua_gettop(state);
 }
 
 // string.rep: an empty text or a count of 0 gives "" at once (the library
@@ -280,8 +246,7 @@ int SandboxXpcall(lua_State* state)
 constexpr char kPrecompiledMark = 27;
 const char* const kPrecompiledRefused = "precompiled chunks are not accepted";
 
-// Nested folders deeper than this are not searched (a link loop on disk
-// would never end).
+// Nested folders deeper than this are not searched.
 constexpr int kMaxScriptFolderDepth = 32;
 
 // Pushes nil and the message: the failure result of load and loadstring.
@@ -474,10 +439,16 @@ bool IsDotName(const std::string& name)
     return false;
 }
 
-void CollectScripts(const std::string& folder, int depth, std::vector<std::string>& files)
+// Each real folder once: a link back into the scripts folder (or two of
+// them) neither runs a script twice nor walks for ever.
+void CollectScripts(FolderWalk& walk, const std::string& folder, int depth, std::vector<std::string>& files)
 {
     if (depth > kMaxScriptFolderDepth)
         return;
+    if (!walk.Enter(folder)) {
+        LogWarning("Lua: the scripts folder " + folder + " is walked already (a link leads back to it); not walked again");
+        return;
+    }
     FileIterator* search = PakFindFirst(AppendWildcard(folder));
     if (!search)
         return;
@@ -494,7 +465,7 @@ void CollectScripts(const std::string& folder, int depth, std::vector<std::strin
     }
     PakFindClose(search);
     for (const std::string& path : folders)
-        CollectScripts(path, depth + 1, files);
+        CollectScripts(walk, path, depth + 1, files);
 }
 
 std::string ResourcesRoot()
@@ -551,7 +522,34 @@ void InstallHostServices()
 
 } // namespace
 
-LuaManager::LuaManager() { InstallHostServices(); }
+LuaManager::LuaManager()
+{
+    guard_.now = SteadyMilliseconds;
+    InstallHostServices();
+}
+
+void LuaManager::SetTimeSource(TimeSource source) { guard_.now = source ? source : SteadyMilliseconds; }
+
+bool LuaManager::AllowGameReload(const std::string& command)
+{
+    if (guard_.depth == 0)
+        return true;
+    if (++guard_.gameReloads <= kMaxGameReloadsPerCall)
+        return true;
+    // Where the script is: the innermost Lua function of the running
+    // thread.
+    std::string place;
+    lua_State* thread = guard_.mainThread;
+    lua_Debug where {};
+    for (int level = 0; thread && lua_getstack(thread, level, &where); ++level)
+        if (lua_getinfo(thread, "Sl", &where) && where.currentline > 0) {
+            place = std::string(" (") + where.short_src + ":" + std::to_string(where.currentline) + ")";
+            break;
+        }
+    LogWarning("Lua: " + command + " refused: the game was reloaded or saved " + std::to_string(kMaxGameReloadsPerCall)
+        + " times in this script call already" + place);
+    return false;
+}
 
 LuaManager::~LuaManager() { Shutdown(); }
 
@@ -620,6 +618,9 @@ void LuaManager::OpenSandbox()
     lua_pop(state_, 1);
 
     GuardStringLibrary();
+    libraryBudget_.expired = LibraryBudgetExpired;
+    libraryBudget_.context = &guard_;
+    OpenBoundedLibrary(state_, &libraryBudget_);
 }
 
 void LuaManager::GuardStringLibrary()
@@ -635,9 +636,7 @@ void LuaManager::GuardStringLibrary()
         lua_CFunction guard;
         bool plainArgument;
     };
-    for (const Wrapped& wrapped : { Wrapped { "find", GuardedPatternFunction, true },
-             Wrapped { "match", GuardedPatternFunction, false }, Wrapped { "gmatch", GuardedPatternFunction, false },
-             Wrapped { "gsub", GuardedPatternFunction, false }, Wrapped { "rep", GuardedRep, false } }) {
+    for (const Wrapped& wrapped : { Wrapped { "rep", GuardedRep, false } }) {
         lua_pushstring(state_, wrapped.name);
         lua_pushstring(state_, wrapped.name);
         lua_rawget(state_, -3);
@@ -681,6 +680,8 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
     if (outermost) {
         guard_.left = guard_.budget;
         guard_.ticks = 0;
+        guard_.deadline = guard_.now() + uint64_t(std::max(0LL, guard_.timeBudgetMs));
+        guard_.gameReloads = 0;
         guard_.heapWarned = false;
         guard_.abandoning = false;
     }
@@ -767,7 +768,8 @@ std::string LuaManager::ScriptsFolder()
 bool LuaManager::LoadScripts(const std::string& folder)
 {
     std::vector<std::string> files;
-    CollectScripts(folder, 0, files);
+    FolderWalk walk;
+    CollectScripts(walk, folder, 0, files);
     std::sort(files.begin(), files.end());
     bool result = true;
     for (const std::string& path : files) {
@@ -782,7 +784,7 @@ bool LuaManager::LoadScripts(const std::string& folder)
 bool LuaManager::RunScriptFile(const std::string& path)
 {
     std::string buffer;
-    if (!state_ || !ReadWholeFile(path, buffer))
+    if (!state_ || !ReadWholeFile(path, buffer, kMaxScriptFileBytes))
         return false;
     std::string root = ResourcesRoot();
     std::string chunkName = path;
@@ -841,7 +843,12 @@ int LuaManager::DispatchCommand(const std::string& id, lua_State* caller)
         LogWarning("Lua effects: unknown command : " + id);
         return 0;
     }
-    return command->Run(caller);
+    const int results = command->Run(caller);
+    // The command's own time counts: once the call is past its budget, the
+    // script stops at its next instruction (where the hook names its line).
+    if (guard_.depth > 0 && MustAbandon(guard_, CheckFrom::Command, 0))
+        StopAtEveryInstruction(caller ? caller : state_, guard_);
+    return results;
 }
 
 bool LuaManager::HasFunction(const std::string& name) const
@@ -915,6 +922,13 @@ bool LuaManager::RunRoutine(const std::string& sourceId, bool force, const std::
         return routine->Call();
     if (routine->GetKind() != 1)
         return false;
+    // A script that starts effects in a loop cannot fill the memory with
+    // them.
+    if (running_.size() >= kMaxRunningEffects) {
+        LogWarning("Lua effects: " + std::to_string(kMaxRunningEffects) + " effects are running already; not started: "
+            + routine->GetFunctionId());
+        return false;
+    }
     // Held here too: the first call may stop its own effect.
     std::shared_ptr<LuaCall> held = routine;
     int id = nextEffectId_;

@@ -2,6 +2,9 @@
 
 #include "app/SingletonTemplate.h"
 
+#include "script/ScriptLibrary.h"
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,17 +39,22 @@ class XMLElement;
 //
 // A script cannot take the game down with it. Every call into Lua goes
 // through ProtectedCall, under these guards:
-// - an instruction budget per call from the game (nested calls share it),
-//   counted by a hook that also ends the call when the player asked the
-//   game to quit; the call is abandoned with an error naming the script,
-//   the line and the function;
+// - an instruction budget and a time budget per call from the game (nested
+//   calls share them; the time of the game commands the script calls
+//   counts too), looked at by a hook that also ends the call when the
+//   player asked the game to quit, and by the library functions that run
+//   long in one call (ScriptLibrary.h); the call is abandoned with an error
+//   naming the script, the line and the function;
+// - the commands that reload, restart or save the game run at most
+//   kMaxGameReloadsPerCall times in one call (nested calls included);
 // - a cap on the script heap: an allocation past it is refused (a warning),
 //   which the script sees as "not enough memory";
 // - a nesting limit on calls into Lua that Lua code starts again (event
 //   handlers that show and hide each other);
-// - string.find, match, gmatch and gsub refuse a pattern that could nest
-//   the matcher deeper than a fixed depth ("pattern too complex"), and
-//   string.rep a result larger than the heap cap.
+// - no library function left to scripts can crash or run without end in
+//   one call (ScriptLibrary.h: one step-counted pattern matcher behind
+//   every pattern function, checked integer ranges, a sort in n log n), and
+//   string.rep refuses a result larger than the heap cap.
 class LuaManager : public SingletonTemplate<LuaManager> {
 public:
     // The guards' figures.
@@ -54,7 +62,10 @@ public:
     static constexpr int kHookInterval = 1000;
     static constexpr size_t kHeapLimit = size_t(64) << 20;
     static constexpr int kMaxCallDepth = 16;
-    static constexpr int kMaxPatternDepth = 200;
+    static constexpr long long kTimeBudgetMs = 5000;
+    static constexpr int kMaxGameReloadsPerCall = 2;
+    // The most effects running at once (a start past it is refused).
+    static constexpr size_t kMaxRunningEffects = 10000;
 
     // The first one made offers the published host to the flights of quest
     // logic (FlightScripts) and to the windows (WidgetScripts).
@@ -117,6 +128,16 @@ public:
     // the budget smaller to run faster); they take effect at the next call.
     void SetInstructionBudget(long long instructions) { guard_.budget = instructions; }
     void SetHeapLimit(size_t bytes) { guard_.heapLimit = bytes; }
+    void SetTimeBudget(long long ms) { guard_.timeBudgetMs = ms; }
+    // The monotonic milliseconds the time budget is measured in (tests
+    // install their own); null: the system's steady clock.
+    using TimeSource = uint64_t (*)();
+    void SetTimeSource(TimeSource source);
+    // Asked by a command that reloads, restarts or saves the game: true when
+    // it may run. Inside a script call it may run kMaxGameReloadsPerCall
+    // times; past that it is refused with a warning naming the command, the
+    // script and the line. Outside every script call it always may.
+    bool AllowGameReload(const std::string& command);
     // Bytes the script state holds.
     size_t HeapUsed() const { return guard_.heapUsed; }
 
@@ -193,11 +214,19 @@ public:
         bool abandoning = false;
         std::string abandonReason;
         lua_State* mainThread = nullptr;
+        // The time budget: when the outermost call must have ended.
+        long long timeBudgetMs = kTimeBudgetMs;
+        uint64_t deadline = 0;
+        TimeSource now = nullptr;
+        // Reloads and saves of the game made in the outermost call so far.
+        int gameReloads = 0;
     };
 
 private:
     void OpenSandbox();
     void GuardStringLibrary();
+    // What the library functions that run long in one call ask.
+    ScriptBudget libraryBudget_;
     void StopMatching(const std::function<bool(const LuaCall&)>& match);
     // Stops every routine filed in the pending stops and empties them.
     void StopPending();

@@ -623,6 +623,14 @@ protected:
     }
 };
 
+// A reload, restart or save of the game from inside a script call runs a
+// bounded number of times in that call (LuaManager::AllowGameReload).
+bool GameReloadAllowed(const std::string& command)
+{
+    LuaManager* host = LuaManager::Peek();
+    return !host || host->AllowGameReload(command);
+}
+
 class LuaCmdLevelLoad : public LuaQuestCommandBase {
 public:
     std::string GetName() const override { return "loadLevel"; }
@@ -682,6 +690,8 @@ protected:
     {
         const std::string file = values.Text(0);
         const bool checkpoint = values.Flag(1);
+        if (!GameReloadAllowed("loadActivity"))
+            return;
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->LoadGameState(file, "", checkpoint ? "currentPlayerCheckpoint" : "currentPlayer", true);
     }
@@ -709,6 +719,8 @@ protected:
             LogWarning("saveActivity: not a bare file name, nothing saved: " + file);
             return;
         }
+        if (!GameReloadAllowed("saveActivity"))
+            return;
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->SaveGame(file);
     }
@@ -806,6 +818,8 @@ protected:
     void Act(const Values& values) override
     {
         const std::string mode = values.Text(0).empty() ? "reset" : values.Text(0);
+        if (!GameReloadAllowed("restartGame"))
+            return;
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->RestartGame(mode, L"");
     }

@@ -6,6 +6,8 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "script/LuaManager.h"
+#include "script/LuaRoutine.h"
+#include "script/ScriptLibrary.h"
 #include "tests/script/LuaTestSupport.h"
 
 #include <lua.hpp>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -86,32 +89,41 @@ TEST_F(LuaFixture, TheScriptsFolderComesFromLuaRoot)
 TEST_F(LuaFixture, TheSandboxRefusesFilesProgramsNativeCodeAndBytecode)
 {
     Start();
-    const std::string victim = dir.str() + "/victim";
+    // A file that exists: a refusal that only "worked" because the file
+    // was missing cannot pass.
+    const std::string victim = dir.Write("victim", "keep me");
     const std::string quoted = "'" + victim + "'";
-    // Each expression must fail or give nothing; none may leave the file.
+
+    // Everything that reaches files, programs, the environment, native code
+    // or the interpreter's insides is simply not there.
+    const std::vector<std::string> absent = { "io", "os.execute", "os.remove", "os.rename", "os.tmpname", "os.exit",
+        "os.getenv", "os.setlocale", "dofile", "loadfile", "require", "module", "package", "debug", "newproxy",
+        "string.dump" };
+    for (const std::string& name : absent) {
+        ASSERT_TRUE(Run("kind = type(" + name + ")")) << name;
+        EXPECT_EQ(Global("kind"), "nil") << name;
+    }
+
+    // Bytecode does not load by any way in; and each way out is tried on
+    // the victim, which must come through whole.
     const std::vector<std::string> refused = {
-        "os.execute('touch ' .. " + quoted + ")",
-        "io.open(" + quoted + ", 'w'):write('x')",
-        "io.popen('touch ' .. " + quoted + ")",
-        "require('io')",
-        "dofile(" + quoted + ")",
-        "loadfile(" + quoted + ")",
-        "package.loadlib('libc.so.6', 'system')",
-        "string.dump(function() end)",
         "loadstring(string.char(27) .. 'LuaQ')",
         "load(function() if not sent then sent = true return string.char(27) .. 'LuaQ' end end)",
-        "os.exit(0)",
         "os.remove(" + quoted + ")",
-        "os.getenv('HOME')",
-        "debug.getregistry()",
+        "os.rename(" + quoted + ", " + quoted + " .. '.moved')",
+        "io.open(" + quoted + ", 'w'):write('x')",
+        "loadfile(" + quoted + ")",
+        "dofile(" + quoted + ")",
+        "os.execute('rm ' .. " + quoted + ")",
     };
     for (const std::string& expression : refused) {
-        ASSERT_TRUE(Run("refused = nil sent = nil local ok, value = pcall(function() return " + expression +
-            " end) refused = (not ok) or value == nil"))
+        ASSERT_TRUE(Run("refused = nil sent = nil local ok, value = pcall(function() return " + expression
+            + " end) refused = (not ok) or value == nil"))
             << expression;
         EXPECT_EQ(Global("refused"), "true") << expression;
     }
-    EXPECT_FALSE(std::filesystem::exists(victim));
+    EXPECT_EQ(test::ReadFile(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(victim + ".moved"));
 
     // What stays: the clock and calendar, source chunks, print into the log.
     ASSERT_TRUE(Run("kept = type(os.time()) .. type(os.clock()) .. type(os.date('%Y')) .. type(os.difftime(2, 1))"));
@@ -121,6 +133,47 @@ TEST_F(LuaFixture, TheSandboxRefusesFilesProgramsNativeCodeAndBytecode)
     EXPECT_EQ(Global("compiled"), "42");
     ASSERT_TRUE(Run("print('from a script', 7, nil, true)"));
     EXPECT_TRUE(Contains(LogLines(), "from a script\t7\tnil\ttrue"));
+}
+
+// Every C function the sandbox leaves has been looked at for what one call
+// of it can cost (ScriptLibrary.cpp lists each with its bound): a library
+// function added to the state without that look fails here, and so does a
+// listed one that is no longer there.
+TEST_F(LuaFixture, EveryLibraryFunctionLeftToScriptsHasBeenReviewed)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    lua_State* state = host->GetState();
+    std::set<std::string> reviewed;
+    for (const LibraryFunctionReview& entry : ReviewedLibraryFunctions())
+        reviewed.insert(entry.name);
+    const std::vector<std::string> primitives = PrimitiveNames();
+    std::set<std::string> seen;
+    auto walk = [&](const std::string& prefix) {
+        lua_pushnil(state);
+        while (lua_next(state, -2) != 0) {
+            if (lua_type(state, -2) == LUA_TSTRING && lua_iscfunction(state, -1)) {
+                const std::string name = prefix + lua_tostring(state, -2);
+                seen.insert(name);
+                const bool host_own = prefix.empty()
+                    && (host->FindCommand(name) || name == "getObjects"
+                        || std::find(primitives.begin(), primitives.end(), name) != primitives.end());
+                EXPECT_TRUE(host_own || reviewed.count(name)) << name << " is left to scripts without a review";
+            }
+            lua_pop(state, 1);
+        }
+    };
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    walk("");
+    for (const char* table : { "string", "table", "math", "os", "coroutine" }) {
+        lua_getfield(state, -1, table);
+        ASSERT_TRUE(lua_istable(state, -1)) << table;
+        walk(std::string(table) + ".");
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    for (const std::string& name : reviewed)
+        EXPECT_TRUE(seen.count(name)) << name << " is reviewed but not in the sandbox";
 }
 
 TEST_F(LuaFixture, HostFunctionsRaiseNoErrorsWhateverTheGlobalsHold)

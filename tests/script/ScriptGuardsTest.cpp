@@ -5,6 +5,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "script/LuaManager.h"
+#include "script/LuaCommand.h"
 #include "tests/script/LuaTestSupport.h"
 
 #include <lua.hpp>
@@ -51,10 +52,25 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
         std::vector<std::string> warned;
     };
     const std::vector<Case> cases = {
-        // Lua 5.1's matcher recursed once per "a?" and ended the process.
+        // Lua 5.1's matcher recursed once per "a?" and ended the process;
+        // gfind, the old name of gmatch, too.
         { "crash.lua", "string.find(string.rep('a', 400000), string.rep('a?', 400000))", { "pattern too complex" } },
+        { "crash_gfind.lua", "for m in string.gfind(string.rep('a', 300000), string.rep('a?', 300000)) do end",
+            { "pattern too complex" } },
         { "crash_gsub.lua", "string.gsub('x', string.rep('(', 300) .. string.rep(')', 300), '')",
             { "pattern too complex" } },
+        // Shallow patterns that backtrack without end: the matcher counts
+        // its steps.
+        { "slow_find.lua", "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')", { "pattern too complex" } },
+        { "slow_match.lua", "string.match(string.rep('a', 22), string.rep('(a-)', 12) .. 'b')", { "pattern too complex" } },
+        { "slow_gmatch.lua", "for m in string.gmatch(string.rep('a', 30), string.rep('a?', 30) .. 'b') do end",
+            { "pattern too complex" } },
+        { "slow_gsub.lua", "string.gsub(string.rep('a', 30), string.rep('a*', 20) .. 'c', '')", { "pattern too complex" } },
+        // Integer ranges: the count of unpack overflowed and wrote past the
+        // stack; insert moved billions of entries.
+        { "unpack_overflow.lua", "unpack({}, -2^31, 2^31 - 1)", { "too many results to unpack" } },
+        { "unpack_wide.lua", "unpack({}, 1, 1e8)", { "too many results to unpack" } },
+        { "insert_far.lua", "table.insert({}, -2^31 + 2, 1)", { "position out of bounds" } },
         { "loop.lua", "while true do end", { "scripts/loop.lua:1: script stopped in the main chunk: it ran past its budget" } },
         // A script's own pcall cannot hold a call that is being abandoned.
         { "loop_pcall.lua", "while true do pcall(function() while true do end end) end", { "it ran past its budget" } },
@@ -224,6 +240,195 @@ TEST_F(ScriptGuards, PrintCannotForgeOrFloodTheLog)
     EXPECT_EQ(written(wrong), 1);
     EXPECT_EQ(written(wrong + " ... repeated 99999 times"), 1);
     EXPECT_EQ(CountWarnings(wrong), 100001);
+}
+
+
+// The bounded library keeps the answers of Lua's own: patterns, their
+// captures and errors, unpack, insert, sort and random.
+TEST_F(ScriptGuards, TheBoundedLibraryAnswersAsLuaDoes)
+{
+    Start();
+    ASSERT_TRUE(Run("function show(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+                    "return table.concat(t, ',') end"));
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "string.find('hello world', 'o w')", "5,7" },
+        { "string.find('hello', 'l+')", "3,4" },
+        { "string.find('a.b', '.', 1, true)", "2,2" },
+        { "string.find('a+b', '+', 1)", "2,2" },
+        { "string.find('abc', '')", "1,0" },
+        { "string.find('abc', '', 10)", "4,3" },
+        { "string.find('abc', 'b', -1)", "nil" },
+        { "string.find('abc', 'b', -2)", "2,2" },
+        { "string.find('abc', 'b', -100)", "2,2" },
+        { "string.find('abcabc', 'c', 4)", "6,6" },
+        { "string.find('hello', '(l)(l)')", "3,4,l,l" },
+        { "string.find('aXb', '%u')", "2,2" },
+        { "string.match('key = value', '(%w+)%s*=%s*(%w+)')", "key,value" },
+        { "string.match('  trim  ', '^%s*(.-)%s*$')", "trim" },
+        { "string.match('hello', '()ll()')", "3,5" },
+        { "string.match('THE (quick) fox', '%((%a+)%)')", "quick" },
+        { "string.match('f(a(b)c)d', '%b()')", "(a(b)c)" },
+        { "string.match('THE (quick) fox', '%f[%a]%a+', 5)", "quick" },
+        { "string.match('abcabc', '(abc)%1')", "abc" },
+        { "string.match('2024-01-05', '(%d+)-(%d+)-(%d+)')", "2024,01,05" },
+        { "string.match('[x]', '[%[]')", "[" },
+        { "string.match('a-b', '[a-]+')", "a-" },
+        { "string.match('xyz', '[^x]+')", "yz" },
+        { "string.match('b5', '[a-c][0-9]')", "b5" },
+        { "string.match('aaa', 'a-b')", "nil" },
+        { "string.match('aaab', 'a-b')", "aaab" },
+        { "string.match('x$y', 'x$y')", "x$y" },
+        { "string.match('hello', '^h')", "h" },
+        { "string.match('ohello', '^h')", "nil" },
+        { "string.match('hello', 'l?lo')", "llo" },
+        { "string.find('a\\0b', '%z')", "2,2" },
+        { "string.match('x', '.-$')", "x" },
+        { "string.gsub('hello world', 'o', '0')", "hell0 w0rld,2" },
+        { "string.gsub('hello', '', '-')", "-h-e-l-l-o-,6" },
+        { "string.gsub('abc', '%w', '%0%0')", "aabbcc,3" },
+        { "string.gsub('hello world', '(%w+)', '<%1>')", "<hello> <world>,2" },
+        { "string.gsub('abc', 'b', { b = 'B' })", "aBc,1" },
+        { "string.gsub('abc', '%w', function(c) if c == 'b' then return nil end return c:upper() end)", "AbC,3" },
+        { "string.gsub('aaa', 'a', 'b', 2)", "bba,2" },
+        { "string.gsub('  x', '^%s+', '')", "x,1" },
+        { "string.gsub('a%b', '%%', '%%%%')", "a%%b,1" },
+        { "(function() local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+          "return table.concat(t, ';') end)()",
+            "a1;b2" },
+        { "(function() local n = 0 for w in string.gmatch('abc', 'x*') do n = n + 1 end return n end)()", "4" },
+        { "string.gfind == string.gmatch", "true" },
+        { "unpack({ 1, 2, 3 })", "1,2,3" },
+        { "unpack({ 1, 2, 3 }, 2)", "2,3" },
+        { "unpack({ 1, 2, 3 }, -1, 1)", "nil,nil,1" },
+        { "unpack({ 1, 2, 3 }, 3, 2)", "" },
+        { "(function() local t = { 1, 2 } table.insert(t, 1, 0) table.insert(t, 9) table.insert(t, 5, 7) "
+          "return table.concat(t, ' ') end)()",
+            "0 1 2 9 7" },
+        { "(function() local t = { 5, 3, 9, 1, 7, -2, 3 } table.sort(t) return table.concat(t, ' ') end)()",
+            "-2 1 3 3 5 7 9" },
+        { "(function() local t = { 'pear', 'apple', 'fig' } table.sort(t) return table.concat(t, ' ') end)()",
+            "apple fig pear" },
+        { "(function() local t = { 5, 3, 9, 1 } table.sort(t, function(a, b) return a > b end) "
+          "return table.concat(t, ' ') end)()",
+            "9 5 3 1" },
+        { "(function() local t = { 3, 0/0, 1, 2 } table.sort(t) return #t end)()", "4" },
+        { "(function() local t = { 3, 1, 2 } table.sort(t, function() return true end) return #t end)()", "3" },
+        { "(function() for i = 1, 200 do local r = math.random(-2^31, 2^31 - 1) "
+          "if r < -2^31 or r > 2^31 - 1 or r ~= math.floor(r) then return 'out' end end return 'in' end)()",
+            "in" },
+        { "(function() for i = 1, 200 do local r = math.random(3) if r < 1 or r > 3 then return 'out' end end "
+          "return 'in' end)()",
+            "in" },
+        { "collectgarbage('setpause', 1e9)", "200" },
+        { "collectgarbage('setpause', 100)", "1000" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(std::string("shown = show(") + c.expression + ")")) << c.expression;
+        EXPECT_EQ(Global("shown"), c.expected) << c.expression;
+    }
+    // The errors Lua gives, as Lua gives them.
+    const Case errors[] = {
+        { "string.find('a', '%')", "malformed pattern (ends with '%')" },
+        { "string.find('a', '[a')", "malformed pattern (missing ']')" },
+        { "string.find('a', '(a')", "unfinished capture" },
+        { "string.match('a', 'a)')", "invalid pattern capture" },
+        { "string.find('a', '%1')", "invalid capture index" },
+        { "string.find('a', '%b')", "unbalanced pattern" },
+        { "string.find('a', '%fa')", "missing '[' after '%f' in pattern" },
+        { "string.gsub('abc', '.', { a = true })", "invalid replacement value (a boolean)" },
+        { "string.gsub('abc', '.', true)", "string/function/table expected" },
+        { "string.find('a', string.rep('()', 33))", "too many captures" },
+        { "table.sort({ 1, 'x', 2 })", "attempt to compare" },
+        { "math.random(3, 1)", "interval is empty" },
+    };
+    for (const Case& c : errors) {
+        ASSERT_TRUE(Run(std::string("ok, message = pcall(function() return ") + c.expression + " end)")) << c.expression;
+        EXPECT_EQ(Global("ok"), "false") << c.expression;
+        EXPECT_NE(Global("message").find(c.expected), std::string::npos) << c.expression << ": " << Global("message");
+    }
+    ExpectStillAnswering();
+}
+
+// The time budget: the time a call spends in the game's commands and in
+// long library calls counts, on the host's own clock (a fake here).
+uint64_t g_fakeMs = 0;
+uint64_t FakeNow() { return g_fakeMs; }
+// A clock that moves one millisecond each time it is read.
+uint64_t CreepingNow() { return ++g_fakeMs; }
+
+TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    g_fakeMs = 0;
+    host->SetTimeSource(FakeNow);
+    // A command that takes a second each time (a level load, a save).
+    auto* slow = new TestCommand("slowCommand", {});
+    slow->action = [](const LuaCommandCall&) {
+        g_fakeMs += 1000;
+        return 0;
+    };
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(slow));
+    Write("more/slow.lua", "calls = 0\nfor i = 1, 100 do\n  slowCommand() calls = calls + 1\nend\nfinished = true");
+    EXPECT_TRUE(host->RunScriptFile(folder + "more/slow.lua"));
+    EXPECT_EQ(Global("finished"), "nil");
+    // Five seconds of budget, a second a call: the loop stops within a
+    // few calls of the budget's end.
+    EXPECT_GE(std::stoi(Global("calls")), 4);
+    EXPECT_LE(std::stoi(Global("calls")), 6);
+    EXPECT_TRUE(Warned("more/slow.lua:3: script stopped in the main chunk: it ran past its time budget of 5000 ms"));
+
+    // One library call that runs long by itself: the sort asks the budget
+    // as it goes and stops inside.
+    ASSERT_TRUE(Run("t = {} for i = 1, 200000 do t[i] = tostring((i * 7919) % 200000) end"));
+    host->SetTimeSource(CreepingNow);
+    host->SetTimeBudget(50);
+    ASSERT_TRUE(Run("table.sort(t) sorted = true"));
+    EXPECT_EQ(Global("sorted"), "nil");
+    EXPECT_TRUE(Warned("it ran past its time budget of 50 ms"));
+    // A long gsub with a replacement function stops too; a new call gets a
+    // new budget.
+    ASSERT_TRUE(Run("s = string.gsub(string.rep('ab', 200000), 'a', function(c) return c end) replaced = true"));
+    EXPECT_EQ(Global("replaced"), "nil");
+    host->SetTimeSource(nullptr);
+    host->SetTimeBudget(LuaManager::kTimeBudgetMs);
+    ExpectStillAnswering();
+}
+
+TEST_F(ScriptGuards, AReloadOrSaveOfTheGameRunsABoundedNumberOfTimesInOneCall)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    int allowed = 0;
+    auto* reload = new TestCommand("reloadGame", {});
+    reload->action = [host, &allowed](const LuaCommandCall&) {
+        // As the real one does: the level entered runs its scripts again.
+        if (host->AllowGameReload("loadActivity")) {
+            ++allowed;
+            host->RaiseEvent("Level", "Enter");
+        }
+        return 0;
+    };
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(reload));
+    Write("more/reload.lua", "function Level_onEnter()\n  for i = 1, 7 do reloadGame() end\nend");
+    ASSERT_TRUE(host->RunScriptFile(folder + "more/reload.lua"));
+    EXPECT_TRUE(host->RaiseEvent("Level", "Enter"));
+    EXPECT_EQ(allowed, LuaManager::kMaxGameReloadsPerCall);
+    EXPECT_TRUE(Warned("Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already "
+                       "(more/reload.lua:2)"));
+    // The next call from the game has its own count; outside every call
+    // nothing is refused.
+    allowed = 0;
+    EXPECT_TRUE(host->RaiseEvent("Level", "Enter"));
+    EXPECT_EQ(allowed, LuaManager::kMaxGameReloadsPerCall);
+    EXPECT_TRUE(host->AllowGameReload("saveActivity"));
+    EXPECT_TRUE(host->AllowGameReload("saveActivity"));
+    EXPECT_TRUE(host->AllowGameReload("saveActivity"));
+    ExpectStillAnswering();
 }
 
 } // namespace
