@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,16 +82,43 @@ public:
     // nothing would close it.
     static void ShowFatalMessage(const std::string& text);
 
-    // A request to end the program. CatchQuitSignals makes SIGTERM, SIGINT
-    // and SIGHUP set it (and nothing else), and the window's close sets it;
-    // the main loop ends when it is set, and code that may run long looks at
-    // it too (the script host abandons a script call for it). Setting it is
-    // safe from a signal handler.
+    // A request to end the program, and the watcher that makes it end.
+    //
+    // CatchQuitSignals (first thing in main, before any other thread is
+    // made) blocks SIGTERM, SIGINT and SIGHUP in every thread and starts the
+    // quit watcher, a thread of its own that takes them; the window's close
+    // reaches it too (the window installs a close probe, which the watcher
+    // asks while the main loop stands still). Either sets the quit request:
+    // the main loop ends when it is set, and code that may run long looks
+    // at it too (the script host abandons a script call for it). The main
+    // thread says when it has left its loop (QuitTakenUp). When it has not
+    // within kQuitGraceMs of the request (kQuitGraceBusyMs on a machine with
+    // more runnable threads than cores, where the main thread may simply not
+    // have had its turn), or its shutdown has not ended kShutdownLimitMs
+    // later, the watcher ends the process at once (_exit,
+    // after a line in the log when the log is free): every file of the
+    // player is written to a temporary file and renamed over the old one
+    // (WriteFileAtomic), and a save stands in the players file only once
+    // its file is whole, so an end at any instant leaves the old files or
+    // the new ones, never half of one.
+    static constexpr int kQuitGraceMs = 800;
+    static constexpr int kQuitGraceBusyMs = 6000;
+    static constexpr int kShutdownLimitMs = 30000;
     static void CatchQuitSignals();
     static void RequestQuit();
     static bool QuitRequested();
     // Forgets the request (tests).
     static void ClearQuitRequest();
+    // The main thread has left its loop for the shutdown.
+    static void QuitTakenUp();
+    // One pass of the main loop (the watcher asks the close probe only
+    // while these stop coming).
+    static void MainLoopPass();
+    // True when the window was asked to close; called on the watcher's
+    // thread. Empty: none.
+    static void SetCloseProbe(std::function<bool()> probe);
+    // Stops the watcher (the end of main); the signals stay blocked.
+    static void StopQuitWatcher();
 
     static std::string Utf8FromWide(const std::wstring& text);
     static std::wstring WideFromUtf8(const std::string& text);
@@ -118,6 +146,14 @@ public:
     // when any step fails (reason, when given, gets the system's words for
     // it); the old file is then whole and the temporary file is gone.
     static bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* reason = nullptr);
+    // The one way a log (and any file written in place rather than through
+    // WriteFileAtomic) is opened: truncated to nothing, never written
+    // through a link. A link at the name (a symbolic link, or a second name
+    // of another file) is removed and a file of its own made in its place;
+    // what it pointed at is never touched. False when no plain file can be
+    // had there (a folder, a device or a FIFO at the name, no rights).
+    // replaced, when given, tells whether a link was removed.
+    static bool OpenFileToWrite(std::ofstream& stream, const std::string& path, bool* replaced = nullptr);
     // Off: the write helper skips its syncs (the fuzz targets, which write
     // thousands of files a second and never lose power). On by default.
     static void SetWriteSyncs(bool on);

@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <functional>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -514,12 +519,135 @@ namespace {
 
 void OnQuitSignal(int /*signal*/) { Platform::RequestQuit(); }
 
+uint64_t WatcherNowMs()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+// The quit watcher's state: the times are monotonic milliseconds, 0 for
+// "not yet".
+struct QuitWatcher {
+    std::mutex mutex;
+    std::thread thread;
+    std::thread probeThread;
+    bool stopping = false;
+    // Held while the probe runs: a new probe (or none) waits for the one
+    // under way, so the window is never gone under it.
+    std::mutex probeMutex;
+    std::function<bool()> closeProbe;
+    std::atomic<uint64_t> lastPass { 0 };
+    std::atomic<uint64_t> takenUpAt { 0 };
+    uint64_t requestSeenAt = 0;
+    uint64_t grace = 0;
+};
+
+QuitWatcher& Watcher()
+{
+    static QuitWatcher* watcher = new QuitWatcher; // lives to the process's end
+    return *watcher;
+}
+
+// Ends the process now: a line in the log when the log is free (the main
+// thread may hold it), one on stderr, then _exit without running anything
+// of the program's (its objects may be in any state).
+[[noreturn]] void EndProcessNow(const char* why)
+{
+    const std::string line = std::string("Quit: ") + why + "; the process ends now";
+    TryLogWarning(line);
+    const std::string err = "!Warning: " + line + "\n";
+    ssize_t ignored = write(2, err.data(), err.size());
+    (void)ignored;
+    _exit(0);
+}
+
+// How long the main loop may stand still before the close probe is asked.
+constexpr uint64_t kStalledMs = 100;
+
+// The time the main thread has to take a quit up: longer while the machine
+// has more runnable threads than cores.
+uint64_t QuitGraceMs()
+{
+    double load = 0;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const bool busy = getloadavg(&load, 1) == 1 && load > double(cores);
+    return uint64_t(busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs);
+}
+// The watcher's tick.
+constexpr int kTickMs = 50;
+
+void WatchQuit(sigset_t signals)
+{
+    QuitWatcher& watcher = Watcher();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(watcher.mutex);
+            if (watcher.stopping)
+                return;
+        }
+        struct timespec tick { 0, kTickMs * 1000000L };
+        siginfo_t info {};
+        if (sigtimedwait(&signals, &info, &tick) > 0)
+            Platform::RequestQuit();
+        const uint64_t now = WatcherNowMs();
+        const uint64_t takenUp = watcher.takenUpAt.load();
+        if (takenUp != 0) {
+            if (now - takenUp >= uint64_t(Platform::kShutdownLimitMs))
+                EndProcessNow("the shutdown did not end within its limit");
+            continue;
+        }
+        if (!Platform::QuitRequested()) {
+            watcher.requestSeenAt = 0;
+            continue;
+        }
+        if (watcher.requestSeenAt == 0) {
+            watcher.requestSeenAt = now;
+            watcher.grace = QuitGraceMs();
+        } else if (now - watcher.requestSeenAt >= watcher.grace) {
+            EndProcessNow("the main thread did not take the quit request up in time");
+        }
+    }
+}
+
+// The close probe runs on a thread of its own: asking the window system
+// may wait on a lock the stalled main thread holds, and the watcher must
+// not wait with it.
+void ProbeClose()
+{
+    QuitWatcher& watcher = Watcher();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(watcher.mutex);
+            if (watcher.stopping)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+        const uint64_t lastPass = watcher.lastPass.load();
+        if (Platform::QuitRequested() || (lastPass != 0 && WatcherNowMs() - lastPass < kStalledMs))
+            continue;
+        std::lock_guard<std::mutex> lock(watcher.probeMutex);
+        if (watcher.closeProbe && watcher.closeProbe())
+            Platform::RequestQuit();
+    }
+}
+
+sigset_t QuitSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset(&signals, signal);
+    return signals;
+}
+
 } // namespace
 
 void Platform::CatchQuitSignals()
 {
-    // Installed before the window's library starts, which then leaves these
-    // two signals to us.
+    // A signal that still reaches a thread (one made before this call)
+    // sets the request through the handler; the watcher sees it at its
+    // next tick.
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -527,6 +655,54 @@ void Platform::CatchQuitSignals()
     for (int signal : { SIGTERM, SIGINT, SIGHUP })
         if (sigaction(signal, &action, nullptr) != 0)
             LogWarning(std::string("Cannot catch signal ") + std::to_string(signal) + ": " + std::strerror(errno));
+    const sigset_t signals = QuitSignals();
+    // Blocked here, so in every thread made from now on: only the watcher
+    // takes them.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    QuitWatcher& watcher = Watcher();
+    std::lock_guard<std::mutex> lock(watcher.mutex);
+    if (watcher.thread.joinable())
+        return;
+    watcher.stopping = false;
+    watcher.takenUpAt.store(0);
+    watcher.lastPass.store(0);
+    watcher.requestSeenAt = 0;
+    watcher.thread = std::thread(WatchQuit, signals);
+    watcher.probeThread = std::thread(ProbeClose);
+}
+
+void Platform::QuitTakenUp()
+{
+    QuitWatcher& watcher = Watcher();
+    if (watcher.takenUpAt.load() == 0)
+        watcher.takenUpAt.store(WatcherNowMs());
+}
+
+void Platform::MainLoopPass() { Watcher().lastPass.store(WatcherNowMs()); }
+
+void Platform::SetCloseProbe(std::function<bool()> probe)
+{
+    QuitWatcher& watcher = Watcher();
+    std::lock_guard<std::mutex> lock(watcher.probeMutex);
+    watcher.closeProbe = std::move(probe);
+}
+
+void Platform::StopQuitWatcher()
+{
+    QuitWatcher& watcher = Watcher();
+    std::thread thread, probeThread;
+    {
+        std::lock_guard<std::mutex> lock(watcher.mutex);
+        watcher.stopping = true;
+        thread = std::move(watcher.thread);
+        probeThread = std::move(watcher.probeThread);
+    }
+    if (thread.joinable())
+        thread.join();
+    if (probeThread.joinable())
+        probeThread.join();
+    std::lock_guard<std::mutex> lock(watcher.mutex);
+    watcher.stopping = false;
 }
 
 void Platform::ReturnFreedMemory() { malloc_trim(0); }
@@ -626,6 +802,44 @@ std::string Platform::ShortenedForDisplay(const std::string& path)
         && path[home.size()] == '/')
         return "~" + path.substr(home.size());
     return path;
+}
+
+bool Platform::OpenFileToWrite(std::ofstream& stream, const std::string& path, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    // Opened without following a link and without waiting (a FIFO with no
+    // reader fails at once instead of holding the game).
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), flags, 0644);
+    // A link at the name, symbolic or a second name of another file: only
+    // the link goes, and a file of its own takes its place.
+    bool relink = fd < 0 && errno == ELOOP;
+    struct stat info {};
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        close(fd);
+        fd = -1;
+        relink = true;
+    }
+    if (relink && unlink(path.c_str()) == 0) {
+        fd = open(path.c_str(), flags | O_EXCL, 0644);
+        if (replaced)
+            *replaced = true;
+    }
+    if (fd < 0)
+        return false;
+    // Anything but a plain file (a device, a FIFO, a socket) is not written.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
+    // The stream opens the very file the descriptor holds, whatever the
+    // name points at by now.
+    stream.close();
+    stream.clear();
+    stream.open("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::binary);
+    close(fd);
+    return stream.is_open();
 }
 
 bool Platform::WriteFileAtomic(const std::string& path, const std::string& content, std::string* reason)

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <iomanip>
 
 namespace {
@@ -18,38 +20,93 @@ int64_t MillisecondsSinceMidnight(const LocalTime& t)
 
 } // namespace
 
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at] (its code point in
+// codePoint), or 0 when the bytes there are not one.
+size_t Utf8Sequence(const std::string& text, size_t at, uint32_t& codePoint)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Marks that change the direction or the order in which a reader sees the
+// text around them, without showing themselves.
+bool IsDirectionMark(uint32_t codePoint)
+{
+    return codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F
+        || (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+} // namespace
+
 std::string EscapeLogText(const std::string& text, size_t maxLength)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(std::min(text.size(), maxLength) + 16);
     size_t at = 0;
-    for (; at < text.size(); ++at) {
+    while (at < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
         std::string piece;
-        if (c == '\n')
+        size_t length = 1;
+        if (c == '\n') {
             piece = "\\n";
-        else if (c == '\r')
+        } else if (c == '\r') {
             piece = "\\r";
-        else if ((c < 0x20 && c != '\t') || c == 0x7F)
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
             piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        else
+        } else if (c < 0x80) {
             piece.assign(1, char(c));
-        // A cut lands before a character's first byte, never inside it.
-        const bool startsCharacter = (c & 0xC0) != 0x80;
-        if (out.size() + piece.size() > maxLength && startsCharacter)
-            break;
-        if (out.size() + piece.size() > maxLength && !startsCharacter) {
-            while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
-                out.pop_back();
-            if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0xC0)
-                out.pop_back();
-            // The cut character's bytes count among those cut.
-            while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-                --at;
-            break;
+        } else {
+            // A character: kept whole when it is valid UTF-8 and shows
+            // itself; a byte that begins no valid sequence is escaped on its
+            // own, and so is a direction mark (as its code point).
+            uint32_t codePoint = 0;
+            length = Utf8Sequence(text, at, codePoint);
+            if (length == 0) {
+                length = 1;
+                piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
+            } else if (IsDirectionMark(codePoint)) {
+                char buffer[16];
+                std::snprintf(buffer, sizeof buffer, "\\u{%04x}", unsigned(codePoint));
+                piece = buffer;
+            } else {
+                piece = text.substr(at, length);
+            }
         }
+        // A cut lands between characters, never inside one.
+        if (out.size() + piece.size() > maxLength)
+            break;
         out += piece;
+        at += length;
     }
     if (at < text.size())
         out += " ... (" + std::to_string(text.size() - at) + " bytes cut)";
@@ -125,8 +182,9 @@ bool SystemDebug::Open(unsigned level, const std::wstring& fileName, const std::
         stream_.close();
     stream_.clear();
     level_ = level;
-    stream_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    opened_ = stream_.is_open();
+    // Never written through a link planted at its name.
+    bool replaced = false;
+    opened_ = Platform::OpenFileToWrite(stream_, path, &replaced);
     written_ = 0;
     full_ = false;
     if (!opened_)
@@ -145,6 +203,9 @@ bool SystemDebug::Open(unsigned level, const std::wstring& fileName, const std::
     stream_.flush();
     written_ = size_t(std::max<std::streamoff>(0, stream_.tellp()));
     previousLineTime_ = MillisecondsSinceMidnight(now);
+    if (replaced && level_ <= 1)
+        WriteLineLocked("!Warning: The log's name " + path
+            + " was a link; a file of its own took its place (what it pointed at is untouched)");
     return true;
 }
 
@@ -228,6 +289,22 @@ void SystemDebug::Warning(const std::string& text)
     std::string line = "!Warning: " + text;
     if (!WriteLineLocked(line))
         ToStderr(EscapeLogText(line));
+}
+
+bool SystemDebug::TryWarning(const std::string& text)
+{
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    for (int attempt = 0; attempt < 20 && !lock.try_lock(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!lock.owns_lock() || level_ > 1)
+        return false;
+    return WriteLineLocked("!Warning: " + text, true);
+}
+
+bool TryLogWarning(const std::string& text)
+{
+    SystemDebug* log = SystemDebug::Peek();
+    return log && log->TryWarning(text);
 }
 
 void SystemDebug::Die(const std::string& text, const std::string& detail)

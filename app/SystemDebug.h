@@ -71,6 +71,10 @@ public:
     // started the game from the desktop sees why it stopped. Then exits with
     // status 1.
     [[noreturn]] void Die(const std::string& text, const std::string& detail = {});
+    // A warning from a thread that must not wait (the quit watcher): written
+    // when the log's lock comes free within a few milliseconds, else not;
+    // true when written.
+    bool TryWarning(const std::string& text);
 
     // Starts a line: writes the prefix; the caller streams its text into the
     // returned object, whose destruction ends the line.
@@ -121,13 +125,17 @@ private:
 };
 
 // Text made safe for one log line: control characters but the tab escaped
-// ("\n", "\r", "\x1b"), and at most maxLength bytes (cut on a character
-// boundary, with the number of bytes cut said at the end).
+// ("\n", "\r", "\x1b"), every byte that begins no valid UTF-8 sequence
+// escaped on its own ("\xff"), the marks that reorder text for a reader
+// escaped as their code point ("\u{202e}"), and at most maxLength bytes (cut
+// on a character boundary, with the number of bytes cut said at the end).
 std::string EscapeLogText(const std::string& text, size_t maxLength = SystemDebug::kMaxLineLength);
 
 // Shorthands used everywhere.
 inline void LogLine(const std::string& text) { SystemDebug::Instance()->Log(text); }
 inline void LogWarning(const std::string& text) { SystemDebug::Instance()->Warning(text); }
+// TryWarning on the log when it exists (nothing is made for it).
+bool TryLogWarning(const std::string& text);
 
 // Calendar names used by both logs' date lines.
 const char* WeekdayName(int weekday);

@@ -50,8 +50,14 @@ bool DebugLog::Open(const std::wstring& folder, int logLevel)
     file_.clear();
     // The engine log lives in the save folder only: without one (no project
     // name) it is not written at all rather than into the working folder.
-    if (!folder.empty())
-        file_.open(Platform::Utf8FromWide(folder + L"debug.log"), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!folder.empty()) {
+        const std::string path = Platform::Utf8FromWide(folder + L"debug.log");
+        bool replaced = false;
+        Platform::OpenFileToWrite(file_, path, &replaced);
+        if (replaced)
+            LogWarning("The engine log's name " + path
+                + " was a link; a file of its own took its place (what it pointed at is untouched)");
+    }
 
     auto line = [this](const std::string& text) { WriteLocked(text + "\n"); };
     line("");

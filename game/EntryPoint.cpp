@@ -127,7 +127,8 @@ void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
 
 int TindervaleMain(int argc, char** argv)
 {
-    // A termination signal asks the game to end as a quit does.
+    // A termination signal asks the game to end as a quit does; the quit
+    // watcher sees that it does.
     Platform::CatchQuitSignals();
 
     // Resources folder.
@@ -164,6 +165,7 @@ int TindervaleMain(int argc, char** argv)
         publishedResources.Reset();
         UTFTextMap::DeleteInstance();
         Platform::DeleteInstance();
+        Platform::StopQuitWatcher();
         return 0;
     }
 
@@ -275,6 +277,7 @@ int TindervaleMain(int argc, char** argv)
     FramePacer loadingPacer(engine->window->RefreshRate());
     StillFrames stillFrames;
     while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
+        Platform::MainLoopPass();
         if (g_observer)
             g_observer->OnPassStart(!loadingFinished);
         input->ResetFrameFlags();
@@ -354,7 +357,8 @@ int TindervaleMain(int argc, char** argv)
     }
 
     // Shutdown. Whatever ended the loop, the loader thread stops at its next
-    // check.
+    // check; the quit watcher gives the shutdown its own limit.
+    Platform::QuitTakenUp();
     board->SetExit(true);
     if (loader) {
         JoinLoader(loaderThread);
@@ -403,5 +407,6 @@ int TindervaleMain(int argc, char** argv)
     board->resources = nullptr;
     publishedResources.Reset();
     CEngineLib::SetHost(nullptr);
+    Platform::StopQuitWatcher();
     return 0;
 }

@@ -14,7 +14,7 @@ cd "$root"
 allowed='^(app/PlatformLinux\.cpp|engine/window/.*|engine/render/.*|platform/audio/.*)$'
 status=0
 while IFS= read -r file; do
-  if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|GL/|EGL/|GLES|KHR/)' "$file"; then
+  if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|GL/|EGL/|GLES|KHR/|X11/)' "$file"; then
     if ! [[ "$file" =~ $allowed ]]; then
       echo "OS header included outside its layer: $file"
       status=1

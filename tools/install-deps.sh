@@ -8,7 +8,7 @@ mode=${1:-build}
 packages=(
   cmake ninja-build pkg-config g++ ccache
   libsdl2-dev libtinyxml2-dev libfreeimage-dev libfreetype-dev liblua5.1-0-dev
-  libogg-dev libtheora-dev libsndfile1-dev zlib1g-dev
+  libogg-dev libtheora-dev libsndfile1-dev zlib1g-dev libx11-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   fonts-dejavu-core
 )

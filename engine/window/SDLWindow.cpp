@@ -10,6 +10,8 @@
 #include "engine/window/WindowEventsListener.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstring>
 
@@ -53,6 +55,56 @@ void SetContextAttributes()
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// What the quit watcher asks while the main loop stands still (see
+// Platform::SetCloseProbe): whether the window was asked to close. A close
+// already among the window system's events waiting for the main thread
+// counts (SDL's queue may be read from any thread); on X11 the window
+// manager's close message, which only the main thread's pump would read, is
+// taken from the display connection itself (thread-safe: the video driver
+// opened it for threads).
+struct CloseProbe {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom deleteWindow = 0;
+
+    static Bool IsClose(Display*, XEvent* event, XPointer self)
+    {
+        const auto* probe = reinterpret_cast<const CloseProbe*>(self);
+        return event->type == ClientMessage && event->xclient.window == probe->window && event->xclient.format == 32
+            && Atom(event->xclient.data.l[0]) == probe->deleteWindow;
+    }
+
+    bool operator()()
+    {
+        SDL_Event events[32];
+        if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0)
+            return true;
+        const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        for (int i = 0; i < count; ++i)
+            if (events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+                return true;
+        if (display && deleteWindow) {
+            XEvent event;
+            if (XCheckIfEvent(display, &event, &CloseProbe::IsClose, reinterpret_cast<XPointer>(this)))
+                return true;
+        }
+        return false;
+    }
+};
+
+void InstallCloseProbe(SDL_Window* window)
+{
+    CloseProbe probe;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        probe.display = info.info.x11.display;
+        probe.window = info.info.x11.window;
+        probe.deleteWindow = XInternAtom(probe.display, "WM_DELETE_WINDOW", True);
+    }
+    Platform::SetCloseProbe(probe);
+}
+
 } // namespace
 
 ENG_Window_SDL::ENG_Window_SDL() = default;
@@ -61,6 +113,8 @@ ENG_Window_SDL::~ENG_Window_SDL() { Destroy(); }
 
 void ENG_Window_SDL::ReleaseNative()
 {
+    if (window_)
+        Platform::SetCloseProbe(nullptr);
     if (window_ || helperWindow_) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
         GLState::Get().NewContext();
@@ -159,6 +213,7 @@ bool ENG_Window_SDL::CreateOSWindow()
         return false;
     }
     MakeMainContextCurrent();
+    InstallCloseProbe(window_);
     DebugLog::Instance()->Text(fullScreen ? "Full screen" : "Window", true);
     EngineLog("Window OK", DebugLog::END);
     return true;

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -326,26 +330,128 @@ TEST_F(PlatformTest, FilesForThePlayerAreReplacedWholeOrNotAtAll)
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
-// Each termination signal becomes the quit request and ends nothing by
-// itself (in a child: the handlers stay for the process's life).
-TEST_F(PlatformTest, TerminationSignalsBecomeTheQuitRequest)
+// The exit status of a child that runs body, and the time it took.
+int RunChild(const std::function<int()>& body, std::chrono::milliseconds& took)
 {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the quit request comes within two seconds.
+bool QuitComes()
+{
+    for (int i = 0; i < 200 && !Platform::QuitRequested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Platform::QuitRequested();
+}
+
+// The watcher's second, or its longer wait on a busy machine, with a
+// margin for the fork.
+std::chrono::milliseconds WatcherBound()
+{
+    double load = 0;
+    const bool busy = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
+    return std::chrono::milliseconds((busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs) + 400);
+}
+
+// Each termination signal (sent to the process, whichever thread it lands
+// on) and the window's close reach the quit watcher and become the quit
+// request; a main thread that takes it up has its shutdown; one that does
+// not is ended within the watcher's second.
+TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoesNotQuit)
+{
+    std::chrono::milliseconds took {};
     for (int sent : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(sent);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Platform::CatchQuitSignals();
-            if (Platform::QuitRequested())
-                _exit(2);
-            raise(sent);
-            _exit(Platform::QuitRequested() ? 3 : 4);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_EQ(RunChild(
+                      [sent] {
+                          Platform::CatchQuitSignals();
+                          if (Platform::QuitRequested())
+                              return 2;
+                          kill(getpid(), sent);
+                          if (!QuitComes())
+                              return 4;
+                          // A shutdown of its own pace, longer than the
+                          // grace: taken up, it is not cut short.
+                          Platform::QuitTakenUp();
+                          std::this_thread::sleep_for(std::chrono::milliseconds(Platform::kQuitGraceMs + 500));
+                          Platform::StopQuitWatcher();
+                          return 3;
+                      },
+                      took),
+            3);
     }
+    // The main thread never comes back to the request.
+    EXPECT_EQ(RunChild(
+                  [] {
+                      Platform::CatchQuitSignals();
+                      kill(getpid(), SIGTERM);
+                      std::this_thread::sleep_for(std::chrono::seconds(60));
+                      return 5;
+                  },
+                  took),
+        0);
+    EXPECT_LT(took, WatcherBound()) << took.count() << " ms";
+    // The window's close, while the main loop stands still.
+    EXPECT_EQ(RunChild(
+                  [] {
+                      Platform::CatchQuitSignals();
+                      Platform::SetCloseProbe([] { return true; });
+                      std::this_thread::sleep_for(std::chrono::seconds(60));
+                      return 6;
+                  },
+                  took),
+        0);
+    EXPECT_LT(took, WatcherBound() + std::chrono::milliseconds(200)) << took.count() << " ms";
+}
+
+// A log is opened empty at its name and never written through what was
+// planted there: the link goes, its target stays as it was; a FIFO does not
+// hold the opening.
+TEST_F(PlatformTest, ALogIsNeverWrittenThroughALink)
+{
+    const std::string path = dir.str() + "/game.log";
+    const std::string victim = dir.str() + "/victim.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool opened;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "an old log", [&] { dir.Write("game.log", "old lines"); }, true, false },
+        { "nothing", [] {}, true, false },
+        { "a symbolic link to another file", [&] { fs::create_symlink(victim, path); }, true, true },
+        { "a symbolic link to nowhere", [&] { fs::create_symlink(dir.str() + "/nowhere", path); }, true, true },
+        { "a second name of another file", [&] { fs::create_hard_link(victim, path); }, true, true },
+        { "a FIFO nobody reads", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false, false },
+        { "a folder", [&] { fs::create_directories(path); }, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        dir.Write("victim.txt", "the player's");
+        c.plant();
+        std::ofstream stream;
+        bool replaced = false;
+        EXPECT_EQ(Platform::OpenFileToWrite(stream, path, &replaced), c.opened);
+        EXPECT_EQ(replaced, c.replaced);
+        if (c.opened) {
+            stream << "new line\n";
+            stream.flush();
+            EXPECT_EQ(test::ReadFile(path), "new line\n");
+            EXPECT_FALSE(fs::is_symlink(path));
+        }
+        EXPECT_EQ(test::ReadFile(victim), "the player's");
+        EXPECT_FALSE(fs::exists(dir.str() + "/nowhere"));
+    }
+    fs::remove_all(path);
 }
 
 TEST_F(PlatformTest, TheTemporaryFileIsNeverWrittenThroughWhatStandsAtItsName)

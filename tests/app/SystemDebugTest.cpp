@@ -164,6 +164,20 @@ TEST_F(LogFixture, LinesAreEscapedAndCut)
         // A character is never cut in two; an escape counts its own length.
         { "\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9 ... (4 bytes cut)" },
         { "ab\n", 3, "ab ... (1 bytes cut)" },
+        // Bytes that are no UTF-8 reach the log as escapes, each on its own:
+        // a stray continuation, a lead cut short, an overlong form, a
+        // surrogate, a byte that never begins a character.
+        { "a\x80" "b", 100, "a\\x80b" },
+        { "\xC3(", 100, "\\xc3(" },
+        { "\xC0\xAF", 100, "\\xc0\\xaf" },
+        { "\xED\xA0\x80", 100, "\\xed\\xa0\\x80" },
+        { "\xFF\xFE", 100, "\\xff\\xfe" },
+        { "\xE2\x82", 100, "\\xe2\\x82" },
+        // Marks that would turn the rest of the line around for a reader.
+        { "file\xE2\x80\xAEgpj.exe", 100, "file\\u{202e}gpj.exe" },
+        { "\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F", 100, "\\u{2066}x\\u{2069}\\u{200f}" },
+        // Valid text of every length stays as it is.
+        { "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 100, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(EscapeLogText(c.text, c.limit), c.written) << c.text;
