@@ -60,15 +60,16 @@ void PakFindClose(FileIterator* iterator)
 namespace {
 
 // Reads an opened resource whole.
-bool ReadOpenedFile(std::unique_ptr<ResourceStream> file, const std::string& path, std::string& content)
+bool ReadOpenedFile(std::unique_ptr<ResourceStream> file, const std::string& path, std::string& content, uint64_t maxBytes)
 {
     content.clear();
     if (!file)
         return false;
     const int64_t length = file->Size();
     bool ok = length >= 0 && file->Seek(0, SEEK_SET);
-    if (ok && uint64_t(length) > kMaxWholeFileBytes) {
-        LogWarning("File too large to read (" + std::to_string(length) + " bytes): " + path);
+    if (ok && uint64_t(length) > maxBytes) {
+        LogWarning("File too large to read (" + std::to_string(length) + " bytes, at most " + std::to_string(maxBytes)
+            + " for a file of its kind): " + path);
         ok = false;
     }
     if (ok && length > 0) {
@@ -106,22 +107,28 @@ tinyxml2::XMLError ParseXmlContent(
 
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+bool ReadWholeFile(const std::string& path, std::string& content, uint64_t maxBytes)
 {
-    return ReadOpenedFile(OpenResource(path), path, content);
+    return ReadOpenedFile(OpenResource(path), path, content, maxBytes);
 }
 
-bool ReadWholeDiskFile(const std::string& path, std::string& content)
+bool ReadWholeDiskFile(const std::string& path, std::string& content, uint64_t maxBytes)
 {
-    return ReadOpenedFile(OpenDiskStream(path, "rb"), path, content);
+    return ReadOpenedFile(OpenDiskStream(path, "rb"), path, content, maxBytes);
 }
 
 tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path)
 {
     document.Clear();
     std::string content;
-    bool read = ReadWholeFile(path, content);
+    bool read = ReadWholeFile(path, content, kMaxXmlFileBytes);
     return ParseXmlContent(document, path, read, content);
+}
+
+tinyxml2::XMLError ParseXmlBytes(tinyxml2::XMLDocument& document, const std::string& path, const std::string& content)
+{
+    document.Clear();
+    return ParseXmlContent(document, path, true, content);
 }
 
 tinyxml2::XMLError LoadXmlDiskDocument(tinyxml2::XMLDocument& document, const std::string& path)

@@ -37,17 +37,23 @@ FileIterator* PakFindFirst(const std::string& pattern);
 bool PakFindNext(FileIterator* iterator);
 void PakFindClose(FileIterator* iterator);
 
-// The largest file read whole; far beyond any data file of the game.
-constexpr uint64_t kMaxWholeFileBytes = 256ull << 20;
+// The largest file read whole, by kind; each far beyond any file of its
+// kind the game has (a larger one is hostile or broken, and parsing it
+// would take the memory of the machine).
+constexpr uint64_t kMaxWholeFileBytes = 256ull << 20; // extras copied for the player
+constexpr uint64_t kMaxXmlFileBytes = 16ull << 20;    // maps, lists, texts, settings
+constexpr uint64_t kMaxScriptFileBytes = 4ull << 20;  // one script file
+constexpr uint64_t kMaxPlayerFileBytes = 8ull << 20;  // the players file, a saved game
 
-// Reads a whole file into content. False (content empty) when it cannot be
-// opened or read; an empty file is read as empty content. What is not a
-// regular file, a file beyond kMaxWholeFileBytes and a file the memory
-// cannot hold are refused with a warning naming the file.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// The one way a file of the game or the player is read: the whole file
+// into content, at once. False (content empty) when it cannot be opened or
+// read; an empty file is read as empty content. What is not a regular file
+// (a folder, a FIFO, a device, a link to one), a file beyond maxBytes and a
+// file the memory cannot hold are refused with a warning naming the file.
+bool ReadWholeFile(const std::string& path, std::string& content, uint64_t maxBytes = kMaxWholeFileBytes);
 // The same from disk only, never from the resource pack: the players file,
 // saved games and anything else of the save folder.
-bool ReadWholeDiskFile(const std::string& path, std::string& content);
+bool ReadWholeDiskFile(const std::string& path, std::string& content, uint64_t maxBytes = kMaxPlayerFileBytes);
 
 // Loads an XML document: reads the whole resource and parses it from
 // memory (the XML library's one way in). Returns the parse result: XML_ERROR_FILE_NOT_FOUND when the file
@@ -55,8 +61,11 @@ bool ReadWholeDiskFile(const std::string& path, std::string& content);
 // log) for an empty file, else what the parser reports. Callers log their
 // own message for other failures.
 tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path);
-// The same from disk only (see ReadWholeDiskFile).
+// The same from disk only (see ReadWholeDiskFile), with its limit.
 tinyxml2::XMLError LoadXmlDiskDocument(tinyxml2::XMLDocument& document, const std::string& path);
+// Parses bytes already read (ReadWholeDiskFile) as LoadXmlDocument parses a
+// file's: the same results and warnings.
+tinyxml2::XMLError ParseXmlBytes(tinyxml2::XMLDocument& document, const std::string& path, const std::string& content);
 // The same as LoadXmlDocument, true when the document parsed.
 bool LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);
 

@@ -13,7 +13,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -251,16 +253,31 @@ std::string FindPathIgnoreCase(const std::string& path)
 
 namespace {
 
-// Only regular files are read: a folder would "open" and report an absurd
-// length, a pipe or a device would block or never end.
-bool IsReadableKind(const std::string& path)
+// Opens a file for reading only when it is a regular file: a folder would
+// "open" and report an absurd length, a pipe or a device would block or
+// never end. The file is opened without waiting (a FIFO would wait for a
+// writer) and checked on the open descriptor, so nothing can be swapped in
+// between; then it is read as usual. Null when it is not (with a warning)
+// or cannot be opened (errno tells why).
+std::FILE* OpenRegularFile(const std::string& path, const std::string& mode)
 {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status) || fs::is_regular_file(status))
-        return true; // a missing file fails to open on its own
-    LogWarning("Not a regular file, not read: " + path);
-    return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        LogWarning("Not a regular file, not read: " + path);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode.c_str());
+    if (!file)
+        close(fd);
+    return file;
 }
 
 } // namespace
@@ -271,13 +288,13 @@ std::FILE* OpenDiskFile(const std::string& name, const std::string& mode)
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string lowerMode = ToLowerCopy(mode);
     const bool readOnly = !lowerMode.empty() && lowerMode[0] == 'r' && lowerMode.find('+') == std::string::npos;
-    if (readOnly && (!ReadAllowed(path) || !IsReadableKind(path)))
+    if (readOnly && !ReadAllowed(path))
         return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), lowerMode.c_str());
+    std::FILE* file = readOnly ? OpenRegularFile(path, lowerMode) : std::fopen(path.c_str(), lowerMode.c_str());
     if (!file && errno == ENOENT && !lowerMode.empty() && lowerMode[0] == 'r') {
         std::string found = FindPathIgnoreCase(path);
-        if (!found.empty() && found != path && (!readOnly || IsReadableKind(found)))
-            file = std::fopen(found.c_str(), lowerMode.c_str());
+        if (!found.empty() && found != path)
+            file = readOnly ? OpenRegularFile(found, lowerMode) : std::fopen(found.c_str(), lowerMode.c_str());
     }
     return file;
 }

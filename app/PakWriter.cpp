@@ -1,4 +1,5 @@
 #include "app/PakWriter.h"
+#include "app/ResourcePaths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,8 +40,16 @@ bool PakWriter::AddFolder(const std::string& folder, const std::string& skip, st
     }
     std::vector<std::pair<std::string, std::string>> files; // name, disk path
     fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, ec), end;
+    // Each real folder once: a link back to one already entered is not
+    // entered again.
+    FolderWalk walk;
+    walk.Enter(folder);
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
+        if (it->is_directory(typeError) && !walk.Enter(it->path().string())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!it->is_regular_file(typeError))
             continue;
         if (!skip.empty() && fs::exists(skip, typeError) && fs::equivalent(it->path(), skip, typeError))

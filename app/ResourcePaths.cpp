@@ -163,10 +163,32 @@ std::string ResolveResourcePath(const std::string& path)
 
 std::string AppendWildcard(const std::string& folder) { return JoinPath(folder, "*"); }
 
-bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
+std::string FileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    return ResolveDots(path);
+}
+
+bool FolderWalk::Enter(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        return seen_.emplace(uint64_t(info.st_dev), uint64_t(info.st_ino)).second;
+    return names_.insert(ResolveDots(folder)).second;
+}
+
+namespace {
+
+bool WalkFolder(FolderWalk& walk, const std::string& folder, bool recursive, const std::string& logPrefix,
     const std::function<bool(const std::string& path)>& action)
 {
     bool result = true;
+    if (!walk.Enter(folder)) {
+        LogWarning("Folder " + folder + " is walked already (a link leads back to it); not walked again");
+        return true;
+    }
     FileIterator* search = PakFindFirst(AppendWildcard(folder));
     if (!search)
         return true;
@@ -183,11 +205,20 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
                 result = false;
             }
         } else if (recursive && result) {
-            result = ForEachFile(path, recursive, logPrefix, action);
+            result = WalkFolder(walk, path, recursive, logPrefix, action);
         }
     }
     PakFindClose(search);
     return result;
+}
+
+} // namespace
+
+bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
+    const std::function<bool(const std::string& path)>& action)
+{
+    FolderWalk walk;
+    return WalkFolder(walk, folder, recursive, logPrefix, action);
 }
 
 namespace {

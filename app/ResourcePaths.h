@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,8 +51,28 @@ std::string AppendWildcard(const std::string& folder);
 // met after a failure are skipped). With a non-empty log prefix each file
 // whose action succeeded is logged as prefix + " " + path. An empty or
 // missing folder gives true without calling the action.
+// Each real folder is walked once (FolderWalk).
 bool ForEachFile(const std::string& folder, bool recursive, const std::string& logPrefix,
     const std::function<bool(const std::string& path)>& action);
+
+// A text that is the same for every name of one file or folder: its device
+// and inode (links followed) when the file system knows it, else the name
+// with its dots resolved (a file of the resource pack).
+std::string FileIdentity(const std::string& path);
+
+// The folders one walk has entered: each real folder (device and inode, links
+// followed) is entered once, so a link back to a folder already entered, or
+// a loop of links, costs nothing. A folder the file system does not know (a
+// folder of the resource pack) is entered once by its name.
+class FolderWalk {
+public:
+    // True the first time the folder is met.
+    bool Enter(const std::string& folder);
+
+private:
+    std::set<std::pair<uint64_t, uint64_t>> seen_;
+    std::set<std::string> names_;
+};
 
 // A name that can only ever mean a file or folder directly inside the folder
 // it is joined to: not empty, not "." or "..", no "/", "\\" or ":" (a drive

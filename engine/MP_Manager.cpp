@@ -148,7 +148,7 @@ bool MP_Manager::LoadFile(const std::string& path)
     // The file is read without the lock; another thread may load it
     // meanwhile, in which case its emitters are duplicated after all.
     std::string bytes;
-    if (!ReadWholeFile(ResolveResourcePath(path), bytes)) {
+    if (!ReadWholeFile(ResolveResourcePath(path), bytes, kMaxXmlFileBytes)) {
         EngineLog("Particle file not found: " + path, DebugLog::WARNING);
         return false;
     }

@@ -105,9 +105,8 @@ void FinishInterruptedSave(const std::string& path, UserPlayer& player)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(pending, ec))
         return;
-    std::ifstream file(pending, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || SaveFileHash(bytes) != player.mSaveFileHash) {
+    std::string bytes;
+    if (!ReadWholeDiskFile(pending, bytes) || SaveFileHash(bytes) != player.mSaveFileHash) {
         std::filesystem::remove(pending, ec);
         return;
     }
@@ -588,16 +587,21 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
         // file that is: a player whose file was changed outside the game
         // starts afresh.
         bool trusted = true;
+        // The bytes the check read: the player's file is read once, and
+        // what is loaded is what was checked.
+        std::string checked;
         if (player && !playerPath.empty()) {
             FinishInterruptedSave(playerPath, *player);
-            trusted = player->CheckSaveFile();
+            trusted = player->CheckSaveFile(&checked);
             if (!trusted)
                 KeepBrokenFile(playerPath);
         }
         std::error_code ec;
-        if (trusted && std::filesystem::exists(path, ec)) {
-            read = LoadXmlDiskDocument(document, path) == tinyxml2::XML_SUCCESS
-                && document.FirstChildElement("ActiveState");
+        const bool readChecked = path == playerPath && !checked.empty();
+        if (trusted && (readChecked || std::filesystem::exists(path, ec))) {
+            const tinyxml2::XMLError parsed
+                = readChecked ? ParseXmlBytes(document, path, checked) : LoadXmlDiskDocument(document, path);
+            read = parsed == tinyxml2::XML_SUCCESS && document.FirstChildElement("ActiveState");
             if (!read) {
                 LogWarning("Game: the saved game " + path + " cannot be read (line " +
                     std::to_string(document.ErrorLineNum()) + "): the game starts afresh");

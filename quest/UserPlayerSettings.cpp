@@ -196,26 +196,31 @@ uint32_t SaveFileHash(const std::string& bytes)
     return seed;
 }
 
-uint32_t UserPlayer::ComputeSaveFileHash() const
+uint32_t UserPlayer::ComputeSaveFileHash(std::string* bytesOut) const
 {
     if (mSavePath.empty())
         return 0;
     // The file as the saves posted so far leave it.
     SaveWriter::Instance().WaitIdle();
-    std::ifstream file(Platform::Utf8FromWide(mSavePath), std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (!ReadWholeDiskFile(Platform::Utf8FromWide(mSavePath), bytes))
         return 0;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return SaveFileHash(bytes);
+    const uint32_t hash = SaveFileHash(bytes);
+    if (bytesOut)
+        *bytesOut = std::move(bytes);
+    return hash;
 }
 
-bool UserPlayer::CheckSaveFile()
+bool UserPlayer::CheckSaveFile(std::string* checkedBytes)
 {
     if (!mSaveFileCheckPending)
         return mSaveFileValid;
-    const uint32_t hash = ComputeSaveFileHash();
+    std::string bytes;
+    const uint32_t hash = ComputeSaveFileHash(&bytes);
     mSaveFileCheckPending = false;
     mSaveFileValid = hash == mSaveFileHash;
+    if (mSaveFileValid && checkedBytes)
+        *checkedBytes = std::move(bytes);
     if (!mSaveFileValid) {
         LogWarning("User save file is broken");
         mTutorialEnable = true;

@@ -3,6 +3,7 @@
 #include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/ParseUtils.h"
+#include "app/ResourcePaths.h"
 #include "app/Platform.h"
 #include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
@@ -427,8 +428,24 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
     if (!list)
         return false;
+    // A file of more players than any game has is hand-made or broken: the
+    // first ones are read, and the whole file is kept beside it, since the
+    // next save writes only those read.
+    size_t count = 0;
     for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element;
-         element = element->NextSiblingElement("Player")) {
+         element = element->NextSiblingElement("Player"))
+        ++count;
+    if (count > kMaxPlayersRead) {
+        const std::string kept = UnusedBrokenName(path);
+        std::error_code ec;
+        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, ec);
+        LogWarning("Players file " + path + " holds " + std::to_string(count) + " players; the first "
+            + std::to_string(kMaxPlayersRead) + " are read"
+            + (ec ? ", and the whole file cannot be kept: " + ec.message() : ", the whole file is kept as " + kept));
+    }
+    size_t read = 0;
+    for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element && read < kMaxPlayersRead;
+         element = element->NextSiblingElement("Player"), ++read) {
         const char* nameText = element->Attribute("mName");
         const std::string where = path + " line " + std::to_string(element->GetLineNum());
         if (!nameText) {

@@ -51,12 +51,16 @@ public:
     void WriteXml(tinyxml2::XMLElement& element) const;
 
     const std::wstring& GetSaveFilePath() const { return mSavePath; }
-    // The checksum of the file at the save path (0 when there is none).
-    uint32_t ComputeSaveFileHash() const;
+    // The checksum of the file at the save path (0 when there is none, or
+    // when it is not a regular file or too large to be a saved game); the
+    // bytes it was computed over, when asked for.
+    uint32_t ComputeSaveFileHash(std::string* bytes = nullptr) const;
     // Once per change of the saved game: whether it still has the checksum
     // recorded at its last save. A mismatch is reported ("User save file is
     // broken", message "BrokenUserSave") and switches the tutorial on again.
-    bool CheckSaveFile();
+    // When it read the file (and the file passed), the bytes it checked are
+    // handed over, so that what is loaded is what was checked.
+    bool CheckSaveFile(std::string* checkedBytes = nullptr);
 
     std::wstring mName;
     std::wstring mId;
@@ -105,6 +109,8 @@ std::wstring LowerCaseName(const std::wstring& name);
 // "GamePlayTimer". Main thread only.
 class UserPlayersManager : public SingletonTemplate<UserPlayersManager> {
 public:
+    // The most players read from the players file.
+    static constexpr size_t kMaxPlayersRead = 1000;
     using PlayerPtr = std::shared_ptr<UserPlayer>;
     using PlayerMap = std::map<std::wstring, PlayerPtr>;
 

@@ -36,7 +36,7 @@ bool VideoFileOpens(const std::string& path) { return ResourceExists(path); }
 bool ReadVideoCompanionFile(const std::string& path, std::string& content)
 {
     content.clear();
-    return !path.empty() && ReadWholeFile(path, content);
+    return !path.empty() && ReadWholeFile(path, content, kMaxXmlFileBytes);
 }
 
 std::string VideoCompanionBase(const std::string& path)

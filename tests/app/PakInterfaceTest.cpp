@@ -188,7 +188,8 @@ TEST_F(PakTest, OnlyRegularFilesOfASaneSizeAreReadWhole)
         { In("folder.xml"), "!Warning: Not a regular file, not read: " + In("folder.xml") },
         { In("FOLDER.xml"), "!Warning: Not a regular file, not read: " + In("folder.xml") },
         { pipe, "!Warning: Not a regular file, not read: " + pipe },
-        { huge, "!Warning: File too large to read (" + std::to_string(kMaxWholeFileBytes + 1) + " bytes): " + huge },
+        { huge, "!Warning: File too large to read (" + std::to_string(kMaxWholeFileBytes + 1) + " bytes, at most "
+                + std::to_string(kMaxWholeFileBytes) + " for a file of its kind): " + huge },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -200,6 +201,21 @@ TEST_F(PakTest, OnlyRegularFilesOfASaneSizeAreReadWhole)
         EXPECT_NE(test::ReadFile(dir.str() + "/log.txt").find(c.warning), std::string::npos);
     }
     EXPECT_EQ(PakOpen(In("folder.xml"), "rb"), nullptr);
+    // A link to an endless device is no regular file either.
+    fs::create_symlink("/dev/zero", In("zero.xml"));
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(In("zero.xml"), bytes));
+    EXPECT_NE(test::ReadFile(dir.str() + "/log.txt").find("!Warning: Not a regular file, not read: " + In("zero.xml")),
+        std::string::npos);
+    // Each kind of file has its limit: a document past the one of XML files
+    // is refused, while the same bytes read as a plain file pass.
+    const std::string bigXml = In("big.xml");
+    dir.Write("data/big.xml", "<a/>");
+    fs::resize_file(bigXml, kMaxXmlFileBytes + 1);
+    tinyxml2::XMLDocument document;
+    EXPECT_EQ(LoadXmlDocument(document, bigXml), tinyxml2::XML_ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(ReadWholeFile(bigXml, bytes));
+    EXPECT_EQ(bytes.size(), kMaxXmlFileBytes + 1);
     // Writing is not the readers' business: the folder check leaves it alone.
     PakFile* out = PakOpen(In("written.txt"), "wb");
     ASSERT_NE(out, nullptr);
