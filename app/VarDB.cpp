@@ -1,5 +1,8 @@
 #include "app/VarDB.h"
 
+#include "app/SystemDebug.h"
+
+#include <algorithm>
 #include <mutex>
 
 VarDB* VarDB::Instance()
@@ -26,12 +29,40 @@ void VarDB::SetInt(const std::string& name, int value)
 {
     std::unique_lock lock(mutex_);
     ints_[name] = value;
+    sources_.erase(name);
 }
 
 void VarDB::SetString(const std::string& name, const std::string& text)
 {
     std::unique_lock lock(mutex_);
     strings_[name] = text;
+    sources_.erase(name);
+}
+
+void VarDB::SetSource(const std::string& name, const std::string& file)
+{
+    std::unique_lock lock(mutex_);
+    sources_[name] = file;
+}
+
+std::string VarDB::SourceOf(const std::string& name) const
+{
+    std::shared_lock lock(mutex_);
+    auto it = sources_.find(name);
+    return it == sources_.end() ? std::string() : it->second;
+}
+
+int VarDB::GetIntInRange(const std::string& name, int defaultValue, int lower, int upper) const
+{
+    const int value = GetInt(name, defaultValue);
+    if (value >= lower && value <= upper)
+        return value;
+    const int used = std::clamp(value, lower, upper);
+    const std::string file = SourceOf(name);
+    LogWarning("Setting " + name + " = " + std::to_string(value) + (file.empty() ? std::string() : " in " + file)
+        + " is outside " + std::to_string(lower) + ".." + std::to_string(upper) + "; " + std::to_string(used)
+        + " is used");
+    return used;
 }
 
 bool VarDB::HasInt(const std::string& name) const
@@ -62,6 +93,7 @@ void VarDB::Clear()
     std::unique_lock lock(mutex_);
     ints_.clear();
     strings_.clear();
+    sources_.clear();
 }
 
 void VarDB::Remove(const std::string& name)
@@ -69,4 +101,5 @@ void VarDB::Remove(const std::string& name)
     std::unique_lock lock(mutex_);
     ints_.erase(name);
     strings_.erase(name);
+    sources_.erase(name);
 }

@@ -6,6 +6,8 @@
 #include "engine/Image.h"
 #include "engine/PictureDecoders.h"
 
+#include <atomic>
+
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -87,23 +89,62 @@ FIBITMAP* LoadBitmap(ResourceStream& stream, FREE_IMAGE_FORMAT type, int flags)
 // enough that a hostile header cannot make the decoder ask for gigabytes.
 constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
 
+std::atomic<int> g_pictureSideLimit { 0 };
+
+// The open budget of this thread's data file.
+struct OpenBudget {
+    bool open = false;
+    uint64_t bytes = 0;
+    uint64_t spent = 0;
+    std::string owner;
+};
+thread_local OpenBudget t_budget;
+
+// Whether a picture of that size may be decoded: within the pixel cap, the
+// renderer's largest texture and the open budget (which it is then charged
+// to). A refusal gives its reason.
+bool MayDecode(uint64_t width, uint64_t height, std::string& refusal)
+{
+    if (width == 0 || height == 0 || width * height > kMaxImagePixels) {
+        refusal.clear();
+        return false;
+    }
+    const int side = g_pictureSideLimit.load();
+    if (side > 0 && (width > uint64_t(side) || height > uint64_t(side))) {
+        refusal = "larger (" + std::to_string(width) + "x" + std::to_string(height)
+            + ") than the renderer's largest texture (" + std::to_string(side) + "x" + std::to_string(side) + ")";
+        return false;
+    }
+    if (t_budget.open) {
+        const uint64_t bytes = width * height * 4;
+        if (t_budget.spent + bytes > t_budget.bytes) {
+            refusal = "the pictures of " + t_budget.owner + " would take more than its budget of "
+                + std::to_string((t_budget.bytes + (1u << 20) - 1) >> 20) + " MB; not loaded";
+            return false;
+        }
+        t_budget.spent += bytes;
+    }
+    return true;
+}
+
 // Reads only the header when the decoder can: false when the picture is
-// larger than the game ever needs.
-bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type)
+// larger than the game ever needs or may have (see MayDecode).
+bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type, std::string& refusal)
 {
     if (!FreeImage_FIFSupportsNoPixels(type))
         return true;
     FIBITMAP* header = LoadBitmap(stream, type, FIF_LOAD_NOPIXELS);
     if (!header)
         return false;
-    uint64_t pixels = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header);
+    const uint64_t width = FreeImage_GetWidth(header);
+    const uint64_t height = FreeImage_GetHeight(header);
     FreeImage_Unload(header);
     stream.Seek(0, SEEK_SET);
-    return pixels > 0 && pixels <= kMaxImagePixels;
+    return MayDecode(width, height, refusal);
 }
 
 // A picture read by our own decoder, handed over as the library's bitmap.
-FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode)
+FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode, std::string& refusal)
 {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -111,6 +152,8 @@ FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode)
         bytes.insert(bytes.end(), chunk, chunk + got);
     DecodedPicture picture;
     if (!decode(bytes.data(), bytes.size(), kMaxImagePixels, picture))
+        return nullptr;
+    if (!MayDecode(uint64_t(picture.width), uint64_t(picture.height), refusal))
         return nullptr;
     FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, picture.channels * 8,
         FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
@@ -142,7 +185,7 @@ std::string WarningReason(const char* error)
 
 // Decodes a bitmap from the stream: the decoder recognises the format from
 // the content. Null with the error text on failure.
-FIBITMAP* Decode(ResourceStream& stream, const char*& error)
+FIBITMAP* Decode(ResourceStream& stream, const char*& error, std::string& refusal)
 {
     const FREE_IMAGE_FORMAT type = FileType(stream);
     const ImageFormat* format = FindLibraryFormat(type);
@@ -152,12 +195,12 @@ FIBITMAP* Decode(ResourceStream& stream, const char*& error)
     }
     stream.Seek(0, SEEK_SET);
     if (format->ownDecoder) {
-        FIBITMAP* bitmap = DecodeOwnFormat(stream, format->ownDecoder);
+        FIBITMAP* bitmap = DecodeOwnFormat(stream, format->ownDecoder, refusal);
         if (!bitmap)
             error = "Image could not be loaded";
         return bitmap;
     }
-    if (!SizeIsReasonable(stream, type)) {
+    if (!SizeIsReasonable(stream, type, refusal)) {
         error = "Image could not be loaded";
         return nullptr;
     }
@@ -173,6 +216,29 @@ FIBITMAP* Decode(ResourceStream& stream, const char*& error)
 }
 
 } // namespace
+
+void SetPictureSideLimit(int pixels) { g_pictureSideLimit.store(std::max(0, pixels)); }
+
+int PictureSideLimit() { return g_pictureSideLimit.load(); }
+
+PictureBudget::PictureBudget(uint64_t bytes, std::string owner)
+{
+    if (t_budget.open)
+        return;
+    outermost_ = true;
+    t_budget.open = true;
+    t_budget.bytes = bytes;
+    t_budget.spent = 0;
+    t_budget.owner = std::move(owner);
+}
+
+PictureBudget::~PictureBudget()
+{
+    if (outermost_)
+        t_budget = OpenBudget {};
+}
+
+uint64_t PictureBudget::Spent() { return t_budget.open ? t_budget.spent : 0; }
 
 std::mutex& ImageManagerMutex()
 {
@@ -253,11 +319,14 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
     EngineInfo("Extension:", extension);
 
     const char* error = nullptr;
-    FIBITMAP* bitmap = open(error);
+    std::string refusal;
+    FIBITMAP* bitmap = open(error, refusal);
     if (!bitmap) {
         EngineLog(error, DebugLog::ERROR);
         // A missing picture is reported by whoever asked for it.
-        if (std::string(error ? error : "") != "Image File not found")
+        if (!refusal.empty())
+            LogWarning("Image " + fileName + ": " + refusal);
+        else if (std::string(error ? error : "") != "Image File not found")
             LogWarning("Image " + fileName + ": " + WarningReason(error));
         return false;
     }
@@ -275,13 +344,13 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
 
 bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
 {
-    return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
+    return LoadWith(fileName, image, [&](const char*& error, std::string& refusal) -> FIBITMAP* {
         std::unique_ptr<ResourceStream> stream = OpenResource(fileName);
         if (!stream) {
             error = "Image File not found";
             return nullptr;
         }
-        return Decode(*stream, error);
+        return Decode(*stream, error, refusal);
     });
 }
 
@@ -315,12 +384,12 @@ bool ENG_ImageManager::ReadSize(const std::string& fileName, int& width, int& he
 
 bool ENG_ImageManager::LoadFromMemory(const std::string& fileName, const void* data, size_t size, ENG_Image* image)
 {
-    return LoadWith(fileName, image, [&](const char*& error) -> FIBITMAP* {
+    return LoadWith(fileName, image, [&](const char*& error, std::string& refusal) -> FIBITMAP* {
         if (!data && size > 0) {
             error = "Image File not found";
             return nullptr;
         }
-        return Decode(*ResourceStream::FromMemory(data, size), error);
+        return Decode(*ResourceStream::FromMemory(data, size), error, refusal);
     });
 }
 

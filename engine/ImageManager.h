@@ -17,6 +17,31 @@ std::mutex& ImageManagerMutex();
 // file access, so images inside the resource pack load like loose files.
 // The image records belong to their creators; the manager keeps the list of
 // those whose pixels are live.
+// What a picture may cost before it is decoded (its size is read from its
+// header first):
+// - no side beyond the renderer's largest texture (the renderer sets it when
+//   it starts; 0: not known yet, only the fixed pixel cap applies);
+// - within the budget of the data file being loaded on this thread (a level's
+//   map and its zoom zones' maps): a picture that would take the decoded
+//   pictures of that file past it is refused, with a warning naming the
+//   picture and the file, and the load goes on without it.
+void SetPictureSideLimit(int pixels);
+int PictureSideLimit();
+class PictureBudget {
+public:
+    // Opens the budget of a data file for this thread; inside one already
+    // open (a zone's map inside its level's) the outer one counts.
+    PictureBudget(uint64_t bytes, std::string owner);
+    ~PictureBudget();
+    PictureBudget(const PictureBudget&) = delete;
+    PictureBudget& operator=(const PictureBudget&) = delete;
+    // Bytes of decoded pictures counted so far by the open budget.
+    static uint64_t Spent();
+
+private:
+    bool outermost_ = false;
+};
+
 class ENG_ImageManager {
 public:
     ~ENG_ImageManager() { End(); }

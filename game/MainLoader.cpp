@@ -286,7 +286,8 @@ LoadIndicator::LoadIndicator()
     activeTransparency = settings->GetInt("LoadIndicator_ActiveTransparency", 255);
     inactiveTransparency = settings->GetInt("LoadIndicator_InactiveTransparency", 150);
     activeScale = float(settings->GetInt("LoadIndicator_ActiveScale", 110)) / 100.0f;
-    count = settings->GetInt("LoadIndicator_SegmentsNumber", 5);
+    // Each segment is a copy of the stripe node.
+    count = settings->GetIntInRange("LoadIndicator_SegmentsNumber", 5, 0, 64);
 }
 
 LoadIndicator::~LoadIndicator() { Finish(); }

@@ -1,5 +1,7 @@
 #include "minigames/MGTag.h"
 
+#include <climits>
+
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -35,7 +37,9 @@ void MGTag::Init()
     const int speed = settings->GetInt("MGTag_Move_Speed", 7);
     moveSpeed_ = float(speed > 0 ? speed : 7);
     mixMove_ = settings->GetInt("MGTag_Mix_Move", 0) != 0;
-    const int turns = settings->GetInt("MGTag_Mix_Turns", 50);
+    // Each turn is a move of the shuffle: a count of billions would hold the
+    // game for minutes.
+    const int turns = settings->GetIntInRange("MGTag_Mix_Turns", 50, INT_MIN, 10000);
     mixTurns_ = turns > 0 ? turns : 50;
     solveDelay_ = int(1000.0f / moveSpeed_ + 500.0f);
 

@@ -110,6 +110,7 @@ bool BaseResources::LoadSettingsFile(const std::string& path)
         std::string name = id;
         store->SetInt(name, value);
         store->SetString(name, text);
+        store->SetSource(name, path);
         if (name == "TraceCounter")
             SystemDebug::Instance()->AddTraceObject(new CounterDebugObject(text));
         else if (name == "TraceVar")
@@ -166,6 +167,13 @@ int BaseResources::LocateSaveFolder()
     if (projectName_.empty()) {
         LogWarning("ProjectName is not set: no save folder, nothing of this run is kept");
         return -3;
+    }
+    std::wstring decoded;
+    if (!DecodeUtf8(projectName_, decoded)) {
+        const std::string file = vars->SourceOf("ProjectName");
+        LogWarning("ProjectName" + (file.empty() ? std::string() : " in " + file) + " is not valid UTF-8 (\""
+            + projectName_ + "\"): no save folder, nothing of this run is kept");
+        return -1;
     }
     std::wstring folder = Platform::Instance()->GetSaveFolder(projectName_, allUsers);
     if (folder.empty())

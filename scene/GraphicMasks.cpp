@@ -20,6 +20,10 @@ namespace {
 constexpr const char* kScaleTimer = "MasksManagerScale";
 constexpr int kBoardWidth = kDesignWidth;
 constexpr int kBoardHeight = kDesignHeight;
+// The largest hole radius (a hole picture is at most 1024 wide: a hole of
+// radius 512) and the most hole pictures the settings may ask for.
+constexpr int kMaxHoleRadius = 512;
+constexpr int kMaxHoleImages = 16;
 
 ENG_ImageManager* ImagesOf(ENG_ImageManager* given)
 {
@@ -72,8 +76,11 @@ void GraphicMask::FillHoleImage(ENG_Image& image, float scale) const
     int start = diameter - n;
     float centre = float(start) + float(n) / 2.0f;
     int scaledGradient = int(scale * float(gradientRadius));
-    for (int y = start; y < n; ++y)
-        for (int x = start; x < n; ++x) {
+    // Only the pixels the picture has: a hole wider than the picture is cut
+    // off, not walked.
+    const int last = std::min(n, imageSize);
+    for (int y = std::max(0, start); y < last; ++y)
+        for (int x = std::max(0, start); x < last; ++x) {
             float dx = float(x) - centre;
             float dy = float(y) - centre;
             float d = std::sqrt(dx * dx + dy * dy);
@@ -261,9 +268,11 @@ void GraphicMasksManager::Init()
     mask.sprite.SetHotSpot(0.5f, 0.5f);
 
     VarDB* settings = VarDB::Instance();
-    int gradient = settings->GetInt("MaskDefRadiusGradient", 50);
-    int clear = settings->GetInt("MaskDefRadiusClear", 30);
-    imageCount = settings->GetInt("NumberAutoScaleFrame", 1);
+    // Radii beyond the largest hole picture and more pictures than the
+    // scaling can show are held back (each picture costs a full build).
+    int gradient = settings->GetIntInRange("MaskDefRadiusGradient", 50, 0, kMaxHoleRadius);
+    int clear = settings->GetIntInRange("MaskDefRadiusClear", 30, 0, kMaxHoleRadius);
+    imageCount = settings->GetIntInRange("NumberAutoScaleFrame", 1, 0, kMaxHoleImages);
     mask.gradientRadius = std::max(gradient, clear);
     mask.clearRadius = clear;
     mask.diameter = 2 * mask.gradientRadius;
@@ -274,7 +283,7 @@ void GraphicMasksManager::Init()
         mask.maskAlpha = 255;
     }
 
-    scaleFraction = float(settings->GetInt("ScalePercent", 5)) / 100.0f;
+    scaleFraction = float(settings->GetIntInRange("ScalePercent", 5, 0, 100)) / 100.0f;
     minScale = 1.0f - scaleFraction;
 
     std::string imagePath = settings->GetString("MaskImagePath", "");

@@ -5,6 +5,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/ImageManager.h"
 #include "engine/MP_Manager.h"
 #include "scene/GameModes.h"
 #include "scene/ImageNode.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -94,10 +96,44 @@ bool LMap::Load(const std::string& fileName, NodeZone* zone, bool activate)
     return LoadDocument(document, fileName, zone, activate);
 }
 
+namespace {
+
+// The map files this thread is loading, outermost first: a zoom zone whose
+// sub-map is a map already being loaded (the scene itself, or a zone's map
+// that leads back) would load it again without end. Files are told apart
+// by what the file system says they are (device and inode), so that another
+// name of the same file is the same map.
+thread_local std::vector<std::string> t_mapsLoading;
+
+// The decoded pictures one map may ask for: many times a level of the game
+// (a few screens of pictures), far below what would take the machine's
+// memory.
+constexpr uint64_t kMapPictureBudget = 256ull << 20;
+
+// Marks a map as being loaded for as long as it lives.
+class MapLoading {
+public:
+    explicit MapLoading(std::string identity) { t_mapsLoading.push_back(std::move(identity)); }
+    ~MapLoading() { t_mapsLoading.pop_back(); }
+    MapLoading(const MapLoading&) = delete;
+    MapLoading& operator=(const MapLoading&) = delete;
+};
+
+} // namespace
+
 bool LMap::LoadDocument(const tinyxml2::XMLDocument& document, const std::string& fileName, NodeZone* zone,
     bool activate)
 {
+    std::string identity = FileIdentity(fileName);
+    if (std::find(t_mapsLoading.begin(), t_mapsLoading.end(), identity) != t_mapsLoading.end()) {
+        LogWarning(std::string(kLoadError) + "the map " + fileName
+            + " is already being loaded (a zoom zone leads back to it); not loaded again");
+        return false;
+    }
+    MapLoading loading(std::move(identity));
     DataFileScope asker(fileName);
+    // The pictures of a map (with its zones' maps) within a budget.
+    PictureBudget pictures(kMapPictureBudget, fileName);
     if (!zone) {
         Clear();
         fileName_ = fileName;

@@ -1,5 +1,7 @@
 #include "engine/render/OpenGLRender.h"
 
+#include "engine/ImageManager.h"
+
 #include "engine/DebugLog.h"
 #include "engine/Entity2d.h"
 #include "engine/Surface.h"
@@ -135,6 +137,8 @@ bool OpenGLRender::InitContext()
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     maxTextureSize = unsigned(size);
+    // No picture larger than a texture can hold is decoded.
+    SetPictureSideLimit(size);
     ENG_Textures::ReadLimits();
     windowWidth = window->width;
     windowHeight = window->height;

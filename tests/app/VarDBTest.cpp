@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct VarDBTest : ::testing::Test {
@@ -25,6 +27,26 @@ TEST_F(VarDBTest, DefaultsAndCase)
     vars->SetInt("Name", 0);
     EXPECT_EQ(vars->GetInt("Name", 3), 0);
     EXPECT_EQ(vars->GetString("Name", ""), "abc");
+}
+
+// A setting that sizes work is held in its range; the warning names the
+// file that set it (none once the game changed it).
+TEST_F(VarDBTest, ValuesOutsideTheirRangeAreHeldAndNamedWithTheirFile)
+{
+    testing::internal::CaptureStderr();
+    vars->SetInt("Count", 5);
+    vars->SetSource("Count", "cfg/a.xml");
+    EXPECT_EQ(vars->GetIntInRange("Count", 1, 0, 64), 5);
+    EXPECT_EQ(vars->GetIntInRange("Missing", 3, 0, 64), 3);
+    vars->SetInt("Count", 100000);
+    vars->SetSource("Count", "cfg/a.xml");
+    EXPECT_EQ(vars->GetIntInRange("Count", 1, 0, 64), 64);
+    vars->SetInt("Count", -7);
+    EXPECT_EQ(vars->GetIntInRange("Count", 1, 0, 64), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Setting Count = 100000 in cfg/a.xml is outside 0..64; 64 is used"), std::string::npos) << err;
+    EXPECT_NE(err.find("Setting Count = -7 is outside 0..64; 0 is used"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Count = 5"), std::string::npos) << err;
 }
 
 TEST_F(VarDBTest, CopyTakesOnlyWhatTheSourceHas)

@@ -128,6 +128,57 @@ TEST_F(ImageTest, ForeignFormatsAndGiantHeadersAreRefused)
     EXPECT_EQ(images.GetImageCount(), 0u);
 }
 
+// A picture is refused before it is decoded when a side of it is larger than
+// the renderer's largest texture, or when it would take the pictures of the
+// data file being loaded past that file's budget; each refusal names the
+// picture (and the file), the load goes on, and outside a budget nothing
+// counts.
+TEST_F(ImageTest, PicturesPastTheLargestTextureOrTheirMapsBudgetAreRefused)
+{
+    auto encoded = [](int width, int height, FREE_IMAGE_FORMAT format) {
+        FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
+        std::vector<uint8_t> bytes = Encode(bitmap, format);
+        FreeImage_Unload(bitmap);
+        return bytes;
+    };
+    const std::vector<uint8_t> square = encoded(64, 64, FIF_PNG);
+    const std::vector<uint8_t> wide = encoded(300, 8, FIF_PNG);
+    const std::vector<uint8_t> wideTga = encoded(300, 8, FIF_TARGA);
+    const int savedLimit = PictureSideLimit();
+    SetPictureSideLimit(256);
+    auto load = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+        ENG_Image image;
+        const bool loaded = images.LoadFromMemory(name, bytes.data(), bytes.size(), &image);
+        if (loaded)
+            images.Free(&image);
+        return loaded;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load("square.png", square));
+    EXPECT_FALSE(load("wide.png", wide));
+    EXPECT_FALSE(load("wide.tga", wideTga));
+    {
+        // Room for two squares.
+        PictureBudget budget(2 * 64 * 64 * 4, "maps/level.xml");
+        EXPECT_TRUE(load("one.png", square));
+        {
+            // A zone's map inside the level's counts against the level's.
+            PictureBudget inner(1u << 30, "maps/zone.xml");
+            EXPECT_TRUE(load("two.png", square));
+        }
+        EXPECT_FALSE(load("three.png", square));
+        EXPECT_EQ(PictureBudget::Spent(), uint64_t(2 * 64 * 64 * 4));
+    }
+    EXPECT_TRUE(load("after.png", square));
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetPictureSideLimit(savedLimit);
+    for (const char* expected : { "Image wide.png: larger (300x8) than the renderer's largest texture (256x256)",
+             "Image wide.tga: larger (300x8) than the renderer's largest texture (256x256)",
+             "Image three.png: the pictures of maps/level.xml would take more than its budget of 1 MB; not loaded" })
+        EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+    EXPECT_EQ(images.GetImageCount(), 0u);
+}
+
 TEST_F(ImageTest, ContentDecidesTheFormatNotTheExtension)
 {
     ENG_Image image;

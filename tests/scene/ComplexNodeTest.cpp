@@ -323,6 +323,31 @@ TEST_F(ZoneTest, OpeningFliesFromTheTriggerAndEntersTheLevelOnlyWhenTheZoomHasEn
     EXPECT_FALSE(zones->IsAnyZoneMoving());
 }
 
+// A zone whose map is a map already being loaded (the scene itself, its own
+// map, two zones' maps naming each other) would load it again without end:
+// that load is refused with a warning naming the file, and the rest loads.
+TEST_F(ZoneTest, AZoneMapLeadingBackToAMapBeingLoadedIsRefusedNamingIt)
+{
+    WriteMap("self_zone.xml",
+        "<node item_id=\"t_SelfBackground\" file=\"resources/images/gem.png\" x=\"20\" y=\"20\" z=\"0\"/>"
+        "<zoomnode item_id=\"Inner\" file_map=\"resources/maps/self_zone.xml\" layer=\"7\" x=\"1\" y=\"1\"/>");
+    WriteMap("ping.xml", "<zoomnode item_id=\"Pong\" file_map=\"resources/maps/pong.xml\" layer=\"8\" x=\"1\" y=\"1\"/>");
+    WriteMap("pong.xml", "<zoomnode item_id=\"Ping\" file_map=\"resources/maps/ping.xml\" layer=\"9\" x=\"1\" y=\"1\"/>");
+    ASSERT_TRUE(LoadScene("<zoomnode item_id=\"Self\" file_map=\"resources/maps/scene.xml\" layer=\"6\" x=\"1\" y=\"1\"/>"
+                          "<zoomnode item_id=\"SelfZone\" file_map=\"resources/maps/self_zone.xml\" layer=\"7\" x=\"1\" "
+                          "y=\"1\"/>"
+                          "<zoomnode item_id=\"PingZone\" file_map=\"resources/maps/ping.xml\" layer=\"8\" x=\"1\" "
+                          "y=\"1\"/>"));
+    const std::string refused = "Game: Load map error: the map ";
+    const std::string tail = " is already being loaded (a zoom zone leads back to it); not loaded again";
+    for (const char* file : { "scene.xml", "self_zone.xml", "ping.xml" })
+        EXPECT_EQ(CountLog(refused + folder + "maps/" + file + tail), 1) << file;
+    // The scene and the zones' own nodes are there once.
+    EXPECT_NE(map.GetNode("Chest"), nullptr);
+    EXPECT_NE(map.GetNode("t_SelfBackground"), nullptr);
+    EXPECT_EQ(map.GetLayer(7).size(), 1u);
+}
+
 TEST_F(ZoneTest, OpeningAnotherZoneClosesTheOpenOneFirst)
 {
     ASSERT_TRUE(LoadScene(ChestZone("A") + "<zoomnode item_id=\"B\" file_map=\"resources/maps/small_zone.xml\" "

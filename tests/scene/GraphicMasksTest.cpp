@@ -148,6 +148,32 @@ TEST_F(GraphicMasksTest, ScaledPicturesAndTheScaleStepChooseAmongTheSetOnGameTim
     EXPECT_FALSE(timers->IsRunning("MasksManagerScale"));
 }
 
+// Settings that would have the mask walk billions of pixels or build a
+// hundred thousand pictures are held to a sane range, with a warning naming
+// the setting and its file; the mask is built at once.
+TEST_F(GraphicMasksTest, RadiiAndPictureCountsFromSettingsAreHeldInRange)
+{
+    VarDB* vars = VarDB::Instance();
+    for (const auto& [name, value] : { std::pair<const char*, int> { "MaskDefRadiusClear", 1000000000 },
+             std::pair<const char*, int> { "MaskDefRadiusGradient", 100000 },
+             std::pair<const char*, int> { "NumberAutoScaleFrame", 100000 } }) {
+        vars->SetInt(name, value);
+        vars->SetSource(name, "cfg/mask.xml");
+    }
+    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    masks->Init();
+    EXPECT_EQ(masks->mask.clearRadius, 512);
+    EXPECT_EQ(masks->mask.gradientRadius, 512);
+    EXPECT_EQ(masks->mask.imageSize, 1024);
+    EXPECT_EQ(masks->mask.surfaces.size(), 16u);
+    for (const char* warning : { "Setting MaskDefRadiusClear = 1000000000 in cfg/mask.xml is outside 0..512; 512 is used",
+             "Setting MaskDefRadiusGradient = 100000 in cfg/mask.xml is outside 0..512; 512 is used",
+             "Setting NumberAutoScaleFrame = 100000 in cfg/mask.xml is outside 0..16; 16 is used" })
+        EXPECT_EQ(CountLog(warning), 1) << warning;
+    for (const char* name : { "MaskDefRadiusClear", "MaskDefRadiusGradient", "NumberAutoScaleFrame" })
+        vars->Remove(name);
+}
+
 TEST_F(GraphicMasksTest, HolePicturesAreReadFromNumberedFilesUntilOneIsMissing)
 {
     auto redRamp = [](int x, int) { return Rgba(x * 4, 0, 0); };
