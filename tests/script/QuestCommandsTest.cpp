@@ -25,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <map>
 
 namespace {
@@ -370,6 +372,38 @@ TEST_F(QuestCommandsTest, SaveActivityWritesOnlyABareFileName)
 } // namespace
 
 namespace {
+
+// The scripts guide shows calls of the quest commands; each one is called as
+// its declaration wants (a flag is a boolean from Lua, not a number), so a
+// call copied from the guide does something.
+TEST_F(QuestCommandsTest, TheGuidesExampleCallsMatchTheCommandsDeclarations)
+{
+    // The calls shown in the rows of the commands' tables.
+    const std::vector<std::string> guide = test::ReadLines(test::ResourcesPath("../docs/scripts.md"));
+    const std::regex example("`([A-Za-z]+)\\(([^`]*)\\)`");
+    std::vector<std::string> calls;
+    for (const std::string& line : guide) {
+        if (line.rfind("|", 0) != 0)
+            continue;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), example); it != std::sregex_iterator(); ++it)
+            if (LuaManager::Instance()->FindCommand((*it)[1].str()))
+                calls.push_back((*it)[0].str().substr(1, (*it)[0].str().size() - 2));
+    }
+    for (const char* shown : { "addTask", "saveActivity" })
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [shown](const std::string& call) {
+            return call.rfind(std::string(shown) + "(", 0) == 0;
+        })) << shown;
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "tv_guide_calls_test";
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
+    for (const std::string& call : calls)
+        EXPECT_TRUE(Run(call)) << call;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(scratch);
+    for (const std::string& warning : Warnings())
+        EXPECT_EQ(warning.find("Lua Command: Wrong parameter"), std::string::npos) << warning;
+}
 
 TEST_F(QuestCommandsTest, BlockGameCountsBlocksAndNeverGoesBelowZero)
 {
