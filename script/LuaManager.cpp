@@ -34,6 +34,12 @@ namespace {
 
 using Guard = LuaManager::Guard;
 
+// The hook runs every kHookInterval instructions, and at every return from
+// a function: a loop of few instructions around a long C call (a sort of
+// millions, a collection of a full heap) returns to the hook after each
+// call, where the instruction count alone would wait a thousand of them.
+constexpr int kGuardMask = LUA_MASKCOUNT | LUA_MASKRET;
+
 uint64_t SteadyMilliseconds()
 {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -89,7 +95,11 @@ int AtPanic(lua_State* state)
 // budget (counted by the hook) is spent, or the player asked to quit. Sets
 // the reason once; an abandoned call stays abandoned until the outermost
 // call returns.
-enum class CheckFrom { Hook, Library, Command };
+enum class CheckFrom { Hook, Return, Library, Command };
+
+// A call that has run this long (or past one count of the hook) stops for a
+// quit; a shorter one (the shutdown's own handlers) runs on.
+constexpr uint64_t kQuitAfterMs = 100;
 
 bool MustAbandon(Guard& guard, CheckFrom from, int interval)
 {
@@ -106,7 +116,9 @@ bool MustAbandon(Guard& guard, CheckFrom from, int interval)
     }
     // A quit stops a call that has run for a while, not one that just
     // began (the shutdown's own handlers still run).
-    if (Platform::QuitRequested() && from != CheckFrom::Command && (guard.ticks > 1 || !fromHook)) {
+    const bool ranAWhile = guard.ticks > 1 || (guard.now && guard.now() >= guard.started + kQuitAfterMs);
+    const bool quitCounts = from == CheckFrom::Library || (from != CheckFrom::Command && ranAWhile);
+    if (Platform::QuitRequested() && quitCounts) {
         guard.abandonReason = "the game is quitting";
     } else if (guard.left < 0) {
         guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
@@ -127,12 +139,17 @@ void AbandonMessage(lua_State* thread, Guard& guard, int level, char* buffer, si
     lua_Debug where {};
     std::string place = "?";
     std::string function = "a function";
-    if (lua_getstack(thread, level, &where) && lua_getinfo(thread, "Sln", &where)) {
+    // The innermost script function from that level out (a C function, the
+    // one returning or the library function asking, has no line).
+    for (; lua_getstack(thread, level, &where); ++level) {
+        if (!lua_getinfo(thread, "Sln", &where) || where.currentline <= 0)
+            continue;
         place = std::string(where.short_src) + ":" + std::to_string(where.currentline);
         if (where.name)
             function = std::string("function '") + where.name + "'";
         else if (where.what && std::string(where.what) == "main")
             function = "the main chunk";
+        break;
     }
     std::snprintf(buffer, size, "%s: script stopped in %s: %s", place.c_str(), function.c_str(),
         guard.abandonReason.c_str());
@@ -144,9 +161,9 @@ void GuardHook(lua_State* thread, lua_Debug* event);
 // thread) ends the call, so that a script's own pcall cannot hold it.
 void StopAtEveryInstruction(lua_State* thread, Guard& guard)
 {
-    lua_sethook(thread, GuardHook, LUA_MASKCOUNT, 1);
+    lua_sethook(thread, GuardHook, kGuardMask, 1);
     if (guard.mainThread && guard.mainThread != thread)
-        lua_sethook(guard.mainThread, GuardHook, LUA_MASKCOUNT, 1);
+        lua_sethook(guard.mainThread, GuardHook, kGuardMask, 1);
 }
 
 // What the library functions that run long in one call ask (see
@@ -168,16 +185,21 @@ bool LibraryBudgetExpired(void* context, lua_State* thread, char* why, size_t si
 // The count hook: charges the budget, looks at the clock and the quit
 // request; an abandoned call gets an error at every instruction from here
 // on.
-void GuardHook(lua_State* thread, lua_Debug* /*event*/)
+void GuardHook(lua_State* thread, lua_Debug* event)
 {
     Guard* guard = GuardOf(thread);
     if (!guard)
+        return;
+    const bool counted = event->event == LUA_HOOKCOUNT;
+    // A return costs one look at the clock while nothing is due.
+    if (!counted && guard->depth > 0 && !guard->abandoning && guard->now() < guard->deadline
+        && !Platform::QuitRequested())
         return;
     char message[768];
     bool stop = false;
     const int interval = lua_gethookcount(thread);
     try {
-        stop = MustAbandon(*guard, CheckFrom::Hook, interval);
+        stop = MustAbandon(*guard, counted ? CheckFrom::Hook : CheckFrom::Return, interval);
         if (stop)
             AbandonMessage(thread, *guard, 0, message, sizeof message);
     } catch (...) {
@@ -187,8 +209,8 @@ void GuardHook(lua_State* thread, lua_Debug* /*event*/)
     if (!stop) {
         // A coroutine made while a call was being abandoned keeps the
         // hook of that moment.
-        if (interval != LuaManager::kHookInterval)
-            lua_sethook(thread, GuardHook, LUA_MASKCOUNT, LuaManager::kHookInterval);
+        if (counted && interval != LuaManager::kHookInterval)
+            lua_sethook(thread, GuardHook, kGuardMask, LuaManager::kHookInterval);
         return;
     }
     StopAtEveryInstruction(thread, *guard);
@@ -680,7 +702,8 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
     if (outermost) {
         guard_.left = guard_.budget;
         guard_.ticks = 0;
-        guard_.deadline = guard_.now() + uint64_t(std::max(0LL, guard_.timeBudgetMs));
+        guard_.started = guard_.now();
+        guard_.deadline = guard_.started + uint64_t(std::max(0LL, guard_.timeBudgetMs));
         guard_.gameReloads = 0;
         guard_.heapWarned = false;
         guard_.abandoning = false;
@@ -699,9 +722,9 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
             lua_gc(thread, LUA_GCCOLLECT, 0);
         if (guard_.abandoning) {
             guard_.abandoning = false;
-            lua_sethook(thread, GuardHook, LUA_MASKCOUNT, kHookInterval);
+            lua_sethook(thread, GuardHook, kGuardMask, kHookInterval);
             if (state_ && state_ != thread)
-                lua_sethook(state_, GuardHook, LUA_MASKCOUNT, kHookInterval);
+                lua_sethook(state_, GuardHook, kGuardMask, kHookInterval);
         }
     }
     return result;
@@ -722,7 +745,7 @@ void LuaManager::init()
     }
     guard_.mainThread = state_;
     lua_atpanic(state_, AtPanic);
-    lua_sethook(state_, GuardHook, LUA_MASKCOUNT, kHookInterval);
+    lua_sethook(state_, GuardHook, kGuardMask, kHookInterval);
     OpenSandbox();
     for (const std::string& name : PrimitiveNames()) {
         lua_pushlstring(state_, name.data(), name.size());

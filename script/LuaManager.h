@@ -216,6 +216,7 @@ public:
         lua_State* mainThread = nullptr;
         // The time budget: when the outermost call must have ended.
         long long timeBudgetMs = kTimeBudgetMs;
+        uint64_t started = 0;
         uint64_t deadline = 0;
         TimeSource now = nullptr;
         // Reloads and saves of the game made in the outermost call so far.

@@ -31,7 +31,9 @@ void CheckBudget(lua_State* state, ScriptBudget* budget)
     why[0] = '\0';
     if (budget->expired(budget->context, state, why, sizeof why)) {
         why[sizeof why - 1] = '\0';
-        luaL_error(state, "%s", why[0] ? why : "script stopped");
+        // The reason names the script's place itself.
+        lua_pushstring(state, why[0] ? why : "script stopped");
+        lua_error(state);
     }
 }
 
@@ -777,8 +779,10 @@ int BoundedSort(lua_State* state)
     lua_settop(state, 2);
     if (count < 2)
         return 0;
-    if (!comparator && SortPlainNumbers(state, count))
+    if (!comparator && SortPlainNumbers(state, count)) {
+        CheckBudget(state, BudgetOf(state, 1));
         return 0;
+    }
     SortState sort { state, BudgetOf(state, 1), count, comparator, 0 };
     for (int root = count / 2; root >= 1; --root)
         SiftDown(&sort, root, count);

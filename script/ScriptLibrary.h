@@ -36,7 +36,7 @@ void OpenBoundedLibrary(lua_State* state, ScriptBudget* budget);
 // The most steps one call of a pattern function takes, and how deep the
 // matcher may nest (each capture and each item with a quantifier nests it
 // once).
-constexpr long long kMaxPatternSteps = 20'000'000;
+constexpr long long kMaxPatternSteps = 5'000'000;
 constexpr int kMaxPatternDepth = 200;
 
 // Every function the sandbox leaves to scripts, as "table.name" (or "name"
