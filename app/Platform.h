@@ -95,8 +95,9 @@ public:
     // within kQuitGraceMs of the request (kQuitGraceBusyMs on a machine with
     // more runnable threads than cores, where the main thread may simply not
     // have had its turn), or its shutdown has not ended kShutdownLimitMs
-    // later, the watcher ends the process at once (_exit,
-    // after a line in the log when the log is free): every file of the
+    // later, the watcher ends the process at once (the system's exit of
+    // every thread, after a line in the log when the log is free, running
+    // nothing of the program's): every file of the
     // player is written to a temporary file and renamed over the old one
     // (WriteFileAtomic), and a save stands in the players file only once
     // its file is whole, so an end at any instant leaves the old files or

@@ -34,6 +34,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -550,8 +551,10 @@ QuitWatcher& Watcher()
 }
 
 // Ends the process now: a line in the log when the log is free (the main
-// thread may hold it), one on stderr, then _exit without running anything
-// of the program's (its objects may be in any state).
+// thread may hold it), one on stderr, then the system's exit of every
+// thread, without running anything of the program's (its objects may be in
+// any state) nor of a checking library's (a leak check over a heap in use
+// would take seconds and report what is simply live).
 [[noreturn]] void EndProcessNow(const char* why)
 {
     const std::string line = std::string("Quit: ") + why + "; the process ends now";
@@ -559,6 +562,7 @@ QuitWatcher& Watcher()
     const std::string err = "!Warning: " + line + "\n";
     ssize_t ignored = write(2, err.data(), err.size());
     (void)ignored;
+    syscall(SYS_exit_group, 0);
     _exit(0);
 }
 
