@@ -84,20 +84,21 @@ public:
 
     // A request to end the program, and the watcher that makes it end.
     //
-    // CatchQuitSignals (first thing in main, before any other thread is
-    // made) blocks SIGTERM, SIGINT and SIGHUP in every thread and starts the
-    // quit watcher, a thread of its own that takes them; the window's close
-    // reaches it too (the window installs a close probe, which the watcher
-    // asks while the main loop stands still). Either sets the quit request:
-    // the main loop ends when it is set, and code that may run long looks
-    // at it too (the script host abandons a script call for it). The main
-    // thread says when it has left its loop (QuitTakenUp). When it has not
-    // within kQuitGraceMs of the request (kQuitGraceBusyMs on a machine with
-    // more runnable threads than cores, where the main thread may simply not
-    // have had its turn), or its shutdown has not ended kShutdownLimitMs
-    // later, the watcher ends the process at once (the system's exit of
-    // every thread, after a line in the log when the log is free, running
-    // nothing of the program's): every file of the
+    // CatchQuitSignals (first thing in main) catches SIGTERM, SIGINT and
+    // SIGHUP, whose handler only sets the request (on whichever thread the
+    // signal lands, busy or waiting), and starts the quit watcher, a thread
+    // of its own that looks at the request every 50 ms; the window's close
+    // reaches it too (the window installs a close probe, which asks the
+    // window system from a thread of its own while the main loop stands
+    // still). The main loop ends when the request is set, and code that may
+    // run long looks at it too (the script host abandons a script call for
+    // it). The main thread says when it has left its loop (QuitTakenUp).
+    // When it has not within kQuitGraceMs of the request (kQuitGraceBusyMs
+    // on a machine with more runnable threads than cores, where the main
+    // thread may simply not have had its turn), or its shutdown has not
+    // ended kShutdownLimitMs later, the watcher ends the process at once
+    // (the system's exit of every thread, after a line in the log when the
+    // log is free, running nothing of the program's): every file of the
     // player is written to a temporary file and renamed over the old one
     // (WriteFileAtomic), and a save stands in the players file only once
     // its file is whole, so an end at any instant leaves the old files or
@@ -118,7 +119,7 @@ public:
     // True when the window was asked to close; called on the watcher's
     // thread. Empty: none.
     static void SetCloseProbe(std::function<bool()> probe);
-    // Stops the watcher (the end of main); the signals stay blocked.
+    // Stops the watcher (the end of main); the handler stays.
     static void StopQuitWatcher();
 
     static std::string Utf8FromWide(const std::wstring& text);

@@ -531,6 +531,7 @@ uint64_t WatcherNowMs()
 // "not yet".
 struct QuitWatcher {
     std::mutex mutex;
+    std::condition_variable wake;
     std::thread thread;
     std::thread probeThread;
     bool stopping = false;
@@ -581,19 +582,19 @@ uint64_t QuitGraceMs()
 // The watcher's tick.
 constexpr int kTickMs = 50;
 
-void WatchQuit(sigset_t signals)
+// The watcher's loop: every tick it looks at the quit request (set by the
+// signals' handler on whichever thread took the signal, by the close probe
+// or by the game) and at the time the main thread has had.
+void WatchQuit()
 {
     QuitWatcher& watcher = Watcher();
     for (;;) {
         {
-            std::lock_guard<std::mutex> lock(watcher.mutex);
+            std::unique_lock<std::mutex> lock(watcher.mutex);
+            watcher.wake.wait_for(lock, std::chrono::milliseconds(kTickMs), [&] { return watcher.stopping; });
             if (watcher.stopping)
                 return;
         }
-        struct timespec tick { 0, kTickMs * 1000000L };
-        siginfo_t info {};
-        if (sigtimedwait(&signals, &info, &tick) > 0)
-            Platform::RequestQuit();
         const uint64_t now = WatcherNowMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
         if (takenUp != 0) {
@@ -636,22 +637,13 @@ void ProbeClose()
     }
 }
 
-sigset_t QuitSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : { SIGTERM, SIGINT, SIGHUP })
-        sigaddset(&signals, signal);
-    return signals;
-}
-
 } // namespace
 
 void Platform::CatchQuitSignals()
 {
-    // A signal that still reaches a thread (one made before this call)
-    // sets the request through the handler; the watcher sees it at its
-    // next tick.
+    // The handler only sets the request (whatever thread the signal lands
+    // on, the main thread included, busy or waiting); the watcher sees it
+    // at its next tick.
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -659,10 +651,6 @@ void Platform::CatchQuitSignals()
     for (int signal : { SIGTERM, SIGINT, SIGHUP })
         if (sigaction(signal, &action, nullptr) != 0)
             LogWarning(std::string("Cannot catch signal ") + std::to_string(signal) + ": " + std::strerror(errno));
-    const sigset_t signals = QuitSignals();
-    // Blocked here, so in every thread made from now on: only the watcher
-    // takes them.
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     QuitWatcher& watcher = Watcher();
     std::lock_guard<std::mutex> lock(watcher.mutex);
     if (watcher.thread.joinable())
@@ -671,7 +659,7 @@ void Platform::CatchQuitSignals()
     watcher.takenUpAt.store(0);
     watcher.lastPass.store(0);
     watcher.requestSeenAt = 0;
-    watcher.thread = std::thread(WatchQuit, signals);
+    watcher.thread = std::thread(WatchQuit);
     watcher.probeThread = std::thread(ProbeClose);
 }
 
@@ -701,6 +689,7 @@ void Platform::StopQuitWatcher()
         thread = std::move(watcher.thread);
         probeThread = std::move(watcher.probeThread);
     }
+    watcher.wake.notify_all();
     if (thread.joinable())
         thread.join();
     if (probeThread.joinable())

@@ -343,14 +343,6 @@ int RunChild(const std::function<int()>& body, std::chrono::milliseconds& took)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Whether the quit request comes within two seconds.
-bool QuitComes()
-{
-    for (int i = 0; i < 200 && !Platform::QuitRequested(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Platform::QuitRequested();
-}
-
 // The watcher's second, or its longer wait on a busy machine, with a
 // margin for the fork.
 std::chrono::milliseconds WatcherBound()
@@ -360,10 +352,10 @@ std::chrono::milliseconds WatcherBound()
     return std::chrono::milliseconds((busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs) + 400);
 }
 
-// Each termination signal (sent to the process, whichever thread it lands
-// on) and the window's close reach the quit watcher and become the quit
-// request; a main thread that takes it up has its shutdown; one that does
-// not is ended within the watcher's second.
+// Each termination signal (the main thread's own, or one sent to the
+// process, whichever thread it lands on) and the window's close become the
+// quit request the watcher looks at; a main thread that takes it up has its
+// shutdown; one that does not is ended within the watcher's second.
 TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoesNotQuit)
 {
     std::chrono::milliseconds took {};
@@ -374,8 +366,8 @@ TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoe
                           Platform::CatchQuitSignals();
                           if (Platform::QuitRequested())
                               return 2;
-                          kill(getpid(), sent);
-                          if (!QuitComes())
+                          raise(sent);
+                          if (!Platform::QuitRequested())
                               return 4;
                           // A shutdown of its own pace, longer than the
                           // grace: taken up, it is not cut short.
