@@ -34,11 +34,12 @@ namespace {
 
 using Guard = LuaManager::Guard;
 
-// The hook runs every kHookInterval instructions, and at every return from
-// a function: a loop of few instructions around a long C call (a sort of
-// millions, a collection of a full heap) returns to the hook after each
-// call, where the instruction count alone would wait a thousand of them.
-constexpr int kGuardMask = LUA_MASKCOUNT | LUA_MASKRET;
+// The hook runs every kHookInterval instructions. (A hook at every return
+// as well made scripts that allocate in a loop several times slower under
+// the sanitizers; the library functions that can run long in one call ask
+// the time budget themselves as they end, see ScriptLibrary.h, and so do
+// the game's commands, in DispatchCommand.)
+constexpr int kGuardMask = LUA_MASKCOUNT;
 
 uint64_t SteadyMilliseconds()
 {

@@ -564,6 +564,7 @@ int BoundedGsub(lua_State* state)
     luaL_addlstring(&b, src, size_t(ms.srcEnd - src));
     luaL_pushresult(&b);
     lua_pushnumber(state, n);
+    CheckBudget(state, ms.budget);
     return 2;
 }
 
@@ -671,6 +672,9 @@ int BoundedCollectGarbage(lua_State* state)
     lua_pushvalue(state, lua_upvalueindex(2));
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    // A full collection of a large heap takes a while: a loop of them
+    // stops with the time budget.
+    CheckBudget(state, BudgetOf(state, 1));
     return lua_gettop(state);
 }
 
@@ -790,6 +794,7 @@ int BoundedSort(lua_State* state)
         SortSwap(state, 1, end);
         SiftDown(&sort, 1, end - 1);
     }
+    CheckBudget(state, sort.budget);
     return 0;
 }
 

@@ -15,8 +15,10 @@ struct lua_State;
 // - table.sort sorts in O(n log n) whatever the array holds;
 // - collectgarbage keeps its pause and step figures within bounds.
 // A function that still runs long in one call (a sort of millions, a gsub
-// over a long text) asks the budget now and then whether the script call
-// has to stop, and stops with the budget's reason when it has.
+// over a long text, a collection of a full heap) asks the budget now and
+// then and as it ends whether the script call has to stop, and stops with
+// the budget's reason when it has: a loop of few instructions around such
+// calls stops within one call of its budget, not a hook's count of them.
 //
 // Everything in here runs inside Lua calls and raises Lua errors: none of
 // it holds an object with a destructor across a call that can raise.
