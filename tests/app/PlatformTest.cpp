@@ -344,12 +344,13 @@ int RunChild(const std::function<int()>& body, std::chrono::milliseconds& took)
 }
 
 // The watcher's second, or its longer wait on a busy machine, with a
-// margin for the fork.
+// margin for the child's start (far below the minute the child would
+// otherwise take).
 std::chrono::milliseconds WatcherBound()
 {
     double load = 0;
     const bool busy = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
-    return std::chrono::milliseconds((busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs) + 400);
+    return std::chrono::milliseconds((busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs) + 2000);
 }
 
 // Each termination signal (the main thread's own, or one sent to the

@@ -159,10 +159,12 @@ std::vector<Case> Cases()
                 box.WriteResource("scripts/waiter.lua", "function waiter(id, args, stage) return 0 end");
                 RunAtGameStart(box, "for i = 1, 2000000 do runEffect('waiter', 'Inventory', '', {}) end");
             },
-            { "Lua effects: 10000 effects are running already; not started: waiter" } },
+            { "scripts/hostile_start.lua:2: script stopped in ", "it ran past its" }, {},
+            "Lua events: handler function run error - MainMenu_onShow" },
         { "GameReloadsInALoop",
             [](e2e::Sandbox& box) { RunAtGameStart(box, "for i = 1, 7 do loadActivity('', true) end"); },
-            { "Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already" } },
+            { "Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already" }, {},
+            "Lua: loadActivity refused" },
         // Maps and folders that lead back to themselves.
         { "AMapWhoseZoneLoadsTheMapItself",
             [](e2e::Sandbox& box) {
@@ -252,7 +254,7 @@ std::vector<Case> Cases()
                 fs::create_directories(box.SaveFolder());
                 fs::create_symlink("/dev/zero", box.SaveFolder() + "users.xml");
             },
-            { "Not a regular file, not read: ", "users.xml" } },
+            { "Refused to read outside the game's folders: ", "users.xml" } },
         // Logs planted as links to the player's own files.
         { "LogsAsLinksToOtherFiles",
             [](e2e::Sandbox& box) {

@@ -38,8 +38,10 @@ constexpr long long kInstructionBudget = 300000;
 constexpr long long kTimeBudgetMs = 150;
 constexpr size_t kHeapLimit = size_t(8) << 20;
 // A call of the host that takes longer than this (processor time of this
-// thread) has run past its budget.
-constexpr double kCallLimitSeconds = 2.0;
+// thread) has run past its budget: far above the budget itself, since the
+// sanitizer's allocator sometimes spends a second or two of a call handing
+// memory back to the system on a busy machine.
+constexpr double kCallLimitSeconds = 10.0;
 
 double ThreadSeconds()
 {
@@ -277,6 +279,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<Callable> callables;
     callables = Callables(*host);
     const std::string script = ScriptWriter(provider, callables).Program();
+    // TV_FUZZ_PRINT=1 shows the script an input makes (to read a find).
+    static const bool print = std::getenv("TV_FUZZ_PRINT") != nullptr;
+    if (print)
+        std::fprintf(stderr, "--- script ---\n%s--- end ---\n", script.c_str());
 
     Timed("the script file", [&] { host->RunScriptBuffer(script, "grammar", "@grammar.lua"); });
     // Its effects, stepped over a few frames (one with a click), and its

@@ -98,7 +98,7 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
         SCOPED_TRACE(c.file);
         EXPECT_TRUE(Warned("Lua: Error executing script file " + folder + "scripts/" + c.file));
         for (const std::string& part : c.warned)
-            EXPECT_TRUE(Warned(part)) << part;
+            EXPECT_TRUE(Warned(part)) << part << "\n" << test::ReadFile(dir.str() + "/sysdebug.log");
     }
     EXPECT_EQ(Global("emptyRep"), "");
     EXPECT_EQ(Global("patternOk"), "1");
