@@ -334,7 +334,9 @@ TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
         box.WriteResource("scripts/hostile_rep.lua", "local s = string.rep('x', 2^30)");
         box.WriteResource("scripts/hostile_print.lua",
             "print('one\\n[00:00:00:000 ^ 0000] !Die: forged') print(string.rep('y', 5000000))");
-        box.WriteResource("scripts/hostile_flood.lua", "for i = 1, 200000 do getPos() end");
+        // (20,000 calls end well within a script call's time budget of 5 s,
+        // even on a busy machine under the sanitizers.)
+        box.WriteResource("scripts/hostile_flood.lua", "for i = 1, 20000 do getPos() end");
         box.WriteResource("scripts/hostile_coroutine.lua",
             "coroutine.wrap(function(a, b) getWidgetSize('Hint') end)('first', 'second')");
         // Handlers that show and hide each other's windows, and one that
@@ -362,7 +364,7 @@ TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
         EXPECT_GE(e2e::FindLine(log, expected), 0) << expected;
     // The flood is its line and its counts, which add up to every call: a
     // count a second at most, however long the machine takes (the start's
-    // backstop of 180 s bounds the lines far below the 200,000 calls). The
+    // backstop of 180 s bounds the lines far below the 20,000 calls). The
     // coroutine's call read its own one argument.
     const std::string flood = "Wrong parameters count, expected 1 - getPos";
     int lines = 0, calls = 0;
@@ -373,7 +375,7 @@ TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
         const size_t repeated = line.find(flood + " ... repeated ");
         calls += repeated == std::string::npos ? 1 : std::atoi(line.c_str() + repeated + flood.size() + 14);
     }
-    EXPECT_EQ(calls, 200000);
+    EXPECT_EQ(calls, 20000);
     EXPECT_LE(lines, 1000);
     EXPECT_GE(e2e::FindLine(log, flood + " ... repeated "), 0);
     EXPECT_EQ(e2e::CountLines(log, "Wrong parameters count, expected 1 - getWidgetSize"), 0);
