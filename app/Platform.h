@@ -93,18 +93,29 @@ public:
     // still). The main loop ends when the request is set, and code that may
     // run long looks at it too (the script host abandons a script call for
     // it). The main thread says when it has left its loop (QuitTakenUp).
-    // When it has not within kQuitGraceMs of the request (kQuitGraceBusyMs
-    // on a machine with more runnable threads than cores, where the main
-    // thread may simply not have had its turn), or its shutdown has not
-    // ended kShutdownLimitMs later, the watcher ends the process at once
+    // When it has not within kQuitGraceMs of the request (whatever the
+    // machine's load: a player who closes the game sees it go; a build with
+    // the sanitizers, which runs its passes several times slower and is
+    // only ever tested, has kSanitizedSlowdown times as long), or its
+    // shutdown has not ended kShutdownLimitMs later, the watcher ends the process at once
     // (the system's exit of every thread, after a line in the log when the
     // log is free, running nothing of the program's): every file of the
     // player is written to a temporary file and renamed over the old one
     // (WriteFileAtomic), and a save stands in the players file only once
     // its file is whole, so an end at any instant leaves the old files or
     // the new ones, never half of one.
-    static constexpr int kQuitGraceMs = 800;
-    static constexpr int kQuitGraceBusyMs = 6000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int kSanitizedSlowdown = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    static constexpr int kSanitizedSlowdown = 8;
+#else
+    static constexpr int kSanitizedSlowdown = 1;
+#endif
+#else
+    static constexpr int kSanitizedSlowdown = 1;
+#endif
+    static constexpr int kQuitGraceMs = 800 * kSanitizedSlowdown;
     static constexpr int kShutdownLimitMs = 30000;
     static void CatchQuitSignals();
     static void RequestQuit();

@@ -542,7 +542,6 @@ struct QuitWatcher {
     std::atomic<uint64_t> lastPass { 0 };
     std::atomic<uint64_t> takenUpAt { 0 };
     uint64_t requestSeenAt = 0;
-    uint64_t grace = 0;
 };
 
 QuitWatcher& Watcher()
@@ -570,17 +569,11 @@ QuitWatcher& Watcher()
 // How long the main loop may stand still before the close probe is asked.
 constexpr uint64_t kStalledMs = 100;
 
-// The time the main thread has to take a quit up: longer while the machine
-// has more runnable threads than cores.
-uint64_t QuitGraceMs()
-{
-    double load = 0;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const bool busy = getloadavg(&load, 1) == 1 && load > double(cores);
-    return uint64_t(busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs);
-}
 // The watcher's tick.
 constexpr int kTickMs = 50;
+// A request is seen within a tick and the grace is counted in ticks: the
+// process ends within a second of the request.
+static_assert(Platform::kQuitGraceMs / Platform::kSanitizedSlowdown + 2 * kTickMs <= 1000);
 
 // The watcher's loop: every tick it looks at the quit request (set by the
 // signals' handler on whichever thread took the signal, by the close probe
@@ -606,10 +599,9 @@ void WatchQuit()
             watcher.requestSeenAt = 0;
             continue;
         }
-        if (watcher.requestSeenAt == 0) {
+        if (watcher.requestSeenAt == 0)
             watcher.requestSeenAt = now;
-            watcher.grace = QuitGraceMs();
-        } else if (now - watcher.requestSeenAt >= watcher.grace) {
+        else if (now - watcher.requestSeenAt >= uint64_t(Platform::kQuitGraceMs)) {
             EndProcessNow("the main thread did not take the quit request up in time");
         }
     }

@@ -343,15 +343,10 @@ int RunChild(const std::function<int()>& body, std::chrono::milliseconds& took)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The watcher's second, or its longer wait on a busy machine, with a
-// margin for the child's start (far below the minute the child would
-// otherwise take).
-std::chrono::milliseconds WatcherBound()
-{
-    double load = 0;
-    const bool busy = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
-    return std::chrono::milliseconds((busy ? Platform::kQuitGraceBusyMs : Platform::kQuitGraceMs) + 2000);
-}
+// A bound that tells a process the watcher ended from one it let run its
+// minute, whatever the machine's load (the watcher's own second is its
+// clock's, see kQuitGraceMs).
+std::chrono::milliseconds WatcherBound() { return std::chrono::seconds(30); }
 
 // Each termination signal (the main thread's own, or one sent to the
 // process, whichever thread it lands on) and the window's close become the

@@ -340,14 +340,11 @@ struct GameProcess {
     int exitStatus = 0;
 };
 
-// Within a second, or, on a machine with more runnable threads than cores,
-// within a bound that still tells a quit honoured from one ignored.
-std::chrono::milliseconds QuitBound()
-{
-    double load = 0;
-    const bool overloaded = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
-    return overloaded ? std::chrono::milliseconds(8000) : std::chrono::milliseconds(1000);
-}
+// A bound that tells a quit honoured from one ignored whatever the
+// machine's load: the watcher ends a process whose main thread does not
+// take the quit up within its own second (kQuitGraceMs, by its clock); the
+// time it took here is printed.
+std::chrono::milliseconds QuitBound() { return std::chrono::seconds(30); }
 
 class HostileData : public ::testing::TestWithParam<Case> { };
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -27,14 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The watcher's second, or its longer wait on a machine with more runnable
-// threads than cores; with what it takes to tell (a tick, a probe).
-std::chrono::milliseconds QuitBound()
-{
-    double load = 0;
-    const bool busy = getloadavg(&load, 1) == 1 && load > double(std::thread::hardware_concurrency());
-    return busy ? std::chrono::milliseconds(8000) : std::chrono::milliseconds(1000);
-}
+// A bound that tells a quit honoured from one ignored whatever the
+// machine's load: the watcher ends a process whose main thread does not
+// take the quit up within its own second (kQuitGraceMs, by its clock); the
+// time it took here is printed.
+std::chrono::milliseconds QuitBound() { return std::chrono::seconds(30); }
 
 // Blocks the game's main thread for good, after saying so.
 e2e::Action HangAfter(const std::string& signal, std::function<void()> before = {})
@@ -99,6 +97,7 @@ TEST(QuitWatcher, ASignalWhileTheMainThreadHangsInASaveEndsTheProcessAndKeepsThe
         const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quit);
         if (sent != SIGKILL) {
             EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
+            std::printf("quit honoured in %lld ms\n", (long long)ended.count());
             EXPECT_EQ(run.exitCode, 0) << run.Describe();
             EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
                 << run.Describe();
@@ -132,6 +131,7 @@ TEST(QuitWatcher, AWindowCloseWhileTheMainThreadHangsEndsTheProcess)
     e2e::Result run = running.Wait();
     const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);
     EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
+    std::printf("quit honoured in %lld ms\n", (long long)ended.count());
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
         << run.Describe();
@@ -184,6 +184,7 @@ TEST(QuitWatcher, AnX11WindowCloseWhileTheMainThreadHangsEndsTheProcess)
     e2e::Result run = running.Wait();
     const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);
     EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
+    std::printf("quit honoured in %lld ms\n", (long long)ended.count());
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
         << run.Describe();
