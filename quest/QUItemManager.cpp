@@ -43,6 +43,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -644,111 +645,161 @@ bool QUItemManager::RunItemTasks(const std::string& itemId, const std::string& c
     return true;
 }
 
+namespace {
+
+// r mod (val1 - val), with the remainder's sign following r, in 64 bits.
+int RandomBetween(const QUTask& task)
+{
+    long long range = (long long)task.val1 - task.val;
+    if (range == 0)
+        return task.val;
+    long long r = CurrentRandom().Below(32768);
+    return TruncateToInt(double((long long)task.val + r % range));
+}
+
+int SumOf(int a, long long b) { return TruncateToInt(double((long long)a + b)); }
+
+} // namespace
+
 bool QUItemManager::RunCounterCommand(const QUTask& task)
 {
+    // The counter verbs, each on the counter the task names.
+    using Verb = bool (*)(QUItemManager&, QUCounter&, const QUTask&);
+    auto timed = [](QUItemManager& self, QUCounter& counter, const QUTask& t) {
+        return self.RunTimedCounterCommand(counter, t);
+    };
+    static const std::unordered_map<std::string, Verb> verbs = {
+        { "dec", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(SumOf(c.Val, -(long long)t.val));
+             return true;
+         } },
+        { "decValVal1", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(SumOf(c.Val, -(long long)t.val));
+             c.SetVal1(SumOf(c.Val1, -(long long)t.val1));
+             return true;
+         } },
+        { "add", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(SumOf(c.Val, t.val));
+             return true;
+         } },
+        { "addValVal1", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(SumOf(c.Val, t.val));
+             c.SetVal1(SumOf(c.Val1, t.val1));
+             return true;
+         } },
+        { "set", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(t.val);
+             return true;
+         } },
+        { "setValVal1", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(t.val);
+             c.SetVal1(t.val1);
+             return true;
+         } },
+        { "setActive", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetActive(t.val != 0);
+             return true;
+         } },
+        { "stopCounter", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetActive(false);
+             TimerManager::Instance()->StopTimer(t.counterID);
+             return true;
+         } },
+        { "startCounter", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetActive(true);
+             TimerManager* timers = TimerManager::Instance();
+             if (!timers->HasTimer(t.counterID))
+                 timers->AddTimer(t.counterID, false);
+             timers->StartTimer(t.counterID);
+             c.RefillWindows();
+             return true;
+         } },
+        { "setRandomVal", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetVal(RandomBetween(t));
+             return true;
+         } },
+        { "setRandomMaxVal", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetMaxVal(RandomBetween(t));
+             return true;
+         } },
+        { "setRandomMinVal", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetMinVal(RandomBetween(t));
+             return true;
+         } },
+        { "setMinMaxVal", [](QUItemManager&, QUCounter& c, const QUTask& t) {
+             c.SetMinVal(t.val);
+             c.SetMaxVal(t.val1);
+             return true;
+         } },
+        { "updateTime", timed },
+        { "updateTimeSpline", timed },
+        { "addTimeVal", timed },
+        { "decTimeVal", timed },
+    };
     QUCounter* counter = FindCounter(task.counterID);
     if (!counter) {
         LogWarning("bad CountersID     :" + task.counterID);
         return false;
     }
+    auto verb = verbs.find(task.taskID);
+    if (verb == verbs.end()) {
+        LogWarning("bad cTaskID         :" + task.taskID);
+        return false;
+    }
+    return verb->second(*this, *counter, task);
+}
+
+// The verbs that follow the counter's clock: its timer is made or started
+// on the first one, and the value follows the time since.
+bool QUItemManager::RunTimedCounterCommand(QUCounter& counter, const QUTask& task)
+{
     const std::string& command = task.taskID;
-    // r mod (val1 - val), with the remainder's sign following r, in 64 bits.
-    auto random = [&]() {
-        long long range = (long long)task.val1 - task.val;
-        if (range == 0)
-            return task.val;
-        long long r = CurrentRandom().Below(32768);
-        return TruncateToInt(double((long long)task.val + r % range));
-    };
-    auto sum = [](int a, long long b) { return TruncateToInt(double((long long)a + b)); };
-    if (command == "dec") {
-        counter->SetVal(sum(counter->Val, -(long long)task.val));
-    } else if (command == "decValVal1") {
-        counter->SetVal(sum(counter->Val, -(long long)task.val));
-        counter->SetVal1(sum(counter->Val1, -(long long)task.val1));
-    } else if (command == "add") {
-        counter->SetVal(sum(counter->Val, task.val));
-    } else if (command == "addValVal1") {
-        counter->SetVal(sum(counter->Val, task.val));
-        counter->SetVal1(sum(counter->Val1, task.val1));
-    } else if (command == "set") {
-        counter->SetVal(task.val);
-    } else if (command == "setValVal1") {
-        counter->SetVal(task.val);
-        counter->SetVal1(task.val1);
-    } else if (command == "setActive") {
-        counter->SetActive(task.val != 0);
-    } else if (command == "stopCounter") {
-        counter->SetActive(false);
-        TimerManager::Instance()->StopTimer(task.counterID);
-    } else if (command == "startCounter") {
-        counter->SetActive(true);
-        TimerManager* timers = TimerManager::Instance();
-        if (!timers->HasTimer(task.counterID))
-            timers->AddTimer(task.counterID, false);
-        timers->StartTimer(task.counterID);
-        counter->RefillWindows();
-    } else if (command == "setRandomVal") {
-        counter->SetVal(random());
-    } else if (command == "setRandomMaxVal") {
-        counter->SetMaxVal(random());
-    } else if (command == "setRandomMinVal") {
-        counter->SetMinVal(random());
-    } else if (command == "setMinMaxVal") {
-        counter->SetMinVal(task.val);
-        counter->SetMaxVal(task.val1);
-    } else if (command == "updateTime" || command == "addTimeVal" || command == "decTimeVal"
-        || command == "updateTimeSpline") {
-        if (!counter->Active) {
-            LogWarning("bad cTaskID         :" + command);
-            return false;
-        }
-        TimerManager* timers = TimerManager::Instance();
-        if (!timers->HasTimer(task.counterID))
-            timers->AddTimer(task.counterID, true);
-        else if (!timers->IsRunning(task.counterID))
-            timers->StartTimer(task.counterID);
-        const double ms = double(timers->GetTime(task.counterID));
-        // A coefficient of 0 or less from the settings takes its default.
-        auto coef = [](int value, int fallback) { return double(value > 0 ? value : fallback); };
-        if (command == "updateTime") {
-            counter->SetVal(TruncateToInt(ms / coef(counterUpdateCoef, 100)));
-        } else if (command == "updateTimeSpline") {
-            const double f = ms / coef(counterSplineCoef, 10);
-            counter->SetVal(TruncateToInt(f));
-            if (counter->spline) {
-                // The point runs the whole curve in maxVal steps; without a
-                // usable maxVal it stands at the curve's end.
-                const double length = counter->spline->GetLength();
-                double distance = counter->maxVal > 0 ? f * (length / counter->maxVal) : length;
-                if (distance > length)
-                    distance = length;
-                const NaturalCubicSpline::Point point = counter->spline->GetPoint(float(distance));
-                counter->SetMinVal1(point.first);
-                counter->SetMaxVal1(point.second);
-            }
-        } else {
-            const double f = ms / coef(counterDecAddCoef, 10);
-            const double d = task.val;
-            const bool rising = command == "addTimeVal";
-            const double span = double(counter->maxVal) - counter->minVal;
-            if (d > f)
-                counter->SetVal(rising ? TruncateToInt(counter->minVal + span * f / d + 1)
-                                       : TruncateToInt(counter->maxVal - 1 - span * f / d));
-            else
-                counter->SetVal(rising ? counter->maxVal : counter->minVal);
-            if (counter->maxVal1 != 0 || counter->minVal1 != 0) {
-                const double span1 = double(counter->maxVal1) - counter->minVal1;
-                if (d > f)
-                    counter->SetVal1(task.val1 == 0 ? TruncateToInt(counter->minVal1 + span1 * f / d + 1)
-                                                    : TruncateToInt(counter->maxVal1 - 1 - span1 * f / d));
-                else
-                    counter->SetVal1(task.val1 == 0 ? counter->maxVal1 : counter->minVal1);
-            }
-        }
-    } else {
+    if (!counter.Active) {
         LogWarning("bad cTaskID         :" + command);
         return false;
+    }
+    TimerManager* timers = TimerManager::Instance();
+    if (!timers->HasTimer(task.counterID))
+        timers->AddTimer(task.counterID, true);
+    else if (!timers->IsRunning(task.counterID))
+        timers->StartTimer(task.counterID);
+    const double ms = double(timers->GetTime(task.counterID));
+    // A coefficient of 0 or less from the settings takes its default.
+    auto coef = [](int value, int fallback) { return double(value > 0 ? value : fallback); };
+    if (command == "updateTime") {
+        counter.SetVal(TruncateToInt(ms / coef(counterUpdateCoef, 100)));
+    } else if (command == "updateTimeSpline") {
+        const double f = ms / coef(counterSplineCoef, 10);
+        counter.SetVal(TruncateToInt(f));
+        if (counter.spline) {
+            // The point runs the whole curve in maxVal steps; without a
+            // usable maxVal it stands at the curve's end.
+            const double length = counter.spline->GetLength();
+            double distance = counter.maxVal > 0 ? f * (length / counter.maxVal) : length;
+            if (distance > length)
+                distance = length;
+            const NaturalCubicSpline::Point point = counter.spline->GetPoint(float(distance));
+            counter.SetMinVal1(point.first);
+            counter.SetMaxVal1(point.second);
+        }
+    } else {
+        const double f = ms / coef(counterDecAddCoef, 10);
+        const double d = task.val;
+        const bool rising = command == "addTimeVal";
+        const double span = double(counter.maxVal) - counter.minVal;
+        if (d > f)
+            counter.SetVal(rising ? TruncateToInt(counter.minVal + span * f / d + 1)
+                                   : TruncateToInt(counter.maxVal - 1 - span * f / d));
+        else
+            counter.SetVal(rising ? counter.maxVal : counter.minVal);
+        if (counter.maxVal1 != 0 || counter.minVal1 != 0) {
+            const double span1 = double(counter.maxVal1) - counter.minVal1;
+            if (d > f)
+                counter.SetVal1(task.val1 == 0 ? TruncateToInt(counter.minVal1 + span1 * f / d + 1)
+                                                : TruncateToInt(counter.maxVal1 - 1 - span1 * f / d));
+            else
+                counter.SetVal1(task.val1 == 0 ? counter.maxVal1 : counter.minVal1);
+        }
     }
     return true;
 }

@@ -260,6 +260,10 @@ public:
     // A counter command (a task of kind 0); false for an unknown counter
     // or command.
     bool RunCounterCommand(const QUTask& task);
+    // The counter verbs that follow the counter's clock ("updateTime",
+    // "updateTimeSpline", "addTimeVal", "decTimeVal"); false for a
+    // counter that is not active.
+    bool RunTimedCounterCommand(QUCounter& counter, const QUTask& task);
     // Whether the task may run with this item in hand.
     static bool SourceAllows(const std::string& source, const std::string& inHand);
 
