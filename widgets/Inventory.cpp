@@ -38,6 +38,7 @@
 #include "widgets/WidgetTooltip.h"
 
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -53,79 +54,56 @@ void Centre(const WidgetRect& rect, int& outX, int& outY)
     outY = rect.top + (rect.bottom - rect.top) / 2;
 }
 
+template <class Window>
+std::unique_ptr<WidgetBaseMap> Make()
+{
+    return std::make_unique<Window>();
+}
+
+// The window classes by the names the windows' files give; any other name
+// is a plain window.
 std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
 {
-    if (name == "Fade")
-        return std::make_unique<WidgetFade>();
-    if (name == "Tooltip")
-        return std::make_unique<WidgetTooltip>();
-    if (name == "ShowSay")
-        return std::make_unique<WidgetShowSay>();
-    if (name == "WidgetFly")
-        return std::make_unique<WidgetFly>();
-    if (name == "Hint")
-        return std::make_unique<ButtonHint>();
-    if (name == "Notes")
-        return std::make_unique<ButtonNotepad>();
-    if (name == "TasksList")
-        return std::make_unique<WidgetTasks>();
-    if (name == "WindowQuestHint")
-        return std::make_unique<WidgetQuestHintDialog>();
-    if (name == "Inventory")
-        return std::make_unique<WidgetMainInventory>();
-    if (name == "HOG")
-        return std::make_unique<WidgetHOItems>();
-    if (name == "FROG")
-        return std::make_unique<WidgetFROItems>();
-    if (name == "WindowInformationMap")
-        return std::make_unique<WidgetInformationMap>();
-    if (name == "Minigame")
-        return std::make_unique<WidgetMiniGame>();
-    if (name == "WindowHOFindedItem")
-        return std::make_unique<WidgetHOFindedItem>();
-    if (name == "WindowMiniGameDialog")
-        return std::make_unique<WidgetMiniGameDialog>();
-    if (name == "Story")
-        return std::make_unique<WidgetButtonBackStory>();
-    if (name == "WindowScore")
-        return std::make_unique<WidgetScoreDialog>();
-    if (name == "WindowDifficulties")
-        return std::make_unique<WidgetDifficulties>();
-    if (name == "WindowNotepad")
-        return std::make_unique<WidgetNotepad>();
-    if (name == "WindowGuide")
-        return std::make_unique<WidgetGuide>();
-    if (name == "WindowLetters")
-        return std::make_unique<WidgetListMenu>();
-    if (name == "WindowPauseMenu")
-        return std::make_unique<WidgetPauseMenu>();
-    if (name == "WindowPlayers")
-        return std::make_unique<WidgetPlayers>();
-    if (name == "WindowOptions")
-        return std::make_unique<WidgetOptions>();
-    if (name == "WindowCredits")
-        return std::make_unique<WidgetCredits>();
-    if (name == "WindowHelp")
-        return std::make_unique<WidgetHelp>();
-    if (name == "WindowScoreTotal")
-        return std::make_unique<WidgetScoreTotal>();
-    if (name == "WindowFileCopy")
-        return std::make_unique<WidgetFileCopy>();
-    if (name == "WindowRateIt")
-        return std::make_unique<WidgetRateIt>();
-    if (name == "WindowPublishAchievement")
-        return std::make_unique<WidgetPublishAchievement>();
-    if (name == "WindowTutorialMain")
-        return std::make_unique<WidgetTutorialMain>();
-    if (name == "WindowTutorialInfo")
-        return std::make_unique<WidgetTutorialInfo>();
-    if (name == "WindowTutorialAsk")
-        return std::make_unique<WidgetTutorialAsk>();
-    if (name == "MainMenu")
-        return std::make_unique<WidgetMainMenu>();
-    if (name == "WindowExtras")
-        return std::make_unique<WidgetExtras>();
-    return std::make_unique<WidgetBaseMap>();
+    using Factory = std::unique_ptr<WidgetBaseMap> (*)();
+    static const std::unordered_map<std::string, Factory> factories = {
+        { "Fade", Make<WidgetFade> },
+        { "Tooltip", Make<WidgetTooltip> },
+        { "ShowSay", Make<WidgetShowSay> },
+        { "WidgetFly", Make<WidgetFly> },
+        { "Hint", Make<ButtonHint> },
+        { "Notes", Make<ButtonNotepad> },
+        { "TasksList", Make<WidgetTasks> },
+        { "WindowQuestHint", Make<WidgetQuestHintDialog> },
+        { "Inventory", Make<WidgetMainInventory> },
+        { "HOG", Make<WidgetHOItems> },
+        { "FROG", Make<WidgetFROItems> },
+        { "WindowInformationMap", Make<WidgetInformationMap> },
+        { "Minigame", Make<WidgetMiniGame> },
+        { "WindowHOFindedItem", Make<WidgetHOFindedItem> },
+        { "WindowMiniGameDialog", Make<WidgetMiniGameDialog> },
+        { "Story", Make<WidgetButtonBackStory> },
+        { "WindowScore", Make<WidgetScoreDialog> },
+        { "WindowDifficulties", Make<WidgetDifficulties> },
+        { "WindowNotepad", Make<WidgetNotepad> },
+        { "WindowGuide", Make<WidgetGuide> },
+        { "WindowLetters", Make<WidgetListMenu> },
+        { "WindowPauseMenu", Make<WidgetPauseMenu> },
+        { "WindowPlayers", Make<WidgetPlayers> },
+        { "WindowOptions", Make<WidgetOptions> },
+        { "WindowCredits", Make<WidgetCredits> },
+        { "WindowHelp", Make<WidgetHelp> },
+        { "WindowScoreTotal", Make<WidgetScoreTotal> },
+        { "WindowFileCopy", Make<WidgetFileCopy> },
+        { "WindowRateIt", Make<WidgetRateIt> },
+        { "WindowPublishAchievement", Make<WidgetPublishAchievement> },
+        { "WindowTutorialMain", Make<WidgetTutorialMain> },
+        { "WindowTutorialInfo", Make<WidgetTutorialInfo> },
+        { "WindowTutorialAsk", Make<WidgetTutorialAsk> },
+        { "MainMenu", Make<WidgetMainMenu> },
+        { "WindowExtras", Make<WidgetExtras> },
+    };
+    auto factory = factories.find(name);
+    return factory != factories.end() ? factory->second() : std::make_unique<WidgetBaseMap>();
 }
 
 } // namespace
