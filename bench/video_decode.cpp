@@ -1,4 +1,4 @@
-// Video decoding: the demo game's 640x480 clip decoded picture by picture and
+// Video decoding: a 640x480 clip (the video tests' fixture) decoded picture by picture and
 // converted to 32-bit pixels with its alpha video, as a playing video does.
 
 #include "engine/video/OggTheoraStream.h"
@@ -25,7 +25,7 @@ struct Clip {
 
     bool Open()
     {
-        const std::string base = std::string(TV_SOURCE_DIR) + "/resources/video/demo";
+        const std::string base = std::string(TV_SOURCE_DIR) + "/tests/data/video/square";
         if (!colour.Open(std::make_unique<MemoryVideoSource>(ReadAll(base + ".ogv")))
             || !alpha.Open(std::make_unique<MemoryVideoSource>(ReadAll(base + "_bw.ogv"))))
             return false;
@@ -46,7 +46,7 @@ void BM_DecodeAndConvert(benchmark::State& state)
     const bool withAlpha = state.range(0) != 0;
     Clip clip;
     if (!clip.Open()) {
-        state.SkipWithError("the demo video does not open");
+        state.SkipWithError("the clip does not open");
         return;
     }
     for (auto _ : state) {
@@ -66,7 +66,7 @@ void BM_ConvertOnly(benchmark::State& state)
 {
     Clip clip;
     if (!clip.Open() || !clip.Next(clip.colour)) {
-        state.SkipWithError("the demo video does not open");
+        state.SkipWithError("the clip does not open");
         return;
     }
     for (auto _ : state) {

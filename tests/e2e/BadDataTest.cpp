@@ -300,12 +300,13 @@ TEST(GameBinary, EveryTerminationSignalIsAQuit)
     }
 }
 
-// A quit while the first scene's video plays is taken up: without a display
-// holding the swaps, unfinished frames must not pile up in the driver for
-// the video's uploads (and the quit) to wait behind.
+// A quit while a video plays in the first scene (a copy with the clip of
+// the video tests in its sky) is taken up: without a display holding the
+// swaps, unfinished frames must not pile up in the driver for the video's
+// uploads (and the quit) to wait behind.
 TEST(GameBinary, AQuitDuringTheVideoIsHonoured)
 {
-    GameBinary game;
+    GameBinary game([](e2e::Sandbox& box) { e2e::AddClipToTheValley(box); });
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(game.WaitForLine("Game: StartGame", std::chrono::seconds(120), std::chrono::milliseconds(20)));
     // Frames of the video go up to the driver meanwhile.

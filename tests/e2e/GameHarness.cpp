@@ -633,6 +633,18 @@ Action WaitForSignal(const std::string& name, int timeoutMs)
     return [=](Pass& pass) { pass.Box().WaitForSignal(name, timeoutMs); };
 }
 
+void AddClipToTheValley(Sandbox& box)
+{
+    for (const char* file : { "square.ogv", "square_bw.ogv", "square.srt", "square.ogg" })
+        box.WriteResource(std::string("video/") + file, test::ReadFile(test::DataPath(std::string("video/") + file)));
+    std::string valley = test::ReadFile(test::ResourcesPath("maps/scene1.xml"));
+    valley.insert(valley.find("  </nodes>"),
+        "    <video item_id=\"Clip\" file=\"resources/video/square.ogv\" x=\"530\" y=\"330\" z=\"7\" layer=\"1\" "
+        "scale=\"0.35\" SubX=\"530\" SubY=\"440\" width=\"420\" height=\"56\" font=\"Main\" text_color=\"f4e2b0\" "
+        "align=\"center\" valign=\"top\"/>\n");
+    box.WriteResource("maps/scene1.xml", valley);
+}
+
 Action PassMainMenu()
 {
     return [](Pass&) { PassMainMenuNow(); };

@@ -206,6 +206,11 @@ private:
 // Passes the main menu at once when it is shown (see Game::mainMenu);
 // nothing otherwise.
 Action PassMainMenu();
+
+// The valley of the sandbox's copy of the demo shows, as the node "Clip" in
+// its sky, the clip of the video tests (tests/data/video/square.ogv: 4 s,
+// with its alpha video, sound track and subtitles).
+void AddClipToTheValley(Sandbox& box);
 // Whether "MainMenu" is shown (in the child).
 bool MainMenuShown();
 

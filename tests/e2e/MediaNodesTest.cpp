@@ -1,4 +1,5 @@
-// The first scene's animation, video and particle nodes in the running demo:
+// The first scene's animation and particle nodes in the running demo, and a
+// video node added to its sky in a copy (the clip of the video tests):
 // drawn with the video's subtitles, and the video's end running the level
 // task named after its node.
 #include "tests/e2e/GameHarness.h"
@@ -25,7 +26,7 @@ e2e::Action LogVideoState(const std::string& label)
 {
     return [label](e2e::Pass&) {
         LMap* map = GameBoard::Instance()->gameMap.get();
-        auto* video = map ? dynamic_cast<VideoNode*>(map->GetNode("DemoVideo")) : nullptr;
+        auto* video = map ? dynamic_cast<VideoNode*>(map->GetNode("Clip")) : nullptr;
         LogLine("Probe " + label + ": " + (!video ? "no video node" : video->video.IsPlaying() ? "playing" : "not playing"));
     };
 }
@@ -36,6 +37,7 @@ constexpr int kSceneShown = 40;
 TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
 {
     e2e::Game game;
+    e2e::AddClipToTheValley(game.Box());
     // The gem lies under the inventory bar: the bar is put away for the
     // picture.
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { WidgetManager::Instance()->FindWidget("Inventory")->HideNow(); });
@@ -77,13 +79,14 @@ TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
 TEST(MediaNodes, TheVideosEndRunsTheLevelTaskNamedAfterItsNode)
 {
     e2e::Game game;
-    // In this copy the valley's level has a task list for the video's end:
-    // it leads into the second scene.
+    // In this copy the valley has the clip, and its level a task list for
+    // the video's end: it leads into the second scene.
+    e2e::AddClipToTheValley(game.Box());
     game.Box().WriteResource("quitem/LevelList.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelList>\n"
         "  <Level id=\"scene1\" nodeMapFile=\"resources/maps/scene1.xml\" "
         "itemFile=\"resources/quitem/scene1_item.xml\" GameModeT=\"quest\">\n"
-        "    <Tasks ID=\"DemoVideo_Complete\"><task taskID=\"loadLevel\" text=\"scene2\"/></Tasks>\n"
+        "    <Tasks ID=\"Clip_Complete\"><task taskID=\"loadLevel\" text=\"scene2\"/></Tasks>\n"
         "  </Level>\n"
         "  <Level id=\"scene2\" nodeMapFile=\"resources/maps/scene2.xml\" "
         "itemFile=\"resources/quitem/scene2_item.xml\" GameModeT=\"quest\" levelBackID=\"scene1\"/>\n"
@@ -133,6 +136,7 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
 TEST(MediaNodes, AQuitWhileTheVideoPlaysEndsTheLoopAtOnce)
 {
     e2e::Game game;
+    e2e::AddClipToTheValley(game.Box());
     game.At(e2e::GameFrame(kSceneShown), LogVideoState("at the quit"));
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { raise(SIGTERM); });
     e2e::Result run = game.Run();

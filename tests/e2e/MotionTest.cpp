@@ -79,32 +79,33 @@ e2e::Action WatchKeyFlight()
 
 } // namespace
 
-TEST(Motion, TheCandleFlameSwaysOnTheWickAndGoesOutWhenTheClockSaysDone)
+TEST(Motion, TheCandleFlameSwaysOnTheWickAndBurnsOnRoundAfterRound)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
         GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
     game.At(e2e::GameFrame(kSecondSceneShown), ReportNode("t_CandleFlame", "entered"));
-    for (int frame = kSecondSceneShown + 10; frame <= kSecondSceneShown + 390; frame += 10)
+    // Past the first round's eight seconds and well into the second.
+    for (int frame = kSecondSceneShown + 10; frame <= kSecondSceneShown + 690; frame += 10)
         game.At(e2e::GameFrame(frame), ReportNode("t_CandleFlame", "burning"));
     game.At(e2e::GameFrame(kSecondSceneShown + 200), e2e::Capture("candle_half"));
-    game.At(e2e::GameFrame(kSecondSceneShown + 460), e2e::Capture("candle_out"));
-    game.CloseAtGameFrame(kSecondSceneShown + 470);
+    game.At(e2e::GameFrame(kSecondSceneShown + 560), e2e::Capture("candle_later"));
+    game.CloseAtGameFrame(kSecondSceneShown + 700);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene2", "CandleClock: the flame burns high",
-                                      "CandleClock: the flame burns low", "CandleClock: done" }))
+                                      "CandleClock: the flame burns low", "CandleClock: a new round",
+                                      "CandleClock: the flame burns high", "CandleClock: the flame burns low" }))
         << run.Describe();
-    EXPECT_EQ(e2e::CountLines(log, "CandleClock: the flame burns high"), 1);
-    EXPECT_EQ(e2e::CountLines(log, "CandleClock: the flame burns low"), 1);
-    EXPECT_EQ(e2e::CountLines(log, "CandleClock: done"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "CandleClock: a new round"), 1);
+    EXPECT_EQ(e2e::CountLines(log, "CandleClock: done"), 0) << "the clock never stops";
     EXPECT_EQ(e2e::CountLines(log, "bad cTaskID"), 0);
 
     // The flame stands on the wick (its foot at the wick's top, y 341) all
-    // through the clock's time, swaying a few pixels from side to side.
+    // through the clock's rounds, swaying a few pixels from side to side.
     int x = 0, y = 0;
     ASSERT_TRUE(Probe(log, "entered", x, y)) << run.Describe();
     EXPECT_NEAR(x, 400, 5);
@@ -120,23 +121,18 @@ TEST(Motion, TheCandleFlameSwaysOnTheWickAndGoesOutWhenTheClockSaysDone)
         left = std::min(left, x);
         right = std::max(right, x);
     }
-    EXPECT_EQ(samples, 39) << run.Describe();
+    EXPECT_EQ(samples, 69) << run.Describe();
     EXPECT_GE(right - left, 3) << "the flame sways";
 
-    e2e::Image half = run.Frame("candle_half");
-    e2e::Image out = run.Frame("candle_out");
-    ASSERT_FALSE(half.Empty() || out.Empty());
-    half.KeepAsPng("motion_candle_half");
-    out.KeepAsPng("motion_candle_out");
-    // Burning: one flame, on the wick; nothing bright above it where the
-    // flame used to drift to. Out: no flame at all, none painted on the
-    // candle either.
-    EXPECT_GT(e2e::Brightness(half.AtDesign(400, 330)), 500) << "the flame on the wick";
-    EXPECT_LT(e2e::Brightness(half.AtDesign(400, 280)), 500) << "nothing above the flame";
-    for (int flameY : { 318, 326, 334 })
-        EXPECT_LT(e2e::Brightness(out.AtDesign(400, flameY)), 500) << "a flame still at y " << flameY;
-    // The candle's body is still there below its wick.
-    EXPECT_TRUE(e2e::Near(out.AtDesign(400, 380), { 240, 232, 214 }, 12));
+    // Burning, in the first round and in the second: one flame, on the
+    // wick; nothing bright above it where the flame used to drift to.
+    for (const char* name : { "candle_half", "candle_later" }) {
+        e2e::Image frame = run.Frame(name);
+        ASSERT_FALSE(frame.Empty()) << name;
+        frame.KeepAsPng(std::string("motion_") + name);
+        EXPECT_GT(e2e::Brightness(frame.AtDesign(400, 330)), 500) << name << ": the flame on the wick";
+        EXPECT_LT(e2e::Brightness(frame.AtDesign(400, 280)), 500) << name << ": nothing above the flame";
+    }
 }
 
 TEST(Motion, ATakenKeyFliesIntoItsSlotInItsLengthOverThreeHundredSeconds)

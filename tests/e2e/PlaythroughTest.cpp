@@ -103,7 +103,9 @@ void ExpectPlayedThrough(const e2e::Result& run, const std::string& what, const 
     const std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "playthrough: stuck"), 0) << what << "\n" << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, milestones)) << what << "\n" << run.Describe();
-    e2e::ExpectNoWarnings(log, { "snuffCandle" });
+    // The demo's data holds no fault: a whole playthrough logs no warning.
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("!Warning"), std::string::npos) << what << ": " << line;
     // Each thing of the workshop is assembled once, in the order its last
     // piece lands.
     if (e2e::FindLine(log, "Load Level Map workshop") >= 0)

@@ -217,7 +217,7 @@ TEST(Progress, TheCandlesDelayedRunComesAfterOneAndAHalfSecondsOfPlayAndNotWhile
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
 
-    ASSERT_TRUE(e2e::InOrder(log, { "Game: Click item: Candle", "Candle: play goes on",
+    ASSERT_TRUE(e2e::InOrder(log, { "Game: Click item: Candle", "Candle: looked at",
                                       "Candle: a draught bends the flame" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Candle: a draught bends the flame"), 1);

@@ -171,6 +171,14 @@ void BookScenario(const Environment& env, const std::string& driver)
 {
     e2e::Game game;
     game.env = env;
+    // In this copy the candle's look starts with an effect the game does not
+    // know.
+    std::string room = test::ReadFile(test::ResourcesPath("quitem/scene2_item.xml"));
+    const std::string look = "<task taskID=\"debugMessage\" text=\"Candle: looked at\"/>";
+    const size_t at = room.find(look);
+    ASSERT_NE(at, std::string::npos);
+    room.insert(at, "<task taskID=\"snuffCandle\"/>");
+    game.Box().WriteResource("quitem/scene2_item.xml", room);
     game.At(e2e::GameFrame(1), ReportDriver());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSecondSceneShown), ReportSay("before"));
@@ -193,7 +201,7 @@ void BookScenario(const Environment& env, const std::string& driver)
         << book;
     EXPECT_EQ(e2e::CountLines(log, "Book: opened with the key"), 0) << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "Game: Click item: Book", "probe: book", "Game: Click item: Candle",
-                                      "!Warning: bad qTaskID          :snuffCandle", "Candle: play goes on" }))
+                                      "!Warning: bad qTaskID          :snuffCandle", "Candle: looked at" }))
         << run.Describe();
 }
 

@@ -101,14 +101,12 @@ bool Audible(const std::string& file, long from, long to)
 TEST(Scripts, TheLanternsRunElementPlaysASoundAndChangesItsClickState)
 {
     e2e::Game game;
-    // No music and no video sound: what the disk driver writes before the
-    // click is silence.
+    // No music: what the disk driver writes before the click is silence.
     std::string levels = test::ReadFile(test::ResourcesPath("quitem/LevelList.xml"));
     for (const std::string music : { "<task taskID=\"playSoundsList\" text=\"game\"/>", " levelMusicID=\"theme1\"" })
         if (size_t at = levels.find(music); at != std::string::npos)
             levels.erase(at, music.size());
     game.Box().WriteResource("quitem/LevelList.xml", levels);
-    game.Box().RemoveResource("video/demo.ogg"); // the video's sound
     // Nor the main menu's music, which begins before the harness passes it.
     std::string sounds = test::ReadFile(test::ResourcesPath("music/SoundsList.xml"));
     const std::string menuMusic = "<Sound Name=\"Menu\" File=\"resources/music/menu.ogg\"/>";

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
     LMap map;
     ASSERT_TRUE(map.Load(ResolveResourcePath("resources/maps/scene1.xml"), nullptr, true));
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
-    for (const char* name : { "t_Background", "Moon", "Door", "Chest", "Lantern", "Key", "Stone", "t_Title", "t_Intro", "t_SignRtl" }) {
+    for (const char* name : { "t_Background", "Moon", "Door", "Chest", "Lantern", "Key", "Stone", "t_Title", "t_Intro" }) {
         Node* node = map.GetNode(name);
         ASSERT_NE(node, nullptr) << name;
         EXPECT_NE(node->GetSurface(), nullptr) << name;
@@ -75,13 +76,38 @@ TEST_F(DemoMapsTest, TheFirstSceneDrawsItsPicturesAndTexts)
     for (int x = 200; x < 824; ++x)
         lit += frame.At(x, 48)[0] > 180 ? 1 : 0;
     EXPECT_GT(lit, 30);
-    // The right-aligned line ends near its box's right edge (800 + 150).
-    int rightmost = 0;
+}
+
+// A right-aligned line of a right-to-left script in the demo's font, as a
+// text node of a map lays it out: it ends near its box's right edge
+// (800 + 150).
+TEST_F(DemoMapsTest, ARightAlignedLineOfAnotherScriptEndsAtItsBoxsRightEdge)
+{
+    test::TempDir folder;
+    const std::string texts = folder.str() + "/text.xml", mapFile = folder.str() + "/sign.xml";
+    std::ofstream(texts) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<texts><text id=\"sign\" t=\"\u05DD\u05D9\u05E1\u05E0\u05E4\u05D4 "
+                            "\u05E7\u05DE\u05E2\"/></texts>\n";
+    std::ofstream(mapFile) << "<map><nodes><textnode item_id=\"t_Sign\" text=\"sign\" font=\"Main\" x=\"800\" "
+                              "y=\"300\" z=\"12\" layer=\"2\" width=\"300\" height=\"30\" align=\"right\" "
+                              "valign=\"center\" text_color=\"f0c080\"/></nodes></map>\n";
+    ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
+    LMap map;
+    ASSERT_TRUE(map.Load(mapFile, nullptr, true));
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    ASSERT_NE(map.GetNode("t_Sign"), nullptr);
+    scenetest::Frame frame = scenetest::DrawLayers({ 2 });
+    frame.Keep("sign-rtl");
+    int leftmost = 1024, rightmost = 0;
     for (int y = 290; y < 310; ++y)
-        for (int x = 650; x < 960; ++x)
-            if (frame.At(x, y)[0] > 180)
+        for (int x = 600; x < 1000; ++x)
+            if (frame.At(x, y)[0] > 180) {
+                leftmost = std::min(leftmost, x);
                 rightmost = std::max(rightmost, x);
+            }
     EXPECT_GT(rightmost, 930);
+    EXPECT_LT(rightmost, 951);
+    EXPECT_GT(leftmost, 650) << "a short line, laid out from the right";
 }
 
 TEST_F(DemoMapsTest, TheSecondSceneAndTheLoadingScreenMapsLoadCleanly)

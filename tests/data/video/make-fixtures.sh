@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the small Theora fixtures of the video tests, and with "demo" also
-# the demo game's video (needs ffmpeg with its libtheora encoder and python3;
-# the tests and the game need neither).
+# Remakes the small Theora fixtures of the video tests, and with "square"
+# also the larger clip with its companions (needs ffmpeg with its libtheora
+# encoder and python3; the tests and the game need neither).
 #   count.ogv    32x32, 25 fps, 8 flat grey pictures: luma 16 + 24 * index
 #   mask.ogv     32x32, 25 fps, 8 pictures: left half black, right half
 #                white, with a changing corner (the encoder drops repeated
@@ -57,22 +57,22 @@ frames 40 24 1 '[(81, 90, 240), (145, 54, 34), (41, 240, 110), (235, 128, 128)][
   | encode 40 24 10 quad.ogv
 frames 40 24 1 '(16, 128, 128) if x < 20 else (235, 128, 128)' | encode 40 24 10 quad_bw.ogv
 
-# The demo game's video (resources/video/): a 640x480 clip of 4 seconds at
-# 25 fps (a moving square over drifting colours; every picture differs), its
-# alpha video (a soft ellipse that slowly grows) and its sound track.
-# Subtitles (demo.srt) are written by hand.
-if [ "${1:-}" = demo ]; then
-  out=../../../resources/video
+# square.ogv: a 640x480 clip of 4 seconds at 25 fps (a moving square over
+# drifting colours; every picture differs), its alpha video square_bw.ogv (a
+# soft ellipse that slowly grows) and its sound track square.ogg. Subtitles
+# (square.srt) are written by hand.
+if [ "${1:-}" = square ]; then
+  out=.
   ffmpeg -v error -y -f lavfi -i "color=c=black:s=640x480:r=25:d=4,format=yuv420p,geq=\
 lum='16+180*(0.5+0.5*sin(2*PI*(X/640+T/4)))*(0.6+0.4*Y/480)':\
 cb='128+60*sin(2*PI*(Y/480-T/4))':cr='128+60*cos(2*PI*(X/320+T/2))',\
 drawbox=x='320+200*cos(2*PI*t/4)-40':y='240+150*sin(2*PI*t/4)-40':w=80:h=80:color=yellow@1:t=fill" \
-    -c:v libtheora -q:v 3 -g 50 -map_metadata -1 "$out/demo.ogv"
+    -c:v libtheora -q:v 3 -g 50 -map_metadata -1 "$out/square.ogv"
   ffmpeg -v error -y -f lavfi -i "color=c=black:s=640x480:r=25:d=4,format=yuv420p,geq=\
 lum='16+219*clip((1-hypot((X-320)/(250+15*T),(Y-240)/(180+15*T)))*6,0,1)':cb=128:cr=128" \
-    -c:v libtheora -q:v 3 -g 50 -map_metadata -1 "$out/demo_bw.ogv"
+    -c:v libtheora -q:v 3 -g 50 -map_metadata -1 "$out/square_bw.ogv"
   ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=4,volume=0.3" \
     -f lavfi -i "sine=frequency=660:sample_rate=22050:duration=4,volume=0.2" \
     -filter_complex "[0][1]amix=inputs=2,afade=t=in:d=0.3,afade=t=out:st=3.5:d=0.5" \
-    -ac 1 -c:a libvorbis -q:a 0 "$out/demo.ogg"
+    -ac 1 -c:a libvorbis -q:a 0 "$out/square.ogg"
 fi

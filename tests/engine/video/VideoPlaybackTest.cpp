@@ -95,7 +95,7 @@ TEST_F(VideoPlayback, ALongStallIsCaughtUpOverSeveralUpdates)
     // 100 pictures at 25 fps. After a stall of 2 s, 50 pictures are due:
     // each update decodes at most its share, so no single pass of the game
     // loop (nor a quit waiting for it) is held up for seconds.
-    ASSERT_TRUE(video.Load(test::ResourcesPath("video/demo.ogv"), nullptr, nullptr, nullptr, "demo1", {}, {}));
+    ASSERT_TRUE(video.Load(test::DataPath("video/square.ogv"), nullptr, nullptr, nullptr, "demo1", {}, {}));
     video.Play();
     At(0);
     EXPECT_EQ(video.PictureNumber(), 0);
@@ -515,17 +515,17 @@ TEST_F(VideoPlayback, SoundTrackKeepsInStep)
     EXPECT_EQ(sounds->GetSoundHandle("Video", "clip1"), 0u);
 }
 
-TEST_F(VideoPlayback, DemoVideoPlaysWithItsCompanions)
+TEST_F(VideoPlayback, AVideoPlaysWithItsCompanions)
 {
     SoundManager* sounds = SoundManager::Instance();
     ASSERT_EQ(sounds->InitOffline(), 0);
-    ASSERT_TRUE(video.Load(test::ResourcesPath("video/demo.ogv"), TTF_FontManager::Instance(), nullptr, nullptr,
+    ASSERT_TRUE(video.Load(test::DataPath("video/square.ogv"), TTF_FontManager::Instance(), nullptr, nullptr,
         "demo1", {}, {}));
     EXPECT_EQ(video.Width(), 640);
     EXPECT_EQ(video.Height(), 480);
     EXPECT_TRUE(video.HasAlpha());
     EXPECT_TRUE(video.HasSubtitles());
-    EXPECT_EQ(video.SoundFile(), test::ResourcesPath("video/demo.ogg"));
+    EXPECT_EQ(video.SoundFile(), test::DataPath("video/square.ogg"));
     EXPECT_NE(sounds->GetSoundHandle("Video", "demo1"), 0u);
 
     video.Play();
