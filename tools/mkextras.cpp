@@ -137,6 +137,9 @@ Canvas Orchard(int width, int height, bool dawn)
     const float w = float(width), h = float(height);
     c.Rect(0, 0, w, h, dawn ? Rgb(240, 180, 130) : Rgb(22, 30, 60));
     c.Rect(0, h * 0.4f, w, h, dawn ? Rgb(250, 210, 160) : Rgb(34, 44, 80));
+    // At dawn the sun rises between two trees, behind them and the hill.
+    if (dawn)
+        c.Circle(w * 0.595f, h * 0.36f, h * 0.08f, Rgb(255, 236, 180));
     c.Fill([&](float x, float y) { return y > h * 0.7f - h * 0.04f * std::sin(x / w * kPi * 4.0f); },
         dawn ? Rgb(96, 140, 80) : Rgb(30, 60, 44));
     for (int i = 0; i < 5; ++i) {
@@ -152,8 +155,6 @@ Canvas Orchard(int width, int height, bool dawn)
             const float x = std::fmod(97.0f * float(i) * 5.7f, w), y = h * 0.3f + std::fmod(53.0f * float(i) * 2.9f, h * 0.5f);
             c.Glow(x, y, h * 0.02f, Rgb(230, 255, 140, 0.9f));
         }
-    else
-        c.Circle(w * 0.5f, h * 0.42f, h * 0.08f, Rgb(255, 236, 180));
     return c;
 }
 

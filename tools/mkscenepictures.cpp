@@ -196,6 +196,27 @@ Canvas Chest()
     return c;
 }
 
+// The chest once its lock is open: the lock plate hangs from its hinge,
+// swung away from the hasp that held it.
+Canvas ChestUnlocked()
+{
+    Canvas c(160, 110);
+    c.RoundRect(4, 30, 156, 108, 6, Rgb(120, 74, 40));
+    c.Rect(10, 30, 150, 40, Rgb(46, 28, 16));
+    c.Rect(0, 40, 160, 48, Rgb(90, 90, 100));
+    // Where the plate sat: a darker patch of the wood.
+    c.Rect(72, 48, 88, 70, Rgb(96, 58, 32));
+    // The plate, swung down and out to the right, with its keyhole.
+    c.Polygon({ { 80, 46 }, { 94, 50 }, { 104, 76 }, { 90, 80 } }, Rgb(222, 196, 100));
+    c.Circle(92, 64, 3, Rgb(60, 40, 24));
+    // The hasp that held it, standing free of the band.
+    c.Fill([](float x, float y) {
+        const float d = std::hypot(x - 80.0f, y - 52.0f);
+        return y > 52 && d <= 7.0f && d >= 4.0f;
+    }, Rgb(190, 190, 200));
+    return c;
+}
+
 // The chest's rounded lid, drawn over the box's top (y 8 to 44 of it).
 Canvas ChestLid()
 {
@@ -580,6 +601,7 @@ int main(int argc, char** argv)
     ok &= Write(key.Shrunk(2), scene1, "key_fly.png");
     ok &= Write(Chest(), scene1, "chest.png");
     ok &= Write(ChestLid(), scene1, "chest_lid.png");
+    ok &= Write(ChestUnlocked(), scene1, "chest_unlocked.png");
     ok &= Write(Door(), scene1, "door.png");
     Canvas stone = Stone();
     ok &= Write(stone, scene1, "stone.png");

@@ -55,6 +55,7 @@ TEST(Board, ClicksOnNamedNodesReachQuestLogic)
 TEST(Board, DoorLeadsThroughTheCoverIntoTheSecondScene)
 {
     e2e::Game game;
+    game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520));
     // While the cover fades in, the scene takes no clicks.
     game.At(e2e::GameFrame(kSceneShown + 4), e2e::ClickDesign(360, 640));

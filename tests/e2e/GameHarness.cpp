@@ -6,6 +6,8 @@
 #include "game/EntryPoint.h"
 #include "game/MainLoader.h"
 #include "app/Random.h"
+#include "app/SystemDebug.h"
+#include "quest/QUItemManager.h"
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetTutorial.h"
 #include "scene/GameBoard.h"
@@ -631,6 +633,15 @@ Action Signal(const std::string& name)
 Action WaitForSignal(const std::string& name, int timeoutMs)
 {
     return [=](Pass& pass) { pass.Box().WaitForSignal(name, timeoutMs); };
+}
+
+Action UnlockTheValleysDoor()
+{
+    return [](Pass&) {
+        QUItem* door = QUItemManager::Instance()->GetItem("Door");
+        if (!door || !door->SetClickState("open") || !door->SetOverState("exit"))
+            LogLine("harness: the valley's door cannot be unlocked");
+    };
 }
 
 void AddClipToTheValley(Sandbox& box)

@@ -207,6 +207,11 @@ private:
 // nothing otherwise.
 Action PassMainMenu();
 
+// The valley's door to the keeper's room opens as if the key had turned in
+// its lock: a click leads on empty-handed (for runs that pass through the
+// valley on their way).
+Action UnlockTheValleysDoor();
+
 // The valley of the sandbox's copy of the demo shows, as the node "Clip" in
 // its sky, the clip of the video tests (tests/data/video/square.ogv: 4 s,
 // with its alpha video, sound track and subtitles).

@@ -255,7 +255,8 @@ TEST(GameInterface, TheFirstLevelStartsTheMusicAndClicksOnTheLanternTheStoneTheK
     game.At(e2e::GameFrame(kSceneShown + 4), ReportSound("stone", "Sound", "stone_move"));
     game.At(e2e::GameFrame(kKeyShown + 3), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(kKeyShown + 4), ReportSound("key", "Sound", "item_found"));
-    // The door to the room sounds as it opens.
+    // The door to the room (unlocked as the key would) sounds as it opens.
+    game.At(e2e::GameFrame(kKeyShown + 5), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(kKeyShown + 5), e2e::MoveDesign(180, 520));
     game.At(e2e::GameFrame(kKeyShown + 7), e2e::ClickDesign(180, 520));
     game.At(e2e::GameFrame(kKeyShown + 8), ReportSound("door", "Sound", "door_open"));

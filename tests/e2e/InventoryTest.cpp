@@ -89,6 +89,14 @@ TEST(Inventory, TakenItemsGoToTheBarAreTakenInHandUsedScrolledAndDropped)
 {
     constexpr int S = kSceneShown;
     e2e::Game game;
+    // In this copy the key stays in the bag after opening the book: three
+    // things for the bar's two slots.
+    std::string room = test::ReadFile(test::ResourcesPath("quitem/scene2_item.xml"));
+    const std::string keyLeaves = "<task taskID=\"removeItem\" destID=\"Key\" sourceID=\"Key\"/>";
+    const size_t at = room.find(keyLeaves);
+    ASSERT_NE(at, std::string::npos);
+    room.erase(at, keyLeaves.size());
+    game.Box().WriteResource("quitem/scene2_item.xml", room);
     // The lantern: lit, looked at, taken; then the stone over the key is
     // pushed aside (it slides for 0.8 s) and the key taken.
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(360, 640));

@@ -65,6 +65,7 @@ TEST(Levels, TheDoorLeadsIntoTheRoomAndASecondRunResumesThereAndGoesBack)
     {
         e2e::Game game(box);
         game.At(e2e::GameFrame(kSceneShown), ReportLevel("valley"));
+        game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
         game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
         game.At(e2e::GameFrame(kSceneShown + 60), ReportLevel("room"));
         game.CloseAtGameFrame(kSceneShown + 61);
@@ -117,6 +118,7 @@ TEST(Levels, AHandEditedSaveIsSetAsideAndTheGameStartsAfresh)
     WriteAnn(*box);
     {
         e2e::Game game(box);
+        game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
         game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kDoorX, kDoorY));
         game.CloseAtGameFrame(kSceneShown + 60);
         ASSERT_EQ(game.Run().exitCode, 0);
@@ -170,6 +172,7 @@ TEST(Levels, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
             else
                 LogLine("probe: no message box");
         });
+        game.At(e2e::GameFrame(kSceneShown + 29), e2e::UnlockTheValleysDoor());
         game.At(e2e::GameFrame(kSceneShown + 30), e2e::ClickDesign(kDoorX, kDoorY));
         game.At(e2e::GameFrame(kSceneShown + 90), ReportLevel("room"));
         game.CloseAtGameFrame(kSceneShown + 91);

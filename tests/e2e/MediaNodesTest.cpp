@@ -111,6 +111,7 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SettingList><InitVars>"
         "<var varID=\"PenaltyEnable\" varVal=\"0\"/><var varID=\"CashEnabled\" varVal=\"1\"/>"
         "</InitVars></SettingList>\n");
+    game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSceneShown + 50), e2e::Capture("scene2"));
     game.CloseAtGameFrame(kSceneShown + 51);

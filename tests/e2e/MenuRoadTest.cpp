@@ -212,6 +212,7 @@ TEST(MenuRoad, FirstStartPlayPauseNewPlayerDeleteAndRestart)
         ClickAt(game, f, kPlayX, kPlayY);
         ClickAt(game, f + 25, kEasyX, kEasyY);
         game.At(e2e::GameFrame(f + 60), Report("bob-plays"));
+        game.At(e2e::GameFrame(f + 64), e2e::UnlockTheValleysDoor());
         ClickAt(game, f + 65, kDoorX, kDoorY);
         game.At(e2e::GameFrame(f + 125), Report("room"));
         game.CloseAtGameFrame(f + 126);

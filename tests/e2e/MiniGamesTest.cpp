@@ -40,6 +40,16 @@ e2e::Action SeedPuzzles()
     };
 }
 
+// The keeper's book has shown the chest's lock: a click on the chest opens
+// the puzzle.
+e2e::Action TheBookShowedTheLock()
+{
+    return [](e2e::Pass&) {
+        if (QUItem* chest = QUItemManager::Instance()->GetItem("Chest"))
+            chest->SetClickState("puzzle");
+    };
+}
+
 // The fifteen puzzle's player as an action of one frame.
 e2e::Action SolveTagStep()
 {
@@ -91,6 +101,7 @@ TEST(MiniGames, TheChestOpensThroughTheFifteenPuzzleSolvedByClicks)
     e2e::Game game;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(1), TheBookShowedTheLock());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown), e2e::Capture("shuffled"));
@@ -164,6 +175,7 @@ TEST(MiniGames, LeavingThePuzzleInTheMiddleOfPlayIsClean)
     constexpr int kPuzzleShown = kSceneShown + 60;
     e2e::Game game;
     game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(1), TheBookShowedTheLock());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650));
     const e2e::Action solve = SolveTagStep();
     for (int f = kPuzzleShown; f < kPuzzleShown + 40; ++f)
@@ -216,6 +228,7 @@ TEST(MiniGames, TheSkipButtonAsksAndAYesSolvesThePuzzleWithoutCountingIt)
     game.frameMs = 50;
     game.maxGameFrames = 3000;
     game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(1), TheBookShowedTheLock());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
     game.At(e2e::GameFrame(kPuzzleShown), Report("puzzle"));
     game.At(e2e::GameFrame(kPuzzleShown + 299), ReportDialog());
@@ -315,6 +328,7 @@ TEST(MiniGames, AClickOnATileNextToTheGapSlidesItHoweverTheClickArrives)
     };
     e2e::Game game;
     game.At(e2e::GameFrame(1), SeedPuzzles());
+    game.At(e2e::GameFrame(1), TheBookShowedTheLock());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(650, 650)); // the locked chest
     int frame = kPuzzleShown;
     for (const Click& click : clicks) {

@@ -72,6 +72,7 @@ TEST(Players, AnnaOnHardIsSavedWithHerDiaryAndANewPlayerPlaysOnTheBaseValues)
     game.At(e2e::GameFrame(kSceneShown), Report("start"));
     game.At(e2e::GameFrame(armedAt), e2e::ClickDesign(kHintX, kHintY));
     game.At(e2e::GameFrame(closeAt), e2e::ClickDesign(kCloseX, kCloseY));
+    game.At(e2e::GameFrame(doorAt - 1), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(doorAt), e2e::ClickDesign(kDoorX, kDoorY));
     game.At(e2e::GameFrame(switchAt - 1), Report("room"));
     // What the players window does for a new name.

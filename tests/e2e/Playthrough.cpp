@@ -9,6 +9,7 @@
 #include "scene/GameBoard.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <FreeImage.h>
 
@@ -84,6 +85,20 @@ std::string ProbeText(const std::string& tag)
     return line;
 }
 
+// In a quest level: "playthrough: tasks in <level> [ <ids> ]", what the
+// task list names.
+void LogTaskList(const std::string& level)
+{
+    QUItemManager* quest = QUItemManager::Peek();
+    if (!quest || quest->gameMode != 0)
+        return;
+    std::string line = "playthrough: tasks in " + level + " [";
+    if (auto* list = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
+        for (const std::string& id : list->taskIds)
+            line += " " + id;
+    LogLine(line + " ]");
+}
+
 // What the script's action keeps between passes (in the game's process).
 struct Runner {
     std::vector<ScriptLine> lines;
@@ -127,8 +142,12 @@ struct Runner {
         const std::string& command = line.words[0];
         auto word = [&](size_t i) { return line.words[i]; };
         auto number = [&](size_t i) { return std::atoi(line.words[i].c_str()); };
-        if (command == "level")
-            return LevelTakesInput(word(1)) ? Step::Done : Step::Busy;
+        if (command == "level") {
+            if (!LevelTakesInput(word(1)))
+                return Step::Busy;
+            LogTaskList(word(1));
+            return Step::Done;
+        }
         if (command == "shown")
             return WindowShown(word(1)) ? Step::Done : Step::Busy;
         if (command == "hidden")

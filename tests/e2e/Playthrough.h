@@ -6,7 +6,9 @@
 // number, so it reads as a player's session and survives timing changes;
 // with the harness's fixed clock and seed a run repeats itself.
 //
-//   level <id>            until the level is entered and takes input
+//   level <id>            until the level is entered and takes input; in a
+//                         quest level the task list is logged then,
+//                         "playthrough: tasks in <id> [ <task ids> ]"
 //   shown|hidden <window> until the window is shown / no longer shown
 //   puzzle <name>         until the puzzle runs ("none": until none runs)
 //   log <text>            until a line of the game log holds the text

@@ -1,7 +1,9 @@
 // The demo played from the first start (an empty data folder: logos,
 // loading, the first player's name, the main menu, Play and the
 // difficulty) to the ending's rank notice and on through the extras, now
-// open, into the bonus game, with the recorded input of
+// open, into the bonus game and back to the main game, which goes on after
+// its ending (the keeper's room, the puzzle gallery), with the recorded
+// input of
 // tests/data/playthrough/demo.play, the fixed clock and a fixed seed as
 // its only inputs: twice from the resources folder and once from a pack
 // written by mkpak, side by side, which give the same game log apart from
@@ -72,16 +74,20 @@ const std::vector<std::string> kQuest = {
     "Candle: a draught bends the flame",
     "Load Level Map MGCode",
     "The drawer's lock is open.",
+    "Drawer: it slides open",
     "Drawer: open",
     "Load Level Map MGLightall",
     "Every lamp of the hatch is lit.",
     "Load Level Map attic",
     "attic: everything found",
     "attic: the search is over",
+    "Chest: the book shows the lock's picture",
     "Load Level Map MGTag",
     "The chest's lock is open.",
+    "Chest: its lock hangs open",
     "Demo script: the chest's lid is off",
     "Game: Click item: Amulet",
+    "Workshop door: the attic's key opens it",
     "Load Level Map workshop",
     "workshop: every piece found",
     "workshop: a letter lies under the clock",
@@ -93,6 +99,10 @@ const std::vector<std::string> kQuest = {
     "bonus: the orchard at night",
     "probe: bonus level bonus1",
     "bonus: dawn in the orchard",
+    "Load Level Map ending",
+    "Load Level Map scene2",
+    "probe: after level scene2",
+    "Load Level Map PuzzleGallery",
     "playthrough: end",
 };
 
@@ -103,6 +113,12 @@ void ExpectPlayedThrough(const e2e::Result& run, const std::string& what, const 
     const std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "playthrough: stuck"), 0) << what << "\n" << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, milestones)) << what << "\n" << run.Describe();
+    // The task list names the next goal whenever the player arrives in a
+    // quest level.
+    for (const std::string& line : log)
+        if (line.find("playthrough: tasks in ") != std::string::npos)
+            EXPECT_EQ(line.find("[ ]"), std::string::npos) << what << ": " << line;
+    EXPECT_GT(e2e::CountLines(log, "playthrough: tasks in "), 0) << what;
     // The demo's data holds no fault: a whole playthrough logs no warning.
     for (const std::string& line : log)
         EXPECT_EQ(line.find("!Warning"), std::string::npos) << what << ": " << line;
@@ -208,8 +224,8 @@ TEST(Playthrough, FromTheFirstStartToTheEndingAlikeFromTheFolderAndThePackAndOnA
     ExpectPlayedThrough(rest, "restart half-way",
         { "Load Level Map scene1", "Load Level Map MGTag", "The chest's lock is open.", "Load Level Map workshop",
             "letter: read", "ending: the keeper is found",
-            "probe: ending level ending puzzle none inventory [ Lantern Key Book AtticKey", "probe: bonus level bonus1",
-            "bonus: dawn in the orchard" });
+            "probe: ending level ending puzzle none inventory [ Lantern ]", "probe: bonus level bonus1",
+            "bonus: dawn in the orchard", "probe: after level scene2", "Load Level Map PuzzleGallery" });
     EXPECT_EQ(e2e::CountLines(rest.GameLog(), "scene1: first visit"), 0) << "the valley was visited before";
 }
 
@@ -264,7 +280,7 @@ TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalle
             "Load Level Map PuzzleGallery", "probe: gallery level PuzzleGallery", "Load Level Map scene2",
             "Every lamp of the hatch is lit.", "attic: the search is over", "The chest's lock is open.",
             "workshop: every piece found", "letter: read", "ending: the keeper is found", "bonus: the orchard at night",
-            "bonus: dawn in the orchard" });
+            "bonus: dawn in the orchard", "probe: after level scene2", "Load Level Map PuzzleGallery" });
     // Each start after a quit went on where the player was; the valley
     // was entered for the first time only once.
     EXPECT_EQ(e2e::CountLines(throughTheGallery.GameLog(), "scene1: first visit"), 0);

@@ -129,6 +129,7 @@ TEST(Progress, TheBookFadesOverOneSecondAndASaveDuringTheFadeHasItHidden)
     // the key taken.
     game.At(e2e::GameFrame(S + 1), e2e::ClickDesign(kKeyX, kKeyY));
     game.At(e2e::GameFrame(S + 50), e2e::ClickDesign(kKeyX, kKeyY));
+    game.At(e2e::GameFrame(S + 129), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(S + 130), e2e::ClickDesign(kDoorX, kDoorY));
     // In the room: the bar opens under the mouse, the key goes in hand
     // and opens the book.
@@ -166,7 +167,8 @@ TEST(Progress, TheBookFadesOverOneSecondAndASaveDuringTheFadeHasItHidden)
     EXPECT_LT(AlphaOf(ProbeLine(log, "late")), 60) << ProbeLine(log, "late");
     const std::string after = ProbeLine(log, "after");
     EXPECT_NE(after.find(" hidden alpha 0"), std::string::npos) << after;
-    EXPECT_NE(ProbeLine(log, "end").find("inventory [ Key Book ]"), std::string::npos) << ProbeLine(log, "end");
+    // The book in the bag; the key, needed no more, has left it.
+    EXPECT_NE(ProbeLine(log, "end").find("inventory [ Book ]"), std::string::npos) << ProbeLine(log, "end");
 
     e2e::Image beforeFrame = run.Frame("before");
     e2e::Image halfFrame = run.Frame("half");

@@ -180,6 +180,7 @@ void BookScenario(const Environment& env, const std::string& driver)
     room.insert(at, "<task taskID=\"snuffCandle\"/>");
     game.Box().WriteResource("quitem/scene2_item.xml", room);
     game.At(e2e::GameFrame(1), ReportDriver());
+    game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSecondSceneShown), ReportSay("before"));
     game.At(e2e::GameFrame(kSecondSceneShown + 1), e2e::ClickDesign(240, 400)); // the book

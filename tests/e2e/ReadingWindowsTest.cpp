@@ -228,7 +228,7 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
         << run.Describe();
     EXPECT_NE(ProbeLine(log, "guide").find("shown contents on pages off"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "guide").find("depth 1 |"), std::string::npos) << run.Describe();
-    EXPECT_NE(ProbeLine(log, "chapter").find("contents off pages on preview off titles 1/3 2/3 active guide1 next 1 "
+    EXPECT_NE(ProbeLine(log, "chapter").find("contents off pages on preview off titles 1/6 2/6 active guide1 next 1 "
                                              "prev 0 depth 1 |"),
         std::string::npos)
         << run.Describe();
@@ -351,6 +351,7 @@ TEST(ReadingWindows, TheKeepersRoomHasADiaryPageToPickUpWhoseEntryTheDiaryKeeps)
     // Through the valley's door; the room's cover has faded by R.
     constexpr int R = kSceneShown + 50;
     e2e::Game game(box);
+    game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520));
     game.At(e2e::GameFrame(R), ReportDiaryPage("before"));
     game.At(e2e::GameFrame(R), e2e::Capture("before"));

@@ -1,8 +1,9 @@
 // The keeper's letter, the demo's story level, and the ending: a click
 // anywhere on the letter (the story skip button) goes on to its back level,
 // the ending; having read the letter reaches a rank, whose notice waits for
-// that next level entry and slides in over the ending. The ending has no
-// back level and so no skip button.
+// that next level entry and slides in over the ending. The game goes on
+// after its ending: a click there (its skip button) leads back to the
+// keeper's room, where the task list names what is left to do.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -12,6 +13,7 @@
 #include "scene/GameBoard.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ e2e::Action WatchRankNotice()
     };
 }
 
-TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
+TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesInAndItsOwnBackToTheRoom)
 {
     e2e::Game game;
     game.maxGameFrames = 3000;
@@ -68,7 +70,19 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
     for (int f = letter + 4; f < letter + 200; ++f)
         game.At(e2e::GameFrame(f), WatchRankNotice());
     game.At(e2e::GameFrame(letter + 200), Report("ending"));
-    game.CloseAtGameFrame(letter + 202);
+    // Away from the notice, a click on the ending goes on.
+    game.At(e2e::GameFrame(letter + 201), e2e::MoveDesign(600, 500));
+    game.At(e2e::GameFrame(letter + 203), e2e::ClickDesign(600, 500));
+    // (The room's first visit adds its own tasks after those of the ending:
+    // this run came to the letter straight from the valley.)
+    game.At(e2e::GameFrame(letter + 300), [](e2e::Pass&) {
+        std::string tasks;
+        if (auto* list = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
+            for (const std::string& id : list->taskIds)
+                tasks += " " + id;
+        LogLine("probe: after the ending, tasks [" + tasks + " ]");
+    });
+    game.CloseAtGameFrame(letter + 302);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -77,7 +91,8 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesIn)
                                       "probe: letter skip button shown, rank notice hidden, completed 1, extras 0",
                                       "Load Level Map ending", "ending: the keeper is found",
                                       "probe: rank notice in place",
-                                      "probe: ending skip button hidden, rank notice shown, completed 1, extras 1" }))
+                                      "probe: ending skip button shown, rank notice shown, completed 1, extras 1",
+                                      "Load Level Map scene2", "probe: after the ending, tasks [ task_gallery task_extras" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "Load Level Map ending"), 1);
     for (const std::string& line : log)

@@ -95,6 +95,9 @@ TEST(Workshop, ThreePiecesAssembleIntoTheInventoryAndTheLetterFollows)
         task.taskID = "loadLevel";
         task.text = "scene2";
         QUItemManager::Instance()->RunEffectTask(task, false);
+        // The workshop's door opens as if the attic's key had turned in it.
+        if (QUItem* door = QUItemManager::Instance()->GetItem("WorkshopDoor"))
+            door->SetClickState("open");
     });
     // The in-game windows come up as the main menu would bring them.
     game.At(e2e::GameFrame(kSceneShown + 1), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });

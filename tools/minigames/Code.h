@@ -108,12 +108,31 @@ inline Canvas Drawer()
     return drawer;
 }
 
+// The drawer pulled open, on a picture of the same width centred where the
+// shut one is: the front 12 units lower, and above it the drawer's dusty
+// inside with an old pencil.
+inline Canvas DrawerOpen()
+{
+    Canvas drawer(160, 64);
+    drawer.Rect(6, 0, 154, 26, Rgb(40, 26, 18));
+    drawer.Rect(10, 2, 150, 26, Rgb(62, 42, 28));
+    drawer.Polygon({ { 34, 14 }, { 120, 8 }, { 122, 12 }, { 36, 18 } }, Rgb(210, 170, 60));
+    drawer.Polygon({ { 120, 8 }, { 130, 9 }, { 122, 12 } }, Rgb(60, 50, 40));
+    drawer.RoundRect(0, 24, 160, 64, 4, Rgb(40, 26, 18));
+    drawer.RoundRect(3, 27, 157, 61, 3, Rgb(112, 74, 46));
+    drawer.RoundRect(64, 40, 96, 48, 4, Rgb(200, 164, 80));
+    for (int i = 0; i < 3; ++i)
+        drawer.Circle(116.0f + 12 * i, 44, 4, Rgb(60, 40, 24));
+    return drawer;
+}
+
 inline bool WriteCode(const std::string& resources, PuzzleLevel& level)
 {
     const std::string folder = resources + "/images/minigames/code";
     const std::string files = "resources/images/minigames/code/";
     bool ok = Write(CodeStrip(), folder, "strip.png");
     ok &= Write(Drawer(), folder, "drawer.png");
+    ok &= Write(DrawerOpen(), folder, "drawer_open.png");
     ok &= Write(CodePanel(), folder, "panel.png");
     for (bool up : { true, false }) {
         ok &= Write(CodeArrow(up, false), folder, up ? "arrow_up.png" : "arrow_down.png");
@@ -148,8 +167,12 @@ inline bool WriteCode(const std::string& resources, PuzzleLevel& level)
         "<map game_mode=\"3\">\n  <nodes>\n"
             + nodes + "  </nodes>\n  <mg>\n" + mg + "  </mg>\n</map>\n");
     level.homeLevel = "scene2";
+    // The drawer opens, and slides open at the room's next entry (its level
+    // task "drawerOpens").
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The drawer's lock is open.\"/>\n"
-                          "      <task taskID=\"setClickState\" destID=\"Drawer\" text=\"open\"/>\n";
+                          "      <task taskID=\"setClickState\" destID=\"Drawer\" text=\"open\"/>\n"
+                          "      <task taskID=\"tasksSwitch\" destID=\"scene2\" text=\"drawerOpens\" val=\"1\"/>\n"
+                          "      <task taskID=\"delTask\" text=\"task_open_drawer\"/>\n";
     return ok;
 }
 

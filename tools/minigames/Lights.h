@@ -60,6 +60,22 @@ inline bool WriteLights(const std::string& resources, PuzzleLevel& level)
     hatch.Circle(85, 42, 9, Rgb(200, 170, 90));
     hatch.Circle(85, 42, 5, Rgb(128, 88, 52));
     ok &= Write(hatch, folder, "hatch.png");
+    // The same hatch opened: a dark opening in the frame, the top of a
+    // ladder in it, the lid hanging down on its hinge at the left.
+    Canvas open(170, 84);
+    open.RoundRect(0, 0, 170, 84, 8, Rgb(44, 30, 22));
+    open.Paint([](float x, float y) {
+        if (x < 6 || x >= 164 || y < 6 || y >= 78)
+            return Colour { 0, 0, 0, 0 };
+        return Mix(Rgb(10, 8, 14), Rgb(36, 28, 30), y / 84.0f);
+    });
+    for (float rail : { 62.0f, 108.0f })
+        open.Rect(rail - 3, 6, rail + 3, 78, Rgb(120, 86, 50));
+    for (int rung = 0; rung < 4; ++rung)
+        open.Rect(62, 14.0f + 18.0f * float(rung), 108, 19.0f + 18.0f * float(rung), Rgb(140, 100, 60));
+    open.Polygon({ { 6, 6 }, { 22, 6 }, { 22, 84 }, { 6, 84 } }, Rgb(128, 88, 52));
+    open.Rect(6, 6, 22, 10, Rgb(70, 66, 64));
+    ok &= Write(open, folder, "hatch_open.png");
 
     LightsBoard board;
     ok &= board.Reset(kLightSize * kLightSize, kLightSize);
@@ -96,8 +112,15 @@ inline bool WriteLights(const std::string& resources, PuzzleLevel& level)
         + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGLightall.xml", map);
     level.homeLevel = "attic";
+    // The hatch opens with a sound (it stands open at the room's next entry:
+    // its level task "hatchOpens"), and the attic is the next goal.
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"Every lamp of the hatch is lit.\"/>\n"
-                          "      <task taskID=\"setClickState\" destID=\"Hatch\" text=\"open\"/>\n";
+                          "      <task taskID=\"setClickState\" destID=\"Hatch\" text=\"open\"/>\n"
+                          "      <task taskID=\"playSound\" text=\"door_open\" destID=\"Sound\"/>\n"
+                          "      <task taskID=\"tasksSwitch\" destID=\"scene2\" text=\"hatchOpens\" val=\"1\"/>\n"
+                          "      <task taskID=\"delTask\" text=\"task_open_hatch\"/>\n"
+                          "      <task taskID=\"delTask\" text=\"hint_open_hatch\" val1=\"1\"/>\n"
+                          "      <task taskID=\"addTask\" text=\"task_search_attic\"/>\n";
     return ok;
 }
 

@@ -197,8 +197,12 @@ inline bool WriteTag(const std::string& resources, PuzzleLevel& level)
         + "\" z=\"1\" layer=\"5\"/>\n" + nodes + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGTag.xml", map);
     level.homeLevel = "scene1";
+    // The chest opens, and shows its lock hanging open at the valley's next
+    // entry (its level task "chestUnlocks").
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The chest's lock is open.\"/>\n"
-                          "      <task taskID=\"setClickState\" destID=\"Chest\" text=\"open\"/>\n";
+                          "      <task taskID=\"setClickState\" destID=\"Chest\" text=\"open\"/>\n"
+                          "      <task taskID=\"tasksSwitch\" destID=\"scene1\" text=\"chestUnlocks\" val=\"1\"/>\n"
+                          "      <task taskID=\"delTask\" text=\"hint_open_chest\" val1=\"1\"/>\n";
     // Completed about 0.6 s after the last tile stops: the whole picture
     // stays in view a while longer.
     level.winShownMs = 2000;
