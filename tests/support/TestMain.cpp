@@ -8,13 +8,6 @@
 #include <filesystem>
 #include <string>
 
-// The leak checker walks the dynamic TLS blocks that an interceptor of
-// __tls_get_addr records; for the system's GL driver modules that record can
-// hold garbage, which crashes the checker at exit (depending on the layout of
-// the program). Our own thread-local data is in the program's static TLS, and
-// the drivers' allocations are not ours to check.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-
 // ctest runs each unit test in a process of its own and then each program
 // once whole, which runs them all: leaks are looked for in the whole run,
 // and the runs of one test (marked TV_LEAKS_CHECKED_WHOLE by CMake) skip the
