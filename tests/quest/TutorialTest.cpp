@@ -470,11 +470,12 @@ TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
     ask.defaultFadeTime = 500.0f;
     tutorial->ShowChapter("intro", true);
     ASSERT_TRUE(ask.shown);
-    engine->input->SetKeyState(EngineKey::Escape, EngineKey::StateDown);
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     ask.Update(0, 0, false);
     EXPECT_TRUE(ask.shown) << "Escape while the question fades in does nothing";
     for (int i = 0; i < 40; ++i)
         ask.Step(0.016f);
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     ask.Update(0, 0, false);
     EXPECT_FALSE(ask.shown) << "standing still, Escape answers no";
     for (int i = 0; i < 40; ++i)
