@@ -22,12 +22,6 @@ const char* const kTemplates[] = { "t_CW_Cog_Start", "t_CW_Cog_End", "t_CW_Cog",
 // Mixing passes tried while every target still turns.
 constexpr int kMixPasses = 50;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const char* sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

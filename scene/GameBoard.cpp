@@ -198,6 +198,17 @@ void GameBoard::HideFadeWindow()
 
 bool GameBoard::WindowShown(const char* name) const { return parts_ && parts_->IsWindowShown(name); }
 
+bool GameBoard::IsGameHeld() const
+{
+    return !gameStarted || enteringLevel || paused != 0 || IsMainMenuShown() || WindowShown("WindowPauseMenu");
+}
+
+bool GameHeld()
+{
+    const GameBoard* board = GameBoard::Peek();
+    return board && board->IsGameHeld();
+}
+
 void GameBoard::PauseGame(bool menu)
 {
     if (!gameStarted || IsExit())

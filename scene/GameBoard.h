@@ -112,6 +112,13 @@ public:
 
     bool IsPaused() const { return paused != 0; }
     bool IsEnteringLevel() const { return enteringLevel; }
+    // The game is held: before it has started, before its first level has
+    // been entered, while it is paused, or while a menu ("MainMenu" or the
+    // pause window) is shown. Play waits meanwhile: the puzzles, the script
+    // routines (but those of windows that run while the game is held), a
+    // level's deferred tasks, the tutorial's delays.
+    bool IsGameHeld() const;
+    bool IsMainMenuShown() const { return WindowShown("MainMenu"); }
 
     // Replaces the calls of the frame into the other parts (null: the
     // default ones).
@@ -189,3 +196,7 @@ private:
     GameBoardHost* parts_ = nullptr;
     std::unique_ptr<GameBoardHost> defaultParts_;
 };
+
+// Whether the board that exists holds the game (GameBoard::IsGameHeld);
+// without a board nothing is held.
+bool GameHeld();

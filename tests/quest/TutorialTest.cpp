@@ -228,6 +228,9 @@ protected:
 
         Score::Instance()->Parse(Parse("<score><index id='TutorialChapters'/></score>"));
         GameBoard* board = GameBoard::Instance();
+        // In play: the game has started and entered its first level.
+        board->gameStarted = true;
+        board->enteringLevel = false;
         board->gameMap = std::make_unique<LMap>();
         for (const char* name : { "Lantern", "Door" }) {
             auto* node = new Node(name);
