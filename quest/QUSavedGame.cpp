@@ -13,6 +13,7 @@
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
+#include "engine/VideoManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
@@ -791,6 +792,12 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
         LogLine("Befor Load Level Map Total Images count " + counts());
         levelChanged = true;
         gameMap->LoadLevel(level.mapFile, level.folder, level.gameMode);
+        // Under a main menu shown already (a player switched, a game
+        // played from it) the new map's videos wait with the rest of the
+        // game; hiding the menu resumes them.
+        if (GameBoard* board = GameBoard::Peek(); board && board->IsMainMenuShown())
+            if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->videoManager)
+                engine->videoManager->PauseAll();
         LogLine("After Load Level Map Total Images count " + counts());
         LogLine(rule);
     }
