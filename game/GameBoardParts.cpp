@@ -402,22 +402,23 @@ void GameBoardParts::SavePlayers(GameBoard& board)
         board.resources->SavePlayersInBackground();
 }
 
-void GameBoardParts::EnterLevel(GameBoard& board)
+void GameBoardParts::EnterLevel(GameBoard& board, const std::string& levelId)
 {
+    if (board.inventory)
+        board.inventory->ResetForNewGame();
+    if (MiniGameManager* puzzles = MiniGameManager::Peek())
+        puzzles->SetActiveMiniGame(levelId);
     if (board.gui)
         board.gui->ResetAdditiveOverlay();
     WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
     if (board.enteringLevel) {
-        if (board.inventory) {
-            board.inventory->ResetForNewGame();
+        if (board.inventory)
             board.inventory->SetVisible(true);
-        }
         if (mainMenu)
             mainMenu->ShowNow();
         if (board.inventory)
             board.inventory->SetVisible(false);
         board.enteringLevel = false;
-        ComplexNodeManager::Instance()->CloseAll(false);
         return;
     }
     if (mainMenu && !mainMenu->shown && board.inventory)

@@ -122,12 +122,6 @@ void FinishInterruptedSave(const std::string& path, UserPlayer& player)
 
 } // namespace
 
-LevelPuzzleServices& LevelPuzzles()
-{
-    static LevelPuzzleServices services;
-    return services;
-}
-
 // ---------------------------------------------------------------------------
 // Where the game is saved
 
@@ -856,12 +850,11 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     allFindArmed = true;
     ResetActiveItem(false);
     RebuildHOList();
-    GamePort::Current().LevelEntered();
-    // The level's puzzle starts; any other level stops a running one.
-    if (LevelPuzzles().levelEntered)
-        LevelPuzzles().levelEntered(levelId);
+    // The one way out of quest logic: the board's parts start the in-game
+    // windows over, start the level's puzzle (any other level stops a
+    // running one), reset the input and fade the scene in.
     if (GameBoard* board = GameBoard::Peek())
-        board->OnEnterLevel();
+        board->OnEnterLevel(levelId);
     ComplexNodeManager::Instance()->CloseAll(false);
     backRequestGuard.clear();
 }

@@ -182,12 +182,12 @@ std::string GameBoard::LevelMapFile(const std::string& levelId) const
     return parts_ ? parts_->LevelMapFile(levelId) : std::string();
 }
 
-void GameBoard::OnEnterLevel()
+void GameBoard::OnEnterLevel(const std::string& levelId)
 {
     fadeOutPending = true;
     listener.ResetHintAndPenalty();
     if (parts_)
-        parts_->EnterLevel(*this);
+        parts_->EnterLevel(*this, levelId);
 }
 
 void GameBoard::HideFadeWindow()

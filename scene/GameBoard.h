@@ -95,7 +95,10 @@ public:
     // The requested level's map has been loaded (or failed) and no picture
     // loaded with it still waits for the driver.
     bool LevelLoadReady() const;
-    void OnEnterLevel();
+    // Quest logic entered the level: the one way a level entry reaches the
+    // layers above (through the parts: the in-game windows start over, the
+    // level's puzzle starts); then the input is reset and the scene fades in.
+    void OnEnterLevel(const std::string& levelId);
     void HideFadeWindow();
 
     void SetExit(bool exit) { exit_.store(exit); }
