@@ -272,9 +272,15 @@ void GameBoardParts::Finalize(GameBoard& board)
     MiniGameManager::DeleteInstance();
 
     LogLine("Finalizing: LuaManager");
-    // Quest logic must not reach the commands the host deletes.
-    if (QUItemManager* questLogic = QUItemManager::Peek())
+    // Quest logic must not reach the commands the host deletes. The item in
+    // hand goes back first, while the effects of its level task
+    // ("ResetActiveInventoryItem") still have their commands; the save that
+    // quest logic's release makes next keeps what they changed. Quietly: no
+    // sound and no flight as the game closes.
+    if (QUItemManager* questLogic = QUItemManager::Peek()) {
+        questLogic->ResetActiveItem(true);
         ForgetQuestEffects(*questLogic);
+    }
     LuaManager::DeleteInstance();
 
     LogLine("Finalizing: GameBoard.QUItemManager");

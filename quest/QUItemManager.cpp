@@ -1281,12 +1281,13 @@ void QUItemManager::Free()
 {
     if (!initialised)
         return;
+    // The item in hand goes back as a player's would (its level task, the
+    // sound, the flight) before the save, which keeps what the task changed;
+    // the timed node commands (the task's too) end at once before it.
+    ResetActiveItem(false);
     DCManager::Instance()->FinishAll();
     if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
         SaveGame("");
-    // The item in hand goes back as a player's would (its level task, the
-    // sound, the flight), then the inventories are emptied.
-    ResetActiveItem(false);
     ClearInventories();
     items.clear();
     for (auto& [name, counter] : counters)
