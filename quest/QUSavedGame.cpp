@@ -636,8 +636,10 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     if (target.empty() && game) {
         target = Attribute(*game, "activeLevelID");
         if (!target.empty() && !levels->IsKnownLevel(target)) {
+            // The first level of the game the file is for: a bonus game goes
+            // on in the bonus game.
             LogWarning("Game: Unknown level: " + target + " in the saved game; play resumes at the first level");
-            target = levels->firstLevelId;
+            target = activeGame == "normal" ? levels->firstLevelId : levels->GetExtraGameFirstLevel();
         }
         if (levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
             MapPreloader::Instance()->EnqueueLevel(target);
