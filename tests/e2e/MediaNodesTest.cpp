@@ -10,6 +10,7 @@
 #include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/VideoNode.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
@@ -117,6 +118,9 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
         "<var varID=\"PenaltyEnable\" varVal=\"0\"/><var varID=\"CashEnabled\" varVal=\"1\"/>"
         "</InitVars></SettingList>\n");
     game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
+    // The click waits for the worker, which may have other maps of the
+    // valley to load before the door's on a busy machine.
+    game.At(e2e::GameFrame(kSceneShown - 1), [](e2e::Pass&) { MapPreloader::Instance()->WaitIdle(); });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSceneShown + 50), e2e::Capture("scene2"));
     game.CloseAtGameFrame(kSceneShown + 51);
