@@ -165,7 +165,7 @@ e2e::Action LogVideoPicture(const std::string& label)
 {
     return [label](e2e::Pass&) {
         LMap* map = GameBoard::Instance()->gameMap.get();
-        auto* video = map ? dynamic_cast<VideoNode*>(map->GetNode("DemoVideo")) : nullptr;
+        auto* video = map ? dynamic_cast<VideoNode*>(map->GetNode("Clip")) : nullptr;
         if (!video) {
             LogLine("Probe " + label + ": no video node");
             return;
@@ -190,6 +190,7 @@ TEST(MediaNodes, AVideoLoadedUnderTheMainMenuWaitsForTheMenuToGo)
 {
     e2e::Game game;
     game.mainMenu = e2e::Game::Menu::Stays;
+    e2e::AddClipToTheValley(game.Box());
     const std::string save = game.Box().SaveFolder();
     std::filesystem::create_directories(save);
     std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Ann\" mId=\"Ann\" "
