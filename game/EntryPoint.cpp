@@ -91,17 +91,19 @@ uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry)
     return gl.EndSignature();
 }
 
-// Escape opens the pause window unless the main menu or the pause window
-// is shown already, or a shown window answers the key itself (a message
-// box closes on it: one key, one effect).
+// Escape goes to the newest shown window that answers it (a message box,
+// the diary, a popup, a menu: one key, one effect); when none does it opens
+// the pause window, unless the main menu or the pause window is shown
+// already.
 void HandleEscape(ENG_Input* input)
 {
     if (!input->IsKeyPressed(EngineKey::Escape))
         return;
     WidgetManager* windows = WidgetManager::Instance();
-    for (const WidgetBase* window : windows->Widgets())
-        if (window->TakesEscape())
-            return;
+    if (windows->HandleEscape()) {
+        input->keys[EngineKey::Escape].pressed = 0;
+        return;
+    }
     WidgetBase* menu = windows->FindWidget("MainMenu");
     if (menu && menu->shown)
         return;

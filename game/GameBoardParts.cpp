@@ -272,9 +272,15 @@ void GameBoardParts::Finalize(GameBoard& board)
     MiniGameManager::DeleteInstance();
 
     LogLine("Finalizing: LuaManager");
-    // Quest logic must not reach the commands the host deletes.
-    if (QUItemManager* questLogic = QUItemManager::Peek())
+    // Quest logic must not reach the commands the host deletes. The item in
+    // hand goes back first, while the effects of its level task
+    // ("ResetActiveInventoryItem") still have their commands; the save that
+    // quest logic's release makes next keeps what they changed. Quietly: no
+    // sound and no flight as the game closes.
+    if (QUItemManager* questLogic = QUItemManager::Peek()) {
+        questLogic->ResetActiveItem(true);
         ForgetQuestEffects(*questLogic);
+    }
     LuaManager::DeleteInstance();
 
     LogLine("Finalizing: GameBoard.QUItemManager");
@@ -402,22 +408,23 @@ void GameBoardParts::SavePlayers(GameBoard& board)
         board.resources->SavePlayersInBackground();
 }
 
-void GameBoardParts::EnterLevel(GameBoard& board)
+void GameBoardParts::EnterLevel(GameBoard& board, const std::string& levelId)
 {
+    if (board.inventory)
+        board.inventory->ResetForNewGame();
+    if (MiniGameManager* puzzles = MiniGameManager::Peek())
+        puzzles->SetActiveMiniGame(levelId);
     if (board.gui)
         board.gui->ResetAdditiveOverlay();
     WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
     if (board.enteringLevel) {
-        if (board.inventory) {
-            board.inventory->ResetForNewGame();
+        if (board.inventory)
             board.inventory->SetVisible(true);
-        }
         if (mainMenu)
             mainMenu->ShowNow();
         if (board.inventory)
             board.inventory->SetVisible(false);
         board.enteringLevel = false;
-        ComplexNodeManager::Instance()->CloseAll(false);
         return;
     }
     if (mainMenu && !mainMenu->shown && board.inventory)

@@ -30,7 +30,7 @@ public:
     std::string CurrentLevelId() override;
     void LoadRequestedLevel(GameBoard& board) override;
     void SavePlayers(GameBoard& board) override;
-    void EnterLevel(GameBoard& board) override;
+    void EnterLevel(GameBoard& board, const std::string& levelId) override;
     WidgetBase* FindFadeWindow() override;
     void HideWindowNow(WidgetBase& window) override;
     void RequestWindow(WidgetBase& window, bool show) override;

@@ -16,8 +16,7 @@ public:
 
     bool VideosFollowWindowDrag() override
     {
-        GameBoard* board = GameBoard::Instance();
-        return !board->IsPaused() && !board->IsEnteringLevel();
+        return !GameHeld();
     }
 
     bool PlayerStretch() override

@@ -39,12 +39,6 @@ bool LeftPressed()
     return input && input->mouse[EngineMouse::Left].pressed;
 }
 
-bool EscapePressed()
-{
-    const ENG_Input* input = Input();
-    return input && input->IsKeyPressed(EngineKey::Escape);
-}
-
 float FrameSeconds()
 {
     CEngineLib* engine = CEngineLib::Peek();
@@ -489,8 +483,18 @@ void WidgetDocumentViewer::Update(int mouseX, int mouseY, bool mouseFree)
         else if (hoveredButton)
             gui->ApplyCursorKind(CursorKind::Take);
     }
-    if (shown && EscapePressed())
+}
+
+bool WidgetDocumentViewer::OnEscape()
+{
+    if (!shown)
+        return false;
+    // Over a picture's preview the key closes the preview, as a click does.
+    if (previewTab && previewTab->IsActive())
+        previewTab->FadeTo(0);
+    else
         Close();
+    return true;
 }
 
 void WidgetDocumentViewer::RenderPageMap(LMap* map)

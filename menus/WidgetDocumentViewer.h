@@ -56,6 +56,9 @@ public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void OnShow() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape closes the window (Close), or the preview of a picture when one
+    // is up.
+    bool OnEscape() override;
     void Render() override;
     void ReleaseControls() override;
     void Refresh() override;

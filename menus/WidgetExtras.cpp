@@ -496,29 +496,26 @@ void WidgetExtras::OnHide()
     player->Stop(true);
 }
 
-// An Escape for this window, taken so that the main menu under it does not
-// ask to quit.
-static bool TakeEscape(const WidgetExtras& window)
+bool WidgetExtras::OnEscape()
 {
-    CEngineLib* engine = CEngineLib::Peek();
-    ENG_Input* input = engine ? engine->input.get() : nullptr;
-    if (!window.shown || window.IsAnimating() || !input || !input->IsKeyPressed(EngineKey::Escape))
+    if (!shown)
         return false;
-    input->keys[EngineKey::Escape].pressed = 0;
+    if (IsAnimating())
+        return true;
+    if (!PreviewActive()) {
+        OnCloseButton(closeButton, 0, 0, 0);
+    } else {
+        // The preview closes as on a click.
+        preview->FadeTo(0);
+        preview->Close();
+    }
     return true;
 }
 
 void WidgetExtras::Update(int mouseX, int mouseY, bool mouseFree)
 {
     const float seconds = FrameSeconds();
-    bool click = LeftPressed();
-    const bool escape = TakeEscape(*this);
-    if (escape && !PreviewActive()) {
-        OnCloseButton(closeButton, 0, 0, 0);
-        click = false;
-    } else if (escape) {
-        click = true; // the preview closes as on a click
-    }
+    const bool click = LeftPressed();
     if (!PreviewActive()) {
         WidgetDialog::Update(mouseX, mouseY, mouseFree);
         if (click && shown) {

@@ -120,6 +120,9 @@ public:
     void OnShow() override;
     void OnHide() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape, once the window stands still, closes the preview when one is
+    // up (as a click does), else the window.
+    bool OnEscape() override;
     void Render() override;
     void ReleaseControls() override;
     void OnAlphaChanged(int alpha) override;

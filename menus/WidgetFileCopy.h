@@ -64,6 +64,7 @@ public:
     void OnFadeStep() override;
     void ReleaseControls() override;
     void OnConfirmKey() override { OnYesClick(); }
+    bool OnEscape() override { return CloseOnEscape(); }
 
     // The request the window asks about (the worker gets a copy).
     FileCopyJob job;

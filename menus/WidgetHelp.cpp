@@ -104,12 +104,14 @@ void WidgetHelp::OnShow()
 void WidgetHelp::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    if (shown && engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape)) {
-        // Taken here, so the menu under the window keeps standing.
-        engine->input->keys[EngineKey::Escape].pressed = 0;
-        RequestHide(false);
-    }
+}
+
+bool WidgetHelp::OnEscape()
+{
+    if (!shown)
+        return false;
+    RequestHide(false);
+    return true;
 }
 
 void WidgetHelp::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

@@ -26,6 +26,8 @@ public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void OnShow() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape hides it (with its hide delay).
+    bool OnEscape() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void ReleaseControls() override;
     void Refresh() override;

@@ -17,13 +17,6 @@
 
 namespace {
 
-bool EscapePressed()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    const ENG_Input* input = engine ? engine->input.get() : nullptr;
-    return input && input->IsKeyPressed(EngineKey::Escape);
-}
-
 BaseGUI* Gui()
 {
     GameBoard* board = GameBoard::Peek();
@@ -150,13 +143,6 @@ void WidgetListMenu::OnHide()
             gui->Unsuspend();
     }
     WidgetDialog::OnHide();
-}
-
-void WidgetListMenu::Update(int mouseX, int mouseY, bool mouseFree)
-{
-    WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (!IsAnimating() && shown && EscapePressed())
-        OnCloseButton(nullptr, 0, 0, 0);
 }
 
 void WidgetListMenu::OnFadeStep()

@@ -31,7 +31,8 @@ public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void OnShow() override;
     void OnHide() override;
-    void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape closes it once it is still.
+    bool OnEscape() override { return CloseOnEscape(); }
     void OnFadeStep() override;
     void ReleaseControls() override;
     void Refresh() override;

@@ -206,6 +206,16 @@ void WidgetMainMenu::OnFadeStep()
         promo->SetAlpha(float(alpha) / 255.0f);
 }
 
+bool WidgetMainMenu::OnEscape()
+{
+    if (!shown)
+        return false;
+    if (!IsAnimating())
+        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
+            board->gui->AskExit();
+    return true;
+}
+
 void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
 {
     Promo* promo = Promo::Instance();
@@ -219,11 +229,6 @@ void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
     if (players->GetPlayers().empty())
         OpenPlayers();
     PollPublisher();
-    CEngineLib* engine = CEngineLib::Peek();
-    if (shown && engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape)) {
-        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
-            board->gui->AskExit();
-    }
     if (playersWindow.empty() || !WindowShown(playersWindow)) {
         MessageDialogManager* queue = MessageDialogManager::Instance();
         queue->active = true;

@@ -21,6 +21,8 @@ public:
     void OnHide() override;
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape asks the exit question, unless the menu fades in or out.
+    bool OnEscape() override;
     void OnFadeStep() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
 

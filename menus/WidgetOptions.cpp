@@ -109,13 +109,15 @@ void WidgetOptions::OnShow()
 void WidgetOptions::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    if (shown && !IsAnimating() && engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape)) {
-        // The Escape is taken here, so the menu the options opened over
-        // does not close too.
-        engine->input->keys[EngineKey::Escape].pressed = 0;
+}
+
+bool WidgetOptions::OnEscape()
+{
+    if (!shown)
+        return false;
+    if (!IsAnimating())
         OnCancel();
-    }
+    return true;
 }
 
 void WidgetOptions::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

@@ -20,6 +20,8 @@ public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void OnShow() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape cancels once the window is still.
+    bool OnEscape() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void ReleaseControls() override;
     void OnAlphaChanged(int alpha) override;

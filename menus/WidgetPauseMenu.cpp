@@ -53,11 +53,16 @@ void WidgetPauseMenu::Update(int mouseX, int mouseY, bool mouseFree)
     if (QUItemManager* quest = QUItemManager::Peek())
         quest->ResetActiveItem(true);
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    const ENG_Input* input = engine ? engine->input.get() : nullptr;
-    if (shown && !justShown && !IsAnimating() && input && input->IsKeyPressed(EngineKey::Escape))
-        OnCloseButton(nullptr, 0, 0, 0);
     justShown = false;
+}
+
+bool WidgetPauseMenu::OnEscape()
+{
+    if (!shown)
+        return false;
+    if (!justShown && !IsAnimating())
+        OnCloseButton(nullptr, 0, 0, 0);
+    return true;
 }
 
 void WidgetPauseMenu::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

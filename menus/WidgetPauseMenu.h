@@ -15,6 +15,8 @@ public:
     void OnShow() override;
     void OnHide() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape, once the menu stands still, continues the game.
+    bool OnEscape() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
 
     // False until the first hide after the layout was applied, and while

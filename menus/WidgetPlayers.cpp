@@ -26,12 +26,6 @@ std::wstring UiText(const std::string& id)
     return texts ? texts->GetText(UTFTextMap::UI, id).wide : std::wstring();
 }
 
-bool EscapePressed()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    return engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape);
-}
-
 WidgetMainMenu* MainMenu()
 {
     WidgetManager* windows = WidgetManager::Peek();
@@ -137,8 +131,6 @@ void WidgetPlayers::Update(int mouseX, int mouseY, bool mouseFree)
         else if (timesList->GetSelectedIndex(index))
             timesList->Deselect(index);
     }
-    if (shown && !IsAnimating() && EscapePressed())
-        OnCloseButton(nullptr, 0, 0, 0);
 }
 
 void WidgetPlayers::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

@@ -36,6 +36,7 @@ public:
     void OnHide() override;
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    bool OnEscape() override { return CloseOnEscape(); }
     void ReleaseControls() override;
     void OnAlphaChanged(int alpha) override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;

@@ -21,6 +21,7 @@ public:
     void ReleaseControls() override;
     void OnFadeStep() override;
     void OnConfirmKey() override { OnYes(); }
+    bool OnEscape() override { return CloseOnEscape(); }
 
     void OnYes();
     // The setting is on and the current profile (if any) has not rated.

@@ -108,9 +108,14 @@ void WidgetScoreDialog::OnHide()
 void WidgetScoreDialog::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    CEngineLib* engine = CEngineLib::Peek();
-    if (engine && engine->input && engine->input->IsKeyPressed(EngineKey::Escape))
-        Close();
+}
+
+bool WidgetScoreDialog::OnEscape()
+{
+    if (!shown)
+        return false;
+    Close();
+    return true;
 }
 
 void WidgetScoreDialog::Close()

@@ -25,6 +25,8 @@ public:
     void OnShow() override;
     void OnHide() override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape closes the notice once it stands still (Close).
+    bool OnEscape() override;
     void OnMoveFinished() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void ReleaseControls() override;

@@ -432,8 +432,15 @@ void WidgetTutorialAsk::Update(int mouseX, int mouseY, bool mouseFree)
         return;
     if (KeyPressed(EngineKey::Enter))
         Answer(true);
-    else if (KeyPressed(EngineKey::Escape))
+}
+
+bool WidgetTutorialAsk::OnEscape()
+{
+    if (!shown)
+        return false;
+    if (!IsAnimating())
         Answer(false);
+    return true;
 }
 
 void WidgetTutorialAsk::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

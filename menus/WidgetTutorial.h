@@ -117,6 +117,8 @@ public:
 
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape answers no once the question stands still.
+    bool OnEscape() override;
     void ReleaseControls() override;
     // Hidden after an answer: the pending chapter is asked for again (with
     // its delay). No script events.

@@ -13,12 +13,6 @@ namespace {
 
 using Weighings = BalanceWeighings;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const std::string& sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

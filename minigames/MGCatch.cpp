@@ -21,12 +21,6 @@ namespace {
 // their names stay unique in a map.
 int g_copyNumber = 0;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 QUItemManager* Quest() { return QUItemManager::Peek(); }
 
 LMap* GameMap()

@@ -11,12 +11,6 @@ namespace {
 // Raised to the pieces' largest z at every start and by every turn.
 int g_topZ = 0;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const char* sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

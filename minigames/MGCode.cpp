@@ -45,12 +45,6 @@ void PlaySound(const char* name)
         sound->PlaySound("Sound", name);
 }
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 } // namespace
 
 MGCode::MGCode() = default;

@@ -22,12 +22,6 @@ const char* const kTemplates[] = { "t_CW_Cog_Start", "t_CW_Cog_End", "t_CW_Cog",
 // Mixing passes tried while every target still turns.
 constexpr int kMixPasses = 50;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const char* sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())
@@ -89,6 +83,8 @@ void MGCogwheel::Init()
     moveSpeed_ = float(vars->GetInt("MGCogwheel_moveSpeed", 500));
     rotateSpeed_ = float(vars->GetInt("MGCogwheel_rotateSpeed", 20));
     shadowShift_ = vars->GetInt("MGCogwheel_ShadowShift", 5);
+    mixClearRows_ = vars->GetInt("MGCogwheel_nMixClearRows", 1);
+    mixClearColumns_ = vars->GetInt("MGCogwheel_nMixClearColumns", 1);
     if (!FindTemplates()) {
         LogWarning("Game: MGCogwheel Initialize baseCellsNodes failed!!!");
         return;
@@ -286,7 +282,12 @@ void MGCogwheel::Release()
 
 void MGCogwheel::Mix()
 {
-    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), kMixPasses);
+    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), mixClearRows_, mixClearColumns_, kMixPasses);
+    for (int i = 0; i < mixed.unswapped; ++i)
+        LogWarning("Game: MGCogwheel cell don't swap!");
+    if (mixed.bySlides)
+        LogWarning("Game: MGCogwheel: no mix by swaps left a board that clicks can solve; the cells are mixed by "
+                   "slides");
     if (mixed.stillSolved)
         LogWarning("Game: MGCogwheel  cell Mix failed (always found complete combination)!!!");
     if (mixed.stuck)

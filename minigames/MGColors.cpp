@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kBooks = 2 * BookPairs::kPairs;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const std::string& sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

@@ -10,12 +10,6 @@
 
 namespace {
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const std::string& sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

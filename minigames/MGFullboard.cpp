@@ -12,12 +12,6 @@
 
 namespace {
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const char* sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

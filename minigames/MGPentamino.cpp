@@ -14,12 +14,6 @@
 
 namespace {
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void MoveBy(Node* node, float dx, float dy, int z)
 {
     if (node)

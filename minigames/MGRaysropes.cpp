@@ -18,12 +18,6 @@
 
 namespace {
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 LensPoint PointOf(const MGPuzzleItem& item)
 {
     return { int(std::lround(item.motion.targetX)), int(std::lround(item.motion.targetY)) };

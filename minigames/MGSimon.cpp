@@ -18,12 +18,6 @@ const char* const kPressTimer = "MGSimonButtonPress";
 const char* const kRoundTimer = "MGSimonRoundDelay";
 const char* const kPressedPrefix = "MGS_Pressed_Stone_";
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 std::string Place(int row, int column) { return std::to_string(row) + std::to_string(column); }
 
 } // namespace

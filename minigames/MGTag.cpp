@@ -16,12 +16,6 @@ namespace {
 // pieces and an even number of turns always does).
 constexpr int kMaxShuffles = 100;
 
-bool GamePaused()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 } // namespace
 
 void MGTag::Init()
@@ -159,7 +153,7 @@ void MGTag::OnMouseDown(Node* node, int /*button*/)
 void MGTag::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 {
     QUItemManager* quest = Quest();
-    if (GamePaused() || !quest || quest->gameMode == GameMode::Quest)
+    if (GameHeld() || !quest || quest->gameMode == GameMode::Quest)
         return;
     if (solved_) {
         SetAllInput(false);

@@ -19,12 +19,6 @@ const std::pair<int, const char*> kKindTemplates[] = { { TubesBoard::kLine, "TB_
     { TubesBoard::kTopTube, "t_TB_Top_Tube" }, { TubesBoard::kRightTube, "t_TB_Right_Tube" },
     { TubesBoard::kBottomTube, "t_TB_Bottom_Tube" }, { TubesBoard::kLeftTube, "t_TB_Left_Tube" } };
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 int CellIndex(int col, int row) { return row * TubesBoard::kCols + col; }
 
 } // namespace

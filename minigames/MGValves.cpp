@@ -17,12 +17,6 @@ const char* const kLeverTimer = "MGValves_Lever_Timer";
 // How long the lever stays down after a pull.
 constexpr int64_t kLeverDownMs = 500;
 
-bool GameHeld()
-{
-    GameBoard* board = GameBoard::Peek();
-    return board && (board->IsPaused() || board->IsEnteringLevel());
-}
-
 void Play(const char* sound)
 {
     if (SoundManager* sounds = SoundManager::Peek())

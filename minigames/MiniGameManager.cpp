@@ -30,7 +30,6 @@
 #include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
-#include "quest/QUSavedGame.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 
@@ -98,15 +97,7 @@ void RegisterMiniGames()
             manager->Register(entry.name, entry.make());
 }
 
-MiniGameManager::MiniGameManager()
-{
-    LevelPuzzleServices& puzzles = LevelPuzzles();
-    if (!puzzles.levelEntered)
-        puzzles.levelEntered = [](const std::string& levelId) {
-            if (MiniGameManager* manager = Peek())
-                manager->SetActiveMiniGame(levelId);
-        };
-}
+MiniGameManager::MiniGameManager() = default;
 
 MiniGameManager::~MiniGameManager() { Clear(); }
 

@@ -27,8 +27,6 @@ class WidgetBase;
 // is over.
 class MiniGameManager : public SingletonTemplate<MiniGameManager> {
 public:
-    // The first one made takes the level entries of quest logic
-    // (LevelPuzzles), which reach the published manager.
     MiniGameManager();
     virtual ~MiniGameManager();
 

@@ -107,6 +107,9 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     const std::string name = itemNode->name;
     GamePort& port = GamePort::Current();
 
+    // The item node leaves the scene whether or not a flight starts: a
+    // flight takes its place, and without one the item is in its slot
+    // already (or on its way there).
     // The pointer already on the item's place: it lands there at once.
     // (Only a place the windows know: without one the pointer at the
     // screen's corner would stop every flight.)
@@ -120,11 +123,14 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         pointerY = board->logicalMouseY;
     }
     if (placed && pointerX >= rect.left && pointerX <= rect.right && pointerY >= rect.top && pointerY <= rect.bottom) {
+        itemNode->SetVisible(false);
         port.ItemLanded(name);
         return 0;
     }
-    if (FindNode(name + "_fly") || FindNode(name + "_fly_part"))
+    if (FindNode(name + "_fly") || FindNode(name + "_fly_part")) {
+        itemNode->SetVisible(false);
         return 0;
+    }
     LMap* map = GameMap();
     if (!map)
         return 0;

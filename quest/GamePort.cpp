@@ -42,7 +42,6 @@ public:
     void GameLoading() override {}
     void GameModeChanged(int) override {}
     void LevelLeaving() override {}
-    void LevelEntered() override {}
     bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
     void ReloadWindows() override {}
     bool TutorialWindowsPresent() override { return false; }

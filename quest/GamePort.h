@@ -141,8 +141,6 @@ public:
     virtual void GameModeChanged(int mode) = 0;
     // The level is being left: overlay, pointer kind and mouse block reset.
     virtual void LevelLeaving() = 0;
-    // A level was entered: the in-game windows start over.
-    virtual void LevelEntered() = 0;
     // The found items presented in their popup; false when there is no
     // popup to show them.
     virtual bool ShowFoundItems(const std::vector<InventoryEntry>& found) = 0;

@@ -297,7 +297,9 @@ void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
 
 void QUItemManager::SetItemOverState(const std::string& itemId, const std::string& state)
 {
-    QUItem* item = FindItem(itemId);
+    // Looked up as every state change is: the item's level becomes active,
+    // so that the saved game keeps the change.
+    QUItem* item = GetItem(itemId);
     if (!item)
         return;
     item->SetOverState(state);

@@ -292,9 +292,10 @@ void QUItemManager::Update()
 {
     if (DCManager* commands = DCManager::Instance())
         commands->Update();
-    GameBoard* board = GameBoard::Peek();
-    const bool paused = board && board->IsPaused();
-    if (!paused)
+    // A level's deferred tasks and its sounds to restore wait while the
+    // game is held.
+    const bool held = GameHeld();
+    if (!held)
         levels->RunDeferredLevelTasks();
     if (countersEnabled)
         StepCounters();
@@ -347,7 +348,7 @@ void QUItemManager::Update()
         levels->completionHandled = true;
         RunTasks(levels->GetLevelTasks("", "allFindExit"), false);
     }
-    if (!soundsToRestore.empty() && !paused) {
+    if (!soundsToRestore.empty() && !held) {
         SoundManager* sound = SoundManager::Peek();
         if (sound && sound->IsEnabled())
             for (const std::string& name : soundsToRestore)
@@ -1280,12 +1281,13 @@ void QUItemManager::Free()
 {
     if (!initialised)
         return;
+    // The item in hand goes back as a player's would (its level task, the
+    // sound, the flight) before the save, which keeps what the task changed;
+    // the timed node commands (the task's too) end at once before it.
+    ResetActiveItem(false);
     DCManager::Instance()->FinishAll();
     if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
         SaveGame("");
-    // The item in hand goes back as a player's would (its level task, the
-    // sound, the flight), then the inventories are emptied.
-    ResetActiveItem(false);
     ClearInventories();
     items.clear();
     for (auto& [name, counter] : counters)

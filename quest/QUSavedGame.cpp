@@ -13,6 +13,7 @@
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
+#include "engine/VideoManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
@@ -120,12 +121,6 @@ void FinishInterruptedSave(const std::string& path, UserPlayer& player)
 }
 
 } // namespace
-
-LevelPuzzleServices& LevelPuzzles()
-{
-    static LevelPuzzleServices services;
-    return services;
-}
 
 // ---------------------------------------------------------------------------
 // Where the game is saved
@@ -641,8 +636,10 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     if (target.empty() && game) {
         target = Attribute(*game, "activeLevelID");
         if (!target.empty() && !levels->IsKnownLevel(target)) {
+            // The first level of the game the file is for: a bonus game goes
+            // on in the bonus game.
             LogWarning("Game: Unknown level: " + target + " in the saved game; play resumes at the first level");
-            target = levels->firstLevelId;
+            target = activeGame == "normal" ? levels->firstLevelId : levels->GetExtraGameFirstLevel();
         }
         if (levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
             MapPreloader::Instance()->EnqueueLevel(target);
@@ -791,6 +788,12 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
         LogLine("Befor Load Level Map Total Images count " + counts());
         levelChanged = true;
         gameMap->LoadLevel(level.mapFile, level.folder, level.gameMode);
+        // Under a main menu shown already (a player switched, a game
+        // played from it) the new map's videos wait with the rest of the
+        // game; hiding the menu resumes them.
+        if (GameBoard* board = GameBoard::Peek(); board && board->IsMainMenuShown())
+            if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->videoManager)
+                engine->videoManager->PauseAll();
         LogLine("After Load Level Map Total Images count " + counts());
         LogLine(rule);
     }
@@ -849,12 +852,11 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     allFindArmed = true;
     ResetActiveItem(false);
     RebuildHOList();
-    GamePort::Current().LevelEntered();
-    // The level's puzzle starts; any other level stops a running one.
-    if (LevelPuzzles().levelEntered)
-        LevelPuzzles().levelEntered(levelId);
+    // The one way out of quest logic: the board's parts start the in-game
+    // windows over, start the level's puzzle (any other level stops a
+    // running one), reset the input and fade the scene in.
     if (GameBoard* board = GameBoard::Peek())
-        board->OnEnterLevel();
+        board->OnEnterLevel(levelId);
     ComplexNodeManager::Instance()->CloseAll(false);
     backRequestGuard.clear();
 }

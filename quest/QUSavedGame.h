@@ -57,11 +57,3 @@ struct GameStateSection {
     std::function<void()> fresh;
 };
 
-// What entering a level asks of the puzzles: their manager installs it when
-// it is made. Without it no puzzle runs.
-struct LevelPuzzleServices {
-    // A level was entered: its puzzle starts, any other level stops the
-    // running one.
-    std::function<void(const std::string& levelId)> levelEntered;
-};
-LevelPuzzleServices& LevelPuzzles();

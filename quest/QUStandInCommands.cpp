@@ -28,13 +28,16 @@ public:
     void Run() override
     {
         QUItemManager* quest = QUItemManager::Peek();
-        QUItem* item = quest ? quest->GetItem(item_) : nullptr;
+        if (!quest)
+            return;
+        if (over_) {
+            quest->SetItemOverState(item_, state_);
+            return;
+        }
+        QUItem* item = quest->GetItem(item_);
         if (!item)
             return;
-        if (over_)
-            item->SetOverState(state_);
-        else
-            item->SetClickState(state_);
+        item->SetClickState(state_);
         item->changed = true;
         quest->saveRequested = true;
     }

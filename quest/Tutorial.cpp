@@ -85,7 +85,7 @@ void Tutorial::Step(float dtMs)
     if (queue.Empty() || chapterShown || !HasWindows())
         return;
     // A delay is time of play: it does not run while the game is held.
-    if (GameBoard* board = GameBoard::Peek(); board && board->IsPaused())
+    if (GameHeld())
         return;
     if (GamePort::Current().TutorialQuestionShown())
         return;

@@ -182,12 +182,12 @@ std::string GameBoard::LevelMapFile(const std::string& levelId) const
     return parts_ ? parts_->LevelMapFile(levelId) : std::string();
 }
 
-void GameBoard::OnEnterLevel()
+void GameBoard::OnEnterLevel(const std::string& levelId)
 {
     fadeOutPending = true;
     listener.ResetHintAndPenalty();
     if (parts_)
-        parts_->EnterLevel(*this);
+        parts_->EnterLevel(*this, levelId);
 }
 
 void GameBoard::HideFadeWindow()
@@ -197,6 +197,17 @@ void GameBoard::HideFadeWindow()
 }
 
 bool GameBoard::WindowShown(const char* name) const { return parts_ && parts_->IsWindowShown(name); }
+
+bool GameBoard::IsGameHeld() const
+{
+    return !gameStarted || enteringLevel || paused != 0 || IsMainMenuShown() || WindowShown("WindowPauseMenu");
+}
+
+bool GameHeld()
+{
+    const GameBoard* board = GameBoard::Peek();
+    return board && board->IsGameHeld();
+}
 
 void GameBoard::PauseGame(bool menu)
 {

@@ -95,7 +95,10 @@ public:
     // The requested level's map has been loaded (or failed) and no picture
     // loaded with it still waits for the driver.
     bool LevelLoadReady() const;
-    void OnEnterLevel();
+    // Quest logic entered the level: the one way a level entry reaches the
+    // layers above (through the parts: the in-game windows start over, the
+    // level's puzzle starts); then the input is reset and the scene fades in.
+    void OnEnterLevel(const std::string& levelId);
     void HideFadeWindow();
 
     void SetExit(bool exit) { exit_.store(exit); }
@@ -112,6 +115,13 @@ public:
 
     bool IsPaused() const { return paused != 0; }
     bool IsEnteringLevel() const { return enteringLevel; }
+    // The game is held: before it has started, before its first level has
+    // been entered, while it is paused, or while a menu ("MainMenu" or the
+    // pause window) is shown. Play waits meanwhile: the puzzles, the script
+    // routines (but those of windows that run while the game is held), a
+    // level's deferred tasks, the tutorial's delays.
+    bool IsGameHeld() const;
+    bool IsMainMenuShown() const { return WindowShown("MainMenu"); }
 
     // Replaces the calls of the frame into the other parts (null: the
     // default ones).
@@ -189,3 +199,7 @@ private:
     GameBoardHost* parts_ = nullptr;
     std::unique_ptr<GameBoardHost> defaultParts_;
 };
+
+// Whether the board that exists holds the game (GameBoard::IsGameHeld);
+// without a board nothing is held.
+bool GameHeld();

@@ -43,8 +43,10 @@ public:
     // The requested level is loaded (the screen is covered).
     virtual void LoadRequestedLevel(GameBoard& board) = 0;
     virtual void SavePlayers(GameBoard& board) = 0;
-    // Quest logic entered a level: the windows and notices follow.
-    virtual void EnterLevel(GameBoard& board) = 0;
+    // Quest logic entered a level: the in-game windows start over, the
+    // level's puzzle starts (any other level stops the running one), the
+    // windows and notices follow.
+    virtual void EnterLevel(GameBoard& board, const std::string& levelId) = 0;
     // The fade window: found by name, hidden at once, asked to cover the
     // board or to uncover it.
     virtual WidgetBase* FindFadeWindow() = 0;

@@ -999,10 +999,7 @@ void LuaManager::Update(bool skipAllowed)
 {
     if (running_.empty())
         return;
-    // The game is held while paused (a menu shown pauses it too) and
-    // before it has started.
-    GameBoard* board = GameBoard::Peek();
-    const bool held = board && (board->IsPaused() || !board->gameStarted);
+    const bool held = GameHeld();
     CEngineLib* engine = CEngineLib::Peek();
     const double seconds = engine && engine->render ? engine->render->GetFrameDelta() / 1000.0 : 0.0;
     const bool click = engine && engine->input && engine->input->mouse[EngineMouse::Left].pressed;

@@ -268,13 +268,14 @@ protected:
         const bool click = word == "click" || word == "setClickState";
         if (!over && !click)
             return;
+        if (over) {
+            quest->SetItemOverState(itemId, state);
+            return;
+        }
         QUItem* item = quest->GetItem(itemId);
         if (!item)
             return;
-        if (over)
-            item->SetOverState(state);
-        else
-            item->SetClickState(state);
+        item->SetClickState(state);
         item->changed = true;
         MarkQuestChanged();
     }

@@ -31,12 +31,6 @@ const ENG_Input* Input()
     return engine ? engine->input.get() : nullptr;
 }
 
-bool EscapePressed()
-{
-    const ENG_Input* input = Input();
-    return input && input->IsKeyPressed(EngineKey::Escape);
-}
-
 bool LeftPressed()
 {
     const ENG_Input* input = Input();
@@ -140,10 +134,18 @@ void WidgetInformationMap::Update(int mouseX, int mouseY, bool mouseFree)
 {
     // Read before the base's update: a click outside hides the window there
     // (miss-click rule), and that click too is the player's "viewed".
-    const bool close = shown && (LeftPressed() || EscapePressed());
+    const bool close = shown && LeftPressed();
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
     if (close)
         Close();
+}
+
+bool WidgetInformationMap::OnEscape()
+{
+    if (!shown)
+        return false;
+    Close();
+    return true;
 }
 
 void WidgetInformationMap::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
@@ -322,11 +324,12 @@ void WidgetHOFindedItem::Init(int left, int top, int w, int h, int windowLayer, 
     EnsureButton(*this, "HOFindedItemButtonClose");
 }
 
-void WidgetHOFindedItem::Update(int mouseX, int mouseY, bool mouseFree)
+bool WidgetHOFindedItem::OnEscape()
 {
-    WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (shown && EscapePressed())
-        RequestHide(false);
+    if (!shown)
+        return false;
+    RequestHide(false);
+    return true;
 }
 
 void WidgetHOFindedItem::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
@@ -393,11 +396,12 @@ void WidgetMiniGameDialog::OnYes()
     RequestHide(false);
 }
 
-void WidgetMiniGameDialog::Update(int mouseX, int mouseY, bool mouseFree)
+bool WidgetMiniGameDialog::OnEscape()
 {
-    WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (shown && EscapePressed())
-        OnNo();
+    if (!shown)
+        return false;
+    OnNo();
+    return true;
 }
 
 void WidgetMiniGameDialog::Prepare()

@@ -55,6 +55,7 @@ public:
 
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
+    bool OnEscape() override;
     void OnShow() override;
     void OnHide() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
@@ -105,7 +106,8 @@ public:
     WidgetHOFindedItem() : WidgetDialog(std::string()) {}
 
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
-    void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape closes it.
+    bool OnEscape() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void OnHide() override;
     // The first found item's title and "_find" picture.
@@ -120,7 +122,8 @@ public:
     WidgetMiniGameDialog() : WidgetDialog(std::string()) {}
 
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
-    void Update(int mouseX, int mouseY, bool mouseFree) override;
+    // Escape answers no.
+    bool OnEscape() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
     void OnNo();
     void OnYes();

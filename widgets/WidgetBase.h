@@ -35,9 +35,12 @@ public:
     virtual bool AllowsModalUpdate() const { return true; }
     virtual bool IsModal() const { return modal; }
     virtual void UpdateModalFlag() {}
-    // Whether the window, as it stands, answers Escape itself: the game's
-    // own use of the key (the pause window) then leaves it alone.
-    virtual bool TakesEscape() const { return false; }
+    // The Escape key, offered to the newest shown window first
+    // (WidgetManager::HandleEscape). A window that answers the key as it
+    // stands acts on it (or, while it may not, e.g. fading in, ignores it)
+    // and answers true: older windows and the game's own use of the key
+    // (the pause window) then leave it alone. False lets the key go on.
+    virtual bool OnEscape() { return false; }
     // Visible and the board point inside the screen rectangle (edges
     // included).
     virtual bool HitTest(int mouseX, int mouseY);

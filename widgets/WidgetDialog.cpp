@@ -82,10 +82,16 @@ void WidgetDialog::HandleConfirmKeys()
     if (input.IsKeyPressed(EngineKey::Enter)) {
         input.keys[EngineKey::Enter].pressed = 0;
         OnConfirmKey();
-    } else if (input.IsKeyPressed(EngineKey::Escape)) {
-        input.keys[EngineKey::Escape].pressed = 0;
-        OnCloseButton(nullptr, 0, 0, 0);
     }
+}
+
+bool WidgetDialog::CloseOnEscape()
+{
+    if (!shown)
+        return false;
+    if (!IsAnimating())
+        OnCloseButton(nullptr, 0, 0, 0);
+    return true;
 }
 
 void WidgetDialog::ReleaseControls()

@@ -27,13 +27,15 @@ public:
     void OnCloseButton(KTGUI::GUIElement* element, int x, int y, int flag);
     void ReleaseControls() override;
 
-    // The keys of a yes/no question, for the Update of such a window: Enter
-    // confirms (OnConfirmKey), Escape answers no (as the close button).
-    // Only while the window is shown and still; the key is used up, so no
-    // other window takes it in the same frame.
+    // Enter for a yes/no question, for the Update of such a window: it
+    // confirms (OnConfirmKey) while the window is shown and still; the key
+    // is used up, so no other window takes it in the same frame.
     void HandleConfirmKeys();
     // What Enter does; nothing by default.
     virtual void OnConfirmKey() {}
+    // The Escape of a window that closes on it as on its close button:
+    // shown, it takes the key, and closes once no move, zoom or fade runs.
+    bool CloseOnEscape();
 
     std::string dialogMapFile;
     std::wstring headerText;

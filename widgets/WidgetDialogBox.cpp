@@ -3,8 +3,6 @@
 #include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/UTFTextMap.h"
-#include "engine/EngineLib.h"
-#include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
 #include "scene/LMap.h"
@@ -26,16 +24,6 @@ std::wstring InterfaceText(const std::string& key)
             return text;
     }
     return Platform::WideFromUtf8(key);
-}
-
-// Escape pressed this frame, taken so that no other window acts on it too.
-bool TakeEscape()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (!engine || !engine->input || !engine->input->IsKeyPressed(EngineKey::Escape))
-        return false;
-    engine->input->keys[EngineKey::Escape].pressed = 0;
-    return true;
 }
 
 void ShowElement(KTGUI::GUIElement* element, bool show)
@@ -134,13 +122,6 @@ void WidgetDialogBox::ShowDialog(const std::string& key, const std::wstring& tex
         messageElement->OnAlphaChanged();
     }
     RequestShow(false);
-}
-
-void WidgetDialogBox::Update(int mouseX, int mouseY, bool mouseFree)
-{
-    WidgetDialog::Update(mouseX, mouseY, mouseFree);
-    if (!IsAnimating() && shown && TakeEscape())
-        OnCloseButton(nullptr, 0, 0, 0);
 }
 
 void WidgetDialogBox::OnConfirm()

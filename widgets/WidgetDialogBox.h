@@ -39,12 +39,9 @@ public:
     void SetTexts(const std::string& key, const std::wstring& text);
     // SetTexts, the action kept, a show request with the show delay.
     void ShowDialog(const std::string& key, const std::wstring& text, std::function<void()> confirm);
-    // The base's update; then Escape, once the box is still, closes it and
-    // is used up.
-    void Update(int mouseX, int mouseY, bool mouseFree) override;
     // While it is shown the box has Escape, also while it fades in (when
-    // the key does nothing).
-    bool TakesEscape() const override { return shown; }
+    // the key does nothing); once still, Escape closes it.
+    bool OnEscape() override { return CloseOnEscape(); }
     // Runs the action (when one was given), then hides the box.
     virtual void OnConfirm();
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;

@@ -224,6 +224,23 @@ bool WidgetManager::Update(int mouseX, int mouseY)
     return taken;
 }
 
+bool WidgetManager::HandleEscape()
+{
+    // A window may hide or open others as it answers: the walk goes over a
+    // snapshot and ends with the first answer.
+    const std::vector<int> numbers = SnapshotNumbers();
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+        WidgetBase* window = At(*it);
+        if (!window || !window->isVisible || !window->enabled)
+            continue;
+        if (window->OnEscape())
+            return true;
+        if (window->IsModal())
+            return false;
+    }
+    return false;
+}
+
 void WidgetManager::Render()
 {
     for (int number : SnapshotNumbers())

@@ -61,6 +61,12 @@ public:
     // then the input and update pass from the newest window to the oldest.
     // True when the mouse is over a window or was taken by one.
     bool Update(int mouseX, int mouseY);
+    // The Escape key of this frame, before the windows' updates: offered
+    // (WidgetBase::OnEscape) to every visible, enabled window from the
+    // newest to the oldest until one answers it; a modal window that does
+    // not answer it ends the walk, so nothing under it reacts. True when a
+    // window took the key.
+    bool HandleEscape();
     // Draws every visible window, oldest registration first.
     void Render();
     // Stores the global window scale and gives it to every window whose

@@ -25,11 +25,19 @@ void WidgetQuestHintDialog::Update(int mouseX, int mouseY, bool mouseFree)
     const ENG_Input* input = engine ? engine->input.get() : nullptr;
     if (!input)
         return;
-    const bool pressedOutside = input->mouse[EngineMouse::Left].pressed && !HitTest(mouseX, mouseY);
-    if (pressedOutside || input->IsKeyPressed(EngineKey::Escape)) {
+    if (input->mouse[EngineMouse::Left].pressed && !HitTest(mouseX, mouseY)) {
         armed = false;
         Close();
     }
+}
+
+bool WidgetQuestHintDialog::OnEscape()
+{
+    if (!shown || !armed)
+        return false;
+    armed = false;
+    Close();
+    return true;
 }
 
 void WidgetQuestHintDialog::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)

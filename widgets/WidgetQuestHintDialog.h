@@ -14,6 +14,8 @@ public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
     void Update(int mouseX, int mouseY, bool mouseFree) override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
+    // While armed and shown, Escape closes it.
+    bool OnEscape() override;
     // Hides the popup, then the hint button recharges as after a used hint.
     void Close();
 

@@ -276,12 +276,6 @@ void WindowPort::LevelLeaving()
     gui->mouseBlocked = false;
 }
 
-void WindowPort::LevelEntered()
-{
-    if (windows)
-        windows->ResetForNewGame();
-}
-
 bool WindowPort::ShowFoundItems(const std::vector<InventoryEntry>& found)
 {
     auto* popup = FindWindow<WidgetHOFindedItem>("WindowHOFindedItem");

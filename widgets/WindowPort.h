@@ -48,7 +48,6 @@ public:
     void GameLoading() override;
     void GameModeChanged(int mode) override;
     void LevelLeaving() override;
-    void LevelEntered() override;
     bool ShowFoundItems(const std::vector<InventoryEntry>& found) override;
     void ReloadWindows() override;
     bool TutorialWindowsPresent() override;

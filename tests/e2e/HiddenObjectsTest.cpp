@@ -2,20 +2,24 @@
 // clicks: each object found turns its name in the bar to the found colour
 // with its one-shot particle once its flight lands; the last find opens the
 // found-items popup, and closing it runs "allFindExit", which leads back to
-// the valley.
+// the valley. The last of the two candles flies to the candles' entry in
+// the bar.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/Inventory.h"
+#include "engine/gui/GUIButton.h"
 #include "widgets/WidgetHOItems.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,59 @@ TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
         ASSERT_FALSE(image.Empty()) << name;
         image.KeepAsPng(std::string("attic_") + name);
     }
+}
+
+// Where the candle's flight goes, and where the candles' entry of the bar
+// stands (the middle of its button).
+e2e::Action ReportCandleFlight()
+{
+    return [](e2e::Pass&) {
+        const FlyItem* flight = FlyItemManager::Instance()->FindFlight("AtticCandle_2");
+        auto* bar = dynamic_cast<WidgetHOItems*>(WidgetManager::Instance()->FindWidget("HOG"));
+        QUItemManager* quest = QUItemManager::Instance();
+        std::string entry = "none";
+        if (bar)
+            for (size_t i = 0; i < quest->hoList.size() && i < bar->buttons.size(); ++i)
+                if (quest->hoList[i].id == "AtticCandle") {
+                    const KTGUI::GUIButtonEx* button = bar->buttons[i];
+                    entry = std::to_string(bar->x + button->left) + ".." + std::to_string(bar->x + button->right) + " "
+                        + std::to_string(bar->y + button->top) + ".." + std::to_string(bar->y + button->bottom);
+                }
+        LogLine("probe: candle flight " + (flight ? flight->arguments.at("dest_x") + " " + flight->arguments.at("dest_y") : std::string("none"))
+            + " entry " + entry);
+    };
+}
+
+TEST(HiddenObjects, TheLastCandleFliesToTheCandlesEntry)
+{
+    // Found last, the second candle closes its counted entry ("Candles
+    // (1)" becomes "Candles"): its picture still flies to that entry.
+    e2e::Game game;
+    game.frameMs = 50;
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        QUTask task;
+        task.taskID = "loadLevel";
+        task.text = "attic";
+        QUItemManager::Instance()->RunEffectTask(task, false);
+    });
+    const int attic = kSceneShown + 40;
+    game.At(e2e::GameFrame(attic + 30), e2e::ClickDesign(250, 580)); // AtticCandle_1
+    game.At(e2e::GameFrame(attic + 70), e2e::ClickDesign(800, 580)); // AtticCandle_2
+    game.At(e2e::GameFrame(attic + 71), ReportCandleFlight());
+    game.CloseAtGameFrame(attic + 72);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const int line = e2e::FindLine(log, "probe: candle flight ");
+    ASSERT_NE(line, -1) << run.GameLogText();
+    int x = -1, y = -1, left = 0, right = 0, top = 0, bottom = 0;
+    const std::string& text = log[size_t(line)];
+    ASSERT_EQ(std::sscanf(text.substr(text.find("probe: candle flight ")).c_str(),
+                  "probe: candle flight %d %d entry %d..%d %d..%d", &x, &y, &left, &right, &top, &bottom),
+        6)
+        << text;
+    EXPECT_TRUE(x >= left && x <= right && y >= top && y <= bottom) << text;
 }
 
 } // namespace

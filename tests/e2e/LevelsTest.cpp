@@ -3,7 +3,8 @@
 // names the room, a second run resumes there and the back action returns
 // to the valley; the first-visit line comes once; a hand-edited save is set
 // aside for a fresh start; a save that cannot be written leaves the old
-// file whole.
+// file whole. A game resumed in a puzzle enters it once: its frame reads
+// the puzzle's information page once.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -110,6 +111,33 @@ TEST(Levels, TheDoorLeadsIntoTheRoomAndASecondRunResumesThereAndGoesBack)
         EXPECT_EQ(e2e::CountLines(log, "first visit"), 0) << run.Describe();
         EXPECT_NE(run.SaveFile("Ann.xml").find("activeLevelID=\"scene1\""), std::string::npos);
     }
+}
+
+TEST(Levels, AGameResumedInAPuzzleEntersItOnce)
+{
+    auto box = std::make_shared<e2e::Sandbox>();
+    WriteAnn(*box);
+    {
+        e2e::Game game(box);
+        game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+            QUTask task;
+            task.taskID = "loadLevel";
+            task.text = "MGBlocks";
+            QUItemManager::Instance()->RunEffectTask(task, false);
+        });
+        game.CloseAtGameFrame(kSceneShown + 60);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        ASSERT_NE(run.SaveFile("Ann.xml").find("activeLevelID=\"MGBlocks\""), std::string::npos);
+        EXPECT_EQ(e2e::CountLines(run.GameLog(), "MGinfo/MGBlocks.xml"), 1) << run.GameLogText();
+    }
+    e2e::Game game(box);
+    game.CloseAtGameFrame(kSceneShown);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map MGBlocks", "Game: Loading map file: " })) << run.GameLogText();
+    EXPECT_EQ(e2e::CountLines(log, "MGinfo/MGBlocks.xml"), 1) << run.GameLogText();
 }
 
 TEST(Levels, AHandEditedSaveIsSetAsideAndTheGameStartsAfresh)

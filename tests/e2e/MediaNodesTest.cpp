@@ -1,12 +1,16 @@
 // The first scene's animation and particle nodes in the running demo, and a
 // video node added to its sky in a copy (the clip of the video tests):
 // drawn with the video's subtitles, and the video's end running the level
-// task named after its node.
+// task named after its node. A level loaded under the main menu keeps its
+// video still until the menu goes.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
+#include "quest/QUItemManager.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/VideoNode.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <signal.h>
@@ -112,6 +118,9 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
         "<var varID=\"PenaltyEnable\" varVal=\"0\"/><var varID=\"CashEnabled\" varVal=\"1\"/>"
         "</InitVars></SettingList>\n");
     game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
+    // The click waits for the worker, which may have other maps of the
+    // valley to load before the door's on a busy machine.
+    game.At(e2e::GameFrame(kSceneShown - 1), [](e2e::Pass&) { MapPreloader::Instance()->WaitIdle(); });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSceneShown + 50), e2e::Capture("scene2"));
     game.CloseAtGameFrame(kSceneShown + 51);
@@ -149,6 +158,63 @@ TEST(MediaNodes, AQuitWhileTheVideoPlaysEndsTheLoopAtOnce)
     EXPECT_TRUE(e2e::InOrder(log, { "Probe at the quit: playing", "Finalizing: GameBoard...", "Finalizing: Close application." }))
         << run.Describe();
     EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
+}
+
+// The video's picture and whether the menu's pause holds it.
+e2e::Action LogVideoPicture(const std::string& label)
+{
+    return [label](e2e::Pass&) {
+        LMap* map = GameBoard::Instance()->gameMap.get();
+        auto* video = map ? dynamic_cast<VideoNode*>(map->GetNode("Clip")) : nullptr;
+        if (!video) {
+            LogLine("Probe " + label + ": no video node");
+            return;
+        }
+        LogLine("Probe " + label + ": picture " + std::to_string(video->video.PictureNumber()) + " held "
+            + (video->video.IsPausedByManager() ? "yes" : "no"));
+    };
+}
+
+int PictureOf(const std::vector<std::string>& log, const std::string& label)
+{
+    const int line = e2e::FindLine(log, "Probe " + label + ": picture ");
+    if (line < 0)
+        return -100;
+    const std::string& text = log[size_t(line)];
+    return std::stoi(text.substr(text.find(": picture ") + 10));
+}
+
+// The player switches in the main menu: the valley is loaded again under
+// the menu. Its new video waits, picture and sound, until the menu goes.
+TEST(MediaNodes, AVideoLoadedUnderTheMainMenuWaitsForTheMenuToGo)
+{
+    e2e::Game game;
+    game.mainMenu = e2e::Game::Menu::Stays;
+    e2e::AddClipToTheValley(game.Box());
+    const std::string save = game.Box().SaveFolder();
+    std::filesystem::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Ann\" mId=\"Ann\" "
+                                         "mActivePlayer=\"1\" mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
+        if (UserPlayersManager::PlayerPtr player = UserPlayersManager::Instance()->GetCurrentPlayer())
+            QUItemManager::Instance()->RestartGame("new", player->mName);
+    });
+    game.At(e2e::GameFrame(kSceneShown + 20), LogVideoPicture("under the menu"));
+    game.At(e2e::GameFrame(kSceneShown + 60), LogVideoPicture("later under the menu"));
+    game.At(e2e::GameFrame(kSceneShown + 61), e2e::PassMainMenu());
+    game.At(e2e::GameFrame(kSceneShown + 100), LogVideoPicture("after the menu"));
+    game.CloseAtGameFrame(kSceneShown + 101);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, " Load Level Map scene1"), 2) << run.GameLogText();
+    EXPECT_NE(e2e::FindLine(log, "Probe under the menu: picture "), -1) << run.GameLogText();
+    EXPECT_NE(e2e::FindLine(log, "Probe under the menu: picture 0 held yes"), -1) << run.GameLogText();
+    EXPECT_NE(e2e::FindLine(log, "Probe later under the menu: picture 0 held yes"), -1) << "the video stands still";
+    EXPECT_GT(PictureOf(log, "after the menu"), 0) << run.GameLogText();
+    EXPECT_NE(e2e::FindLine(log, "Probe after the menu: picture "), -1);
+    EXPECT_NE(e2e::FindLine(log, " held no", e2e::FindLine(log, "Probe after the menu")), -1);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The program's life on the demo: start-up, loading, game frames and
-// shutdown, and the ways it ends early.
+// shutdown, and the ways it ends early. An item in hand at the end goes
+// back, and what its level task changes is saved.
 #include "tests/e2e/GameHarness.h"
 
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/MessageDialogManager.h"
@@ -13,6 +15,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -207,6 +211,40 @@ TEST(ProgramLife, ATerminationSignalQuitsInThePassWhateverWindowIsUp)
         EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
         EXPECT_NE(run.SaveFile("users.xml").find("cPManager"), std::string::npos);
     }
+}
+
+TEST(ProgramLife, AnItemInHandAtTheEndGoesBackAndWhatItsLevelTaskChangesIsSaved)
+{
+    // The valley's "ResetActiveInventoryItem" list, as an author may write
+    // it, changes the stone's click state through a command effect.
+    e2e::Game game;
+    std::ifstream in(fs::path(TV_SOURCE_DIR) / "resources/quitem/LevelList.xml");
+    std::stringstream levels;
+    levels << in.rdbuf();
+    std::string text = levels.str();
+    const std::string anchor = "<Tasks ID=\"enterLevel\">";
+    ASSERT_NE(text.find(anchor), std::string::npos);
+    text.insert(text.find(anchor), "<Tasks ID=\"ResetActiveInventoryItem\">"
+                                   "<task taskID=\"setClickState\" destID=\"Stone\" text=\"moved\"/></Tasks>\n    ");
+    game.Box().WriteResource("quitem/LevelList.xml", text);
+    const std::string save = game.Box().SaveFolder();
+    fs::create_directories(save);
+    std::ofstream(save + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Ann\" mId=\"Ann\" "
+                                         "mActivePlayer=\"1\" mFullScreen=\"0\"/></mPlayers></cPManager>\n";
+    game.At(e2e::GameFrame(30), [](e2e::Pass&) {
+        QUItemManager* quest = QUItemManager::Instance();
+        quest->AddPrimaryInventoryItem("Key", nullptr);
+        quest->TakeToUse("Key");
+    });
+    game.CloseAtGameFrame(32);
+    e2e::Result run = game.Run();
+
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(run.GameLog(), "bad qTaskID"), 0) << run.GameLogText();
+    const std::string saved = run.SaveFile("Ann.xml");
+    EXPECT_NE(saved.find("itemID=\"Stone\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("mouseClickState=\"moved\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ActiveIItemID=\"\""), std::string::npos) << "the item went back before the save";
 }
 
 TEST(ProgramLife, MissingResourcesFolderIsFatalOnStderr)

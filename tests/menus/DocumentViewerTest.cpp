@@ -261,9 +261,7 @@ TEST_F(ReadingWindowsTest, TheGuideOpensOnItsContentsAndALockedChapterShowsNoPag
     EXPECT_FALSE(TitleShown(guide.rightTitle));
 
     // Escape closes it and gives the unit back.
-    input.keys[EngineKey::Escape].pressed = 1;
-    guide.Update(0, 0, true);
-    input.keys[EngineKey::Escape].pressed = 0;
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     EXPECT_FALSE(guide.shownRequest);
     EXPECT_EQ(gui.suspendDepth, 0);
     guide.Hide();

@@ -134,16 +134,14 @@ TEST_F(ExtrasWindowTest, TheTabsOpenOnlyOnceTheExtrasAreEarned)
     window->ShowConceptPreview(1);
     window->preview->Update(0.1f);
     ASSERT_TRUE(window->PreviewActive());
-    input.keys[EngineKey::Escape].pressed = 1;
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     window->Update(0, 0, true);
-    EXPECT_EQ(input.keys[EngineKey::Escape].pressed, 0);
     EXPECT_TRUE(window->shownRequest);
     EXPECT_EQ(window->preview->fade.target, 0.0f);
     window->preview->fade.current = 0.0f;
     window->preview->SetAlpha(0);
-    input.keys[EngineKey::Escape].pressed = 1;
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     window->Update(0, 0, true);
-    EXPECT_EQ(input.keys[EngineKey::Escape].pressed, 0);
     EXPECT_FALSE(window->shownRequest);
 
     // The tab buttons cross-fade the tabs.

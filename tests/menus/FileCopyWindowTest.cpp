@@ -86,9 +86,13 @@ protected:
     }
     std::wstring Text(KTGUI::GUIText* text) { return text ? text->GetText() : L"<none>"; }
     // One frame of the window with the key pressed in it.
+    // Escape goes to the windows before their updates, as the main loop
+    // gives it.
     void Frame(int key = -1)
     {
-        if (key >= 0)
+        if (key == EngineKey::Escape)
+            WidgetManager::Instance()->HandleEscape();
+        else if (key >= 0)
             input.keys[key].pressed = 1;
         render.frameDelta = 50.0f;
         window->Update(0, 0, true);

@@ -148,10 +148,15 @@ protected:
         return *window;
     }
     // One frame of the windows with the keys pressed in it.
+    // Escape goes to the windows before their updates, as the main loop
+    // gives it.
     void Frame(std::initializer_list<int> keys = {})
     {
         for (int key : keys)
-            input.keys[key].pressed = 1;
+            if (key == EngineKey::Escape)
+                WidgetManager::Instance()->HandleEscape();
+            else
+                input.keys[key].pressed = 1;
         WidgetManager::Instance()->Update(-100, -100);
         for (WidgetBase* each : WidgetManager::Instance()->Widgets())
             each->Step(0.05f);
@@ -297,7 +302,9 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
     EXPECT_EQ(dialog.GetText(), L"Player1");
     EXPECT_FALSE(Control(dialog, "ButtonNo")->enabled) << "first-profile mode";
 
-    // Escape closes the dialog without a profile; the window hides with it.
+    // Escape, once the dialog stands still, closes it without a profile;
+    // the window hides with it.
+    Frame();
     Frame({ EngineKey::Escape });
     EXPECT_FALSE(dialog.shown);
     EXPECT_FALSE(players.shown) << "otherwise the menu's queue never runs";

@@ -62,10 +62,14 @@ protected:
         entry.mapFile = Write(id + "/" + id + ".xml", "<map>" + map + "</map>");
         window.ApplyLayout(&entry, 40);
     }
-    // One frame of the window with the key pressed in it.
+    // One frame of the window with the key pressed in it; Escape is offered
+    // to the window before its update, as the window manager does
+    // (escapeTaken: its answer).
     void Frame(WidgetBase& window, int key = -1, float ms = 50.0f, int mouseY = 0)
     {
-        if (key >= 0)
+        if (key == EngineKey::Escape)
+            escapeTaken = window.OnEscape();
+        else if (key >= 0)
             input.keys[key].pressed = 1;
         render.frameDelta = ms;
         window.Update(0, mouseY, true);
@@ -95,6 +99,7 @@ protected:
 
     CEngineLib* engine = nullptr;
     ENG_Input input;
+    bool escapeTaken = false;
     ENG_Render render;
     WidgetLayout entry;
     std::string saves;
@@ -171,11 +176,12 @@ TEST_F(SideMenusTest, EscapeCancelsOnlyOnceTheWindowStandsStill)
     ASSERT_TRUE(options.shown);
     Frame(options, EngineKey::Escape);
     EXPECT_TRUE(options.shownRequest) << "Escape while fading in is ignored";
+    EXPECT_TRUE(escapeTaken) << "and kept from the menu under the window";
     for (int i = 0; i < 8; ++i)
         Frame(options);
     Frame(options, EngineKey::Escape);
     EXPECT_FALSE(options.shownRequest);
-    EXPECT_EQ(input.keys[EngineKey::Escape].pressed, 0) << "the Escape is taken";
+    EXPECT_TRUE(escapeTaken);
 }
 
 // --- Credits ---------------------------------------------------------------

@@ -41,9 +41,12 @@ protected:
         WidgetManager::DeleteInstance();
         VarDB::Instance()->Clear();
     }
+    // Escape is offered to the window before its update, as the window
+    // manager does.
     void Frame(WidgetScoreDialog& window, bool escape = false)
     {
-        input.keys[EngineKey::Escape].pressed = escape ? 1 : 0;
+        if (escape)
+            EXPECT_TRUE(window.OnEscape()) << "the shown notice keeps the key";
         render.frameDelta = 50.0f;
         window.Update(0, 0, true);
         window.MoveZoom::Update();

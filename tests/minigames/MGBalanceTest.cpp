@@ -356,7 +356,8 @@ TEST_F(BalanceTest, AMissingNodeOrQuestModeLeavesThePuzzleInert)
 }
 
 // The level changes at once, as a level change without a fading screen
-// does: the map is read anew and the registry is told of the entry.
+// does: the map is read anew and the registry is told of the entry (as the
+// board's parts tell it).
 struct LeaveNow : QUEffectCommand {
     void SetParams(const QUTask& task) override { level = task.text; }
     void Run() override
@@ -364,6 +365,7 @@ struct LeaveNow : QUEffectCommand {
         QUItemManager* quest = QUItemManager::Instance();
         quest->SwitchToLevel(level);
         quest->CompleteLevelEntry(level);
+        MiniGameManager::Instance()->SetActiveMiniGame(level);
     }
     std::string level;
 };

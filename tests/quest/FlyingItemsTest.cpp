@@ -133,6 +133,34 @@ TEST_F(FlyingItemsTest, RefusalsAndTheFlyPicture)
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 2u);
 }
 
+TEST_F(FlyingItemsTest, AnItemWhoseFlightDoesNotStartLeavesTheSceneAllTheSame)
+{
+    // Already flying (the node shown again meanwhile): no second flight,
+    // and the node goes as a flight would have taken it.
+    ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
+    key->SetVisible(true);
+    EXPECT_EQ(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
+    EXPECT_FALSE(key->visible);
+
+    // The pointer already on the item's place in the bar: it lands there
+    // at once, out of the flying set, and the node goes.
+    container.CreateWidgets();
+    WidgetBaseMap* bar = container.GetWidget("Inventory");
+    ASSERT_NE(bar, nullptr);
+    bar->x = 352;
+    bar->y = 700;
+    bar->width = 300;
+    bar->height = 68;
+    GameBoard* board = GameBoard::Instance();
+    board->logicalMouseX = 400;
+    board->logicalMouseY = 720;
+    ImageNode* book = Picture("Book", "book.png", 300, 400);
+    EXPECT_EQ(FlyItemManager::StartFlight(book, 0, 300, 400), 0);
+    EXPECT_FALSE(book->visible);
+    EXPECT_FALSE(container.IsItemFlying("Book"));
+    EXPECT_EQ(map.GetNode("Book_fly"), nullptr);
+}
+
 TEST_F(FlyingItemsTest, SpeedOfZeroFliesAtTheDefaultAndMissingRoutinesCountAsDone)
 {
     VarDB::Instance()->SetInt("DropToInvSpeed", 0);

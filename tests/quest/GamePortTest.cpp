@@ -54,7 +54,6 @@ public:
     void GameLoading() override { Note("loading"); }
     void GameModeChanged(int mode) override { Note("mode " + std::to_string(mode)); }
     void LevelLeaving() override { Note("level leaving"); }
-    void LevelEntered() override { Note("level entered"); }
     bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
     void ReloadWindows() override {}
     bool TutorialWindowsPresent() override { return false; }
@@ -139,17 +138,14 @@ TEST_F(GamePortTest, ALevelChangeTellsTheScreenInItsOrder)
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
     port.calls.clear();
     ASSERT_TRUE(quest->LoadGameState("", "attic", "currentPlayer", false));
-    // The flights and the pointer of the level left go before the new level
-    // starts its windows over.
+    // The flights go before the pointer of the level left.
     auto at = [&](const std::string& call) {
         return std::find(port.calls.begin(), port.calls.end(), call) - port.calls.begin();
     };
     const auto end = std::ptrdiff_t(port.calls.size());
     ASSERT_LT(at("flights cleared"), end);
     ASSERT_LT(at("level leaving"), end);
-    ASSERT_LT(at("level entered"), end);
     EXPECT_LT(at("flights cleared"), at("level leaving"));
-    EXPECT_LT(at("level leaving"), at("level entered"));
 }
 
 } // namespace

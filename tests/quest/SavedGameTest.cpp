@@ -601,6 +601,13 @@ TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirst
     HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"gone\"/></ActiveState>");
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+
+    // In the bonus game, at the bonus game's first level.
+    VarDB::Instance()->SetString("ExtraGameFirstLevel", "c");
+    WritePlayers(0, "extra");
+    HandWrite("<ActiveState><game id=\"extra\" activeLevelID=\"gone\"/></ActiveState>");
+    quest->LoadGameState("", "", "currentPlayer", true);
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "c");
 }
 
 // The text of save number n: the first save with the clock's value n.

@@ -228,6 +228,9 @@ protected:
 
         Score::Instance()->Parse(Parse("<score><index id='TutorialChapters'/></score>"));
         GameBoard* board = GameBoard::Instance();
+        // In play: the game has started and entered its first level.
+        board->gameStarted = true;
+        board->enteringLevel = false;
         board->gameMap = std::make_unique<LMap>();
         for (const char* name : { "Lantern", "Door" }) {
             auto* node = new Node(name);
@@ -470,11 +473,12 @@ TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
     ask.defaultFadeTime = 500.0f;
     tutorial->ShowChapter("intro", true);
     ASSERT_TRUE(ask.shown);
-    engine->input->SetKeyState(EngineKey::Escape, EngineKey::StateDown);
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     ask.Update(0, 0, false);
     EXPECT_TRUE(ask.shown) << "Escape while the question fades in does nothing";
     for (int i = 0; i < 40; ++i)
         ask.Step(0.016f);
+    EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
     ask.Update(0, 0, false);
     EXPECT_FALSE(ask.shown) << "standing still, Escape answers no";
     for (int i = 0; i < 40; ++i)

@@ -10,6 +10,8 @@
 #include "quest/QUTask.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
+#include "app/VarDB.h"
 #include "scene/Node.h"
 #include "script/LuaManager.h"
 #include "script/LuaQuestCommands.h"
@@ -316,6 +318,45 @@ TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnou
     Inventory::newNoteFlag = false;
     Inventory::SetInstance(nullptr);
     UserPlayersManager::DeleteInstance();
+}
+
+TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeadsToAndKeepsItsLevel)
+{
+    // The map preloader is asked which levels the item loads; the item's
+    // level becomes one the saved game keeps. (A preloader made earlier
+    // without the cache goes first.)
+    MapPreloader::DeleteInstance();
+    VarDB::Instance()->SetInt("CashEnabled", 1);
+    std::vector<std::string> asked;
+    MapPreloader::Services().itemLoadLevelTargets = [&asked](const std::string& item) {
+        asked.push_back(item);
+        return std::vector<std::string> {};
+    };
+    MapPreloader::Services().levelMapFile = [](const std::string&) { return std::string(); };
+    MapPreloader::Instance();
+    struct Case {
+        const char* how;
+        std::function<void()> run;
+        const char* state;
+    };
+    const Case cases[] = {
+        { "the task effect", [this] { RunTask("setOverState", Fields("lit", "Lamp")); }, "lit" },
+        { "the Lua global", [this] { EXPECT_TRUE(Run("setOverState('Lamp', 'watch')")); }, "watch" },
+        { "the quest command from Lua", [this] { EXPECT_TRUE(Run("setMouseState('Lamp', 'over', 'lit')")); }, "lit" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        asked.clear();
+        levels->SetLevelIsActive("a", false);
+        quest->saveRequested = false;
+        c.run();
+        EXPECT_EQ(quest->FindItem("Lamp")->mouseOverState, c.state);
+        EXPECT_EQ(asked, std::vector<std::string> { "Lamp" });
+        EXPECT_TRUE(levels->FindLevel("a")->levelIsActive);
+        EXPECT_TRUE(quest->saveRequested);
+    }
+    MapPreloader::DeleteInstance();
+    MapPreloader::Services() = MapPreloaderServices();
 }
 
 TEST_F(QuestCommandsTest, EffectNamesServedByCommandsAreTheFixedVocabulary)

@@ -78,13 +78,15 @@ protected:
         return GUIManager::Instance()->Find(name, box.layer);
     }
     // One frame of the windows, 50 ms of fades.
+    // Escape goes to the windows before their updates, as the main loop
+    // gives it.
     void Frame(bool escape = false)
     {
-        input.keys[EngineKey::Escape].pressed = escape ? 1 : 0;
+        if (escape)
+            WidgetManager::Instance()->HandleEscape();
         WidgetManager::Instance()->Update(-100, -100);
         for (WidgetBase* window : WidgetManager::Instance()->Widgets())
             window->Step(0.05f);
-        input.keys[EngineKey::Escape].pressed = 0;
     }
 
     widgettest::LogCapture log;

@@ -89,9 +89,7 @@ TEST_F(InGamePopupsTest, TheSkipDialogSaysYesOnlyThroughButtonYes)
         dialog->ShowNow();
         EXPECT_TRUE(skip.IsDialogShown()) << c.how;
         if (std::string(c.how) == "Escape") {
-            input.keys[EngineKey::Escape].pressed = 1;
-            Frame(*dialog, 10);
-            input.keys[EngineKey::Escape].pressed = 0;
+            EXPECT_TRUE(WidgetManager::Instance()->HandleEscape());
         } else {
             dialog->OnControlClick(Button(*dialog, c.how), 0, 0, 0);
         }

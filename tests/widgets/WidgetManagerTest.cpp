@@ -39,7 +39,14 @@ public:
             onUpdate();
         WidgetBase::Update(mouseX, mouseY, mouseFree);
     }
+    // Offered the Escape key: recorded as "name Escape"; answers as set.
+    bool OnEscape() override
+    {
+        g_updates.push_back(name + " Escape");
+        return answers;
+    }
     std::function<void()> onUpdate;
+    bool answers = false;
 };
 
 class WidgetManagerTest : public ::testing::Test {
@@ -201,6 +208,48 @@ TEST_F(WidgetManagerTest, WindowsAddedOrRemovedDuringThePass)
     Frame(50, 50);
     EXPECT_EQ(manager->FindWidget("Oldest"), nullptr);
     manager->RemoveWidget(box.get());
+}
+
+TEST_F(WidgetManagerTest, EscapeGoesToTheNewestShownWindowThatAnswersIt)
+{
+    // Windows oldest first: "Menu" answers Escape, "Top" above it is set
+    // up by each case.
+    struct Case {
+        const char* what;
+        bool answers;
+        bool modal;
+        bool hidden;
+        bool disabled;
+        Updates offered;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "the top window answers", true, false, false, false, { "Top Escape" }, true },
+        { "the top window lets it by", false, false, false, false, { "Top Escape", "Menu Escape" }, true },
+        { "a modal top window keeps it from those under it", false, true, false, false, { "Top Escape" }, false },
+        { "a modal top window that answers", true, true, false, false, { "Top Escape" }, true },
+        { "a hidden top window is not asked", true, true, true, false, { "Menu Escape" }, true },
+        { "a disabled top window is not asked", true, true, false, true, { "Menu Escape" }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe* menu = Add("Menu");
+        menu->answers = true;
+        Probe* top = Add("Top");
+        top->answers = c.answers;
+        top->modal = c.modal;
+        top->enabled = !c.disabled;
+        if (c.hidden)
+            top->RequestHide(true);
+        g_updates.clear();
+        EXPECT_EQ(manager->HandleEscape(), c.taken);
+        EXPECT_EQ(g_updates, c.offered);
+        manager->RemoveWidget(top);
+        manager->RemoveWidget(menu);
+    }
+    // No window answers: the key is left to the game (the pause window).
+    Add("Plain");
+    EXPECT_FALSE(manager->HandleEscape());
 }
 
 TEST_F(WidgetManagerTest, TheScaleIsGivenToWindowsWhoseScaleDiffers)
