@@ -331,6 +331,8 @@ bool TTF_Font::Load(const std::string& path, int pixelSize, bool bold, bool ital
     bold_ = bold;
     italic_ = italic;
     ascent_ = float(FT_MulFix(f->ascender, f->size->metrics.y_scale)) / 64.0f;
+    const float descent = float(FT_MulFix(f->descender, f->size->metrics.y_scale)) / 64.0f;
+    lineHeight_ = std::max(pixelSize_, int(std::ceil(ascent_ - std::min(descent, 0.0f))));
     return true;
 }
 
@@ -609,11 +611,12 @@ void TTF_Font::MeasureText(const std::wstring& text, int wrapWidth, bool wrap, f
 // ---------------------------------------------------------------------------
 // Rendering into images and surfaces.
 
-void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
+bool TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
     uint32_t color, bool vertical, bool rightToLeft, int blendType, const ENG_Image* mask)
 {
     const float box[4] = { float(clip[0]), float(clip[1]), float(clip[2]), float(clip[3]) };
     const int space = SpaceWidthLocked();
+    bool whole = true;
     float penX = x, penY = y;
     auto move = [&](int distance) {
         if (vertical)
@@ -641,11 +644,21 @@ void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, flo
         else
             gx = rightToLeft ? penX - float(glyph->advance) + float(glyph->left) : penX + float(glyph->left);
         const float gy = penY + ascent_ - float(glyph->top);
-        if (CellInside(penX, penY, glyph->advance, pixelSize_, vertical, rightToLeft, box))
+        if (CellInside(penX, penY, glyph->advance, pixelSize_, vertical, rightToLeft, box)) {
             TTF_BlitCoverage(image, glyph->coverage.data(), glyph->width, glyph->rows, int(gx), int(gy), color,
                 blendType, mask);
+            // Across the line the glyph may reach past its cell (the
+            // descenders below a horizontal line): cut when the image ends
+            // before it does.
+            if (vertical ? int(gx) < 0 || int(gx) + glyph->width > image.width
+                         : int(gy) < 0 || int(gy) + glyph->rows > image.height)
+                whole = false;
+        } else {
+            whole = false;
+        }
         move(glyph->advance);
     }
+    return whole;
 }
 
 ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface,
@@ -714,14 +727,14 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
             layout.Column(int(k), length, x, y);
         else
             layout.Line(int(k), length, x, y);
+        const bool whole = DrawLineIntoImage(
+            *image, lines[k], x, y, clip, request.textColor, vertical, rightToLeft, request.blendType, request.mask);
         if (result) {
             ++result->lines;
             const float near = vertical ? (rightToLeft ? x - float(pixelSize_) : x) : y;
-            if (near < lineLow || near + float(pixelSize_) > lineHigh)
+            if (near < lineLow || near + float(pixelSize_) > lineHigh || !whole)
                 ++result->linesCut;
         }
-        DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical, rightToLeft, request.blendType,
-            request.mask);
     }
     image->transparentIsZero = zeroBlank;
     return image.release();
