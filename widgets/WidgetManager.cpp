@@ -224,11 +224,21 @@ bool WidgetManager::Update(int mouseX, int mouseY)
     return taken;
 }
 
-void WidgetManager::Render()
+void WidgetManager::Render(const std::function<void()>& beneathModal)
 {
-    for (int number : SnapshotNumbers())
-        if (WidgetBase* window = At(number); window && window->isVisible)
-            window->Render();
+    bool beneathDrawn = !beneathModal;
+    for (int number : SnapshotNumbers()) {
+        WidgetBase* window = At(number);
+        if (!window || !window->isVisible)
+            continue;
+        if (!beneathDrawn && window->IsModal()) {
+            beneathModal();
+            beneathDrawn = true;
+        }
+        window->Render();
+    }
+    if (!beneathDrawn)
+        beneathModal();
 }
 
 void WidgetManager::SetScale(float x, float y)

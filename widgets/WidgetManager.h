@@ -2,6 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ public:
     // then the input and update pass from the newest window to the oldest.
     // True when the mouse is over a window or was taken by one.
     bool Update(int mouseX, int mouseY);
-    // Draws every visible window, oldest registration first.
-    void Render();
+    // Draws every visible window, oldest registration first; `beneathModal`
+    // (when given) runs right before the first visible modal window, or after
+    // the last window when none is shown.
+    void Render(const std::function<void()>& beneathModal = {});
     // Stores the global window scale and gives it to every window whose
     // board scale differs.
     void SetScale(float x, float y);

@@ -39,6 +39,7 @@ public:
             onUpdate();
         WidgetBase::Update(mouseX, mouseY, mouseFree);
     }
+    void Render() override { g_updates.push_back("draw " + name); }
     std::function<void()> onUpdate;
 };
 
@@ -159,6 +160,32 @@ TEST_F(WidgetManagerTest, AModalWindowFreezesTheOlderShownWindowsAndTakesTheMous
     Frame(50, 50);
     EXPECT_EQ(g_updates, (Updates { "Top", "Fading free", "Old" }));
     (void)old;
+}
+
+// What the game draws over its interface goes right beneath the first
+// modal window on view, so that nothing but the modal windows and what
+// they opened lies over one.
+TEST_F(WidgetManagerTest, WhatGoesBeneathModalWindowsIsDrawnRightBeforeTheFirstOneOnView)
+{
+    Add("Bar");
+    Probe* menu = Add("Menu");
+    Probe* box = Add("Box");
+    Add("Tooltip");
+    menu->modal = true;
+    box->modal = true;
+    auto draw = [&] {
+        g_updates.clear();
+        manager->Render([] { g_updates.push_back("beneath"); });
+        return g_updates;
+    };
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "beneath", "draw Menu", "draw Box", "draw Tooltip" }));
+    menu->RequestHide(true);
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "beneath", "draw Box", "draw Tooltip" }));
+    box->RequestHide(true);
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "draw Tooltip", "beneath" })) << "no modal window: over every window";
+    g_updates.clear();
+    manager->Render();
+    EXPECT_EQ(g_updates, (Updates { "draw Bar", "draw Tooltip" }));
 }
 
 TEST_F(WidgetManagerTest, APendingShowSkipsEveryWindowUnderTheMouse)
