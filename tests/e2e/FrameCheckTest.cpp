@@ -1,9 +1,14 @@
 // The frame check: every window of the layout map is opened over the valley
 // and every puzzle is entered, and each is looked at as laid out on the
 // screen: no two of a window's controls overlap, every control lies inside
-// the screen, nothing a player clicks lies under the interface buttons (the
-// hint and notepad buttons, or the puzzle frame's own), and no text is cut
-// (the text node's warning). A frame of each is kept to be looked at.
+// its window and the screen, nothing a player clicks lies under the
+// interface buttons (the hint and notepad buttons, or the puzzle frame's
+// own), and no text is cut at its box, descenders included (the text
+// nodes' and the GUI texts' warning). Over a modal window nothing is drawn
+// but the window (a picture the game puts over its interface stays under
+// it), and nothing under it reacts to the mouse: neither a thing of the
+// scene nor a button of the windows below. A frame of each is kept to be
+// looked at.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
@@ -12,15 +17,22 @@
 #include "engine/gui/GUIElement.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameManager.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/ImageNode.h"
+#include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetDialog.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,14 +91,21 @@ bool IsButton(const std::string& window, const std::string& what)
 
 void Fault(const std::string& text) { LogLine("frame check: " + text); }
 
-// The checks of one window's controls: inside the screen, apart from each
-// other, and (when it is not one of them) apart from the interface buttons.
+// The checks of one window's controls: inside the screen and the window,
+// apart from each other, and (when it is not one of them) apart from the
+// interface buttons.
 void CheckWindow(const std::string& window, const std::vector<std::string>& interfaceWindows)
 {
     const std::vector<Box> boxes = Controls(window);
+    WidgetBase* shown = WidgetManager::Instance()->FindWidget(window);
+    const Box frame { window, shown ? shown->x : 0, shown ? shown->y : 0, shown ? shown->x + shown->width : 0,
+        shown ? shown->y + shown->height : 0 };
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (!boxes[i].OnScreen())
             Fault(boxes[i].Describe() + " lies outside the screen");
+        if (boxes[i].left < frame.left || boxes[i].top < frame.top || boxes[i].right > frame.right
+            || boxes[i].bottom > frame.bottom)
+            Fault(boxes[i].Describe() + " lies outside its window " + frame.Describe());
         for (size_t j = i + 1; j < boxes.size(); ++j)
             if (boxes[i].Overlaps(boxes[j]))
                 Fault(boxes[i].Describe() + " overlaps " + boxes[j].Describe());
@@ -174,11 +193,79 @@ void CheckPuzzle(const std::string& level)
     }
 }
 
+// A bright picture the game puts over its interface (the render layer of
+// the found-object bursts), left of the hint button where no window
+// reaches: under a modal window it is dimmed or hidden like the rest of
+// the game.
+constexpr int kOverlayX = 60, kOverlayY = 600;
+
+void PutPictureOverTheInterface()
+{
+    QUItemManager* quest = QUItemManager::Instance();
+    if (ImageNode* node = quest->gameMap ? quest->gameMap->AddImageNode(
+            test::ResourcesPath("images/scene1/moon.png"), kOverlayX, kOverlayY, 1, 17)
+                                         : nullptr) {
+        node->name = "t_FrameCheckOverlay";
+        node->hitMask = false;
+        node->SetVisible(true);
+    }
+}
+
+// Where the mouse goes under a modal window, when the window leaves the
+// point free: a thing of the scene with a tooltip, and an interface button.
+struct Probe {
+    const char* what;
+    int x, y;
+};
+const Probe kProbes[] = { { "the valley's door", 180, 560 }, { "the hint button", 48, 712 } };
+
+// A window that takes the game over while it is up: a menu, a dialog, a
+// question, a reading window (the windows built as dialogs), but not the
+// notices that come up by themselves beside the play (the rank, the found
+// objects) nor the tutorial's pointers. Nothing under it may react.
+bool TakesOver(WidgetBase* window)
+{
+    return dynamic_cast<WidgetDialog*>(window) && window->name != "WindowScore"
+        && window->name != "WindowHOFindedItem";
+}
+
+bool Covers(const WidgetBase& window, int x, int y)
+{
+    return x >= window.x && x < window.x + window.width && y >= window.y && y < window.y + window.height;
+}
+
+// What reacted to the mouse below the modal window, or nothing. (The idle
+// hint may light a thing of the scene up meanwhile: it answers no mouse.)
+std::string ReactionUnder(const std::string& modal)
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    WidgetBase* top = windows->FindWidget(modal);
+    GameBoard* board = GameBoard::Instance();
+    BaseGUI* gui = board->gui;
+    if (WidgetBase* tooltip = windows->FindWidget("Tooltip"); tooltip && tooltip->isVisible)
+        return "a tooltip shows";
+    if (gui && gui->cursorKind > 0)
+        return "the pointer changes to kind " + std::to_string(gui->cursorKind);
+    if (board->listener.hoveredNode)
+        return "the scene finds " + board->listener.hoveredNode->name + " under the mouse";
+    const int number = windows->NumberOf(top);
+    for (WidgetBase* window : windows->Widgets()) {
+        if (windows->NumberOf(window) >= number || !window->isVisible)
+            continue;
+        GUIManager* toolkit = GUIManager::Instance();
+        for (const std::string& name : toolkit->GetNames(window->layer))
+            if (KTGUI::GUIElement* element = toolkit->Find(name, window->layer); element && element->hovered)
+                return "the button " + window->name + "/" + name + " lights up";
+    }
+    return std::string();
+}
+
 std::vector<std::string> Faults(const std::vector<std::string>& log)
 {
     std::vector<std::string> faults;
     for (const std::string& line : log)
-        if (line.find("frame check: ") != std::string::npos || line.find("does not fit its box") != std::string::npos)
+        if ((line.find("frame check: ") != std::string::npos && line.find("frame check: modal ") == std::string::npos)
+            || line.find("does not fit its box") != std::string::npos)
             faults.push_back(line);
     return faults;
 }
@@ -192,7 +279,7 @@ bool Skipped(const std::string& id)
 }
 
 // Shows the window as the game does: the skip dialog prepared for its
-// question, a window that collapses to a screen edge expanded.
+// question, a window that collapses to a screen edge expanded and held so.
 void Open(const std::string& id)
 {
     WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
@@ -202,8 +289,11 @@ void Open(const std::string& id)
         return;
     }
     WidgetManager::Instance()->ShowWidget(id, false);
-    if (auto* map = dynamic_cast<WidgetBaseMap*>(window); map && map->collapsedSize > 0)
+    if (auto* map = dynamic_cast<WidgetBaseMap*>(window); map && map->collapsedSize > 0) {
         map->SetCollapsed(false, true);
+        // Kept open while it is looked at (the mouse is elsewhere).
+        map->HoldExpanded();
+    }
 }
 
 TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
@@ -214,24 +304,64 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
     // The main menu puts the game's own windows away: it comes last.
     std::stable_partition(ids.begin(), ids.end(), [](const std::string& id) { return id != "MainMenu"; });
     e2e::Game game;
+    // The mouse rests on a part of the sky where nothing reacts.
+    const Probe rest { "the sky", 560, 170 };
+    game.At(e2e::GameFrame(kSceneShown - 4), e2e::MoveDesign(rest.x, rest.y));
+    game.At(e2e::GameFrame(kSceneShown - 2), [](e2e::Pass&) { PutPictureOverTheInterface(); });
+    game.At(e2e::GameFrame(kSceneShown - 1), e2e::Capture("bare"));
     int frame = kSceneShown;
     for (const std::string& id : ids) {
         if (Skipped(id))
             continue;
-        game.At(e2e::GameFrame(frame), [id](e2e::Pass&) { Open(id); });
+        // The windows of the game that were up before (the hint and notepad
+        // buttons) stay up afterwards.
+        auto wasShown = std::make_shared<bool>(false);
+        game.At(e2e::GameFrame(frame), [id, wasShown](e2e::Pass&) {
+            WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+            *wasShown = window && window->shown;
+            Open(id);
+        });
         game.At(e2e::GameFrame(frame + kWindowSettle), [id, interfaceWindows](e2e::Pass& pass) {
             LogLine("frame check of " + id);
             CheckWindow(id, interfaceWindows);
+            WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+            if (window && window->shown && window->IsModal())
+                LogLine("frame check: modal " + id + " |");
             pass.Capture(id);
         });
+        int at = frame + kWindowSettle + 1;
+        // Under a window that takes the game over the mouse goes to a thing
+        // of the scene and to a button below, where the window leaves them
+        // free: nothing reacts.
+        for (const Probe& probe : kProbes) {
+            game.At(e2e::GameFrame(at), [id, probe](e2e::Pass& pass) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                if (window && window->shown && TakesOver(window) && !Covers(*window, probe.x, probe.y))
+                    e2e::MoveDesign(probe.x, probe.y)(pass);
+            });
+            game.At(e2e::GameFrame(at + 3), [id, probe](e2e::Pass&) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                if (!window || !window->shown || !TakesOver(window) || Covers(*window, probe.x, probe.y))
+                    return;
+                const std::string reaction = ReactionUnder(id);
+                if (!reaction.empty())
+                    Fault(id + ": with the mouse on " + probe.what + " under it, " + reaction);
+            });
+            at += 4;
+        }
+        game.At(e2e::GameFrame(at), e2e::MoveDesign(rest.x, rest.y));
         // Closed again, with any message box it opened (the players window
         // asks for a name), so that the next window is seen alone.
-        game.At(e2e::GameFrame(frame + kWindowSettle + 1), [id](e2e::Pass&) {
+        game.At(e2e::GameFrame(at + 1), [id, wasShown](e2e::Pass&) {
             for (const std::string& name : { id, std::string("WidgetDialogBox"), std::string("WindowAddPlayerName") })
-                if (WidgetBase* window = WidgetManager::Instance()->FindWidget(name); window && window->shown)
+                if (WidgetBase* window = WidgetManager::Instance()->FindWidget(name);
+                    window && window->shown && !(name == id && *wasShown))
                     window->HideNow();
+            if (auto* map = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget(id));
+                map && map->collapsedSize > 0)
+                map->ReleaseExpanded();
         });
-        frame += kWindowSettle + 5;
+        frame = at + 5;
     }
     game.maxGameFrames = frame + 100;
     // A long run: every window (or puzzle) in turn.
@@ -239,10 +369,22 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
     game.CloseAtGameFrame(frame + 2);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const std::string& id : ids)
-        if (!Skipped(id))
-            run.Frame(id).KeepAsPng("frame_check_window_" + id);
-    for (const std::string& fault : Faults(run.GameLog()))
+    const e2e::Image bare = run.Frame("bare");
+    ASSERT_FALSE(bare.Empty());
+    const int overlay = e2e::Brightness(bare.AtDesign(kOverlayX, kOverlayY));
+    EXPECT_GT(overlay, 600) << "the moon put over the interface";
+    const std::vector<std::string> log = run.GameLog();
+    auto modal = [&](const std::string& id) { return e2e::FindLine(log, "frame check: modal " + id + " |") >= 0; };
+    for (const std::string& id : ids) {
+        if (Skipped(id))
+            continue;
+        const e2e::Image image = run.Frame(id);
+        image.KeepAsPng("frame_check_window_" + id);
+        if (modal(id) && !image.Empty())
+            EXPECT_LT(e2e::Brightness(image.AtDesign(kOverlayX, kOverlayY)), overlay * 6 / 10)
+                << id << ": the picture over the game's interface shows above this modal window";
+    }
+    for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;
 }
 
