@@ -15,6 +15,7 @@
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
 #include "engine/gui/GUIElement.h"
+#include "menus/WidgetHelp.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
@@ -22,6 +23,7 @@
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
+#include "scene/TextNode.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBaseMap.h"
@@ -120,6 +122,37 @@ void CheckWindow(const std::string& window, const std::vector<std::string>& inte
             for (const Box& box : boxes)
                 if (IsButton(window, box.what) && box.Overlaps(button))
                     Fault(box.Describe() + " lies under " + button.Describe());
+}
+
+// The generated panels carry a lighter band at their top, from 6 pixels to
+// 6 + a quarter of their height (tools/mkguipictures): what a dialog shows
+// lies either in the band or below it, never across its lower edge.
+void CheckBand(const std::string& window)
+{
+    // Dialogs (the in-game bars put their slots on the band on purpose).
+    auto* shown = dynamic_cast<WidgetDialog*>(WidgetManager::Instance()->FindWidget(window));
+    if (!shown || !shown->shown || !shown->nodeMap)
+        return;
+    Node* panel = shown->nodeMap->GetNode("Panel");
+    if (!panel || !panel->visible || panel->file.find("images/gui/panel_") == std::string::npos)
+        return;
+    const int panelTop = int(panel->GetPosY() - panel->GetHotSpotY() * float(panel->GetHeight()));
+    const int edge = shown->y + panelTop + 6 + panel->GetHeight() / 4;
+    std::vector<Box> things = Controls(window);
+    std::vector<Node*> nodes = shown->nodeMap->AllNodes();
+    if (auto* help = dynamic_cast<WidgetHelp*>(shown); help && help->CurrentPage())
+        for (Node* node : help->CurrentPage()->AllNodes())
+            nodes.push_back(node);
+    for (Node* node : nodes) {
+        auto* text = dynamic_cast<TextNode*>(node);
+        if (!text || !text->visible || !text->GetSurface() || text->GetHeight() <= 0)
+            continue;
+        const int top = int(node->GetPosY() - node->GetHotSpotY() * float(node->GetHeight()));
+        things.push_back(Box { window + "/" + node->name, 0, shown->y + top, 0, shown->y + top + node->GetHeight() });
+    }
+    for (const Box& thing : things)
+        if (thing.top < edge && thing.bottom > edge)
+            Fault(thing.Describe() + " lies across the lower edge of its window's band at y " + std::to_string(edge));
 }
 
 // The window ids of the layout map, in its order.
@@ -324,6 +357,7 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
         game.At(e2e::GameFrame(frame + kWindowSettle), [id, interfaceWindows](e2e::Pass& pass) {
             LogLine("frame check of " + id);
             CheckWindow(id, interfaceWindows);
+            CheckBand(id);
             WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
             if (window && window->shown && window->IsModal())
                 LogLine("frame check: modal " + id + " |");

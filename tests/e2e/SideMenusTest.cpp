@@ -85,7 +85,7 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     game.At(e2e::GameFrame(open - 1), report("start"));
     game.At(e2e::GameFrame(open), Open("WindowOptions"));
     game.At(e2e::GameFrame(open + 20), e2e::Capture("options"));
-    game.At(e2e::GameFrame(open + 21), ClickAt(130, 80)); // full screen off
+    game.At(e2e::GameFrame(open + 21), ClickAt(130, 110)); // full screen off
     game.At(e2e::GameFrame(open + 25), ClickAt(130, 280)); // OK
     game.At(e2e::GameFrame(open + 45), report("ok"));
     game.At(e2e::GameFrame(open + 45), [](e2e::Pass& pass) {
@@ -98,18 +98,18 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     // to a quarter.
     const int drag = open + 50;
     game.At(e2e::GameFrame(drag), Open("WindowOptions"));
-    game.At(e2e::GameFrame(drag + 20), e2e::MoveDesign(kLeft + 360, kTop + 230));
-    game.At(e2e::GameFrame(drag + 22), e2e::PressDesign(kLeft + 360, kTop + 230));
-    game.At(e2e::GameFrame(drag + 24), e2e::MoveDesign(kLeft + 300, kTop + 230));
-    game.At(e2e::GameFrame(drag + 26), e2e::MoveDesign(kLeft + 240, kTop + 230));
-    game.At(e2e::GameFrame(drag + 28), e2e::ReleaseDesign(kLeft + 240, kTop + 230));
+    game.At(e2e::GameFrame(drag + 20), e2e::MoveDesign(kLeft + 360, kTop + 240));
+    game.At(e2e::GameFrame(drag + 22), e2e::PressDesign(kLeft + 360, kTop + 240));
+    game.At(e2e::GameFrame(drag + 24), e2e::MoveDesign(kLeft + 300, kTop + 240));
+    game.At(e2e::GameFrame(drag + 26), e2e::MoveDesign(kLeft + 240, kTop + 240));
+    game.At(e2e::GameFrame(drag + 28), e2e::ReleaseDesign(kLeft + 240, kTop + 240));
     game.At(e2e::GameFrame(drag + 30), report("dragged"));
     game.At(e2e::GameFrame(drag + 31), ClickAt(350, 280)); // Cancel
     game.At(e2e::GameFrame(drag + 50), report("cancelled"));
     // Back to full screen: the buttons are still hit where they are drawn.
     const int back = drag + 55;
     game.At(e2e::GameFrame(back), Open("WindowOptions"));
-    game.At(e2e::GameFrame(back + 20), ClickAt(130, 80));
+    game.At(e2e::GameFrame(back + 20), ClickAt(130, 110));
     game.At(e2e::GameFrame(back + 22), ClickAt(130, 280));
     game.At(e2e::GameFrame(back + 40), report("full again"));
     game.At(e2e::GameFrame(back + 41), Open("WindowOptions"));
