@@ -520,6 +520,13 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
     long current = 0, word = 0;
     long lastSpace = -1;   // position in out of the last space
     size_t lineStart = 0;  // position in out where the current line begins
+    // The last path separator ('/' or '\\') of the current word, where a
+    // word wider than the line is broken (after it) before breaking
+    // inside a name; the width of the word after it; the text index after
+    // it.
+    long lastSeparator = -1;
+    long afterSeparator = 0;
+    size_t separatorIndex = 0;
     uint32_t previous = 0; // glyph index of the previous character
     int lines = 0;
     auto recordBreak = [&](size_t position) {
@@ -548,7 +555,9 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
             newLine();
             current = word = 0;
             previous = 0;
+            lastSeparator = -1;
         } else if (ch == L' ') {
+            lastSeparator = -1;
             if (wrap && long(wrapWidth) < current + space) {
                 out.push_back(L'\n'); // the space itself becomes the break
                 recordBreak(i);
@@ -569,6 +578,7 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
                 const int k = GetKerning(previous, glyph->index);
                 current += k;
                 word += k;
+                afterSeparator += k;
             }
             const long advance = glyph->advance;
             if (wrap && long(wrapWidth) < current + advance && lastSpace >= long(lineStart)) {
@@ -580,17 +590,35 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
                 lastSpace = -1;
                 current = word;
             }
+            if (wrap && long(wrapWidth) < current + advance && current > 0 && lastSpace < long(lineStart)
+                && lastSeparator > long(lineStart) && size_t(lastSeparator) + 1 < out.size()) {
+                // A word wider than the line with a path separator on the
+                // line: broken after the separator, not inside a name.
+                out.insert(out.begin() + lastSeparator + 1, L'\n');
+                recordBreak(separatorIndex);
+                ++lines;
+                lineStart = size_t(lastSeparator) + 2;
+                lastSeparator = -1;
+                current = word = afterSeparator;
+            }
             if (wrap && long(wrapWidth) < current + advance && current > 0 && lastSpace < long(lineStart)) {
                 // A word wider than the line: broken before this character.
                 out.push_back(L'\n');
                 recordBreak(i);
                 newLine();
                 current = word = 0;
+                lastSeparator = -1;
             }
             out.push_back(ch);
             previous = glyph->index;
             current += advance;
             word += advance;
+            afterSeparator += advance;
+            if (ch == L'/' || ch == L'\\') {
+                lastSeparator = long(out.size()) - 1;
+                afterSeparator = 0;
+                separatorIndex = i + 1;
+            }
         }
     }
     if (current > 0)

@@ -15,6 +15,7 @@
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
 #include "engine/gui/GUIElement.h"
+#include "menus/WidgetFileCopy.h"
 #include "menus/WidgetHelp.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameManager.h"
@@ -312,13 +313,19 @@ bool Skipped(const std::string& id)
 }
 
 // Shows the window as the game does: the skip dialog prepared for its
-// question, a window that collapses to a screen edge expanded and held so.
+// question, the copy question asked, a window that collapses to a screen
+// edge expanded and held so.
 void Open(const std::string& id)
 {
     WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
     if (auto* dialog = dynamic_cast<MiniGameSkipDialog*>(window)) {
         dialog->Prepare();
         dialog->RequestShowDialog();
+        return;
+    }
+    // The copy question with its folder, as the soundtrack's Save asks it.
+    if (auto* copy = dynamic_cast<WidgetFileCopy*>(window)) {
+        copy->AskCopy("Tindervale_Track_1", "music", "music", "Tindervale_Track_1*");
         return;
     }
     WidgetManager::Instance()->ShowWidget(id, false);
