@@ -216,6 +216,52 @@ TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
     EXPECT_LT(e2e::Brightness(after.AtDesign(kLeft + 380, centreY)), 120) << "the second medal is not reached yet";
 }
 
+// The credits as a player watches them over two rounds of their list: no
+// line comes into the title band (its pixels never change), and the page
+// between the band and OK is never empty for longer than the moment in
+// which the list's last line fades out at the top and its first fades in
+// at the bottom again.
+TEST(SideMenus, CreditsStayBelowTheirTitleBandAndTheirPageNeverStaysBlank)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowCredits"));
+    // From the end of the fade in, ten looks a second for nine seconds.
+    const int first = open + 20, looks = 90;
+    for (int i = 0; i < looks; ++i)
+        game.At(e2e::GameFrame(first + 2 * i), e2e::Capture("look" + std::to_string(i)));
+    game.CloseAtGameFrame(first + 2 * looks);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    // The window's band (below its header and message) and its page, in
+    // the design.
+    const int bandTop = kTop + 74, bandBottom = kTop + 84, pageTop = kTop + 90, pageBottom = kTop + 250;
+    const e2e::Image start = run.Frame("look0");
+    ASSERT_FALSE(start.Empty());
+    int blank = 0, longestBlank = 0, intruded = 0;
+    for (int i = 0; i < looks; ++i) {
+        const e2e::Image look = run.Frame("look" + std::to_string(i));
+        ASSERT_FALSE(look.Empty()) << i;
+        int changed = 0, lit = 0;
+        for (int y = bandTop; y < bandBottom; ++y)
+            for (int x = kLeft + 20; x < kLeft + 460; x += 2)
+                changed += std::abs(e2e::Brightness(look.AtDesign(x, y)) - e2e::Brightness(start.AtDesign(x, y))) > 24;
+        for (int y = pageTop; y < pageBottom; y += 2)
+            for (int x = kLeft + 20; x < kLeft + 460; x += 2)
+                lit += e2e::Brightness(look.AtDesign(x, y)) > 450;
+        if (changed > 0 && intruded++ == 0)
+            look.KeepAsPng("side-menus-credits-in-the-band");
+        blank = lit < 20 ? blank + 1 : 0;
+        if (blank > longestBlank) {
+            longestBlank = blank;
+            look.KeepAsPng("side-menus-credits-blank");
+        }
+    }
+    EXPECT_EQ(intruded, 0) << "looks with a line in the title band";
+    EXPECT_LE(longestBlank, 5) << "a tenth of a second each, in a row with no line on the page";
+}
+
 TEST(SideMenus, CreditsScrollAtAboutAHundredPixelsASecond)
 {
     e2e::Game game;
