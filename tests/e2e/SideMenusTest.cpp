@@ -599,4 +599,34 @@ TEST(SideMenusInAnX11Window, StretchedFullScreenFillsABareXScreenAndThePointerSt
     BareXFullScreenScenario(true);
 }
 
+// A player whose game was left in full screen starts in it.
+TEST(SideMenusInAnX11Window, AGameStartedInFullScreenFillsABareXScreen)
+{
+    e2e::XServer server;
+    if (!server.Start(1280, 1024))
+        GTEST_SKIP() << server.Why();
+    XScreen screen(server.Display());
+    ASSERT_TRUE(screen.Open());
+    auto sandbox = std::make_shared<e2e::Sandbox>();
+    WriteAnna(*sandbox, "mFullScreen=\"1\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\" "
+                        "mDifficultyLevel=\"resources/difficulties/easy.xml\"");
+    e2e::Game game(sandbox);
+    game.env = server.Environment();
+    game.drawEveryFrame = true;
+    game.At(e2e::GameFrame(kSceneShown), e2e::Signal("shown"));
+    game.At(e2e::GameFrame(kSceneShown), e2e::WaitForSignal("looked"));
+    game.CloseAtGameFrame(kSceneShown + 1);
+    e2e::Running running = game.Start();
+    ASSERT_TRUE(game.Box().WaitForSignal("shown", 240000));
+    const std::array<int, 4> window = screen.GameWindow();
+    const e2e::Image shown = screen.Grab();
+    game.Box().Signal("looked");
+    e2e::Result run = running.Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    shown.KeepAsPng("side-menus-x11-started-full-screen");
+    EXPECT_EQ(window, (std::array<int, 4> { 0, 0, 1280, 1024 }));
+    // The moon where the scaled picture puts it.
+    EXPECT_GT(e2e::Brightness(shown.At(820 * 5 / 4, 32 + 150 * 5 / 4)), 600);
+}
+
 } // namespace
