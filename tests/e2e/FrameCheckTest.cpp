@@ -298,7 +298,8 @@ std::vector<std::string> Faults(const std::vector<std::string>& log)
 {
     std::vector<std::string> faults;
     for (const std::string& line : log)
-        if ((line.find("frame check: ") != std::string::npos && line.find("frame check: modal ") == std::string::npos)
+        if ((line.find("frame check: ") != std::string::npos && line.find("frame check: modal ") == std::string::npos
+                && line.find("frame check: piece ") == std::string::npos)
             || line.find("does not fit its box") != std::string::npos)
             faults.push_back(line);
     return faults;
@@ -443,7 +444,52 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
             CheckWindow("Minigame", {});
             pass.Capture(level);
         });
-        frame += kPuzzleSettle + 5;
+        // The skip question over the puzzle: the mouse on a piece the
+        // question leaves free, and nothing of the puzzle reacts.
+        const int asked = frame + kPuzzleSettle + 1;
+        game.At(e2e::GameFrame(asked), [](e2e::Pass&) { Open("WindowMiniGameDialog"); });
+        auto probed = std::make_shared<std::string>();
+        game.At(e2e::GameFrame(asked + kWindowSettle), [level, probed](e2e::Pass& pass) {
+            WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog");
+            MiniGameManager* manager = MiniGameManager::Peek();
+            if (!question || !question->shown || !manager)
+                return;
+            for (const NodeHandle& handle : manager->nodes) {
+                Node* node = handle.Get();
+                if (!node || !node->visible || !node->registered || !node->hitMask || node->GetWidth() >= 1024)
+                    continue;
+                // The piece's middle, else a point of it nearer its edge.
+                const int cx = int(node->GetPosX()), cy = int(node->GetPosY());
+                const int dx = node->GetWidth() * 2 / 5, dy = node->GetHeight() * 2 / 5;
+                for (const auto& [x, y] : { std::pair { cx, cy }, std::pair { cx - dx, cy }, std::pair { cx + dx, cy },
+                         std::pair { cx, cy - dy }, std::pair { cx, cy + dy } })
+                    if (x > 0 && y > 0 && x < 1024 && y < 768 && !Covers(*question, x, y)
+                        && node->ContainsPoint(float(x), float(y))) {
+                        LogLine("frame check: piece " + node->name + " under the question |");
+                        *probed = node->name;
+                        e2e::MoveDesign(x, y)(pass);
+                        return;
+                    }
+            }
+        });
+        game.At(e2e::GameFrame(asked + kWindowSettle + 3), [level, probed](e2e::Pass&) {
+            WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog");
+            if (!question || !question->shown)
+                return;
+            std::string reaction = ReactionUnder("WindowMiniGameDialog");
+            BaseGUI* gui = GameBoard::Instance()->gui;
+            if (reaction.empty() && gui && gui->overlay.alpha > 0 && gui->overlay.node.Get()
+                && gui->overlay.node.Get()->name == *probed)
+                reaction = "the piece lights up";
+            if (!reaction.empty())
+                Fault(level + ": with the mouse on a piece under the skip question, " + reaction);
+        });
+        game.At(e2e::GameFrame(asked + kWindowSettle + 4), [](e2e::Pass& pass) {
+            if (WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"))
+                question->HideNow();
+            e2e::MoveDesign(512, 10)(pass);
+        });
+        frame = asked + kWindowSettle + 9;
     }
     game.maxGameFrames = frame + 100;
     // A long run: every window (or puzzle) in turn.
@@ -453,7 +499,14 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     for (const std::string& level : levels)
         run.Frame(level).KeepAsPng("frame_check_puzzle_" + level);
-    for (const std::string& fault : Faults(run.GameLog()))
+    const std::vector<std::string> log = run.GameLog();
+    for (const std::string& level : levels) {
+        const int checked = e2e::FindLine(log, "frame check of " + level);
+        const int next = checked < 0 ? -1 : e2e::FindLine(log, "frame check of ", checked + 1);
+        const int piece = checked < 0 ? -1 : e2e::FindLine(log, "frame check: piece ", checked);
+        EXPECT_TRUE(piece >= 0 && (next < 0 || piece < next)) << level << ": no piece under the skip question";
+    }
+    for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;
 }
 
