@@ -19,6 +19,7 @@
 #include "menus/WidgetHelp.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameManager.h"
+#include "quest/Document.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
 #include "scene/ImageNode.h"
@@ -29,12 +30,15 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetDialog.h"
+#include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,19 +310,37 @@ std::vector<std::string> Faults(const std::vector<std::string>& log)
 }
 
 // Windows left out: the fade, the tooltip and the flying items draw over
-// everything and take no clicks; the information map is placed for the
-// diary page it shows (the reading windows' test opens it with one).
-bool Skipped(const std::string& id)
-{
-    return id == "Fade" || id == "Tooltip" || id == "WidgetFly" || id == "WindowInformationMap";
-}
+// everything and take no clicks.
+bool Skipped(const std::string& id) { return id == "Fade" || id == "Tooltip" || id == "WidgetFly"; }
+
+// The message box the layout lays out: its owners make one when they ask
+// (the players window's question whether to delete a player).
+std::shared_ptr<WidgetDialogBox> g_messageBox;
+
+// A story level: its full-screen way on ("Story") shows only there.
+constexpr const char* kStoryLevel = "letter";
 
 // Shows the window as the game does: the skip dialog prepared for its
-// question, the copy question asked, a window that collapses to a screen
-// edge expanded and held so.
+// question, the copy question asked, the diary's window with the page just
+// found, a message box asked, a window that collapses to a screen edge
+// expanded and held so.
 void Open(const std::string& id)
 {
+    if (id == "WidgetDialogBox") {
+        g_messageBox = WidgetDialogBox::Create(
+            "WindowDeletePlayerHeader", WidgetDialogBox::kYesNo, WidgetDialogBox::SharedLayout());
+        g_messageBox->name = id;
+        g_messageBox->ShowDialog("WindowDeletePlayerMessage", L"Anna", nullptr);
+        return;
+    }
     WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+    // The diary's first page found, as the first note picked up in the
+    // valley unlocks it: the window is placed and sized for that page.
+    if (id == "WindowInformationMap") {
+        Document* diary = Document::DiaryInstance();
+        if (!diary->GetAllPages().empty())
+            diary->AddPage(diary->GetAllPages().front());
+    }
     if (auto* dialog = dynamic_cast<MiniGameSkipDialog*>(window)) {
         dialog->Prepare();
         dialog->RequestShowDialog();
@@ -342,9 +364,22 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
     const std::vector<std::string> interfaceWindows = { "Hint", "Notes" };
     std::vector<std::string> ids = LayoutWindows();
     ASSERT_GT(ids.size(), 20u);
-    // The main menu puts the game's own windows away: it comes last.
-    std::stable_partition(ids.begin(), ids.end(), [](const std::string& id) { return id != "MainMenu"; });
-    e2e::Game game;
+    // The story level's window is seen on that level, after the windows
+    // of the valley; the main menu puts the game's own windows away: it
+    // comes last.
+    auto late = [](const std::string& id) { return id == "Story" ? 1 : id == "MainMenu" ? 2 : 0; };
+    std::stable_sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) { return late(a) < late(b); });
+    // A player who has chosen a difficulty and answered the tutorial's
+    // question: nothing comes up by itself, and the tutorial's question is
+    // the game's own when it is opened.
+    auto box = std::make_shared<e2e::Sandbox>();
+    std::filesystem::create_directories(box->SaveFolder());
+    std::ofstream(box->SaveFolder() + "users.xml")
+        << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" mId=\"Anna\" "
+           "mActivePlayer=\"1\" mFullScreen=\"0\" mDifficultyLevel=\"resources/difficulties/easy.xml\" "
+           "mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\"/></mPlayers></cPManager>\n";
+    e2e::Game game(box);
+    game.tutorial = true;
     // The mouse rests on a part of the sky where nothing reacts.
     const Probe rest { "the sky", 560, 170 };
     game.At(e2e::GameFrame(kSceneShown - 4), e2e::MoveDesign(rest.x, rest.y));
@@ -357,13 +392,21 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
         // The windows of the game that were up before (the hint and notepad
         // buttons) stay up afterwards.
         auto wasShown = std::make_shared<bool>(false);
-        game.At(e2e::GameFrame(frame), [id, wasShown](e2e::Pass&) {
-            WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
-            *wasShown = window && window->shown;
-            Open(id);
-        });
-        game.At(e2e::GameFrame(frame + kWindowSettle), [id, interfaceWindows](e2e::Pass& pass) {
+        int settle = kWindowSettle;
+        if (id == "Story") {
+            game.At(e2e::GameFrame(frame), e2e::EnterLevel(kStoryLevel));
+            settle = kPuzzleSettle;
+        } else
+            game.At(e2e::GameFrame(frame), [id, wasShown](e2e::Pass&) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                *wasShown = window && window->shown;
+                Open(id);
+            });
+        game.At(e2e::GameFrame(frame + settle), [id, interfaceWindows](e2e::Pass& pass) {
             LogLine("frame check of " + id);
+            // A window that did not come up would pass every check unseen.
+            if (WidgetBase* window = WidgetManager::Instance()->FindWidget(id); !window || !window->shown)
+                Fault(id + " is not shown");
             CheckWindow(id, interfaceWindows);
             CheckBand(id);
             WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
@@ -371,7 +414,7 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
                 LogLine("frame check: modal " + id + " |");
             pass.Capture(id);
         });
-        int at = frame + kWindowSettle + 1;
+        int at = frame + settle + 1;
         // Under a window that takes the game over the mouse goes to a thing
         // of the scene and to a button below, where the window leaves them
         // free: nothing reacts.
@@ -402,6 +445,12 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
             if (auto* map = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget(id));
                 map && map->collapsedSize > 0)
                 map->ReleaseExpanded();
+            // The box leaves the window manager as with the window that
+            // made it.
+            if (id == "WidgetDialogBox" && g_messageBox) {
+                WidgetManager::Instance()->RemoveWidget(g_messageBox.get());
+                g_messageBox.reset();
+            }
         });
         frame = at + 5;
     }
