@@ -51,7 +51,9 @@ public:
     // argument or "resources/". True when folder is an existing directory.
     virtual bool GetResourcesDir(std::string& folder, std::string& argument) = 0;
     virtual std::string GetDocumentsFolder() = 0;
-    virtual void SetDesktopWallpaper(const std::string& imagePath) = 0;
+    // False when the picture could not be made the wallpaper (the reason is
+    // logged).
+    virtual bool SetDesktopWallpaper(const std::string& imagePath) = 0;
     virtual std::wstring GetClipboardText() = 0;
     virtual std::string GetLanguage() = 0;
     virtual std::wstring GetPlatformName() = 0;

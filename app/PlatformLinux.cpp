@@ -444,9 +444,10 @@ public:
         return home.empty() ? std::string() : home + "/Documents";
     }
 
-    void SetDesktopWallpaper(const std::string& imagePath) override
+    bool SetDesktopWallpaper(const std::string& imagePath) override
     {
         LogWarning("Setting the desktop wallpaper is not supported on this system: " + imagePath);
+        return false;
     }
 
     std::wstring GetClipboardText() override

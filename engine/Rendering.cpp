@@ -26,7 +26,9 @@ void Rendering::Remove(ENG_RenderingObject* object, int layer)
         list.erase(at);
 }
 
-void Rendering::RenderLayer(int layer)
+void Rendering::RenderLayer(int layer) { RenderLayer(layer, {}); }
+
+void Rendering::RenderLayer(int layer, const std::function<bool(const ENG_RenderingObject*)>& which)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto& list = layers_[layer];
@@ -48,7 +50,7 @@ void Rendering::RenderLayer(int layer)
     // on this thread (the lock is recursive); the walk then stays in bounds.
     for (size_t i = 0; i < list.size(); ++i) {
         ENG_RenderingObject* object = list[i];
-        if (object->show)
+        if (object->show && (!which || which(object)))
             object->Render();
     }
     if (gl)

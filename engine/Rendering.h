@@ -2,6 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     // Removes the first occurrence, keeping the order of the rest.
     void Remove(ENG_RenderingObject* object, int layer);
     void RenderLayer(int layer);
+    // Draws only the layer's objects that `which` accepts, in drawing order.
+    void RenderLayer(int layer, const std::function<bool(const ENG_RenderingObject*)>& which);
 
     // A copy of one layer's list as it is stored (ascending z, unless a z
     // changed since the last draw).

@@ -331,6 +331,8 @@ bool TTF_Font::Load(const std::string& path, int pixelSize, bool bold, bool ital
     bold_ = bold;
     italic_ = italic;
     ascent_ = float(FT_MulFix(f->ascender, f->size->metrics.y_scale)) / 64.0f;
+    const float descent = float(FT_MulFix(f->descender, f->size->metrics.y_scale)) / 64.0f;
+    lineHeight_ = std::max(pixelSize_, int(std::ceil(ascent_ - std::min(descent, 0.0f))));
     return true;
 }
 
@@ -518,6 +520,13 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
     long current = 0, word = 0;
     long lastSpace = -1;   // position in out of the last space
     size_t lineStart = 0;  // position in out where the current line begins
+    // The last path separator ('/' or '\\') of the current word, where a
+    // word wider than the line is broken (after it) before breaking
+    // inside a name; the width of the word after it; the text index after
+    // it.
+    long lastSeparator = -1;
+    long afterSeparator = 0;
+    size_t separatorIndex = 0;
     uint32_t previous = 0; // glyph index of the previous character
     int lines = 0;
     auto recordBreak = [&](size_t position) {
@@ -546,7 +555,9 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
             newLine();
             current = word = 0;
             previous = 0;
+            lastSeparator = -1;
         } else if (ch == L' ') {
+            lastSeparator = -1;
             if (wrap && long(wrapWidth) < current + space) {
                 out.push_back(L'\n'); // the space itself becomes the break
                 recordBreak(i);
@@ -567,6 +578,7 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
                 const int k = GetKerning(previous, glyph->index);
                 current += k;
                 word += k;
+                afterSeparator += k;
             }
             const long advance = glyph->advance;
             if (wrap && long(wrapWidth) < current + advance && lastSpace >= long(lineStart)) {
@@ -578,17 +590,35 @@ TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool
                 lastSpace = -1;
                 current = word;
             }
+            if (wrap && long(wrapWidth) < current + advance && current > 0 && lastSpace < long(lineStart)
+                && lastSeparator > long(lineStart) && size_t(lastSeparator) + 1 < out.size()) {
+                // A word wider than the line with a path separator on the
+                // line: broken after the separator, not inside a name.
+                out.insert(out.begin() + lastSeparator + 1, L'\n');
+                recordBreak(separatorIndex);
+                ++lines;
+                lineStart = size_t(lastSeparator) + 2;
+                lastSeparator = -1;
+                current = word = afterSeparator;
+            }
             if (wrap && long(wrapWidth) < current + advance && current > 0 && lastSpace < long(lineStart)) {
                 // A word wider than the line: broken before this character.
                 out.push_back(L'\n');
                 recordBreak(i);
                 newLine();
                 current = word = 0;
+                lastSeparator = -1;
             }
             out.push_back(ch);
             previous = glyph->index;
             current += advance;
             word += advance;
+            afterSeparator += advance;
+            if (ch == L'/' || ch == L'\\') {
+                lastSeparator = long(out.size()) - 1;
+                afterSeparator = 0;
+                separatorIndex = i + 1;
+            }
         }
     }
     if (current > 0)
@@ -609,11 +639,12 @@ void TTF_Font::MeasureText(const std::wstring& text, int wrapWidth, bool wrap, f
 // ---------------------------------------------------------------------------
 // Rendering into images and surfaces.
 
-void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
+bool TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
     uint32_t color, bool vertical, bool rightToLeft, int blendType, const ENG_Image* mask)
 {
     const float box[4] = { float(clip[0]), float(clip[1]), float(clip[2]), float(clip[3]) };
     const int space = SpaceWidthLocked();
+    bool whole = true;
     float penX = x, penY = y;
     auto move = [&](int distance) {
         if (vertical)
@@ -641,11 +672,21 @@ void TTF_Font::DrawLineIntoImage(ENG_Image& image, const std::wstring& line, flo
         else
             gx = rightToLeft ? penX - float(glyph->advance) + float(glyph->left) : penX + float(glyph->left);
         const float gy = penY + ascent_ - float(glyph->top);
-        if (CellInside(penX, penY, glyph->advance, pixelSize_, vertical, rightToLeft, box))
+        if (CellInside(penX, penY, glyph->advance, pixelSize_, vertical, rightToLeft, box)) {
             TTF_BlitCoverage(image, glyph->coverage.data(), glyph->width, glyph->rows, int(gx), int(gy), color,
                 blendType, mask);
+            // Across the line the glyph may reach past its cell (the
+            // descenders below a horizontal line): cut when the image ends
+            // before it does.
+            if (vertical ? int(gx) < 0 || int(gx) + glyph->width > image.width
+                         : int(gy) < 0 || int(gy) + glyph->rows > image.height)
+                whole = false;
+        } else {
+            whole = false;
+        }
         move(glyph->advance);
     }
+    return whole;
 }
 
 ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderRequest& request, bool forSurface,
@@ -714,14 +755,14 @@ ENG_Image* TTF_Font::RenderTextImage(const std::wstring& text, const TTF_RenderR
             layout.Column(int(k), length, x, y);
         else
             layout.Line(int(k), length, x, y);
+        const bool whole = DrawLineIntoImage(
+            *image, lines[k], x, y, clip, request.textColor, vertical, rightToLeft, request.blendType, request.mask);
         if (result) {
             ++result->lines;
             const float near = vertical ? (rightToLeft ? x - float(pixelSize_) : x) : y;
-            if (near < lineLow || near + float(pixelSize_) > lineHigh)
+            if (near < lineLow || near + float(pixelSize_) > lineHigh || !whole)
                 ++result->linesCut;
         }
-        DrawLineIntoImage(*image, lines[k], x, y, clip, request.textColor, vertical, rightToLeft, request.blendType,
-            request.mask);
     }
     image->transparentIsZero = zeroBlank;
     return image.release();

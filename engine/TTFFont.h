@@ -85,9 +85,11 @@ struct TTF_RenderRequest {
 struct TTF_RenderResult {
     ENG_Surface* surface = nullptr;
     ENG_Image* image = nullptr;
-    // Text lines (columns) with characters that fell across or beyond the
-    // box's top or bottom (left or right for vertical text) and so were left
-    // out, and all text lines of the block.
+    // Text lines (columns) not drawn whole, and all text lines of the
+    // block. A line is cut when characters fell across or beyond the box's
+    // edges and so were left out, or when the glyphs drawn reach past the
+    // image's edge across the lines (the descenders of a line at the
+    // image's bottom).
     int linesCut = 0;
     int lines = 0;
 };
@@ -216,6 +218,10 @@ public:
 
     int GetPixelSize() const { return pixelSize_; }
     float GetAscent() const { return ascent_; }
+    // The height a line's glyphs take, from the line's top to the lowest
+    // descender (ascent less the face's descender, rounded up); at least
+    // the pixel size. A box this high holds a whole line.
+    int GetLineHeight() const { return lineHeight_; }
     bool HasKerning() const { return kerning_; }
     bool HasVerticalMetrics() const { return vertical_; }
     bool IsBold() const { return bold_; }
@@ -243,7 +249,9 @@ private:
     int SpaceWidthLocked();
     int TextWidthLocked(const std::wstring& text, float angle, bool kerning);
     void CloseFace();
-    void DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
+    // False when a glyph was left out (its cell not wholly inside the clip
+    // box) or was drawn cut by the image's edge across the line.
+    bool DrawLineIntoImage(ENG_Image& image, const std::wstring& line, float x, float y, const int clip[4],
         uint32_t color, bool vertical, bool rightToLeft, int blendType, const ENG_Image* mask);
     bool DrawGlyph(const TTF_Glyph& glyph, uint32_t color, float x, float y, float angle, int alpha);
     bool BuildGlyphSurface(TTF_Glyph& glyph);
@@ -258,6 +266,7 @@ private:
     std::string path_;
     int pixelSize_ = 20;
     float ascent_ = 0.0f;
+    int lineHeight_ = 20;
     bool kerning_ = false;
     bool vertical_ = false;
     bool bold_ = false;

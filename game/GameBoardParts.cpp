@@ -596,4 +596,17 @@ void GameBoardParts::DrawMask()
 
 void GameBoardParts::RenderGUILayer14() { GUIManager::Instance()->RenderLayer14(); }
 
-void GameBoardParts::RenderWidgets() { WidgetManager::Instance()->Render(); }
+void GameBoardParts::RenderWidgets(const std::function<void()>& beneathModal)
+{
+    WidgetManager::Instance()->Render(beneathModal);
+}
+
+void GameBoardParts::RenderLayer13(bool pointers)
+{
+    GameBoard* board = GameBoard::Peek();
+    const BaseGUI* gui = board ? board->gui : nullptr;
+    Rendering::Instance()->RenderLayer(13, [gui, pointers](const ENG_RenderingObject* object) {
+        const bool pointer = gui && gui->IsPointerPicture(object);
+        return pointer == pointers;
+    });
+}

@@ -79,5 +79,6 @@ public:
     void RenderLayer(int layer) override;
     void DrawMask() override;
     void RenderGUILayer14() override;
-    void RenderWidgets() override;
+    void RenderWidgets(const std::function<void()>& beneathModal) override;
+    void RenderLayer13(bool pointers) override;
 };

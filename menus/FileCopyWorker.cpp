@@ -123,10 +123,13 @@ std::optional<bool> FileCopyWorker::TakeResult()
             return std::nullopt;
         resultReady_ = false;
         result = result_;
+        lastWallpaperRefused_ = wallpaperRefused_;
     }
     Join();
     return result;
 }
+
+bool FileCopyWorker::WallpaperRefused() const { return lastWallpaperRefused_; }
 
 void FileCopyWorker::Shutdown()
 {
@@ -154,9 +157,9 @@ void FileCopyWorker::Run(const FileCopyJob& job)
 {
     std::string lastCopied;
     const bool ok = CopyAll(job, lastCopied);
-    if (job.wallpaper && !lastCopied.empty())
-        job.wallpaper->SetDesktopWallpaper(lastCopied);
+    const bool refused = job.wallpaper && !lastCopied.empty() && !job.wallpaper->SetDesktopWallpaper(lastCopied);
     std::lock_guard<std::mutex> lock(mutex_);
+    wallpaperRefused_ = refused;
     result_ = ok;
     resultReady_ = true;
     busy_ = false;

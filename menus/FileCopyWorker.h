@@ -63,6 +63,9 @@ public:
     // was copied (taken once; the thread is joined). Empty while busy or
     // when there is nothing new.
     std::optional<bool> TakeResult();
+    // Whether the copy whose result was taken last asked for the wallpaper
+    // and the system refused it.
+    bool WallpaperRefused() const;
     // Asks a running copy to stop after its current file, and waits for it.
     void Shutdown();
     // Whether Shutdown was asked for (the copy then ends as a failure).
@@ -77,10 +80,12 @@ private:
     bool CopyAll(const FileCopyJob& job, std::string& lastCopied);
     void Join();
 
-    mutable std::mutex mutex_; // guards busy_, resultReady_, result_, stop_
+    mutable std::mutex mutex_; // guards busy_, resultReady_, result_, stop_, wallpaperRefused_
     bool busy_ = false;
     bool resultReady_ = false;
     bool result_ = false;
     bool stop_ = false;
+    bool wallpaperRefused_ = false;
+    bool lastWallpaperRefused_ = false; // the main thread's, from TakeResult
     std::thread thread_; // touched by the main thread only
 };

@@ -302,10 +302,7 @@ void WidgetDocumentViewer::UpdatePageControls()
         hoveredButton = nullptr;
     if (!prevAllowed && hoveredButton && hoveredButton == prevButton)
         hoveredButton = nullptr;
-    if (nextButton)
-        nextButton->show = nextAllowed ? 1 : 0;
-    if (prevButton && !prevAllowed)
-        prevButton->show = 0;
+    ShowTurnArrows();
     SetPageTitle(leftTitle.Get(), controls.leftNumber, count);
     SetPageTitle(rightTitle.Get(), controls.rightNumber, count);
     if (Node* title = leftTitle.Get())
@@ -314,6 +311,17 @@ void WidgetDocumentViewer::UpdatePageControls()
         title->SetVisible(controls.rightTitleShown);
     if (controls.dropPages)
         DropPageMaps();
+}
+
+void WidgetDocumentViewer::ShowTurnArrows()
+{
+    // A page reached by turning (not through the contents, whose tab fade
+    // shows every arrow of the pages) shows the arrow back as well.
+    const bool pagesShown = !chaptersTab || chaptersTab->IsActive();
+    if (nextButton)
+        nextButton->show = nextAllowed && pagesShown ? 1 : 0;
+    if (prevButton)
+        prevButton->show = prevAllowed && pagesShown ? 1 : 0;
 }
 
 void WidgetDocumentViewer::SetPageTitle(Node* node, int number, int count)
@@ -468,10 +476,7 @@ void WidgetDocumentViewer::Update(int mouseX, int mouseY, bool mouseFree)
         contentsTab->Update(seconds);
     if (chaptersTab)
         chaptersTab->Update(seconds);
-    if (nextButton && !nextAllowed)
-        nextButton->show = 0;
-    if (prevButton && !prevAllowed)
-        prevButton->show = 0;
+    ShowTurnArrows();
     const int titleAlpha = chaptersTab ? chaptersTab->appliedAlpha : 0;
     for (const NodeHandle* title : { &leftTitle, &rightTitle })
         if (Node* node = title->Get())

@@ -109,6 +109,9 @@ public:
 private:
     void SetPageMap(LMap* map, LMap*& slot);
     void SetPageTitle(Node* node, int number, int count);
+    // Each turn arrow is shown exactly while its turn is allowed and the
+    // pages are on view (the tab fades the arrows in and out with it).
+    void ShowTurnArrows();
     void RenderPageMap(LMap* map);
     void RenderPage(LMap* map, const WidgetRect& rect, ENG_Camera2d& camera);
     std::string Prefix() const { return GetNamePrefix(); }

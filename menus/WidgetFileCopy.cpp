@@ -130,13 +130,16 @@ void WidgetFileCopy::OnYesClick()
 void WidgetFileCopy::CheckFinished()
 {
     std::optional<bool> result = worker.TakeResult();
-    if (!result || *result)
+    // The player asked for it: a copy that failed, or a wallpaper the
+    // system would not set (the picture is copied all the same), is told.
+    if (!result || (*result && !worker.WallpaperRefused()))
         return;
     if (!errorBox)
         errorBox = WidgetDialogBox::Create("WindowFileCopyErrorHeader", WidgetDialogBox::kOk,
             WidgetDialogBox::SharedLayout());
     if (errorBox)
-        errorBox->ShowDialog("WindowFileCopyErrorMessage", Platform::WideFromUtf8(runningTarget), nullptr);
+        errorBox->ShowDialog(*result ? "WindowFileCopyWallpaperMessage" : "WindowFileCopyErrorMessage",
+            Platform::WideFromUtf8(runningTarget), nullptr);
 }
 
 void WidgetFileCopy::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)

@@ -52,7 +52,9 @@ public:
         const std::string& pattern);
 
     // The per-frame step of the game (also while the window is hidden): once
-    // a copy is over, its result is read and a failure shown.
+    // a copy is over, its result is read and a failure shown: files that
+    // could not be copied ("WindowFileCopyErrorMessage"), or a wallpaper the
+    // system did not set ("WindowFileCopyWallpaperMessage").
     void CheckFinished();
 
     // "ButtonYes" and Enter.

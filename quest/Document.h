@@ -59,6 +59,9 @@ public:
     // makes the last unlocked page active (none when nothing is unlocked).
     // An empty id does nothing.
     void SetActivePage(const std::string& id);
+    // No page is active any more (a viewer with chapters opens on its
+    // contents); what is unlocked stays.
+    void ForgetActivePage() { activePage_.clear(); }
     // The chapter becomes current, its first unlocked page active.
     void SelectChapter(int chapter);
 

@@ -151,6 +151,9 @@ void QUItemManager::InstallOwnGameStateSections()
     guide.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
         Document::GuideInstance()->LoadActivePage(game.FirstChildElement("Guide"));
     };
+    // A new game does not read on where the game played before left the
+    // guide (another player's, most often).
+    guide.fresh = [] { Document::GuideInstance()->ForgetActivePage(); };
     SetGameStateSection(GameStateSlot::Guide, std::move(guide));
 
     GameStateSection diary;

@@ -422,10 +422,17 @@ void GameBoard::Render()
         parts.RenderLayer(14);
     else
         parts.RenderGUILayer14();
-    parts.RenderWidgets();
+    // What the game draws over its interface (items flying without a fly
+    // window on layer 13, the effects of layer 17) stays under a modal
+    // window: over the windows below it, under it and its dimming. Only the
+    // pointer is drawn above everything.
+    parts.RenderWidgets([this, &parts] {
+        SetBoardViewport();
+        parts.RenderLayer13(false);
+        parts.RenderLayer(17);
+    });
     SetBoardViewport();
-    parts.RenderLayer(13);
-    parts.RenderLayer(17);
+    parts.RenderLayer13(true);
     parts.RenderLayer(18);
 }
 

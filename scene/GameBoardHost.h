@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 
@@ -109,5 +111,11 @@ public:
     // The graphic mask (only asked while it is visible).
     virtual void DrawMask() = 0;
     virtual void RenderGUILayer14() = 0;
-    virtual void RenderWidgets() = 0;
+    // Draws every visible window, oldest first; `beneathModal` runs right
+    // before the first visible modal window is drawn (after the last window
+    // when none is), so that what it draws lies under that window.
+    virtual void RenderWidgets(const std::function<void()>& beneathModal) = 0;
+    // Layer 13 in two parts: with `pointers` only the GUI's pointer
+    // pictures (the pointers and the item in hand), otherwise the rest.
+    virtual void RenderLayer13(bool pointers) = 0;
 };

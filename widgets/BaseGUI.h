@@ -198,6 +198,14 @@ public:
     // The animated cursor (one sequence per cursor kind), null while the
     // GUI has none.
     ENG_Animation* cursorAnimation = nullptr;
+    // One of the pointer pictures of layer 13 (the pointers and the item in
+    // hand), which the board draws over everything.
+    bool IsPointerPicture(const ENG_RenderingObject* object) const
+    {
+        return object == &mainCursor || object == &secondCursor || object == &editCursor
+            || object == &heldItemCursor || object == &playCursor;
+    }
+
     ENG_Entity2d mainCursor;
     ENG_Entity2d secondCursor;
     ENG_Entity2d editCursor;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A pointer position outside every window.
+constexpr int kAway = -9999;
+
 // Gives the window the global scale when its own differs (compared
 // exactly), recomputing its geometry.
 void ApplyScale(WidgetBase& window, float x, float y)
@@ -182,7 +185,11 @@ bool WidgetManager::Update(int mouseX, int mouseY)
             if (showPending && hit)
                 continue;
             if (modalSeen && window->shownRequest) {
+                // Frozen under a modal window: the mouse has left it, so that
+                // nothing of it stays lit or hovered under that window.
                 keep = false;
+                if (GUIManager* toolkit = GUIManager::Instance())
+                    toolkit->HandleInput(ENG_Input(), kAway, kAway, window->layer);
             } else {
                 bool free = hit && !taken;
                 if (blocked) {
@@ -217,7 +224,7 @@ bool WidgetManager::Update(int mouseX, int mouseY)
         }
         if (released)
             if (GUIManager* toolkit = GUIManager::Instance(); toolkit && input)
-                toolkit->HandleInput(*input, -9999, -9999, window->layer);
+                toolkit->HandleInput(*input, kAway, kAway, window->layer);
     }
     if (blockedCursorWanted && blocked)
         gui->ShowBlockedCursor();
@@ -241,11 +248,21 @@ bool WidgetManager::HandleEscape()
     return false;
 }
 
-void WidgetManager::Render()
+void WidgetManager::Render(const std::function<void()>& beneathModal)
 {
-    for (int number : SnapshotNumbers())
-        if (WidgetBase* window = At(number); window && window->isVisible)
-            window->Render();
+    bool beneathDrawn = !beneathModal;
+    for (int number : SnapshotNumbers()) {
+        WidgetBase* window = At(number);
+        if (!window || !window->isVisible)
+            continue;
+        if (!beneathDrawn && window->IsModal()) {
+            beneathModal();
+            beneathDrawn = true;
+        }
+        window->Render();
+    }
+    if (!beneathDrawn)
+        beneathModal();
 }
 
 void WidgetManager::SetScale(float x, float y)

@@ -2,6 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,8 +68,10 @@ public:
     // not answer it ends the walk, so nothing under it reacts. True when a
     // window took the key.
     bool HandleEscape();
-    // Draws every visible window, oldest registration first.
-    void Render();
+    // Draws every visible window, oldest registration first; `beneathModal`
+    // (when given) runs right before the first visible modal window, or after
+    // the last window when none is shown.
+    void Render(const std::function<void()>& beneathModal = {});
     // Stores the global window scale and gives it to every window whose
     // board scale differs.
     void SetScale(float x, float y);

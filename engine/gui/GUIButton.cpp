@@ -125,7 +125,10 @@ ENG_Surface* GUIButtonEx::CurrentSkin() const
 void GUIButtonEx::RebuildCaption()
 {
     draw::FreeImage(caption);
-    caption = draw::RenderText(Fonts(), fontName, text, Width(), Height(), formatFlags, lineSpacing);
+    std::pair<int, int> cut;
+    textCut = false;
+    caption = draw::RenderText(Fonts(), fontName, text, Width(), Height(), formatFlags, lineSpacing, &cut);
+    NoteTextFit(text, cut.first, cut.second, Width(), Height());
     captionDirty = false;
 }
 

@@ -78,7 +78,7 @@ void TextImage(OpenGLRender& gl, const ENG_Surface* surface, float x, float y, f
 }
 
 ENG_Surface* RenderText(TTF_FontManager* fonts, const std::string& fontName, const std::wstring& text, int width,
-    int height, int flags, int lineSpacing)
+    int height, int flags, int lineSpacing, std::pair<int, int>* cut)
 {
     if (!fonts || width <= 0 || height <= 0)
         return nullptr;
@@ -89,7 +89,10 @@ ENG_Surface* RenderText(TTF_FontManager* fonts, const std::string& fontName, con
     request.lineSpacing = lineSpacing;
     request.textColor = 0xffffff;
     request.backgroundColor = 0xffffff;
-    return fonts->RenderTextSurface(fontName, text, request).surface;
+    const TTF_RenderResult result = fonts->RenderTextSurface(fontName, text, request);
+    if (cut)
+        *cut = { result.linesCut, result.lines };
+    return result.surface;
 }
 
 void FreeImage(ENG_Surface*& surface)

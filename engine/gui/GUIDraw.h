@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "engine/TextShadow.h"
 
 #include <cstdint>
@@ -34,9 +36,10 @@ void TextImage(OpenGLRender& gl, const ENG_Surface* surface, float x, float y, f
     uint32_t color, int alpha, const TextShadow& shadow);
 
 // White text rendered into a new surface of width x height; null for an
-// unknown font or a box that cannot hold it.
+// unknown font or a box that cannot hold it. With `cut`, the lines not drawn
+// whole and all lines of the text are written there.
 ENG_Surface* RenderText(TTF_FontManager* fonts, const std::string& fontName, const std::wstring& text, int width,
-    int height, int flags, int lineSpacing);
+    int height, int flags, int lineSpacing, std::pair<int, int>* cut = nullptr);
 
 // Deletes a text image (textures and the surface list entry go with it)
 // under the surface-build lock, and clears the pointer.

@@ -1,10 +1,13 @@
 #include "engine/gui/GUIElement.h"
 
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "engine/Surface.h"
 #include "engine/TTFFontManager.h"
 #include "engine/gui/GUIDraw.h"
 #include "engine/sound/SoundManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -84,6 +87,20 @@ OpenGLRender* GUIElement::RenderSkin()
     if (!show || IsBoxEmpty())
         return nullptr;
     return draw::Backend();
+}
+
+void GUIElement::NoteTextFit(const std::wstring& shown, int linesCut, int lines, int boxWidth, int boxHeight)
+{
+    if (linesCut <= 0)
+        return;
+    textCut = true;
+    if (!warnedTexts_.insert(shown).second)
+        return;
+    std::string excerpt = Platform::Utf8FromWide(shown.substr(0, 40));
+    std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');
+    LogWarning("GUI text " + name + ": the text does not fit its box of " + std::to_string(boxWidth) + " x "
+        + std::to_string(boxHeight) + " pixels; " + std::to_string(linesCut) + " of its " + std::to_string(lines)
+        + " lines are not drawn whole: \"" + excerpt + (shown.size() > 40 ? "...\"" : "\""));
 }
 
 void GUIElement::SetFocus(bool on) { focused = on; }
@@ -224,7 +241,10 @@ int GUIText::MeasureTextWidth()
 void GUIText::Rebuild()
 {
     draw::FreeImage(textImage);
-    textImage = draw::RenderText(Fonts(), fontName, text, Width(), Height(), formatFlags, lineSpacing);
+    std::pair<int, int> cut;
+    textCut = false;
+    textImage = draw::RenderText(Fonts(), fontName, text, Width(), Height(), formatFlags, lineSpacing, &cut);
+    NoteTextFit(text, cut.first, cut.second, Width(), Height());
     MeasureTextWidth();
     textDirty = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class ENG_Surface;
@@ -116,13 +117,20 @@ public:
     Callback keyUpCallback;           // (element, key, ctrl, shift)
     Callback valueChangedCallback;    // a slider sends (slider, 0, 0, 0)
 
-    std::string name; // the owner's name for the element; never read here
+    std::string name; // the owner's name for the element (named in warnings)
     std::string clickSound;
     std::string hoverSound;
     TextShadow shadow;
     int tooltipPosition = kTooltipDefault;
+    // A text of the element as last rendered left part of itself out (see
+    // NoteTextFit; a list box: one of its items).
+    bool textCut = false;
 
 protected:
+    // After a text image was rendered: a text with lines not drawn whole
+    // sets textCut (the renderer clears it first) and is warned of once ("GUI text " + name + ":
+    // the text does not fit its box of W x H pixels; ...").
+    void NoteTextFit(const std::wstring& shown, int linesCut, int lines, int boxWidth, int boxHeight);
     // The font manager to render with: the one given on registration, else
     // the process-wide one.
     TTF_FontManager* Fonts() const;
@@ -138,6 +146,9 @@ protected:
     // then answers the renderer for the control's own drawing; null when the
     // control is hidden, its box is empty or there is no renderer.
     OpenGLRender* RenderSkin();
+
+private:
+    std::set<std::wstring> warnedTexts_;
 };
 
 // A static text: rendered once into an image (white, tinted when drawn) and

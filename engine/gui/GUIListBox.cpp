@@ -29,7 +29,7 @@ int GUIListBox::GetItemHeight()
 {
     if (itemHeight == 0) {
         TTF_Font* font = Fonts()->GetFont(fontName);
-        int height = font ? font->GetPixelSize() : 0;
+        int height = font ? font->GetLineHeight() : 0;
         if (normalBackground && normalBackground->Height() > height)
             height = normalBackground->Height();
         itemHeight = height;
@@ -41,7 +41,7 @@ void GUIListBox::SetFont(const std::string& newName)
 {
     GUIElement::SetFont(newName);
     TTF_Font* font = Fonts()->GetFont(fontName);
-    itemHeight = font ? font->GetPixelSize() : 0;
+    itemHeight = font ? font->GetLineHeight() : 0;
 }
 
 const GUIListBox::Item* GUIListBox::GetItem(int index) const
@@ -91,22 +91,28 @@ bool GUIListBox::AddItem(const std::wstring& itemText)
     Item item;
     item.text = itemText;
     const int height = GetItemHeight();
-    int imageHeight = height;
     TTF_Font* font = Fonts()->GetFont(fontName);
-    if (font && (formatFlags & TTF_WRAP)) {
-        int lines = 0, measured = 0;
-        font->MeasureText(itemText, Width(), true, 0.0f, false, lines, measured);
-        imageHeight = std::max(imageHeight, measured);
-    }
-    if (font && Width() > 0 && imageHeight > 0) {
+    if (font && Width() > 0 && height > 0) {
+        // The image holds the text's lines down to the last one's lowest
+        // descender, laid out from its top; the row places it.
+        int lines = 1, measured = font->GetPixelSize();
+        if (formatFlags & TTF_WRAP)
+            font->MeasureText(itemText, Width(), true, 0.0f, false, lines, measured);
+        const int imageHeight = measured - font->GetPixelSize() + font->GetLineHeight();
+        if (formatFlags & TTF_ALIGN_BOTTOM)
+            item.imageOffset = std::max(0, height - imageHeight);
+        else if (formatFlags & TTF_ALIGN_VCENTER)
+            item.imageOffset = std::max(0, (height - imageHeight) / 2);
         TTF_RenderRequest request;
         request.imageWidth = Width();
         request.imageHeight = imageHeight;
-        request.flags = formatFlags;
+        request.flags = (formatFlags & ~(TTF_ALIGN_VCENTER | TTF_ALIGN_BOTTOM)) | TTF_ALIGN_TOP;
         request.lineSpacing = 0;
         request.textColor = 0xffffff;
         request.backgroundColor = 0xffffff;
-        item.image.reset(font->RenderText(itemText, request).surface);
+        const TTF_RenderResult result = font->RenderText(itemText, request);
+        item.image.reset(result.surface);
+        NoteTextFit(itemText, result.linesCut, result.lines, Width(), imageHeight);
     }
     items.push_back(std::move(item));
     UpdateRows();
@@ -116,6 +122,7 @@ bool GUIListBox::AddItem(const std::wstring& itemText)
 void GUIListBox::Clear()
 {
     items.clear();
+    textCut = false;
     UpdateRows();
 }
 
@@ -275,7 +282,8 @@ void GUIListBox::Render()
                 float(rowWidth) / float(background->Width()), float(height) / float(background->Height()), 0.0f,
                 0.0f, 0xffffff, alpha);
         if (item.image)
-            draw::TextImage(*gl, item.image.get(), float(rowLeft + paddingLeft), float(rowTop + paddingTop), angle,
+            draw::TextImage(*gl, item.image.get(), float(rowLeft + paddingLeft),
+                float(rowTop + paddingTop + item.imageOffset), angle,
                 0.0f, 0.0f, color, alpha, shadow);
     }
 }

@@ -9,8 +9,10 @@ namespace KTGUI {
 
 // A list of text rows, each rendered once into an image and tinted by its
 // state (normal, hovered, selected) over an optional row background. Rows
-// are as high as the font's line (or the normal row background when that
-// is taller); the list shows as many as fit and, after every AddItem,
+// are as high as the font's line, descenders included (or the normal row
+// background when that is taller), and each item's image holds its text
+// whole: a row's descenders are never cut. The list shows as many rows as
+// fit and, after every AddItem,
 // scrolls so that the last item is visible. Format flag 0x10 centres the
 // rows vertically in the box, 0x20 puts them at its bottom, 0x100 wraps
 // long items (which then take the room of several rows).
@@ -26,6 +28,9 @@ public:
         std::wstring text;
         int state = 0; // kHovered | kSelected
         std::unique_ptr<ENG_Surface, ImageDeleter> image;
+        // From the row's top (and padding) to the image's top: the text is
+        // placed in its row as the format flags place it vertically.
+        int imageOffset = 0;
     };
 
     GUIListBox(const std::string& fontName, const std::wstring& text, int left, int top, int right, int bottom,

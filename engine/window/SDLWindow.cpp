@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 
 #include <cstring>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,51 @@
 namespace {
 
 std::string Utf8(const std::wstring& text) { return Platform::Utf8FromWide(text); }
+
+// The X display and window of an SDL window on an X server.
+bool X11Window(SDL_Window* window, Display*& display, Window& xwindow)
+{
+    if (!window)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return display != nullptr && xwindow != 0;
+}
+
+// The size the X server gave the window.
+bool X11Size(Display* display, Window xwindow, int& width, int& height)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xwindow, &attributes))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return width > 0 && height > 0;
+}
+
+// Whether a window manager that follows the common conventions runs (it
+// names its check window on the root window).
+bool X11HasWindowManager(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data)
+            == Success
+        && items > 0;
+    if (data)
+        XFree(data);
+    return found;
+}
 
 // The side-specific modifiers in the order the key handling polls them.
 struct ModifierKey {
@@ -348,6 +395,15 @@ bool ENG_Window_SDL::ReadDrawableSize(int& pixelsW, int& pixelsH)
     int pointsW = 0, pointsH = 0;
     SDL_GetWindowSize(window_, &pointsW, &pointsH);
     SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    // SDL tells the size it asked for (after a request for full screen, the
+    // screen's); the server knows the size the window has. X has no
+    // high-DPI scaling of its own: points are pixels.
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (X11Window(window_, display, xwindow) && X11Size(display, xwindow, pixelsW, pixelsH)) {
+        pointsW = pixelsW;
+        pointsH = pixelsH;
+    }
     if (pointsW > 0 && pixelsW > 0)
         pixelScale_ = float(pixelsW) / float(pointsW);
     return pixelsW > 0 && pixelsH > 0;
@@ -584,14 +640,19 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     int newWidth = params.width, newHeight = params.height;
     if (params.fullScreen) {
         ok = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        SDL_Rect screen;
+        if (ok && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0)
+            PlaceWithoutWindowManager(screen.x, screen.y, screen.w, screen.h);
     } else {
         ok = SDL_SetWindowFullscreen(window_, 0) == 0;
         if (ok) {
-            SDL_SetWindowSize(window_, std::max(1, int(std::lround(params.width / pixelScale_))),
-                std::max(1, int(std::lround(params.height / pixelScale_))));
+            const int w = std::max(1, int(std::lround(params.width / pixelScale_)));
+            const int h = std::max(1, int(std::lround(params.height / pixelScale_)));
+            SDL_SetWindowSize(window_, w, h);
             int x = 0, y = 0;
             CentredPosition(params.width, params.height, x, y);
             SDL_SetWindowPosition(window_, x, y);
+            PlaceWithoutWindowManager(x, y, w, h);
         }
     }
     if (!ok) {
@@ -613,6 +674,31 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     if (MakeMainContextCurrent())
         SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     return true;
+}
+
+void ENG_Window_SDL::PlaceWithoutWindowManager(int x, int y, int width, int height)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window_, display, xwindow) || X11HasWindowManager(display))
+        return;
+    int w = 0, h = 0;
+    XSync(display, False);
+    if (X11Size(display, xwindow, w, h) && w == width && h == height) {
+        XMoveWindow(display, xwindow, x, y);
+        XSync(display, False);
+        return;
+    }
+    XMoveResizeWindow(display, xwindow, x, y, unsigned(width), unsigned(height));
+    XRaiseWindow(display, xwindow);
+    XSync(display, False);
+    // The server acts on the request at once when nobody manages the
+    // window; its answer is read back (a quarter of a second at most).
+    for (int i = 0; i < 50 && X11Size(display, xwindow, w, h) && (w != width || h != height); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (w != width || h != height)
+        LogWarning("SDL window: the X server left the window at " + std::to_string(w) + " x " + std::to_string(h)
+            + " instead of " + std::to_string(width) + " x " + std::to_string(height));
 }
 
 void ENG_Window_SDL::SetTitle(const std::wstring& newTitle)

@@ -70,8 +70,13 @@ private:
     float pixelScale_ = 1.0f; // drawable pixels per window point
     // The drawable's size in pixels (what is drawn into and where the
     // pointer is read), which also updates pixelScale_; false when the
-    // window has none yet.
+    // window has none yet. On an X server the size is the one the server
+    // gave the window, which is not always the one asked for.
     bool ReadDrawableSize(int& pixelsW, int& pixelsH);
+    // On an X server without a window manager nobody acts on a request for
+    // full screen (or back): the window is moved and sized itself to the
+    // rectangle, and the server's answer awaited. Nothing elsewhere.
+    void PlaceWithoutWindowManager(int x, int y, int width, int height);
     bool cursorShown_ = true;
     bool cursorWanted_ = false;
     uint8_t heldModifiers_ = 0; // bit per side-specific modifier, see HandleKey

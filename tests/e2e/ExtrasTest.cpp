@@ -2,12 +2,14 @@
 // ending has raised "EnableExtra" the main menu's Extras opens on the bonus
 // game; a concept picture enlarges over its pencil concept and shrinks it
 // into an inset; Load copies concept 1's file (not concept 10's) into the
-// documents folder, a wallpaper request copies its file; Track_1 of the soundtrack pauses the menu music and
+// documents folder, a wallpaper request copies its file and tells the player
+// that no wallpaper can be set here; Track_1 of the soundtrack pauses the menu music and
 // closing the window fades it back; the bonus game's Play enters its first
 // level and the main menu's Play goes back to the main game.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
+#include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/sound/SoundManager.h"
@@ -16,6 +18,7 @@
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetExtras.h"
 #include "quest/QULevelManager.h"
+#include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,8 @@ constexpr int kMirrorX = 110, kMirrorY = 620;
 constexpr int kWallpaperNormalX = 400;
 // The copy window's Yes (window at 272,224).
 constexpr int kYesX = 272 + 130, kYesY = 224 + 280;
+// OK of the message boxes (box at 312,284; button at 200,160).
+constexpr int kBoxOkX = 312 + 200, kBoxOkY = 284 + 160;
 
 bool Shown(const std::string& name)
 {
@@ -168,6 +173,21 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     ClickAt(game, f + 65, kWallpaperNormalX, kUnderY);
     ClickAt(game, f + 85, kYesX, kYesY);
     game.At(e2e::GameFrame(f + 110), Report("copied"));
+    // The wallpaper the system would not set is told in a message box,
+    // which the player closes with its OK.
+    auto notice = [](const std::string& tag) {
+        return [tag](e2e::Pass&) {
+            std::wstring shown;
+            for (WidgetBase* window : WidgetManager::Instance()->Widgets())
+                if (auto* box = dynamic_cast<WidgetDialogBox*>(window); box && box->shown)
+                    shown = box->message;
+            LogLine("probe: " + tag + " notice \"" + Platform::Utf8FromWide(shown) + "\" |");
+        };
+    };
+    game.At(e2e::GameFrame(f + 110), notice("wallpaper"));
+    game.At(e2e::GameFrame(f + 110), e2e::Capture("wallpaper"));
+    ClickAt(game, f + 112, kBoxOkX, kBoxOkY);
+    game.At(e2e::GameFrame(f + 134), notice("closed"));
 
     // The soundtrack: Track_1 pauses the menu music; closing the window
     // fades it back.
@@ -203,7 +223,8 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
 
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* frame : { "locked", "bonus-tab", "preview", "inset", "concepts", "copy", "music", "bonus" })
+    for (const char* frame :
+        { "locked", "bonus-tab", "preview", "inset", "concepts", "copy", "wallpaper", "music", "bonus" })
         run.Frame(frame).KeepAsPng(std::string("extras_") + frame);
     const std::vector<std::string> log = run.GameLog();
     auto expect = [&](const std::string& tag, std::initializer_list<const char*> parts) {
@@ -220,6 +241,8 @@ TEST(Extras, LockedUntilTheEndingThenPicturesMusicAndTheBonusGame)
     expect("mirror", { " extras:1 tab 1 ", " nopreview " });
     expect("asked", { " extras:1 tab 1 ", " copy:1 " });
     expect("copied", { " extras:1 tab 2 ", " copy:0 " });
+    expect("wallpaper", { "cannot be made the desktop wallpaper" });
+    expect("closed", { " notice \"\" |" });
     expect("music", { " tab 4 ", " menu-music paused track playing " });
     expect("music-closed", { " menu:1 extras:0 ", " menu-music playing track stopped " });
     expect("bonus", { " level bonus1 game extra ", " menu:0 extras:0 " });

@@ -1,26 +1,45 @@
 // The frame check: every window of the layout map is opened over the valley
 // and every puzzle is entered, and each is looked at as laid out on the
 // screen: no two of a window's controls overlap, every control lies inside
-// the screen, nothing a player clicks lies under the interface buttons (the
-// hint and notepad buttons, or the puzzle frame's own), and no text is cut
-// (the text node's warning). A frame of each is kept to be looked at.
+// its window and the screen, nothing a player clicks lies under the
+// interface buttons (the hint and notepad buttons, or the puzzle frame's
+// own), and no text is cut at its box, descenders included (the text
+// nodes' and the GUI texts' warning). Over a modal window nothing is drawn
+// but the window (a picture the game puts over its interface stays under
+// it), and nothing under it reacts to the mouse: neither a thing of the
+// scene nor a button of the windows below. A frame of each is kept to be
+// looked at.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
 #include "engine/gui/GUIElement.h"
+#include "menus/WidgetFileCopy.h"
+#include "menus/WidgetHelp.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameManager.h"
+#include "quest/Document.h"
+#include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
+#include "scene/ImageNode.h"
+#include "scene/LMap.h"
 #include "scene/Node.h"
+#include "scene/TextNode.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetDialog.h"
+#include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,14 +98,21 @@ bool IsButton(const std::string& window, const std::string& what)
 
 void Fault(const std::string& text) { LogLine("frame check: " + text); }
 
-// The checks of one window's controls: inside the screen, apart from each
-// other, and (when it is not one of them) apart from the interface buttons.
+// The checks of one window's controls: inside the screen and the window,
+// apart from each other, and (when it is not one of them) apart from the
+// interface buttons.
 void CheckWindow(const std::string& window, const std::vector<std::string>& interfaceWindows)
 {
     const std::vector<Box> boxes = Controls(window);
+    WidgetBase* shown = WidgetManager::Instance()->FindWidget(window);
+    const Box frame { window, shown ? shown->x : 0, shown ? shown->y : 0, shown ? shown->x + shown->width : 0,
+        shown ? shown->y + shown->height : 0 };
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (!boxes[i].OnScreen())
             Fault(boxes[i].Describe() + " lies outside the screen");
+        if (boxes[i].left < frame.left || boxes[i].top < frame.top || boxes[i].right > frame.right
+            || boxes[i].bottom > frame.bottom)
+            Fault(boxes[i].Describe() + " lies outside its window " + frame.Describe());
         for (size_t j = i + 1; j < boxes.size(); ++j)
             if (boxes[i].Overlaps(boxes[j]))
                 Fault(boxes[i].Describe() + " overlaps " + boxes[j].Describe());
@@ -101,6 +127,37 @@ void CheckWindow(const std::string& window, const std::vector<std::string>& inte
             for (const Box& box : boxes)
                 if (IsButton(window, box.what) && box.Overlaps(button))
                     Fault(box.Describe() + " lies under " + button.Describe());
+}
+
+// The generated panels carry a lighter band at their top, from 6 pixels to
+// 6 + a quarter of their height (tools/mkguipictures): what a dialog shows
+// lies either in the band or below it, never across its lower edge.
+void CheckBand(const std::string& window)
+{
+    // Dialogs (the in-game bars put their slots on the band on purpose).
+    auto* shown = dynamic_cast<WidgetDialog*>(WidgetManager::Instance()->FindWidget(window));
+    if (!shown || !shown->shown || !shown->nodeMap)
+        return;
+    Node* panel = shown->nodeMap->GetNode("Panel");
+    if (!panel || !panel->visible || panel->file.find("images/gui/panel_") == std::string::npos)
+        return;
+    const int panelTop = int(panel->GetPosY() - panel->GetHotSpotY() * float(panel->GetHeight()));
+    const int edge = shown->y + panelTop + 6 + panel->GetHeight() / 4;
+    std::vector<Box> things = Controls(window);
+    std::vector<Node*> nodes = shown->nodeMap->AllNodes();
+    if (auto* help = dynamic_cast<WidgetHelp*>(shown); help && help->CurrentPage())
+        for (Node* node : help->CurrentPage()->AllNodes())
+            nodes.push_back(node);
+    for (Node* node : nodes) {
+        auto* text = dynamic_cast<TextNode*>(node);
+        if (!text || !text->visible || !text->GetSurface() || text->GetHeight() <= 0)
+            continue;
+        const int top = int(node->GetPosY() - node->GetHotSpotY() * float(node->GetHeight()));
+        things.push_back(Box { window + "/" + node->name, 0, shown->y + top, 0, shown->y + top + node->GetHeight() });
+    }
+    for (const Box& thing : things)
+        if (thing.top < edge && thing.bottom > edge)
+            Fault(thing.Describe() + " lies across the lower edge of its window's band at y " + std::to_string(edge));
 }
 
 // The window ids of the layout map, in its order.
@@ -174,36 +231,132 @@ void CheckPuzzle(const std::string& level)
     }
 }
 
+// A bright picture the game puts over its interface (the render layer of
+// the found-object bursts), left of the hint button where no window
+// reaches: under a modal window it is dimmed or hidden like the rest of
+// the game.
+constexpr int kOverlayX = 60, kOverlayY = 600;
+
+void PutPictureOverTheInterface()
+{
+    QUItemManager* quest = QUItemManager::Instance();
+    if (ImageNode* node = quest->gameMap ? quest->gameMap->AddImageNode(
+            test::ResourcesPath("images/scene1/moon.png"), kOverlayX, kOverlayY, 1, 17)
+                                         : nullptr) {
+        node->name = "t_FrameCheckOverlay";
+        node->hitMask = false;
+        node->SetVisible(true);
+    }
+}
+
+// Where the mouse goes under a modal window, when the window leaves the
+// point free: a thing of the scene with a tooltip, and an interface button.
+struct Probe {
+    const char* what;
+    int x, y;
+};
+const Probe kProbes[] = { { "the valley's door", 180, 560 }, { "the hint button", 48, 712 } };
+
+// A window that takes the game over while it is up: a menu, a dialog, a
+// question, a reading window (the windows built as dialogs), but not the
+// notices that come up by themselves beside the play (the rank, the found
+// objects) nor the tutorial's pointers. Nothing under it may react.
+bool TakesOver(WidgetBase* window)
+{
+    return dynamic_cast<WidgetDialog*>(window) && window->name != "WindowScore"
+        && window->name != "WindowHOFindedItem";
+}
+
+bool Covers(const WidgetBase& window, int x, int y)
+{
+    return x >= window.x && x < window.x + window.width && y >= window.y && y < window.y + window.height;
+}
+
+// What reacted to the mouse below the modal window, or nothing. (The idle
+// hint may light a thing of the scene up meanwhile: it answers no mouse.)
+std::string ReactionUnder(const std::string& modal)
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    WidgetBase* top = windows->FindWidget(modal);
+    GameBoard* board = GameBoard::Instance();
+    BaseGUI* gui = board->gui;
+    if (WidgetBase* tooltip = windows->FindWidget("Tooltip"); tooltip && tooltip->isVisible)
+        return "a tooltip shows";
+    if (gui && gui->cursorKind > 0)
+        return "the pointer changes to kind " + std::to_string(gui->cursorKind);
+    if (board->listener.hoveredNode)
+        return "the scene finds " + board->listener.hoveredNode->name + " under the mouse";
+    const int number = windows->NumberOf(top);
+    for (WidgetBase* window : windows->Widgets()) {
+        if (windows->NumberOf(window) >= number || !window->isVisible)
+            continue;
+        GUIManager* toolkit = GUIManager::Instance();
+        for (const std::string& name : toolkit->GetNames(window->layer))
+            if (KTGUI::GUIElement* element = toolkit->Find(name, window->layer); element && element->hovered)
+                return "the button " + window->name + "/" + name + " lights up";
+    }
+    return std::string();
+}
+
 std::vector<std::string> Faults(const std::vector<std::string>& log)
 {
     std::vector<std::string> faults;
     for (const std::string& line : log)
-        if (line.find("frame check: ") != std::string::npos || line.find("does not fit its box") != std::string::npos)
+        if ((line.find("frame check: ") != std::string::npos && line.find("frame check: modal ") == std::string::npos
+                && line.find("frame check: piece ") == std::string::npos)
+            || line.find("does not fit its box") != std::string::npos)
             faults.push_back(line);
     return faults;
 }
 
 // Windows left out: the fade, the tooltip and the flying items draw over
-// everything and take no clicks; the information map is placed for the
-// diary page it shows (the reading windows' test opens it with one).
-bool Skipped(const std::string& id)
-{
-    return id == "Fade" || id == "Tooltip" || id == "WidgetFly" || id == "WindowInformationMap";
-}
+// everything and take no clicks.
+bool Skipped(const std::string& id) { return id == "Fade" || id == "Tooltip" || id == "WidgetFly"; }
+
+// The message box the layout lays out: its owners make one when they ask
+// (the players window's question whether to delete a player).
+std::shared_ptr<WidgetDialogBox> g_messageBox;
+
+// A story level: its full-screen way on ("Story") shows only there.
+constexpr const char* kStoryLevel = "letter";
 
 // Shows the window as the game does: the skip dialog prepared for its
-// question, a window that collapses to a screen edge expanded.
+// question, the copy question asked, the diary's window with the page just
+// found, a message box asked, a window that collapses to a screen edge
+// expanded and held so.
 void Open(const std::string& id)
 {
+    if (id == "WidgetDialogBox") {
+        g_messageBox = WidgetDialogBox::Create(
+            "WindowDeletePlayerHeader", WidgetDialogBox::kYesNo, WidgetDialogBox::SharedLayout());
+        g_messageBox->name = id;
+        g_messageBox->ShowDialog("WindowDeletePlayerMessage", L"Anna", nullptr);
+        return;
+    }
     WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+    // The diary's first page found, as the first note picked up in the
+    // valley unlocks it: the window is placed and sized for that page.
+    if (id == "WindowInformationMap") {
+        Document* diary = Document::DiaryInstance();
+        if (!diary->GetAllPages().empty())
+            diary->AddPage(diary->GetAllPages().front());
+    }
     if (auto* dialog = dynamic_cast<MiniGameSkipDialog*>(window)) {
         dialog->Prepare();
         dialog->RequestShowDialog();
         return;
     }
+    // The copy question with its folder, as the soundtrack's Save asks it.
+    if (auto* copy = dynamic_cast<WidgetFileCopy*>(window)) {
+        copy->AskCopy("Tindervale_Track_1", "music", "music", "Tindervale_Track_1*");
+        return;
+    }
     WidgetManager::Instance()->ShowWidget(id, false);
-    if (auto* map = dynamic_cast<WidgetBaseMap*>(window); map && map->collapsedSize > 0)
+    if (auto* map = dynamic_cast<WidgetBaseMap*>(window); map && map->collapsedSize > 0) {
         map->SetCollapsed(false, true);
+        // Kept open while it is looked at (the mouse is elsewhere).
+        map->HoldExpanded();
+    }
 }
 
 TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
@@ -211,27 +364,95 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
     const std::vector<std::string> interfaceWindows = { "Hint", "Notes" };
     std::vector<std::string> ids = LayoutWindows();
     ASSERT_GT(ids.size(), 20u);
-    // The main menu puts the game's own windows away: it comes last.
-    std::stable_partition(ids.begin(), ids.end(), [](const std::string& id) { return id != "MainMenu"; });
-    e2e::Game game;
+    // The story level's window is seen on that level, after the windows
+    // of the valley; the main menu puts the game's own windows away: it
+    // comes last.
+    auto late = [](const std::string& id) { return id == "Story" ? 1 : id == "MainMenu" ? 2 : 0; };
+    std::stable_sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& b) { return late(a) < late(b); });
+    // A player who has chosen a difficulty and answered the tutorial's
+    // question: nothing comes up by itself, and the tutorial's question is
+    // the game's own when it is opened.
+    auto box = std::make_shared<e2e::Sandbox>();
+    std::filesystem::create_directories(box->SaveFolder());
+    std::ofstream(box->SaveFolder() + "users.xml")
+        << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" mId=\"Anna\" "
+           "mActivePlayer=\"1\" mFullScreen=\"0\" mDifficultyLevel=\"resources/difficulties/easy.xml\" "
+           "mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\"/></mPlayers></cPManager>\n";
+    e2e::Game game(box);
+    game.tutorial = true;
+    // The mouse rests on a part of the sky where nothing reacts.
+    const Probe rest { "the sky", 560, 170 };
+    game.At(e2e::GameFrame(kSceneShown - 4), e2e::MoveDesign(rest.x, rest.y));
+    game.At(e2e::GameFrame(kSceneShown - 2), [](e2e::Pass&) { PutPictureOverTheInterface(); });
+    game.At(e2e::GameFrame(kSceneShown - 1), e2e::Capture("bare"));
     int frame = kSceneShown;
     for (const std::string& id : ids) {
         if (Skipped(id))
             continue;
-        game.At(e2e::GameFrame(frame), [id](e2e::Pass&) { Open(id); });
-        game.At(e2e::GameFrame(frame + kWindowSettle), [id, interfaceWindows](e2e::Pass& pass) {
+        // The windows of the game that were up before (the hint and notepad
+        // buttons) stay up afterwards.
+        auto wasShown = std::make_shared<bool>(false);
+        int settle = kWindowSettle;
+        if (id == "Story") {
+            game.At(e2e::GameFrame(frame), e2e::EnterLevel(kStoryLevel));
+            settle = kPuzzleSettle;
+        } else
+            game.At(e2e::GameFrame(frame), [id, wasShown](e2e::Pass&) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                *wasShown = window && window->shown;
+                Open(id);
+            });
+        game.At(e2e::GameFrame(frame + settle), [id, interfaceWindows](e2e::Pass& pass) {
             LogLine("frame check of " + id);
+            // A window that did not come up would pass every check unseen.
+            if (WidgetBase* window = WidgetManager::Instance()->FindWidget(id); !window || !window->shown)
+                Fault(id + " is not shown");
             CheckWindow(id, interfaceWindows);
+            CheckBand(id);
+            WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+            if (window && window->shown && window->IsModal())
+                LogLine("frame check: modal " + id + " |");
             pass.Capture(id);
         });
+        int at = frame + settle + 1;
+        // Under a window that takes the game over the mouse goes to a thing
+        // of the scene and to a button below, where the window leaves them
+        // free: nothing reacts.
+        for (const Probe& probe : kProbes) {
+            game.At(e2e::GameFrame(at), [id, probe](e2e::Pass& pass) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                if (window && window->shown && TakesOver(window) && !Covers(*window, probe.x, probe.y))
+                    e2e::MoveDesign(probe.x, probe.y)(pass);
+            });
+            game.At(e2e::GameFrame(at + 3), [id, probe](e2e::Pass&) {
+                WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
+                if (!window || !window->shown || !TakesOver(window) || Covers(*window, probe.x, probe.y))
+                    return;
+                const std::string reaction = ReactionUnder(id);
+                if (!reaction.empty())
+                    Fault(id + ": with the mouse on " + probe.what + " under it, " + reaction);
+            });
+            at += 4;
+        }
+        game.At(e2e::GameFrame(at), e2e::MoveDesign(rest.x, rest.y));
         // Closed again, with any message box it opened (the players window
         // asks for a name), so that the next window is seen alone.
-        game.At(e2e::GameFrame(frame + kWindowSettle + 1), [id](e2e::Pass&) {
+        game.At(e2e::GameFrame(at + 1), [id, wasShown](e2e::Pass&) {
             for (const std::string& name : { id, std::string("WidgetDialogBox"), std::string("WindowAddPlayerName") })
-                if (WidgetBase* window = WidgetManager::Instance()->FindWidget(name); window && window->shown)
+                if (WidgetBase* window = WidgetManager::Instance()->FindWidget(name);
+                    window && window->shown && !(name == id && *wasShown))
                     window->HideNow();
+            if (auto* map = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget(id));
+                map && map->collapsedSize > 0)
+                map->ReleaseExpanded();
+            // The box leaves the window manager as with the window that
+            // made it.
+            if (id == "WidgetDialogBox" && g_messageBox) {
+                WidgetManager::Instance()->RemoveWidget(g_messageBox.get());
+                g_messageBox.reset();
+            }
         });
-        frame += kWindowSettle + 5;
+        frame = at + 5;
     }
     game.maxGameFrames = frame + 100;
     // A long run: every window (or puzzle) in turn.
@@ -239,10 +460,22 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
     game.CloseAtGameFrame(frame + 2);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const std::string& id : ids)
-        if (!Skipped(id))
-            run.Frame(id).KeepAsPng("frame_check_window_" + id);
-    for (const std::string& fault : Faults(run.GameLog()))
+    const e2e::Image bare = run.Frame("bare");
+    ASSERT_FALSE(bare.Empty());
+    const int overlay = e2e::Brightness(bare.AtDesign(kOverlayX, kOverlayY));
+    EXPECT_GT(overlay, 600) << "the moon put over the interface";
+    const std::vector<std::string> log = run.GameLog();
+    auto modal = [&](const std::string& id) { return e2e::FindLine(log, "frame check: modal " + id + " |") >= 0; };
+    for (const std::string& id : ids) {
+        if (Skipped(id))
+            continue;
+        const e2e::Image image = run.Frame(id);
+        image.KeepAsPng("frame_check_window_" + id);
+        if (modal(id) && !image.Empty())
+            EXPECT_LT(e2e::Brightness(image.AtDesign(kOverlayX, kOverlayY)), overlay * 6 / 10)
+                << id << ": the picture over the game's interface shows above this modal window";
+    }
+    for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;
 }
 
@@ -260,7 +493,52 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
             CheckWindow("Minigame", {});
             pass.Capture(level);
         });
-        frame += kPuzzleSettle + 5;
+        // The skip question over the puzzle: the mouse on a piece the
+        // question leaves free, and nothing of the puzzle reacts.
+        const int asked = frame + kPuzzleSettle + 1;
+        game.At(e2e::GameFrame(asked), [](e2e::Pass&) { Open("WindowMiniGameDialog"); });
+        auto probed = std::make_shared<std::string>();
+        game.At(e2e::GameFrame(asked + kWindowSettle), [level, probed](e2e::Pass& pass) {
+            WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog");
+            MiniGameManager* manager = MiniGameManager::Peek();
+            if (!question || !question->shown || !manager)
+                return;
+            for (const NodeHandle& handle : manager->nodes) {
+                Node* node = handle.Get();
+                if (!node || !node->visible || !node->registered || !node->hitMask || node->GetWidth() >= 1024)
+                    continue;
+                // The piece's middle, else a point of it nearer its edge.
+                const int cx = int(node->GetPosX()), cy = int(node->GetPosY());
+                const int dx = node->GetWidth() * 2 / 5, dy = node->GetHeight() * 2 / 5;
+                for (const auto& [x, y] : { std::pair { cx, cy }, std::pair { cx - dx, cy }, std::pair { cx + dx, cy },
+                         std::pair { cx, cy - dy }, std::pair { cx, cy + dy } })
+                    if (x > 0 && y > 0 && x < 1024 && y < 768 && !Covers(*question, x, y)
+                        && node->ContainsPoint(float(x), float(y))) {
+                        LogLine("frame check: piece " + node->name + " under the question |");
+                        *probed = node->name;
+                        e2e::MoveDesign(x, y)(pass);
+                        return;
+                    }
+            }
+        });
+        game.At(e2e::GameFrame(asked + kWindowSettle + 3), [level, probed](e2e::Pass&) {
+            WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog");
+            if (!question || !question->shown)
+                return;
+            std::string reaction = ReactionUnder("WindowMiniGameDialog");
+            BaseGUI* gui = GameBoard::Instance()->gui;
+            if (reaction.empty() && gui && gui->overlay.alpha > 0 && gui->overlay.node.Get()
+                && gui->overlay.node.Get()->name == *probed)
+                reaction = "the piece lights up";
+            if (!reaction.empty())
+                Fault(level + ": with the mouse on a piece under the skip question, " + reaction);
+        });
+        game.At(e2e::GameFrame(asked + kWindowSettle + 4), [](e2e::Pass& pass) {
+            if (WidgetBase* question = WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"))
+                question->HideNow();
+            e2e::MoveDesign(512, 10)(pass);
+        });
+        frame = asked + kWindowSettle + 9;
     }
     game.maxGameFrames = frame + 100;
     // A long run: every window (or puzzle) in turn.
@@ -270,7 +548,14 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     for (const std::string& level : levels)
         run.Frame(level).KeepAsPng("frame_check_puzzle_" + level);
-    for (const std::string& fault : Faults(run.GameLog()))
+    const std::vector<std::string> log = run.GameLog();
+    for (const std::string& level : levels) {
+        const int checked = e2e::FindLine(log, "frame check of " + level);
+        const int next = checked < 0 ? -1 : e2e::FindLine(log, "frame check of ", checked + 1);
+        const int piece = checked < 0 ? -1 : e2e::FindLine(log, "frame check: piece ", checked);
+        EXPECT_TRUE(piece >= 0 && (next < 0 || piece < next)) << level << ": no piece under the skip question";
+    }
+    for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;
 }
 

@@ -13,7 +13,6 @@
 #include "scene/MapPreloader.h"
 #include "scene/VideoNode.h"
 #include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +43,6 @@ TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
 {
     e2e::Game game;
     e2e::AddClipToTheValley(game.Box());
-    // The gem lies under the inventory bar: the bar is put away for the
-    // picture.
-    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { WidgetManager::Instance()->FindWidget("Inventory")->HideNow(); });
     game.At(e2e::GameFrame(kSceneShown), e2e::Capture("media"));
     game.At(e2e::GameFrame(kSceneShown), LogVideoState("shown"));
     game.CloseAtGameFrame(kSceneShown + 1);
@@ -58,7 +54,7 @@ TEST(MediaNodes, TheFirstSceneShowsTheGemTheVideoWithSubtitlesAndTheParticles)
     ASSERT_FALSE(frame.Empty());
     frame.KeepAsPng("media_scene1");
     // The gem's resting frame, in the grass.
-    std::array<int, 4> gem = frame.AtDesign(500, 700);
+    std::array<int, 4> gem = frame.AtDesign(505, 600);
     EXPECT_GT(gem[1], 120) << gem[0] << "," << gem[1] << "," << gem[2];
     // Subtitle letters (light yellow) in their box under the video.
     int lit = 0;

@@ -42,9 +42,9 @@ constexpr int kPlayersX = 512, kPlayersY = 384;
 constexpr int kEasyX = 512, kEasyY = 334;
 constexpr int kContinueX = 512, kContinueY = 334;
 constexpr int kMainMenuX = 512, kMainMenuY = 454;
-constexpr int kNewX = 192 + 525, kNewY = 184 + 110;
-constexpr int kDeleteX = 192 + 525, kDeleteY = 184 + 166;
-constexpr int kFirstRowX = 192 + 165, kFirstRowY = 184 + 75 + 14;
+constexpr int kNewX = 192 + 525, kNewY = 184 + 140;
+constexpr int kDeleteX = 192 + 525, kDeleteY = 184 + 196;
+constexpr int kFirstRowX = 192 + 165, kFirstRowY = 184 + 118 + 14;
 constexpr int kDoorX = 180, kDoorY = 520;
 
 bool Shown(const std::string& name)

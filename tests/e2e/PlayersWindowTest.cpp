@@ -23,10 +23,10 @@ namespace {
 constexpr int kSceneShown = 30;
 // The players window is at 192,184 in the design; its controls' centres.
 constexpr int kWindowX = 192, kWindowY = 184;
-constexpr int kNewX = kWindowX + 525, kNewY = kWindowY + 110;
-constexpr int kDeleteX = kWindowX + 525, kDeleteY = kWindowY + 166;
-// The first row of the names list (its top at 75, rows of 28 + 2).
-constexpr int kRowX = kWindowX + 165, kFirstRowY = kWindowY + 75 + 14;
+constexpr int kNewX = kWindowX + 525, kNewY = kWindowY + 140;
+constexpr int kDeleteX = kWindowX + 525, kDeleteY = kWindowY + 196;
+// The first row of the names list (its top at 118, rows of 28 + 2).
+constexpr int kRowX = kWindowX + 165, kFirstRowY = kWindowY + 118 + 14;
 // "ButtonYes" of the message boxes (box at 312,284; button at 104,160).
 constexpr int kYesX = 312 + 104, kYesY = 284 + 160;
 

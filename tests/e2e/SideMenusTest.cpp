@@ -22,6 +22,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,10 @@
 #include <string>
 
 #include <unistd.h>
+
+// Last: the X headers define words like None and Status.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -85,7 +90,7 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     game.At(e2e::GameFrame(open - 1), report("start"));
     game.At(e2e::GameFrame(open), Open("WindowOptions"));
     game.At(e2e::GameFrame(open + 20), e2e::Capture("options"));
-    game.At(e2e::GameFrame(open + 21), ClickAt(130, 80)); // full screen off
+    game.At(e2e::GameFrame(open + 21), ClickAt(130, 110)); // full screen off
     game.At(e2e::GameFrame(open + 25), ClickAt(130, 280)); // OK
     game.At(e2e::GameFrame(open + 45), report("ok"));
     game.At(e2e::GameFrame(open + 45), [](e2e::Pass& pass) {
@@ -98,18 +103,18 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     // to a quarter.
     const int drag = open + 50;
     game.At(e2e::GameFrame(drag), Open("WindowOptions"));
-    game.At(e2e::GameFrame(drag + 20), e2e::MoveDesign(kLeft + 360, kTop + 230));
-    game.At(e2e::GameFrame(drag + 22), e2e::PressDesign(kLeft + 360, kTop + 230));
-    game.At(e2e::GameFrame(drag + 24), e2e::MoveDesign(kLeft + 300, kTop + 230));
-    game.At(e2e::GameFrame(drag + 26), e2e::MoveDesign(kLeft + 240, kTop + 230));
-    game.At(e2e::GameFrame(drag + 28), e2e::ReleaseDesign(kLeft + 240, kTop + 230));
+    game.At(e2e::GameFrame(drag + 20), e2e::MoveDesign(kLeft + 360, kTop + 240));
+    game.At(e2e::GameFrame(drag + 22), e2e::PressDesign(kLeft + 360, kTop + 240));
+    game.At(e2e::GameFrame(drag + 24), e2e::MoveDesign(kLeft + 300, kTop + 240));
+    game.At(e2e::GameFrame(drag + 26), e2e::MoveDesign(kLeft + 240, kTop + 240));
+    game.At(e2e::GameFrame(drag + 28), e2e::ReleaseDesign(kLeft + 240, kTop + 240));
     game.At(e2e::GameFrame(drag + 30), report("dragged"));
     game.At(e2e::GameFrame(drag + 31), ClickAt(350, 280)); // Cancel
     game.At(e2e::GameFrame(drag + 50), report("cancelled"));
     // Back to full screen: the buttons are still hit where they are drawn.
     const int back = drag + 55;
     game.At(e2e::GameFrame(back), Open("WindowOptions"));
-    game.At(e2e::GameFrame(back + 20), ClickAt(130, 80));
+    game.At(e2e::GameFrame(back + 20), ClickAt(130, 110));
     game.At(e2e::GameFrame(back + 22), ClickAt(130, 280));
     game.At(e2e::GameFrame(back + 40), report("full again"));
     game.At(e2e::GameFrame(back + 41), Open("WindowOptions"));
@@ -214,6 +219,52 @@ TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
     EXPECT_LT(e2e::Brightness(before.AtDesign(medalX, centreY)), 120) << "not reached: darkened";
     EXPECT_TRUE(e2e::Near(after.AtDesign(medalX, centreY), { 225, 178, 132 }, 24)) << "reached: as drawn";
     EXPECT_LT(e2e::Brightness(after.AtDesign(kLeft + 380, centreY)), 120) << "the second medal is not reached yet";
+}
+
+// The credits as a player watches them over two rounds of their list: no
+// line comes into the title band (its pixels never change), and the page
+// between the band and OK is never empty for longer than the moment in
+// which the list's last line fades out at the top and its first fades in
+// at the bottom again.
+TEST(SideMenus, CreditsStayBelowTheirTitleBandAndTheirPageNeverStaysBlank)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), Open("WindowCredits"));
+    // From the end of the fade in, ten looks a second for nine seconds.
+    const int first = open + 20, looks = 90;
+    for (int i = 0; i < looks; ++i)
+        game.At(e2e::GameFrame(first + 2 * i), e2e::Capture("look" + std::to_string(i)));
+    game.CloseAtGameFrame(first + 2 * looks);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    // The window's band (below its header and message) and its page, in
+    // the design.
+    const int bandTop = kTop + 74, bandBottom = kTop + 84, pageTop = kTop + 90, pageBottom = kTop + 250;
+    const e2e::Image start = run.Frame("look0");
+    ASSERT_FALSE(start.Empty());
+    int blank = 0, longestBlank = 0, intruded = 0;
+    for (int i = 0; i < looks; ++i) {
+        const e2e::Image look = run.Frame("look" + std::to_string(i));
+        ASSERT_FALSE(look.Empty()) << i;
+        int changed = 0, lit = 0;
+        for (int y = bandTop; y < bandBottom; ++y)
+            for (int x = kLeft + 20; x < kLeft + 460; x += 2)
+                changed += std::abs(e2e::Brightness(look.AtDesign(x, y)) - e2e::Brightness(start.AtDesign(x, y))) > 24;
+        for (int y = pageTop; y < pageBottom; y += 2)
+            for (int x = kLeft + 20; x < kLeft + 460; x += 2)
+                lit += e2e::Brightness(look.AtDesign(x, y)) > 450;
+        if (changed > 0 && intruded++ == 0)
+            look.KeepAsPng("side-menus-credits-in-the-band");
+        blank = lit < 20 ? blank + 1 : 0;
+        if (blank > longestBlank) {
+            longestBlank = blank;
+            look.KeepAsPng("side-menus-credits-blank");
+        }
+    }
+    EXPECT_EQ(intruded, 0) << "looks with a line in the title band";
+    EXPECT_LE(longestBlank, 5) << "a tenth of a second each, in a row with no line on the page";
 }
 
 TEST(SideMenus, CreditsScrollAtAboutAHundredPixelsASecond)
@@ -351,6 +402,231 @@ TEST(SideMenusInAnX11Window, FullScreenDrawsIntoTheSizeTheWindowReallyHas)
     if (!x.Start(1280, 1024))
         GTEST_SKIP() << x.Why();
     FullScreenScenario(x.Environment());
+}
+
+// What the X server shows, read from the test's own connection to it.
+class XScreen {
+public:
+    explicit XScreen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    ~XScreen()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool Open() const { return display_ != nullptr; }
+
+    // The screen's pixels now (RGB in the image's bytes, alpha 255).
+    e2e::Image Grab() const
+    {
+        e2e::Image image;
+        const Window root = DefaultRootWindow(display_);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, root, &attributes);
+        XImage* grab = XGetImage(display_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+            AllPlanes, ZPixmap);
+        if (!grab)
+            return image;
+        image.width = attributes.width;
+        image.height = attributes.height;
+        image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const unsigned long pixel = XGetPixel(grab, x, y);
+                uint8_t* out = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+                out[0] = uint8_t((pixel & grab->red_mask) >> 16);
+                out[1] = uint8_t((pixel & grab->green_mask) >> 8);
+                out[2] = uint8_t(pixel & grab->blue_mask);
+                out[3] = 255;
+            }
+        XDestroyImage(grab);
+        return image;
+    }
+
+    // The game's window on the screen: left, top, width, height (zeros
+    // when there is none).
+    std::array<int, 4> GameWindow() const
+    {
+        const Window root = DefaultRootWindow(display_);
+        Window rootBack = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::array<int, 4> found { 0, 0, 0, 0 };
+        if (!XQueryTree(display_, root, &rootBack, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(display_, children[i], &name) && name && std::string(name) == "Tindervale"
+                && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+                found = { attributes.x, attributes.y, attributes.width, attributes.height };
+            if (name)
+                XFree(name);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // Moves the pointer as the player's mouse does.
+    void MovePointer(int x, int y) const
+    {
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+// Full screen as a player sees it on an X server without a window manager
+// (nobody acts on the request there): switching on fills the screen with
+// the picture, scaled and placed whole (the design's proportions kept,
+// bands above and below), the pointer the game draws is where the pointer
+// is, and switching off gives the window back as it was.
+// With the player's Stretch on, the picture fills the whole screen instead.
+void BareXFullScreenScenario(bool stretch)
+{
+    e2e::XServer server;
+    if (!server.Start(1280, 1024))
+        GTEST_SKIP() << server.Why();
+    XScreen screen(server.Display());
+    ASSERT_TRUE(screen.Open());
+    auto sandbox = std::make_shared<e2e::Sandbox>();
+    WriteAnna(*sandbox, std::string("mFullScreen=\"0\" mStretchScreen=\"") + (stretch ? "1" : "0")
+            + "\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\" "
+              "mDifficultyLevel=\"resources/difficulties/easy.xml\"");
+    e2e::Game game(sandbox);
+    game.env = server.Environment();
+    game.frameMs = 50;
+    game.drawEveryFrame = true;
+    game.timeoutSeconds = 300;
+    // The valley at rest, then full screen (Alt+Enter), the pointer moved,
+    // and back to the window: the test looks at the screen while the game
+    // waits at each step.
+    const int start = kSceneShown + 10;
+    game.At(e2e::GameFrame(start), e2e::Signal("windowed"));
+    game.At(e2e::GameFrame(start), e2e::WaitForSignal("looked at the window"));
+    game.At(e2e::GameFrame(start + 1), e2e::Press(SDLK_RETURN, KMOD_LALT));
+    game.At(e2e::GameFrame(start + 30), e2e::Signal("full"));
+    game.At(e2e::GameFrame(start + 30), e2e::WaitForSignal("pointer moved"));
+    game.At(e2e::GameFrame(start + 36), e2e::Signal("pointer drawn"));
+    game.At(e2e::GameFrame(start + 36), e2e::WaitForSignal("looked at the pointer"));
+    game.At(e2e::GameFrame(start + 37), e2e::Press(SDLK_RETURN, KMOD_LALT));
+    game.At(e2e::GameFrame(start + 67), e2e::Signal("back"));
+    game.At(e2e::GameFrame(start + 67), e2e::WaitForSignal("looked back"));
+    game.CloseAtGameFrame(start + 68);
+    e2e::Running running = game.Start();
+    e2e::Sandbox& box = game.Box();
+
+    ASSERT_TRUE(box.WaitForSignal("windowed", 240000));
+    const std::array<int, 4> windowed = screen.GameWindow();
+    const e2e::Image before = screen.Grab();
+    box.Signal("looked at the window");
+    ASSERT_TRUE(box.WaitForSignal("full", 240000));
+    const std::array<int, 4> full = screen.GameWindow();
+    const e2e::Image filled = screen.Grab();
+    // The pointer to the sky at the screen's left, far from where it was.
+    const int pointerX = 300, pointerY = 250;
+    screen.MovePointer(pointerX, pointerY);
+    box.Signal("pointer moved");
+    ASSERT_TRUE(box.WaitForSignal("pointer drawn", 240000));
+    const e2e::Image pointed = screen.Grab();
+    box.Signal("looked at the pointer");
+    ASSERT_TRUE(box.WaitForSignal("back", 240000));
+    const std::array<int, 4> back = screen.GameWindow();
+    const e2e::Image after = screen.Grab();
+    box.Signal("looked back");
+    e2e::Result run = running.Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string kind = stretch ? "stretched-" : "";
+    before.KeepAsPng("side-menus-x11-" + kind + "windowed");
+    filled.KeepAsPng("side-menus-x11-" + kind + "full-screen");
+    pointed.KeepAsPng("side-menus-x11-" + kind + "full-screen-pointer");
+    after.KeepAsPng("side-menus-x11-" + kind + "windowed-again");
+
+    ASSERT_EQ(windowed[2], 1024) << "the window before";
+    ASSERT_EQ(windowed[3], 768);
+    EXPECT_EQ(full, (std::array<int, 4> { 0, 0, 1280, 1024 })) << "full screen covers the screen";
+    EXPECT_EQ(back, windowed) << "and gives the window back as it was";
+
+    // The design's points in the window and on the full screen: 1024 x 768
+    // scaled by 1.25 to 1280 x 960, 32 pixels down (the picture whole,
+    // bands above and below), or stretched to 1280 x 1024. Points in flat
+    // parts of the valley: the moon, the door, the chest's lid, the hint
+    // and notepad buttons near the corners, the sky at the top corners.
+    auto onScreen = [stretch](int x, int y) {
+        return stretch ? std::array<int, 2> { x * 5 / 4, y * 4 / 3 } : std::array<int, 2> { x * 5 / 4, 32 + y * 5 / 4 };
+    };
+    const int points[][2] = { { 820, 150 }, { 180, 520 }, { 650, 630 }, { 48, 712 }, { 976, 712 }, { 30, 20 },
+        { 990, 30 } };
+    auto nearlyEqual = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 60;
+    };
+    for (const auto& point : points) {
+        const std::array<int, 4> seen = before.At(windowed[0] + point[0], windowed[1] + point[1]);
+        const std::array<int, 2> at = onScreen(point[0], point[1]);
+        const std::array<int, 4> scaled = filled.At(at[0], at[1]);
+        EXPECT_TRUE(nearlyEqual(seen, scaled)) << point[0] << "," << point[1] << ": " << seen[0] << "," << seen[1]
+                                               << "," << seen[2] << " in the window, " << scaled[0] << ","
+                                               << scaled[1] << "," << scaled[2] << " on the full screen";
+        const std::array<int, 4> again = after.At(back[0] + point[0], back[1] + point[1]);
+        EXPECT_TRUE(nearlyEqual(seen, again)) << point[0] << "," << point[1] << " in the window again";
+    }
+    if (!stretch) {
+        EXPECT_LT(e2e::Brightness(filled.At(640, 10)), 30) << "the band above the picture";
+        EXPECT_LT(e2e::Brightness(filled.At(640, 1013)), 30) << "the band below it";
+    }
+
+    // The pointer the game draws: what changed around the pointer between
+    // the two looks begins where the pointer is (its point is its tip).
+    int left = 1280, top = 1024;
+    for (int y = pointerY - 60; y < pointerY + 60; ++y)
+        for (int x = pointerX - 60; x < pointerX + 60; ++x)
+            if (std::abs(e2e::Brightness(pointed.At(x, y)) - e2e::Brightness(filled.At(x, y))) > 60) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    EXPECT_NEAR(left, pointerX, 3) << "the drawn pointer's left edge";
+    EXPECT_NEAR(top, pointerY, 3) << "the drawn pointer's top";
+}
+
+TEST(SideMenusInAnX11Window, FullScreenFillsABareXScreenWithThePictureWholeAndThePointerInPlace)
+{
+    BareXFullScreenScenario(false);
+}
+
+TEST(SideMenusInAnX11Window, StretchedFullScreenFillsABareXScreenAndThePointerStaysInPlace)
+{
+    BareXFullScreenScenario(true);
+}
+
+// A player whose game was left in full screen starts in it.
+TEST(SideMenusInAnX11Window, AGameStartedInFullScreenFillsABareXScreen)
+{
+    e2e::XServer server;
+    if (!server.Start(1280, 1024))
+        GTEST_SKIP() << server.Why();
+    XScreen screen(server.Display());
+    ASSERT_TRUE(screen.Open());
+    auto sandbox = std::make_shared<e2e::Sandbox>();
+    WriteAnna(*sandbox, "mFullScreen=\"1\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\" "
+                        "mDifficultyLevel=\"resources/difficulties/easy.xml\"");
+    e2e::Game game(sandbox);
+    game.env = server.Environment();
+    game.drawEveryFrame = true;
+    game.At(e2e::GameFrame(kSceneShown), e2e::Signal("shown"));
+    game.At(e2e::GameFrame(kSceneShown), e2e::WaitForSignal("looked"));
+    game.CloseAtGameFrame(kSceneShown + 1);
+    e2e::Running running = game.Start();
+    ASSERT_TRUE(game.Box().WaitForSignal("shown", 240000));
+    const std::array<int, 4> window = screen.GameWindow();
+    const e2e::Image shown = screen.Grab();
+    game.Box().Signal("looked");
+    e2e::Result run = running.Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    shown.KeepAsPng("side-menus-x11-started-full-screen");
+    EXPECT_EQ(window, (std::array<int, 4> { 0, 0, 1280, 1024 }));
+    // The moon where the scaled picture puts it.
+    EXPECT_GT(e2e::Brightness(shown.At(820 * 5 / 4, 32 + 150 * 5 / 4)), 600);
 }
 
 } // namespace

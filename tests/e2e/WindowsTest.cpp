@@ -294,6 +294,71 @@ std::vector<Box> ThingsOnTheScreen(const std::string& except)
     return boxes;
 }
 
+// The main inventory bar as a player meets it: in each quest scene it rises
+// when the mouse comes onto its strip, and risen it hides no thing of the
+// scene (a named node, scenery "t_..." aside; more than a third of it under
+// the bar); on the pages read like a
+// story (the letter, the ending, the bonus game) it is not there at all.
+TEST(Windows, TheRisenInventoryBarHidesNoThingAndStaysOffTheStoryPages)
+{
+    const char* quests[] = { "scene1", "scene2", "PuzzleGallery" };
+    const char* stories[] = { "letter", "ending", "bonus1", "bonus2" };
+    constexpr int kEntered = 45, kRisen = 30, kStep = kEntered + kRisen + 5;
+    e2e::Game game;
+    int frame = kSceneShown;
+    for (const char* level : quests) {
+        const std::string name = level;
+        game.At(e2e::GameFrame(frame), e2e::EnterLevel(name));
+        game.At(e2e::GameFrame(frame + kEntered), e2e::MoveDesign(512, 760));
+        game.At(e2e::GameFrame(frame + kEntered + kRisen), [name](e2e::Pass& pass) {
+            WidgetBase* bar = WidgetManager::Instance()->FindWidget("Inventory");
+            const Box box { "the bar", bar->x, bar->y, bar->x + bar->width, bar->y + bar->height };
+            LogLine("probe: bar in " + name + (bar->isVisible ? " at " : " hidden at ") + box.Describe());
+            // Hidden: more than a third of the thing under the bar (the
+            // valley's lantern and chest stand with their feet behind it).
+            for (const Box& thing : ThingsOnTheScreen("Inventory")) {
+                if (thing.what.rfind("t_", 0) == 0 || thing.what.rfind("window ", 0) == 0)
+                    continue;
+                const long covered = long(std::max(0, std::min(box.right, thing.right) - std::max(box.left, thing.left)))
+                    * std::max(0, std::min(box.bottom, thing.bottom) - std::max(box.top, thing.top));
+                const long area = long(thing.right - thing.left) * (thing.bottom - thing.top);
+                if (area > 0 && 3 * covered > area)
+                    LogLine("probe: the risen bar hides " + thing.Describe() + " in " + name);
+            }
+            pass.Capture(name);
+        });
+        game.At(e2e::GameFrame(frame + kEntered + kRisen + 1), e2e::MoveDesign(512, 300));
+        frame += kStep;
+    }
+    for (const char* level : stories) {
+        const std::string name = level;
+        game.At(e2e::GameFrame(frame), e2e::EnterLevel(name));
+        game.At(e2e::GameFrame(frame + kEntered + kRisen), [name](e2e::Pass& pass) {
+            WidgetBase* bar = WidgetManager::Instance()->FindWidget("Inventory");
+            if (bar->isVisible && bar->onScreen)
+                LogLine("probe: the bar shows over " + name + " at " + std::to_string(bar->x) + ","
+                    + std::to_string(bar->y));
+            pass.Capture(name);
+        });
+        frame += kStep;
+    }
+    game.maxGameFrames = frame + 100;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    for (const char* level : quests) {
+        EXPECT_GE(e2e::FindLine(log, std::string("probe: bar in ") + level + " at "), 0) << level;
+        run.Frame(level).KeepAsPng(std::string("windows_risen_bar_in_") + level);
+    }
+    for (const char* level : stories)
+        run.Frame(level).KeepAsPng(std::string("windows_no_bar_over_") + level);
+    for (const std::string& line : log)
+        if (line.find("probe: the risen bar hides") != std::string::npos
+            || line.find("probe: the bar shows over") != std::string::npos)
+            ADD_FAILURE() << line;
+}
+
 // Every level a rank notice can come up on (the back levels of the puzzles
 // that count, and the ending after the letter), each with one of the
 // demo's ranks: the notice, once in place, covers nothing of the level

@@ -275,6 +275,46 @@ TEST_F(FontFixture, LongUnbreakableWordIsBrokenInsideTheWord)
     EXPECT_EQ(wrapped.lines, 2);
 }
 
+// A path wider than the line is broken after a separator, so that its
+// names stay whole; only a name wider than the line itself is broken
+// inside.
+TEST_F(FontFixture, APathWiderThanTheLineBreaksAfterItsSeparators)
+{
+    const std::wstring path = L"/home/anna/Documents/tindervale\\music ?";
+    sans->LoadGlyphs(path);
+    const int width = sans->GetTextWidth(L"/home/anna/Documents/", 0, false) + 4;
+    struct Case {
+        std::wstring text;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        { path, { L"/home/anna/Documents/", L"tindervale\\music ?" } },
+        { L"C:\\Games\\tindervale\\music\\track", { L"C:\\Games\\tindervale\\", L"music\\track" } },
+        // At the line's start a separator is no place to break.
+        { L"/" + std::wstring(30, L'm'), {} },
+    };
+    for (const Case& c : cases) {
+        const TTF_WrappedText wrapped = sans->WrapText(c.text, width, true, 0, false);
+        const std::vector<std::wstring> lines = Lines(wrapped.text);
+        EXPECT_EQ(wrapped.lines, int(lines.size()));
+        std::wstring joined;
+        for (const std::wstring& line : lines) {
+            EXPECT_LE(sans->GetTextWidth(line, 0, false), width) << std::string(line.begin(), line.end());
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text) << "nothing is lost at the breaks";
+        if (!c.lines.empty())
+            EXPECT_EQ(lines, c.lines);
+        else
+            EXPECT_EQ(lines[0].substr(0, 2), L"/m") << "broken inside the name, the separator kept with it";
+    }
+
+    // The caret's index moves past the break as for a space.
+    int caret = 25;
+    sans->WrapText(path, width, true, 0, true, &caret);
+    EXPECT_EQ(caret, 26);
+}
+
 TEST_F(FontFixture, BreaksMoveTheAdjustedIndex)
 {
     sans->LoadGlyphs(L"Hello world");

@@ -312,6 +312,44 @@ TEST_F(RenderTest, WrappedLongWordAndGlyphsCrossingTheBox)
     EXPECT_FALSE(AnyInk(*image, (70 / m) * m + 1, 0, 70, 200, 0));
 }
 
+// A line counts as cut when any of it is not drawn: glyphs left out at the
+// box's edges, or descenders that run past the image's bottom. The font's
+// line height is what a line needs, descenders included.
+TEST_F(RenderTest, EveryLineNotDrawnWholeCountsAsCut)
+{
+    const int cell = sans->GetPixelSize();
+    const int line = sans->GetLineHeight();
+    EXPECT_GT(line, cell) << "the face's descenders reach below its pixel-size cell";
+    const int top = TTF_ALIGN_LEFT | TTF_ALIGN_TOP;
+    struct Case {
+        const wchar_t* text;
+        int width, height, flags;
+        int cut, lines;
+    };
+    const Case cases[] = {
+        { L"Hxm", 200, cell, top, 0, 1 },                           // nothing below the baseline
+        { L"gyp", 200, cell, top, 1, 1 },                           // descenders cut by the image
+        { L"gyp", 200, line, top, 0, 1 },                           // the line's own height
+        { L"Hx\ngyp", 200, 2 * cell, top, 1, 2 },                   // only the last line reaches the edge
+        { L"gyp", 200, cell + 2, TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER, 1, 1 }, // centred, still short
+        { L"mmmmmmmmmmmm", 70, cell, top, 1, 1 },                   // glyphs past the right edge
+        { L"mm mm mm mm", 70, 4 * line, top | TTF_WRAP, 0, 4 },     // wrapped inside the box
+    };
+    for (const Case& c : cases) {
+        TTF_RenderResult result;
+        ENG_Image* image = sans->RenderTextImage(c.text, Request(c.width, c.height, c.flags), false, &result);
+        ASSERT_NE(image, nullptr) << c.height;
+        Own(image);
+        EXPECT_EQ(result.linesCut, c.cut) << c.width << " x " << c.height;
+        EXPECT_EQ(result.lines, c.lines) << c.width << " x " << c.height;
+    }
+
+    // In a box of the line height the descenders are there below the cell.
+    ENG_Image* whole = Render(L"gyp", Request(200, line, top));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(AnyInk(*whole, 0, cell, 200, line - 1));
+}
+
 TEST_F(RenderTest, EmptyTextAndMissingGlyphs)
 {
     ENG_Image* empty = Render(L"", Request(60, 30, TTF_ALIGN_LEFT | TTF_ALIGN_TOP));

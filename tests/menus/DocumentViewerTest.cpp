@@ -227,6 +227,52 @@ TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)
     notepad.ReleaseControls();
 }
 
+// The pages on view at rest (their tab faded in long ago): an arrow shows
+// whenever its turn is possible, however the page was reached.
+TEST_F(ReadingWindowsTest, EachTurnArrowShowsWhileItsTurnIsPossibleHoweverThePageWasReached)
+{
+    WidgetNotepad notepad;
+    WidgetLayout entry;
+    Build(notepad, entry, "Notepad", true);
+    Document& diary = *Document::DiaryInstance();
+    diary.SetActivePage("p1");
+    notepad.ShowNow(); // shown and faded in: nothing fades any more
+    auto settle = [&](float alpha) {
+        notepad.chaptersTab->fade.current = notepad.chaptersTab->fade.target = alpha;
+        notepad.chaptersTab->SetAlpha(int(alpha));
+    };
+    settle(255);
+    auto arrows = [&] {
+        notepad.Update(0, 0, true);
+        return std::string(notepad.prevButton->show ? "<" : "-") + (notepad.nextButton->show ? ">" : "-");
+    };
+    const struct {
+        const char* move;
+        const char* page;
+        const char* arrows;
+    } walk[] = {
+        { "", "p1", "->" },
+        { "next", "p3", "<>" },
+        { "next", "p5", "<-" }, // reached forwards: the way back shows
+        { "prev", "p3", "<>" },
+        { "prev", "p1", "->" },
+        { "next", "p3", "<>" },
+    };
+    for (const auto& step : walk) {
+        if (std::string(step.move) == "next")
+            notepad.OnNextClick();
+        else if (std::string(step.move) == "prev")
+            notepad.OnPrevClick();
+        EXPECT_EQ(diary.GetActivePage(), step.page) << step.move;
+        EXPECT_EQ(arrows(), step.arrows) << "after " << step.move << " to " << step.page;
+    }
+    // Over the contents no arrow shows.
+    settle(0);
+    EXPECT_EQ(arrows(), "--");
+    WidgetManager::Instance()->RemoveWidget(&notepad);
+    notepad.ReleaseControls();
+}
+
 TEST_F(ReadingWindowsTest, TheGuideOpensOnItsContentsAndALockedChapterShowsNoPage)
 {
     WidgetGuide guide;

@@ -49,7 +49,9 @@ protected:
         ASSERT_EQ(sounds->AddSound("Sound", "wrong", wav), 0);
         Write("text/ui.xml", "<texts><text id='ExtraWidgetCopyAsk' t='Copy it?'/>"
                              "<text id='ExtraWidgetWallpaperAsk' t='Wallpaper?'/>"
-                             "<text id='WindowFileCopyErrorMessage' t='Not copied to %s.'/></texts>");
+                             "<text id='WindowFileCopyErrorMessage' t='Not copied to %s.'/>"
+                             "<text id='WindowFileCopyWallpaperMessage' t='No wallpaper here; the picture is in %s.'/>"
+                             "</texts>");
         ASSERT_TRUE(UTFTextMap::Instance()->Load(folder + "text/ui.xml", UTFTextMap::UI));
         entry.id = "WindowFileCopy";
         entry.fadeTime = 0;
@@ -125,7 +127,7 @@ TEST_F(FileCopyWindowTest, AsksWithTheTargetFolderAndCopiesOnYes)
     WaitForCopy();
     EXPECT_EQ(test::ReadFile(documents + "/Tindervale_Concept_1.png"), "one");
     EXPECT_FALSE(fs::exists(documents + "/Tindervale_Concept_10.png"));
-    EXPECT_FALSE(window->errorBox);
+    EXPECT_FALSE(window->errorBox) << "a copy that went well tells of nothing";
 
     // With two matches the later one becomes the wallpaper.
     Extra("Tindervale_Concept_1b.png", "b");
@@ -137,6 +139,17 @@ TEST_F(FileCopyWindowTest, AsksWithTheTargetFolderAndCopiesOnYes)
     EXPECT_TRUE(fs::exists(dir.str() + "/home/Documents/tindervale/wallpapers/Tindervale_Concept_1.png"));
     EXPECT_TRUE(Logged("Setting the desktop wallpaper is not supported on this system: " + dir.str()
         + "/home/Documents/tindervale/wallpapers/Tindervale_Concept_1b.png"));
+    // The player who asked for it is told, not only the log.
+    ASSERT_TRUE(window->errorBox);
+    EXPECT_TRUE(window->errorBox->shownRequest);
+    EXPECT_EQ(window->errorBox->message, L"No wallpaper here; the picture is in "
+            + Platform::WideFromUtf8(dir.str() + "/home/Documents/tindervale/wallpapers") + L".");
+    // A copy after it tells of nothing.
+    window->errorBox->HideNow();
+    window->AskCopy("", "concepts", "concepts", "Tindervale_Concept_1*");
+    window->OnYesClick();
+    WaitForCopy();
+    EXPECT_FALSE(window->errorBox->shownRequest);
 }
 
 TEST_F(FileCopyWindowTest, EnterAndEscapeCountOnlyOnceTheWindowStandsStill)

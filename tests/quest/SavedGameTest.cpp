@@ -164,9 +164,11 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
 TEST_F(SavedGameTest, ThePlayersOtherGameIsKeptAndANewPlayerDoesNotInheritIt)
 {
     const std::string other = "<game id=\"extra\" activeLevelID=\"c\"><Diary active=\"x\"/></game>";
-    HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"/>" + other + "<Levels/></ActiveState>");
+    HandWrite("<ActiveState><game id=\"normal\" activeLevelID=\"b\"><Guide active=\"g2\"/></game>" + other
+        + "<Levels/></ActiveState>");
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
+    EXPECT_EQ(Document::GuideInstance()->GetActivePage(), "g2");
     quest->LoadGameState("", "a", "currentPlayer", false);
     const std::string saved = AnnSave();
     EXPECT_NE(saved.find("<game id=\"normal\" activeLevelID=\"a\">"), std::string::npos) << saved;
@@ -183,6 +185,8 @@ TEST_F(SavedGameTest, ThePlayersOtherGameIsKeptAndANewPlayerDoesNotInheritIt)
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
     EXPECT_EQ(test::ReadFile(saves + "Bea.xml").find("extra"), std::string::npos) << test::ReadFile(saves + "Bea.xml");
+    // Nor does she read on in Ann's guide: hers opens on its contents.
+    EXPECT_EQ(Document::GuideInstance()->GetActivePage(), "");
 }
 
 TEST_F(SavedGameTest, ACheckpointThatWasNeverWrittenFallsBackToThePlayersFile)

@@ -70,7 +70,14 @@ public:
     void RenderLayer(int layer) override { Add("layer " + std::to_string(layer)); }
     void DrawMask() override { Add("mask"); }
     void RenderGUILayer14() override { Add("gui 14"); }
-    void RenderWidgets() override { Add("widgets"); }
+    // The windows, with what goes beneath the first modal one where the
+    // windows say (here: after them).
+    void RenderWidgets(const std::function<void()>& beneathModal) override
+    {
+        Add("widgets");
+        beneathModal();
+    }
+    void RenderLayer13(bool pointers) override { Add(pointers ? "pointers 13" : "layer 13"); }
 
     std::vector<std::string> calls;
     bool widgetTakesMouse = false;

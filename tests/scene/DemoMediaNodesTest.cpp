@@ -48,7 +48,7 @@ TEST_F(DemoMediaNodesTest, TheFirstSceneShowsItsGemAndParticles)
     scenetest::Frame frame = scenetest::DrawLayers({ 0, 1, 2 });
     frame.Keep("scene1-media");
     // The gem's resting frame is brighter than the night around it.
-    auto gemPixel = frame.At(500, 700);
+    auto gemPixel = frame.At(505, 600);
     EXPECT_GT(gemPixel[0] + gemPixel[1] + gemPixel[2], 200) << gemPixel[0] << "," << gemPixel[1] << "," << gemPixel[2];
     map.SetActive(false);
 }

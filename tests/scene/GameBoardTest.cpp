@@ -176,7 +176,8 @@ TEST_F(GameBoardTest, RenderDrawsTheSceneLayersThroughTheirCamerasThenTheTopLaye
         calls.insert(calls.end(), sceneCalls.begin(), sceneCalls.end());
         calls.insert(calls.end(), { "viewport 0,0 1024x768", "camera main" });
         calls.insert(calls.end(), top.begin(), top.end());
-        calls.insert(calls.end(), { "widgets", "viewport 0,0 1024x768", "camera main", "layer 13", "layer 17", "layer 18" });
+        calls.insert(calls.end(), { "widgets", "viewport 0,0 1024x768", "camera main", "layer 13", "layer 17",
+                                      "viewport 0,0 1024x768", "camera main", "pointers 13", "layer 18" });
         return calls;
     };
 

@@ -7,6 +7,8 @@
 
 #include "app/SystemDebug.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/gui/KTGUI.h"
 #include "engine/Input.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -45,6 +47,7 @@ public:
         g_updates.push_back(name + " Escape");
         return answers;
     }
+    void Render() override { g_updates.push_back("draw " + name); }
     std::function<void()> onUpdate;
     bool answers = false;
 };
@@ -166,6 +169,62 @@ TEST_F(WidgetManagerTest, AModalWindowFreezesTheOlderShownWindowsAndTakesTheMous
     Frame(50, 50);
     EXPECT_EQ(g_updates, (Updates { "Top", "Fading free", "Old" }));
     (void)old;
+}
+
+// A window frozen under a modal window lets go of the mouse: a control lit
+// under the pointer goes dark and its window forgets it, until the modal
+// window goes.
+TEST_F(WidgetManagerTest, AControlHoveredWhenAModalWindowOpensIsLetGoOf)
+{
+    Probe* bar = Add("Bar");
+    bar->layer = 60;
+    auto* button = KTGUI::GUIButtonEx::Create("none", L"", 10, 10, 40, 40, 0, 0);
+    ASSERT_TRUE(GUIManager::Instance()->Add("Hint", bar->layer, button));
+    int overs = 0, outs = 0;
+    button->mouseOverCallback = [&](KTGUI::GUIElement*, int, int, int over) { ++(over ? overs : outs); };
+    Probe* modal = Add("Modal", 500, 500);
+    modal->modal = true;
+    modal->RequestHide(true);
+    Frame(20, 20);
+    GUIManager::Instance()->HandleInput(*input, 20, 20, bar->layer); // the bar's own step
+    ASSERT_TRUE(button->hovered);
+    modal->RequestShow(true);
+    Frame(20, 20);
+    EXPECT_FALSE(button->hovered) << "nothing stays lit under a modal window";
+    EXPECT_EQ(outs, 1);
+    Frame(21, 20);
+    EXPECT_EQ(outs, 1) << "told once";
+    modal->RequestHide(true);
+    Frame(20, 20);
+    GUIManager::Instance()->HandleInput(*input, 20, 20, bar->layer);
+    EXPECT_TRUE(button->hovered);
+    GUIManager::Instance()->Shutdown();
+}
+
+// What the game draws over its interface goes right beneath the first
+// modal window on view, so that nothing but the modal windows and what
+// they opened lies over one.
+TEST_F(WidgetManagerTest, WhatGoesBeneathModalWindowsIsDrawnRightBeforeTheFirstOneOnView)
+{
+    Add("Bar");
+    Probe* menu = Add("Menu");
+    Probe* box = Add("Box");
+    Add("Tooltip");
+    menu->modal = true;
+    box->modal = true;
+    auto draw = [&] {
+        g_updates.clear();
+        manager->Render([] { g_updates.push_back("beneath"); });
+        return g_updates;
+    };
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "beneath", "draw Menu", "draw Box", "draw Tooltip" }));
+    menu->RequestHide(true);
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "beneath", "draw Box", "draw Tooltip" }));
+    box->RequestHide(true);
+    EXPECT_EQ(draw(), (Updates { "draw Bar", "draw Tooltip", "beneath" })) << "no modal window: over every window";
+    g_updates.clear();
+    manager->Render();
+    EXPECT_EQ(g_updates, (Updates { "draw Bar", "draw Tooltip" }));
 }
 
 TEST_F(WidgetManagerTest, APendingShowSkipsEveryWindowUnderTheMouse)

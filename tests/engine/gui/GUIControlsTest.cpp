@@ -217,14 +217,16 @@ TEST_F(SlideBarTest, DegenerateRangesAndBoxes)
 }
 
 // ---------------------------------------------------------------------------
-// List boxes (the "sans" font is 20 pixels high; no surfaces are built)
+// List boxes (the "sans" font is 20 pixels high and its line, descenders
+// included, `row` pixels; the box holds five rows; no surfaces are built)
 
 class ListBoxTest : public texttest::FontFixture {
 public:
     void SetUp() override
     {
         FontFixture::SetUp();
-        list.reset(GUIListBox::Create("sans", L" ", 0, 0, 200, 100, TTF_ALIGN_LEFT | TTF_ALIGN_TOP));
+        row = sans->GetLineHeight();
+        list.reset(GUIListBox::Create("sans", L" ", 0, 0, 200, 5 * row, TTF_ALIGN_LEFT | TTF_ALIGN_TOP));
     }
     void TearDown() override
     {
@@ -237,18 +239,20 @@ public:
             list->AddItem(L"item " + std::to_wstring(i));
     }
     std::unique_ptr<GUIListBox> list;
+    int row = 0;
 };
 
 TEST_F(ListBoxTest, FittingFollowsTheLastItem)
 {
-    EXPECT_EQ(list->GetItemHeight(), 20);
+    EXPECT_EQ(list->GetItemHeight(), row);
+    EXPECT_GT(row, 20) << "a row holds the line's descenders too";
     struct Case {
         int items;
         int spacing;
         int firstVisible;
         int visibleCount;
     };
-    // The box is 100 pixels high: five rows of 20, four of 20 + 5.
+    // The box is five rows high: five rows, four of a row + 5.
     const Case cases[] = { { 0, 0, 0, 0 }, { 3, 0, 0, 3 }, { 5, 0, 0, 5 }, { 7, 0, 2, 5 }, { 7, 5, 3, 4 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
@@ -267,7 +271,7 @@ TEST_F(ListBoxTest, FittingFollowsTheLastItem)
     EXPECT_EQ(tall.GetItemHeight(), 30);
     ASSERT_TRUE(fonts->AddFont(12, "small", texttest::SansPath(), false, false));
     tall.SetFont("small");
-    EXPECT_EQ(tall.GetItemHeight(), 12);
+    EXPECT_EQ(tall.GetItemHeight(), fonts->GetFont("small")->GetLineHeight());
     // An unknown font has no rows.
     GUIListBox unknown("nobody", L" ", 0, 0, 200, 100, 9);
     unknown.AddItem(L"x");
@@ -329,18 +333,18 @@ TEST_F(ListBoxTest, RowsHoverAndSelection)
 {
     Fill(3);
     EXPECT_EQ(list->RowTop(0), 0);
-    EXPECT_EQ(list->RowTop(2), 40);
+    EXPECT_EQ(list->RowTop(2), 2 * row);
     struct Hit {
         int x, y, item;
     };
-    for (const Hit& h : { Hit { 10, 0, 0 }, Hit { 10, 19, 0 }, Hit { 10, 20, 1 }, Hit { 200, 59, 2 },
-             Hit { 10, 60, -1 }, Hit { 201, 10, -1 } })
+    for (const Hit& h : { Hit { 10, 0, 0 }, Hit { 10, row - 1, 0 }, Hit { 10, row, 1 }, Hit { 200, 3 * row - 1, 2 },
+             Hit { 10, 3 * row, -1 }, Hit { 201, 10, -1 } })
         EXPECT_EQ(list->ItemAt(h.x, h.y), h.item) << h.x << "," << h.y;
 
     // Hover marks the row under the pointer only while over.
-    list->OnMouseOver(list.get(), 10, 25, 1);
+    list->OnMouseOver(list.get(), 10, row + 5, 1);
     EXPECT_EQ(list->GetItem(1)->state, GUIListBox::kHovered);
-    list->OnMouseOver(list.get(), 10, 25, 0);
+    list->OnMouseOver(list.get(), 10, row + 5, 0);
     EXPECT_EQ(list->GetItem(1)->state, 0);
 
     // The owner's mouse-down callback sees the selection before the click.
@@ -349,12 +353,12 @@ TEST_F(ListBoxTest, RowsHoverAndSelection)
         int index = -1;
         seen.push_back(list->GetSelectedIndex(index) ? index : -1);
     };
-    list->OnMouseDown(list.get(), 10, 45);
+    list->OnMouseDown(list.get(), 10, 2 * row + 5);
     list->OnMouseDown(list.get(), 10, 5);
     std::wstring text;
     EXPECT_TRUE(list->GetSelectedText(text));
     EXPECT_EQ(text, L"item 0");
-    list->OnMouseDown(list.get(), 10, 80); // beside every row: nothing selected
+    list->OnMouseDown(list.get(), 10, 3 * row + 5); // beside every row: nothing selected
     EXPECT_EQ(seen, (std::vector<int> { -1, 2, 0 }));
     int index = 0;
     EXPECT_FALSE(list->GetSelectedIndex(index));
@@ -363,8 +367,8 @@ TEST_F(ListBoxTest, RowsHoverAndSelection)
     // Several selections: a click never deselects.
     list->singleSelection = false;
     list->OnMouseDown(list.get(), 10, 5);
-    list->OnMouseDown(list.get(), 10, 45);
-    list->OnMouseDown(list.get(), 10, 80);
+    list->OnMouseDown(list.get(), 10, 2 * row + 5);
+    list->OnMouseDown(list.get(), 10, 3 * row + 5);
     EXPECT_TRUE(list->GetItem(0)->state & GUIListBox::kSelected);
     EXPECT_TRUE(list->GetItem(2)->state & GUIListBox::kSelected);
 
@@ -384,14 +388,14 @@ TEST_F(ListBoxTest, RowsHoverAndSelection)
 
 TEST_F(ListBoxTest, CentredBottomAndWrappedRows)
 {
-    // Three rows of 20 in 100 pixels: centred 20 down, at the bottom 40.
+    // Three rows in a box of five: centred a row down, at the bottom two.
     list->formatFlags = TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER;
     Fill(3);
-    EXPECT_EQ(list->RowTop(0), 20);
+    EXPECT_EQ(list->RowTop(0), row);
     list->formatFlags = TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER | TTF_ALIGN_BOTTOM;
     list->firstRowOffset = -1;
-    EXPECT_EQ(list->RowTop(0), 40);
-    EXPECT_EQ(list->ItemAt(10, 45), 0);
+    EXPECT_EQ(list->RowTop(0), 2 * row);
+    EXPECT_EQ(list->ItemAt(10, 2 * row + 5), 0);
     // Scrolled up in a full list, centred rows stay inside the box.
     list->Clear();
     list->formatFlags = TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER;

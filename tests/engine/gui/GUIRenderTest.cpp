@@ -1,3 +1,5 @@
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
 #include "engine/TTFFontManager.h"
 #include "engine/gui/KTGUI.h"
@@ -250,6 +252,62 @@ TEST_F(GUIRenderTest, TextSliderAndListImages)
     EXPECT_PIXEL_NEAR(ReadPixel(BlockCentre(240), 30), 255, 255, 255, 3);
     EXPECT_PIXEL_NEAR(ReadPixel(BlockCentre(240), 50), 255, 0, 0, 3);
     Save("gui-text-slider-list.png");
+}
+
+// Descenders are part of a text: a text whose box is one pixel size high is
+// cut (and said so, once), a list row is as high as the line and shows its
+// descenders whole.
+TEST_F(GUIRenderTest, ATextCutByItsBoxIsToldOfAndListRowsHoldTheirDescenders)
+{
+    TTF_Font* sans = fonts->GetFont("sans");
+    const int line = sans->GetLineHeight();
+    ASSERT_GT(line, 20);
+    struct Case {
+        int height;
+        bool cut;
+    };
+    test::TempDir logFolder;
+    ASSERT_TRUE(SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(logFolder.str() + "/")));
+    auto warned = [&](const std::string& name) {
+        return test::CountContaining(test::LogTexts(logFolder.str() + "/sysdebug.log"),
+            "!Warning: GUI text " + name + ": the text does not fit its box");
+    };
+    int warnings = 0;
+    for (const Case& c : { Case { 20, true }, Case { line, false } }) {
+        GUIText* text = GUIText::Create("sans", L"gyp", 20, 20, 120, 20 + c.height, 10, TTF_ALIGN_LEFT | TTF_ALIGN_TOP, 0);
+        text->name = "Label" + std::to_string(c.height);
+        ASSERT_TRUE(gui->Add(text->name, 6, text));
+        const int logged = warned(text->name);
+        Rendering::Instance()->RenderLayer(6);
+        text->SetText(L"x");
+        text->SetText(L"gyp"); // the same text again: warned of once
+        Rendering::Instance()->RenderLayer(6);
+        EXPECT_EQ(text->textCut, c.cut) << c.height;
+        warnings += warned(text->name) - logged;
+        EXPECT_TRUE(gui->Remove(text->name, 6));
+    }
+    EXPECT_EQ(warnings, 1);
+
+    GUIListBox* list = GUIListBox::Create("sans", L" ", 240, 20, 400, 200, TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER);
+    ASSERT_TRUE(gui->Add("List", 6, list));
+    list->normalColor = 0xffffff;
+    list->AddItem(L"gyp");
+    list->AddItem(L"gyp");
+    EXPECT_EQ(list->GetItemHeight(), line);
+    EXPECT_FALSE(list->textCut);
+    ResetView();
+    Rendering::Instance()->RenderLayer(6);
+    // The rows' descenders: ink in the part of each row below its first 20
+    // pixels.
+    for (int row = 0; row < 2; ++row) {
+        const int top = list->RowTop(row);
+        int ink = 0;
+        for (int y = top + 20; y < top + line; ++y)
+            for (int x = 240; x < 300; ++x)
+                ink += ReadPixel(x, y)[0] > 128 ? 1 : 0;
+        EXPECT_GT(ink, 3) << "row " << row;
+    }
+    Save("gui-list-descenders.png");
 }
 
 } // namespace
