@@ -35,6 +35,13 @@
 // Every line is logged as "playthrough: <n>: <line>" when it starts; a wait
 // that lasts more than 1500 passes logs "playthrough: stuck at <n>: <line>"
 // and closes the game; the end of the script logs "playthrough: end".
+//
+// In a game whose input goes through the X server (Game::PlayOn) the script
+// is a player's: its moves, clicks, keys and typing are a hand's at a
+// player's pace (Hand, GameHarness.h), each line done when its last
+// gesture is; "button" and "keep", which ask the game's objects for a
+// place or make the game save, are refused there ("playthrough: refused at
+// <n>: <line>") and the game closes.
 #include "tests/e2e/GameHarness.h"
 
 #include <gtest/gtest.h>
