@@ -25,6 +25,13 @@ void ENG_Input::ResetFrameFlags()
         carried_.pop_front();
 }
 
+bool ENG_Input::IsModifier(int key)
+{
+    return key == EngineKey::LeftShift || key == EngineKey::RightShift || key == EngineKey::LeftCtrl
+        || key == EngineKey::RightCtrl || key == EngineKey::LeftAlt || key == EngineKey::RightAlt
+        || key == EngineKey::Alt;
+}
+
 bool ENG_Input::Take(const Report& report)
 {
     switch (report.kind) {
@@ -44,11 +51,19 @@ bool ENG_Input::Take(const Report& report)
     case Report::Key: {
         if (report.code < 0 || report.code >= EngineKey::Count)
             return true;
-        // A repeat is no edge: it only restarts the key's timer.
-        const bool edge = (keys[report.code].state == EngineKey::StateDown) != (report.value == EngineKey::StateDown);
-        if (edge && edgeThisPass_)
+        if (edgeThisPass_)
             return false;
-        edgeThisPass_ = edgeThisPass_ || edge;
+        // A repeat is no edge: it only restarts the key's timer.
+        const Key& key = keys[report.code];
+        const bool edge = (key.state == EngineKey::StateDown) != (report.value == EngineKey::StateDown);
+        if (edge && IsModifier(report.code)) {
+            // A modifier qualifies the edge it comes with: it goes down or
+            // up in the same pass, but not twice.
+            if (key.pressed || key.released)
+                return false;
+        } else if (edge) {
+            edgeThisPass_ = true;
+        }
         SetKeyState(report.code, report.value);
         return true;
     }
@@ -58,10 +73,9 @@ bool ENG_Input::Take(const Report& report)
         // The wheel's records go down and up with its notch (reported
         // right after it): part of that edge.
         const bool wheel = report.code == EngineMouse::WheelUp || report.code == EngineMouse::WheelDown;
-        const bool edge = !wheel && mouse[report.code].state != report.value;
-        if (edge && edgeThisPass_)
+        if (edgeThisPass_ && !wheel)
             return false;
-        edgeThisPass_ = edgeThisPass_ || edge;
+        edgeThisPass_ = edgeThisPass_ || (!wheel && mouse[report.code].state != report.value);
         SetMouseButtonState(report.code, report.value);
         return true;
     }

@@ -112,13 +112,14 @@ public:
 
     // What the window reports (through the engine object), in the order it
     // happened. A pass sees at most one press or release of anything (a
-    // key, a button, a notch of the wheel): a report that would be a
-    // second one waits, and with it everything reported after it, for the
-    // passes that follow (ResetFrameFlags takes them up in order). So a
-    // click whose press and release came between two passes, however
-    // short, is a press in one pass and a release in the next, where
-    // every reader sees it as it sees any click (the button held, then
-    // let go); its moves and keys keep their order, and each edge comes
+    // key, a button, a notch of the wheel), with the modifier keys (Shift,
+    // Ctrl, Alt) that went down or up before it: whatever is reported
+    // after that edge waits for the passes that follow (ResetFrameFlags
+    // takes it up in order). So a click whose press and release came
+    // between two passes, however short, is a press in one pass and a
+    // release in the next, where every reader sees it as it sees any
+    // click (the button held, then let go); a key comes with the modifiers
+    // held for it; moves and keys keep their order, and each edge comes
     // with the mouse position it happened at.
     void ReportKey(int key, int state);
     void ReportMouseButton(int button, int down);
@@ -150,6 +151,7 @@ private:
     };
     // Applies the report unless the pass has had its edge; false then.
     bool Take(const Report& report);
+    static bool IsModifier(int key);
     void Queue(const Report& report);
     std::deque<Report> carried_;
     bool edgeThisPass_ = false;
