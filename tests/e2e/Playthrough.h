@@ -14,8 +14,7 @@
 //   log <text>            until a line of the game log holds the text
 //   frames <n>            n game passes
 //   move <x> <y>          the mouse to a point of the 1024 x 768 design
-//   click <x> <y>         move, then a left click two passes later (the
-//                         cursor's hit area follows the mouse a frame late)
+//   click <x> <y>         move, then a left click two passes later
 //   rclick <x> <y>        the same with the right button
 //   button <window> <item> a click in the middle of a dialog's item
 //   key <name>            a key pressed and released (SDL key names)
