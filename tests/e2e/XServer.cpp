@@ -238,8 +238,6 @@ bool XInput::MovePointer(int x, int y)
     int atX = 0, atY = 0, inX = 0, inY = 0;
     unsigned mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &atX, &atY, &inX, &inY, &mask);
-    pointerX_ = x;
-    pointerY_ = y;
     if (atX == originX + x && atY == originY + y)
         return true;
     const int before = QueuedEvents(SDL_MOUSEMOTION, SDL_MOUSEMOTION);

@@ -86,10 +86,6 @@ public:
     // What a window manager sends when the player closes the window.
     bool CloseWindow();
 
-    // The pointer's place in the window's pixels (after the last move).
-    int PointerX() const { return pointerX_; }
-    int PointerY() const { return pointerY_; }
-
 private:
     XInput();
     // The game's window and its origin on the screen.
@@ -101,8 +97,6 @@ private:
 
     _XDisplay* display_ = nullptr;
     std::string why_;
-    int pointerX_ = -1;
-    int pointerY_ = -1;
 };
 
 } // namespace e2e
