@@ -80,6 +80,9 @@ export SDL_AUDIODRIVER=dummy
 # fresh memory.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The install step brought the private X server of the runs through the
+# window system: one that does not start fails them instead of skipping.
+export TV_X_SERVER_REQUIRED=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 [ -x "$ASAN_SYMBOLIZER_PATH" ] || unset ASAN_SYMBOLIZER_PATH
 

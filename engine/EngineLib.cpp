@@ -274,8 +274,9 @@ void CEngineLib::OnMouseMove()
 {
     if (!input || !window)
         return;
-    window->GetCursorPos(input->mouseX, input->mouseY);
-    input->mouseMoved = 1;
+    int x = 0, y = 0;
+    window->GetCursorPos(x, y);
+    input->ReportMouseMove(x, y);
 }
 
 void CEngineLib::OnResize(int width, int height)
@@ -290,13 +291,13 @@ void CEngineLib::OnResize(int width, int height)
 void CEngineLib::OnMouseButton(int button, int down)
 {
     if (input)
-        input->SetMouseButtonState(button, down);
+        input->ReportMouseButton(button, down);
 }
 
 void CEngineLib::OnKey(int key, int state)
 {
     if (input)
-        input->SetKeyState(key, state);
+        input->ReportKey(key, state);
 }
 
 void CEngineLib::OnToggleFullscreen()
@@ -312,10 +313,7 @@ void CEngineLib::OnMouseWheel(bool up)
 {
     if (!input)
         return;
-    if (up)
-        input->wheelUp = 1;
-    else
-        input->wheelDown = 1;
+    input->ReportWheel(up);
 }
 
 void CEngineLib::PauseRequestA()

@@ -3,6 +3,8 @@
 #include "engine/TickTimer.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <deque>
 
 class ENG_Render;
 
@@ -95,7 +97,8 @@ public:
     ENG_Input();
 
     // Clears every edge, the mouse-moved flag and both wheel flags; rewrites
-    // the key codes. Called at the start of every main-loop pass.
+    // the key codes; then takes up the reports carried over from earlier
+    // passes (below). Called at the start of every main-loop pass.
     void ResetFrameFlags();
     // Right Alt, left Alt, right Shift, left Shift, right Ctrl, left Ctrl:
     // a held one gets its released edge; all become up.
@@ -103,9 +106,29 @@ public:
     bool IsKeyDown(int key) const;
     bool IsKeyPressed(int key) const;
 
-    // The state changes the window's events make (through the engine object).
+    // State changes applied at once, as they come.
     void SetKeyState(int key, int state);
     void SetMouseButtonState(int button, int down);
+
+    // What the window reports (through the engine object), in the order it
+    // happened. A pass sees at most one press or release of anything (a
+    // key, a button, a notch of the wheel), with the modifier keys (Shift,
+    // Ctrl, Alt) that went down or up before it: whatever is reported
+    // after that edge waits for the passes that follow (ResetFrameFlags
+    // takes it up in order). So a click whose press and release came
+    // between two passes, however short, is a press in one pass and a
+    // release in the next, where every reader sees it as it sees any
+    // click (the button held, then let go); a key comes with the modifiers
+    // held for it; moves and keys keep their order, and each edge comes
+    // with the mouse position it happened at.
+    void ReportKey(int key, int state);
+    void ReportMouseButton(int button, int down);
+    void ReportMouseMove(int x, int y);
+    // A notch of the wheel: its flag is an edge; the press and release of
+    // record 3 (up) or 4 (down) the window reports after it belong to it.
+    void ReportWheel(bool up);
+    // Reports waiting for a later pass.
+    std::size_t Carried() const { return carried_.size(); }
 
     ENG_Render* render = nullptr;
     uint8_t initialised = 0;
@@ -117,4 +140,19 @@ public:
     MouseButton mouse[EngineMouse::Count];
     uint8_t wheelDown = 0;
     uint8_t wheelUp = 0;
+
+private:
+    struct Report {
+        enum Kind { Key, Button, Move, Wheel } kind;
+        int code = 0;
+        int value = 0;
+        int x = 0;
+        int y = 0;
+    };
+    // Applies the report unless the pass has had its edge; false then.
+    bool Take(const Report& report);
+    static bool IsModifier(int key);
+    void Queue(const Report& report);
+    std::deque<Report> carried_;
+    bool edgeThisPass_ = false;
 };

@@ -356,6 +356,13 @@ Node* GameBoardListener::HitTestLayerView(int layer, const ENG_Camera2d& camera)
     return node;
 }
 
+void GameBoardListener::PlaceCursorAtMouse()
+{
+    UpdateMousePosition();
+    if (gui && mainCamera)
+        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+}
+
 Node* GameBoardListener::HitTestScene(bool leftPressed)
 {
     int boardX = int(mouseBoardX);

@@ -525,6 +525,8 @@ void GameBoardParts::HandleGUIInput(int mouseX, int mouseY)
         GUIManager::Instance()->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
 }
 
+void GameBoardParts::PlaceCursor(GameBoardListener& listener) { listener.PlaceCursorAtMouse(); }
+
 void GameBoardParts::UpdateMiniGames(int mouseX, int mouseY, bool mouseFree)
 {
     MiniGameManager::Instance()->Update(mouseX, mouseY, mouseFree);

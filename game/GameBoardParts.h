@@ -59,6 +59,7 @@ public:
     bool UpdateWidgets(int mouseX, int mouseY) override;
     void UpdateZoomZones() override;
     void HandleGUIInput(int mouseX, int mouseY) override;
+    void PlaceCursor(GameBoardListener& listener) override;
     void UpdateMiniGames(int mouseX, int mouseY, bool mouseFree) override;
     void UpdateScripts(bool mouseFree) override;
     void UpdateListener(GameBoardListener& listener, bool blocked) override;

@@ -177,7 +177,7 @@ void MGColors::Finish()
     SetCompleted(true);
 }
 
-void MGColors::OnMouseDown(Node* /*node*/, int button)
+void MGColors::OnMouseDown(Node* node, int button)
 {
     if (!ready_ || swapping_)
         return;
@@ -190,8 +190,16 @@ void MGColors::OnMouseDown(Node* /*node*/, int button)
         }
         return;
     }
-    if (button != 0 || hovered_ < 0)
+    const int pressed = BookOf(node);
+    if (button != 0 || pressed < 0)
         return;
+    // The book pressed is the one under the mouse now, whatever the hover
+    // saw last (the books may have changed places under a resting mouse).
+    if (pressed != hovered_) {
+        Highlight(hovered_, false);
+        hovered_ = pressed;
+        Highlight(hovered_, true);
+    }
     MGPuzzleItem& book = *books_[size_t(hovered_)];
     book.selected = !book.selected;
     Animate(book, 1.05f, 5.0f, -1.0f, 0.0f);

@@ -182,7 +182,7 @@ void MGLens::PlayUpdate(int x, int y)
         OnSolved();
 }
 
-void MGLens::OnMouseDown(Node* /*node*/, int button)
+void MGLens::OnMouseDown(Node* node, int button)
 {
     if (CurrentStage() != LensStage::Playing)
         return;
@@ -194,7 +194,22 @@ void MGLens::OnMouseDown(Node* /*node*/, int button)
         Play("minigame_select");
         return;
     }
-    if (button == 0 && hovered_ && !hovered_->placed) {
+    if (button == 0) {
+        // The piece pressed is the one under the mouse now, whatever the
+        // hover saw last; a press beside every piece takes none.
+        MGPuzzleItem* pressed = nullptr;
+        for (auto& piece : pieces_)
+            if (piece && node && piece->GetNode() == node)
+                pressed = piece.get();
+        if (!pressed || pressed->placed)
+            return;
+        if (pressed != hovered_) {
+            previous_ = hovered_;
+            if (hovered_)
+                hovered_->SetHighlight(false);
+            hovered_ = pressed;
+            hovered_->SetHighlight(true);
+        }
         if (previous_ && previous_ != hovered_)
             previous_->SetPosition(previous_->homeZ, previous_->motion.targetX, previous_->motion.targetY, 0);
         holding_ = true;

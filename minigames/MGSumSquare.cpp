@@ -191,10 +191,18 @@ void MGSumSquare::EnterSolved()
     hovered_ = previous_ = -1;
 }
 
-void MGSumSquare::OnMouseDown(Node* /*node*/, int button)
+void MGSumSquare::OnMouseDown(Node* node, int button)
 {
-    if (CurrentStage() != SumSquareStage::Playing || button != 0 || hovered_ < 0)
+    const int pressed = TileOf(node);
+    if (CurrentStage() != SumSquareStage::Playing || button != 0 || pressed < 0)
         return;
+    // The tile pressed is the one under the mouse now, whatever the hover
+    // saw last (the tiles may have changed places under a resting mouse).
+    if (pressed != hovered_) {
+        Highlight(hovered_, false);
+        hovered_ = pressed;
+        Highlight(hovered_, true);
+    }
     MGPuzzleItem& item = *records_[size_t(hovered_)].item;
     item.selected = !item.selected;
     if (!item.selected)

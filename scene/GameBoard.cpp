@@ -327,6 +327,7 @@ void GameBoard::Update()
     parts.UpdateZoomZones();
 
     ComputeLogicalMouse();
+    parts.PlaceCursor(listener);
     parts.HandleGUIInput(logicalMouseX, logicalMouseY);
 
     bool mouseFree = !widgetTookMouse && !fadeInputBlock;

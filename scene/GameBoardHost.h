@@ -87,6 +87,9 @@ public:
     virtual bool UpdateWidgets(int mouseX, int mouseY) = 0;
     virtual void UpdateZoomZones() = 0;
     virtual void HandleGUIInput(int mouseX, int mouseY) = 0;
+    // The cursor's hit area where the mouse is this frame, before anything
+    // of the frame tests what lies under it (puzzles, scripts, the scene).
+    virtual void PlaceCursor(GameBoardListener& listener) = 0;
     virtual void UpdateMiniGames(int mouseX, int mouseY, bool mouseFree) = 0;
     virtual void UpdateScripts(bool mouseFree) = 0;
     virtual void UpdateListener(GameBoardListener& listener, bool blocked) = 0;

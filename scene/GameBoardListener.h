@@ -76,6 +76,11 @@ public:
     static void SetWindowScaler(WindowScaler scaler);
 
     void UpdateMousePosition();
+    // The mouse's board position for this frame, and the GUI's cursors
+    // (with the hit area nodes must touch) placed there: the frame's hit
+    // tests see the cursor where it is drawn, not where it was the frame
+    // before.
+    void PlaceCursorAtMouse();
     void HandleMouse(bool allowed);
     // The cursor kind of the item's mouse-over state.
     int GetCursorKind(const std::string& itemName) const;

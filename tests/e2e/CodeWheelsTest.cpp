@@ -64,8 +64,7 @@ void Solve(e2e::Game& game, int first, int last, bool byWheel)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });
 }
 
-// The mouse goes over the point first, then clicks there on a later pass
-// (the play cursor follows the mouse one frame late).
+// The mouse goes over the point first, then clicks there on a later pass.
 e2e::Action MoveThenClick(e2e::Game& game, int frame, int x, int y)
 {
     game.At(e2e::GameFrame(frame - 2), e2e::MoveDesign(x, y));

@@ -100,8 +100,7 @@ std::string ProbeLine(const std::vector<std::string>& log, const std::string& ta
     return index < 0 ? std::string() : log[size_t(index)];
 }
 
-// Moves the mouse onto the point, then clicks it a pass later (the
-// cursor's hit area follows the mouse a frame late).
+// Moves the mouse onto the point, then clicks it a pass later.
 void ClickAt(e2e::Game& game, int frame, int x, int y)
 {
     game.At(e2e::GameFrame(frame - 1), e2e::MoveDesign(x, y));

@@ -353,9 +353,11 @@ void Pass::MouseMove(int x, int y)
 void Pass::MouseButton(uint8_t button, bool down, int x, int y)
 {
     if (g_throughXServer) {
+        // The pointer may have been put elsewhere since (the game warps it
+        // while a drag cannot follow): it goes to the point, unless it is
+        // there.
         XInput& input = XInput::Get();
-        if (input.PointerX() != x || input.PointerY() != y)
-            input.MovePointer(x, y);
+        input.MovePointer(x, y);
         input.Button(button, down);
         return;
     }

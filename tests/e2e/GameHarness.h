@@ -100,7 +100,7 @@ public:
     void MouseMove(int x, int y);
     // button: SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE. Through
     // the X server the pointer first moves to the point when it is not
-    // there.
+    // there (wherever it was put since).
     void MouseButton(uint8_t button, bool down, int x, int y);
     // One notch of the wheel where the mouse is (up: away from the player).
     void Wheel(bool up);

@@ -114,12 +114,13 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
     const int shown = kSceneShown, armedAt = shown + 20, closeAt = armedAt + 10;
     game.At(e2e::GameFrame(shown + 18), Report("ready"));
     game.At(e2e::GameFrame(shown + 18), e2e::Capture("ready"));
+    // A button acts on the release, the pass after the press.
     game.At(e2e::GameFrame(armedAt), e2e::ClickDesign(kHintX, kHintY));
-    game.At(e2e::GameFrame(armedAt + 1), Report("armed", "hint_activate"));
+    game.At(e2e::GameFrame(armedAt + 2), Report("armed", "hint_activate"));
     game.At(e2e::GameFrame(armedAt + 8), e2e::Capture("popup"));
     game.At(e2e::GameFrame(armedAt + 8), Report("popup"));
     game.At(e2e::GameFrame(closeAt), e2e::ClickDesign(kCloseX, kCloseY));
-    game.At(e2e::GameFrame(closeAt + 1), Report("used"));
+    game.At(e2e::GameFrame(closeAt + 2), Report("used"));
     // Half way through the discharge, at its end, half way and at the end
     // of the recharge (frames counted from the close).
     game.At(e2e::GameFrame(closeAt + 30), Report("emptying"));
@@ -130,7 +131,7 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
     game.At(e2e::GameFrame(closeAt + 161), e2e::Capture("filling"));
     // A press on the charging button says so on the speech line.
     game.At(e2e::GameFrame(closeAt + 170), e2e::ClickDesign(kHintX, kHintY));
-    game.At(e2e::GameFrame(closeAt + 171), [](e2e::Pass&) {
+    game.At(e2e::GameFrame(closeAt + 172), [](e2e::Pass&) {
         LogLine("probe: say [" + GameBoard::Instance()->gui->sayTextId + "] |");
     });
     game.At(e2e::GameFrame(closeAt + 258), Report("almost"));

@@ -109,8 +109,7 @@ e2e::Action ClickBoxButton(const std::string& name, const std::string& button)
     };
 }
 
-// Moves the mouse onto the point, then clicks it a pass later (the
-// cursor's hit area follows the mouse a frame late).
+// Moves the mouse onto the point, then clicks it a pass later.
 void ClickAt(e2e::Game& game, int frame, int x, int y)
 {
     game.At(e2e::GameFrame(frame - 1), e2e::MoveDesign(x, y));

@@ -53,12 +53,14 @@ std::string ProbeLine(const std::vector<std::string>& log, const std::string& ta
     return index < 0 ? std::string() : log[size_t(index)];
 }
 
-// Types the text, one key per pass from the frame on; capitals with Shift.
+// Types the text from the frame on, a key every other pass (each pass
+// takes a key's press or its release); capitals with Shift.
 int Type(e2e::Game& game, int frame, const std::string& text)
 {
     for (char c : text) {
         const bool upper = c >= 'A' && c <= 'Z';
-        game.At(e2e::GameFrame(frame++), e2e::Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0));
+        game.At(e2e::GameFrame(frame), e2e::Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0));
+        frame += 2;
     }
     return frame;
 }

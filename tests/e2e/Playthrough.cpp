@@ -109,6 +109,8 @@ struct Runner {
     SolverState solver;
     size_t logRead = 0;
     std::string logTail;
+    // A player's hand (input through the X server), or none.
+    std::shared_ptr<Hand> hand;
 
     // Whether a line of the log written since the last look holds the
     // text; the script's own lines do not count. Lines are consumed up to
@@ -137,11 +139,42 @@ struct Runner {
 
     enum class Step { Busy, Done, DoneEndPass };
 
+    // A line of input played by the hand: queued at the line's first pass,
+    // done once the hand has played it all.
+    Step ByHand(const ScriptLine& line)
+    {
+        auto number = [&](size_t i) { return std::atoi(line.words[i].c_str()); };
+        const std::string& command = line.words[0];
+        if (passes == 0) {
+            if (command == "move")
+                hand->Move(number(1), number(2));
+            else if (command == "click")
+                hand->Click(number(1), number(2));
+            else if (command == "rclick")
+                hand->Click(number(1), number(2), SDL_BUTTON_RIGHT);
+            else if (command == "key")
+                hand->Key(SDL_GetKeyFromName(line.words[1].c_str()));
+            else if (command == "type")
+                hand->Type(line.words[1]);
+        }
+        return hand->Idle() ? Step::Done : Step::Busy;
+    }
+
     Step Run(const ScriptLine& line, Pass& pass)
     {
         const std::string& command = line.words[0];
         auto word = [&](size_t i) { return line.words[i]; };
         auto number = [&](size_t i) { return std::atoi(line.words[i].c_str()); };
+        if (hand) {
+            if (command == "move" || command == "click" || command == "rclick" || command == "key" || command == "type")
+                return ByHand(line);
+            if (command == "button" || command == "keep") {
+                LogLine("playthrough: refused at " + std::to_string(line.number) + ": " + line.text);
+                finished = true;
+                pass.Close();
+                return Step::DoneEndPass;
+            }
+        }
         if (command == "level") {
             if (!LevelTakesInput(word(1)))
                 return Step::Busy;
@@ -252,6 +285,10 @@ struct Runner {
 
     void OnPass(Pass& pass)
     {
+        // The hand plays its gestures first, one pass after another; the
+        // line that queued them waits for their end.
+        if (hand)
+            hand->Step(pass);
         while (!finished) {
             if (index >= lines.size()) {
                 finished = true;
@@ -365,6 +402,8 @@ void Playthrough::Install(Game& game) const
 {
     auto runner = std::make_shared<Runner>();
     runner->lines = lines;
+    if (game.input == Game::Input::XServer)
+        runner->hand = std::make_shared<Hand>(game.frameMs);
     game.At(EveryGameFrame(), [runner](Pass& pass) { runner->OnPass(pass); });
 }
 

@@ -14,8 +14,7 @@
 //   log <text>            until a line of the game log holds the text
 //   frames <n>            n game passes
 //   move <x> <y>          the mouse to a point of the 1024 x 768 design
-//   click <x> <y>         move, then a left click two passes later (the
-//                         cursor's hit area follows the mouse a frame late)
+//   click <x> <y>         move, then a left click two passes later
 //   rclick <x> <y>        the same with the right button
 //   button <window> <item> a click in the middle of a dialog's item
 //   key <name>            a key pressed and released (SDL key names)
@@ -35,6 +34,13 @@
 // Every line is logged as "playthrough: <n>: <line>" when it starts; a wait
 // that lasts more than 1500 passes logs "playthrough: stuck at <n>: <line>"
 // and closes the game; the end of the script logs "playthrough: end".
+//
+// In a game whose input goes through the X server (Game::PlayOn) the script
+// is a player's: its moves, clicks, keys and typing are a hand's at a
+// player's pace (Hand, GameHarness.h), each line done when its last
+// gesture is; "button" and "keep", which ask the game's objects for a
+// place or make the game save, are refused there ("playthrough: refused at
+// <n>: <line>") and the game closes.
 #include "tests/e2e/GameHarness.h"
 
 #include <gtest/gtest.h>

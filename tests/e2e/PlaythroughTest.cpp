@@ -15,6 +15,7 @@
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/Playthrough.h"
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -311,5 +312,66 @@ TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalle
         }
 }
 
-} // namespace
+// A player alone, through the window system: the game in a real X11 window
+// on a private X server, every move, click and key of
+// tests/data/playthrough/player.play sent through the server at a
+// player's pace, the map preloader loading the levels in the background,
+// the name dialog, the main menu and the tutorial played by clicks. From
+// the first start through the valley, the keeper's room and every door of
+// the puzzle gallery (the books solved), the attic, the chest, the
+// workshop and the letter to the ending; on from the pause menu through
+// the main menu's extras into the bonus game, and back through the main
+// menu's Play into the main game, which goes on after its ending in the
+// keeper's room and the gallery.
+TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingAndOnThroughTheWindowSystem)
+{
+    e2e::XServer x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Why();
+    const e2e::Playthrough script = ReadScript("player.play");
+    ASSERT_FALSE(script.lines.empty());
+    e2e::Game game;
+    game.TakePlayersPath(x);
+    game.frameMs = 50;
+    game.randomSeed = kSeed;
+    game.maxGameFrames = 12000;
+    game.timeoutSeconds = 500;
+    script.Install(game);
+    const e2e::Result run = game.Run();
 
+    std::vector<std::string> milestones = { "Load Level Map scene1", ": type Anna", "scene1: first visit",
+        "Lantern: lit, the moon rises", "Lantern: taken", "Stone: pushed aside, a key lies under it", "Key: picked up",
+        "Door: the key turns in the lock", "Load Level Map scene2", "Book: opened with the key",
+        "Diary page: picked up", "Candle: a draught bends the flame", "Load Level Map MGCode",
+        "The drawer's lock is open.", "Drawer: it slides open", "Drawer: open" };
+    for (const char* door : { "MGCage", "MGLens", "MGCogwheel", "MGFontain", "MGPipesdoor", "MGCastle", "MGBlocks",
+             "MGLightall", "MGSimon", "MGSumSquare", "MGColors", "MGFullboard", "MGLogic", "MGValves", "MGTag",
+             "MGRaysropes", "MGCode", "MGPentamino", "MGCatch" }) {
+        milestones.push_back("Load Level Map PuzzleGallery");
+        milestones.push_back(std::string("Load Level Map ") + door);
+        if (std::string(door) == "MGColors")
+            milestones.push_back("Every book stands beside its twin.");
+    }
+    for (const char* later : { "Load Level Map scene2", "Load Level Map MGLightall", "Every lamp of the hatch is lit.",
+             "Load Level Map attic", "attic: the search is over", "Chest: the book shows the lock's picture",
+             "Load Level Map MGTag", "The chest's lock is open.", "Chest: its lock hangs open",
+             "Demo script: the chest's lid is off", "Game: Click item: Amulet",
+             "Workshop door: the attic's key opens it", "Load Level Map workshop", "workshop: every piece found",
+             "Load Level Map letter", "letter: read", "Load Level Map ending", "ending: the keeper is found",
+             "Load Level Map bonus1", "bonus: the orchard at night", "bonus: dawn in the orchard",
+             "Load Level Map ending", "Load Level Map scene2", "probe: after level scene2",
+             "Load Level Map PuzzleGallery", "probe: gallery_after level PuzzleGallery", "playthrough: end" })
+        milestones.push_back(later);
+    ExpectPlayedThrough(run, "a player through the window system", milestones);
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_EQ(e2e::CountLines(log, "playthrough: refused"), 0) << run.Describe();
+    EXPECT_EQ(e2e::CountLines(log, "X input:"), 0) << run.Describe();
+    for (const char* frame : { "name", "name_typed", "menu", "difficulty", "tutorial_ask", "tutorial_lantern", "scene1",
+             "scene2", "code", "gallery", "books", "gallery_toured", "lights", "attic", "found", "tag", "amulet",
+             "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again", "after", "gallery_after" }) {
+        EXPECT_FALSE(run.Frame(frame).Empty()) << frame;
+        run.Frame(frame).KeepAsPng(std::string("player_path_") + frame);
+    }
+}
+
+} // namespace

@@ -58,20 +58,18 @@ void PuzzlePlayer::Play(Pass& pass, const Gesture& gesture)
     if (trace && pass_ == 0)
         LogLine("trace: " + puzzle_ + " gesture " + std::to_string(int(gesture.kind)) + " at " + std::to_string(at.x) + ","
             + std::to_string(at.y));
-    // A click: the mouse onto the spot and a pixel on (the hover follows
-    // the cursor's hit area a frame late), a pass of rest, the click.
+    // A click: the mouse onto the spot in one move, two passes of rest,
+    // the click.
     switch (gesture.kind) {
     case Gesture::Click:
     case Gesture::RightClick:
         if (pass_ == 0)
             MoveDesign(at.x, at.y)(pass);
-        else if (pass_ == 1)
-            MoveDesign(at.x + 1, at.y)(pass);
         else if (pass_ == 3) {
             if (gesture.kind == Gesture::Click)
-                ClickDesign(at.x + 1, at.y)(pass);
+                ClickDesign(at.x, at.y)(pass);
             else
-                RightClickDesign(at.x + 1, at.y)(pass);
+                RightClickDesign(at.x, at.y)(pass);
             pass_ = -1;
         }
         break;

@@ -3,6 +3,8 @@
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,6 +44,16 @@ XServer::~XServer()
 }
 
 bool XServer::Start(int width, int height, int timeoutMs)
+{
+    if (Launch(width, height, timeoutMs))
+        return true;
+    const char* required = std::getenv("TV_X_SERVER_REQUIRED");
+    if (required && std::string(required) == "1")
+        ADD_FAILURE() << "the X server is required here (TV_X_SERVER_REQUIRED=1): " << why_;
+    return false;
+}
+
+bool XServer::Launch(int width, int height, int timeoutMs)
 {
     if (access(kServer, X_OK) != 0) {
         why_ = std::string("no X server to run a real window: ") + kServer + " is missing (Debian package xvfb)";
@@ -238,8 +250,6 @@ bool XInput::MovePointer(int x, int y)
     int atX = 0, atY = 0, inX = 0, inY = 0;
     unsigned mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &atX, &atY, &inX, &inY, &mask);
-    pointerX_ = x;
-    pointerY_ = y;
     if (atX == originX + x && atY == originY + y)
         return true;
     const int before = QueuedEvents(SDL_MOUSEMOTION, SDL_MOUSEMOTION);

@@ -6,6 +6,11 @@
 //   e2e::XServer x;
 //   if (!x.Start())
 //       GTEST_SKIP() << x.Why();
+//
+// Where the server is part of the machine (./test.sh installs it and sets
+// TV_X_SERVER_REQUIRED=1), a server that does not start fails the test
+// besides, so that a run through the window system is never skipped
+// unseen.
 //   game.env = x.Environment(); // SDL's x11 driver on that display
 //   game.PlayOn(x);             // the same, and the input through the server
 //
@@ -33,7 +38,7 @@ public:
 
     // Starts the server with one screen of that size; false, with the
     // reason in Why, when it is not installed or does not come up within
-    // the time limit.
+    // the time limit (a failure of the test too, where it is required).
     bool Start(int width = 1280, int height = 1024, int timeoutMs = 20000);
     const std::string& Why() const { return why_; }
     // ":N" once started.
@@ -42,6 +47,8 @@ public:
     std::vector<std::pair<std::string, std::string>> Environment() const;
 
 private:
+    bool Launch(int width, int height, int timeoutMs);
+
     int pid_ = -1;
     std::string display_;
     std::string why_;
@@ -86,10 +93,6 @@ public:
     // What a window manager sends when the player closes the window.
     bool CloseWindow();
 
-    // The pointer's place in the window's pixels (after the last move).
-    int PointerX() const { return pointerX_; }
-    int PointerY() const { return pointerY_; }
-
 private:
     XInput();
     // The game's window and its origin on the screen.
@@ -101,8 +104,6 @@ private:
 
     _XDisplay* display_ = nullptr;
     std::string why_;
-    int pointerX_ = -1;
-    int pointerY_ = -1;
 };
 
 } // namespace e2e

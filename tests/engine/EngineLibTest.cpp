@@ -162,14 +162,21 @@ TEST_F(EngineLibTest, ListenerEventsFillTheInput)
     engine->OnKey(EngineKey::A, EngineKey::StateDown);
     engine->OnKey(EngineKey::A, EngineKey::StateDown);
     EXPECT_TRUE(input->IsKeyPressed(EngineKey::A));
+    // A pass sees one edge; the next ones wait for their passes.
     engine->OnMouseButton(1, 1);
-    EXPECT_TRUE(input->mouse[1].pressed);
+    EXPECT_FALSE(input->mouse[1].pressed);
     engine->OnMouseWheel(true);
     engine->OnMouseWheel(false);
+    input->ResetFrameFlags();
+    EXPECT_TRUE(input->mouse[1].pressed);
+    EXPECT_FALSE(input->wheelUp);
+    input->ResetFrameFlags();
     EXPECT_TRUE(input->wheelUp);
+    EXPECT_FALSE(input->wheelDown);
+    input->ResetFrameFlags();
     EXPECT_TRUE(input->wheelDown);
     input->ResetFrameFlags();
-    EXPECT_FALSE(input->wheelUp);
+    EXPECT_FALSE(input->wheelDown);
     engine->OnClose();
     EXPECT_TRUE(input->quit);
     EXPECT_TRUE(host.exit);

@@ -1,11 +1,16 @@
 // The input state the window's events fill and the whole game reads: the
 // edges of a pass, what a new pass forgets and keeps, auto-repeat and hold
-// timers, codes out of range, and the modifiers let go on activation.
+// timers, codes out of range, what the window reports between two passes,
+// and the modifiers let go on activation.
 #include "engine/Input.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,6 +110,105 @@ TEST(InputStateTest, CodesOutOfRangeChangeNothing)
         EXPECT_FALSE(input.IsKeyDown(key) || input.IsKeyPressed(key)) << key;
     for (int button = 0; button < EngineMouse::Count; ++button)
         EXPECT_FALSE(input.mouse[button].pressed || input.mouse[button].state) << button;
+}
+
+// What the window reports between two passes, and what each pass then
+// sees: at most one press or release of anything, in the order reported,
+// each with the mouse position it came at.
+TEST(InputStateTest, EveryPressAndReleaseGetsAPassOfItsOwnInOrderAtItsOwnPosition)
+{
+    struct Report {
+        enum { Move, Button, Key, Wheel } kind;
+        int code;
+        int value;
+    };
+    auto move = [](int x, int y) { return Report { Report::Move, x, y }; };
+    auto left = [](bool down) { return Report { Report::Button, EngineMouse::Left, down ? 1 : 0 }; };
+    auto right = [](bool down) { return Report { Report::Button, EngineMouse::Right, down ? 1 : 0 }; };
+    auto key = [](int code, bool down) {
+        return Report { Report::Key, code, down ? EngineKey::StateDown : EngineKey::StateUp };
+    };
+    auto wheel = [](bool up) { return Report { Report::Wheel, up ? 1 : 0, 0 }; };
+    constexpr int S = EngineKey::A + ('S' - 'A');
+    constexpr int Ctrl = EngineKey::LeftCtrl;
+    struct Case {
+        const char* what;
+        std::vector<Report> before; // in an earlier pass
+        std::vector<Report> reports;
+        std::vector<std::string> passes;
+    } cases[] = {
+        { "a click whose press and release came between two passes", {}, { move(10, 20), left(true), left(false) },
+            { "at 10,20 L+ held", "L-", "" } },
+        { "a double click between two passes", {}, { left(true), left(false), left(true), left(false) },
+            { "L+ held", "L-", "L+ held", "L-", "" } },
+        { "the release of an earlier press, then a new press", { left(true) }, { left(false), left(true) },
+            { "L-", "L+ held", "L held" } },
+        { "a drag: each edge where it happened, the last move after it",
+            {}, { move(1, 1), left(true), move(5, 5), move(9, 9), left(false), move(20, 20) },
+            { "at 1,1 L+ held", "at 9,9 L-", "at 20,20", "" } },
+        { "a right click that drops the held item is seen held", {}, { right(true), right(false) },
+            { "R+ held", "R-", "" } },
+        { "Ctrl+S typed between two passes: the modifier with its key", {},
+            { key(Ctrl, true), key(S, true), key(S, false), key(Ctrl, false) },
+            { "S+ held Ctrl+ held", "S- Ctrl held", "Ctrl-", "" } },
+        { "Ctrl let go, then S: S alone", {}, { key(Ctrl, true), key(Ctrl, false), key(S, true), key(S, false) },
+            { "Ctrl+ held", "S+ held Ctrl-", "S-", "" } },
+        { "S, then Ctrl: Ctrl waits for the pass after", {}, { key(S, true), key(Ctrl, true) },
+            { "S+ held", "S held Ctrl+ held", "S held Ctrl held" } },
+        { "a key's auto-repeat is no edge", {}, { key(S, true), key(S, true), key(S, true), key(Ctrl, true) },
+            { "S+ held", "S held Ctrl+ held", "S held Ctrl held" } },
+        { "two notches of the wheel, each with its record", {},
+            { wheel(true), { Report::Button, EngineMouse::WheelUp, 1 }, { Report::Button, EngineMouse::WheelUp, 0 },
+                wheel(true), { Report::Button, EngineMouse::WheelUp, 1 }, { Report::Button, EngineMouse::WheelUp, 0 } },
+            { "wheel up W+ W-", "wheel up W+ W-", "" } },
+        { "moves alone: one pass, the last place", {}, { move(1, 2), move(3, 4), move(5, 6) }, { "at 5,6", "" } },
+    };
+    for (const Case& c : cases) {
+        ENG_Input input;
+        auto report = [&](const Report& r) {
+            switch (r.kind) {
+            case Report::Move: input.ReportMouseMove(r.code, r.value); break;
+            case Report::Button: input.ReportMouseButton(r.code, r.value); break;
+            case Report::Key: input.ReportKey(r.code, r.value); break;
+            case Report::Wheel: input.ReportWheel(r.code != 0); break;
+            }
+        };
+        for (const Report& r : c.before)
+            report(r);
+        input.ResetFrameFlags();
+        for (const Report& r : c.reports)
+            report(r);
+        std::vector<std::string> seen;
+        for (size_t pass = 0; pass < c.passes.size(); ++pass) {
+            if (pass > 0)
+                input.ResetFrameFlags();
+            std::string text;
+            auto add = [&](const std::string& word) { text += (text.empty() ? "" : " ") + word; };
+            if (input.mouseMoved)
+                add("at " + std::to_string(input.mouseX) + "," + std::to_string(input.mouseY));
+            if (input.wheelUp)
+                add("wheel up");
+            auto record = [&](const char* name, uint8_t pressed, uint8_t released, bool held) {
+                if (pressed)
+                    add(std::string(name) + "+");
+                if (released)
+                    add(std::string(name) + "-");
+                if (held)
+                    add(pressed ? "held" : std::string(name) + " held");
+            };
+            const ENG_Input::MouseButton& w = input.mouse[EngineMouse::WheelUp];
+            record("W", w.pressed, w.released, w.state != 0);
+            for (const auto& [name, button] : { std::pair { "L", EngineMouse::Left }, { "R", EngineMouse::Right } }) {
+                const ENG_Input::MouseButton& b = input.mouse[button];
+                record(name, b.pressed, b.released, b.state != 0);
+            }
+            for (const auto& [name, code] : { std::pair { "S", S }, { "Ctrl", Ctrl } })
+                record(name, input.keys[code].pressed, input.keys[code].released, input.IsKeyDown(code));
+            seen.push_back(text);
+        }
+        EXPECT_EQ(seen, c.passes) << c.what;
+        EXPECT_EQ(input.Carried(), 0u) << c.what;
+    }
 }
 
 // On activation the modifiers held when the window lost the focus are let

@@ -168,6 +168,21 @@ TEST_F(LensTest, FourQuarterTurnsBringTheAngleBackAndRightClicksNeedACarriedPiec
     EXPECT_EQ(NodeOf(0)->GetZ(), 10);
 }
 
+TEST_F(LensTest, APressTakesThePieceItIsOnWhateverTheHoverSawLast)
+{
+    Start();
+    Frames(120);
+    // The hover saw piece 0 last; the mouse has left it since.
+    game->OnMouseOver(NodeOf(0));
+    game->OnMouseDown(nullptr, 0);
+    EXPECT_FALSE(game->Holding()) << "a press beside every piece takes none";
+    game->OnMouseDown(NodeOf(5), 0);
+    ASSERT_TRUE(game->Holding());
+    EXPECT_EQ(game->Hovered(), game->Piece(5));
+    EXPECT_EQ(NodeOf(5)->GetZ(), lens::kCarriedZ);
+    EXPECT_EQ(NodeOf(0)->GetZ(), 10);
+}
+
 TEST_F(LensTest, TheLastLockFadesThePictureInWithinHalfASecondThenCompletesOnce)
 {
     Start();

@@ -52,6 +52,7 @@ public:
     bool UpdateWidgets(int x, int y) override;
     void UpdateZoomZones() override { Add("zoom zones"); }
     void HandleGUIInput(int x, int y) override;
+    void PlaceCursor(GameBoardListener&) override { Add("cursor"); }
     void UpdateMiniGames(int x, int y, bool mouseFree) override;
     void UpdateScripts(bool mouseFree) override;
     void UpdateListener(GameBoardListener&, bool blocked) override;

@@ -92,7 +92,7 @@ TEST_F(GameBoardTest, UpdateRunsItsStepsInTheirFixedOrder)
         std::vector<std::string> expected;
     };
     const std::vector<std::string> middle = { "flying items", "particles", "playlists paused=0", "tutorial",
-        "frame rate started=1", "tooltip and cursor", "widgets 100,200", "zoom zones", "gui input 100,200",
+        "frame rate started=1", "tooltip and cursor", "widgets 100,200", "zoom zones", "cursor", "gui input 100,200",
         "minigames 100,200 free=1", "scripts free=1", "listener blocked=0", "gui", "mask centre 100,200", "messages",
         "videos", "animations" };
     auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
