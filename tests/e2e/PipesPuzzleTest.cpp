@@ -119,8 +119,8 @@ TEST(PipesPuzzle, LeavingWhileWaterLeaksStopsTheSoundAndLeavesNothingBehind)
     game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
     // A turn starts, and the level changes under it.
     game.At(e2e::GameFrame(kPuzzleShown + 1), [](e2e::Pass& pass) {
-        if (Node* node = e2e::MapNode("C3R2_Triangle"))
-            e2e::ClickDesign(e2e::At(node).x, e2e::At(node).y)(pass);
+        if (const e2e::ShippedNode* node = e2e::Shipped("MGPipesdoor").Find("C3R2_Triangle"))
+            e2e::ClickDesign(node->at.x, node->at.y)(pass);
     });
     game.At(e2e::GameFrame(kPuzzleShown + 3), EnterLevel("scene1"));
     game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));
