@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -339,16 +340,22 @@ std::vector<Found> FindAll(const Image& frame, const Picture& picture, const Box
     // candidates, one by one, down the slope to the pixel, compared pixel
     // by pixel.
     // One table of sums per frame (a look reads many pictures off one
-    // frame).
+    // frame). The next look's frame comes in the same buffer, so the frame
+    // is told by a hash of every byte, not by its buffer nor a sample of
+    // it: a piece that moved changes bytes a sample may miss.
     static std::unique_ptr<Integral> cached;
-    static const uint8_t* cachedData = nullptr;
     static uint64_t cachedSum = 0;
-    uint64_t sum = uint64_t(frame.width) * 1315423911u + uint64_t(frame.height);
-    for (size_t i = 0; i < frame.rgba.size(); i += 4099)
-        sum = sum * 31 + frame.rgba[i];
-    if (!cached || cachedData != frame.rgba.data() || cachedSum != sum) {
+    uint64_t sum = 1469598103934665603ull ^ (uint64_t(frame.width) << 32) ^ uint64_t(frame.height);
+    const size_t words = frame.rgba.size() / 8;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, frame.rgba.data() + i * 8, 8);
+        sum = (sum ^ word) * 1099511628211ull;
+    }
+    for (size_t i = words * 8; i < frame.rgba.size(); ++i)
+        sum = (sum ^ frame.rgba[i]) * 1099511628211ull;
+    if (!cached || cachedSum != sum) {
         cached = std::make_unique<Integral>(frame);
-        cachedData = frame.rgba.data();
         cachedSum = sum;
     }
     Integral& integral = *cached;
