@@ -472,8 +472,11 @@ std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame)
         std::vector<Placement> turns;
         for (int k = 0; k < 6; ++k)
             turns.push_back(node->Place(node->at.x, node->at.y, 60.0 * k));
+        // A ring at rest on a step matches its picture turned by that step
+        // texel for texel; one still easing in by a fraction of a degree
+        // does not yet, and takes no press.
         const Found best = BestPlacement(frame, node->Look(), turns, 3);
-        if (best.unlike > kStands)
+        if (best.unlike > 1.0)
             return std::nullopt; // turning
         seen.board.angles[size_t(ring)] = 60 * best.index;
         key.push_back(60 * best.index);
@@ -723,28 +726,24 @@ std::optional<Seen<BalanceSeen>> SeeBalance(const Image& frame)
         seen.board.coins.push_back(coin);
         key.push_back(best.unlike <= kStands ? best.index : -1);
     }
-    // The line under the balance: which weighing, which coins.
+    // The line under the balance: which weighing; the line below it: the
+    // last result, the false coin found.
     const ShippedNode* task = map.Find("t_task_1");
-    const Box line = task ? BoxAround(task->at, 450, 15) : Box {};
+    const ShippedNode* result = map.Find("t_result_3");
+    if (!task || !result)
+        return std::nullopt;
     std::vector<std::string> lines;
     for (int n = 1; n <= 3; ++n)
         lines.push_back(ShippedText("MGLogic_task_" + std::to_string(n)));
-    const Found read = ReadText(frame, lines, "fonts/DejaVuSans.ttf", 18, { 0xf4, 0xe2, 0xb0 }, line, { 1, 1, 160 });
-    if (read.index >= 0 && read.unlike < 12) {
-        // "... the <sign> on the left pan, the <sign> on the right."
-        const std::string& text = lines[size_t(read.index)];
-        std::vector<std::pair<size_t, std::string>> named;
-        for (const auto& [file, sign] : CoinSigns()) {
-            const size_t at = text.find("the " + sign + " ");
-            if (at != std::string::npos)
-                named.push_back({ at, sign });
-        }
-        std::sort(named.begin(), named.end());
-        if (named.size() == 2) {
-            seen.board.wanted = { named[0].second, named[1].second };
-            key.push_back(100 + read.index);
-        }
-    }
+    const Found read = ReadText(frame, lines, "fonts/DejaVuSans.ttf", 18, { 0xf4, 0xe2, 0xb0 },
+        BoxAround(task->at, 450, 15), { 1, 1, 160 });
+    if (read.index >= 0 && read.unlike < 12)
+        seen.board.weighing = read.index + 1;
+    const Found last = ReadText(frame, { ShippedText("MGLogic_result_3") }, "fonts/DejaVuSans.ttf", 18,
+        { 0xf4, 0xe2, 0xb0 }, BoxAround(result->at, 450, 15), { 1, 1, 160 });
+    seen.board.found = last.index == 0 && last.unlike < 12;
+    key.push_back(100 + seen.board.weighing);
+    key.push_back(seen.board.found ? 1 : 0);
     seen.key = Join(key);
     return seen;
 }

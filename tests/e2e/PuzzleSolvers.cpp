@@ -1,6 +1,5 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -761,17 +760,44 @@ Plan SolveCode(const CodeSeen& board, const std::vector<int>& code, bool byWheel
 
 // --- the coin balance
 
+std::array<std::string, 2> BalanceWeighing(int weighing)
+{
+    // The signs as a player counts them: corners for the figures, points
+    // for the stars.
+    struct Sign {
+        std::string name;
+        int corners;
+        bool star;
+    };
+    static const std::vector<Sign> signs = { { "triangle", 3, false }, { "square", 4, false },
+        { "pentagon", 5, false }, { "hexagon", 6, false }, { "four-pointed star", 4, true },
+        { "five-pointed star", 5, true } };
+    std::vector<Sign> asked;
+    for (const Sign& sign : signs)
+        if (sign.star == (weighing == 3))
+            asked.push_back(sign);
+    std::sort(asked.begin(), asked.end(), [](const Sign& a, const Sign& b) { return a.corners < b.corners; });
+    const size_t first = weighing == 2 ? 2 : 0;
+    if (weighing < 1 || weighing > 3 || first + 1 >= asked.size())
+        return {};
+    return { asked[first].name, asked[first + 1].name };
+}
+
 Plan SolveBalance(const BalanceSeen& board)
 {
+    if (board.found)
+        return {};
+    // No line read yet (it fades in, or changes): a wait.
+    if (board.weighing == 0)
+        return Puzzled();
+    const std::array<std::string, 2> wanted = BalanceWeighing(board.weighing);
     Plan plan;
-    if (board.wanted[0].empty() && board.wanted[1].empty())
-        return plan;
     for (int side = 0; side < 2; ++side) {
-        const std::string& sign = board.wanted[size_t(side)];
+        const std::string& sign = wanted[size_t(side)];
         const Spot pan = board.pans[size_t(side)];
         const BalanceSeen::Coin* coin = nullptr;
         for (const auto& c : board.coins)
-            if (c.sign == sign)
+            if (!sign.empty() && c.sign == sign)
                 coin = &c;
         if (!coin)
             return Puzzled();
@@ -833,8 +859,13 @@ std::optional<std::vector<Spot>> TileCross(const PentaminoSeen& board)
     std::vector<Spot> at(board.figures.size(), Spot { -1, -1 });
     std::vector<bool> used(board.figures.size(), false);
     // The first free slot in reading order must be covered by some figure's
-    // first cell in reading order (the figures are never turned).
+    // first cell in reading order (the figures are never turned). A board
+    // misread may have no tiling: the search gives up after a bounded
+    // number of tries rather than holding the pass.
+    long tries = 0;
     std::function<bool()> place = [&]() {
+        if (++tries > 2000000)
+            return false;
         int fr = -1, fc = -1;
         for (int r = 0; r < rows && fr < 0; ++r)
             for (int c = 0; c < columns; ++c)

@@ -220,9 +220,11 @@ struct CodeSeen {
 };
 Plan SolveCode(const CodeSeen& board, const std::vector<int>& code, bool byWheel = false);
 
-// --- the coin balance: the line under the balance names the weighing's
-// two signed coins and their pans; a click takes a coin, a click over a pan
-// puts it down.
+// --- the coin balance: the line under the balance asks for a weighing by
+// a rule (the signs two by two by their corners, the fewest first, the
+// fewer on the left; then the two stars by their points); a click takes a
+// coin, a click over a pan puts it down. The last result line says the
+// false coin is found.
 struct BalanceSeen {
     struct Coin {
         Spot at;
@@ -230,10 +232,13 @@ struct BalanceSeen {
     };
     std::vector<Coin> coins;
     std::array<Spot, 2> pans {};
-    // The signs the line names for the left and the right pan (empty when
-    // no weighing is asked for).
-    std::array<std::string, 2> wanted;
+    // The weighing the line asks for (1..3; 0: no line read).
+    int weighing = 0;
+    // The last result shows: the false coin found.
+    bool found = false;
 };
+// The signs a weighing puts on the left and the right pan, by the rule.
+std::array<std::string, 2> BalanceWeighing(int weighing);
 Plan SolveBalance(const BalanceSeen& board);
 
 // --- the lens picture: a click takes a piece, right clicks turn it a
