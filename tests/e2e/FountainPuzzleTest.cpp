@@ -61,7 +61,9 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
         Probe("symbols");
         pass.Capture("start");
     });
-    auto turner = e2e::PlayerFor("MGFontain");
+    // The settings as the puzzle is documented (the players' own run walks
+    // through every setting instead).
+    auto turner = e2e::FountainByTheBook();
     turner->capture = "fountain_";
     auto said = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)

@@ -529,6 +529,16 @@ std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level)
     return player;
 }
 
+std::shared_ptr<PuzzlePlayer> FountainByTheBook()
+{
+    return std::make_shared<PuzzlePlayer>("MGFontain", [](const Image& frame) -> std::optional<View> {
+        auto seen = SeeFountain(frame);
+        if (!seen)
+            return std::nullopt;
+        return View { seen->key, [board = seen->board]() { return SolveFountainByTheBook(board); } };
+    });
+}
+
 Solver SolverFor(const std::string& level)
 {
     if (level == "MGSimon") {

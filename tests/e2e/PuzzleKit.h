@@ -181,6 +181,10 @@ using Solver = std::function<bool(Pass&)>;
 // The player of the puzzle of that level (its own seen board and solver),
 // as set up by default; null for a level without one.
 std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level);
+// The fountain's player for tests of its rules: it reads the rings off the
+// screen but turns them to the settings the puzzle's documentation gives,
+// which nothing on the screen shows (PlayerFor's walks through them all).
+std::shared_ptr<PuzzlePlayer> FountainByTheBook();
 // A fresh solver for the puzzle that runs on the level id; empty for a
 // level without one.
 Solver SolverFor(const std::string& level);

@@ -1,5 +1,7 @@
 #include "tests/e2e/PuzzleSolvers.h"
 
+#include "tests/minigames/FountainSymbols.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -426,6 +428,41 @@ std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start)
             }
         }
     return walk;
+}
+
+Plan SolveFountainByTheBook(const FountainSeen& board)
+{
+    const std::map<int, std::array<int, 3>>& table = fountaintest::SymbolSettings();
+    auto turns = [&](int ring, int to) { return ((to - board.angles[size_t(ring)]) / 60 % 6 + 6) % 6; };
+    int best = -1, bestCost = 0;
+    for (int symbol : board.dark) {
+        auto found = table.find(symbol);
+        if (found == table.end())
+            continue;
+        int cost = 0;
+        for (int ring = 0; ring < 3; ++ring)
+            cost += std::min(turns(ring, found->second[size_t(ring)]), 6 - turns(ring, found->second[size_t(ring)]));
+        if (best < 0 || cost < bestCost) {
+            best = symbol;
+            bestCost = cost;
+        }
+    }
+    Plan plan;
+    if (best < 0)
+        return plan;
+    const std::array<int, 3>& setting = table.at(best);
+    for (int ring = 0; ring < 3; ++ring) {
+        const int forward = turns(ring, setting[size_t(ring)]);
+        for (int i = 0; i < (forward <= 3 ? forward : 6 - forward); ++i)
+            plan.push_back(forward <= 3 ? ClickOn(board.rings[size_t(ring)]) : RightClickOn(board.rings[size_t(ring)]));
+    }
+    // A setting already reached that shines no more needs a turn away and
+    // back (it cannot be reached at rest any other way).
+    if (plan.empty()) {
+        plan.push_back(ClickOn(board.rings[0]));
+        plan.push_back(RightClickOn(board.rings[0]));
+    }
+    return plan;
 }
 
 Plan FountainWalker::Next(const FountainSeen& board)

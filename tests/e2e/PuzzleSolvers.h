@@ -136,6 +136,10 @@ struct FountainSeen {
 // The settings in the order the walk visits them from a start: every
 // setting once, each one turn of one ring from the one before.
 std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start);
+// For tests of the puzzle's rules rather than of what a player sees: the
+// nearest dark symbol's setting as the puzzle is documented for authors,
+// each ring the short way round.
+Plan SolveFountainByTheBook(const FountainSeen& board);
 class FountainWalker {
 public:
     Plan Next(const FountainSeen& board);
