@@ -664,8 +664,10 @@ std::optional<Seen<CodeSeen>> SeeCode(const Image& frame)
             stops.push_back(strip->Place(strip->at.x, strip->at.y + step * (d - 1), 0));
         const int middle = (back->at.y + on->at.y) / 2;
         const Box window = BoxAround({ strip->at.x, middle }, picture.width / 2 - 6, int(step / 2) - 8);
+        // At rest on a digit the strip matches its picture texel for
+        // texel; one still rolling the last pixels in takes no press.
         const Found best = BestPlacement(frame, picture, stops, 2, &window);
-        if (best.unlike > kStands)
+        if (best.unlike > 2.0)
             return std::nullopt; // rolling
         CodeSeen::Wheel w;
         w.digit = best.index + 1;
