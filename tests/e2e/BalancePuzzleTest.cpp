@@ -14,11 +14,13 @@
 #include "minigames/MGBalance.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
+#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,21 +79,27 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
         });
     const int end = kPuzzleShown + 600;
     // First the dotted coin onto the left pan, while the pan is bare.
-    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGLogic", []() -> std::optional<e2e::Plan> {
-        auto seen = e2e::SeeBalance();
-        Node* dotted = e2e::MapNode("Fake_Coin_1");
-        if (!seen || !dotted)
+    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGLogic", [](const e2e::Image& frame) -> std::optional<e2e::View> {
+        auto seen = e2e::SeeBalance(frame);
+        if (!seen)
             return std::nullopt;
-        e2e::Plan plan = e2e::SolveBalance(*seen);
-        bool bare = true;
-        for (const auto& coin : seen->coins)
-            bare = bare && !(coin.at == seen->pans[0]);
-        if (bare && !(e2e::At(dotted) == seen->pans[0])) {
-            e2e::Move move = e2e::ClickOn(e2e::At(dotted));
-            move.push_back({ e2e::Gesture::Click, seen->pans[0] });
-            plan.insert(plan.begin(), move);
-        }
-        return plan;
+        return e2e::View { seen->key, [board = seen->board]() {
+                              e2e::Plan plan = e2e::SolveBalance(board);
+                              // The first dotted coin (the first seen without a sign).
+                              const e2e::BalanceSeen::Coin* dotted = nullptr;
+                              bool bare = true;
+                              for (const auto& coin : board.coins) {
+                                  bare = bare && !(coin.at == board.pans[0]);
+                                  if (!dotted && coin.sign.empty())
+                                      dotted = &coin;
+                              }
+                              if (bare && dotted) {
+                                  e2e::Move move = e2e::ClickOn(dotted->at);
+                                  move.push_back({ e2e::Gesture::Click, board.pans[0] });
+                                  plan.insert(plan.begin(), move);
+                              }
+                              return plan;
+                          } };
     });
     auto placed = std::make_shared<int>(-1);
     for (int f = kPuzzleShown + 1; f < end; ++f)
@@ -102,9 +110,11 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
                 *placed = balance->Rules().Placed();
                 LogLine("probe: placed " + std::to_string(*placed));
             }
-            Node* dotted = e2e::MapNode("Fake_Coin_1");
-            Node* pan = e2e::MapNode("t_CollisionL");
-            if (balance && dotted && pan && e2e::At(dotted) == e2e::At(pan) && !balance->Holding())
+            LMap* map = GameBoard::Instance()->gameMap.get();
+            Node* dotted = map ? map->GetNode("Fake_Coin_1") : nullptr;
+            Node* pan = map ? map->GetNode("t_CollisionL") : nullptr;
+            if (balance && dotted && pan && std::lround(dotted->GetPosX()) == std::lround(pan->GetPosX())
+                && std::lround(dotted->GetPosY()) == std::lround(pan->GetPosY()) && !balance->Holding())
                 LogLine("probe: the dotted coin lies on the left pan");
         });
     auto probes = [](e2e::Pass& pass) {
@@ -121,7 +131,7 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log,
-        { "Load Level Map MGLogic", "probe: puzzle [MGLogic]", "probe: balance [placed 0]", "probe: MGLogic plan [7]",
+        { "Load Level Map MGLogic", "probe: puzzle [MGLogic]", "probe: balance [placed 0]", "probe: MGLogic plan [3]",
             "probe: the dotted coin lies on the left pan", "probe: placed 1", "balance: weighing 1", "probe: placed 3",
             "balance: weighing 2", "probe: placed 4", "balance: weighing 3", "The scales have found the false coin.",
             "probe: MGLogic solved after 7 moves", "Load Level Map PuzzleGallery",

@@ -53,12 +53,13 @@ MGCode* RunningCode()
 // until `last`.
 void Solve(e2e::Game& game, int first, int last, bool byWheel)
 {
-    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGCode", [byWheel]() -> std::optional<e2e::Plan> {
-        auto seen = e2e::SeeCode();
+    auto solver = std::make_shared<e2e::PuzzlePlayer>("MGCode", [byWheel](const e2e::Image& frame) -> std::optional<e2e::View> {
+        auto seen = e2e::SeeCode(frame);
         if (!seen)
             return std::nullopt;
-        seen->byWheel = byWheel;
-        return e2e::SolveCode(*seen);
+        return e2e::View { seen->key, [board = seen->board, byWheel]() {
+                              return e2e::SolveCode(board, e2e::KeepersCode(), byWheel);
+                          } };
     });
     for (int f = first; f < last; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) { solver->Step(pass); });

@@ -59,10 +59,11 @@ e2e::Action Report(const std::string& what)
             // The faint gears left behind, each on a covered cell.
             int marks = 0, astray = 0;
             const e2e::ShippedNode* cell = e2e::Shipped("MGFullboard").Find("MGF_Cell");
-            Node* templ = e2e::MapNode("MGF_Cell");
+            Node* templ = GameBoard::Instance()->gameMap->GetNode("MGF_Cell");
+            Node* gear = GameBoard::Instance()->gameMap->GetNode("t_MGF_Gear");
             for (Node* node : GameBoard::Instance()->gameMap->AllNodes()) {
-                if (!floor || !cell || !templ || node->name == "t_MGF_Gear" || !e2e::Drawn(node)
-                    || !e2e::Shows(node, "resources/images/minigames/fullboard/gear.png"))
+                if (!floor || !cell || !templ || !gear || node == gear || !node->visible || !node->registered
+                    || node->entity.transparency == 0 || node->GetSurface() != gear->GetSurface())
                     continue;
                 ++marks;
                 const int c = int(std::lround((node->GetPosX() - float(cell->at.x)) / float(templ->GetWidth())));

@@ -71,24 +71,38 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
-// Saves the back buffer of the main context, rows from the top.
-void SaveFrame(const std::string& path)
+// The back buffer of the main context as drawn, rows from the bottom (an
+// empty image without a window).
+Image ReadBackBuffer()
 {
+    Image image;
     CEngineLib* engine = CEngineLib::Peek();
     if (!engine || !engine->window)
-        return;
-    int width = engine->window->width;
-    int height = engine->window->height;
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        return image;
+    image.width = engine->window->width;
+    image.height = engine->window->height;
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return image;
+}
+
+// Saves the back buffer of the main context, rows from the top.
+void SaveFrame(const std::string& path, const Image& frame)
+{
+    if (frame.Empty())
+        return;
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
-    out << width << " " << height << "\n";
-    for (int row = height - 1; row >= 0; --row)
-        out.write(reinterpret_cast<const char*>(pixels.data() + size_t(row) * size_t(width) * 4), width * 4);
+    out << frame.width << " " << frame.height << "\n";
+    for (int row = frame.height - 1; row >= 0; --row)
+        out.write(reinterpret_cast<const char*>(frame.rgba.data() + size_t(row) * size_t(frame.width) * 4),
+            frame.width * 4);
 }
+
+// The frame of the last look, rows from the top.
+Look g_lastLook;
 
 // Hides the main menu at once when it is shown, with the players window it
 // may have opened (shown or waiting for its show delay); false when the
@@ -185,10 +199,11 @@ public:
         if (!loading && menuPending_ && PassMainMenuNow())
             menuPending_ = false;
         captures_ = std::move(pass.captures);
+        look_ = pass.look ? (loading ? 0 : gameFrames) : -1;
         // A frame nobody looks at is still drawn by the game, call for call,
         // but the driver leaves its pixels out: most of a frame's cost.
         if (!drawEveryFrame) {
-            const bool discard = captures_.empty();
+            const bool discard = captures_.empty() && look_ < 0;
             if (discard)
                 glEnable(GL_RASTERIZER_DISCARD);
             else
@@ -202,13 +217,28 @@ public:
     }
 
     // A frame to capture is drawn even when it looks like the last one.
-    bool WantsFrame() override { return !captures_.empty(); }
+    bool WantsFrame() override { return !captures_.empty() || look_ >= 0; }
 
     void OnFrameDrawn(bool /*loading*/) override
     {
+        if (captures_.empty() && look_ < 0)
+            return;
+        Image drawn = ReadBackBuffer();
         for (const std::string& name : captures_)
-            SaveFrame(frames_ + "/" + name + ".rgba");
+            SaveFrame(frames_ + "/" + name + ".rgba", drawn);
         captures_.clear();
+        if (look_ >= 0 && !drawn.Empty()) {
+            // Rows from the top, as a frame read back from a file.
+            const size_t row = size_t(drawn.width) * 4;
+            g_lastLook.frame.width = drawn.width;
+            g_lastLook.frame.height = drawn.height;
+            g_lastLook.frame.rgba.resize(drawn.rgba.size());
+            for (int y = 0; y < drawn.height; ++y)
+                std::copy_n(drawn.rgba.data() + size_t(drawn.height - 1 - y) * row, row,
+                    g_lastLook.frame.rgba.data() + size_t(y) * row);
+            g_lastLook.pass = look_;
+        }
+        look_ = -1;
     }
 
     int loadingPasses = 0;
@@ -228,6 +258,8 @@ private:
     int maxGameFrames_;
     std::string frames_;
     std::vector<std::string> captures_;
+    // The game pass whose frame was asked for (0: a loading pass), -1 none.
+    int look_ = -1;
     bool menuPending_;
     std::optional<std::chrono::steady_clock::time_point> windowShownAt_;
 };
@@ -671,6 +703,8 @@ bool MainMenuShown()
 }
 
 // --- Image and Result ---
+
+const Look& LastLook() { return g_lastLook; }
 
 std::array<int, 4> Image::At(int x, int y) const
 {

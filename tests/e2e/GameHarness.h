@@ -112,8 +112,13 @@ public:
     // Saves this pass's frame once it is drawn (nothing when the pass draws
     // none, such as the pass that ends loading); read it with Result::Frame.
     void Capture(const std::string& name);
+    // Asks for this pass's frame as drawn, in memory: the actions of the
+    // next passes find it with LastLook (only the frames looked at or
+    // captured are rasterised).
+    void Look() { look = true; }
 
     std::vector<std::string> captures;
+    bool look = false;
 
 private:
     Sandbox& sandbox_;
@@ -233,6 +238,15 @@ struct Image {
     // (nothing for an empty frame).
     void KeepAsPng(const std::string& name) const;
 };
+
+// The last frame an action asked to see (Pass::Look), in the child: its
+// pixels as drawn and the game pass that drew it (0 and an empty image
+// before the first look).
+struct Look {
+    Image frame;
+    int pass = 0;
+};
+const Look& LastLook();
 
 // Each of the pixel's red, green and blue is within the tolerance of the
 // expected one; the failure message shows both colours.

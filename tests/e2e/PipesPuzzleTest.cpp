@@ -97,7 +97,10 @@ TEST(PipesPuzzle, TurnsWorkedOutFromThePiecesAnglesLetTheWaterRunAndTheLeakSound
         { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]", "probe: MGPipesdoor plan",
             "The well's pipes run clear.", "Load Level Map PuzzleGallery" }))
         << run.Describe();
-    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "probe: MGPipesdoor plan", "probe: leaking [no]", "probe: leaks [0]" })) << run.Describe();
+    // The player sees the pipes turned right before the water has run
+    // through them: the leak is over by the time the puzzle is left.
+    EXPECT_TRUE(e2e::EverySeedInOrder(log, solves, { "probe: MGPipesdoor plan", "The well's pipes run clear." }))
+        << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, { "probe: puzzle [none]", "probe: MGPipesdoor_Completed [3]", "probe: leaking [no]" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "The well's pipes run clear."), int(solves.seeds.size()));
@@ -119,8 +122,8 @@ TEST(PipesPuzzle, LeavingWhileWaterLeaksStopsTheSoundAndLeavesNothingBehind)
     game.At(e2e::GameFrame(kPuzzleShown), Report("leaking"));
     // A turn starts, and the level changes under it.
     game.At(e2e::GameFrame(kPuzzleShown + 1), [](e2e::Pass& pass) {
-        if (Node* node = e2e::MapNode("C3R2_Triangle"))
-            e2e::ClickDesign(e2e::At(node).x, e2e::At(node).y)(pass);
+        if (const e2e::ShippedNode* node = e2e::Shipped("MGPipesdoor").Find("C3R2_Triangle"))
+            e2e::ClickDesign(node->at.x, node->at.y)(pass);
     });
     game.At(e2e::GameFrame(kPuzzleShown + 3), EnterLevel("scene1"));
     game.At(e2e::GameFrame(kPuzzleShown + 40), Report("puzzle"));

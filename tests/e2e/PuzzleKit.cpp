@@ -1,6 +1,7 @@
 #include "tests/e2e/PuzzleKit.h"
 
 #include "tests/e2e/PuzzleScreen.h"
+#include "tests/e2e/Sight.h"
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -46,10 +48,7 @@ bool LevelTakesInput(const std::string& level)
 
 // --- the player
 
-PuzzlePlayer::PuzzlePlayer(std::string puzzle, std::function<std::optional<Plan>()> look)
-    : puzzle_(std::move(puzzle)), look_(std::move(look))
-{
-}
+PuzzlePlayer::PuzzlePlayer(std::string puzzle, Eyes eyes) : puzzle_(std::move(puzzle)), eyes_(std::move(eyes)) {}
 
 void PuzzlePlayer::Play(Pass& pass, const Gesture& gesture)
 {
@@ -99,13 +98,14 @@ void PuzzlePlayer::Play(Pass& pass, const Gesture& gesture)
         }
         break;
     case Gesture::Settle:
-        if (pass_ >= 2 && still_ >= rest)
+        // Long enough for a quarter turn to come to rest.
+        if (pass_ >= 30)
             pass_ = -1;
         break;
     case Gesture::Puzzled:
         if (pass_ == 0 && ++puzzled <= 3)
             LogLine("probe: " + puzzle_ + " puzzled");
-        if (pass_ >= 2 && still_ >= rest)
+        if (pass_ >= 2 * settle)
             pass_ = -1;
         break;
     }
@@ -118,39 +118,82 @@ bool PuzzlePlayer::Step(Pass& pass)
         plan_.clear();
         still_ = 0;
         last_.clear();
+        view_.reset();
         started_ = false;
+        checkEffect_ = false;
         return solved;
     }
     // From the first pass that takes input on, the board is watched to the
     // end (a solved puzzle may hold the input while it completes).
     started_ = true;
-    const std::string now = Fingerprint(withAngles);
-    still_ = now == last_ ? still_ + 1 : 0;
-    // TV_E2E_TRACE=1: what the player does, pass by pass, in the game log.
     static const bool trace = std::getenv("TV_E2E_TRACE") != nullptr;
-    if (trace) {
-        std::string changed;
-        for (size_t i = 0, j = 0; i < now.size() && changed.empty(); i = now.find(';', i) + 1, j = last_.find(';', j) + 1) {
-            const std::string a = now.substr(i, now.find(';', i) - i);
-            const std::string b = j < last_.size() ? last_.substr(j, last_.find(';', j) - j) : "";
-            if (a != b)
-                changed = a + " was " + b;
-            if (now.find(';', i) == std::string::npos)
-                break;
-        }
-        LogLine("trace: " + puzzle_ + " stage " + std::to_string(int(stage_)) + " still " + std::to_string(still_)
-            + " gesture " + std::to_string(gesture_) + " pass " + std::to_string(pass_) + " " + changed);
-    }
-    last_ = now;
     switch (stage_) {
     case Stage::Looking: {
-        if (still_ < rest)
+        // A look asked for in an earlier pass has come in: the board as
+        // seen, at rest once it looks as it did the look before.
+        const Look& look = LastLook();
+        if (look.pass > seenPass_) {
+            seenPass_ = look.pass;
+            ++looks;
+            // Still moving where much of the frame changed since the look
+            // before: nothing to read yet. At rest where nothing changed, or
+            // where a little did (a sparkle, a flickering light) and the
+            // board reads as it did. (The bar of buttons below, whose hint
+            // button fills as it charges, is not the board.)
+            const bool compared = stillPixels >= 0 && !lastFrame_.Empty();
+            const int changed = compared ? Changed(look.frame, lastFrame_, { 0, 0, 1024, 690 }) : 0;
+            const bool moving = compared && changed > 2000;
+            lastFrame_ = look.frame;
+            std::optional<View> view;
+            if (!moving)
+                view = eyes_(look.frame);
+            const std::string key = view ? view->key : std::string(moving ? "(moving)" : "(unseen)");
+            const bool same = view && view_ && key == view_->key;
+            if (!view)
+                still_ = 0;
+            else if (compared && changed <= stillPixels)
+                still_ = std::max(still_ + 1, rest);
+            else
+                still_ = same ? still_ + 1 : 0;
+            if (solved && same)
+                still_ = -1000000;
+            view_ = std::move(view);
+            if (trace)
+                LogLine("trace: " + puzzle_ + " look " + std::to_string(look.pass) + " still " + std::to_string(still_) + " "
+                    + key);
+        }
+        if (!view_ || still_ < rest) {
+            // Solved, the board is looked at now and then only (a puzzle
+            // takes a while to leave).
+            if (++sinceLook_ >= (solved ? 25 : lookEvery)) {
+                pass.Look();
+                sinceLook_ = 0;
+            }
             return solved;
+        }
+        const std::string now = view_->key;
+        if (checkEffect_) {
+            checkEffect_ = false;
+            if (plan_.empty() || plan_.front().empty() || plan_.front().front().kind == Gesture::Puzzled) {
+                // A wait for the board.
+                if (!plan_.empty())
+                    plan_.erase(plan_.begin());
+            } else if (now == before_) {
+                ++noEffect;
+                LogLine("probe: " + puzzle_ + " no effect");
+                // Tried again once; then the board is worked out afresh.
+                if (noEffect % 2 == 0)
+                    plan_.clear();
+            } else {
+                ++moves;
+                plan_.erase(plan_.begin());
+                if (!capture.empty() && moves == std::max(1, firstPlan / 2))
+                    pass.Capture(capture + "mid");
+            }
+        }
+        last_ = now;
         if (!followThrough || plan_.empty()) {
-            std::optional<Plan> plan = look_();
-            if (!plan)
-                return false;
-            plan_ = std::move(*plan);
+            plan_ = view_->plan();
             ++plans;
             if (firstPlan < 0) {
                 firstPlan = int(plan_.size());
@@ -160,7 +203,8 @@ bool PuzzlePlayer::Step(Pass& pass)
             }
         }
         if (plan_.empty()) {
-            // Looked at again whenever the board moves on its own.
+            // Looked at again now and then (a puzzle may take a while to
+            // leave).
             if (!solved) {
                 solved = true;
                 LogLine("probe: " + puzzle_ + " solved after " + std::to_string(moves) + " moves");
@@ -207,24 +251,17 @@ bool PuzzlePlayer::Step(Pass& pass)
         if (!capture.empty() && plan_.size() == 1 && !plan_.front().empty()
             && plan_.front().front().kind != Gesture::Puzzled && (pass_ == 4 || pass_ == 12 || pass_ == 30))
             pass.Capture(capture + "solved");
-        if (++pass_ < 3 || still_ < rest)
+        // The hand aside, off the board, to look.
+        if (pass_ == 1)
+            MoveDesign(restSpot.x, restSpot.y)(pass);
+        if (++pass_ < settle)
             return false;
-        if (plan_.front().empty() || plan_.front().front().kind == Gesture::Puzzled) {
-            // A wait for the board.
-            plan_.erase(plan_.begin());
-        } else if (now == before_) {
-            ++noEffect;
-            LogLine("probe: " + puzzle_ + " no effect");
-            // Tried again once; then the board is worked out afresh.
-            if (noEffect % 2 == 0)
-                plan_.clear();
-        } else {
-            ++moves;
-            plan_.erase(plan_.begin());
-            if (!capture.empty() && moves == std::max(1, firstPlan / 2))
-                pass.Capture(capture + "mid");
-        }
         stage_ = Stage::Looking;
+        checkEffect_ = true;
+        still_ = 0;
+        view_.reset();
+        sinceLook_ = 0;
+        pass.Look();
         return false;
     }
     return false;
@@ -232,85 +269,35 @@ bool PuzzlePlayer::Step(Pass& pass)
 
 // --- the stone memory
 
-namespace {
-
-struct Stone {
-    std::string suffix; // "<row><column>"
-    Spot at;
-};
-
-std::vector<Stone> Stones()
-{
-    std::vector<Stone> stones;
-    for (const ShippedNode& node : Shipped("MGSimon").nodes)
-        if (node.name.rfind("MGS_Pressed_Stone_", 0) == 0)
-            stones.push_back({ node.name.substr(18), node.at });
-    return stones;
-}
-
-// The stones a round lets be pressed (their symbols show) and those shown
-// pressed now.
-void LookAtStones(const std::vector<Stone>& stones, std::vector<int>& enabled, std::vector<int>& pressed)
-{
-    enabled.clear();
-    pressed.clear();
-    for (size_t i = 0; i < stones.size(); ++i) {
-        if (!Drawn(MapNode("t_MGS_Symbol_" + stones[i].suffix)))
-            continue;
-        enabled.push_back(int(i));
-        if (!Drawn(MapNode("t_MGS_Stone_" + stones[i].suffix)))
-            pressed.push_back(int(i));
-    }
-}
-
-// The shipped rounds: the stones each lets be pressed and its code length.
-struct Round {
-    std::vector<int> stones;
-    int length = 0;
-};
-
-std::vector<Round> Rounds(const std::vector<Stone>& stones)
-{
-    std::vector<Round> rounds;
-    std::vector<std::string> rows;
-    auto close = [&]() {
-        if (rounds.empty())
-            return;
-        for (size_t s = 0; s < stones.size(); ++s) {
-            const size_t r = size_t(stones[s].suffix[0] - '0'), c = size_t(stones[s].suffix[1] - '0');
-            if (r < rows.size() && c < rows[r].size() && rows[r][c] == '1')
-                rounds.back().stones.push_back(int(s));
-        }
-        rows.clear();
-    };
-    for (const auto& element : Shipped("MGSimon").mg) {
-        if (element.name == "round") {
-            close();
-            rounds.push_back({ {}, std::atoi(element.Attribute("CodeLength").c_str()) });
-        } else if (element.name == "row") {
-            rows.push_back(element.Attribute("buttons"));
-        }
-    }
-    close();
-    return rounds;
-}
-
-} // namespace
-
 bool SimonPlayer::Step(Pass& pass)
 {
     if (RunningPuzzleName() != "MGSimon" || !LevelTakesInput("MGSimon") || solved)
         return solved;
-    static const std::vector<Stone> stones = Stones();
-    static const std::vector<Round> rounds = Rounds(stones);
+    // Every other pass a look; between looks nothing is learned.
+    if (pass.Frame() % 2 == 0)
+        pass.Look();
+    const Look& look = LastLook();
+    if (look.pass <= seenPass_)
+        return false;
+    seenPass_ = look.pass;
+    const std::optional<StonesSeen> seen = SeeStones(look.frame);
+    if (!seen)
+        return false;
     std::vector<int> enabled, pressed;
-    LookAtStones(stones, enabled, pressed);
-    int round = -1;
-    for (size_t r = 0; r < rounds.size(); ++r)
-        if (rounds[r].stones == enabled)
-            round = int(r);
-    const int length = round >= 0 ? rounds[size_t(round)].length : 0;
-    const int count = int(rounds.size());
+    for (size_t i = 0; i < seen->stones.size(); ++i) {
+        if (seen->enabled[i])
+            enabled.push_back(int(i));
+        if (seen->enabled[i] && seen->pressed[i])
+            pressed.push_back(int(i));
+    }
+    // Other stones lit up for the round: a new round (the puzzle leaves
+    // after its last one).
+    if (seen->enabled != enabledBefore_ && !enabledBefore_.empty() && stage_ != Stage::Watching) {
+        ++roundsEntered;
+        stage_ = Stage::Watching;
+        sequence_.clear();
+    }
+    enabledBefore_ = seen->enabled;
     // Every stone at once: a round (again) from its start.
     if (pressed.size() >= 2) {
         stage_ = Stage::Watching;
@@ -321,22 +308,30 @@ bool SimonPlayer::Step(Pass& pass)
     }
     const bool fresh = pressed.size() == 1 && pressed != pressedBefore_;
     pressedBefore_ = pressed;
+    if (std::getenv("TV_E2E_TRACE")) {
+        std::string text = "trace: MGSimon look " + std::to_string(look.pass) + " stage " + std::to_string(int(stage_))
+            + " enabled";
+        for (int i : enabled)
+            text += " " + std::to_string(i);
+        text += " pressed";
+        for (int i : pressed)
+            text += " " + std::to_string(i);
+        LogLine(text);
+    }
     switch (stage_) {
     case Stage::Watching:
-        if (fresh)
+        if (fresh) {
             sequence_.push_back(pressed.front());
-        if (length > 0 && int(sequence_.size()) >= length && pressed.empty()) {
+            quiet_ = 0;
+        } else if (!sequence_.empty() && pressed.empty() && ++quiet_ >= 12) {
+            // Played back, and no stone went down for a while: the
+            // player's turn.
             stage_ = Stage::Waiting;
             quiet_ = 0;
-            round_ = round;
         }
         return false;
     case Stage::Waiting:
-        // The last stone of the playback up again; the turn passes to the
-        // player once its time ran out.
-        if (++quiet_ < 20)
-            return false;
-        if (!capture.empty() && round_ == 0 && clicks == 0)
+        if (!capture.empty() && roundsEntered == 0 && clicks == 0)
             pass.Capture(capture + "start");
         stage_ = Stage::Clicking;
         next_ = 0;
@@ -356,36 +351,38 @@ bool SimonPlayer::Step(Pass& pass)
                     }
                 LogLine("probe: a wrong stone");
             }
-            MoveDesign(stones[size_t(place_)].at.x, stones[size_t(place_)].at.y)(pass);
-        } else if (pass_ == 2) {
-            ClickDesign(stones[size_t(place_)].at.x, stones[size_t(place_)].at.y)(pass);
-            ++clicks;
-            stage_ = Stage::Pressed;
-            quiet_ = 0;
         }
-        ++pass_;
+        // The mouse onto the stone, the click a look later (the cursor's
+        // hit area follows the mouse a frame late).
+        const Spot at = seen->stones[size_t(place_)];
+        if (pass_ == 0) {
+            MoveDesign(at.x, at.y)(pass);
+            pass_ = 1;
+            return false;
+        }
+        ClickDesign(at.x + 1, at.y)(pass);
+        ++clicks;
+        pass_ = 0;
+        stage_ = Stage::Pressed;
+        quiet_ = 0;
         return false;
     }
     case Stage::Pressed:
-        // The stone goes down and comes up; its time runs out a little later.
-        if (!pressed.empty() || ++quiet_ < 12)
+        // The stone goes down and comes up again; its time runs out a
+        // little later.
+        if (!pressed.empty() || ++quiet_ < 6)
             return false;
         ++next_;
-        pass_ = 0;
         if (next_ < sequence_.size()) {
             stage_ = Stage::Clicking;
             return false;
         }
-        ++roundsEntered;
-        sequence_.clear();
+        // The round entered; the next one (or the puzzle's end) follows.
         stage_ = Stage::Watching;
-        if (round_ == count - 1) {
-            solved = true;
-            LogLine("probe: MGSimon solved after " + std::to_string(clicks) + " clicks");
-            if (!capture.empty())
-                pass.Capture(capture + "solved");
-        }
-        return solved;
+        sequence_.clear();
+        ++roundsEntered;
+        LogLine("probe: MGSimon round entered after " + std::to_string(clicks) + " clicks");
+        return false;
     }
     return false;
 }
@@ -395,55 +392,93 @@ bool SimonPlayer::Step(Pass& pass)
 bool CatchPlayer::Step(Pass& pass)
 {
     if (RunningPuzzleName() != "MGCatch" || !LevelTakesInput("MGCatch")) {
-        aimed_ = false;
+        before_.clear();
+        clickAt_ = -1;
         return false;
     }
-    const MicrobesSeen seen = SeeMicrobes();
-    // The mouse went onto a microbe last pass: the click where that one
-    // has flown to (the nearest of its glass's).
-    if (aimed_) {
-        aimed_ = false;
-        const MicrobeSeen* near = nullptr;
-        for (const MicrobeSeen& microbe : seen.good)
-            if (microbe.glass == aimGlass_ && std::abs(microbe.at.x - aim_.x) <= 12 && std::abs(microbe.at.y - aim_.y) <= 12
-                && (!near || std::abs(microbe.at.x - aim_.x) < std::abs(near->at.x - aim_.x)))
-                near = &microbe;
-        if (near) {
-            ClickDesign(near->at.x, near->at.y)(pass);
-            ++clicks;
-            if (std::getenv("TV_E2E_TRACE"))
-                LogLine("trace: catch click " + std::to_string(near->at.x) + "," + std::to_string(near->at.y));
-            return false;
+    // The click where the mouse was put two passes ago.
+    if (clickAt_ >= 0 && pass.Frame() >= clickAt_) {
+        ClickDesign(aim_.x, aim_.y)(pass);
+        ++clicks;
+        clickAt_ = -1;
+        if (std::getenv("TV_E2E_TRACE"))
+            LogLine("trace: catch click " + std::to_string(aim_.x) + "," + std::to_string(aim_.y));
+        return false;
+    }
+    if (pass.Frame() % 2 == 0)
+        pass.Look();
+    const Look& look = LastLook();
+    if (look.pass <= seenPass_ || clickAt_ >= 0)
+        return false;
+    seenPass_ = look.pass;
+    const MicrobesSeen seen = SeeMicrobes(look.frame);
+    // A microbe seen the look before too, not far back on its way (they
+    // fly from left to right): its speed.
+    const int passes = look.pass - beforePass_;
+    const MicrobeSeen* best = nullptr;
+    Spot bestAim;
+    for (const MicrobeSeen& microbe : seen.good) {
+        const MicrobeSeen* earlier = nullptr;
+        for (const MicrobeSeen& b : before_)
+            if (b.glass == microbe.glass && microbe.at.x >= b.at.x && microbe.at.x - b.at.x <= 12 * passes
+                && std::abs(microbe.at.y - b.at.y) <= 12 * passes
+                && (!earlier || std::abs(b.at.x - microbe.at.x) < std::abs(earlier->at.x - microbe.at.x)))
+                earlier = &b;
+        if (!earlier || passes <= 0)
+            continue;
+        // Where it will be when the click lands: the pass after this one
+        // moves the mouse, two later clicks.
+        const int ahead = pass.Frame() + 2 - look.pass;
+        const Spot aim { microbe.at.x + (microbe.at.x - earlier->at.x) * ahead / passes,
+            microbe.at.y + (microbe.at.y - earlier->at.y) * ahead / passes };
+        // Well inside the view, nearest its middle.
+        if (std::hypot(aim.x - seen.view.x, aim.y - seen.view.y) > seen.radius - 50)
+            continue;
+        if (!best || std::abs(aim.x - seen.view.x) < std::abs(bestAim.x - seen.view.x)) {
+            best = &microbe;
+            bestAim = aim;
         }
     }
-    // The one nearest the middle of the view, so that it is still there
-    // next pass; with none, the mouse rests over the view (the puzzle's
-    // clock runs only while the mouse is not on the frame).
-    const MicrobeSeen* best = nullptr;
-    for (const MicrobeSeen& microbe : seen.good)
-        if (!best || std::abs(microbe.at.x - seen.view.x) < std::abs(best->at.x - seen.view.x))
-            best = &microbe;
+    before_ = seen.good;
+    beforePass_ = look.pass;
     if (best) {
-        MoveDesign(best->at.x, best->at.y)(pass);
-        aimed_ = true;
-        aim_ = best->at;
-        aimGlass_ = best->glass;
+        aim_ = bestAim;
+        MoveDesign(aim_.x, aim_.y)(pass);
+        clickAt_ = pass.Frame() + 2;
+        before_.clear();
     } else {
+        // None to catch yet: the mouse rests over the view (the puzzle's
+        // clock runs only while the mouse is not on the frame).
         MoveDesign(seen.view.x, seen.view.y + 60)(pass);
     }
-    return false;
+    return seen.open.empty();
+}
+
+std::vector<int> KeepersCode()
+{
+    // "... My desk's drawer: 3, 7, 5."
+    const std::string page = ShippedText("page_diary5");
+    std::vector<int> code;
+    const size_t at = page.find("drawer:");
+    for (size_t i = at == std::string::npos ? page.size() : at; i < page.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(page[i])))
+            code.push_back(page[i] - '0');
+    return code;
 }
 
 // --- by level
 
 std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level)
 {
+    // A player of a board seen by `see` and solved by `solve` (a function,
+    // or a player that learns from board to board).
     auto make = [&](auto see, auto solve) {
-        return std::make_shared<PuzzlePlayer>(level, [see, solve]() -> std::optional<Plan> {
-            auto seen = see();
+        return std::make_shared<PuzzlePlayer>(level, [see, solve](const Image& frame) -> std::optional<View> {
+            auto seen = see(frame);
             if (!seen)
                 return std::nullopt;
-            return solve(*seen);
+            auto board = std::make_shared<std::decay_t<decltype(seen->board)>>(std::move(seen->board));
+            return View { seen->key, [solve, board]() { return solve(*board); } };
         });
     };
     std::shared_ptr<PuzzlePlayer> player;
@@ -458,17 +493,21 @@ std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level)
         player = make(SeeLights, SolveLights);
     else if (level == "MGPipesdoor")
         player = make(SeePipes, SolvePipes);
-    else if (level == "MGFontain")
-        player = make(SeeFountain, SolveFountain);
-    else if (level == "MGColors")
-        player = make(SeeBooks, SolveSwaps);
-    else if (level == "MGSumSquare")
-        player = make(SeeSumSquare, SolveSwaps);
-    else if (level == "MGValves")
-        player = make(SeeValves, SolveValves);
-    else if (level == "MGCode")
-        player = make(SeeCode, SolveCode);
-    else if (level == "MGLogic")
+    else if (level == "MGFontain") {
+        auto walker = std::make_shared<FountainWalker>();
+        player = make(SeeFountain, [walker](const FountainSeen& seen) { return walker->Next(seen); });
+    } else if (level == "MGColors") {
+        auto books = std::make_shared<BooksPlayer>();
+        player = make(SeeBooks, [books](const BooksSeen& seen) { return books->Next(seen); });
+    } else if (level == "MGSumSquare")
+        player = make(SeeSumSquare, SolveSumSquare);
+    else if (level == "MGValves") {
+        auto valves = std::make_shared<ValvesPlayer>();
+        player = make(SeeValves, [valves](const ValvesSeen& seen) { return valves->Next(seen); });
+    } else if (level == "MGCode") {
+        const std::vector<int> code = KeepersCode();
+        player = make(SeeCode, [code](const CodeSeen& seen) { return SolveCode(seen, code); });
+    } else if (level == "MGLogic")
         player = make(SeeBalance, SolveBalance);
     else if (level == "MGLens")
         player = make(SeeLens, SolveLens);
@@ -478,12 +517,24 @@ std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level)
         player = make(SeeRays, SolveRays);
     else if (level == "MGCogwheel") {
         player = make(SeeCogwheel, SolveCogwheel);
-        player->withAngles = false;
-    } else if (level == "MGFullboard")
+        // The cogs never stand still: the board is at rest when its cells do.
+        player->stillPixels = -1;
+    }
+    else if (level == "MGFullboard")
         player = make(SeeFullboard, [](const FullboardSeen& seen) { return SolveFullboard(seen); });
     else if (level == "MGBlocks")
         player = make(SeeBlocks, SolveBlocks);
     return player;
+}
+
+std::shared_ptr<PuzzlePlayer> FountainByTheBook()
+{
+    return std::make_shared<PuzzlePlayer>("MGFontain", [](const Image& frame) -> std::optional<View> {
+        auto seen = SeeFountain(frame);
+        if (!seen)
+            return std::nullopt;
+        return View { seen->key, [board = seen->board]() { return SolveFountainByTheBook(board); } };
+    });
 }
 
 Solver SolverFor(const std::string& level)

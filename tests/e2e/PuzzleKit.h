@@ -4,6 +4,7 @@
 // board shows, and the check that a run warned of nothing but the demo's
 // known lines.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,26 @@ std::string RunningPuzzleName();
 // in).
 bool LevelTakesInput(const std::string& level);
 
-// Plays the running puzzle of its name as a player: every pass it looks at
-// the board, and once the board has come to rest it works the moves out
-// from what the board shows (PuzzleScreen.h, PuzzleSolvers.h) and plays the
-// first one with real input, gesture by gesture; then the board is let
-// settle and looked at again. Done when the board shows solved (the
-// puzzle's completion may still be on its way).
+// What a look at the board gives: a line that tells boards apart (two
+// looks with the same line: the board is at rest) and the moves a player
+// works out from it (worked out only once the board rests).
+struct View {
+    std::string key;
+    std::function<Plan()> plan;
+};
+// Reads the board off a frame; nothing while it is not there to be read.
+using Eyes = std::function<std::optional<View>(const Image& frame)>;
+
+// Plays the running puzzle of its name as a player: it looks at the board
+// (a frame asked for with Pass::Look, read with the shipped pictures), and
+// once two looks agree the board is at rest and it works the moves out
+// from what it saw (PuzzleScreen.h, PuzzleSolvers.h) and plays the first
+// one with real input, gesture by gesture; then it lets the board settle
+// and looks again. Done when the board shows solved (the puzzle's
+// completion may still be on its way).
 class PuzzlePlayer {
 public:
-    // `look` gives the moves from the board as it is now (none: solved),
-    // nothing while the board is not there to be seen.
-    PuzzlePlayer(std::string puzzle, std::function<std::optional<Plan>()> look);
+    PuzzlePlayer(std::string puzzle, Eyes eyes);
 
     // One pass; true once the board shows solved.
     bool Step(Pass& pass);
@@ -47,10 +57,19 @@ public:
     // search finds one of many ways), instead of working the board out
     // again after every move.
     bool followThrough = false;
-    // Board at rest: the same for this many passes.
-    int rest = 3;
-    // The rest test leaves angles out (ever-turning cogs).
-    bool withAngles = true;
+    // Looks that must agree with the one before for the board to be at rest.
+    int rest = 1;
+    // Passes between two looks while waiting for the board to rest, and
+    // passes a move is given to take effect before the first look.
+    int lookEvery = 3;
+    int settle = 8;
+    // A look whose frame differs from the one before in more than this
+    // many pixels shows a board on the move, not read at all (-1: every
+    // look is read, for boards that never stand still).
+    int stillPixels = 40;
+    // Where the hand rests while the player looks (a hovered piece glows,
+    // the cursor hides what is under it).
+    Spot restSpot { 1004, 700 };
     // Stops before the move of that number (from 0; -1 never); with
     // `stopMidMove` it stops after that move's first gestures instead,
     // leaving the move half done.
@@ -64,6 +83,7 @@ public:
     int moves = 0;
     int plans = 0;
     int noEffect = 0;
+    int looks = 0;
     // Boards it could not work out.
     int puzzled = 0;
     int firstPlan = -1;
@@ -77,26 +97,36 @@ public:
     bool MidMove() const { return stage_ == Stage::Playing; }
     // The gestures of the current move played so far.
     int GesturesPlayed() const { return stage_ == Stage::Looking ? 0 : int(gesture_); }
+    // The last board it saw at rest (empty before).
+    const std::string& LastKey() const { return last_; }
 
 private:
     enum class Stage { Looking, Playing, Settling };
     void Play(Pass& pass, const Gesture& gesture);
 
     std::string puzzle_;
-    std::function<std::optional<Plan>()> look_;
+    Eyes eyes_;
     Stage stage_ = Stage::Looking;
     Plan plan_;
     size_t gesture_ = 0;
     int pass_ = 0;
     int still_ = 0;
+    int seenPass_ = 0;
+    int sinceLook_ = 1000;
+    std::optional<View> view_;
+    Image lastFrame_;
     std::string last_;
     std::string before_;
+    bool checkEffect_ = false;
     bool started_ = false;
 };
 
 // The player of the stone memory: it watches the stones the round plays
 // back and presses them again in order; a flash of every stone starts a
 // round again. With `oneWrong` its first press goes to a wrong stone once.
+// It looks at every other pass while the stones play back, so a stone
+// down for two passes or more is seen. The number of rounds is not drawn:
+// the player plays round after round until the puzzle leaves.
 class SimonPlayer {
 public:
     bool Step(Pass& pass);
@@ -113,26 +143,37 @@ private:
     Stage stage_ = Stage::Watching;
     std::vector<int> sequence_;
     std::vector<int> pressedBefore_;
+    std::vector<bool> enabledBefore_;
     int quiet_ = 0;
     size_t next_ = 0;
     int pass_ = 0;
     int place_ = -1;
-    int round_ = -1;
+    int seenPass_ = 0;
 };
 
 // The player of the microbe catching: the mouse onto a good microbe in the
 // ocular's view whose glass is still open, a click on it a pass later
 // where it has flown to.
+// It looks every other pass: a microbe seen on two looks in a row shows
+// its way, and the click goes where it will be two passes on (the mouse
+// there first, the click after it: the cursor's hit area follows the mouse
+// a frame late).
 class CatchPlayer {
 public:
     bool Step(Pass& pass);
     int clicks = 0;
 
 private:
-    bool aimed_ = false;
+    std::vector<MicrobeSeen> before_;
+    int beforePass_ = 0;
+    int seenPass_ = 0;
     Spot aim_;
-    int aimGlass_ = 0;
+    int clickAt_ = -1;
 };
+
+// The code of the keeper's drawer as the player read it on the keeper's
+// torn page (the diary page picked up under the desk).
+std::vector<int> KeepersCode();
 
 // A solver as one callable: a Step of its own player per call.
 using Solver = std::function<bool(Pass&)>;
@@ -140,6 +181,10 @@ using Solver = std::function<bool(Pass&)>;
 // The player of the puzzle of that level (its own seen board and solver),
 // as set up by default; null for a level without one.
 std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level);
+// The fountain's player for tests of its rules: it reads the rings off the
+// screen but turns them to the settings the puzzle's documentation gives,
+// which nothing on the screen shows (PlayerFor's walks through them all).
+std::shared_ptr<PuzzlePlayer> FountainByTheBook();
 // A fresh solver for the puzzle that runs on the level id; empty for a
 // level without one.
 Solver SolverFor(const std::string& level);

@@ -2,26 +2,18 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "engine/Surface.h"
-#include "app/SystemDebug.h"
-#include "scene/GameBoard.h"
-#include "scene/ImageNode.h"
-#include "scene/LMap.h"
-#include "scene/ParticleNode.h"
-#include "scene/Node.h"
-
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <memory>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 namespace e2e {
 
@@ -29,58 +21,58 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int Round(float v) { return int(std::lround(v)); }
+// A picture that stands where it is drawn, as a player would say it: not
+// much unlike the frame (a hover glow or the cursor over it adds a little).
+constexpr double kStands = 24.0;
+// A picture that stands exactly where it is drawn, nothing over it (the
+// hand rests aside while the player looks).
+constexpr double kExact = 10.0;
 
-// The surface the picture of that file is drawn with (shared by every node
-// that shows it).
-const ENG_Surface* SurfaceOfFile(const std::string& file)
+int Round(double v) { return int(std::lround(v)); }
+
+int Normalised(int degrees) { return ((degrees % 360) + 360) % 360; }
+
+Box BoxAround(Spot at, int halfWidth, int halfHeight)
 {
-    static std::map<std::string, std::shared_ptr<ENG_Surface>> held;
-    auto found = held.find(file);
-    if (found == held.end() || !found->second)
-        found = held.insert_or_assign(file, GetSharedSurface(file, false, false)).first;
-    return found->second.get();
+    return { at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight };
 }
 
-std::vector<Node*> LevelNodes()
+// The nodes of a shipped map whose names begin so, in map order.
+std::vector<const ShippedNode*> NodesStarting(const ShippedMap& map, const std::string& prefix)
 {
-    GameBoard* board = GameBoard::Peek();
-    return board && board->gameMap ? board->gameMap->AllNodes() : std::vector<Node*> {};
+    std::vector<const ShippedNode*> nodes;
+    for (const ShippedNode& node : map.nodes)
+        if (node.name.rfind(prefix, 0) == 0)
+            nodes.push_back(&node);
+    return nodes;
 }
 
-// Whether the node's drawn picture is opaque at the point (its whole
-// rectangle when the picture keeps no mask).
-bool Covers(Node* node, float px, float py)
+template <class T>
+std::string Join(const std::vector<T>& values)
 {
-    const ENG_Surface* surface = node->GetSurface();
-    if (!surface || surface->Width() <= 0 || surface->Height() <= 0)
-        return false;
-    const double sx = node->GetScaleX(), sy = node->GetScaleY();
-    if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0.0 || sy == 0.0)
-        return false;
-    const double a = double(node->GetAngleZ()) * kPi / 180.0;
-    const double dx = double(px) - node->GetPosX(), dy = double(py) - node->GetPosY();
-    const double c = std::cos(-a), s = std::sin(-a);
-    const double u = (c * dx - s * dy) / sx + node->GetHotSpotX() * surface->Width();
-    const double v = (s * dx + c * dy) / sy + node->GetHotSpotY() * surface->Height();
-    if (!std::isfinite(u) || !std::isfinite(v) || u < 0 || v < 0 || u >= surface->Width() || v >= surface->Height())
-        return false;
-    return !surface->IsTransparentAt(int(u), int(v), true);
-}
-
-bool DrawnAbove(const Node* a, const Node* b)
-{
-    return a->layer != b->layer ? a->layer > b->layer : const_cast<Node*>(a)->GetZ() > const_cast<Node*>(b)->GetZ();
-}
-
-int NumberAfter(const std::string& text, const std::string& prefix)
-{
-    return text.rfind(prefix, 0) == 0 ? std::atoi(text.c_str() + prefix.size()) : -1;
+    std::ostringstream text;
+    for (const T& v : values)
+        text << v << ",";
+    return text.str();
 }
 
 } // namespace
 
 // --- shipped data
+
+Placement ShippedNode::Place() const { return Place(at.x, at.y, angle); }
+
+Placement ShippedNode::Place(double x, double y, double turned) const
+{
+    Placement placement;
+    placement.x = x;
+    placement.y = y;
+    placement.angle = turned;
+    placement.scale = scale;
+    placement.hotX = hotX;
+    placement.hotY = hotY;
+    return placement;
+}
 
 std::string ShippedMap::Element::Attribute(const std::string& key) const
 {
@@ -96,6 +88,14 @@ const ShippedNode* ShippedMap::Find(const std::string& name) const
         if (node.name == name)
             return &node;
     return nullptr;
+}
+
+std::string ShippedMap::MgAttribute(const std::string& key) const
+{
+    for (const auto& [name, value] : mgAttributes)
+        if (name == key)
+            return value;
+    return "";
 }
 
 const ShippedMap& Shipped(const std::string& level)
@@ -116,6 +116,9 @@ const ShippedMap& Shipped(const std::string& level)
         node.file = e->Attribute("file") ? e->Attribute("file") : "";
         node.at = { e->IntAttribute("x"), e->IntAttribute("y") };
         node.angle = e->FloatAttribute("angle");
+        node.scale = e->FloatAttribute("scale", 1.0f);
+        node.hotX = e->FloatAttribute("HotSpotX", 0.5f);
+        node.hotY = e->FloatAttribute("HotSpotY", 0.5f);
         node.shown = e->IntAttribute("show", 1) != 0;
         map.nodes.push_back(node);
     }
@@ -157,180 +160,244 @@ int ShippedSetting(const std::string& name, int fallback)
     return found == settings.end() ? fallback : found->second;
 }
 
-// --- the drawn scene
-
-Node* MapNode(const std::string& name)
+std::string ShippedText(const std::string& id)
 {
-    GameBoard* board = GameBoard::Peek();
-    return board && board->gameMap ? board->gameMap->GetNode(name) : nullptr;
-}
-
-bool Drawn(const Node* node)
-{
-    return node && node->registered && node->visible && node->entity.show && node->entity.transparency > 0;
-}
-
-Spot At(Node* node) { return node ? Spot { Round(node->GetPosX()), Round(node->GetPosY()) } : Spot { -1, -1 }; }
-
-bool Shows(Node* node, const std::string& file)
-{
-    const ENG_Surface* surface = SurfaceOfFile(file);
-    return node && surface && node->GetSurface() == surface;
-}
-
-Spot Uncovered(Node* node)
-{
-    if (!node || !node->GetSurface())
-        return At(node);
-    std::vector<Node*> above;
-    for (Node* other : LevelNodes())
-        if (other != node && Drawn(other) && DrawnAbove(other, node))
-            above.push_back(other);
-    const float x0 = node->GetPosX(), y0 = node->GetPosY();
-    const int reach = std::max(node->GetSurface()->Width(), node->GetSurface()->Height());
-    // Outwards from the place, ring by ring: the first point the node shows
-    // and nothing above hides, with its close neighbours too.
-    for (int r = 0; r <= reach; r += 3)
-        for (int step = 0; step < std::max(1, r * 2); ++step) {
-            const double a = step * kPi / std::max(1, r);
-            const float px = x0 + float(r * std::cos(a)), py = y0 + float(r * std::sin(a));
-            bool good = true;
-            for (const auto& d : { std::array<float, 2> { 0, 0 }, { 3, 0 }, { -3, 0 }, { 0, 3 }, { 0, -3 } }) {
-                good = good && Covers(node, px + d[0], py + d[1]);
-                for (Node* other : above)
-                    good = good && !Covers(other, px + d[0], py + d[1]);
-            }
-            if (good)
-                return { Round(px), Round(py) };
+    static std::map<std::string, std::string> texts = [] {
+        std::map<std::string, std::string> read;
+        for (const char* file : { "text.xml", "textui.xml", "textAny.xml", "textStory.xml", "textDiary.xml" }) {
+            tinyxml2::XMLDocument document;
+            if (document.LoadFile(test::ResourcesPath(std::string("text/en/") + file).c_str()) != tinyxml2::XML_SUCCESS)
+                continue;
+            const tinyxml2::XMLElement* root = document.RootElement();
+            for (const tinyxml2::XMLElement* e = root ? root->FirstChildElement("text") : nullptr; e;
+                 e = e->NextSiblingElement("text"))
+                if (e->Attribute("id") && e->Attribute("t"))
+                    read[e->Attribute("id")] = e->Attribute("t");
         }
-    return At(node);
+        return read;
+    }();
+    auto found = texts.find(id);
+    return found == texts.end() ? std::string() : found->second;
 }
 
-std::string Fingerprint(bool withAngles)
+// --- the fifteen puzzle
+
+std::optional<Seen<TagSeen>> SeeTag(const Image& frame)
 {
-    std::ostringstream text;
-    for (Node* node : LevelNodes()) {
-        if (!Drawn(node))
+    std::vector<const ShippedNode*> tiles;
+    for (const ShippedNode& node : Shipped("MGTag").nodes)
+        if (node.name.find("_Move_Block_") != std::string::npos)
+            tiles.push_back(&node);
+    const size_t n = tiles.size();
+    if (n == 0 || frame.Empty())
+        return std::nullopt;
+    // Each tile's picture on each cell of the board (the cells are the
+    // tiles' places in the map).
+    struct Pair {
+        double unlike;
+        size_t cell, tile;
+    };
+    std::vector<Pair> pairs;
+    for (size_t cell = 0; cell < n; ++cell)
+        for (size_t tile = 0; tile < n; ++tile)
+            if (tiles[tile]->shown)
+                pairs.push_back({ Unlike(frame, tiles[tile]->Look(), tiles[cell]->Place(), 3), cell, tile });
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.unlike < b.unlike; });
+    std::vector<int> onCell(n, -1), cellOf(n, -1);
+    for (const Pair& pair : pairs) {
+        if (onCell[pair.cell] >= 0 || cellOf[pair.tile] >= 0)
             continue;
-        char line[160];
-        // Particles never rest within. A one-shot one counts by where it is
-        // (a flight that has not arrived keeps the board busy); looping
-        // sparkles (those about the hovered thing jump from place to place)
-        // not at all.
-        if (node->entity.particle || dynamic_cast<ParticleNode*>(node)) {
-            const auto* particles = dynamic_cast<ParticleNode*>(node);
-            if (particles && !particles->loop) {
-                std::snprintf(line, sizeof line, "p%.1f,%.1f;", double(node->GetPosX()), double(node->GetPosY()));
-                text << line;
-            }
-            continue;
-        }
-        std::snprintf(line, sizeof line, "%.2f,%.2f,%.2f,%.3f,%d,%p;", double(node->GetPosX()), double(node->GetPosY()),
-            withAngles ? double(node->GetAngleZ()) : 0.0, double(node->GetScaleX()), int(node->entity.transparency),
-            static_cast<const void*>(node->GetSurface()));
-        text << line;
+        if (pair.unlike > kStands)
+            return std::nullopt; // a tile on its way
+        onCell[pair.cell] = int(pair.tile);
+        cellOf[pair.tile] = int(pair.cell);
     }
-    return text.str();
-}
-
-// --- the boards
-
-std::optional<TagSeen> SeeTag()
-{
-    TagSeen seen;
-    for (const ShippedNode& shipped : Shipped("MGTag").nodes) {
-        if (shipped.name.find("_Move_Block_") == std::string::npos)
-            continue;
-        Node* node = MapNode(shipped.name);
-        if (!node)
+    for (size_t tile = 0; tile < n; ++tile)
+        if (!tiles[tile]->shown)
+            for (size_t cell = 0; cell < n; ++cell)
+                if (onCell[cell] < 0) {
+                    cellOf[tile] = int(cell);
+                    onCell[cell] = int(tile);
+                }
+    // Tiles that look alike may stand on each other's cells unseen; of the
+    // two ways to read them, only one can be slid home (a board reached by
+    // slides keeps the parity of its tiles' order with the gap's way home).
+    auto solvable = [&]() {
+        std::vector<bool> visited(n, false);
+        int swaps = 0;
+        for (size_t cell = 0; cell < n; ++cell) {
+            int length = 0;
+            for (size_t at = cell; !visited[at]; at = size_t(onCell[at])) {
+                visited[at] = true;
+                ++length;
+            }
+            swaps += length > 0 ? length - 1 : 0;
+        }
+        int way = 0;
+        for (size_t tile = 0; tile < n; ++tile)
+            if (!tiles[tile]->shown) {
+                const Spot from = tiles[size_t(cellOf[tile])]->at, home = tiles[tile]->at;
+                way = std::abs(from.x - home.x) / std::max(1, tiles[0]->Look().width)
+                    + std::abs(from.y - home.y) / std::max(1, tiles[0]->Look().height);
+            }
+        return swaps % 2 == way % 2;
+    };
+    if (!solvable())
+        for (size_t a = 0; a < n; ++a)
+            for (size_t b = a + 1; b < n; ++b)
+                if (tiles[a]->shown && tiles[b]->shown && Alike(tiles[a]->Look(), tiles[b]->Look()) && !solvable()) {
+                    std::swap(cellOf[a], cellOf[b]);
+                    onCell[size_t(cellOf[a])] = int(a);
+                    onCell[size_t(cellOf[b])] = int(b);
+                }
+    Seen<TagSeen> seen;
+    for (size_t tile = 0; tile < n; ++tile) {
+        TagSeen::Tile t;
+        t.home = tiles[tile]->at;
+        t.shown = tiles[tile]->shown;
+        if (cellOf[tile] < 0)
             return std::nullopt;
-        seen.tiles.push_back({ shipped.at, At(node), Drawn(node) });
+        t.at = tiles[size_t(cellOf[tile])]->at;
+        seen.board.tiles.push_back(t);
     }
-    return seen.tiles.empty() ? std::nullopt : std::optional(seen);
+    seen.key = Join(cellOf);
+    return seen;
 }
 
-std::optional<CageSeen> SeeCage()
+// --- the coloured rings
+
+std::optional<Seen<CageSeen>> SeeCage(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGCage");
-    const std::string colours[3] = { map.Find("Cage_minigame_Red_0") ? map.Find("Cage_minigame_Red_0")->file : "",
-        map.Find("Cage_minigame_Green_0") ? map.Find("Cage_minigame_Green_0")->file : "",
-        map.Find("Cage_minigame_Blue_0") ? map.Find("Cage_minigame_Blue_0")->file : "" };
-    CageSeen seen;
-    for (const ShippedNode& shipped : map.nodes) {
-        if (shipped.name.rfind("Cage_minigame_", 0) != 0)
-            continue;
-        Node* node = MapNode(shipped.name);
-        if (!node || !Drawn(node))
-            return std::nullopt;
+    const ShippedNode* red = map.Find("Cage_minigame_Red_0");
+    const ShippedNode* green = map.Find("Cage_minigame_Green_0");
+    const ShippedNode* blue = map.Find("Cage_minigame_Blue_0");
+    if (!red || !green || !blue || frame.Empty())
+        return std::nullopt;
+    const std::vector<const Picture*> gems = { &red->Look(), &green->Look(), &blue->Look() };
+    Seen<CageSeen> seen;
+    std::vector<int> colours;
+    for (const ShippedNode* shipped : NodesStarting(map, "Cage_minigame_")) {
+        // A gem stands at each of the places its ring's gems stand in the
+        // map (a turn of 120 degrees brings the ring's gems onto the same
+        // three places).
         CageSeen::Gem gem;
-        gem.ring = At(node);
-        gem.angle = node->GetAngleZ();
-        for (int c = 0; c < 3; ++c)
-            if (Shows(node, colours[c]))
-                gem.colour = c;
-        seen.gems.push_back(gem);
-        // The ring: its middle, and the colour its shipped gems show (none
-        // for the centre's).
-        const bool centre = shipped.name.find("_center_") != std::string::npos;
+        gem.ring = shipped->at;
+        gem.angle = float(Normalised(Round(shipped->angle)));
+        const Found gemSeen = BestPicture(frame, gems, shipped->Place(), 2);
+        if (gemSeen.unlike > kStands)
+            return std::nullopt; // a ring on its way round
+        gem.colour = gemSeen.index;
+        colours.push_back(gemSeen.index);
+        seen.board.gems.push_back(gem);
+        const bool known = std::any_of(seen.board.rings.begin(), seen.board.rings.end(),
+            [&](const CageSeen::Ring& ring) { return ring.middle == shipped->at; });
+        if (known)
+            continue;
+        // The ring's own colour: the ring is drawn in it on the lid (the
+        // middle ring in grey, which wants nothing). Read half way between
+        // two of its gems, where no gem covers it.
+        const Picture& picture = shipped->Look();
+        double offset = 0;
+        {
+            // How far from the picture's middle the gem stands.
+            double sum = 0;
+            long count = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (picture.At(x, y)[3] == 255) {
+                        sum += std::hypot(x + 0.5 - picture.width / 2.0, y + 0.5 - picture.height / 2.0);
+                        ++count;
+                    }
+            offset = count ? sum / double(count) : 0;
+        }
+        const double a = (shipped->angle + 60.0) * kPi / 180.0;
+        const Spot stroke { Round(shipped->at.x + offset * std::sin(a)), Round(shipped->at.y - offset * std::cos(a)) };
+        const std::array<int, 3> ink = MeanColour(frame, BoxAround(stroke, 2, 2));
         int colour = -1;
-        for (int c = 0; c < 3 && !centre; ++c)
-            if (shipped.file == colours[c])
-                colour = c;
-        const bool known = std::any_of(seen.rings.begin(), seen.rings.end(),
-            [&](const CageSeen::Ring& ring) { return ring.middle == shipped.at; });
-        if (!known)
-            seen.rings.push_back({ shipped.at, colour });
+        const int strongest = int(std::max_element(ink.begin(), ink.end()) - ink.begin());
+        const int weakest = int(std::min_element(ink.begin(), ink.end()) - ink.begin());
+        if (ink[size_t(strongest)] - ink[size_t(weakest)] > 30) {
+            // Red, green, blue: the gems' colours in the same order.
+            for (int c = 0; c < 3; ++c) {
+                const std::array<int, 3> mean = MeanColour(*gems[size_t(c)]);
+                if (int(std::max_element(mean.begin(), mean.end()) - mean.begin()) == strongest)
+                    colour = c;
+            }
+        }
+        seen.board.rings.push_back({ shipped->at, colour });
     }
+    seen.key = Join(colours);
     return seen;
 }
 
-std::optional<CastleSeen> SeeCastle()
+// --- the rotating stones
+
+std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame)
 {
-    CastleSeen seen;
-    for (const ShippedNode& shipped : Shipped("MGCastle").nodes) {
-        if (shipped.name.rfind("Castle_Stone_", 0) != 0)
-            continue;
-        Node* node = MapNode(shipped.name);
-        if (!node || !Drawn(node))
-            return std::nullopt;
-        seen.stones.push_back({ At(node), node->GetAngleZ(), shipped.angle });
+    Seen<CastleSeen> seen;
+    std::vector<int> angles;
+    for (const ShippedNode* shipped : NodesStarting(Shipped("MGCastle"), "Castle_Stone_")) {
+        // The stone's picture turned by quarters from its upright angle.
+        std::vector<Placement> turns;
+        for (int k = 0; k < 4; ++k)
+            turns.push_back(shipped->Place(shipped->at.x, shipped->at.y, shipped->angle + 90.0 * k));
+        const Found best = BestPlacement(frame, shipped->Look(), turns, 2);
+        if (best.unlike > kStands)
+            return std::nullopt; // still turning
+        const float angle = float(Normalised(Round(shipped->angle + 90.0 * best.index)));
+        seen.board.stones.push_back({ shipped->at, angle, float(Normalised(Round(shipped->angle))) });
+        angles.push_back(int(angle));
     }
+    if (seen.board.stones.empty())
+        return std::nullopt;
+    seen.key = Join(angles);
     return seen;
 }
 
-std::optional<LightsSeen> SeeLights()
+// --- the lights
+
+std::optional<Seen<LightsSeen>> SeeLights(const Image& frame)
 {
-    LightsSeen seen;
+    const ShippedMap& map = Shipped("MGLightall");
+    Seen<LightsSeen> seen;
     std::vector<int> xs, ys;
-    for (const ShippedNode& shipped : Shipped("MGLightall").nodes) {
-        if (shipped.name.rfind("MGL_Btn_", 0) != 0 || shipped.name.find("reset") != std::string::npos)
+    std::vector<int> lit;
+    for (const ShippedNode* button : NodesStarting(map, "MGL_Btn_")) {
+        if (button->name.find("reset") != std::string::npos)
             continue;
-        Node* button = MapNode(shipped.name);
-        Node* lamp = MapNode("t_" + shipped.name + "_Light");
-        if (!button || !lamp)
-            return std::nullopt;
+        const ShippedNode* lamp = map.Find("t_" + button->name + "_Light");
+        if (!lamp)
+            continue;
+        // The lamp's picture covers the button's while it burns.
+        const Found best = BestPicture(frame, { &button->Look(), &lamp->Look() }, lamp->Place(), 2);
         LightsSeen::Button b;
-        b.at = At(button);
-        b.lit = Drawn(lamp);
-        seen.buttons.push_back(b);
+        b.at = button->at;
+        b.lit = best.index == 1;
+        seen.board.buttons.push_back(b);
+        lit.push_back(b.lit ? 1 : 0);
         xs.push_back(b.at.x);
         ys.push_back(b.at.y);
     }
+    if (seen.board.buttons.empty() || frame.Empty())
+        return std::nullopt;
     // Rows and columns by place.
     std::sort(xs.begin(), xs.end());
     std::sort(ys.begin(), ys.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    for (auto& b : seen.buttons) {
+    for (auto& b : seen.board.buttons) {
         b.column = int(std::find(xs.begin(), xs.end(), b.at.x) - xs.begin());
         b.row = int(std::find(ys.begin(), ys.end(), b.at.y) - ys.begin());
     }
+    seen.key = Join(lit);
     return seen;
 }
 
-std::optional<PipesSeen> SeePipes()
+// --- the pipes
+
+std::optional<Seen<PipesSeen>> SeePipes(const Image& frame)
 {
-    PipesSeen seen;
     struct Kind {
         const char* suffix;
         unsigned openings; // up 1, right 2, down 4, left 8
@@ -345,6 +412,10 @@ std::optional<PipesSeen> SeePipes()
         { "_BottomOut", 1, 0, false, PipesSeen::Source }, { "_LeftIn", 2, 0, false, PipesSeen::Drain },
         { "_LeftOut", 2, 0, false, PipesSeen::Source }, { "_RightIn", 8, 0, false, PipesSeen::Drain },
         { "_RightOut", 8, 0, false, PipesSeen::Source } };
+    if (frame.Empty())
+        return std::nullopt;
+    Seen<PipesSeen> seen;
+    std::vector<int> angles;
     for (const ShippedNode& shipped : Shipped("MGPipesdoor").nodes) {
         int column = -1, row = -1;
         char rest[64] = {};
@@ -356,112 +427,140 @@ std::optional<PipesSeen> SeePipes()
                 kind = &k;
         if (!kind)
             continue;
-        Node* node = MapNode(shipped.name);
-        if (!node || !Drawn(node))
-            return std::nullopt;
         PipesSeen::Piece piece;
-        piece.at = At(node);
+        piece.at = shipped.at;
         piece.column = column;
         piece.row = row;
         piece.openings = kind->openings;
-        piece.angle = Round(node->GetAngleZ());
         piece.goal = Round(shipped.angle);
         piece.period = kind->period;
         piece.turnable = kind->turnable;
         piece.role = kind->role;
-        seen.pieces.push_back(piece);
+        if (kind->turnable) {
+            // The picture turned by quarters; a piece that looks the same
+            // every half or quarter turn counts by its first such angle.
+            std::vector<Placement> turns;
+            for (int k = 0; k < 4; ++k)
+                turns.push_back(shipped.Place(shipped.at.x, shipped.at.y, 90.0 * k));
+            const Found best = BestPlacement(frame, shipped.Look(), turns, 2);
+            if (best.unlike > kStands + 10)
+                return std::nullopt; // turning
+            piece.angle = (90 * best.index) % std::max(90, kind->period);
+        }
+        angles.push_back(piece.angle);
+        seen.board.pieces.push_back(piece);
     }
+    if (seen.board.pieces.empty())
+        return std::nullopt;
+    seen.key = Join(angles);
     return seen;
 }
 
-std::optional<FountainSeen> SeeFountain()
+// --- the ring fountain
+
+std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame)
 {
-    FountainSeen seen;
+    const ShippedMap& map = Shipped("MGFontain");
+    if (frame.Empty())
+        return std::nullopt;
+    Seen<FountainSeen> seen;
+    std::vector<int> key;
     for (int ring = 0; ring < 3; ++ring) {
-        Node* node = MapNode("Ring_" + std::to_string(ring));
-        if (!node || !Drawn(node))
+        const ShippedNode* node = map.Find("Ring_" + std::to_string(ring));
+        if (!node)
             return std::nullopt;
-        const int angle = Round(node->GetAngleZ()) % 360;
-        seen.angles[size_t(ring)] = angle < 0 ? angle + 360 : angle;
-        seen.rings[size_t(ring)] = Uncovered(node);
+        std::vector<Placement> turns;
+        for (int k = 0; k < 6; ++k)
+            turns.push_back(node->Place(node->at.x, node->at.y, 60.0 * k));
+        // A ring at rest on a step matches its picture turned by that step
+        // texel for texel; one still easing in by a fraction of a degree
+        // does not yet, and takes no press.
+        const Found best = BestPlacement(frame, node->Look(), turns, 3);
+        if (best.unlike > 1.0)
+            return std::nullopt; // turning
+        seen.board.angles[size_t(ring)] = 60 * best.index;
+        key.push_back(60 * best.index);
+        // Where a click takes the ring: on its band, left of the middle,
+        // half way across the band (each ring's band lies outside the next
+        // ring's).
+        const Picture& picture = node->Look();
+        int inner = -1, outer = -1;
+        for (int x = 0; x < picture.width / 2; ++x) {
+            const bool solid = picture.At(picture.width / 2 - 1 - x, picture.height / 2)[3] == 255;
+            if (solid && inner < 0)
+                inner = x;
+            if (solid)
+                outer = x;
+        }
+        const int radius = inner >= 0 ? (inner + outer) / 2 : picture.width / 4;
+        seen.board.rings[size_t(ring)] = { node->at.x - radius, node->at.y };
     }
-    for (int symbol = 0; symbol < 360; symbol += 60) {
-        Node* node = MapNode(std::to_string(symbol));
-        if (node && !Drawn(node))
-            seen.dark.push_back(symbol);
+    for (const ShippedNode& node : map.nodes) {
+        if (node.name.empty() || !std::isdigit(static_cast<unsigned char>(node.name[0])))
+            continue;
+        // A symbol shines with its own picture; dark, the yard's carving.
+        if (Unlike(frame, node.Look(), node.Place(), 2) > kStands)
+            seen.board.dark.push_back(std::atoi(node.name.c_str()));
     }
+    key.push_back(-1);
+    key.insert(key.end(), seen.board.dark.begin(), seen.board.dark.end());
+    seen.key = Join(key);
     return seen;
 }
 
-namespace {
+// --- the book pairs
 
-// Swap boards: the shipped places of the pieces and what each wants.
-std::optional<SwapSeen> SeeSwaps(const std::vector<const ShippedNode*>& pieces,
-    const std::function<int(const ShippedNode&)>& wants, const std::function<int(const ShippedNode&, Node*)>& is)
-{
-    SwapSeen seen;
-    for (const ShippedNode* shipped : pieces) {
-        seen.places.push_back({ shipped->at, wants(*shipped) });
-        seen.holds.push_back(-1);
-    }
-    for (const ShippedNode* shipped : pieces) {
-        Node* node = MapNode(shipped->name);
-        if (!node || !Drawn(node))
-            return std::nullopt;
-        // The nearest place (a gliding piece comes to rest within a few
-        // pixels of it).
-        const Spot at = At(node);
-        size_t nearest = seen.places.size();
-        for (size_t i = 0; i < seen.places.size(); ++i)
-            if (std::abs(seen.places[i].at.x - at.x) <= 12 && std::abs(seen.places[i].at.y - at.y) <= 12
-                && (nearest == seen.places.size()
-                    || std::abs(seen.places[i].at.x - at.x) + std::abs(seen.places[i].at.y - at.y)
-                        < std::abs(seen.places[nearest].at.x - at.x) + std::abs(seen.places[nearest].at.y - at.y)))
-                nearest = i;
-        if (nearest < seen.places.size())
-            seen.holds[nearest] = is(*shipped, node);
-    }
-    return seen;
-}
-
-} // namespace
-
-std::optional<SwapSeen> SeeBooks()
+std::optional<Seen<BooksSeen>> SeeBooks(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGColors");
-    std::vector<const ShippedNode*> books;
-    std::vector<std::string> colours;
-    for (const ShippedNode& shipped : map.nodes)
-        if (shipped.name.rfind("Book_", 0) == 0) {
-            books.push_back(&shipped);
-            if (std::find(colours.begin(), colours.end(), shipped.file) == colours.end())
-                colours.push_back(shipped.file);
+    const std::vector<const ShippedNode*> books = NodesStarting(map, "Book_");
+    const std::vector<const ShippedNode*> lamps = NodesStarting(map, "t_Lamp_");
+    // The colours: every book picture the shelf ships.
+    std::vector<const Picture*> colours;
+    std::vector<std::string> files;
+    for (const ShippedNode* book : books)
+        if (std::find(files.begin(), files.end(), book->file) == files.end()) {
+            files.push_back(book->file);
+            colours.push_back(&book->Look());
         }
-    auto colourOf = [colours](const std::string& file) {
-        return int(std::find(colours.begin(), colours.end(), file) - colours.begin());
-    };
-    return SeeSwaps(
-        books, [&](const ShippedNode& place) { return colourOf(place.file); },
-        [&](const ShippedNode&, Node* node) {
-            for (size_t c = 0; c < colours.size(); ++c)
-                if (Shows(node, colours[c]))
-                    return int(c);
-            return -1;
-        });
+    if (books.empty() || books.size() != lamps.size() * 2 || frame.Empty())
+        return std::nullopt;
+    Seen<BooksSeen> seen;
+    std::vector<int> key;
+    for (const ShippedNode* book : books) {
+        const Found best = BestPicture(frame, colours, book->Place(), 2);
+        if (best.unlike > kStands)
+            return std::nullopt; // books on their way
+        seen.board.places.push_back(book->at);
+        seen.board.colours.push_back(best.index);
+        key.push_back(best.index);
+    }
+    for (const ShippedNode* lamp : lamps) {
+        const bool lit = Unlike(frame, lamp->Look(), lamp->Place(), 2) <= kStands;
+        seen.board.lit.push_back(lit);
+        key.push_back(lit ? 10 : 11);
+    }
+    seen.key = Join(key);
+    return seen;
 }
 
-std::optional<SwapSeen> SeeSumSquare()
+// --- the sum square
+
+std::optional<Seen<SumSquareSeen>> SeeSumSquare(const Image& frame)
 {
+    const ShippedMap& map = Shipped("MGSumSquare");
     std::vector<const ShippedNode*> tiles;
-    for (const ShippedNode& shipped : Shipped("MGSumSquare").nodes)
-        if (!shipped.name.empty() && std::isdigit(static_cast<unsigned char>(shipped.name[0])))
-            tiles.push_back(&shipped);
-    auto seen = SeeSwaps(
-        tiles, [](const ShippedNode& place) { return std::atoi(place.name.c_str()); },
-        [](const ShippedNode& tile, Node*) { return std::atoi(tile.name.c_str()); });
-    if (!seen || tiles.empty())
-        return seen;
-    // The four quarters of the board: each side of its middle.
+    for (const ShippedNode& node : map.nodes)
+        if (!node.name.empty() && std::isdigit(static_cast<unsigned char>(node.name[0])))
+            tiles.push_back(&node);
+    const ShippedNode* text = map.Find("t_default_item_text");
+    if (tiles.empty() || frame.Empty())
+        return std::nullopt;
+    // The numbers as the tiles show them: the text of the tiles' font.
+    std::vector<std::string> numbers;
+    for (size_t i = 1; i <= tiles.size(); ++i)
+        numbers.push_back(std::to_string(i));
+    Seen<SumSquareSeen> seen;
     int left = tiles[0]->at.x, right = left, top = tiles[0]->at.y, bottom = top;
     for (const ShippedNode* tile : tiles) {
         left = std::min(left, tile->at.x);
@@ -469,404 +568,743 @@ std::optional<SwapSeen> SeeSumSquare()
         top = std::min(top, tile->at.y);
         bottom = std::max(bottom, tile->at.y);
     }
-    for (const auto& place : seen->places)
-        seen->quarter.push_back((place.at.x * 2 > left + right ? 1 : 0) + (place.at.y * 2 > top + bottom ? 2 : 0));
-    seen->quarterSum = 34;
+    (void)text;
+    for (const ShippedNode* tile : tiles) {
+        const Picture& picture = tile->Look();
+        const Box box = BoxAround(tile->at, picture.width / 2 - 8, picture.height / 2 - 8);
+        const Found read = ReadText(frame, numbers, "fonts/DejaVuSerif.ttf", 32, { 255, 255, 255 }, box);
+        if (read.unlike > 40)
+            return std::nullopt;
+        seen.board.places.push_back(tile->at);
+        seen.board.numbers.push_back(read.index + 1);
+        seen.board.quarter.push_back((tile->at.x * 2 > left + right ? 1 : 0) + (tile->at.y * 2 > top + bottom ? 2 : 0));
+    }
+    // The sum every quarter wants: the number the instructions name.
+    const std::string instructions = ShippedText("MGSumSquare_info");
+    int sum = 0;
+    for (size_t i = 0; i < instructions.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(instructions[i])) && (i == 0 || !std::isdigit(static_cast<unsigned char>(instructions[i - 1]))))
+            sum = std::atoi(instructions.c_str() + i);
+    if (sum > 0)
+        seen.board.sum = sum;
+    seen.key = Join(seen.board.numbers);
     return seen;
 }
 
-std::optional<ValvesSeen> SeeValves()
+// --- the valves
+
+namespace {
+
+// The needle's angle for a pressure, as the gauge draws it.
+double NeedleAngle(int pressure) { return std::min(134.5, pressure / 50.0 * 270.0 - 135.5 + 1.0); }
+
+} // namespace
+
+std::optional<Seen<ValvesSeen>> SeeValves(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGValves");
-    ValvesSeen seen;
-    for (int v = 0; v < 3; ++v) {
-        const std::string valve = "MGValves_Valve" + std::to_string(v + 1) + "_";
-        int position = -1;
-        for (int k = 0; k < 4; ++k) {
-            if (Drawn(MapNode(valve + std::to_string(k + 1))))
-                position = k;
-            seen.pressures[size_t(v)][size_t(k)] = ShippedSetting(valve + std::to_string(k + 1), 0);
-        }
-        const ShippedNode* first = map.Find(valve + "1");
-        if (position < 0 || !first)
-            return std::nullopt;
-        seen.positions[size_t(v)] = position;
-        seen.valves[size_t(v)] = first->at;
-    }
-    const ShippedNode* lever = map.Find("MGValves_Lever_1");
-    if (!lever)
+    const ShippedNode* needle = map.Find("MGValves_Arrow");
+    const ShippedNode* up = map.Find("MGValves_Lever_1");
+    const ShippedNode* down = map.Find("MGValves_Lever_2");
+    if (!needle || !up || !down || frame.Empty())
         return std::nullopt;
-    seen.lever = lever->at;
+    Seen<ValvesSeen> seen;
+    for (int v = 0; v < 3; ++v) {
+        // Each position shows its own picture of the handwheel.
+        std::vector<const Picture*> wheels;
+        const ShippedNode* first = nullptr;
+        for (int k = 1; k <= 4; ++k)
+            if (const ShippedNode* wheel = map.Find("MGValves_Valve" + std::to_string(v + 1) + "_" + std::to_string(k))) {
+                wheels.push_back(&wheel->Look());
+                first = first ? first : wheel;
+            }
+        if (!first || wheels.size() != 4)
+            return std::nullopt;
+        seen.board.positions[size_t(v)] = BestPicture(frame, wheels, first->Place(), 2).index;
+        seen.board.valves[size_t(v)] = first->at;
+    }
+    seen.board.lever = up->at;
+    seen.board.leverDown = BestPicture(frame, { &up->Look(), &down->Look() }, up->Place(), 2).index == 1;
+    // The needle on the dial's marks (the gauge reads 0 to 50).
+    std::vector<Placement> marks;
+    for (int p = 0; p <= 50; ++p)
+        marks.push_back(needle->Place(needle->at.x, needle->at.y, NeedleAngle(p)));
+    // The needle sits under the dial's cap: only its length counts.
+    const Box dial = BoxAround(needle->at, 150, 150);
+    const Found reading = BestPlacement(frame, needle->Look(), marks, 1, &dial);
+    seen.board.reading = reading.index;
+    seen.board.needleOnMark = reading.unlike <= kStands;
+    seen.key = Join(std::vector<int> { seen.board.positions[0], seen.board.positions[1], seen.board.positions[2],
+        seen.board.leverDown ? 1 : 0, seen.board.reading });
     return seen;
 }
 
-std::optional<CodeSeen> SeeCode()
+// --- the code wheels
+
+std::optional<Seen<CodeSeen>> SeeCode(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGCode");
-    CodeSeen seen;
     const char* columns[] = { "L", "C", "R" };
-    int wheel = 0;
-    for (const auto& element : map.mg) {
-        if (element.name != "wheel")
-            continue;
-        const std::string name = "Code_Wheel_" + std::to_string(++wheel);
-        const ShippedNode* strip = map.Find(name);
-        const ShippedNode* back = wheel <= 3 ? map.Find(std::string("Code_Arrow_T") + columns[wheel - 1]) : nullptr;
-        const ShippedNode* on = wheel <= 3 ? map.Find(std::string("Code_Arrow_B") + columns[wheel - 1]) : nullptr;
-        Node* node = MapNode(name);
-        if (!strip || !back || !on || !node || node->GetHeight() <= 0)
-            return std::nullopt;
-        // The strip of nine digits stands one digit's height lower per
-        // digit on from 1.
-        const float step = float(node->GetHeight()) / 9.0f;
-        int digit = Round((node->GetPosY() - float(strip->at.y)) / step) % 9;
-        digit = (digit + 9) % 9 + 1;
+    if (frame.Empty())
+        return std::nullopt;
+    Seen<CodeSeen> seen;
+    std::vector<int> digits;
+    for (int wheel = 1; wheel <= 3; ++wheel) {
+        const ShippedNode* strip = map.Find("Code_Wheel_" + std::to_string(wheel));
+        const ShippedNode* back = map.Find(std::string("Code_Arrow_T") + columns[wheel - 1]);
+        const ShippedNode* on = map.Find(std::string("Code_Arrow_B") + columns[wheel - 1]);
+        if (!strip || !back || !on)
+            break;
+        // The strip of nine digits stands one digit's height lower per digit
+        // on from 1 (the map puts it at 1); only its window shows.
+        const Picture& picture = strip->Look();
+        const double step = picture.height / 9.0;
+        std::vector<Placement> stops;
+        for (int d = 1; d <= 9; ++d)
+            stops.push_back(strip->Place(strip->at.x, strip->at.y + step * (d - 1), 0));
+        const int middle = (back->at.y + on->at.y) / 2;
+        const Box window = BoxAround({ strip->at.x, middle }, picture.width / 2 - 6, int(step / 2) - 8);
+        // At rest on a digit the strip matches its picture texel for
+        // texel; one still rolling the last pixels in takes no press.
+        const Found best = BestPlacement(frame, picture, stops, 2, &window);
+        if (best.unlike > 2.0)
+            return std::nullopt; // rolling
         CodeSeen::Wheel w;
-        w.digit = digit;
-        w.right = std::atoi(element.Attribute("right_position").c_str());
+        w.digit = best.index + 1;
         w.back = back->at;
         w.on = on->at;
-        w.window = { strip->at.x, (back->at.y + on->at.y) / 2 };
-        seen.wheels.push_back(w);
+        w.window = { strip->at.x, middle };
+        seen.board.wheels.push_back(w);
+        digits.push_back(w.digit);
     }
-    return seen;
-}
-
-std::optional<BalanceSeen> SeeBalance()
-{
-    BalanceSeen seen;
-    for (const ShippedNode& shipped : Shipped("MGLogic").nodes) {
-        if (shipped.name.rfind("Stage_", 0) != 0)
-            continue;
-        Node* node = MapNode(shipped.name);
-        if (!node || !Drawn(node))
-            return std::nullopt;
-        BalanceSeen::Coin coin;
-        coin.at = At(node);
-        coin.weighing = NumberAfter(shipped.name, "Stage_");
-        coin.side = shipped.name.find("_DR_") != std::string::npos ? 1 : 0;
-        seen.coins.push_back(coin);
-    }
-    Node* left = MapNode("t_CollisionL");
-    Node* right = MapNode("t_CollisionR");
-    if (!left || !right)
+    if (seen.board.wheels.empty())
         return std::nullopt;
-    seen.pans = { At(left), At(right) };
+    seen.key = Join(digits);
     return seen;
 }
 
-std::optional<LensSeen> SeeLens()
+// --- the coin balance
+
+namespace {
+
+// What each signed coin shows, as a player names it; the dotted ones show
+// only dots.
+const std::map<std::string, std::string>& CoinSigns()
 {
-    LensSeen seen;
-    for (const ShippedNode& shipped : Shipped("MGLens").nodes) {
-        if (shipped.name.rfind("Lens_", 0) != 0)
+    static const std::map<std::string, std::string> signs = {
+        { "resources/images/minigames/balance/coin_0.png", "triangle" },
+        { "resources/images/minigames/balance/coin_1.png", "square" },
+        { "resources/images/minigames/balance/coin_2.png", "pentagon" },
+        { "resources/images/minigames/balance/coin_3.png", "hexagon" },
+        { "resources/images/minigames/balance/coin_4.png", "four-pointed star" },
+        { "resources/images/minigames/balance/coin_5.png", "five-pointed star" },
+    };
+    return signs;
+}
+
+} // namespace
+
+std::optional<Seen<BalanceSeen>> SeeBalance(const Image& frame)
+{
+    const ShippedMap& map = Shipped("MGLogic");
+    const ShippedNode* left = map.Find("t_CollisionL");
+    const ShippedNode* right = map.Find("t_CollisionR");
+    if (!left || !right || frame.Empty())
+        return std::nullopt;
+    Seen<BalanceSeen> seen;
+    seen.board.pans = { left->at, right->at };
+    std::vector<int> key;
+    for (const ShippedNode& node : map.nodes) {
+        if (node.name.rfind("Stage_", 0) != 0 && node.name.rfind("Fake_Coin_", 0) != 0)
             continue;
-        Node* node = MapNode(shipped.name);
-        if (!node)
-            return std::nullopt;
-        if (Drawn(node))
-            seen.pieces.push_back({ At(node), node->GetAngleZ(), shipped.at });
+        // A coin lies where the map puts it or on a pan.
+        const std::vector<Placement> places
+            = { node.Place(), node.Place(left->at.x, left->at.y, 0), node.Place(right->at.x, right->at.y, 0) };
+        const Found best = BestPlacement(frame, node.Look(), places, 2);
+        BalanceSeen::Coin coin;
+        coin.at = best.unlike <= kStands ? Spot { Round(best.at.x), Round(best.at.y) } : Spot { -1, -1 };
+        auto sign = CoinSigns().find(node.file);
+        coin.sign = sign == CoinSigns().end() ? "" : sign->second;
+        seen.board.coins.push_back(coin);
+        key.push_back(best.unlike <= kStands ? best.index : -1);
     }
+    // The line under the balance: which weighing; the line below it: the
+    // last result, the false coin found.
+    const ShippedNode* task = map.Find("t_task_1");
+    const ShippedNode* result = map.Find("t_result_3");
+    if (!task || !result)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 3; ++n)
+        lines.push_back(ShippedText("MGLogic_task_" + std::to_string(n)));
+    const Found read = ReadText(frame, lines, "fonts/DejaVuSans.ttf", 18, { 0xf4, 0xe2, 0xb0 },
+        BoxAround(task->at, 450, 15), { 1, 1, 160 });
+    if (read.index >= 0 && read.unlike < 12)
+        seen.board.weighing = read.index + 1;
+    const Found last = ReadText(frame, { ShippedText("MGLogic_result_3") }, "fonts/DejaVuSans.ttf", 18,
+        { 0xf4, 0xe2, 0xb0 }, BoxAround(result->at, 450, 15), { 1, 1, 160 });
+    seen.board.found = last.index == 0 && last.unlike < 12;
+    key.push_back(100 + seen.board.weighing);
+    key.push_back(seen.board.found ? 1 : 0);
+    seen.key = Join(key);
     return seen;
 }
 
-std::optional<PentaminoSeen> SeePentamino()
+// --- the lens picture
+
+std::optional<Seen<LensSeen>> SeeLens(const Image& frame)
+{
+    const ShippedMap& map = Shipped("MGLens");
+    if (frame.Empty())
+        return std::nullopt;
+    // The pieces by their look: pieces whose pictures are alike cannot be
+    // told apart, and each of them may belong to any of their places.
+    struct Group {
+        const Picture* picture;
+        std::vector<const ShippedNode*> pieces;
+    };
+    std::vector<Group> groups;
+    for (const ShippedNode* piece : NodesStarting(map, "Lens_")) {
+        const Picture& picture = piece->Look();
+        Group* group = nullptr;
+        for (Group& g : groups)
+            if (Alike(*g.picture, picture))
+                group = &g;
+        if (!group) {
+            groups.push_back({ &picture, {} });
+            group = &groups.back();
+        }
+        group->pieces.push_back(piece);
+    }
+    // Every place of the painting: loose pieces lie outside it.
+    std::vector<Spot> painting;
+    for (const Group& group : groups)
+        for (const ShippedNode* piece : group.pieces)
+            painting.push_back(piece->at);
+    Seen<LensSeen> seen;
+    std::vector<int> key;
+    for (const Group& group : groups) {
+        const ShippedNode* first = group.pieces.front();
+        const Picture& picture = *group.picture;
+        const int upright = Normalised(Round(first->angle));
+        // Laid: upright on one of the group's places.
+        std::vector<Spot> free;
+        for (const ShippedNode* piece : group.pieces) {
+            const bool laid = Unlike(frame, picture, piece->Place(), 2) <= 8.0;
+            if (!laid)
+                free.push_back(piece->at);
+            key.push_back(laid ? 1 : 0);
+        }
+        const size_t loose = free.size();
+        if (loose == 0)
+            continue;
+        std::vector<double> angles;
+        for (int k = 0; k < 4; ++k)
+            angles.push_back(upright + 90.0 * k);
+        auto outside = [&](const Placement& at) {
+            return std::none_of(painting.begin(), painting.end(), [&](Spot h) {
+                return std::abs(h.x - at.x) < picture.width && std::abs(h.y - at.y) < picture.height;
+            });
+        };
+        // Where the player saw them last, else looked for all over.
+        static std::map<std::string, std::vector<Placement>> lastSeen;
+        std::vector<Placement>& places = lastSeen[first->name];
+        bool all = places.size() == loose;
+        for (const Placement& at : places)
+            all = all && Unlike(frame, picture, at, 3) <= kStands;
+        if (!all) {
+            places.clear();
+            for (const Found& found : FindAll(frame, picture, { 0, 0, 1024, 768 }, 8.0, picture.width / 2, angles))
+                if (outside(found.at))
+                    places.push_back(found.at);
+            if (places.size() < loose)
+                return std::nullopt; // one carried, or on its way
+            places.resize(loose);
+        }
+        std::vector<Placement> sorted = places;
+        std::sort(sorted.begin(), sorted.end(),
+            [](const Placement& a, const Placement& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        for (const Placement& at : sorted) {
+            const Spot spot { Round(at.x), Round(at.y) };
+            const int angle = Normalised(Round(at.angle));
+            key.push_back(spot.x);
+            key.push_back(spot.y);
+            key.push_back(angle);
+            seen.board.pieces.push_back({ spot, float(angle), free, float(upright) });
+        }
+    }
+    seen.key = Join(key);
+    return seen;
+}
+
+// --- the pentominoes
+
+std::optional<Seen<PentaminoSeen>> SeePentamino(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGPentamino");
-    PentaminoSeen seen;
-    int number = 0;
-    for (const auto& element : map.mg) {
-        if (element.name != "figure")
-            continue;
-        const std::string name = "MGP_Penta_" + std::to_string(++number);
-        Node* node = MapNode(name + "_item");
-        if (!Drawn(node))
-            node = MapNode(name);
-        if (!node || !Drawn(node) || !node->GetSurface())
-            return std::nullopt;
-        PentaminoSeen::Figure figure;
-        figure.at = At(node);
-        figure.goal = { std::atoi(element.Attribute("right_x").c_str()), std::atoi(element.Attribute("right_y").c_str()) };
-        // The grab: the first point of the picture well inside a cell.
-        const ENG_Surface* picture = node->GetSurface();
-        bool found = false;
-        for (int y = 0; y < picture->Height() && !found; y += 2)
-            for (int x = 0; x < picture->Width() && !found; x += 2) {
-                bool inside = true;
-                for (int dy = 0; dy <= 16 && inside; dy += 4)
-                    for (int dx = 0; dx <= 16 && inside; dx += 4)
-                        inside = !picture->IsTransparentAt(x + dx, y + dy, true);
-                if (inside) {
-                    figure.grab = { x + 8, y + 8 };
-                    found = true;
-                }
+    const ShippedNode* board = map.Find("t_PentaBoard");
+    if (!board || frame.Empty())
+        return std::nullopt;
+    Seen<PentaminoSeen> seen;
+    std::vector<int> key;
+    // The cell: the figures' pictures are whole cells; the smallest side of
+    // a figure is three or two cells... the greatest common divisor of all
+    // their sides.
+    int cell = 0;
+    for (const ShippedNode* figure : NodesStarting(map, "MGP_Penta_")) {
+        const Picture& picture = figure->Look();
+        for (int side : { picture.width, picture.height }) {
+            int a = cell, b = side;
+            while (b) {
+                const int t = a % b;
+                a = b;
+                b = t;
             }
-        if (!found)
-            return std::nullopt;
-        seen.figures.push_back(figure);
+            cell = a;
+        }
     }
+    if (cell < 8)
+        return std::nullopt;
+    seen.board.cell = cell;
+    // The cross's slots, from the board's own picture: cells of one light
+    // colour, all over (the boss in the middle is not).
+    const Picture& picture = board->Look();
+    auto colourAt = [&](int x, int y) {
+        const uint8_t* p = picture.At(std::clamp(x, 0, picture.width - 1), std::clamp(y, 0, picture.height - 1));
+        return std::array<int, 3> { p[0], p[1], p[2] };
+    };
+    // The board's own colour: inside its rim, away from the cross.
+    const std::array<int, 3> ground = colourAt(picture.width / 8, picture.height / 8);
+    // The slots' corner: along the middle lines, past the rim, the first
+    // row and column whose colour differs from the board's.
+    int originX = -1, originY = -1;
+    for (int x = 0, inside = 0; x < picture.width && originX < 0; ++x) {
+        const bool board = ColourDistance(colourAt(x, picture.height / 2), ground) <= 24;
+        inside = inside || board;
+        if (inside && !board)
+            originX = x;
+    }
+    for (int y = 0, inside = 0; y < picture.height && originY < 0; ++y) {
+        const bool board = ColourDistance(colourAt(picture.width / 2, y), ground) <= 24;
+        inside = inside || board;
+        if (inside && !board)
+            originY = y;
+    }
+    if (originX < 0 || originY < 0)
+        return std::nullopt;
+    const int columns = (picture.width - originX) / cell, rows = (picture.height - originY) / cell;
+    std::array<int, 3> slot { -1, -1, -1 };
+    for (int r = 0; r < rows; ++r) {
+        std::vector<bool> line;
+        for (int c = 0; c < columns; ++c) {
+            const int x = originX + c * cell, y = originY + r * cell;
+            const std::array<int, 3> middle = colourAt(x + cell / 2, y + cell / 2);
+            bool even = ColourDistance(middle, ground) > 24;
+            for (const auto& d : { std::array<int, 2> { cell / 4, cell / 4 }, { 3 * cell / 4, cell / 4 },
+                     { cell / 4, 3 * cell / 4 }, { 3 * cell / 4, 3 * cell / 4 } })
+                even = even && ColourDistance(colourAt(x + d[0], y + d[1]), middle) <= 12;
+            if (even && slot[0] < 0)
+                slot = middle;
+            line.push_back(even && ColourDistance(middle, slot) <= 24);
+        }
+        seen.board.slots.push_back(line);
+    }
+    seen.board.origin = { Round(board->at.x - board->hotX * picture.width) + originX,
+        Round(board->at.y - board->hotY * picture.height) + originY };
+    for (const ShippedNode* figure : NodesStarting(map, "MGP_Penta_")) {
+        const Picture& shape = figure->Look();
+        PentaminoSeen::Figure f;
+        for (int r = 0; r < shape.height / cell; ++r)
+            for (int c = 0; c < shape.width / cell; ++c)
+                if (shape.At(c * cell + cell / 2, r * cell + cell / 2)[3] == 255)
+                    f.cells.push_back({ c, r });
+        if (f.cells.empty())
+            return std::nullopt;
+        f.grab = { f.cells.front().x * cell + cell / 2, f.cells.front().y * cell + cell / 2 };
+        // Wherever it lies: off the board or in the cross; where the
+        // player saw it last first.
+        static std::map<std::string, Placement> lastSeen;
+        Placement middle;
+        auto last = lastSeen.find(figure->name);
+        if (last == lastSeen.end() || Unlike(frame, shape, last->second, 3) > kStands) {
+            const std::vector<Found> found = FindAll(frame, shape, { 0, 0, 1024, 768 }, kStands, cell, { 0.0 });
+            if (found.empty())
+                return std::nullopt; // held
+            middle = lastSeen[figure->name] = found.front().at;
+        } else {
+            middle = last->second;
+        }
+        // Found by its picture's middle: the corner from it.
+        f.at = { Round(middle.x) - shape.width / 2, Round(middle.y) - shape.height / 2 };
+        key.push_back(f.at.x);
+        key.push_back(f.at.y);
+        seen.board.figures.push_back(f);
+    }
+    seen.key = Join(key);
     return seen;
 }
 
-std::optional<RaysSeen> SeeRays()
+// --- the rays
+
+std::optional<Seen<RaysSeen>> SeeRays(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGRaysropes");
+    const ShippedNode* plate = map.Find("t_RayPlate");
     const ShippedNode* lens = map.Find("Lens");
     const ShippedNode* lit = map.Find("Lens_light");
     const ShippedNode* ray = map.Find("Ray");
     const ShippedNode* moving = map.Find("Lens_move");
-    if (!lens || !lit || !ray || !moving)
+    if (!plate || !lens || !lit || !ray || !moving || frame.Empty())
         return std::nullopt;
-    RaysSeen seen;
-    std::vector<Spot> targets;
-    for (Node* node : LevelNodes()) {
-        if (!Drawn(node))
-            continue;
-        if (Shows(node, moving->file)) {
-            seen.lenses.push_back(At(node));
-        } else if (Shows(node, lens->file) || Shows(node, lit->file)) {
-            targets.push_back(At(node));
-        } else if (Shows(node, ray->file)) {
-            const double a = double(node->GetAngleZ()) * kPi / 180.0;
-            const double length = node->entity.regionHeight > 0 ? node->entity.regionHeight : node->GetHeight();
-            const Spot from = At(node);
-            seen.rays.push_back({ from,
-                Spot { int(std::lround(from.x - length * std::sin(a))), int(std::lround(from.y + length * std::cos(a))) } });
+    const Picture& board = plate->Look();
+    const Box area = BoxAround(plate->at, board.width / 2, board.height / 2);
+    Seen<RaysSeen> seen;
+    for (const Found& found : FindAll(frame, moving->Look(), area, kExact, moving->Look().width / 2))
+        seen.board.lenses.push_back({ Round(found.at.x), Round(found.at.y) });
+    // The targets: the dark lenses and the lit ones the player sees; one
+    // under a movable lens shows only its rim, so the player keeps the
+    // targets of the round in mind until they are gone (the next round
+    // brings its own).
+    static std::vector<Spot> remembered;
+    std::vector<Spot> visible;
+    std::vector<bool> visibleLit;
+    for (const ShippedNode* kind : { lens, lit })
+        for (const Found& found : FindAll(frame, kind->Look(), area, kExact, kind->Look().width / 2)) {
+            visible.push_back({ Round(found.at.x), Round(found.at.y) });
+            visibleLit.push_back(kind == lit);
         }
-    }
-    // The round whose targets these are.
-    auto points = [](const std::string& text) {
-        std::vector<Spot> list;
-        std::istringstream in(text);
-        for (std::string pair; std::getline(in, pair, ';');) {
-            Spot s;
-            if (std::sscanf(pair.c_str(), "%d,%d", &s.x, &s.y) == 2)
-                list.push_back(s);
-        }
-        return list;
+    auto coveredTarget = [&](Spot at) {
+        // A movable lens on it, and the target's rim around it: the lens
+        // or the lit lens beneath, whichever the rim matches.
+        const bool lensOnTop = std::any_of(seen.board.lenses.begin(), seen.board.lenses.end(),
+            [&](Spot l) { return std::abs(l.x - at.x) <= 12 && std::abs(l.y - at.y) <= 12; });
+        const Found rim = BestPicture(frame, { &lens->Look(), &lit->Look() }, lens->Place(at.x, at.y, 0), 1);
+        return std::make_pair(lensOnTop, rim.index == 1);
     };
-    std::vector<Spot> rays;
-    int rounds = 0, round = -1;
-    for (size_t i = 0; i < map.mg.size(); ++i) {
-        if (map.mg[i].name != "round")
+    std::vector<Spot> targets;
+    std::vector<bool> lights;
+    for (size_t i = 0; i < visible.size(); ++i) {
+        targets.push_back(visible[i]);
+        lights.push_back(visibleLit[i]);
+    }
+    bool anyRemembered = false;
+    for (Spot at : remembered) {
+        if (std::any_of(targets.begin(), targets.end(), [&](Spot t) { return std::abs(t.x - at.x) <= 6 && std::abs(t.y - at.y) <= 6; })) {
+            anyRemembered = true;
             continue;
-        ++rounds;
-        std::vector<Spot> lenses;
-        std::vector<Spot> ends;
-        for (size_t j = i + 1; j < map.mg.size() && map.mg[j].name != "round"; ++j) {
-            if (map.mg[j].name == "lenses")
-                lenses = points(map.mg[j].Attribute("coordinates"));
-            if (map.mg[j].name == "rays")
-                ends = points(map.mg[j].Attribute("coordinates"));
         }
-        bool same = lenses.size() == targets.size() && !targets.empty();
-        for (const Spot& t : targets)
-            same = same && std::any_of(lenses.begin(), lenses.end(), [&](Spot s) {
-                return std::abs(s.x - t.x) <= 6 && std::abs(s.y - t.y) <= 6;
-            });
-        if (same) {
-            rays = ends;
-            round = rounds;
-        }
+        const auto [covered, isLit] = coveredTarget(at);
+        if (!covered)
+            continue;
+        anyRemembered = true;
+        targets.push_back(at);
+        lights.push_back(isLit);
     }
-    if (rays.empty())
+    if (!anyRemembered && !visible.empty())
+        remembered.clear();
+    for (Spot at : targets)
+        if (std::none_of(remembered.begin(), remembered.end(), [&](Spot r) { return std::abs(r.x - at.x) <= 6 && std::abs(r.y - at.y) <= 6; }))
+            remembered.push_back(at);
+    seen.board.targets = targets;
+    seen.board.lit = lights;
+    if (seen.board.lenses.empty() || seen.board.targets.empty())
         return std::nullopt;
-    seen.lastRound = round == rounds;
-    for (size_t i = 0; i + 1 < rays.size(); i += 2)
-        seen.solution.push_back({ rays[i], rays[i + 1] });
-    if (std::getenv("TV_E2E_TRACE")) {
-        std::string text = "trace: rays round " + std::to_string(round) + " lenses";
-        for (Spot s : seen.lenses)
-            text += " " + std::to_string(s.x) + "," + std::to_string(s.y);
-        text += " rays";
-        for (const auto& r : seen.rays)
-            text += " " + std::to_string(r[0].x) + "," + std::to_string(r[0].y) + "-" + std::to_string(r[1].x) + ","
-                + std::to_string(r[1].y);
-        LogLine(text);
+    // A ray between two lenses: the ray's colour all along the way between
+    // them.
+    const std::array<int, 3> beam = MeanColour(ray->Look());
+    for (size_t a = 0; a < seen.board.lenses.size(); ++a)
+        for (size_t b = a + 1; b < seen.board.lenses.size(); ++b) {
+            const Spot p = seen.board.lenses[a], q = seen.board.lenses[b];
+            const double length = std::hypot(q.x - p.x, q.y - p.y);
+            int on = 0, samples = 0;
+            for (double t = 40; t < length - 40; t += 12) {
+                const Spot at { Round(p.x + (q.x - p.x) * t / length), Round(p.y + (q.y - p.y) * t / length) };
+                ++samples;
+                if (ColourDistance(MeanColour(frame, BoxAround(at, 1, 1)), beam) <= 48)
+                    ++on;
+            }
+            if (samples > 0 && on * 10 >= samples * 7)
+                seen.board.rays.push_back({ int(a), int(b) });
+        }
+    std::vector<int> key;
+    std::vector<Spot> sorted = seen.board.lenses;
+    std::sort(sorted.begin(), sorted.end(), [](Spot a, Spot b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    for (Spot at : sorted) {
+        key.push_back(at.x / 4);
+        key.push_back(at.y / 4);
     }
+    for (size_t i = 0; i < targets.size(); ++i)
+        key.push_back(lights[i] ? 1 : 0);
+    seen.key = Join(key);
     return seen;
 }
 
-std::optional<CogwheelSeen> SeeCogwheel()
+// --- the cogwheel plate
+
+std::optional<Seen<CogwheelSeen>> SeeCogwheel(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGCogwheel");
     const ShippedNode* cell = map.Find("CW_Cell");
-    Node* cellTemplate = MapNode("CW_Cell");
-    if (!cell || !cellTemplate || cellTemplate->GetHeight() <= 0)
+    const ShippedNode* fixed = map.Find("CW_Cell_Static");
+    const ShippedNode* hole = map.Find("CW_Cell_Hole");
+    const ShippedNode* cog = map.Find("t_CW_Cog");
+    const ShippedNode* start = map.Find("t_CW_Cog_Start");
+    const ShippedNode* end = map.Find("t_CW_Cog_End");
+    if (!cell || !fixed || !hole || !cog || !start || !end || frame.Empty())
         return std::nullopt;
-    CogwheelSeen seen;
+    Seen<CogwheelSeen> seen;
+    // The plate's size: the map's rows of places.
     for (const auto& element : map.mg)
         if (element.name == "row") {
-            ++seen.rows;
-            seen.columns = std::max(seen.columns, int(element.Attribute("elements").size()));
+            ++seen.board.rows;
+            seen.board.columns = std::max(seen.board.columns, int(element.Attribute("elements").size()));
         }
-    seen.origin = cell->at;
-    seen.pitch = cellTemplate->GetHeight();
-    // The pictures shown at each place.
-    const char* names[] = { "CW_Cell", "CW_Cell_Static", "CW_Cell_Hole", "t_CW_Cog", "t_CW_Cog_Start", "t_CW_Cog_End" };
-    std::vector<int> shown(size_t(seen.rows * seen.columns), 0);
-    for (Node* node : LevelNodes()) {
-        if (!Drawn(node))
-            continue;
-        for (int k = 0; k < 6; ++k) {
-            const ShippedNode* templ = map.Find(names[k]);
-            if (!templ || !Shows(node, templ->file))
-                continue;
-            const int c = Round((node->GetPosX() - float(seen.origin.x)) / float(seen.pitch));
-            const int r = Round((node->GetPosY() - float(seen.origin.y)) / float(seen.pitch));
-            if (r >= 0 && c >= 0 && r < seen.rows && c < seen.columns)
-                shown[size_t(r * seen.columns + c)] |= 1 << k;
+    seen.board.origin = cell->at;
+    seen.board.pitch = cell->Look().height;
+    // A cog turns all the time: it is told by its middle, round and the
+    // same at every angle; a cell under a cog by the corner the cog leaves
+    // free; a cell without one by its middle.
+    const int pitch = seen.board.pitch;
+    const std::array<int, 3> plainColour = MeanColour(cell->Look()), fixedColour = MeanColour(fixed->Look());
+    std::vector<int> key;
+    for (int r = 0; r < seen.board.rows; ++r)
+        for (int c = 0; c < seen.board.columns; ++c) {
+            const Spot at { seen.board.origin.x + c * pitch, seen.board.origin.y + r * pitch };
+            const Box hub = BoxAround(at, 16, 16);
+            const Found turning
+                = BestPicture(frame, { &cog->Look(), &start->Look(), &end->Look() }, cog->Place(at.x, at.y, 0), 1, &hub);
+            const bool hasCog = turning.unlike <= 20;
+            int type = CogwheelSeen::None;
+            if (hasCog) {
+                const Box corner = BoxAround({ at.x - pitch / 2 + 8, at.y - pitch / 2 + 8 }, 6, 6);
+                const bool isFixed
+                    = BestPicture(frame, { &cell->Look(), &fixed->Look() }, cell->Place(at.x, at.y, 0), 1, &corner).index == 1;
+                type = turning.index == 1 ? CogwheelSeen::Driver
+                    : turning.index == 2  ? CogwheelSeen::Target
+                    : isFixed             ? CogwheelSeen::FixedCog
+                                          : CogwheelSeen::MovableCog;
+            } else {
+                // The middle's colour: a plain cell's, a fixed one's or the
+                // hole's dark (a hole lets the plate show through a little).
+                const std::array<int, 3> middle = MeanColour(frame, BoxAround(at, pitch / 4, pitch / 4));
+                const std::array<int, 3> colours[3] = { plainColour, fixedColour, MeanColour(hole->Look()) };
+                Found body;
+                for (int k = 0; k < 3; ++k)
+                    if (body.index < 0 || ColourDistance(middle, colours[k]) < body.unlike) {
+                        body.index = k;
+                        body.unlike = ColourDistance(middle, colours[k]);
+                    }
+                if (body.unlike > kStands)
+                    return std::nullopt; // sliding
+                type = body.index == 2 ? CogwheelSeen::Hole : body.index == 1 ? CogwheelSeen::Fixed : CogwheelSeen::Plain;
+            }
+            seen.board.types.push_back(type);
+            key.push_back(type);
         }
-    }
-    for (int bits : shown) {
-        int type = CogwheelSeen::None;
-        if (bits & 4)
-            type = CogwheelSeen::Hole;
-        else if (bits & 16)
-            type = CogwheelSeen::Driver;
-        else if (bits & 32)
-            type = CogwheelSeen::Target;
-        else if (bits & 8)
-            type = (bits & 2) ? CogwheelSeen::FixedCog : CogwheelSeen::MovableCog;
-        else if (bits & 2)
-            type = CogwheelSeen::Fixed;
-        else if (bits & 1)
-            type = CogwheelSeen::Plain;
-        seen.types.push_back(type);
-    }
+    seen.key = Join(key);
     return seen;
 }
 
-std::optional<FullboardSeen> SeeFullboard()
+// --- the gear floor
+
+std::optional<Seen<FullboardSeen>> SeeFullboard(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGFullboard");
     const ShippedNode* cell = map.Find("MGF_Cell");
+    const ShippedNode* block = map.Find("t_MGF_Block");
     const ShippedNode* gear = map.Find("t_MGF_Gear");
     const ShippedNode* reset = map.Find("MGF_Reset");
-    Node* cellTemplate = MapNode("MGF_Cell");
-    if (!cell || !gear || !reset || !cellTemplate || cellTemplate->GetWidth() <= 0)
+    if (!cell || !block || !gear || !reset || frame.Empty())
         return std::nullopt;
-    FullboardSeen seen;
-    seen.reset = reset->at;
-    const int w = cellTemplate->GetWidth(), h = cellTemplate->GetHeight();
-    int r = 0;
-    for (const auto& element : map.mg) {
-        if (element.name != "row" || r >= 5)
-            continue;
-        const std::string row = element.Attribute("elements");
+    Seen<FullboardSeen> seen;
+    seen.board.reset = reset->at;
+    const int w = cell->Look().width, h = cell->Look().height;
+    std::vector<int> key;
+    for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
-            seen.cells[size_t(r)][size_t(c)] = c < int(row.size()) && row[size_t(c)] > '0' && row[size_t(c)] <= '9';
-            seen.places[size_t(r)][size_t(c)] = { cell->at.x + c * w, cell->at.y + r * h };
+            const Spot at { cell->at.x + c * w, cell->at.y + r * h };
+            seen.board.places[size_t(r)][size_t(c)] = at;
+            // The middle of the stone: the chains lie across its edges.
+            const Box middle = BoxAround(at, w / 2 - 14, h / 2 - 14);
+            const Found body = BestPicture(frame, { &cell->Look(), &block->Look() }, cell->Place(at.x, at.y, 0), 2, &middle);
+            int state = FullboardSeen::Open;
+            if (body.index == 1 && body.unlike <= kStands)
+                state = FullboardSeen::Sunken;
+            else if (body.unlike > 6)
+                state = FullboardSeen::Covered; // the gear or the faint mark it left
+            // The gear itself, upright at rest.
+            if (Unlike(frame, gear->Look(), gear->Place(at.x, at.y, 0), 2) <= kStands) {
+                seen.board.gearRow = r;
+                seen.board.gearColumn = c;
+                state = FullboardSeen::Covered;
+            }
+            seen.board.cells[size_t(r)][size_t(c)] = state;
+            key.push_back(state);
         }
-        ++r;
-    }
-    auto placeOf = [&](Node* node, int& row, int& column) {
-        column = Round((node->GetPosX() - float(cell->at.x)) / float(w));
-        row = Round((node->GetPosY() - float(cell->at.y)) / float(h));
-        return row >= 0 && column >= 0 && row < 5 && column < 5;
-    };
-    // The gear and the faint gears it leaves on every stone it left.
-    for (Node* node : LevelNodes()) {
-        int row = 0, column = 0;
-        if (!Drawn(node) || !Shows(node, gear->file) || !placeOf(node, row, column))
-            continue;
-        if (seen.cells[size_t(row)][size_t(column)] == FullboardSeen::Open)
-            seen.cells[size_t(row)][size_t(column)] = FullboardSeen::Covered;
-        if (node->name == "t_MGF_Gear") {
-            seen.gearRow = row;
-            seen.gearColumn = column;
-        }
-    }
-    if (std::getenv("TV_E2E_TRACE")) {
-        std::string text = "trace: floor gear " + std::to_string(seen.gearRow) + "," + std::to_string(seen.gearColumn);
-        for (const auto& row : seen.cells) {
-            text += " ";
-            for (int cell : row)
-                text += std::to_string(cell);
-        }
-        LogLine(text);
-    }
+    key.push_back(seen.board.gearRow * 5 + seen.board.gearColumn);
+    seen.key = Join(key);
     return seen;
 }
 
-std::optional<BlocksSeen> SeeBlocks()
+// --- the sliding crates
+
+std::optional<Seen<BlocksSeen>> SeeBlocks(const Image& frame)
 {
-    BlocksSeen seen;
-    struct Shipment {
-        const ShippedNode* node;
-        BlocksSeen::Crate crate;
+    const ShippedMap& map = Shipped("MGBlocks");
+    const ShippedNode* floor = map.Find("t_Floor");
+    if (!floor || frame.Empty())
+        return std::nullopt;
+    Seen<BlocksSeen> seen;
+    const int cell = seen.board.cell, half = cell / 2;
+    // The crates' pictures (and whether each is the key), and the floor's
+    // corner: each crate's place in the map less its cells' middle (the
+    // map names the cells of its crates).
+    struct Kind {
+        const Picture* picture;
+        bool key;
     };
-    std::vector<Shipment> shipped;
-    for (const ShippedNode& node : Shipped("MGBlocks").nodes) {
-        // "<word>_<H|V>_<column>_<row>_<length>[_key]"
+    std::vector<Kind> kinds;
+    std::vector<std::string> files;
+    int ox = 0, oy = 0;
+    bool first = true;
+    for (const ShippedNode& node : map.nodes) {
         std::vector<std::string> parts;
         std::istringstream in(node.name);
         for (std::string part; std::getline(in, part, '_');)
             parts.push_back(part);
         if (parts.size() < 5 || (parts[1] != "H" && parts[1] != "V") || node.name.rfind("t_", 0) == 0)
             continue;
-        BlocksSeen::Crate crate;
-        crate.vertical = parts[1] == "V";
-        crate.column = std::atoi(parts[2].c_str());
-        crate.row = std::atoi(parts[3].c_str());
-        crate.length = std::atoi(parts[4].c_str());
-        crate.key = parts.size() > 5 && parts[5] == "key";
-        shipped.push_back({ &node, crate });
-    }
-    if (shipped.empty())
-        return std::nullopt;
-    // The floor's corner: each crate's shipped centre less its cells'
-    // centre (the smallest where they disagree).
-    const int cell = seen.cell, half = cell / 2;
-    int ox = 0, oy = 0;
-    bool first = true;
-    for (const auto& [node, crate] : shipped) {
-        const int cx = crate.column * cell + (crate.vertical ? half : crate.length * half);
-        const int cy = crate.row * cell + (crate.vertical ? crate.length * half : half);
-        ox = first ? node->at.x - cx : std::min(ox, node->at.x - cx);
-        oy = first ? node->at.y - cy : std::min(oy, node->at.y - cy);
+        const bool vertical = parts[1] == "V";
+        const int column = std::atoi(parts[2].c_str()), row = std::atoi(parts[3].c_str()), length = std::atoi(parts[4].c_str());
+        const int cx = column * cell + (vertical ? half : length * half);
+        const int cy = row * cell + (vertical ? length * half : half);
+        ox = first ? node.at.x - cx : std::min(ox, node.at.x - cx);
+        oy = first ? node.at.y - cy : std::min(oy, node.at.y - cy);
         first = false;
+        if (std::find(files.begin(), files.end(), node.file) == files.end()) {
+            files.push_back(node.file);
+            kinds.push_back({ &node.Look(), parts.size() > 5 && parts[5] == "key" });
+        }
     }
-    for (auto& [node, crate] : shipped) {
-        Node* live = MapNode(node->name);
-        if (!live || !Drawn(live))
+    if (kinds.empty())
+        return std::nullopt;
+    std::vector<int> key;
+    // Every crate lies on whole cells of the floor (a crate between cells
+    // is on its way).
+    std::vector<std::vector<bool>> taken(6, std::vector<bool>(6, false));
+    for (const Kind& kind : kinds) {
+        const int columns = kind.picture->width / cell, rows = kind.picture->height / cell;
+        for (int row = 0; row + rows <= 6; ++row)
+            for (int column = 0; column + columns <= 6; ++column) {
+                Placement at;
+                at.x = ox + column * cell + columns * half;
+                at.y = oy + row * cell + rows * half;
+                if (Unlike(frame, *kind.picture, at, 3) > kExact)
+                    continue;
+                BlocksSeen::Crate crate;
+                crate.at = { Round(at.x), Round(at.y) };
+                crate.vertical = rows > columns;
+                crate.length = std::max(rows, columns);
+                crate.key = kind.key;
+                crate.column = column;
+                crate.row = row;
+                for (int r = row; r < row + rows; ++r)
+                    for (int c = column; c < column + columns; ++c) {
+                        if (taken[size_t(r)][size_t(c)])
+                            return std::nullopt;
+                        taken[size_t(r)][size_t(c)] = true;
+                    }
+                seen.board.crates.push_back(crate);
+            }
+    }
+    // Every crate the map has: none out of sight but the key, gone out.
+    size_t shipped = 0;
+    for (const ShippedNode& node : map.nodes)
+        if ((node.name.find("_H_") != std::string::npos || node.name.find("_V_") != std::string::npos)
+            && node.name.rfind("t_", 0) != 0)
+            ++shipped;
+    if (seen.board.crates.size() + 1 < shipped)
+        return std::nullopt;
+    std::sort(seen.board.crates.begin(), seen.board.crates.end(), [](const auto& a, const auto& b) {
+        return std::make_tuple(a.key, a.vertical, a.column, a.row) < std::make_tuple(b.key, b.vertical, b.column, b.row);
+    });
+    for (const auto& crate : seen.board.crates) {
+        key.push_back(crate.at.x);
+        key.push_back(crate.at.y);
+    }
+    seen.key = Join(key);
+    return seen;
+}
+
+// --- the stone memory
+
+std::optional<StonesSeen> SeeStones(const Image& frame)
+{
+    const ShippedMap& map = Shipped("MGSimon");
+    if (frame.Empty())
+        return std::nullopt;
+    StonesSeen seen;
+    for (const ShippedNode* pressed : NodesStarting(map, "MGS_Pressed_Stone_")) {
+        const std::string place = pressed->name.substr(18);
+        const ShippedNode* stone = map.Find("t_MGS_Stone_" + place);
+        const ShippedNode* symbol = map.Find("t_MGS_Symbol_" + place);
+        if (!stone || !symbol)
             return std::nullopt;
-        crate.at = At(live);
-        if (crate.vertical)
-            crate.row = Round(float(crate.at.y - oy - crate.length * half) / float(cell));
-        else
-            crate.column = Round(float(crate.at.x - ox - crate.length * half) / float(cell));
-        seen.crates.push_back(crate);
+        seen.stones.push_back(pressed->at);
+        // The symbol shows on a stone the round lets be pressed (a little
+        // smaller while the stone is down).
+        Placement full = symbol->Place(), small = symbol->Place();
+        small.scale = 0.97;
+        const double symbolUnlike = std::min(Unlike(frame, symbol->Look(), full, 2), Unlike(frame, symbol->Look(), small, 2));
+        seen.enabled.push_back(symbolUnlike <= kStands);
+        // Down: the pressed picture shows instead of the raised stone (read
+        // around the symbol).
+        const Box rim = BoxAround(stone->at, stone->Look().width / 2, stone->Look().height / 2);
+        const Found look = BestPicture(frame, { &stone->Look(), &pressed->Look() }, stone->Place(), 2, &rim);
+        seen.pressed.push_back(look.index == 1);
     }
     return seen;
 }
 
-MicrobesSeen SeeMicrobes()
+// --- the microbes
+
+MicrobesSeen SeeMicrobes(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGCatch");
     MicrobesSeen seen;
-    if (const ShippedNode* view = map.Find("t_MGM_Ocular"))
+    if (const ShippedNode* view = map.Find("t_MGM_Ocular")) {
         seen.view = view->at;
-    // The pictures of each glass's good microbe: "MGM_Microb_<glass>_<frame>".
-    std::vector<std::pair<std::string, int>> pictures;
-    for (const ShippedNode& node : map.nodes)
-        if (node.name.rfind("MGM_Microb_", 0) == 0 && node.name.size() > 11
-            && std::isdigit(static_cast<unsigned char>(node.name[11])))
-            pictures.emplace_back(node.file, std::atoi(node.name.c_str() + 11));
-    for (Node* node : LevelNodes()) {
-        if (!Drawn(node))
-            continue;
-        const Spot at = At(node);
-        // The glasses show their own microbe inside; those in the view fly
-        // (near its rim the ocular's ring covers them).
-        if (std::hypot(at.x - seen.view.x, at.y - seen.view.y) > 170)
-            continue;
-        for (const auto& [file, glass] : pictures)
-            if (Shows(node, file) && Drawn(MapNode("MGM_Glass_Open_" + std::to_string(glass)))) {
-                seen.good.push_back({ at, glass });
-                break;
-            }
+        seen.radius = std::min(view->Look().width, view->Look().height) / 2;
     }
+    if (frame.Empty())
+        return seen;
+    // The glasses that still want microbes stand open.
+    std::map<int, std::array<int, 3>> colours;
+    for (int glass = 1;; ++glass) {
+        const ShippedNode* open = map.Find("MGM_Glass_Open_" + std::to_string(glass));
+        const ShippedNode* closed = map.Find("MGM_Glass_Close_" + std::to_string(glass));
+        const ShippedNode* microbe = map.Find("MGM_Microb_" + std::to_string(glass) + "_1");
+        if (!open || !closed || !microbe)
+            break;
+        if (BestPicture(frame, { &open->Look(), &closed->Look() }, open->Place(), 1).index == 0) {
+            seen.open.push_back(glass);
+            colours[glass] = MeanColour(microbe->Look());
+        }
+    }
+    if (colours.empty())
+        return seen;
+    // The good microbes of the open glasses in the view: spots of their
+    // colour, whatever way they are turned (near its rim the ocular's ring
+    // hides them).
+    std::vector<int> glasses;
+    std::vector<std::array<int, 3>> wanted;
+    for (const auto& [glass, colour] : colours) {
+        glasses.push_back(glass);
+        wanted.push_back(colour);
+    }
+    for (const Spot2& spot : ColourSpots(frame, BoxAround(seen.view, seen.radius, seen.radius), wanted, 30, 10,
+             seen.radius - 24))
+        seen.good.push_back({ { Round(spot.x), Round(spot.y) }, glasses[size_t(spot.colour)] });
     return seen;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 // What a player sees of the running puzzle, for the solvers of
-// PuzzleSolvers.h: the drawn places, angles and pictures of the level map's
-// nodes (what the renderer draws) and what the shipped data files say (the
-// level's map and the puzzles' settings under resources/). Nothing here
-// asks the running puzzle for its own state. Runs in the game's process.
+// PuzzleSolvers.h: a frame as the renderer drew it (Pass::Look), read with
+// the demo's own pictures, fonts and maps as shipped (Sight.h). Nothing
+// here asks the game for anything: not the puzzle's objects, not the scene
+// nodes' state, not the puzzle's stored solution. Where the answer of a
+// puzzle is not drawn, the player finds it as a player does, from the
+// clues the game shows and from what the board does (see PuzzleKit.h).
 #include "tests/e2e/PuzzleSolvers.h"
+#include "tests/e2e/Sight.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-class Node;
 
 namespace e2e {
 
@@ -20,7 +22,15 @@ struct ShippedNode {
     std::string file;
     Spot at;
     float angle = 0;
+    float scale = 1;
+    float hotX = 0.5f;
+    float hotY = 0.5f;
     bool shown = true;
+    // Where the map draws its picture.
+    Placement Place() const;
+    // The same at another place or angle.
+    Placement Place(double x, double y, double turned) const;
+    const Picture& Look() const { return ShippedPicture(file); }
 };
 
 // A map file of the demo as shipped: resources/maps/<level>.xml.
@@ -36,45 +46,53 @@ struct ShippedMap {
     std::vector<std::pair<std::string, std::string>> mgAttributes;
 
     const ShippedNode* Find(const std::string& name) const;
+    std::string MgAttribute(const std::string& key) const;
 };
 const ShippedMap& Shipped(const std::string& level);
-// A setting of the shipped resources/cfg/minigames.xml (fallback when absent).
+// A text of the shipped English text tables (empty when there is none).
+std::string ShippedText(const std::string& id);
+// A setting of the shipped resources/cfg/minigames.xml (fallback when
+// absent): for what a test expects, not for what a player sees.
 int ShippedSetting(const std::string& name, int fallback);
 
-// The current level's node of that name (null when none).
-Node* MapNode(const std::string& name);
-// Whether a node is drawn: shown and not fully transparent.
-bool Drawn(const Node* node);
-Spot At(Node* node);
-// Whether the node shows the picture of that resource file.
-bool Shows(Node* node, const std::string& file);
-// A point of the node's drawn picture that nothing drawn above it covers,
-// nearest its place; its place when there is none.
-Spot Uncovered(Node* node);
+// A board as seen, with a line that tells boards apart (the same board
+// seen twice gives the same line, a board that moved a different one).
+template <class Board>
+struct Seen {
+    Board board;
+    std::string key;
+};
 
-// The drawn state of every node of the level's map, for telling when the
-// board has come to rest (angles left out for boards with ever-turning
-// cogs).
-std::string Fingerprint(bool withAngles = true);
+// Each puzzle's board as seen on the frame; nothing while its pieces are
+// not there to be seen (a board in motion may still be read: the player
+// waits until two looks agree).
+std::optional<Seen<TagSeen>> SeeTag(const Image& frame);
+std::optional<Seen<CageSeen>> SeeCage(const Image& frame);
+std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame);
+std::optional<Seen<LightsSeen>> SeeLights(const Image& frame);
+std::optional<Seen<PipesSeen>> SeePipes(const Image& frame);
+std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame);
+std::optional<Seen<BooksSeen>> SeeBooks(const Image& frame);
+std::optional<Seen<SumSquareSeen>> SeeSumSquare(const Image& frame);
+std::optional<Seen<ValvesSeen>> SeeValves(const Image& frame);
+std::optional<Seen<CodeSeen>> SeeCode(const Image& frame);
+std::optional<Seen<BalanceSeen>> SeeBalance(const Image& frame);
+std::optional<Seen<LensSeen>> SeeLens(const Image& frame);
+std::optional<Seen<PentaminoSeen>> SeePentamino(const Image& frame);
+std::optional<Seen<RaysSeen>> SeeRays(const Image& frame);
+std::optional<Seen<CogwheelSeen>> SeeCogwheel(const Image& frame);
+std::optional<Seen<FullboardSeen>> SeeFullboard(const Image& frame);
+std::optional<Seen<BlocksSeen>> SeeBlocks(const Image& frame);
 
-// Each puzzle's board as seen; nothing while its pieces are not there.
-std::optional<TagSeen> SeeTag();
-std::optional<CageSeen> SeeCage();
-std::optional<CastleSeen> SeeCastle();
-std::optional<LightsSeen> SeeLights();
-std::optional<PipesSeen> SeePipes();
-std::optional<FountainSeen> SeeFountain();
-std::optional<SwapSeen> SeeBooks();
-std::optional<SwapSeen> SeeSumSquare();
-std::optional<ValvesSeen> SeeValves();
-std::optional<CodeSeen> SeeCode();
-std::optional<BalanceSeen> SeeBalance();
-std::optional<LensSeen> SeeLens();
-std::optional<PentaminoSeen> SeePentamino();
-std::optional<RaysSeen> SeeRays();
-std::optional<CogwheelSeen> SeeCogwheel();
-std::optional<FullboardSeen> SeeFullboard();
-std::optional<BlocksSeen> SeeBlocks();
+// The stone memory: the stones of the grid (rows, then columns, as the map
+// lists them), which of them show their symbol (the round lets them be
+// pressed) and which stand pressed down.
+struct StonesSeen {
+    std::vector<Spot> stones;
+    std::vector<bool> enabled;
+    std::vector<bool> pressed;
+};
+std::optional<StonesSeen> SeeStones(const Image& frame);
 
 // The microbe catching: the good microbes flying in the ocular's view
 // whose glass still wants some (its lid stands open), and the view's
@@ -85,8 +103,11 @@ struct MicrobeSeen {
 };
 struct MicrobesSeen {
     Spot view { 512, 290 };
+    int radius = 200;
     std::vector<MicrobeSeen> good;
+    // The glasses whose lid stands open.
+    std::vector<int> open;
 };
-MicrobesSeen SeeMicrobes();
+MicrobesSeen SeeMicrobes(const Image& frame);
 
 } // namespace e2e

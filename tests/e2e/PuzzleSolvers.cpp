@@ -413,26 +413,35 @@ Plan SolvePipes(const PipesSeen& board)
 
 // --- the ring fountain
 
-std::array<int, 3> FountainSetting(int symbol)
+std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start)
 {
-    // The settings as the puzzle is documented, not the puzzle's own table.
-    const std::map<int, std::array<int, 3>>& table = fountaintest::SymbolSettings();
-    auto found = table.find(symbol);
-    return found == table.end() ? std::array<int, 3> { -1, -1, -1 } : found->second;
+    // A walk through the 6 x 6 x 6 settings in which ring 2 goes round
+    // fastest, back and forth, ring 1 next, back and forth, ring 0 slowest:
+    // each setting follows the one before by one turn of one ring.
+    std::vector<std::array<int, 3>> walk;
+    for (int a = 0; a < 6; ++a)
+        for (int b0 = 0; b0 < 6; ++b0) {
+            const int b = a % 2 == 0 ? b0 : 5 - b0;
+            for (int c0 = 0; c0 < 6; ++c0) {
+                const int c = (a * 6 + b0) % 2 == 0 ? c0 : 5 - c0;
+                walk.push_back({ (start[0] + 60 * a) % 360, (start[1] + 60 * b) % 360, (start[2] + 60 * c) % 360 });
+            }
+        }
+    return walk;
 }
 
-Plan SolveFountain(const FountainSeen& board)
+Plan SolveFountainByTheBook(const FountainSeen& board)
 {
-    // The nearest dark symbol's setting, each ring the short way round.
+    const std::map<int, std::array<int, 3>>& table = fountaintest::SymbolSettings();
     auto turns = [&](int ring, int to) { return ((to - board.angles[size_t(ring)]) / 60 % 6 + 6) % 6; };
     int best = -1, bestCost = 0;
     for (int symbol : board.dark) {
-        const auto setting = FountainSetting(symbol);
-        if (setting[0] < 0)
+        auto found = table.find(symbol);
+        if (found == table.end())
             continue;
         int cost = 0;
         for (int ring = 0; ring < 3; ++ring)
-            cost += std::min(turns(ring, setting[size_t(ring)]), 6 - turns(ring, setting[size_t(ring)]));
+            cost += std::min(turns(ring, found->second[size_t(ring)]), 6 - turns(ring, found->second[size_t(ring)]));
         if (best < 0 || cost < bestCost) {
             best = symbol;
             bestCost = cost;
@@ -441,7 +450,7 @@ Plan SolveFountain(const FountainSeen& board)
     Plan plan;
     if (best < 0)
         return plan;
-    const auto setting = FountainSetting(best);
+    const std::array<int, 3>& setting = table.at(best);
     for (int ring = 0; ring < 3; ++ring) {
         const int forward = turns(ring, setting[size_t(ring)]);
         for (int i = 0; i < (forward <= 3 ? forward : 6 - forward); ++i)
@@ -456,96 +465,328 @@ Plan SolveFountain(const FountainSeen& board)
     return plan;
 }
 
-// --- swaps
-
-Plan SolveSwaps(const SwapSeen& board)
+Plan FountainWalker::Next(const FountainSeen& board)
 {
-    std::vector<int> holds = board.holds;
-    const size_t n = board.places.size();
-    if (holds.size() != n)
+    if (board.dark.empty())
+        return {};
+    if (walk_.empty())
+        walk_ = FountainWalk(board.angles);
+    // Where the rings stand in the walk (a turn that did not take is
+    // played again).
+    for (size_t i = 0; i < walk_.size(); ++i)
+        if (walk_[i] == board.angles && (i >= at_ || at_ >= walk_.size() || walk_[at_] != board.angles)) {
+            at_ = i;
+            break;
+        }
+    if (at_ + 1 >= walk_.size()) {
+        // Every setting seen and still a dark symbol: the walk again.
+        walk_.clear();
+        at_ = 0;
         return Puzzled();
-    if (board.quarterSum > 0 && board.quarter.size() == n) {
-        std::array<int, 4> sums {};
-        for (size_t i = 0; i < n; ++i)
-            sums[size_t(board.quarter[i] & 3)] += holds[i];
-        if (std::all_of(sums.begin(), sums.end(), [&](int sum) { return sum == board.quarterSum; }))
-            return {};
     }
+    const auto& next = walk_[at_ + 1];
+    for (int ring = 0; ring < 3; ++ring) {
+        const int turn = ((next[size_t(ring)] - board.angles[size_t(ring)]) % 360 + 360) % 360;
+        if (turn == 60)
+            return { ClickOn(board.rings[size_t(ring)]) };
+        if (turn == 300)
+            return { RightClickOn(board.rings[size_t(ring)]) };
+    }
+    return Puzzled();
+}
+
+// --- the book pairs
+
+Plan BooksPlayer::Next(const BooksSeen& board)
+{
+    const size_t pairs = board.lit.size();
+    if (board.places.size() != pairs * 2 || board.colours.size() != board.places.size())
+        return Puzzled();
+    if (std::all_of(board.lit.begin(), board.lit.end(), [](bool lit) { return lit; }))
+        return {};
+    auto wrong = [&](int pair, int colour) {
+        return std::find(wrong_.begin(), wrong_.end(), std::make_pair(pair, colour)) != wrong_.end();
+    };
+    // Twins standing together in a dark pair: not that pair's colour.
+    std::vector<int> done(pairs, -1); // the colour of each lit pair
+    for (size_t p = 0; p < pairs; ++p) {
+        const int a = board.colours[2 * p], b = board.colours[2 * p + 1];
+        if (board.lit[p])
+            done[p] = a;
+        else if (a >= 0 && a == b && !wrong(int(p), a)) {
+            wrong_.push_back({ int(p), a });
+            ++tried;
+        }
+    }
+    auto colourDone = [&](int colour) { return std::find(done.begin(), done.end(), colour) != done.end(); };
+    // The next try: a dark pair and a colour not yet tried there nor done
+    // elsewhere, best one that needs one swap (one of the twins already
+    // stands in the pair); among those the first.
+    int bestPair = -1, bestColour = -1, bestSwaps = 3;
+    for (size_t p = 0; p < pairs; ++p) {
+        if (board.lit[p])
+            continue;
+        for (int colour : { board.colours[2 * p], board.colours[2 * p + 1] })
+            if (colour >= 0 && !colourDone(colour) && !wrong(int(p), colour) && bestSwaps > 1) {
+                bestPair = int(p);
+                bestColour = colour;
+                bestSwaps = 1;
+            }
+        for (int colour = 0; colour < int(pairs) && bestSwaps > 2; ++colour)
+            if (!colourDone(colour) && !wrong(int(p), colour)) {
+                bestPair = int(p);
+                bestColour = colour;
+                bestSwaps = 2;
+            }
+    }
+    if (bestPair < 0)
+        return Puzzled();
+    // The twins of the colour into the pair's two places.
+    std::vector<int> colours = board.colours;
+    Plan plan;
+    for (int side = 0; side < 2; ++side) {
+        const size_t place = size_t(2 * bestPair + side);
+        if (colours[place] == bestColour)
+            continue;
+        for (size_t other = 0; other < colours.size(); ++other) {
+            const size_t pair = other / 2;
+            if (int(pair) == bestPair || board.lit[pair] || colours[other] != bestColour)
+                continue;
+            Move swap = ClickOn(board.places[place]);
+            swap.push_back({ Gesture::Click, board.places[other] });
+            plan.push_back(swap);
+            std::swap(colours[place], colours[other]);
+            break;
+        }
+    }
+    return plan.empty() ? Puzzled() : plan;
+}
+
+// --- the sum square
+
+Plan SolveSumSquare(const SumSquareSeen& board)
+{
+    const size_t n = board.places.size();
+    if (board.numbers.size() != n || board.quarter.size() != n || n != 16)
+        return Puzzled();
+    std::array<int, 4> sums {};
+    for (size_t i = 0; i < n; ++i) {
+        if (board.numbers[i] < 0)
+            return Puzzled();
+        sums[size_t(board.quarter[i] & 3)] += board.numbers[i];
+    }
+    if (std::all_of(sums.begin(), sums.end(), [&](int sum) { return sum == board.sum; }))
+        return {};
+    // Which quarter each number goes to: the partition into four groups of
+    // four adding up to the sum that keeps most numbers in their quarter.
+    std::array<int, 4> at {}; // numbers' places by quarter are found below
+    std::vector<int> quarterOf(n);
+    for (size_t i = 0; i < n; ++i)
+        quarterOf[i] = board.quarter[i] & 3;
+    std::vector<int> best;
+    int bestKept = -1;
+    std::vector<int> group(n, -1);
+    std::function<void(int, int)> fill = [&](int q, int kept) {
+        if (q == 4) {
+            if (kept > bestKept) {
+                bestKept = kept;
+                best = group;
+            }
+            return;
+        }
+        // Four places still free whose numbers add up to the sum.
+        std::vector<size_t> free;
+        for (size_t i = 0; i < n; ++i)
+            if (group[i] < 0)
+                free.push_back(i);
+        const size_t f = free.size();
+        for (size_t a = 0; a < f; ++a)
+            for (size_t b = a + 1; b < f; ++b)
+                for (size_t c = b + 1; c < f; ++c)
+                    for (size_t d = c + 1; d < f; ++d) {
+                        const size_t pick[4] = { free[a], free[b], free[c], free[d] };
+                        int sum = 0, here = 0;
+                        for (size_t i : pick) {
+                            sum += board.numbers[i];
+                            here += quarterOf[i] == q ? 1 : 0;
+                        }
+                        if (sum != board.sum)
+                            continue;
+                        for (size_t i : pick)
+                            group[i] = q;
+                        fill(q + 1, kept + here);
+                        for (size_t i : pick)
+                            group[i] = -1;
+                    }
+    };
+    (void)at;
+    fill(0, 0);
+    if (best.empty())
+        return Puzzled();
+    // Swaps: a place whose number belongs elsewhere takes one that belongs
+    // to its quarter, best one that belongs where this one goes.
+    std::vector<int> goes = best; // the quarter the number on each place goes to
     Plan plan;
     for (size_t i = 0; i < n; ++i) {
-        if (holds[i] == board.places[i].wants)
+        if (goes[i] == quarterOf[i])
             continue;
-        // Another place holding what this one wants, best one that wants
-        // what this one holds.
         int pick = -1;
         for (size_t j = 0; j < n; ++j) {
-            if (j == i || holds[j] != board.places[i].wants || holds[j] == board.places[j].wants)
+            if (j == i || goes[j] != quarterOf[i] || goes[j] == quarterOf[j])
                 continue;
-            if (pick < 0 || board.places[j].wants == holds[i])
+            if (pick < 0 || goes[i] == quarterOf[j])
                 pick = int(j);
         }
         if (pick < 0)
             return Puzzled();
-        Move swap = ClickOn(board.places[i].at);
-        swap.push_back({ Gesture::Click, board.places[size_t(pick)].at });
+        Move swap = ClickOn(board.places[i]);
+        swap.push_back({ Gesture::Click, board.places[size_t(pick)] });
         plan.push_back(swap);
-        std::swap(holds[i], holds[size_t(pick)]);
+        std::swap(goes[i], goes[size_t(pick)]);
     }
     return plan;
 }
 
 // --- the valves
 
-Plan SolveValves(const ValvesSeen& board)
+Plan ValvesPlayer::Next(const ValvesSeen& board)
 {
-    auto pressure = [&](const std::array<int, 3>& at) {
-        int sum = 0;
-        for (int v = 0; v < 3; ++v)
-            sum += board.pressures[size_t(v)][size_t(std::clamp(at[size_t(v)], 0, 3))];
+    constexpr int kUnknown = -1000, kTarget = 40;
+    if (board.leverDown || !board.needleOnMark)
+        return { Move {} };
+    const auto& at = board.positions;
+    const bool allAtStart = at[0] == 0 && at[1] == 0 && at[2] == 0;
+    // What the last turn told.
+    if (afterTurn_) {
+        afterTurn_ = false;
+        if (allAtStart && turned_ >= 0 && before_[size_t(turned_)] < 3) {
+            // Every valve back at 0 after a turn: the lever blew; the step
+            // gave more than what was left to 40.
+            std::array<int, 3> step = before_;
+            ++step[size_t(turned_)];
+            int known = base_;
+            for (int v = 0; v < 3; ++v)
+                if (v != turned_ && step[size_t(v)] > 0)
+                    known += gain_[size_t(v)][size_t(step[size_t(v)])];
+            int& gain = gain_[size_t(turned_)][size_t(step[size_t(turned_)])];
+            if (gain == kUnknown)
+                gain = 1000 + (kTarget - known);
+            ++blown;
+        } else if (base_ >= 0 && board.reading < 50) {
+            // The needle rests on what the positions give together.
+            int unknown = -1, known = base_;
+            for (int v = 0; v < 3; ++v) {
+                const int g = gain_[size_t(v)][size_t(at[size_t(v)])];
+                if (g == kUnknown || g > 900)
+                    unknown = unknown < 0 ? v : 3;
+                else
+                    known += g;
+            }
+            if (unknown >= 0 && unknown < 3) {
+                gain_[size_t(unknown)][size_t(at[size_t(unknown)])] = board.reading - known;
+                ++learned;
+            }
+        }
+    } else if (base_ < 0 && allAtStart) {
+        // The gauge as the puzzle starts: every valve at 0.
+        base_ = board.reading;
+        ++learned;
+    }
+    if (base_ < 0) {
+        // The needle fell to nought after a reset: turns teach the base
+        // only with a valve whose gains are known; wait for none of that:
+        // a turn of the first valve and its reading give base plus gain.
+        return Puzzled();
+    }
+    auto pressure = [&](const std::array<int, 3>& p, bool& sure) {
+        int sum = base_;
+        sure = true;
+        for (int v = 0; v < 3; ++v) {
+            const int g = gain_[size_t(v)][size_t(p[size_t(v)])];
+            if (g == kUnknown || g > 900)
+                sure = false;
+            else
+                sum += g;
+        }
         return sum;
     };
-    if (pressure(board.positions) > 40)
-        return { Move {} }; // the lever blows by itself: wait
-    // Single steps on from here that end on 40 and never pass it.
+    // A way to 40 through known pressures only, one step at a time, never
+    // above 40 on the way, from here (or from the start after the lever).
     std::vector<int> steps;
-    std::function<bool(std::array<int, 3>)> reach = [&](std::array<int, 3> at) {
-        const int now = pressure(at);
-        if (now == 40)
+    std::function<bool(std::array<int, 3>)> reach = [&](std::array<int, 3> p) {
+        bool sure = false;
+        const int now = pressure(p, sure);
+        if (sure && now == kTarget)
             return true;
         for (int v = 0; v < 3; ++v) {
-            if (at[size_t(v)] >= 3)
+            if (p[size_t(v)] >= 3)
                 continue;
-            ++at[size_t(v)];
-            if (pressure(at) <= 40) {
+            ++p[size_t(v)];
+            bool known = false;
+            if (pressure(p, known) <= kTarget && known) {
                 steps.push_back(v);
-                if (reach(at))
+                if (reach(p))
                     return true;
                 steps.pop_back();
             }
-            --at[size_t(v)];
+            --p[size_t(v)];
         }
         return false;
     };
     Plan plan;
-    if (!reach(board.positions)) {
+    if (reach(at)) {
+        for (int v : steps)
+            plan.push_back(ClickOn(board.valves[size_t(v)]));
+        if (!plan.empty()) {
+            // Only the first: the gauge is read after every turn.
+            plan.resize(1);
+            afterTurn_ = true;
+            turned_ = steps.front();
+            before_ = at;
+        }
+        return plan;
+    }
+    if (reach({ 0, 0, 0 })) {
         plan.push_back(ClickOn(board.lever));
         return plan;
     }
-    for (int v : steps)
+    // Learn the next unknown step: the valve turned one step on from where
+    // it stands when everything else on the way is known, else from the
+    // start.
+    for (int v = 0; v < 3; ++v) {
+        const int next = at[size_t(v)] + 1;
+        if (next > 3 || gain_[size_t(v)][size_t(next)] != kUnknown)
+            continue;
+        bool sure = false;
+        pressure(at, sure);
+        if (!sure)
+            continue;
         plan.push_back(ClickOn(board.valves[size_t(v)]));
-    return plan;
+        afterTurn_ = true;
+        turned_ = v;
+        before_ = at;
+        return plan;
+    }
+    if (!allAtStart) {
+        plan.push_back(ClickOn(board.lever));
+        return plan;
+    }
+    return Puzzled();
 }
 
 // --- the code wheels
 
-Plan SolveCode(const CodeSeen& board)
+Plan SolveCode(const CodeSeen& board, const std::vector<int>& code, bool byWheel)
 {
     Plan plan;
-    for (const auto& wheel : board.wheels) {
-        const int forward = ((wheel.right - wheel.digit) % 9 + 9) % 9;
+    if (code.size() != board.wheels.size())
+        return Puzzled();
+    for (size_t i = 0; i < board.wheels.size(); ++i) {
+        const auto& wheel = board.wheels[i];
+        const int forward = ((code[i] - wheel.digit) % 9 + 9) % 9;
         const bool on = forward <= 4;
-        for (int i = 0; i < (on ? forward : 9 - forward); ++i) {
-            if (board.byWheel)
+        for (int k = 0; k < (on ? forward : 9 - forward); ++k) {
+            if (byWheel)
                 plan.push_back({ Gesture { on ? Gesture::WheelDown : Gesture::WheelUp, wheel.window } });
             else
                 plan.push_back(ClickOn(on ? wheel.on : wheel.back));
@@ -556,19 +797,56 @@ Plan SolveCode(const CodeSeen& board)
 
 // --- the coin balance
 
+std::array<std::string, 2> BalanceWeighing(int weighing)
+{
+    // The signs as a player counts them: corners for the figures, points
+    // for the stars.
+    struct Sign {
+        std::string name;
+        int corners;
+        bool star;
+    };
+    static const std::vector<Sign> signs = { { "triangle", 3, false }, { "square", 4, false },
+        { "pentagon", 5, false }, { "hexagon", 6, false }, { "four-pointed star", 4, true },
+        { "five-pointed star", 5, true } };
+    std::vector<Sign> asked;
+    for (const Sign& sign : signs)
+        if (sign.star == (weighing == 3))
+            asked.push_back(sign);
+    std::sort(asked.begin(), asked.end(), [](const Sign& a, const Sign& b) { return a.corners < b.corners; });
+    const size_t first = weighing == 2 ? 2 : 0;
+    if (weighing < 1 || weighing > 3 || first + 1 >= asked.size())
+        return {};
+    return { asked[first].name, asked[first + 1].name };
+}
+
 Plan SolveBalance(const BalanceSeen& board)
 {
-    std::vector<BalanceSeen::Coin> coins = board.coins;
-    std::stable_sort(coins.begin(), coins.end(), [](const auto& a, const auto& b) { return a.weighing < b.weighing; });
+    if (board.found)
+        return {};
+    // No line read yet (it fades in, or changes): a wait.
+    if (board.weighing == 0)
+        return Puzzled();
+    const std::array<std::string, 2> wanted = BalanceWeighing(board.weighing);
     Plan plan;
-    for (const auto& coin : coins) {
-        const Spot pan = board.pans[size_t(coin.side)];
-        if (Near(coin.at, pan, 4))
+    for (int side = 0; side < 2; ++side) {
+        const std::string& sign = wanted[size_t(side)];
+        const Spot pan = board.pans[size_t(side)];
+        const BalanceSeen::Coin* coin = nullptr;
+        for (const auto& c : board.coins)
+            if (!sign.empty() && c.sign == sign)
+                coin = &c;
+        if (!coin)
+            return Puzzled();
+        if (Near(coin->at, pan, 6))
             continue;
-        Move move = ClickOn(coin.at);
+        Move move = ClickOn(coin->at);
         move.push_back({ Gesture::Click, pan });
         plan.push_back(move);
     }
+    // Both on their pans and the line still asks: the weighing is on its way.
+    if (plan.empty())
+        plan.push_back(Move {});
     return plan;
 }
 
@@ -579,13 +857,18 @@ Plan SolveLens(const LensSeen& board)
     Plan plan;
     for (const auto& piece : board.pieces) {
         // The click leaves the mouse a pixel right of where it took the
-        // piece; the piece follows the mouse's steps from there.
+        // piece; the piece follows the mouse's steps from there, and is
+        // tried where it belongs at the next step of the mouse.
         Move move = ClickOn(piece.at);
-        for (int turn = 0; turn < (4 - Quarters(piece.angle)) % 4; ++turn)
+        const int turns = (Quarters(piece.homeAngle) - Quarters(piece.angle) + 4) % 4;
+        for (int turn = 0; turn < turns; ++turn)
             move.push_back({ Gesture::RightClick, piece.at });
-        move.push_back({ Gesture::Settle, piece.at });
-        move.push_back({ Gesture::MoveTo, { piece.home.x + 1, piece.home.y } });
-        move.push_back({ Gesture::MoveTo, { piece.home.x + 2, piece.home.y } });
+        if (turns > 0)
+            move.push_back({ Gesture::Settle, piece.at });
+        for (const Spot& home : piece.homes) {
+            move.push_back({ Gesture::MoveTo, { home.x + 1, home.y } });
+            move.push_back({ Gesture::MoveTo, { home.x + 2, home.y } });
+        }
         plan.push_back(move);
     }
     return plan;
@@ -593,15 +876,94 @@ Plan SolveLens(const LensSeen& board)
 
 // --- the pentominoes
 
+std::optional<std::vector<Spot>> TileCross(const PentaminoSeen& board)
+{
+    const int rows = int(board.slots.size());
+    const int columns = rows > 0 ? int(board.slots[0].size()) : 0;
+    std::vector<std::vector<int>> grid(size_t(rows), std::vector<int>(size_t(columns), -1));
+    int free = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (board.slots[size_t(r)][size_t(c)]) {
+                grid[size_t(r)][size_t(c)] = 0;
+                ++free;
+            }
+    int cells = 0;
+    for (const auto& figure : board.figures)
+        cells += int(figure.cells.size());
+    if (cells != free)
+        return std::nullopt;
+    std::vector<Spot> at(board.figures.size(), Spot { -1, -1 });
+    std::vector<bool> used(board.figures.size(), false);
+    // The first free slot in reading order must be covered by some figure's
+    // first cell in reading order (the figures are never turned). A board
+    // misread may have no tiling: the search gives up after a bounded
+    // number of tries rather than holding the pass.
+    long tries = 0;
+    std::function<bool()> place = [&]() {
+        if (++tries > 2000000)
+            return false;
+        int fr = -1, fc = -1;
+        for (int r = 0; r < rows && fr < 0; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (grid[size_t(r)][size_t(c)] == 0) {
+                    fr = r;
+                    fc = c;
+                    break;
+                }
+        if (fr < 0)
+            return true;
+        for (size_t f = 0; f < board.figures.size(); ++f) {
+            if (used[f])
+                continue;
+            const auto& shape = board.figures[f].cells;
+            // Its first cell in reading order lands on the free slot.
+            Spot first = shape.front();
+            for (const Spot& s : shape)
+                if (s.y < first.y || (s.y == first.y && s.x < first.x))
+                    first = s;
+            const int dr = fr - first.y, dc = fc - first.x;
+            bool fits = true;
+            for (const Spot& s : shape) {
+                const int r = s.y + dr, c = s.x + dc;
+                fits = fits && r >= 0 && c >= 0 && r < rows && c < columns && grid[size_t(r)][size_t(c)] == 0;
+            }
+            if (!fits)
+                continue;
+            for (const Spot& s : shape)
+                grid[size_t(s.y + dr)][size_t(s.x + dc)] = int(f) + 1;
+            used[f] = true;
+            at[f] = { dc, dr };
+            if (place())
+                return true;
+            used[f] = false;
+            for (const Spot& s : shape)
+                grid[size_t(s.y + dr)][size_t(s.x + dc)] = 0;
+        }
+        return false;
+    };
+    if (!place())
+        return std::nullopt;
+    std::vector<Spot> corners;
+    for (const Spot& cell : at)
+        corners.push_back({ board.origin.x + cell.x * board.cell, board.origin.y + cell.y * board.cell });
+    return corners;
+}
+
 Plan SolvePentamino(const PentaminoSeen& board)
 {
+    const auto goals = TileCross(board);
+    if (!goals)
+        return Puzzled();
     Plan plan;
-    for (const auto& figure : board.figures) {
-        if (Near(figure.at, figure.goal, 3))
+    for (size_t f = 0; f < board.figures.size(); ++f) {
+        const auto& figure = board.figures[f];
+        const Spot goal = (*goals)[f];
+        if (Near(figure.at, goal, 3))
             continue;
         const Spot from { figure.at.x + figure.grab.x, figure.at.y + figure.grab.y };
         // Taken up, a figure rises 4 pixels up and left.
-        plan.push_back(DragFromTo(from, { figure.goal.x + figure.grab.x + 4, figure.goal.y + figure.grab.y + 4 }));
+        plan.push_back(DragFromTo(from, { goal.x + figure.grab.x + 4, goal.y + figure.grab.y + 4 }));
     }
     return plan;
 }
@@ -610,62 +972,39 @@ Plan SolvePentamino(const PentaminoSeen& board)
 
 Plan SolveRays(const RaysSeen& board)
 {
-    auto nearest = [&](Spot s) {
-        int best = -1;
-        for (size_t i = 0; i < board.lenses.size(); ++i)
-            if (best < 0 || Distance2(board.lenses[i], s) < Distance2(board.lenses[size_t(best)], s))
-                best = int(i);
-        return best;
-    };
-    // The lenses each ray joins.
-    std::vector<std::array<int, 2>> pairs;
-    for (const auto& ray : board.rays)
-        pairs.push_back({ nearest(ray[0]), nearest(ray[1]) });
-    if (pairs.size() != board.solution.size() || pairs.empty())
+    if (!board.lit.empty() && std::all_of(board.lit.begin(), board.lit.end(), [](bool lit) { return lit; }))
+        return { Move {} }; // lit: the next round comes, or the puzzle ends
+    // The lenses that a ray reaches, each onto a target: the pairing of the
+    // least dragging.
+    std::vector<int> rayed;
+    for (size_t i = 0; i < board.lenses.size(); ++i)
+        if (std::any_of(board.rays.begin(), board.rays.end(),
+                [&](const std::array<int, 2>& r) { return r[0] == int(i) || r[1] == int(i); }))
+            rayed.push_back(int(i));
+    if (rayed.size() < board.targets.size() || board.targets.empty() || rayed.size() > 8)
         return Puzzled();
-    // Rays to the solution's rays, each way round, a lens that two rays
-    // share going to one place: the least dragging.
-    std::vector<size_t> order(pairs.size());
+    std::vector<int> order(rayed.size());
     for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::vector<Spot> goals;
+        order[i] = int(i);
     long best = -1;
+    std::vector<int> bestOrder;
     do {
-        for (unsigned ways = 0; ways < (1u << pairs.size()); ++ways) {
-            std::vector<Spot> trial(board.lenses.size(), Spot { -1, -1 });
-            bool clash = false;
-            for (size_t p = 0; p < pairs.size() && !clash; ++p) {
-                const auto& to = board.solution[order[p]];
-                const bool turned = ways & (1u << p);
-                for (int end = 0; end < 2; ++end) {
-                    const int lens = pairs[p][size_t(end)];
-                    if (lens < 0)
-                        return Puzzled();
-                    const Spot goal = to[size_t(turned ? 1 - end : end)];
-                    clash = clash || (trial[size_t(lens)].x >= 0 && !(trial[size_t(lens)] == goal));
-                    trial[size_t(lens)] = goal;
-                }
-            }
-            if (clash)
-                continue;
-            long cost = 0;
-            for (size_t lens = 0; lens < trial.size(); ++lens)
-                if (trial[lens].x >= 0)
-                    cost += Distance2(board.lenses[lens], trial[lens]);
-            if (best < 0 || cost < best) {
-                best = cost;
-                goals = trial;
-            }
+        long cost = 0;
+        for (size_t t = 0; t < board.targets.size(); ++t)
+            cost += Distance2(board.lenses[size_t(rayed[size_t(order[t])])], board.targets[t]);
+        if (best < 0 || cost < best) {
+            best = cost;
+            bestOrder = order;
         }
     } while (std::next_permutation(order.begin(), order.end()));
-    if (best < 0)
-        return Puzzled();
     Plan plan;
-    for (size_t lens = 0; lens < board.lenses.size(); ++lens)
-        if (goals[lens].x >= 0 && !Near(board.lenses[lens], goals[lens], 5))
-            plan.push_back(DragFromTo(board.lenses[lens], goals[lens]));
-    if (plan.empty() && !board.lastRound)
-        plan.push_back({});
+    for (size_t t = 0; t < board.targets.size(); ++t) {
+        const Spot from = board.lenses[size_t(rayed[size_t(bestOrder[t])])];
+        if (!Near(from, board.targets[t], 4))
+            plan.push_back(DragFromTo(from, board.targets[t]));
+    }
+    if (plan.empty())
+        plan.push_back(Move {});
     return plan;
 }
 
@@ -814,7 +1153,10 @@ Plan SolveBlocks(const BlocksSeen& board)
     for (size_t i = 0; i < crates.size(); ++i)
         if (crates[i].key)
             key = int(i);
-    if (key < 0 || !crates[size_t(key)].vertical)
+    // The key crate gone out through the gap: solved.
+    if (key < 0)
+        return {};
+    if (!crates[size_t(key)].vertical)
         return Puzzled();
     // The state: each crate's first cell along its axis.
     std::string start;

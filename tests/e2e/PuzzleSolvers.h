@@ -7,7 +7,9 @@
 // puzzle's rules, so a puzzle that breaks its rules fails its run instead of
 // being followed into the fault.
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -122,72 +124,125 @@ bool PipesRun(const PipesSeen& board);
 Plan SolvePipes(const PipesSeen& board);
 
 // --- the ring fountain: three rings turned by 60 degrees (left click
-// forward); each of the six symbols belongs to one setting of the rings and
-// shines once the rings rest there.
+// forward, right click back); each of the six symbols belongs to one
+// setting of the rings, which nothing on the screen tells, and shines once
+// the rings come to rest there. The player walks the rings through every
+// setting, one turn at a time, until every symbol shines.
 struct FountainSeen {
-    std::array<int, 3> angles {}; // whole degrees, 0..359
+    std::array<int, 3> angles {}; // whole degrees, 0..300
     std::array<Spot, 3> rings {}; // where a click turns each ring
     std::vector<int> dark;        // the symbols not shining yet
 };
-// The setting each symbol asks for, rings 0, 1, 2.
-std::array<int, 3> FountainSetting(int symbol);
-Plan SolveFountain(const FountainSeen& board);
+// The settings in the order the walk visits them from a start: every
+// setting once, each one turn of one ring from the one before.
+std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start);
+// For tests of the puzzle's rules rather than of what a player sees: the
+// nearest dark symbol's setting as the puzzle is documented for authors,
+// each ring the short way round.
+Plan SolveFountainByTheBook(const FountainSeen& board);
+class FountainWalker {
+public:
+    Plan Next(const FountainSeen& board);
 
-// --- the book pairs and the sum square: two clicks swap two pieces; every
-// place wants the piece the shipped map puts there (for the books any of
-// that colour; the sum square's shipped layout adds up to 34 in every
-// quarter).
-struct SwapSeen {
-    struct Place {
-        Spot at;
-        int wants = 0; // a colour, or a number
-    };
-    std::vector<Place> places;
-    // What stands on each place (same order), -1 nothing.
-    std::vector<int> holds;
-    // The sum square: each place's quarter (0..3); solved as soon as every
-    // quarter adds up to this (0: not used).
-    std::vector<int> quarter;
-    int quarterSum = 0;
+private:
+    std::vector<std::array<int, 3>> walk_;
+    size_t at_ = 0;
 };
-Plan SolveSwaps(const SwapSeen& board);
 
-// --- the valves: a click turns a valve one step on (never back); each step
-// sets its pressure; the needle wants 40; the lever puts every valve back.
+// --- the book pairs: two clicks swap two books; a pair of places wants the
+// two books of one colour, and lights its lamp once it holds them. Which
+// colour a pair wants is not drawn: the player puts twins together in a
+// pair and remembers which pairs stayed dark for which colour.
+struct BooksSeen {
+    std::vector<Spot> places; // two by two the places of a pair
+    std::vector<int> colours; // the colour of the book on each place (-1: none seen)
+    std::vector<bool> lit;    // each pair's lamp
+};
+class BooksPlayer {
+public:
+    Plan Next(const BooksSeen& board);
+    // Twins tried in a pair whose lamp stayed dark.
+    int tried = 0;
+
+private:
+    std::vector<std::pair<int, int>> wrong_; // pair, colour
+};
+
+// --- the sum square: two clicks swap two tiles; solved as soon as the
+// numbers of every quarter add up to the sum the instructions name.
+struct SumSquareSeen {
+    std::vector<Spot> places;
+    std::vector<int> numbers; // on each place, -1 unread
+    std::vector<int> quarter; // each place's quarter (0..3)
+    int sum = 34;
+};
+// The fewest swaps the player finds that bring every quarter to the sum.
+Plan SolveSumSquare(const SumSquareSeen& board);
+
+// --- the valves: a click turns a valve one step on (never back); the
+// gauge shows the pressure the valves' positions give together, which the
+// player learns by turning them and reading it; the needle wants 40; the
+// lever puts every valve back (the needle then falls to nought), and so
+// does the lever itself when the needle stands above 40.
 struct ValvesSeen {
     std::array<int, 3> positions {};
-    std::array<std::array<int, 4>, 3> pressures {};
     std::array<Spot, 3> valves {};
     Spot lever;
+    bool leverDown = false;
+    // The gauge's reading (0..50) and whether the needle stands on one.
+    int reading = 0;
+    bool needleOnMark = true;
 };
-Plan SolveValves(const ValvesSeen& board);
+class ValvesPlayer {
+public:
+    Plan Next(const ValvesSeen& board);
+    // Readings learned.
+    int learned = 0;
+    // Turns that blew the lever.
+    int blown = 0;
+
+private:
+    // What each valve's step adds to the pressure at position 0, learned
+    // (-1000: not yet; above 1000: more than that less 1000).
+    std::array<std::array<int, 4>, 3> gain_ { { { 0, -1000, -1000, -1000 }, { 0, -1000, -1000, -1000 },
+        { 0, -1000, -1000, -1000 } } };
+    int base_ = -1; // the pressure with every valve at 0
+    bool afterTurn_ = false;
+    int turned_ = -1;
+    std::array<int, 3> before_ {};
+};
 
 // --- the code wheels: the arrow below a wheel (or a notch of the mouse
 // wheel down over it) turns it one digit on, the one above one digit back;
-// 9 rolls into 1.
+// 9 rolls into 1. The code is the player's: read elsewhere in the game.
 struct CodeSeen {
     struct Wheel {
         int digit = 1;
-        int right = 1;
         Spot back, on, window;
     };
     std::vector<Wheel> wheels;
-    bool byWheel = false;
 };
-Plan SolveCode(const CodeSeen& board);
+Plan SolveCode(const CodeSeen& board, const std::vector<int>& code, bool byWheel = false);
 
-// --- the coin balance: each weighing's two signed coins onto their own
-// pans, weighing after weighing (a click takes a coin, a click over a pan
-// puts it down).
+// --- the coin balance: the line under the balance asks for a weighing by
+// a rule (the signs two by two by their corners, the fewest first, the
+// fewer on the left; then the two stars by their points); a click takes a
+// coin, a click over a pan puts it down. The last result line says the
+// false coin is found.
 struct BalanceSeen {
     struct Coin {
         Spot at;
-        int weighing = 0; // 1..3
-        int side = 0;     // 0 left, 1 right
+        std::string sign; // what its face shows ("" for the dotted coins)
     };
     std::vector<Coin> coins;
     std::array<Spot, 2> pans {};
+    // The weighing the line asks for (1..3; 0: no line read).
+    int weighing = 0;
+    // The last result shows: the false coin found.
+    bool found = false;
 };
+// The signs a weighing puts on the left and the right pan, by the rule.
+std::array<std::string, 2> BalanceWeighing(int weighing);
 Plan SolveBalance(const BalanceSeen& board);
 
 // --- the lens picture: a click takes a piece, right clicks turn it a
@@ -196,35 +251,47 @@ struct LensSeen {
     struct Piece {
         Spot at;
         float angle = 0;
-        Spot home;
+        // Where the painting's layout puts its picture, upright at that
+        // angle; a piece that looks like others may belong to any of their
+        // free places: it is carried over each in turn until it locks.
+        std::vector<Spot> homes;
+        float homeAngle = 0;
     };
     // The pieces still loose.
     std::vector<Piece> pieces;
 };
 Plan SolveLens(const LensSeen& board);
 
-// --- the pentominoes: each figure dragged to its place in the shipped
-// solution (it lifts 4 pixels while held).
+// --- the pentominoes: the twelve figures, never turned, dragged into the
+// cross until every slot is filled (it lifts 4 pixels while held). The
+// player tiles the cross himself.
 struct PentaminoSeen {
     struct Figure {
-        Spot at;   // its top-left corner as drawn
-        Spot goal; // the shipped solution's
-        Spot grab; // an opaque point of its picture, from the corner
+        Spot at;                      // its top-left corner as drawn
+        std::vector<Spot> cells;      // its cells, in cells from that corner
+        Spot grab;                    // an opaque point of its picture, from the corner
     };
     std::vector<Figure> figures;
+    // The cross's slots, row by row (true: a figure may fill it), and
+    // where the slot (0, 0) has its corner.
+    std::vector<std::vector<bool>> slots;
+    Spot origin;
+    int cell = 44;
 };
+// The figures' places in a tiling of the cross (corner of each figure),
+// none when there is none.
+std::optional<std::vector<Spot>> TileCross(const PentaminoSeen& board);
 Plan SolvePentamino(const PentaminoSeen& board);
 
-// --- the rays: lenses joined two by two by rays are dragged so that the
-// rays take the shipped round's places.
+// --- the rays: lenses joined two by two by rays are dragged until every
+// dark lens lies on a ray; the player puts a lens with a ray on each dark
+// one.
 struct RaysSeen {
-    std::vector<Spot> lenses;
-    // Each ray's two ends as drawn.
-    std::vector<std::array<Spot, 2>> rays;
-    // The shipped round's rays.
-    std::vector<std::array<Spot, 2>> solution;
-    // No round after this one (else, once lit, the next one is waited for).
-    bool lastRound = true;
+    std::vector<Spot> lenses;  // the movable ones
+    std::vector<Spot> targets; // the dark lenses and the lit ones
+    // The movable lenses that a ray joins, by index.
+    std::vector<std::array<int, 2>> rays;
+    std::vector<bool> lit;
 };
 Plan SolveRays(const RaysSeen& board);
 

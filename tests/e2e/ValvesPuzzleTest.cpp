@@ -109,16 +109,18 @@ std::shared_ptr<e2e::PuzzlePlayer> Overshooter()
 {
     auto done = std::make_shared<bool>(false);
     const std::vector<int> turns = OvershootTurns();
-    auto player = std::make_shared<e2e::PuzzlePlayer>("MGValves", [done, turns]() -> std::optional<e2e::Plan> {
-        auto seen = e2e::SeeValves();
+    auto player = std::make_shared<e2e::PuzzlePlayer>("MGValves", [done, turns](const e2e::Image& frame) -> std::optional<e2e::View> {
+        auto seen = e2e::SeeValves(frame);
         if (!seen)
             return std::nullopt;
-        e2e::Plan plan;
-        for (int valve : turns)
-            if (!*done)
-                plan.push_back(e2e::ClickOn(seen->valves[size_t(valve)]));
-        *done = true;
-        return plan;
+        return e2e::View { seen->key, [done, turns, valves = seen->board.valves]() {
+                              e2e::Plan plan;
+                              for (int valve : turns)
+                                  if (!*done)
+                                      plan.push_back(e2e::ClickOn(valves[size_t(valve)]));
+                              *done = true;
+                              return plan;
+                          } };
     });
     player->followThrough = true;
     return player;
