@@ -151,7 +151,32 @@ bool OpenGLRender::InitContext()
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     gl.Clear(GL_COLOR_BUFFER_BIT);
+    keepsBackBuffer = ProbeKeptBackBuffer();
     return true;
+}
+
+bool OpenGLRender::ProbeKeptBackBuffer()
+{
+    if (!window || windowWidth <= 0 || windowHeight <= 0)
+        return false;
+    GLState::Get().Flush();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bool kept = true;
+    for (int shade = 1; shade <= 3 && kept; ++shade) {
+        glClearColor(float(shade) / 255.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window->SwapBuffers();
+        GLubyte pixel[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        kept = pixel[0] == shade;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return kept;
 }
 
 void OpenGLRender::LogHardwareInfo()
@@ -200,6 +225,19 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
     gl.LoadProjection(projection_);
     gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
     return true;
+}
+
+std::vector<uint8_t> OpenGLRender::ReadFrame()
+{
+    std::vector<uint8_t> pixels;
+    if (!ready || windowWidth <= 0 || windowHeight <= 0)
+        return pixels;
+    GLState::Get().Flush();
+    pixels.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)

@@ -100,6 +100,10 @@ public:
     // given to GL when a draw needs it).
     const Matrix4& ModelView() const { return modelView_.back(); }
 
+    // The window's pixels as drawn so far (RGBA bytes, rows from the
+    // bottom).
+    std::vector<uint8_t> ReadFrame();
+
     // Between these, consecutive textured quads of the same texture and
     // state go out as one draw (see GLState); EndBatch draws what is left.
     void BeginBatch();
@@ -156,8 +160,17 @@ public:
     std::string vendorText = "NO DATA";
     std::string rendererText = "NO DATA";
     unsigned maxTextureSize = 0;
+    // Whether the window's back buffer still holds the last frame after a
+    // swap (the swap copies it out, as the software drivers do), so a frame
+    // may be drawn only where it differs from the last one. Found out when
+    // the context is set up.
+    bool keepsBackBuffer = false;
 
 private:
+    // Swaps a few frames that differ in one corner pixel, each read back
+    // after its swap: whether the back buffer then holds the frame just
+    // shown. The pixel is black again afterwards.
+    bool ProbeKeptBackBuffer();
     // Draws count scratch vertices in the given mode with the primitive
     // state; texturing off around the draw.
     void DrawScratch(unsigned mode, int count, int alpha);
