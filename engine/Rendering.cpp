@@ -48,7 +48,7 @@ void Rendering::RenderLayer(int layer)
     // on this thread (the lock is recursive); the walk then stays in bounds.
     for (size_t i = 0; i < list.size(); ++i) {
         ENG_RenderingObject* object = list[i];
-        if (object->show)
+        if (object->show && !object->drawnApart)
             object->Render();
     }
     if (gl)

@@ -152,10 +152,24 @@ void GLState::BlendFunc(unsigned source, unsigned destination)
     if (blendSource_ == source && blendDestination_ == destination)
         return;
     Flush();
-    if (!dry_)
+    if (dry_) {
+    } else if (keepAlpha_) {
+        glBlendFuncSeparate(source, destination, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
         glBlendFunc(source, destination);
+    }
     blendSource_ = source;
     blendDestination_ = destination;
+}
+
+void GLState::KeepAlpha(bool on)
+{
+    if (keepAlpha_ == on)
+        return;
+    Flush();
+    keepAlpha_ = on;
+    // The factors go to the driver again in the new form.
+    blendSource_ = blendDestination_ = kUnknown;
 }
 
 bool GLState::BlendingKeepsSource(bool opaqueSource) const

@@ -71,6 +71,10 @@ public:
     void BindTexture(uint32_t name);
     void Enable(Cap cap, bool on);
     void BlendFunc(unsigned source, unsigned destination);
+    // Drawing into a transparent picture: the alpha written is the cover of
+    // what is drawn over what was there (source alpha plus what the source
+    // leaves of the alpha below), whatever the colour's blend factors.
+    void KeepAlpha(bool on);
     void FrontFace(unsigned mode);
     // The current colour: given to direct draws, and to the quads of a
     // batch per vertex.
@@ -228,6 +232,7 @@ private:
     uint64_t deletionsSeen_ = 0;
     int8_t caps_[kCapCount];
     unsigned blendSource_ = kUnknown, blendDestination_ = kUnknown;
+    bool keepAlpha_ = false;
     unsigned frontFace_ = kUnknown;
     int8_t arrays_[3];
     float color_[4] = { 1, 1, 1, 1 };

@@ -5,19 +5,26 @@
 // its buttons, the choice of difficulty, the valley with the pointer going
 // over its things (hover pictures, tooltips, the video, the particles) and
 // the diary with its clock. Every frame drawn in boxes is also drawn whole
-// and the two compared: they must be the same to the byte. The cursor is
-// drawn in the frames, so its moves are part of it.
+// and the two compared: they must be the same to the byte. On the offscreen
+// display the cursor is drawn in the frames, so its moves are part of it.
+//
+// On a real X server the animated cursor goes through the window system as
+// a picture: the pointer moving over the still valley draws no frame, and
+// the picture the server shows is the game's cursor.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/XServer.h"
 
 #include "app/SystemDebug.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +142,97 @@ TEST(FramesInBoxes, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame)
     // The caret, the hover pictures, the cursor and the clock are small
     // changes: most frames are drawn in boxes.
     EXPECT_GT(run.framesInBoxes, run.gameFrames / 4) << run.Describe();
+}
+
+// The valley without what moves by itself (its particles, the gem's glint,
+// the title's sway, the idle hint), so that only the pointer moves.
+void StillValley(e2e::Sandbox& box)
+{
+    box.CopyResources();
+    auto rewrite = [&box](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = test::ReadFile(box.Resources() + "/" + file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+        box.WriteResource(file, text);
+    };
+    auto dropLines = [&box](const std::string& file, const std::string& holding) {
+        std::istringstream in(test::ReadFile(box.Resources() + "/" + file));
+        std::string text, line;
+        while (std::getline(in, line))
+            if (line.find(holding) == std::string::npos)
+                text += line + "\n";
+        box.WriteResource(file, text);
+    };
+    dropLines("maps/scene1.xml", "<partnode");
+    rewrite("maps/scene1.xml", "<animnode item_id=\"Gem\" file=\"resources/animations/gem/gem.xml\" sequence=\"0\"",
+        "<node item_id=\"Gem\" file=\"resources/animations/gem/gem_0.png\"");
+    rewrite("scripts/demo.lua", "runEffect(\"swayOrnament\"", "tostring(\"swayOrnament\"");
+    rewrite("cfg/gameplay.xml", "varID=\"HintIdleTime\" varVal=\"10000\"", "varID=\"HintIdleTime\" varVal=\"100000000\"");
+}
+
+TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
+{
+    e2e::XServer x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Why();
+    e2e::Game game;
+    StillValley(game.Box());
+    game.PlayOn(x);
+    game.drawEveryFrame = true;
+    game.passSleepMs = 0;
+    struct Figures {
+        int drawn = 0;
+        int valley = -1;
+    };
+    auto figures = std::make_shared<Figures>();
+    constexpr int kRestX = 600, kRestY = 250, kAwayX = 700, kAwayY = 200;
+    game.At(e2e::EveryGameFrame(), [figures](e2e::Pass& pass) {
+        if (figures->valley < 0) {
+            if (InValley() && pass.Frame() > 60)
+                figures->valley = pass.Frame();
+            return;
+        }
+        const int since = pass.Frame() - figures->valley;
+        // Rest in the sky first: the video ends, the cursor settles.
+        if (since == 1)
+            e2e::XMoveDesign(kRestX, kRestY)(pass);
+        if (since == 600) {
+            GameBoard* board = GameBoard::Peek();
+            LogLine(std::string("boxes test: cursor ")
+                + (board && board->gui && board->gui->CursorIsPicture() ? "is a picture" : "is drawn"));
+            pass.Capture("rest");
+        }
+        if (since == 601)
+            figures->drawn = pass.GameFramesDrawn();
+        // Back and forth across the empty sky, then away.
+        if (since > 601 && since < 700)
+            e2e::XMoveDesign(500 + (since % 20) * 10, 180 + (since % 7) * 10)(pass);
+        if (since == 700) {
+            e2e::XMoveDesign(kAwayX, kAwayY)(pass);
+            LogLine("boxes test: the moves drew " + std::to_string(pass.GameFramesDrawn() - figures->drawn)
+                + " frames");
+        }
+        if (since == 720)
+            pass.Capture("away");
+        if (since == 722)
+            pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    ASSERT_NE(e2e::FindLine(log, "boxes test: cursor is a picture"), -1) << run.Describe();
+    EXPECT_NE(e2e::FindLine(log, "boxes test: the moves drew 0 frames"), -1) << run.Describe();
+    // Where the pointer rested, the frame shows what it shows with the
+    // pointer away: the cursor is not in the frames.
+    const e2e::Image rest = run.Frame("rest"), away = run.Frame("away");
+    ASSERT_FALSE(rest.Empty());
+    ASSERT_FALSE(away.Empty());
+    int differing = 0;
+    for (int dy = -4; dy < 40; ++dy)
+        for (int dx = -4; dx < 40; ++dx)
+            differing += rest.AtDesign(kRestX + dx, kRestY + dy) != away.AtDesign(kRestX + dx, kRestY + dy);
+    EXPECT_EQ(differing, 0) << "the cursor is drawn in the frame";
 }
 
 } // namespace
