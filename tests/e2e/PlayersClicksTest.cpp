@@ -17,12 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Where a node of the running puzzle stands (the probe of click timing
+// aims at a tile it knows, not at what it sees).
+e2e::Spot NodeAt(Node* node)
+{
+    return node ? e2e::Spot { int(std::lround(node->GetPosX())), int(std::lround(node->GetPosY())) } : e2e::Spot { -1, -1 };
+}
 
 constexpr int kSceneShown = 30;
 
@@ -182,7 +190,7 @@ TEST(PlayersClicks, TheShortestClickRightWhereThePointerJumpedMovesAFifteenTileE
         // next to the hole, where the button goes down and up at once.
         for (int i = 0; i < tag->Board().Count(); ++i)
             if (tag->Board().At(i).moveState != TagBoard::kNotNext && i != tag->Board().Hole()) {
-                const e2e::Spot at = e2e::At(tag->TileNode(i));
+                const e2e::Spot at = NodeAt(tag->TileNode(i));
                 tries->before = TagCells();
                 e2e::XClickDesign(at.x, at.y)(pass);
                 break;
