@@ -83,8 +83,6 @@ void MGCogwheel::Init()
     moveSpeed_ = float(vars->GetInt("MGCogwheel_moveSpeed", 500));
     rotateSpeed_ = float(vars->GetInt("MGCogwheel_rotateSpeed", 20));
     shadowShift_ = vars->GetInt("MGCogwheel_ShadowShift", 5);
-    mixClearRows_ = vars->GetInt("MGCogwheel_nMixClearRows", 1);
-    mixClearColumns_ = vars->GetInt("MGCogwheel_nMixClearColumns", 1);
     if (!FindTemplates()) {
         LogWarning("Game: MGCogwheel Initialize baseCellsNodes failed!!!");
         return;
@@ -282,12 +280,7 @@ void MGCogwheel::Release()
 
 void MGCogwheel::Mix()
 {
-    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), mixClearRows_, mixClearColumns_, kMixPasses);
-    for (int i = 0; i < mixed.unswapped; ++i)
-        LogWarning("Game: MGCogwheel cell don't swap!");
-    if (mixed.bySlides)
-        LogWarning("Game: MGCogwheel: no mix by swaps left a board that clicks can solve; the cells are mixed by "
-                   "slides");
+    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), kMixPasses);
     if (mixed.stillSolved)
         LogWarning("Game: MGCogwheel  cell Mix failed (always found complete combination)!!!");
     if (mixed.stuck)

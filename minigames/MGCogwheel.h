@@ -72,10 +72,6 @@ private:
     float originY_ = 0;
     int pitch_ = 0;
     int shadowShift_ = 5;
-    // The central bands of rows and columns that mixing draws no target
-    // from.
-    int mixClearRows_ = 1;
-    int mixClearColumns_ = 1;
     float angle_ = 0;
     float rotateSpeed_ = 20;
     float moveSpeed_ = 500;

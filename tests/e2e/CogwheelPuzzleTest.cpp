@@ -1,5 +1,5 @@
 // The cogwheel plate in the running demo: entered through its gallery door,
-// mixed by random swaps at the first frame and solved by real clicks along a
+// mixed by slides at the first frame and solved by real clicks along a
 // shortest way worked out from the cells shown, for a few mixes; each
 // completion leads back to the gallery. A skip while a
 // cell slides puts every cell home; leaving mid-slide counts nothing.
@@ -53,7 +53,7 @@ e2e::Action Report(const std::string& what)
 
 using e2e::ExpectNoWarnings;
 
-TEST(CogwheelPuzzle, MixedAtRandomAndSolvedByClicksWorkedOutFromTheCellsShownForEverySeed)
+TEST(CogwheelPuzzle, MixedBySlidesAndSolvedByClicksWorkedOutFromTheCellsShownForEverySeed)
 {
     e2e::Game game;
     // Room for a loaded machine, under the test runner's 600 s.

@@ -732,11 +732,8 @@ void KeepSeededFrames(const Result& run, const SeededSolves& solves)
 void ExpectNoWarnings(const std::vector<std::string>& log, std::initializer_list<const char*> alsoAllowed)
 {
     for (const std::string& line : log) {
-        // The cogwheel plate's mix notes a cell whose random draws found no
-        // plain cell or hole to swap with: a matter of chance, not of data.
         if (line.find("!Warning") == std::string::npos || line.find("scripts/demo.lua") != std::string::npos
-            || line.find("WindowMiniGameDialog") != std::string::npos
-            || line.find("Game: MGCogwheel cell don't swap!") != std::string::npos)
+            || line.find("WindowMiniGameDialog") != std::string::npos)
             continue;
         bool allowed = false;
         for (const char* text : alsoAllowed)
