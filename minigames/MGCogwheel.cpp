@@ -83,6 +83,13 @@ void MGCogwheel::Init()
     moveSpeed_ = float(vars->GetInt("MGCogwheel_moveSpeed", 500));
     rotateSpeed_ = float(vars->GetInt("MGCogwheel_rotateSpeed", 20));
     shadowShift_ = vars->GetInt("MGCogwheel_ShadowShift", 5);
+    // The mix is made of slides a click can undo, so that every mixed board
+    // can be solved: the bands that a mix by random swaps would keep clear
+    // have no use here, and a game that sets them is told so.
+    for (const char* unused : { "MGCogwheel_nMixClearRows", "MGCogwheel_nMixClearColumns" })
+        if (vars->HasInt(unused) || vars->HasString(unused))
+            LogWarning(std::string("Game: MGCogwheel: the setting ") + unused
+                + " is not used: the board is mixed by slides that clicks can undo");
     if (!FindTemplates()) {
         LogWarning("Game: MGCogwheel Initialize baseCellsNodes failed!!!");
         return;
