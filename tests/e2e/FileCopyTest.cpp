@@ -44,6 +44,19 @@ e2e::Action AskConcept(const std::string& pattern)
 
 std::string Concepts(e2e::Sandbox& box) { return box.Home() + "/Documents/tindervale/concepts"; }
 
+// Holds the game's main thread until the copy worker has finished what the
+// Yes click started (the copy runs on its own thread, whose pace the run's
+// fixed clock does not set), at most a minute.
+e2e::Action WaitForTheCopy()
+{
+    return [](e2e::Pass&) {
+        WidgetFileCopy* copy = WidgetFileCopy::Find();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (copy && !copy->worker.IsIdle() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+}
+
 TEST(FileCopy, YesCopiesTheSlidesOwnFileIntoTheDocumentsFolder)
 {
     e2e::Game game;
@@ -51,6 +64,7 @@ TEST(FileCopy, YesCopiesTheSlidesOwnFileIntoTheDocumentsFolder)
     game.At(e2e::GameFrame(kAsk + 30), e2e::MoveDesign(kYesX, kYesY));
     game.At(e2e::GameFrame(kAsk + 31), e2e::Capture("question"));
     game.At(e2e::GameFrame(kAsk + 32), e2e::ClickDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kAsk + 34), WaitForTheCopy());
     game.At(e2e::GameFrame(kAsk + 90), [](e2e::Pass&) {
         WidgetFileCopy* copy = WidgetFileCopy::Find();
         LogLine(std::string("probe: idle ") + (copy && copy->worker.IsIdle() ? "1" : "0") + " shown "
@@ -86,6 +100,7 @@ TEST(FileCopy, TheExtrasSavePictureAndYesCopyTheSlideAndKeepTheExtrasOpen)
     game.At(e2e::GameFrame(kAsk + 70), e2e::MoveDesign(kYesX, kYesY));
     game.At(e2e::GameFrame(kAsk + 71), e2e::Capture("over-extras"));
     game.At(e2e::GameFrame(kAsk + 72), e2e::ClickDesign(kYesX, kYesY));
+    game.At(e2e::GameFrame(kAsk + 74), WaitForTheCopy());
     game.At(e2e::GameFrame(kAsk + 120), [](e2e::Pass&) {
         WidgetBase* extras = WidgetManager::Instance()->FindWidget("WindowExtras");
         WidgetFileCopy* copy = WidgetFileCopy::Find();
