@@ -159,8 +159,7 @@ void MGBlocks::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         SetStage(BlocksStage::Mixing);
         break;
     case BlocksStage::Solved:
-        if (winTime_.taken && winTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
-            SetCompleted(true);
+        CompleteWhenDue(winTime_);
         break;
     case BlocksStage::Mixing:
         SetStage(BlocksStage::Playing);

@@ -444,8 +444,7 @@ void MGCatch::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         while (int(flying_.size()) < flyingTarget_ && !idle_.empty())
             Launch();
         CheckRound();
-    } else if (flying_.empty() && wonAt_.Since(Now()) > int64_t(completeTime) && !IsCompleted()) {
-        SetCompleted(true);
+    } else if (CompleteWhenDue(wonAt_, flying_.empty())) {
         quest->SetGameMode(GameMode::Quest, true);
     }
 }

@@ -118,8 +118,7 @@ void MGChain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
             hovered_->SetHighlight(false);
         hovered_ = nullptr;
     }
-    if (winTime_.taken && winTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
-        SetCompleted(true);
+    CompleteWhenDue(winTime_);
 }
 
 void MGChain::AutoSolve()

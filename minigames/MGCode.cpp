@@ -288,8 +288,7 @@ void MGCode::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         arrow->pressed.Step(float(dt));
     }
     if (solved_.taken) {
-        if (Now() - solved_.ms > int64_t(completeTime) && !IsCompleted())
-            SetCompleted(true);
+        CompleteWhenDue(solved_);
         return;
     }
     const bool allRight = lock_.Step(dt, speed_);

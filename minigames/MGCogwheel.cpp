@@ -346,9 +346,8 @@ void MGCogwheel::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         if (!solvedTime_.taken) {
             solvedTime_.Take(Now());
             SetAllInput(false);
-        } else if (solvedTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted()) {
-            SetCompleted(true);
         }
+        CompleteWhenDue(solvedTime_);
         break;
     }
     default:

@@ -169,8 +169,7 @@ void MGLightall::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         return;
     if (Node* hovered = hovered_.Get(); hovered && !winTime_.taken)
         GamePort::Current().StartAdditiveOverlay(hovered);
-    if (winTime_.taken && winTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
-        SetCompleted(true);
+    CompleteWhenDue(winTime_);
 }
 
 void MGLightall::AutoSolve()

@@ -411,8 +411,7 @@ void MGRaysropes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
     for (auto* items : { &lensItems_, &targetItems_ })
         for (const auto& item : *items)
             item->Update();
-    if (changeStart_.taken && !changeRunning_ && changeStart_.Since(Now()) >= int64_t(completeTime) && !IsCompleted())
-        SetCompleted(true);
+    CompleteWhenDue(changeStart_, !changeRunning_);
 }
 
 void MGRaysropes::OnMouseDown(Node* node, int button)

@@ -327,9 +327,8 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         PressTiming(layout_.pressTime);
         break;
     case SimonStage::Solved:
-        if (!IsSkipRequested() && completion_.taken && completion_.Since(Now()) > int64_t(completeTime)
-            && !IsCompleted())
-            SetCompleted(true);
+        // A skip completes through the base.
+        CompleteWhenDue(completion_, !IsSkipRequested());
         break;
     default:
         break;

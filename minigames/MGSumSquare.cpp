@@ -289,9 +289,8 @@ void MGSumSquare::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
                 solvedTime_.Take(Now());
                 Play("SquareOK");
             }
-        } else if (solvedTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted()) {
-            SetCompleted(true);
         }
+        CompleteWhenDue(solvedTime_);
         break;
     default:
         break;

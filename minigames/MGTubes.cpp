@@ -240,14 +240,9 @@ void MGTubes::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         return;
     if (Node* hovered = hovered_.Get())
         GamePort::Current().StartAdditiveOverlay(hovered);
-    if (solvedTime_.taken) {
-        if (!completionArmed_) {
-            completionArmed_ = true;
-        } else if (solvedTime_.Since(Now()) > int64_t(completeTime)) {
-            completionArmed_ = false;
-            SetCompleted(true);
-        }
-    }
+    // The completion is armed a frame after the solve is seen.
+    CompleteWhenDue(solvedTime_, completionArmed_);
+    completionArmed_ = solvedTime_.taken;
     if (board_.Turning()) {
         const int col = board_.TurningCol(), row = board_.TurningRow();
         const bool ended = board_.StepTurn(Now(), turnSpeed_);

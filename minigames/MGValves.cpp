@@ -270,9 +270,8 @@ void MGValves::Step(float dt)
                 lever->SetHoverNow(0.0f);
             }
             solvedTime_.Take(Now());
-        } else if (solvedTime_.Since(Now()) >= int64_t(completeTime) && !IsCompleted()) {
-            SetCompleted(true);
         }
+        CompleteWhenDue(solvedTime_);
     }
     for (auto& row : rows_) {
         for (PuzzlePiece& image : row->images)

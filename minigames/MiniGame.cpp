@@ -359,9 +359,16 @@ void MiniGame::Update(int x, int y, bool inputFree)
     }
     if (autoSolving && (!dialog || !dialog->IsDialogVisible()) && !autoSolveStart.taken)
         autoSolveStart.Take(Now());
-    if (autoSolveStart.taken && autoSolveStart.Since(Now()) > int64_t(completeTime) && !mCompleted)
-        SetCompleted(true);
+    CompleteWhenDue(autoSolveStart);
     OnUpdate(x, y, inputFree);
+}
+
+bool MiniGame::CompleteWhenDue(const MGTimeStamp& won, bool ready)
+{
+    if (!won.taken || !ready || mCompleted || won.Since(Now()) <= int64_t(completeTime))
+        return false;
+    SetCompleted(true);
+    return true;
 }
 
 bool MiniGame::CanSkip()

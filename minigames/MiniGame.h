@@ -191,6 +191,12 @@ public:
 
 protected:
     void SetAllInput(bool on);
+    // The step from a win to the completion, for the frame step: once `won`
+    // has been taken and more than `completeTime` ms of the minigame clock
+    // have passed since (the clock stands while the game or the skip dialog
+    // holds it), and `ready` (pieces landed, an animation over), the puzzle
+    // is completed. True on the one frame it completes.
+    bool CompleteWhenDue(const MGTimeStamp& won, bool ready = true);
 
 private:
     // The cheat key: latched once per press, counted once.

@@ -378,6 +378,91 @@ TEST_F(MiniGameTest, TheCompletionCountsAndRunsTheTasksInOneFrame)
     EXPECT_GE(frames, 10);
 }
 
+// A puzzle won when told, completed through the shared step.
+struct Winner : MiniGameAdd {
+    void Init() override
+    {
+        won.Clear();
+        completions = 0;
+    }
+    void Release() override {}
+    void OnUpdate(int, int, bool) override
+    {
+        if (winNow)
+            won.Take(Now());
+        winNow = false;
+        completions += CompleteWhenDue(won, ready) ? 1 : 0;
+    }
+    MGTimeStamp won;
+    bool winNow = false;
+    bool ready = true;
+    int completions = 0;
+};
+
+TEST_F(MiniGameTest, TheWinCompletesOnceStrictlyAfterTheCompleteTime)
+{
+    auto owned = std::make_unique<Winner>();
+    Winner* winner = owned.get();
+    manager.Register("MGWinner", std::move(owned));
+    struct Case {
+        const char* what;
+        int completeTime;
+        bool win;
+        bool ready;
+        uint32_t waited;
+        bool completes;
+    };
+    const Case cases[] = {
+        { "not won", 100, false, true, 5000, false },
+        { "won and waiting", 100, true, true, 50, false },
+        { "exactly at the complete time", 100, true, true, 100, false },
+        { "a millisecond after", 100, true, true, 101, true },
+        { "no complete time, no time passed", 0, true, true, 0, false },
+        { "no complete time, a millisecond", 0, true, true, 1, true },
+        { "long after, the puzzle not ready", 100, true, false, 5000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VarDB::Instance()->SetInt("MGCompleteTime", c.completeTime);
+        winner->ready = c.ready;
+        manager.SetActiveMiniGame("MGWinner");
+        tasksRun.clear();
+        Frame(0, 0);
+        winner->winNow = c.win;
+        Frame(0, 0, {}, {}, true, c.waited);
+        Frame(0, 0, {}, {}, true, 0);
+        EXPECT_EQ(winner->IsCompleted(), c.completes);
+        EXPECT_EQ(winner->completions, c.completes ? 1 : 0);
+        if (c.completes) {
+            // Later frames complete nothing more.
+            Frame(0, 0, {}, {}, true, 1000);
+            Frame(0, 0);
+            EXPECT_EQ(winner->completions, 1);
+            EXPECT_EQ(tasksRun.size(), 1u);
+        }
+    }
+
+    // The clock stands while the skip dialog is up: no completion however
+    // long the frames, then the wait goes on where it stood.
+    VarDB::Instance()->SetInt("MGCompleteTime", 100);
+    winner->ready = true;
+    manager.SetActiveMiniGame("MGWinner");
+    Frame(0, 0);
+    winner->winNow = true;
+    Frame(0, 0, {}, {}, true, 60);
+    manager.OnSkipButton();
+    Frame(0, 0, {}, {}, true, 5000);
+    Frame(0, 0, {}, {}, true, 5000);
+    EXPECT_FALSE(winner->IsCompleted());
+    dialog.Close(false);
+    Frame(0, 0, {}, {}, true, 30);
+    EXPECT_FALSE(winner->IsCompleted());
+    Frame(0, 0, {}, {}, true, 20);
+    Frame(0, 0);
+    EXPECT_TRUE(winner->IsCompleted());
+    EXPECT_EQ(winner->completions, 1);
+}
+
 TEST_F(MiniGameTest, ALevelChangeAskedInsideThePuzzleWaitsForItsEnd)
 {
     manager.SetActiveMiniGame("MGProbe");
