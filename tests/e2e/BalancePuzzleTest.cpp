@@ -32,20 +32,16 @@ namespace {
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
 
-void Probe(const std::string& what)
+// The coins placed, and whether one is in hand.
+std::optional<std::string> BalanceProbes(const std::string& what)
 {
-    std::string text;
-    if (what == "puzzle") {
-        text = e2e::RunningPuzzleName();
-    } else if (what == "balance") {
-        if (MGBalance* balance = dynamic_cast<MGBalance*>(
-                MiniGameManager::Peek() ? MiniGameManager::Peek()->Running() : nullptr))
-            text = "placed " + std::to_string(balance->Rules().Placed()) + (balance->Holding() ? " holding" : "");
-    } else {
-        text = std::to_string(Score::Instance()->GetIndexValue(what));
-    }
-    LogLine("probe: " + what + " [" + text + "]");
+    if (what != "balance")
+        return std::nullopt;
+    MGBalance* balance = e2e::RunningPuzzle<MGBalance>();
+    return balance ? "placed " + std::to_string(balance->Rules().Placed()) + (balance->Holding() ? " holding" : "") : "";
 }
+
+void Probe(const std::string& what) { e2e::Probe(what, BalanceProbes); }
 
 using e2e::EnterLevel;
 
@@ -66,7 +62,7 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     auto captured = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kPuzzleShown + 400; ++f)
         game.At(e2e::GameFrame(f), [captured](e2e::Pass& pass) {
-            MGBalance* balance = dynamic_cast<MGBalance*>(MiniGameManager::Peek()->Running());
+            MGBalance* balance = e2e::RunningPuzzle<MGBalance>();
             if (!balance)
                 return;
             if (*captured == 0 && balance->Holding() && balance->OverPan()) {
@@ -105,7 +101,7 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     for (int f = kPuzzleShown + 1; f < end; ++f)
         game.At(e2e::GameFrame(f), [solver, placed](e2e::Pass& pass) {
             solver->Step(pass);
-            MGBalance* balance = dynamic_cast<MGBalance*>(MiniGameManager::Peek()->Running());
+            MGBalance* balance = e2e::RunningPuzzle<MGBalance>();
             if (balance && balance->Rules().Placed() != *placed) {
                 *placed = balance->Rules().Placed();
                 LogLine("probe: placed " + std::to_string(*placed));

@@ -24,29 +24,18 @@ namespace {
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
 
-MGBlocks* RunningBlocks()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGBlocks*>(manager->Running()) : nullptr;
-}
-
 using e2e::EnterLevel;
 
-e2e::Action Report(const std::string& what)
+// The key crate's row.
+std::optional<std::string> BlocksProbes(const std::string& what)
 {
-    return [what](e2e::Pass&) {
-        std::string text;
-        if (what == "puzzle") {
-            text = e2e::RunningPuzzleName();
-        } else if (what == "key") {
-            MGBlocks* blocks = RunningBlocks();
-            text = blocks ? std::to_string(blocks->Board().At(0).row) : "-";
-        } else {
-            text = std::to_string(Score::Instance()->GetIndexValue(what));
-        }
-        LogLine("probe: " + what + " [" + text + "]");
-    };
+    if (what != "key")
+        return std::nullopt;
+    MGBlocks* blocks = e2e::RunningPuzzle<MGBlocks>();
+    return blocks ? std::to_string(blocks->Board().At(0).row) : "-";
 }
+
+e2e::Action Report(const std::string& what) { return e2e::Report(what, BlocksProbes); }
 
 using e2e::ExpectNoWarnings;
 
@@ -64,7 +53,7 @@ TEST(BlocksPuzzle, RealDragsTakeTheKeyCrateOutThroughTheGap)
     solver->capture = "blocks_";
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [solver](e2e::Pass& pass) {
-            MGBlocks* blocks = RunningBlocks();
+            MGBlocks* blocks = e2e::RunningPuzzle<MGBlocks>();
             if (blocks && blocks->Won()) {
                 static bool said = false;
                 if (!said) {

@@ -2,7 +2,7 @@
 // back) worked out from the rings' angles and the dark symbols turn the
 // rings through the settings of all six symbols; each
 // symbol completes once, the completion task runs once and leads back to
-// the gallery. Leaving while a ring turns counts nothing.
+// the gallery. (Leaving while a ring turns: PuzzleRunsTest.cpp.)
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 #include "tests/e2e/PuzzleSolvers.h"
@@ -23,30 +23,10 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-MGFontain* RunningFountain()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGFontain*>(manager->Running()) : nullptr;
-}
 
 using e2e::EnterLevel;
-
-void Probe(const std::string& what)
-{
-    std::string text;
-    if (what == "puzzle") {
-        text = e2e::RunningPuzzleName();
-    } else if (what == "symbols") {
-        if (MGFontain* fountain = RunningFountain())
-            for (const auto& symbol : fountain->Rules().Symbols())
-                text += symbol.completed ? "x" : ".";
-    } else {
-        text = std::to_string(Score::Instance()->GetIndexValue(what));
-    }
-    LogLine("probe: " + what + " [" + text + "]");
-}
-
 using e2e::ExpectNoWarnings;
+using e2e::Probe;
 
 TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
 {
@@ -68,7 +48,7 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
     auto said = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [turner, said](e2e::Pass& pass) {
-            MGFontain* fountain = RunningFountain();
+            MGFontain* fountain = e2e::RunningPuzzle<MGFontain>();
             if (!fountain)
                 return;
             if (fountain->Rules().Solved()) {
@@ -109,49 +89,6 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
         ASSERT_FALSE(frame.Empty()) << name;
         frame.KeepAsPng(std::string(name).rfind("fountain_", 0) == 0 ? std::string(name) : std::string("fountain_") + name);
     }
-}
-
-TEST(FountainPuzzle, LeavingWhileARingTurnsCountsNothing)
-{
-    e2e::Game game;
-    // Room for a loaded machine, under the test runner's 600 s.
-    game.timeoutSeconds = 400;
-    game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGFontain"));
-    auto turner = e2e::PlayerFor("MGFontain");
-    auto left = std::make_shared<bool>(false);
-    for (int f = kPuzzleShown + 1; f < kPuzzleShown + 200; ++f)
-        game.At(e2e::GameFrame(f), [turner, left](e2e::Pass& pass) {
-            MGFontain* fountain = RunningFountain();
-            if (*left || !fountain)
-                return;
-            if (!fountain->AllIdle()) {
-                *left = true;
-                LogLine("probe: turning");
-                EnterLevel("PuzzleGallery")(pass);
-                return;
-            }
-            turner->Step(pass);
-        });
-    game.At(e2e::GameFrame(kPuzzleShown + 220), [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("MGFontain_Completed");
-        Probe("MiniGameCompleted");
-    });
-    game.At(e2e::GameFrame(kPuzzleShown + 230), EnterLevel("MGFontain"));
-    game.At(e2e::GameFrame(kPuzzleShown + 280), [](e2e::Pass&) {
-        Probe("puzzle");
-        Probe("symbols");
-    });
-    game.CloseAtGameFrame(kPuzzleShown + 282);
-    e2e::Result run = game.Run();
-
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "probe: turning", "Load Level Map PuzzleGallery", "probe: puzzle [none]",
-                                      "probe: MGFontain_Completed [0]", "probe: MiniGameCompleted [0]",
-                                      "probe: puzzle [MGFontain]", "probe: symbols [......]" }))
-        << run.Describe();
-    ExpectNoWarnings(log);
 }
 
 } // namespace

@@ -36,58 +36,51 @@ constexpr int kDoorX = 152 + 180 * 1, kDoorY = 150 + 148 * 2;
 // The reset button under the board.
 constexpr int kResetX = 512, kResetY = 164 - 44 + 5 * 88 + 44;
 
-MGFullboard* Running()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGFullboard*>(manager->Running()) : nullptr;
-}
-
 using e2e::EnterLevel;
 
-e2e::Action Report(const std::string& what)
+// The floor's board, the gear's marks and the puzzle's nodes.
+std::optional<std::string> FloorProbes(const std::string& what)
 {
-    return [what](e2e::Pass&) {
-        std::string text;
-        MGFullboard* floor = Running();
-        if (what == "puzzle") {
-            text = e2e::RunningPuzzleName();
-        } else if (what == "board") {
-            text = floor ? "open " + std::to_string(floor->Board().OpenCount()) + " chains "
-                    + std::to_string(floor->ChainCount()) + (floor->Board().Started() ? " started" : " waiting")
-                         : "-";
-        } else if (what == "marks") {
-            // The faint gears left behind, each on a covered cell.
-            int marks = 0, astray = 0;
-            const e2e::ShippedNode* cell = e2e::Shipped("MGFullboard").Find("MGF_Cell");
-            Node* templ = GameBoard::Instance()->gameMap->GetNode("MGF_Cell");
-            Node* gear = GameBoard::Instance()->gameMap->GetNode("t_MGF_Gear");
-            for (Node* node : GameBoard::Instance()->gameMap->AllNodes()) {
-                if (!floor || !cell || !templ || !gear || node == gear || !node->visible || !node->registered
-                    || node->entity.transparency == 0 || node->GetSurface() != gear->GetSurface())
-                    continue;
-                ++marks;
-                const int c = int(std::lround((node->GetPosX() - float(cell->at.x)) / float(templ->GetWidth())));
-                const int r = int(std::lround((node->GetPosY() - float(cell->at.y)) / float(templ->GetHeight())));
-                const bool open = e2e::Shipped("MGFullboard").mg[size_t(std::clamp(r, 0, 4))].Attribute("elements")
-                                      [size_t(std::clamp(c, 0, 4))]
-                    != '0';
-                if (!CoverBoard::Inside(r, c) || !open || floor->Board().Open(r, c))
-                    ++astray;
-            }
-            text = std::to_string(marks) + " marks, " + std::to_string(astray) + " astray";
-        } else if (what == "nodes") {
-            // The level map's nodes on the puzzle's layers.
-            MiniGameManager* manager = MiniGameManager::Peek();
-            size_t count = 0;
-            for (int layer = 4; layer <= 8 && manager && manager->map; ++layer)
-                count += manager->map->GetLayer(layer).size();
-            text = std::to_string(count);
-        } else {
-            text = std::to_string(Score::Instance()->GetIndexValue(what));
+    std::string text;
+    MGFullboard* floor = e2e::RunningPuzzle<MGFullboard>();
+    if (what == "board") {
+        text = floor ? "open " + std::to_string(floor->Board().OpenCount()) + " chains "
+                + std::to_string(floor->ChainCount()) + (floor->Board().Started() ? " started" : " waiting")
+                     : "-";
+    } else if (what == "marks") {
+        // The faint gears left behind, each on a covered cell.
+        int marks = 0, astray = 0;
+        const e2e::ShippedNode* cell = e2e::Shipped("MGFullboard").Find("MGF_Cell");
+        Node* templ = GameBoard::Instance()->gameMap->GetNode("MGF_Cell");
+        Node* gear = GameBoard::Instance()->gameMap->GetNode("t_MGF_Gear");
+        for (Node* node : GameBoard::Instance()->gameMap->AllNodes()) {
+            if (!floor || !cell || !templ || !gear || node == gear || !node->visible || !node->registered
+                || node->entity.transparency == 0 || node->GetSurface() != gear->GetSurface())
+                continue;
+            ++marks;
+            const int c = int(std::lround((node->GetPosX() - float(cell->at.x)) / float(templ->GetWidth())));
+            const int r = int(std::lround((node->GetPosY() - float(cell->at.y)) / float(templ->GetHeight())));
+            const bool open = e2e::Shipped("MGFullboard").mg[size_t(std::clamp(r, 0, 4))].Attribute("elements")
+                                  [size_t(std::clamp(c, 0, 4))]
+                != '0';
+            if (!CoverBoard::Inside(r, c) || !open || floor->Board().Open(r, c))
+                ++astray;
         }
-        LogLine("probe: " + what + " [" + text + "]");
-    };
+        text = std::to_string(marks) + " marks, " + std::to_string(astray) + " astray";
+    } else if (what == "nodes") {
+        // The level map's nodes on the puzzle's layers.
+        MiniGameManager* manager = MiniGameManager::Peek();
+        size_t count = 0;
+        for (int layer = 4; layer <= 8 && manager && manager->map; ++layer)
+            count += manager->map->GetLayer(layer).size();
+        text = std::to_string(count);
+    } else {
+        return std::nullopt;
+    }
+    return text;
 }
+
+e2e::Action Report(const std::string& what) { return e2e::Report(what, FloorProbes); }
 
 using e2e::ExpectNoWarnings;
 
@@ -111,7 +104,7 @@ TEST(FullboardPuzzle, HalfCoveredResetAndThenCoveredByClicksWorkedOutFromTheFloo
     whole->capture = "fullboard_whole_";
     auto reset = std::make_shared<int>(0);
     game.At(e2e::EveryGameFrame(), [half, whole, reset](e2e::Pass& pass) {
-        if (pass.Frame() <= kPuzzle || !Running())
+        if (pass.Frame() <= kPuzzle || !e2e::RunningPuzzle<MGFullboard>())
             return;
         if (!half->halted) {
             half->Step(pass);
@@ -214,7 +207,7 @@ TEST(FullboardPuzzle, ASkipCompletesWithoutASolveAndLeavingWhileTheGearRollsCoun
         if (pass.Frame() <= kStart + 310)
             return;
         if (*left == 0) {
-            MGFullboard* floor = Running();
+            MGFullboard* floor = e2e::RunningPuzzle<MGFullboard>();
             if (floor && floor->GearMoving()) {
                 LogLine("probe: rolling [yes]");
                 EnterLevel("scene1")(pass);

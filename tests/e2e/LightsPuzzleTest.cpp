@@ -26,33 +26,22 @@ constexpr int kPuzzleShown = kSceneShown + 40;
 // The reset button's place in the demo's map.
 constexpr int kResetX = 512, kResetY = 160 + 4 * 96 + 60;
 
-MGLightall* RunningLights()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGLightall*>(manager->Running()) : nullptr;
-}
-
 using e2e::EnterLevel;
 
-e2e::Action Report(const std::string& what)
+// The lamps lit.
+std::optional<std::string> LightsProbes(const std::string& what)
 {
-    return [what](e2e::Pass&) {
-        std::string text;
-        if (what == "puzzle") {
-            text = e2e::RunningPuzzleName();
-        } else if (what == "lit") {
-            MGLightall* lights = RunningLights();
-            int lit = 0;
-            for (int r = 0; lights && r < lights->Board().Rows(); ++r)
-                for (int c = 0; c < lights->Board().Columns(); ++c)
-                    lit += lights->Board().On(r, c) ? 1 : 0;
-            text = lights ? std::to_string(lit) : "-";
-        } else {
-            text = std::to_string(Score::Instance()->GetIndexValue(what));
-        }
-        LogLine("probe: " + what + " [" + text + "]");
-    };
+    if (what != "lit")
+        return std::nullopt;
+    MGLightall* lights = e2e::RunningPuzzle<MGLightall>();
+    int lit = 0;
+    for (int r = 0; lights && r < lights->Board().Rows(); ++r)
+        for (int c = 0; c < lights->Board().Columns(); ++c)
+            lit += lights->Board().On(r, c) ? 1 : 0;
+    return lights ? std::to_string(lit) : "-";
 }
+
+e2e::Action Report(const std::string& what) { return e2e::Report(what, LightsProbes); }
 
 // The player in every frame from `first` on; once the lamps it sees are all
 // lit, `solved` runs.

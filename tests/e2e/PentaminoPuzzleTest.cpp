@@ -29,40 +29,29 @@ constexpr int kPuzzle = kGallery + 60;
 // The gallery's door of the pentominoes: the third of the fourth row.
 constexpr int kDoorX = 152 + 180 * 2, kDoorY = 150 + 148 * 3;
 
-MGPentamino* Running()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGPentamino*>(manager->Running()) : nullptr;
-}
-
 using e2e::EnterLevel;
 
-e2e::Action Report(const std::string& what)
+// The board's free cells and placed figures, and where figure 8 lies.
+std::optional<std::string> PentaminoProbes(const std::string& what)
 {
-    return [what](e2e::Pass&) {
-        std::string text;
-        MGPentamino* game = Running();
-        if (what == "puzzle") {
-            text = e2e::RunningPuzzleName();
-        } else if (what == "board") {
-            if (game) {
-                int placed = 0;
-                for (int n = 1; n <= 12; ++n)
-                    placed += game->FigureAt(n) && !game->FigureAt(n)->held.empty() ? 1 : 0;
-                text = std::to_string(game->Board().FreeCount()) + " free, " + std::to_string(placed) + " placed"
-                    + (game->Held() ? ", one held" : "");
-            } else {
-                text = "-";
-            }
-        } else if (what == "figure 8") {
-            Node* item = game && game->FigureAt(8) ? game->FigureAt(8)->Item() : nullptr;
-            text = item ? std::to_string(int(item->GetPosX())) + "," + std::to_string(int(item->GetPosY())) : "-";
-        } else {
-            text = std::to_string(Score::Instance()->GetIndexValue(what));
-        }
-        LogLine("probe: " + what + " [" + text + "]");
-    };
+    MGPentamino* game = e2e::RunningPuzzle<MGPentamino>();
+    if (what == "board") {
+        if (!game)
+            return "-";
+        int placed = 0;
+        for (int n = 1; n <= 12; ++n)
+            placed += game->FigureAt(n) && !game->FigureAt(n)->held.empty() ? 1 : 0;
+        return std::to_string(game->Board().FreeCount()) + " free, " + std::to_string(placed) + " placed"
+            + (game->Held() ? ", one held" : "");
+    }
+    if (what == "figure 8") {
+        Node* item = game && game->FigureAt(8) ? game->FigureAt(8)->Item() : nullptr;
+        return item ? std::to_string(int(item->GetPosX())) + "," + std::to_string(int(item->GetPosY())) : "-";
+    }
+    return std::nullopt;
 }
+
+e2e::Action Report(const std::string& what) { return e2e::Report(what, PentaminoProbes); }
 
 using e2e::ExpectNoWarnings;
 
@@ -100,7 +89,7 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
             if (*said == 2)
                 return;
             // The cross filled: the frame before the puzzle goes.
-            MGPentamino* game = Running();
+            MGPentamino* game = e2e::RunningPuzzle<MGPentamino>();
             if (game && game->Solved()) {
                 *said = 2;
                 Report("board")(pass);

@@ -5,11 +5,29 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "engine/sound/SoundManager.h"
+#include "minigames/BookPairs.h"
+#include "minigames/MGCage.h"
+#include "minigames/MGCatch.h"
+#include "minigames/MGChain.h"
+#include "minigames/MGCode.h"
+#include "minigames/MGCogwheel.h"
+#include "minigames/MGColors.h"
+#include "minigames/MGFontain.h"
+#include "minigames/MGLens.h"
+#include "minigames/MGRaysropes.h"
+#include "minigames/MGSimon.h"
+#include "minigames/MGSumSquare.h"
+#include "minigames/MGTubes.h"
 #include "minigames/MiniGameManager.h"
+#include "minigames/RotationRules.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUItemManager.h"
+#include "quest/Score.h"
 #include "scene/GameBoard.h"
 #include "scene/Node.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +56,117 @@ std::string RunningPuzzleName()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
     return manager && manager->Running() ? manager->ActiveName() : "none";
+}
+
+namespace {
+
+// The puzzles' own probes, by the names the tests log them under.
+std::optional<std::string> PuzzleProbes(const std::string& what)
+{
+    if (what == "home") {
+        MGChain* castle = RunningPuzzle<MGChain>();
+        int home = 0;
+        for (int i = 0; castle && i < castle->PieceCount(); ++i)
+            home += rotation::AtHome(castle->Piece(i)->motion.targetAngle, castle->Piece(i)->motion.homeAngle);
+        return castle ? std::to_string(home) + "/" + std::to_string(castle->PieceCount()) : "-";
+    }
+    if (what == "pairs") {
+        std::string text;
+        MGColors* books = RunningPuzzle<MGColors>();
+        for (int pair = 0; books && pair < BookPairs::kPairs; ++pair)
+            text += std::to_string(books->Pairs().CountOf(pair));
+        return text;
+    }
+    if (what == "sums") {
+        std::string text;
+        if (MGSumSquare* square = RunningPuzzle<MGSumSquare>())
+            for (int sum : square->Board().Sums())
+                text += (text.empty() ? "" : " ") + std::to_string(sum);
+        return text;
+    }
+    if (what == "pieces") {
+        MGLens* lens = RunningPuzzle<MGLens>();
+        if (!lens)
+            return "-";
+        int placed = 0, home = 0;
+        for (int n = 0; n < 16; ++n)
+            if (MGPuzzleItem* piece = lens->Piece(n)) {
+                placed += piece->placed ? 1 : 0;
+                home += piece->motion.targetX == piece->motion.homeX && piece->motion.targetY == piece->motion.homeY ? 1 : 0;
+            }
+        return "stage " + std::to_string(lens->Stage()) + ", " + std::to_string(placed) + " locked, "
+            + std::to_string(home) + " at home" + (lens->Holding() ? ", one held" : "");
+    }
+    if (what == "board") {
+        MGCogwheel* cogs = RunningPuzzle<MGCogwheel>();
+        return cogs ? std::string(cogs->Board().Solved() ? "solved" : "mixed") + (cogs->Board().AllHome() ? " home" : "")
+                + (cogs->Mixed() ? "" : " unmixed")
+                    : "-";
+    }
+    if (what == "leaking") {
+        SoundManager* sound = SoundManager::Peek();
+        return sound && sound->IsSoundPlaying("Sound", "Water_Leaking") ? "yes" : "no";
+    }
+    if (what == "leaks") {
+        MGTubes* pipes = RunningPuzzle<MGTubes>();
+        return pipes ? std::to_string(pipes->LeakImageCount()) : "-";
+    }
+    if (what == "round") {
+        if (MGSimon* simon = RunningPuzzle<MGSimon>())
+            return std::to_string(simon->CurrentRound() + 1) + " stage " + std::to_string(simon->mStage);
+        if (MGRaysropes* rays = RunningPuzzle<MGRaysropes>())
+            return std::to_string(rays->ShownRound() + 1);
+        return "-";
+    }
+    if (what == "symbols") {
+        std::string text;
+        if (MGFontain* fountain = RunningPuzzle<MGFontain>())
+            for (const auto& symbol : fountain->Rules().Symbols())
+                text += symbol.completed ? "x" : ".";
+        return text;
+    }
+    if (what == "digits") {
+        std::string text;
+        MGCode* code = RunningPuzzle<MGCode>();
+        for (int i = 0; code && i < code->Lock().Count(); ++i)
+            text += std::to_string(code->Lock().At(i).digit);
+        return text;
+    }
+    if (what == "dialog") {
+        auto* dialog = dynamic_cast<MiniGameSkipDialog*>(WidgetManager::Instance()->FindWidget("WindowMiniGameDialog"));
+        return !dialog ? "none" : dialog->IsDialogShown() ? "shown" : "closed";
+    }
+    if (what == "mode")
+        return std::to_string(QUItemManager::Instance()->gameMode);
+    if (what == "start") {
+        MGCatch* catcher = RunningPuzzle<MGCatch>();
+        return catcher ? "round " + std::to_string(catcher->RoundNumber()) + " speed "
+                + std::to_string(int(catcher->MoveSpeed())) + " flying " + std::to_string(catcher->FlyingTarget())
+                + " kinds " + std::to_string(catcher->Kinds().size())
+                       : "-";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void Probe(const std::string& what, const OwnProbes& own)
+{
+    std::optional<std::string> text;
+    if (what == "puzzle")
+        text = RunningPuzzleName();
+    else if (own)
+        text = own(what);
+    if (!text)
+        text = PuzzleProbes(what);
+    if (!text)
+        text = std::to_string(Score::Instance()->GetIndexValue(what));
+    LogLine("probe: " + what + " [" + *text + "]");
+}
+
+Action Report(const std::string& what, OwnProbes own)
+{
+    return [what, own = std::move(own)](Pass&) { Probe(what, own); };
 }
 
 bool LevelTakesInput(const std::string& level)

@@ -7,6 +7,8 @@
 #include "tests/e2e/PuzzleScreen.h"
 #include "tests/e2e/PuzzleSolvers.h"
 
+#include "minigames/MiniGameManager.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +26,25 @@ Action EnterLevel(const std::string& level);
 
 // The running puzzle's name, or "none".
 std::string RunningPuzzleName();
+
+// The running puzzle when it is one of that class, else null.
+template <class Puzzle>
+Puzzle* RunningPuzzle()
+{
+    MiniGameManager* manager = MiniGameManager::Peek();
+    return manager ? dynamic_cast<Puzzle*>(manager->Running()) : nullptr;
+}
+
+// A test's own probes: the text for a name it knows, nothing for others.
+using OwnProbes = std::function<std::optional<std::string>(const std::string& what)>;
+// Logs "probe: <what> [<text>]": the running puzzle's name for "puzzle",
+// the text of the test's own probe, of a puzzle's probe the kit knows
+// ("home", "pairs", "sums", "pieces", "board", "leaking", "leaks", "round",
+// "symbols", "digits", "dialog", "mode", "start"), else the score counter
+// of that name.
+void Probe(const std::string& what, const OwnProbes& own = nullptr);
+// The same as an action.
+Action Report(const std::string& what, OwnProbes own = nullptr);
 
 // Whether the current level is that one and takes input (entered, faded
 // in).

@@ -29,30 +29,20 @@ namespace {
 
 constexpr int kSceneShown = 30;
 constexpr int kPuzzleShown = kSceneShown + 40;
-MGValves* RunningValves()
-{
-    MiniGameManager* manager = MiniGameManager::Peek();
-    return manager ? dynamic_cast<MGValves*>(manager->Running()) : nullptr;
-}
-
 using e2e::EnterLevel;
 
-void Probe(const std::string& what)
+// The valves' positions, the lever and the gauge's reading.
+std::optional<std::string> ValvesProbes(const std::string& what)
 {
-    std::string text;
-    if (what == "puzzle") {
-        text = e2e::RunningPuzzleName();
-    } else if (what == "valves") {
-        MGValves* game = RunningValves();
-        text = game ? std::to_string(game->Position(0)) + std::to_string(game->Position(1))
-                + std::to_string(game->Position(2)) + " lever " + (game->LeverPulled() ? "down" : "up")
-                + " reading " + std::to_string(game->Reading())
-                     : "-";
-    } else {
-        text = std::to_string(Score::Instance()->GetIndexValue(what));
-    }
-    LogLine("probe: " + what + " [" + text + "]");
+    if (what != "valves")
+        return std::nullopt;
+    MGValves* game = e2e::RunningPuzzle<MGValves>();
+    return game ? std::to_string(game->Position(0)) + std::to_string(game->Position(1)) + std::to_string(game->Position(2))
+            + " lever " + (game->LeverPulled() ? "down" : "up") + " reading " + std::to_string(game->Reading())
+                : "-";
 }
+
+void Probe(const std::string& what) { e2e::Probe(what, ValvesProbes); }
 
 using e2e::ExpectNoWarnings;
 
@@ -148,7 +138,7 @@ TEST(ValvesPuzzle, AnOvershootBlowsTheLeverThenFortySolvesIt)
     auto blow = std::make_shared<int>(0);
     for (int f = kPuzzleShown + 1; f < kEnd; ++f)
         game.At(e2e::GameFrame(f), [overshoot, clicker, blow](e2e::Pass& pass) {
-            MGValves* valves = RunningValves();
+            MGValves* valves = e2e::RunningPuzzle<MGValves>();
             if (valves && valves->SteamOn()) {
                 static bool said = false;
                 if (!said) {
@@ -240,7 +230,7 @@ TEST(ValvesPuzzle, LeavingWhileTheLeverIsDownCountsNothingAndItStartsAfresh)
         if (pass.Frame() <= kPuzzleShown)
             return;
         if (*left == 0) {
-            MGValves* valves = RunningValves();
+            MGValves* valves = e2e::RunningPuzzle<MGValves>();
             if (!valves)
                 return;
             if (valves->LeverPulled()) {
