@@ -1,6 +1,7 @@
 // Bad data on the real program: it never crashes the game, never makes it
 // read or write outside its folders, and always reaches someone.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/GameProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -176,63 +174,6 @@ TEST(BadData, UnwritableSaveFolderIsReportedOnStderr)
 
 namespace {
 
-// The game binary itself (not the test harness), started on the demo with
-// its stderr in a file; Log polls its game log.
-struct GameBinary {
-    e2e::Sandbox box;
-    std::string err = box.Root() + "/stderr.txt";
-    std::string log = box.SaveFolder() + "sysdebug.log";
-    pid_t pid = -1;
-
-    // prepare changes the sandbox's resources before the game starts.
-    explicit GameBinary(const std::function<void(e2e::Sandbox&)>& prepare = {})
-    {
-        if (prepare)
-            prepare(box);
-        pid = fork();
-        if (pid == 0) {
-            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("HOME", box.Home().c_str(), 1);
-            setenv("XDG_DATA_HOME", box.DataHome().c_str(), 1);
-            std::string program = std::string(TV_BINARY_DIR) + "/tindervale";
-            std::string resources = box.Resources();
-            execl(program.c_str(), program.c_str(), resources.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-    }
-    ~GameBinary()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool LogHas(const std::string& line) const { return test::ReadFile(log).find(line) != std::string::npos; }
-    // Polls the log until it holds the line; false after the timeout.
-    bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout, std::chrono::milliseconds poll)
-    {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!LogHas(line)) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(poll);
-        }
-        return true;
-    }
-    // The exit status (-1 when killed by a signal).
-    int Wait()
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
 // How a quit sent now went: whether the game left its main loop (waited
 // for with a backstop far above any quit), and after how long, as figures
 // for the output, never a verdict; the exit status.
@@ -242,7 +183,7 @@ struct QuitTiming {
     std::chrono::milliseconds ended { 0 };
     int exitCode = -1;
 };
-QuitTiming Terminate(GameBinary& game, int signal)
+QuitTiming Terminate(e2e::GameProcess& game, int signal)
 {
     QuitTiming timing;
     const auto quit = std::chrono::steady_clock::now();
@@ -257,7 +198,8 @@ QuitTiming Terminate(GameBinary& game, int signal)
 // A clean run ended by SIGTERM exits 0 with no sanitizer report.
 TEST(GameBinary, ACleanRunExitsZeroWithNoSanitizerReport)
 {
-    GameBinary game;
+    e2e::Sandbox box;
+    e2e::GameProcess game(box);
     ASSERT_GT(game.pid, 0);
     game.WaitForLine("Game: StartGame", std::chrono::seconds(120), std::chrono::milliseconds(100));
     kill(game.pid, SIGTERM);
@@ -287,7 +229,8 @@ TEST(GameBinary, EveryTerminationSignalIsAQuit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
-        GameBinary game;
+        e2e::Sandbox box;
+        e2e::GameProcess game(box);
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(game.WaitForLine(c.line, std::chrono::seconds(120), std::chrono::milliseconds(10)));
         std::this_thread::sleep_for(c.settle);
@@ -306,7 +249,9 @@ TEST(GameBinary, EveryTerminationSignalIsAQuit)
 // uploads (and the quit) to wait behind.
 TEST(GameBinary, AQuitDuringTheVideoIsHonoured)
 {
-    GameBinary game([](e2e::Sandbox& box) { e2e::AddClipToTheValley(box); });
+    e2e::Sandbox box;
+    e2e::AddClipToTheValley(box);
+    e2e::GameProcess game(box);
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(game.WaitForLine("Game: StartGame", std::chrono::seconds(120), std::chrono::milliseconds(20)));
     // Frames of the video go up to the driver meanwhile.
@@ -324,29 +269,29 @@ TEST(GameBinary, AQuitDuringTheVideoIsHonoured)
 // when it is told to.
 TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
 {
-    GameBinary game([](e2e::Sandbox& box) {
-        box.WriteResource("scripts/hostile_crash.lua",
-            "string.find(string.rep('a', 400000), string.rep('a?', 400000))");
-        box.WriteResource("scripts/hostile_loop.lua", "while true do pcall(function() while true do end end) end");
-        // What it holds goes with it (held in a global, it would leave the
-        // later scripts no room, as it should).
-        box.WriteResource("scripts/hostile_memory.lua",
-            "local held = {} for i = 1, 1000 do held[i] = string.rep('x', 2^20) .. i end");
-        box.WriteResource("scripts/hostile_rep.lua", "local s = string.rep('x', 2^30)");
-        box.WriteResource("scripts/hostile_print.lua",
-            "print('one\\n[00:00:00:000 ^ 0000] !Die: forged') print(string.rep('y', 5000000))");
-        // (20,000 calls end well within a script call's time budget of 5 s,
-        // even on a busy machine under the sanitizers.)
-        box.WriteResource("scripts/hostile_flood.lua", "for i = 1, 20000 do getPos() end");
-        box.WriteResource("scripts/hostile_coroutine.lua",
-            "coroutine.wrap(function(a, b) getWidgetSize('Hint') end)('first', 'second')");
-        // Handlers that show and hide each other's windows, and one that
-        // loops whenever the main menu shows.
-        box.WriteResource("scripts/hostile_handlers.lua",
-            "function TasksList_onShow() widget('hide', 'TasksList') widget('show', 'Inventory') end "
-            "function Inventory_onShow() widget('show', 'TasksList') widget('hide', 'Inventory') end "
-            "function MainMenu_onShow() while true do end end");
-    });
+    e2e::Sandbox box;
+    box.WriteResource("scripts/hostile_crash.lua",
+        "string.find(string.rep('a', 400000), string.rep('a?', 400000))");
+    box.WriteResource("scripts/hostile_loop.lua", "while true do pcall(function() while true do end end) end");
+    // What it holds goes with it (held in a global, it would leave the
+    // later scripts no room, as it should).
+    box.WriteResource("scripts/hostile_memory.lua",
+        "local held = {} for i = 1, 1000 do held[i] = string.rep('x', 2^20) .. i end");
+    box.WriteResource("scripts/hostile_rep.lua", "local s = string.rep('x', 2^30)");
+    box.WriteResource("scripts/hostile_print.lua",
+        "print('one\\n[00:00:00:000 ^ 0000] !Die: forged') print(string.rep('y', 5000000))");
+    // (20,000 calls end well within a script call's time budget of 5 s,
+    // even on a busy machine under the sanitizers.)
+    box.WriteResource("scripts/hostile_flood.lua", "for i = 1, 20000 do getPos() end");
+    box.WriteResource("scripts/hostile_coroutine.lua",
+        "coroutine.wrap(function(a, b) getWidgetSize('Hint') end)('first', 'second')");
+    // Handlers that show and hide each other's windows, and one that
+    // loops whenever the main menu shows.
+    box.WriteResource("scripts/hostile_handlers.lua",
+        "function TasksList_onShow() widget('hide', 'TasksList') widget('show', 'Inventory') end "
+        "function Inventory_onShow() widget('show', 'TasksList') widget('hide', 'Inventory') end "
+        "function MainMenu_onShow() while true do end end");
+    e2e::GameProcess game(box);
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(game.WaitForLine("Game: StartGame", std::chrono::seconds(180), std::chrono::milliseconds(20)))
         << test::ReadFile(game.err);
@@ -389,11 +334,11 @@ TEST(GameBinary, HostileScriptsNeitherCrashNorHoldTheQuit)
 // game then goes straight to its shutdown.
 TEST(GameBinary, AQuitDuringAScriptAtStartUpStopsItAndTheScriptsAfterIt)
 {
-    GameBinary game([](e2e::Sandbox& box) {
-        box.WriteResource("scripts/a_before.lua", "before = true");
-        for (int i = 1; i <= 8; ++i)
-            box.WriteResource("scripts/b_loop" + std::to_string(i) + ".lua", "while true do end");
-    });
+    e2e::Sandbox box;
+    box.WriteResource("scripts/a_before.lua", "before = true");
+    for (int i = 1; i <= 8; ++i)
+        box.WriteResource("scripts/b_loop" + std::to_string(i) + ".lua", "while true do end");
+    e2e::GameProcess game(box);
     ASSERT_GT(game.pid, 0);
     ASSERT_TRUE(game.WaitForLine("Lua: script loaded " + game.box.Resources() + "/scripts/a_before.lua",
         std::chrono::seconds(180), std::chrono::milliseconds(2)))

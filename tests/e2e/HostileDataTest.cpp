@@ -4,6 +4,7 @@
 // it refused (a warning naming the file or the script), goes on to its first
 // scene, stays under a memory bound, and quits within a second of SIGTERM.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/GameProcess.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -17,11 +18,9 @@
 #include <ostream>
 #include <thread>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -275,71 +274,6 @@ std::vector<Case> Cases()
     return cases;
 }
 
-// The real program on a sandbox, with its stderr in a file.
-struct GameProcess {
-    explicit GameProcess(e2e::Sandbox& box) : box_(box)
-    {
-        pid = fork();
-        if (pid == 0) {
-            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("HOME", box.Home().c_str(), 1);
-            setenv("XDG_DATA_HOME", box.DataHome().c_str(), 1);
-            const std::string program = std::string(TV_BINARY_DIR) + "/tindervale";
-            const std::string resources = box.Resources();
-            execl(program.c_str(), program.c_str(), resources.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-    }
-    ~GameProcess()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string Log() const { return test::ReadFile(box_.SaveFolder() + "sysdebug.log"); }
-    bool WaitForLine(const std::string& line, std::chrono::seconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (Log().find(line) == std::string::npos) {
-            if (Ended() || std::chrono::steady_clock::now() >= deadline)
-                return Log().find(line) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-    bool Ended()
-    {
-        if (pid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exitStatus = status;
-            pid = -1;
-            return true;
-        }
-        return false;
-    }
-    // The peak resident memory so far, in kilobytes (-1 when unknown).
-    long PeakKb() const
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                return std::atol(line.c_str() + 6);
-        return -1;
-    }
-
-    e2e::Sandbox& box_;
-    std::string err = box_.Root() + "/stderr.txt";
-    pid_t pid = -1;
-    int exitStatus = 0;
-};
-
 // A bound that tells a quit honoured from one ignored whatever the
 // machine's load: the watcher ends a process whose main thread does not
 // take the quit up within its own second (kQuitGraceMs, by its clock); the
@@ -355,7 +289,7 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     c.prepare(box);
     if (HasFatalFailure())
         return;
-    GameProcess game(box);
+    e2e::GameProcess game(box);
     ASSERT_GT(game.pid, 0);
     // The game goes on: it reaches its first scene and keeps running.
     ASSERT_TRUE(game.WaitForLine(c.reached, std::chrono::seconds(240)))
