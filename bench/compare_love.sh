@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Draws the sprite scene (bench/SpriteScene.h) with the engine and with LOVE,
 # interleaved, and prints each side's frame time and process CPU per frame
-# and the ratios (engine frame rate / LOVE frame rate; engine CPU / LOVE CPU).
+# and the ratios (engine frame rate / LOVE frame rate; engine CPU / LOVE CPU):
+# the lowest, median and highest of the rounds, each round's ratio taken
+# from the two runs side by side, and the machine's load (the one-minute
+# average) at the start and end of the rounds.
 #   bench/compare_love.sh [build folder] [rounds] [frames]
+# Both sides run pinned to the same cores: TV_BENCH_CPUS (a taskset list,
+# default the last four cores), so the scheduler moves neither around and
+# the driver's drawing threads are as many on both sides.
 # The build folder holds a Release build with -DTV_BENCH=ON (default
 # build/release). LOVE is a benchmark-only dependency: this script installs
 # the Debian package when it is missing.
@@ -13,9 +19,10 @@
 # alpha, depth or stencil: bench/love/window_format.c takes LOVE's alpha
 # away), clear the colour buffer only, and put the opaque background down
 # the fastest way each has (the engine copies it, LOVE draws it without
-# blending). Before the timed rounds one frame of each size is taken from
-# both sides and compared pixel by pixel; the share of pixels that differ
-# by more than 2 in a channel is printed.
+# blending and samples it at the nearest texel, which gives the same pixels
+# where it lands texel for pixel). Before the timed rounds one frame of each
+# size is taken from both sides and compared pixel by pixel; the share of
+# pixels that differ by more than 2 in a channel is printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -35,22 +42,32 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cc -O2 -shared -fPIC -o "$out/window_format.so" "$here/love/window_format.c" -ldl
-love_run() { XDG_DATA_HOME="$out/love-data" LD_PRELOAD="$out/window_format.so" love "$here/love/sprite_scene" "$@"; }
+cores=$(nproc)
+cpus=${TV_BENCH_CPUS:-$((cores > 4 ? cores - 4 : 0))-$((cores - 1))}
+# The software renderer draws with as many threads as it is given cores.
+ncpus=$(taskset -c "$cpus" nproc)
+export LP_NUM_THREADS=$ncpus
+pinned() { taskset -c "$cpus" "$@"; }
+love_run() { XDG_DATA_HOME="$out/love-data" LD_PRELOAD="$out/window_format.so" pinned love "$here/love/sprite_scene" "$@"; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+echo "cores $cpus ($ncpus drawing threads a side)"
 
 # One frame of each size from both sides.
 mkdir -p "$out/frames"
-TV_SPRITE_SCENE_PNG="$out/frames" TV_SPRITE_SCENE_FRAMES=1 "$bench" >/dev/null 2>&1 || true
+TV_SPRITE_SCENE_PNG="$out/frames" TV_SPRITE_SCENE_FRAMES=1 pinned "$bench" >/dev/null 2>&1 || true
 for n in 500 2000 8000; do
   love_run "$n" 1 "love-$n.png" >/dev/null 2>&1 || true
   cp "$out/love-data/love/tv_bench_sprite_scene/love-$n.png" "$out/frames/" 2>/dev/null || true
 done
 
+load > "$out/load-start"
 for round in $(seq "$rounds"); do
   for n in 500 2000 8000; do
-    TV_SPRITE_SCENE_FRAMES="$frames" "$bench" --benchmark_filter="BM_SpriteScene/$n/" \
+    TV_SPRITE_SCENE_FRAMES="$frames" pinned "$bench" --benchmark_filter="BM_SpriteScene/$n/" \
       --benchmark_format=json 2>/dev/null > "$out/engine-$n-$round.json" || true
     love_run "$n" "$frames" 2>/dev/null | grep '^love ' > "$out/love-$n-$round.txt" || true
   done
+  load >> "$out/load-rounds"
 done
 python3 - "$out" "$rounds" <<'PY'
 import json, re, statistics, struct, sys, zlib
@@ -100,7 +117,11 @@ for n in (500, 2000, 8000):
                  if max(abs(p - q) for p, q in zip(e[y][x], l[y][x])) > 2)
     print(f"{n:>8} sprites: {100.0 * differ / (we * he):.3f} % of the pixels differ")
 
-print(f"{'sprites':>8} {'engine ms':>10} {'LOVE ms':>9} {'fps ratio':>10} {'engine cpu':>11} {'LOVE cpu':>9} {'cpu ratio':>10}")
+def spread(values, unit=""):
+    return f"{min(values):.3f}{unit} / {statistics.median(values):.3f}{unit} / {max(values):.3f}{unit}"
+
+print("Per frame, lowest / median / highest of the rounds:")
+print(f"{'sprites':>8} {'engine ms':>24} {'LOVE ms':>24} {'fps ratio':>24} {'engine cpu ms':>24} {'LOVE cpu ms':>24} {'cpu ratio':>24}")
 formats = set()
 for n in (500, 2000, 8000):
     ew, ec, lw, lc, fr, cr = [], [], [], [], [], []
@@ -122,9 +143,10 @@ for n in (500, 2000, 8000):
         fr.append(l_wall / e_wall); cr.append(e_cpu / l_cpu)
     if not fr:
         print(f"{n:>8} no result"); continue
-    med = statistics.median
-    print(f"{n:>8} {med(ew):>10.3f} {med(lw):>9.3f} {med(fr):>9.2f}x {med(ec):>11.3f} {med(lc):>9.3f} {med(cr):>9.2f}x")
-print("fps ratio: the engine's frame rate over LOVE's (above 1: faster); cpu ratio: the engine's process CPU per frame over LOVE's (below 1: less). Medians of the interleaved rounds; ms and cpu are per frame.")
+    print(f"{n:>8} {spread(ew):>24} {spread(lw):>24} {spread(fr, 'x'):>24} {spread(ec):>24} {spread(lc):>24} {spread(cr, 'x'):>24}")
+print("fps ratio: the engine's frame rate over LOVE's (above 1: faster); cpu ratio: the engine's process CPU per frame over LOVE's (below 1: less); each round's ratios come from its two runs side by side.")
+loads = [float(x) for x in open(f"{out}/load-start").read().split() + open(f"{out}/load-rounds").read().split()]
+print(f"load (one-minute average): {loads[0]:.2f} at the start; after each round " + ", ".join(f"{x:.2f}" for x in loads[1:]))
 for alpha, depth, stencil in sorted(formats):
     print(f"LOVE's window: {alpha} alpha, {depth} depth and {stencil} stencil bits")
 PY

@@ -50,7 +50,7 @@ void Rendering::RenderLayer(int layer, const std::function<bool(const ENG_Render
     // on this thread (the lock is recursive); the walk then stays in bounds.
     for (size_t i = 0; i < list.size(); ++i) {
         ENG_RenderingObject* object = list[i];
-        if (object->show && (!which || which(object)))
+        if (object->show && !object->drawnApart && (!which || which(object)))
             object->Render();
     }
     if (gl)

@@ -14,6 +14,9 @@ public:
 
     int zOrder = 0;   // sorting key of the render layers
     uint8_t show = 1; // drawn only when set
+    // Set: its owner draws it elsewhere (the cursor shown by the window
+    // system); its layer leaves it out.
+    uint8_t drawnApart = 0;
 
 protected:
     ~ENG_RenderingObject() = default;

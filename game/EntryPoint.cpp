@@ -18,6 +18,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/render/FrameDamage.h"
 #include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
@@ -79,16 +80,30 @@ void PresentFrame(CEngineLib* engine, bool loading)
         engine->window->SwapBuffers();
 }
 
-// One pass over the game frame, signed (dry: nothing drawn); answers its
-// signature.
-uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry)
+// One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
+// into those only); answers its signature, its draws in records.
+uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry, std::vector<DrawRecord>& records,
+    const std::vector<PixelBox>* boxes = nullptr)
 {
     GLState& gl = GLState::Get();
-    gl.BeginSignature(dry);
+    gl.BeginSignature(dry, boxes);
     engine->render->backEnd->SetDefaultState();
     board->ClearScreen();
     board->Render();
-    return gl.EndSignature();
+    const uint64_t signature = gl.EndSignature();
+    records = gl.TakeRecords();
+    return signature;
+}
+
+// For an observer that checks them: the frame just drawn in boxes against
+// the same frame drawn whole (which stays in the buffer).
+void CheckFrameInBoxes(CEngineLib* engine, GameBoard* board, const std::vector<DrawRecord>& records)
+{
+    const std::vector<uint8_t> inBoxes = engine->render->backEnd->ReadFrame();
+    std::vector<DrawRecord> again;
+    SignGameFrame(engine, board, false, again);
+    if (again == records)
+        g_observer->OnFrameInBoxesChecked(engine->render->backEnd->ReadFrame() == inBoxes);
 }
 
 // Escape goes to the newest shown window that answers it (a message box,
@@ -278,6 +293,7 @@ int TindervaleMain(int argc, char** argv)
     // does not grow while the loader thread keeps the machine busy.
     FramePacer loadingPacer(engine->window->RefreshRate());
     StillFrames stillFrames;
+    ShownFrame shownFrame;
     while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
         Platform::MainLoopPass();
         if (g_observer)
@@ -334,13 +350,38 @@ int TindervaleMain(int argc, char** argv)
             board->Render();
             PresentFrame(engine, false);
             stillFrames.Forget();
+            shownFrame.Forget();
             continue;
         }
-        // A frame that would look like the one on screen is not drawn.
-        const bool redrawAsked
-            = engine->window->TakeRedrawRequest() || (g_observer && g_observer->WantsFrame());
+        // A frame that would look like the one on screen is not drawn, and
+        // one that differs from it in a small part is drawn only there.
+        OpenGLRender& backEnd = *engine->render->backEnd;
+        const bool windowAsked = engine->window->TakeRedrawRequest();
+        const bool redrawAsked = windowAsked || (g_observer && g_observer->WantsFrame());
+        if (windowAsked)
+            shownFrame.Forget();
+        // Frames whose pixels the driver leaves out leave the buffer behind.
+        const bool discarded = GLState::Get().drawsDiscarded;
+        const bool partial = backEnd.keepsBackBuffer && shownFrame.Known() && !discarded;
+        const int width = backEnd.windowWidth, height = backEnd.windowHeight;
+        FrameDamage damage = FrameDamage::Whole();
+        bool damageKnown = false;
+        std::vector<DrawRecord> records, dryRecords;
+        uint64_t signature = 0;
+        bool drawn = false;
         if (stillFrames.SignDryFirst()) {
-            if (!stillFrames.MustDraw(SignGameFrame(engine, board, true), redrawAsked)) {
+            const uint64_t dry = SignGameFrame(engine, board, true, records);
+            dryRecords = records;
+            bool still = !stillFrames.MustDraw(dry, redrawAsked);
+            if (!still && partial) {
+                damage = shownFrame.DamageTo(records, width, height);
+                damageKnown = true;
+                if (damage.None() && !redrawAsked) {
+                    stillFrames.Unchanged(dry);
+                    still = true;
+                }
+            }
+            if (still) {
                 // Nothing moves: the next pass waits for input a while
                 // (an observer paces the passes itself).
                 if (!g_observer)
@@ -348,8 +389,34 @@ int TindervaleMain(int argc, char** argv)
                 continue;
             }
             engine->render->ResetFrameCounters();
+            if (partial && damage.None()) {
+                // Asked for, but the buffer holds this frame already.
+                signature = dry;
+                drawn = true;
+            }
         }
-        stillFrames.Shown(SignGameFrame(engine, board, false));
+        if (!drawn) {
+            const bool inBoxes = partial && damageKnown && !damage.whole;
+            signature = SignGameFrame(engine, board, false, records, inBoxes ? &damage.boxes : nullptr);
+            // Drawing may change what it draws (a video that has ended
+            // hides its node as it is drawn): when the frame drawn into the
+            // boxes is not the one signed dry, the boxes do not hold all it
+            // changed, and it is drawn whole.
+            if (inBoxes && records != dryRecords) {
+                damage = FrameDamage::Whole();
+                signature = SignGameFrame(engine, board, false, records);
+            } else if (inBoxes && g_observer && g_observer->ChecksFramesInBoxes()) {
+                CheckFrameInBoxes(engine, board, records);
+            }
+            if (!damageKnown && partial)
+                damage = shownFrame.DamageTo(records, width, height);
+        }
+        const bool smallChange = partial && !damage.whole;
+        if (backEnd.keepsBackBuffer && !discarded)
+            shownFrame.Shown(std::move(records), width, height);
+        else
+            shownFrame.Forget();
+        stillFrames.Shown(signature, smallChange);
         PresentFrame(engine, false);
         // Without a display that holds each swap, the driver would queue
         // frame after frame (the video's uploads wait behind them, and so

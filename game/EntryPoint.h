@@ -22,6 +22,13 @@ public:
     // (an observer that reads the frame). With an observer the passes are
     // its to pace: a pass whose frame stands still does not wait for input.
     virtual bool WantsFrame() { return false; }
+    // Whether each game frame drawn only where it differs from the last
+    // one (in boxes) is checked: the loop reads it, draws the same frame
+    // whole and reads it again (the whole one is shown), then reports.
+    virtual bool ChecksFramesInBoxes() { return false; }
+    // same: the two readings matched. A frame whose second drawing did not
+    // draw the same (drawing changed what it draws) is not reported.
+    virtual void OnFrameInBoxesChecked(bool /*same*/) {}
 };
 
 // Installs the observer of the main loop (null: none). The caller keeps it

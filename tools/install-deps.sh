@@ -17,6 +17,7 @@ if [ "$mode" = test ]; then
     sound-theme-freedesktop
     xvfb # a private X server: end-to-end runs in a real X11 window
     libxtst-dev # a player's input sent through that server (XTest)
+    libxfixes-dev # bench/real_window.sh reads the cursor the server shows
     lightsoff) # its help figure is a real Theora video with a cropped 378x382 picture
 fi
 

@@ -14,14 +14,17 @@
 #include "engine/Surface.h"
 #include "engine/TTFFontManager.h"
 #include "engine/VideoManager.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "scene/GameBoard.h"
 #include "scene/ImageNode.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTooltip.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,6 +109,7 @@ void BaseGUI::Init()
 
 void BaseGUI::Release()
 {
+    EndCursorPicture();
     if (ENG_Entity2dManager* entities = Entities()) {
         for (ENG_Entity2d* entity : { &mainCursor, &secondCursor, &editCursor, &heldItemCursor, &playCursor,
                  static_cast<ENG_Entity2d*>(&debugTextEntity), &overlayEntity })
@@ -140,6 +144,93 @@ void BaseGUI::Update()
     debugTextEntity.show = HasVisibleText(debugText) ? 1 : 0;
     StepAdditiveOverlay();
     OnUpdate();
+    PresentCursorPicture();
+}
+
+namespace {
+
+// The cursor picture's size; its hot spot is the middle.
+constexpr int kCursorPicture = 128;
+
+} // namespace
+
+bool BaseGUI::DrawCursorPicture(bool dry, std::vector<DrawRecord>* draws, std::vector<uint32_t>* pixels)
+{
+    ENG_Render* render = ENG_Render::Current();
+    GameBoard* board = GameBoard::Peek();
+    ENG_Camera2d* camera = board ? board->listener.GetLayerCamera(14) : nullptr;
+    if (!entitiesAdded_ || !render || !render->IsReady() || !camera || camera->zoomX <= 0.0f || camera->zoomY <= 0.0f)
+        return false;
+    OpenGLRender& gl = *render->backEnd;
+    // Drawn with the pointer at the design's centre, the picture shows the
+    // cursor alone, wherever the pointer is: it is drawn again only when
+    // the cursor itself changes. Its hot spot is the pointer's pixel.
+    constexpr float kCentreX = kDesignWidth / 2.0f, kCentreY = kDesignHeight / 2.0f;
+    const int hotX = board->boardOriginX + int(std::lround(kCentreX * camera->zoomX));
+    const int hotY = board->boardOriginY + int(std::lround(kCentreY * camera->zoomY));
+    if (!dry && !gl.BeginPicture(kCursorPicture, kCursorPicture, hotX - kCursorPicture / 2, hotY - kCursorPicture / 2))
+        return false;
+    const float x = mainCursor.x, y = mainCursor.y;
+    const uint8_t show = mainCursor.show;
+    mainCursor.SetPosition(kCentreX + cursorOffsetX / camera->zoomX, kCentreY + cursorOffsetY / camera->zoomY);
+    mainCursor.show = 1;
+    GLState& state = GLState::Get();
+    if (dry)
+        state.BeginSignature(true);
+    gl.SetDefaultState();
+    board->SetBoardViewport();
+    gl.BeginBatch();
+    mainCursor.Render();
+    gl.EndBatch();
+    if (dry) {
+        state.EndSignature();
+        if (draws)
+            *draws = state.TakeRecords();
+    } else {
+        gl.EndPicture(pixels);
+    }
+    mainCursor.SetPosition(x, y);
+    mainCursor.show = show;
+    return true;
+}
+
+void BaseGUI::PresentCursorPicture()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    const bool alone = !secondCursor.show && !editCursor.show && !heldItemCursor.show;
+    std::vector<DrawRecord> draws;
+    if (useSystemCursor || cursorPictureRefused_ || !alone || !mainCursor.show || !engine || !engine->window
+        || !DrawCursorPicture(true, &draws, nullptr)) {
+        EndCursorPicture();
+        return;
+    }
+    bool shown = cursorPicture_ && draws == cursorPictureDraws_;
+    if (!shown) {
+        std::vector<uint32_t> pixels;
+        if (DrawCursorPicture(false, nullptr, &pixels))
+            shown = engine->window->ShowPictureCursor(pixels.data(), kCursorPicture, kCursorPicture,
+                kCursorPicture / 2, kCursorPicture / 2);
+        // A window (or driver) that cannot is not asked again.
+        cursorPictureRefused_ = !shown;
+    }
+    if (!shown) {
+        EndCursorPicture();
+        return;
+    }
+    cursorPicture_ = true;
+    cursorPictureDraws_ = std::move(draws);
+    mainCursor.drawnApart = 1;
+}
+
+void BaseGUI::EndCursorPicture()
+{
+    mainCursor.drawnApart = 0;
+    if (!cursorPicture_)
+        return;
+    cursorPicture_ = false;
+    cursorPictureDraws_.clear();
+    if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->window)
+        engine->window->EndPictureCursor();
 }
 
 int BaseGUI::SystemCursorShape(int kind)

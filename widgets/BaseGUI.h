@@ -3,11 +3,13 @@
 #include "app/DesignSize.h"
 #include "engine/Animation.h"
 #include "engine/Entity2d.h"
+#include "engine/render/FrameDamage.h"
 #include "scene/Node.h"
 #include "widgets/CursorKinds.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ENG_Surface;
 
@@ -89,6 +91,18 @@ public:
     virtual void Update();
     // The game's own part of the frame step.
     virtual void OnUpdate() {}
+    // The animated cursor as the window system's cursor (the window takes
+    // a picture of it; ENG_Window::ShowPictureCursor), while it is the only
+    // cursor picture shown and the window can: a moving pointer then costs
+    // no frame. Drawn into a picture at a fixed place whenever what it
+    // shows changes, and left out of the frames. Otherwise (the system
+    // cursor, the held item or the edit cursor showing, a window without
+    // such pictures) the cursor is drawn in the frames as before. Part of
+    // the frame step.
+    void PresentCursorPicture();
+    // Back to the cursor drawn in the frames.
+    void EndCursorPicture();
+    bool CursorIsPicture() const { return cursorPicture_; }
 
     // Cursor kinds: 0 default, 1 watch, 2 take, 3 use, 4 exit, 5..14 the
     // directions, 15 the wait cursor. With the system cursor the kind
@@ -264,4 +278,13 @@ protected:
     std::shared_ptr<ENG_Surface> plainCursor_;
     // The entities were put into their layers by Init.
     bool entitiesAdded_ = false;
+    // The cursor is the window's picture; the draws of the picture shown;
+    // the window took none (no more tries).
+    bool cursorPicture_ = false;
+    // The cursor drawn as the picture shows it: dry, only its draws;
+    // otherwise into the picture, whose pixels come back. False when it
+    // cannot be drawn so.
+    bool DrawCursorPicture(bool dry, std::vector<DrawRecord>* draws, std::vector<uint32_t>* pixels);
+    std::vector<DrawRecord> cursorPictureDraws_;
+    bool cursorPictureRefused_ = false;
 };

@@ -15,6 +15,9 @@ namespace {
 
 std::atomic<uint64_t> g_deletions { 0 };
 
+// The box of a draw whose reach is not known: everything.
+constexpr PixelBox kEverywhere { -(1 << 28), -(1 << 28), 1 << 28, 1 << 28 };
+
 constexpr GLenum kCaps[GLState::kCapCount] = { GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_TEXTURE_2D };
 constexpr GLenum kArrays[3] = { GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY };
 constexpr int kBatchFloats = 9;
@@ -149,10 +152,24 @@ void GLState::BlendFunc(unsigned source, unsigned destination)
     if (blendSource_ == source && blendDestination_ == destination)
         return;
     Flush();
-    if (!dry_)
+    if (dry_) {
+    } else if (keepAlpha_) {
+        glBlendFuncSeparate(source, destination, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
         glBlendFunc(source, destination);
+    }
     blendSource_ = source;
     blendDestination_ = destination;
+}
+
+void GLState::KeepAlpha(bool on)
+{
+    if (keepAlpha_ == on)
+        return;
+    Flush();
+    keepAlpha_ = on;
+    // The factors go to the driver again in the new form.
+    blendSource_ = blendDestination_ = kUnknown;
 }
 
 bool GLState::BlendingKeepsSource(bool opaqueSource) const
@@ -272,12 +289,35 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
     if (signing_)
         SignDraw(mode, first, count);
     if (!dry_) {
-        if (!drawsDiscarded)
-            glDrawArrays(mode, first, count);
-        ++counters.draws;
+        if (drawBoxes_.empty()) {
+            if (!drawsDiscarded)
+                glDrawArrays(mode, first, count);
+            ++counters.draws;
+        } else {
+            // Once in every box the draw reaches (signing is on while
+            // drawing into boxes: the record holds its box).
+            const PixelBox reach = records_.empty() ? PixelBox {} : records_.back().box;
+            for (const PixelBox& box : drawBoxes_) {
+                if (!box.Intersects(reach))
+                    continue;
+                Scissor(box);
+                if (!drawsDiscarded)
+                    glDrawArrays(mode, first, count);
+                ++counters.draws;
+            }
+        }
     }
     if (arrays_[2] != 0)
         glColorKnown_ = false;
+}
+
+void GLState::Scissor(const PixelBox& box)
+{
+    if (scissorKnown_ && scissor_ == box)
+        return;
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    scissor_ = box;
+    scissorKnown_ = true;
 }
 
 void GLState::NewContext()
@@ -494,16 +534,27 @@ void GLState::Clear(unsigned mask)
     if (signing_) {
         MixWord(0xC1EA5u);
         MixWord(mask);
+        // A clear reaches the whole window, whatever the viewport.
+        if ((mask & GL_COLOR_BUFFER_BIT) != 0)
+            records_.push_back(DrawRecord { 0xC1EA5u ^ (uint64_t(mask) << 20), kEverywhere });
     }
     if (!dry_) {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(mask);
+        if (drawBoxes_.empty()) {
+            glClear(mask);
+        } else {
+            for (const PixelBox& box : drawBoxes_) {
+                Scissor(box);
+                glClear(mask);
+            }
+        }
     }
 }
 
 namespace {
 
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kDrawSeed = 0xD4A3u;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 
 size_t TypeBytes(unsigned type)
@@ -544,7 +595,9 @@ void GLState::Mix(const void* data, size_t bytes)
 
 void GLState::SignDraw(unsigned mode, int first, int count)
 {
-    MixWord(0xD4A3u);
+    // The draw's own hash is made first, then mixed into the pass's.
+    const uint64_t pass = signature_;
+    signature_ = kDrawSeed;
     MixWord(uint64_t(mode) << 32 | uint32_t(count));
     // The enabled arrays: interleaved records are hashed as one stretch of
     // memory, anything else element by element.
@@ -596,8 +649,10 @@ void GLState::SignDraw(unsigned mode, int first, int count)
     Mix(caps_, sizeof caps_);
     MixWord(uint64_t(blendSource_) << 32 | blendDestination_);
     MixWord(uint64_t(frontFace_) << 32 | program_);
-    if (caps_[Texture2D] != 0)
+    if (caps_[Texture2D] != 0) {
         MixWord(texture_);
+        MixWord(ENG_Textures::Generation(texture_));
+    }
     if (arrays_[2] != 1)
         Mix(color_, sizeof color_);
     Mix(modelView_.data(), 16 * sizeof(float));
@@ -607,9 +662,59 @@ void GLState::SignDraw(unsigned mode, int first, int count)
         Mix(clipPlanes_, sizeof clipPlanes_);
         Mix(clipModelView_.data(), 16 * sizeof(float));
     }
+    const uint64_t draw = signature_;
+    signature_ = pass;
+    MixWord(draw);
+    records_.push_back(DrawRecord { draw, DrawBox(first, count) });
 }
 
-void GLState::BeginSignature(bool dry)
+PixelBox GLState::DrawBox(int first, int count) const
+{
+    const PixelBox viewport { viewport_[0], viewport_[1], viewport_[0] + viewport_[2], viewport_[1] + viewport_[3] };
+    if (viewport_[2] < 0 || viewport_[3] < 0)
+        return kEverywhere;
+    const ArrayPointer& array = pointers_[0];
+    if (arrays_[0] != 1 || !array.pointer || count <= 0 || array.size < 2 || array.size > 4 || !modelViewKnown_)
+        return viewport;
+    const Matrix4 toClip = projection_ * modelView_;
+    const float* m = toClip.data();
+    const size_t element = size_t(array.size) * TypeBytes(array.type);
+    const size_t step = array.stride > 0 ? size_t(array.stride) : element;
+    const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
+    double low[2] = { 1e30, 1e30 }, high[2] = { -1e30, -1e30 };
+    for (int i = 0; i < count; ++i, at += step) {
+        double v[4] = { 0, 0, 0, 1 };
+        for (int c = 0; c < array.size; ++c) {
+            switch (array.type) {
+            case GL_FLOAT: v[c] = double(reinterpret_cast<const float*>(at)[c]); break;
+            case GL_DOUBLE: v[c] = reinterpret_cast<const double*>(at)[c]; break;
+            case GL_INT: v[c] = double(reinterpret_cast<const int32_t*>(at)[c]); break;
+            case GL_SHORT: v[c] = double(reinterpret_cast<const int16_t*>(at)[c]); break;
+            default: return viewport;
+            }
+        }
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
+        // Only flat mappings are followed (the renderer makes no other).
+        if (std::abs(clip[3] - 1.0) > 1e-6 || !std::isfinite(clip[0]) || !std::isfinite(clip[1]))
+            return viewport;
+        const double x = viewport_[0] + (clip[0] + 1.0) * 0.5 * viewport_[2];
+        const double y = viewport_[1] + (clip[1] + 1.0) * 0.5 * viewport_[3];
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], y);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], y);
+    }
+    // A pixel more on every side: lines and points reach past their
+    // vertices, and a triangle's edge through a pixel's centre fills it.
+    auto clamp = [](double value) { return int(std::clamp(value, -1e8, 1e8)); };
+    const PixelBox reach { clamp(std::floor(low[0])) - 1, clamp(std::floor(low[1])) - 1,
+        clamp(std::ceil(high[0])) + 1, clamp(std::ceil(high[1])) + 1 };
+    return reach.Intersection(viewport);
+}
+
+void GLState::BeginSignature(bool dry, const std::vector<PixelBox>* boxes)
 {
     Flush();
     Forget();
@@ -619,6 +724,13 @@ void GLState::BeginSignature(bool dry)
     dry_ = dry;
     signature_ = 0x5163u;
     MixWord(ENG_Textures::ContentGeneration());
+    records_.clear();
+    drawBoxes_.clear();
+    if (!dry && boxes && !boxes->empty()) {
+        drawBoxes_ = *boxes;
+        glEnable(GL_SCISSOR_TEST);
+        scissorKnown_ = false;
+    }
 }
 
 void GLState::CoverViewport()
@@ -634,11 +746,20 @@ void GLState::CoverViewport()
         return;
     signature_ = 0x5163u;
     MixWord(ENG_Textures::ContentGeneration());
+    // So are the draws, but a clear reaches the window outside the viewport.
+    const PixelBox viewport { viewport_[0], viewport_[1], viewport_[0] + viewport_[2], viewport_[1] + viewport_[3] };
+    records_.erase(std::remove_if(records_.begin(), records_.end(),
+                       [&](const DrawRecord& record) { return viewport.Contains(record.box); }),
+        records_.end());
 }
 
 uint64_t GLState::EndSignature()
 {
     Flush();
+    if (!drawBoxes_.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        drawBoxes_.clear();
+    }
     MixWord(ENG_Textures::ContentGeneration());
     const uint64_t signature = signature_;
     if (dry_) {

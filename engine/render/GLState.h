@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/FrameDamage.h"
 #include "engine/render/Matrix.h"
 
 #include <cstddef>
@@ -43,6 +44,15 @@
 // A dry pass makes no GL call at all: states are only noted and draws only
 // hashed, so the main loop can find out whether a frame would differ from
 // the one on screen without drawing it.
+//
+// A signed pass also lists its draws (Records): each draw's own hash, with
+// the pixels of its texture (ENG_Textures::Generation of the texture) in
+// place of the count of every texture change, and the box of window pixels
+// it may reach. Two such lists tell where two frames differ (FrameDamage).
+// A pass may be drawn into a few boxes of the window only (the rest of the
+// buffer keeps what it holds): each draw and clear is then made once per
+// box it reaches, clipped to the box by the scissor, so the driver fills
+// nothing outside them.
 class GLState {
 public:
     enum Cap { Blend, CullFace, AlphaTest, Texture2D, kCapCount };
@@ -61,6 +71,10 @@ public:
     void BindTexture(uint32_t name);
     void Enable(Cap cap, bool on);
     void BlendFunc(unsigned source, unsigned destination);
+    // Drawing into a transparent picture: the alpha written is the cover of
+    // what is drawn over what was there (source alpha plus what the source
+    // leaves of the alpha below), whatever the colour's blend factors.
+    void KeepAlpha(bool on);
     void FrontFace(unsigned mode);
     // The current colour: given to direct draws, and to the quads of a
     // batch per vertex.
@@ -128,11 +142,16 @@ public:
     // A signed pass over a frame (see the class comment): dry, no GL call
     // is made. Starts from nothing known, as SetDefaultState does; the
     // caller sets the default state right after.
-    void BeginSignature(bool dry);
+    // boxes: the pixels the pass draws into (null or empty: all of them);
+    // they must not overlap. A dry pass draws nothing anyway.
+    void BeginSignature(bool dry, const std::vector<PixelBox>* boxes = nullptr);
     // The signature of the pass; after a dry pass nothing is known any
     // more (GL holds what it held before the pass).
     uint64_t EndSignature();
     bool Signing() const { return signing_; }
+    // The draws of the last signed pass, in order (taken: the list is left
+    // empty).
+    std::vector<DrawRecord> TakeRecords() { return std::move(records_); }
     // The next draw replaces every pixel of the viewport (no blending, no
     // clipping): when everything the pass drew so far lies within the
     // viewport, none of it can show, and the signature starts again from
@@ -184,7 +203,14 @@ private:
     void ApplyColor();
     // The signature's share of a draw: its mode, the enabled arrays' data
     // and every state that decides its pixels.
+    // Its record: the hash of all that and the box it may reach.
     void SignDraw(unsigned mode, int first, int count);
+    // The window pixels a draw of these vertices may reach (its vertices
+    // through the matrices, a pixel more on every side, within the
+    // viewport); the whole viewport when that cannot be known.
+    PixelBox DrawBox(int first, int count) const;
+    // Scissor set for the box (when drawing into boxes).
+    void Scissor(const PixelBox& box);
     void Mix(const void* data, size_t bytes);
     void MixWord(uint64_t word);
 
@@ -206,6 +232,7 @@ private:
     uint64_t deletionsSeen_ = 0;
     int8_t caps_[kCapCount];
     unsigned blendSource_ = kUnknown, blendDestination_ = kUnknown;
+    bool keepAlpha_ = false;
     unsigned frontFace_ = kUnknown;
     int8_t arrays_[3];
     float color_[4] = { 1, 1, 1, 1 };
@@ -248,4 +275,10 @@ private:
     // The box of the viewports the pass has drawn in (x0, y0, x1, y1); empty
     // while x0 > x1.
     int drawnBox_[4] = { 1, 1, 0, 0 };
+    std::vector<DrawRecord> records_;
+    // The boxes the pass draws into (empty: everywhere), and the scissor GL
+    // holds while it does.
+    std::vector<PixelBox> drawBoxes_;
+    PixelBox scissor_;
+    bool scissorKnown_ = false;
 };

@@ -9,9 +9,12 @@
 #include "engine/render/Textures.h"
 #include "engine/window/SDLWindow.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -117,6 +120,7 @@ void OpenGLRender::End()
     EngineLog("Finalizing OpenGL", DebugLog::BEGIN);
     // Textures queued for deletion go with the contexts.
     ENG_Textures::DiscardPending();
+    FreePicture();
     window.reset();
     ready = 0;
     EngineLog("OpenGL finalized ", DebugLog::END);
@@ -151,7 +155,33 @@ bool OpenGLRender::InitContext()
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     gl.Clear(GL_COLOR_BUFFER_BIT);
+    keepsBackBuffer = ProbeKeptBackBuffer();
     return true;
+}
+
+bool OpenGLRender::ProbeKeptBackBuffer()
+{
+    if (!window || windowWidth <= 0 || windowHeight <= 0)
+        return false;
+    GLState::Get().Flush();
+    // Whole clears, not one scissored to the pixel read: the software
+    // driver answers a partial clear with a draw of its own whose set-up it
+    // keeps for as long as it is loaded, and a process that starts the
+    // engine again (the test programs) loads it again and loses that.
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bool kept = true;
+    for (int shade = 1; shade <= 3 && kept; ++shade) {
+        glClearColor(float(shade) / 255.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window->SwapBuffers();
+        GLubyte pixel[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        kept = pixel[0] == shade;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return kept;
 }
 
 void OpenGLRender::LogHardwareInfo()
@@ -198,8 +228,103 @@ bool OpenGLRender::SetViewport(int x, int y, int width, int height)
     GLState& gl = GLState::Get();
     projection_ = Matrix4::Identity();
     gl.LoadProjection(projection_);
-    gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
+    gl.Viewport(viewportX + picture_.offsetX, viewportY + picture_.offsetY, viewportWidth, viewportHeight);
     return true;
+}
+
+bool OpenGLRender::BeginPicture(int width, int height, int left, int top)
+{
+    if (!ready || picture_.active || width <= 0 || height <= 0)
+        return false;
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    if (picture_.framebuffer == 0 || picture_.width != width || picture_.height != height) {
+        FreePicture();
+        GLuint framebuffer = 0, storage = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &storage);
+        if (framebuffer == 0 || storage == 0) {
+            glGetError();
+            return false;
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, storage);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, storage);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        picture_.framebuffer = framebuffer;
+        picture_.storage = storage;
+        picture_.width = width;
+        picture_.height = height;
+        if (!complete) {
+            FreePicture();
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, picture_.framebuffer);
+    // The window pixel (left, top) is the picture's top-left: in OpenGL's
+    // rows from the bottom, the window row windowHeight - top - height is
+    // the picture's row 0.
+    picture_.offsetX = -left;
+    picture_.offsetY = -(windowHeight - top - height);
+    picture_.active = true;
+    gl.Forget();
+    gl.KeepAlpha(true);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gl.Viewport(viewportX + picture_.offsetX, viewportY + picture_.offsetY, viewportWidth, viewportHeight);
+    return true;
+}
+
+void OpenGLRender::EndPicture(std::vector<uint32_t>* pixels)
+{
+    if (!picture_.active)
+        return;
+    GLState& gl = GLState::Get();
+    gl.Flush();
+    if (pixels) {
+        const int w = picture_.width, h = picture_.height;
+        std::vector<uint32_t> rows(size_t(w) * size_t(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        // Blue, green, red, alpha bytes: 0xAARRGGBB words.
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        pixels->resize(rows.size());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels->data() + size_t(y) * size_t(w), rows.data() + size_t(h - 1 - y) * size_t(w),
+                size_t(w) * sizeof(uint32_t));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    gl.KeepAlpha(false);
+    gl.Forget();
+    picture_.offsetX = picture_.offsetY = 0;
+    picture_.active = false;
+    gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
+}
+
+std::vector<uint8_t> OpenGLRender::ReadFrame()
+{
+    std::vector<uint8_t> pixels;
+    if (!ready || windowWidth <= 0 || windowHeight <= 0)
+        return pixels;
+    GLState::Get().Flush();
+    pixels.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+void OpenGLRender::FreePicture()
+{
+    if (picture_.framebuffer != 0 && ready)
+        glDeleteFramebuffers(1, &picture_.framebuffer);
+    if (picture_.storage != 0 && ready)
+        glDeleteRenderbuffers(1, &picture_.storage);
+    picture_ = Picture {};
 }
 
 void OpenGLRender::ApplyCamera(const ENG_Camera2d& camera)

@@ -100,6 +100,22 @@ public:
     // given to GL when a draw needs it).
     const Matrix4& ModelView() const { return modelView_.back(); }
 
+    // Drawing into a picture instead of the window: from BeginPicture to
+    // EndPicture every draw lands in a picture of width x height whose
+    // top-left pixel stands for the window pixel (left, top) (viewports and
+    // cameras are given in the window's pixels as always), over transparent
+    // black, the alpha of what is drawn kept. EndPicture hands the picture
+    // over as premultiplied ARGB words (0xAARRGGBB, colours multiplied by
+    // their alpha), rows from the top, and draws go to the window again.
+    // False, nothing changed, when the context has no framebuffer objects
+    // or a picture is being drawn already.
+    bool BeginPicture(int width, int height, int left, int top);
+    void EndPicture(std::vector<uint32_t>* pixels);
+    bool DrawingPicture() const { return picture_.active; }
+    // The window's pixels as drawn so far (RGBA bytes, rows from the
+    // bottom).
+    std::vector<uint8_t> ReadFrame();
+
     // Between these, consecutive textured quads of the same texture and
     // state go out as one draw (see GLState); EndBatch draws what is left.
     void BeginBatch();
@@ -156,8 +172,17 @@ public:
     std::string vendorText = "NO DATA";
     std::string rendererText = "NO DATA";
     unsigned maxTextureSize = 0;
+    // Whether the window's back buffer still holds the last frame after a
+    // swap (the swap copies it out, as the software drivers do), so a frame
+    // may be drawn only where it differs from the last one. Found out when
+    // the context is set up.
+    bool keepsBackBuffer = false;
 
 private:
+    // Swaps a few frames of different (nearly black) shades, each read back
+    // at one pixel after its swap: whether the back buffer then holds the
+    // frame just shown. The buffer is black again afterwards.
+    bool ProbeKeptBackBuffer();
     // Draws count scratch vertices in the given mode with the primitive
     // state; texturing off around the draw.
     void DrawScratch(unsigned mode, int count, int alpha);
@@ -190,4 +215,18 @@ private:
     std::vector<Matrix4> modelView_;
     // Inside a clipped region: quads are drawn at once, under the planes.
     int clipped_ = 0;
+    // The picture drawn into (framebuffer object and its colour storage,
+    // made on first use and kept), and where the window's viewports land
+    // in it.
+    struct Picture {
+        uint32_t framebuffer = 0;
+        uint32_t storage = 0;
+        int width = 0;
+        int height = 0;
+        int offsetX = 0;
+        int offsetY = 0;
+        bool active = false;
+    };
+    Picture picture_;
+    void FreePicture();
 };

@@ -51,8 +51,15 @@ uint64_t g_frame = 0;
 std::atomic<size_t> g_live { 0 }; // names made and not deleted
 std::atomic<bool> g_anySize { false };
 std::atomic<uint64_t> g_contentGeneration { 0 };
+// The content generation at each texture's last change of pixels.
+std::unordered_map<GLuint, uint64_t> g_generations;
 
-void NoteContentChanged() { g_contentGeneration.fetch_add(1, std::memory_order_relaxed); }
+void NoteContentChanged(GLuint name)
+{
+    const uint64_t generation = g_contentGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_generations[name] = generation;
+}
 
 GLenum GLFormat(ENG_Textures::Format format)
 {
@@ -111,6 +118,8 @@ void DeleteNow(std::vector<GLuint>& names)
         return;
     GLState::Get().Flush();
     glDeleteTextures(GLsizei(names.size()), names.data());
+    for (GLuint name : names)
+        g_generations.erase(name);
     g_live.fetch_sub(names.size(), std::memory_order_relaxed);
     GLState::NoteTexturesDeleted();
     names.clear();
@@ -217,6 +226,13 @@ void ReadLimits()
 
 uint64_t ContentGeneration() { return g_contentGeneration.load(std::memory_order_relaxed); }
 
+uint64_t Generation(uint32_t name)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto found = g_generations.find(name);
+    return found == g_generations.end() ? 0 : found->second;
+}
+
 bool Generate(int count, uint32_t* names)
 {
     GLState::RealCalls real;
@@ -250,7 +266,7 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(GLInternalFormat(format)), width, height, 0, GLFormat(format), GLType(type),
         pixels);
     const bool uploaded = glGetError() == GL_NO_ERROR;
-    NoteContentChanged();
+    NoteContentChanged(name);
     // A texture given its storage here is deleted when freed, not kept.
     std::lock_guard<std::mutex> lock(g_mutex);
     g_storage.erase(name);
@@ -274,7 +290,7 @@ uint32_t Create(int width, int height, Format format, PixelType type, const void
         gl.BindTexture(name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GLFormat(format), GLType(type), pixels);
-        NoteContentChanged();
+        NoteContentChanged(name);
         if (glGetError() == GL_NO_ERROR) {
             std::lock_guard<std::mutex> lock(g_mutex);
             g_storage[name] = Storage { width, height, format, type };
@@ -306,7 +322,7 @@ bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format for
     gl.BindTexture(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLFormat(format), GLType(type), pixels);
-    NoteContentChanged();
+    NoteContentChanged(name);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -448,6 +464,7 @@ void DiscardPending()
     g_pool.clear();
     g_poolBytes = 0;
     g_storage.clear();
+    g_generations.clear();
     g_live = 0;
 }
 

@@ -37,6 +37,10 @@ void SetAnyTextureSize(bool any);
 // updated in part), so that a frame can tell whether what it draws may
 // look different from the last one although it draws the same.
 uint64_t ContentGeneration();
+// The content generation at the texture's last change of pixels (0 for a
+// name never given pixels): a frame that draws it again looks the same
+// where it is drawn only while this stays.
+uint64_t Generation(uint32_t name);
 
 // Generates count texture names into names; false (names zeroed) without a
 // context.

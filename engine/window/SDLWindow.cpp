@@ -170,9 +170,16 @@ void ENG_Window_SDL::ReleaseNative()
         if (secondContext_)
             SDL_GL_DeleteContext(secondContext_);
         mainContext_ = secondContext_ = nullptr;
+        SDL_SetCursor(SDL_GetDefaultCursor());
         for (auto& [shape, cursor] : cursors_)
             SDL_FreeCursor(cursor);
         cursors_.clear();
+        for (auto& [hash, cursor] : pictures_)
+            SDL_FreeCursor(cursor);
+        pictures_.clear();
+        pictureOrder_.clear();
+        picture_ = nullptr;
+        systemCursor_ = nullptr;
         if (helperWindow_)
             SDL_DestroyWindow(helperWindow_);
         if (window_)
@@ -538,18 +545,90 @@ void ENG_Window_SDL::HandleMouseMotion(int windowX, int windowY)
     int x = 0, y = 0;
     ToPixels(windowX, windowY, x, y);
     bool inside = boardTest ? boardTest(x, y) : (x >= 0 && y >= 0 && x < width && y < height);
+    pointerOnBoard_ = inside;
+    ApplyCursor();
     if (inside) {
-        if (cursorWanted_ != cursorShown_) {
-            SDL_ShowCursor(cursorWanted_ ? SDL_ENABLE : SDL_DISABLE);
-            cursorShown_ = cursorWanted_;
-        }
         cursorX_ = x;
         cursorY_ = y;
         listener->OnMouseMove();
-    } else if (!cursorShown_) {
-        SDL_ShowCursor(SDL_ENABLE);
-        cursorShown_ = true;
     }
+}
+
+void ENG_Window_SDL::ShowSDLCursor(bool shown)
+{
+    if (shown == cursorShown_)
+        return;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown_ = shown;
+}
+
+void ENG_Window_SDL::ApplyCursor()
+{
+    const bool system = cursorWanted_ || !pointerOnBoard_;
+    SDL_Cursor* wanted = system ? (systemCursor_ ? systemCursor_ : SDL_GetDefaultCursor()) : picture_;
+    if (wanted && SDL_GetCursor() != wanted)
+        SDL_SetCursor(wanted);
+    ShowSDLCursor(system || picture_);
+}
+
+bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY)
+{
+    if (!window_ || picturesRefused_ || !pixels || width <= 0 || height <= 0)
+        return false;
+    // FNV-1a over the pixels and the hot spot.
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    mix(uint64_t(uint32_t(hotX)) << 32 | uint32_t(hotY));
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+        mix(pixels[i]);
+    SDL_Cursor* cursor = nullptr;
+    if (auto found = pictures_.find(hash); found != pictures_.end()) {
+        cursor = found->second;
+    } else {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+            width * 4, SDL_PIXELFORMAT_ARGB8888);
+        cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+        if (surface)
+            SDL_FreeSurface(surface);
+        if (!cursor) {
+            // No cursors of pictures here (a display without one): the
+            // game draws its cursor from now on.
+            picturesRefused_ = true;
+            EndPictureCursor();
+            return false;
+        }
+        pictures_[hash] = cursor;
+        pictureOrder_.push_back(hash);
+        // An animation's pictures come round again: a few dozen are kept.
+        constexpr size_t kKeptPictures = 64;
+        while (pictureOrder_.size() > kKeptPictures) {
+            const uint64_t oldest = pictureOrder_.front();
+            pictureOrder_.pop_front();
+            auto gone = pictures_.find(oldest);
+            if (gone == pictures_.end())
+                continue;
+            if (gone->second == picture_) {
+                pictureOrder_.push_back(oldest);
+                continue;
+            }
+            if (SDL_GetCursor() == gone->second)
+                SDL_SetCursor(SDL_GetDefaultCursor());
+            SDL_FreeCursor(gone->second);
+            pictures_.erase(gone);
+        }
+    }
+    picture_ = cursor;
+    ApplyCursor();
+    return true;
+}
+
+void ENG_Window_SDL::EndPictureCursor()
+{
+    if (!picture_)
+        return;
+    picture_ = nullptr;
+    ApplyCursor();
 }
 
 void ENG_Window_SDL::GetCursorPos(int& x, int& y)
@@ -570,10 +649,8 @@ void ENG_Window_SDL::SetCursorPos(int x, int y)
 void ENG_Window_SDL::SetCursorVisible(bool visible, bool applyNow)
 {
     cursorWanted_ = visible;
-    if (applyNow && cursorWanted_ != cursorShown_) {
-        SDL_ShowCursor(cursorWanted_ ? SDL_ENABLE : SDL_DISABLE);
-        cursorShown_ = cursorWanted_;
-    }
+    if (applyNow)
+        ApplyCursor();
 }
 
 void ENG_Window_SDL::SetSystemCursor(int shape)
@@ -610,8 +687,8 @@ void ENG_Window_SDL::SetSystemCursor(int shape)
         if (!cursor)
             cursor = SDL_GetDefaultCursor();
     }
-    if (cursor)
-        SDL_SetCursor(cursor);
+    systemCursor_ = cursor;
+    ApplyCursor();
 }
 
 void ENG_Window_SDL::HandleHotkeys(bool loading)

@@ -3,6 +3,7 @@
 #include "engine/window/Window.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -33,6 +34,8 @@ public:
     void SetCursorPos(int x, int y) override;
     void SetCursorVisible(bool visible, bool applyNow) override;
     void SetSystemCursor(int shape) override;
+    bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY) override;
+    void EndPictureCursor() override;
     void HandleHotkeys(bool loading) override;
     void OnLoadingStep() override {}
     void Minimize() override;
@@ -61,6 +64,11 @@ private:
     void ReleaseNative();
     void Destroy();
     bool SwitchContext(SDL_Window* window, void* context);
+    // Shows what the cursor state asks for: the system cursor (its shape)
+    // where it is wanted or the pointer is off the board, else the picture
+    // cursor when there is one, else nothing.
+    void ApplyCursor();
+    void ShowSDLCursor(bool shown);
 
     SDL_Window* window_ = nullptr;
     SDL_Window* helperWindow_ = nullptr;
@@ -82,6 +90,14 @@ private:
     uint8_t heldModifiers_ = 0; // bit per side-specific modifier, see HandleKey
     int cursorX_ = 0;
     int cursorY_ = 0;
+    bool pointerOnBoard_ = true;
     std::map<int, SDL_Cursor*> cursors_;
     std::set<int> cursorWarned_; // shapes already reported as missing
+    SDL_Cursor* systemCursor_ = nullptr; // the shape SetSystemCursor chose last
+    // Picture cursors made so far by their pictures' hash, the oldest first
+    // in the order; the one shown; whether the window system refused one.
+    std::map<uint64_t, SDL_Cursor*> pictures_;
+    std::deque<uint64_t> pictureOrder_;
+    SDL_Cursor* picture_ = nullptr;
+    bool picturesRefused_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/DesignSize.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,21 @@ public:
     // Shapes: 2 unavailable, 3 help, 4-5 hand, 6-8 and 10 size-all, 9 up
     // arrow, anything else the arrow.
     virtual void SetSystemCursor(int shape) = 0;
+    // The game's own cursor shown by the window system as a picture
+    // (premultiplied ARGB words, 0xAARRGGBB, rows from the top) with its hot
+    // spot, over the board where the system cursor is hidden
+    // (SetCursorVisible false): the pointer then moves it without the game
+    // drawing a frame, and the game leaves its cursor out of its frames.
+    // Where the system cursor shows (wanted, or the pointer off the board)
+    // it shows as before. False when the window system takes no such
+    // pictures (the game draws its cursor itself then).
+    virtual bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY)
+    {
+        (void)pixels, (void)width, (void)height, (void)hotX, (void)hotY;
+        return false;
+    }
+    // No picture cursor any more: over the board the cursor is hidden again.
+    virtual void EndPictureCursor() {}
     // While an Alt key is down: Alt+F4 closes; Alt+Enter toggles full screen
     // unless loading.
     virtual void HandleHotkeys(bool loading) = 0;

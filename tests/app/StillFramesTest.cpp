@@ -46,4 +46,24 @@ TEST(StillFramesTest, AFrameLikeTheOneShownIsNotDrawnUntilSomethingChanges)
     EXPECT_TRUE(still.MustDraw(4, false));
 }
 
+// A frame that changed a small part of the window is followed by dry
+// passes (to find the part the next one changes); a dry frame whose pixels
+// turn out the same as the ones shown (a texture nobody draws changed)
+// counts as shown, and the frames stand still.
+TEST(StillFramesTest, SmallChangesAreSignedDryFirstAndAnUnchangedFrameStandsStill)
+{
+    StillFrames still;
+    still.Shown(1);
+    still.Shown(2); // changing
+    EXPECT_FALSE(still.SignDryFirst());
+    still.Shown(3, true); // a small change: the next one is looked at first
+    EXPECT_TRUE(still.SignDryFirst());
+    EXPECT_TRUE(still.MustDraw(4, false));
+    still.Unchanged(4);
+    EXPECT_TRUE(still.SignDryFirst());
+    EXPECT_FALSE(still.MustDraw(4, false));
+    still.Shown(5); // a large change: drawn at once from here
+    EXPECT_FALSE(still.SignDryFirst());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/e2e/XServer.h"
 
+#include "app/SystemDebug.h"
 #include "app/Clock.h"
 #include "game/EntryPoint.h"
 #include "game/MainLoader.h"
@@ -219,8 +220,25 @@ public:
     // A frame to capture is drawn even when it looks like the last one.
     bool WantsFrame() override { return !captures_.empty() || look_ >= 0; }
 
-    void OnFrameDrawn(bool /*loading*/) override
+    bool checkFramesInBoxes = false;
+    int gameFramesDrawn = 0;
+    int framesInBoxes = 0;
+    int framesInBoxesDiffering = 0;
+    bool ChecksFramesInBoxes() override { return checkFramesInBoxes; }
+    void OnFrameInBoxesChecked(bool same) override
     {
+        ++framesInBoxes;
+        if (!same) {
+            ++framesInBoxesDiffering;
+            LogLine("Frame check: game frame " + std::to_string(gameFrames)
+                + " drawn in boxes differs from the same frame drawn whole");
+        }
+    }
+
+    void OnFrameDrawn(bool loading) override
+    {
+        if (!loading)
+            ++gameFramesDrawn;
         if (captures_.empty() && look_ < 0)
             return;
         Image drawn = ReadBackBuffer();
@@ -331,10 +349,14 @@ namespace {
 
 // In the child: whether the run's input goes through the X server.
 bool g_throughXServer = false;
+// In the child: the game frames drawn so far.
+const int* g_gameFramesDrawn = nullptr;
 
 } // namespace
 
 bool Pass::ThroughXServer() const { return g_throughXServer; }
+
+int Pass::GameFramesDrawn() const { return g_gameFramesDrawn ? *g_gameFramesDrawn : 0; }
 
 void Pass::Push(SDL_Event event) { SDL_PushEvent(&event); }
 
@@ -844,6 +866,7 @@ Running Game::Start()
             runFolder + "/frames", mainMenu == Menu::Pass);
         driver.clickThroughLogos = clickThroughLogos;
         driver.drawEveryFrame = drawEveryFrame;
+        driver.checkFramesInBoxes = checkFramesInBoxes;
         if (!tutorial)
             driver.everyPass = [](Pass&) {
                 UserPlayersManager* players = UserPlayersManager::Peek();
@@ -868,6 +891,7 @@ Running Game::Start()
             driver.seed = *randomSeed;
         }
         SetMainLoopObserver(&driver);
+        g_gameFramesDrawn = &driver.gameFramesDrawn;
         // A level's map is loaded in the frame the screen turns black, on
         // the main thread, unless the run takes the game's way (see
         // levelLoadsAtOnce).
@@ -887,7 +911,8 @@ Running Game::Start()
         InstallClock(nullptr);
         InstallRandom(nullptr);
         WriteText(runFolder + "/counts", std::to_string(driver.loadingPasses) + " " + std::to_string(driver.gameFrames)
-                + " " + (driver.forcedClose ? "1" : "0") + "\n");
+                + " " + (driver.forcedClose ? "1" : "0") + " " + std::to_string(driver.framesInBoxes) + " "
+                + std::to_string(driver.framesInBoxesDiffering) + " " + std::to_string(driver.gameFramesDrawn) + "\n");
         std::fflush(nullptr);
         // A normal exit, so the leak check runs.
         std::exit(status);
@@ -1004,7 +1029,8 @@ Result Running::Wait()
     result.err += ReadAll(runFolder_ + "/stderr");
     std::istringstream counts(ReadAll(runFolder_ + "/counts"));
     int forced = 0;
-    counts >> result.loadingPasses >> result.gameFrames >> forced;
+    counts >> result.loadingPasses >> result.gameFrames >> forced >> result.framesInBoxes
+        >> result.framesInBoxesDiffering >> result.gameFramesDrawn;
     result.forcedClose = forced != 0;
     return result;
 }

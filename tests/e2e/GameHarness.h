@@ -109,6 +109,8 @@ public:
     void Close();
     // Whether this run's input goes through the X server.
     bool ThroughXServer() const;
+    // The game frames drawn and shown so far in this run.
+    int GameFramesDrawn() const;
     // Saves this pass's frame once it is drawn (nothing when the pass draws
     // none, such as the pass that ends loading); read it with Result::Frame.
     void Capture(const std::string& name);
@@ -267,6 +269,14 @@ struct Result {
     bool forcedClose = false;
     int loadingPasses = 0;
     int gameFrames = 0;
+    // With Game::checkFramesInBoxes: the game frames drawn only where they
+    // differed from the one before, and of those the ones whose pixels
+    // differed from the same frame drawn whole.
+    int framesInBoxes = 0;
+    int framesInBoxesDiffering = 0;
+    // The game frames drawn and shown (a frame like the one on screen is
+    // neither).
+    int gameFramesDrawn = 0;
     std::string out;
     std::string err;
     std::string saveFolder;
@@ -359,6 +369,10 @@ public:
     // pixels only of the frames the script captures into the window (what
     // no one looks at costs no rasterising); true: every frame's pixels.
     bool drawEveryFrame = false;
+    // True (with drawEveryFrame): every game frame the game draws only
+    // where it differs from the one before is drawn whole as well and the
+    // two compared (Result::framesInBoxes).
+    bool checkFramesInBoxes = false;
     // Real milliseconds every pass waits, standing in for the display's
     // pace (the loader thread runs at its own speed, so the number of
     // loading passes varies from run to run).

@@ -22,6 +22,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 // Last: the X headers define words like None and Status.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -415,7 +417,9 @@ public:
     }
     bool Open() const { return display_ != nullptr; }
 
-    // The screen's pixels now (RGB in the image's bytes, alpha 255).
+    // The screen as the player sees it now (RGB in the image's bytes, alpha
+    // 255): its pixels with the pointer the server shows over them, which
+    // is the game's cursor when the game hands it to the window system.
     e2e::Image Grab() const
     {
         e2e::Image image;
@@ -439,6 +443,26 @@ public:
                 out[3] = 255;
             }
         XDestroyImage(grab);
+        int event = 0, error = 0;
+        XFixesCursorImage* cursor = XFixesQueryExtension(display_, &event, &error) ? XFixesGetCursorImage(display_)
+                                                                                    : nullptr;
+        if (!cursor)
+            return image;
+        // Premultiplied ARGB, one to a long, over the screen's pixels.
+        for (int y = 0; y < cursor->height; ++y)
+            for (int x = 0; x < cursor->width; ++x) {
+                const int sx = cursor->x - cursor->xhot + x, sy = cursor->y - cursor->yhot + y;
+                if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height)
+                    continue;
+                const unsigned long pixel = cursor->pixels[size_t(y) * size_t(cursor->width) + size_t(x)];
+                const unsigned alpha = unsigned(pixel >> 24) & 255u;
+                uint8_t* out = &image.rgba[(size_t(sy) * size_t(image.width) + size_t(sx)) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned over = unsigned(pixel >> (16 - 8 * c)) & 255u;
+                    out[c] = uint8_t(std::min(255u, over + out[c] * (255u - alpha) / 255u));
+                }
+            }
+        XFree(cursor);
         return image;
     }
 
@@ -480,8 +504,9 @@ private:
 // Full screen as a player sees it on an X server without a window manager
 // (nobody acts on the request there): switching on fills the screen with
 // the picture, scaled and placed whole (the design's proportions kept,
-// bands above and below), the pointer the game draws is where the pointer
-// is, and switching off gives the window back as it was.
+// bands above and below), the game's pointer (drawn in the frame or shown
+// by the window system) is where the pointer is, and switching off gives
+// the window back as it was.
 // With the player's Stretch on, the picture fills the whole screen instead.
 void BareXFullScreenScenario(bool stretch)
 {
@@ -576,8 +601,8 @@ void BareXFullScreenScenario(bool stretch)
         EXPECT_LT(e2e::Brightness(filled.At(640, 1013)), 30) << "the band below it";
     }
 
-    // The pointer the game draws: what changed around the pointer between
-    // the two looks begins where the pointer is (its point is its tip).
+    // The game's pointer: what changed around the pointer between the two
+    // looks begins where the pointer is (its point is its tip).
     int left = 1280, top = 1024;
     for (int y = pointerY - 60; y < pointerY + 60; ++y)
         for (int x = pointerX - 60; x < pointerX + 60; ++x)
@@ -585,8 +610,8 @@ void BareXFullScreenScenario(bool stretch)
                 left = std::min(left, x);
                 top = std::min(top, y);
             }
-    EXPECT_NEAR(left, pointerX, 3) << "the drawn pointer's left edge";
-    EXPECT_NEAR(top, pointerY, 3) << "the drawn pointer's top";
+    EXPECT_NEAR(left, pointerX, 3) << "the pointer's left edge";
+    EXPECT_NEAR(top, pointerY, 3) << "the pointer's top";
 }
 
 TEST(SideMenusInAnX11Window, FullScreenFillsABareXScreenWithThePictureWholeAndThePointerInPlace)

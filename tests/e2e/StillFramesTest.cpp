@@ -1,12 +1,13 @@
-// The game draws a frame only when something on screen changes. The main
-// menu, where nothing moves, is left on screen untouched: its passes draw
-// nothing and cost a small part of what passes cost that draw the same menu
-// with the mouse going back and forth over two of its buttons (each pass
-// then moves the hover picture). CPU time is compared per pass, so that the
-// load of the machine does not decide the outcome, and the first move is
-// drawn at once. A first start asks for the player's name over the menu,
-// whose blinking caret changes the screen twice a second: the player takes
-// the offered name first, so that the menu alone is left standing.
+// The game draws a frame only when something on screen changes. The main menu,
+// where nothing moves, is left on screen untouched: its passes draw nothing and
+// cost a small part of what passes cost that draw the same menu with the mouse
+// going back and forth over two of its buttons (each pass then moves the hover
+// picture, and draws the part of the window where it was and is, not the whole
+// window). CPU time is compared per pass, so that the load of the machine does
+// not decide the outcome, and the first move is drawn at once. A first start
+// asks for the player's name over the menu, whose blinking caret changes the
+// screen twice a second: the player takes the offered name first, so that the
+// menu alone is left standing.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -122,7 +123,7 @@ TEST(StillFrames, AStillMainMenuCostsLittleAndItsFirstChangeIsDrawnAtOnce)
     EXPECT_GT(firstDraws, 0u) << "the first move was not drawn in its own pass";
     EXPECT_EQ(stillDraws, 0u) << "frames were drawn while nothing moved";
     ASSERT_GT(busyMs, 0.0);
-    EXPECT_LT(stillMs / busyMs, 0.2) << "still " << stillMs << " ms a pass, busy " << busyMs << " ms a pass";
+    EXPECT_LT(stillMs / busyMs, 0.4) << "still " << stillMs << " ms a pass, busy " << busyMs << " ms a pass";
 }
 
 } // namespace

@@ -356,6 +356,103 @@ TEST_F(GLStateTest, AFramesSignatureTellsFramesThatLookAlikeWithoutDrawingThem)
     EXPECT_EQ(pass(true, base), repainted);
 }
 
+// A frame drawn only into the boxes where it differs from the frame in the
+// back buffer gives the pixels of the same frame drawn whole, for each kind
+// of change a draw can have; and a change damages only around itself.
+TEST_F(GLStateTest, AFrameDrawnOnlyWhereItDiffersGivesTheWholeFramesPixels)
+{
+    auto sprite = gltest::MakeSurface(24, 24, [] {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return p;
+    }());
+    auto background = gltest::MakeSolidSurface(kWidth, kHeight, Rgba(70, 60, 50, 255), ENG_OPAQUE);
+    auto opaque = gltest::MakeSolidSurface(30, 30, Rgba(40, 90, 200, 255), ENG_OPAQUE);
+    struct Scene {
+        float x = 30;
+        uint8_t tint = 255;
+        int clip = 10;
+        int rectangleAlpha = 160;
+        float angle = 33.0f;
+        bool extra = false;
+    };
+    auto pass = [&](bool dry, const Scene& scene, const std::vector<PixelBox>* boxes = nullptr) {
+        GLState& gl = State();
+        gl.BeginSignature(dry, boxes);
+        render->SetDefaultState();
+        render->SetViewport(0, 0, kWidth, kHeight);
+        render->ApplyCamera(ENG_Camera2d(kWidth / 2, kHeight / 2));
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        render->BeginBatch();
+        Draw(background.get(), 0, 0);
+        ENG_BlendState tinted;
+        tinted.tintG = scene.tint;
+        Draw(sprite.get(), scene.x, 40, tinted);
+        TransformParams turned;
+        turned.angleZ = scene.angle;
+        Draw(sprite.get(), 90, 60, {}, turned);
+        Draw(opaque.get(), 100, 100);
+        render->FillRectangle(200, 30, 30, 150, 90, 190, 130, scene.rectangleAlpha);
+        if (scene.extra)
+            Draw(sprite.get(), 250, 180);
+        render->PushModelView();
+        render->BlitRegion(sprite.get(), 4, 4, scene.clip, 10);
+        Draw(sprite.get(), 170, 120);
+        render->EndBatch();
+        gl.EndSignature();
+        return gl.TakeRecords();
+    };
+    const Scene base;
+    std::vector<uint32_t> blue(30 * 30, Rgba(0, 0, 255, 255));
+    struct Change {
+        const char* what;
+        Scene scene;
+        std::function<void()> before = [] {};
+    };
+    Scene moved = base, tinted = base, clipped = base, faded = base, turned = base, added = base;
+    moved.x += 7;
+    tinted.tint = 100;
+    clipped.clip = 14;
+    faded.rectangleAlpha = 40;
+    turned.angle = 50.0f;
+    added.extra = true;
+    const Change changes[] = {
+        { "moved", moved },
+        { "tinted", tinted },
+        { "clipped", clipped },
+        { "faded", faded },
+        { "turned", turned },
+        { "added", added },
+        { "its texture repainted", base,
+            [&] {
+                ASSERT_TRUE(ENG_Textures::UpdateRegion(opaque->blocks.textures[0], 0, 0, 30, 30,
+                    ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, blue.data()));
+            } },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ResetView();
+        const std::vector<DrawRecord> shown = pass(false, base);
+        change.before();
+        const std::vector<DrawRecord> next = pass(true, change.scene);
+        const FrameDamage damage = CompareFrames(shown, next, kWidth, kHeight);
+        ASSERT_FALSE(damage.whole);
+        ASSERT_FALSE(damage.None());
+        EXPECT_LT(damage.Area(), int64_t(kWidth) * kHeight / 8);
+        const uint64_t drawsBefore = State().counters.draws;
+        EXPECT_EQ(pass(false, change.scene, &damage.boxes), next);
+        EXPECT_GT(State().counters.draws, drawsBefore);
+        const std::vector<uint8_t> inBoxes = ReadAll();
+        ResetView();
+        pass(false, change.scene);
+        EXPECT_EQ(inBoxes, ReadAll());
+    }
+    // Nothing changed: nothing damaged.
+    EXPECT_TRUE(CompareFrames(pass(true, base), pass(true, base), kWidth, kHeight).None());
+}
+
 } // namespace
 
 // An unblended picture over the whole viewport hides what the frame drew

@@ -8,7 +8,9 @@
 -- engine's side: the offscreen swap alone does not make the software
 -- renderer draw. Like the engine, the frame clears the colour buffer only,
 -- and the opaque background is drawn without blending (LOVE's "replace"
--- mode, its fastest way to put down an opaque picture).
+-- mode) and sampled at the nearest texel: it lands texel for pixel, so the
+-- pixels are those of linear filtering, and this is LOVE's fastest way to
+-- put down an opaque picture (the engine copies it).
 
 local ffi = require("ffi")
 ffi.cdef [[
@@ -78,6 +80,7 @@ function love.run()
     local warmup = 20
 
     local back, image = background(), sprite()
+    back:setFilter("nearest", "nearest")
     local next = lcg()
     local layers = {}
     for l = 1, LAYERS - 1 do
