@@ -227,11 +227,15 @@ bool ENG_Window_SDL::CreateOSWindow()
             return false;
         }
         videoStarted_ = true;
+        // The OpenGL library, and with it the driver, stays loaded for the
+        // life of the process: a new window (or a mode change) does not
+        // reload the driver. The load is the video subsystem's, so it is
+        // made again each time the subsystem starts: a window made after the
+        // subsystem was ended and started again would otherwise unload the
+        // driver when it goes, and the driver's once-only set-up for its
+        // first draw would be lost with it.
+        SDL_GL_LoadLibrary(nullptr);
     }
-    // The OpenGL library stays loaded for the life of the process: a new
-    // window (or a mode change) does not reload the driver.
-    static bool glLibraryLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)glLibraryLoaded;
     SetContextAttributes();
 
     int x = 0, y = 0;

@@ -4,10 +4,13 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/render/FrameDamage.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/window/SDLWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -261,6 +264,44 @@ TEST_F(EngineLibTest, RendererResetReportsARefusedModeChange)
     render.window->created = true;
     WindowParams params;
     EXPECT_FALSE(render.Reset(params));
+}
+
+// A frame drawn into boxes clears only the boxes' pixels; and a process
+// that draws, ends the engine and starts it again leaves nothing of the
+// driver's behind (the leak check at the program's end): the driver's
+// set-up for its first draw, a clear under the scissor here, stays with
+// the driver, which stays loaded.
+TEST_F(EngineLibTest, AFrameClearedInBoxesClearsOnlyThemAndTheEngineStartsAgainClean)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        CEngineLib* engine = Start();
+        ASSERT_TRUE(engine->render->IsReady());
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLState& gl = GLState::Get();
+        const std::vector<PixelBox> boxes { { 10, 20, 40, 30 }, { 100, 5, 101, 6 } };
+        gl.BeginSignature(false, &boxes);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl.EndSignature();
+        glFinish();
+        std::vector<uint8_t> rgba(size_t(128) * 64 * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 128, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int cleared = 0, wrong = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const bool inside = std::any_of(boxes.begin(), boxes.end(),
+                    [&](const PixelBox& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
+                const uint8_t red = rgba[(size_t(y) * 128 + x) * 4];
+                cleared += red == 0;
+                wrong += red != (inside ? 0 : 255);
+            }
+        EXPECT_EQ(cleared, 30 * 10 + 1);
+        EXPECT_EQ(wrong, 0);
+        CEngineLib::DeleteInstance();
+    }
 }
 
 } // namespace
