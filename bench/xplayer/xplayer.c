@@ -39,6 +39,22 @@ static void Pause(long ms)
     nanosleep(&t, NULL);
 }
 
+/* Windows come and go while the tree is walked (the game's window made
+ * again, a window of another program closed): a request about a window gone
+ * by the time the server reads it fails with BadWindow, BadDrawable or
+ * BadMatch, which the requests below answer as a window not found (their
+ * results are checked). Any other error ends the program as Xlib's own
+ * handler would. */
+static int Errors(Display* display, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch)
+        return 0;
+    char text[160];
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    fprintf(stderr, "xplayer: X error %s (request %d)\n", text, e->request_code);
+    exit(1);
+}
+
 /* The first viewable window below `from` whose name contains the title. */
 static Window Find(Window from)
 {
@@ -62,20 +78,27 @@ static Window Find(Window from)
     return found;
 }
 
+/* The game's window, its place on the screen and its size; a window that
+ * goes while it is asked about is looked for again (for up to 2 s). */
 static Window Game(int* x, int* y, int* width, int* height)
 {
-    Window w = Find(DefaultRootWindow(dpy));
-    if (!w) {
-        fprintf(stderr, "xplayer: no window named \"%s\"\n", title);
-        exit(1);
+    for (int tries = 0; tries < 20; ++tries) {
+        if (tries > 0)
+            Pause(100);
+        Window w = Find(DefaultRootWindow(dpy));
+        if (!w)
+            continue;
+        XWindowAttributes a;
+        Window child;
+        if (!XGetWindowAttributes(dpy, w, &a)
+            || !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child))
+            continue;
+        *width = a.width;
+        *height = a.height;
+        return w;
     }
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy, w, &a);
-    Window child;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, x, y, &child);
-    *width = a.width;
-    *height = a.height;
-    return w;
+    fprintf(stderr, "xplayer: no window named \"%s\"\n", title);
+    exit(1);
 }
 
 static void Design(int dx, int dy, int* x, int* y)
@@ -110,6 +133,11 @@ static void Shot(const char* path)
     int ox, oy, w, h;
     Window win = Game(&ox, &oy, &w, &h);
     XImage* image = XGetImage(dpy, win, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    for (int tries = 0; !image && tries < 20; ++tries) {
+        Pause(100);
+        win = Game(&ox, &oy, &w, &h);
+        image = XGetImage(dpy, win, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+    }
     if (!image) {
         fprintf(stderr, "xplayer: no picture of the window\n");
         exit(1);
@@ -163,6 +191,7 @@ int main(int argc, char** argv)
         return 2;
     }
     title = argv[1];
+    XSetErrorHandler(Errors);
     dpy = XOpenDisplay(NULL);
     int event, error, major, minor;
     if (!dpy || !XTestQueryExtension(dpy, &event, &error, &major, &minor)) {
