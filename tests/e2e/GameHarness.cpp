@@ -140,8 +140,8 @@ public:
         // looking through the whole script (a long script runs one action
         // or more at nearly every pass).
         for (const auto& [when, action] : script) {
-            if (!when.loading && when.frame == -1)
-                everyGameFrame_.push_back(&action);
+            if (when.frame == -1)
+                (when.loading ? everyLoadingPass_ : everyGameFrame_).push_back(&action);
             else
                 byPass_[{ when.loading, when.frame }].push_back(&action);
         }
@@ -192,9 +192,8 @@ public:
         if (auto own = byPass_.find({ loading, frame }); own != byPass_.end())
             for (const Action* action : own->second)
                 (*action)(pass);
-        if (!loading)
-            for (const Action* action : everyGameFrame_)
-                (*action)(pass);
+        for (const Action* action : loading ? everyLoadingPass_ : everyGameFrame_)
+            (*action)(pass);
         // After the pass's actions, so that settings a test makes in the
         // first game frame are read when the interface comes up.
         if (!loading && menuPending_ && PassMainMenuNow())
@@ -269,6 +268,7 @@ private:
     // order they were added, and those of every game pass.
     std::map<std::pair<bool, int>, std::vector<const Action*>> byPass_;
     std::vector<const Action*> everyGameFrame_;
+    std::vector<const Action*> everyLoadingPass_;
     StepClock& clock_;
     uint32_t frameMs_;
     uint32_t loadingFrameMs_;

@@ -139,6 +139,8 @@ inline When GameFrame(int n) { return When { false, n }; }
 // Every game pass: for a script that decides by what it sees (runs after
 // the actions of that pass's own frame number).
 inline When EveryGameFrame() { return When { false, -1 }; }
+// Every loading pass (runs after the actions of that pass's own number).
+inline When EveryLoadingPass() { return When { true, -1 }; }
 
 // Common actions.
 Action Press(SDL_Keycode key, uint16_t modifiers = 0); // down and up in the pass

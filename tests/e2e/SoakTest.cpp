@@ -7,8 +7,12 @@
 // round on the counts are those of the second round, exactly, and the live
 // heap stays within a small bound of it; neither figure depends on how busy
 // the machine is. The freed textures kept for reuse (a bounded pool, whose
-// content at the end of a round varies) are left out of the memory
-// figures.
+// content at the end of a round varies) are left out of the heap figures,
+// not out of the resident memory: that is what the machine gives the game.
+//
+// Every frame is drawn, as in play, so that the times of the level changes
+// are those a player sees. The entry into the game is timed too: the
+// longest pass from the loading screen's first to the first level shown.
 //
 // The sanitizer build plays three rounds (its leak check at the exit does
 // the rest). The long runs (tools/long-tests.sh) play fifty in an optimised
@@ -122,6 +126,22 @@ std::vector<std::string> DemoLevels()
             levels.push_back(id);
     return levels;
 }
+
+// Runs in the game on every pass from the loading screen's first to the
+// first level shown: the longest of them (the wall time between two passes'
+// starts, and the main thread's processor time in it) is logged at the end.
+struct EntryTimer {
+    std::chrono::steady_clock::time_point lastStart;
+    double lastCpu = 0;
+    std::string lastName;
+    int passes = 0;
+    double longest = 0; // ms
+    double longestCpu = 0; // ms, of the same pass
+    std::string longestName;
+    bool done = false;
+
+    void Pass(bool loading, int frame);
+};
 
 // Runs in the game on every frame: asks for the next level once the last
 // one is entered and its cover has gone, and logs the memory after each
@@ -252,12 +272,41 @@ struct Walker {
     }
 };
 
+void EntryTimer::Pass(bool loading, int frame)
+{
+    if (done)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const double cpu = Walker::ThreadCpuMs();
+    if (passes > 0) {
+        const double ms = std::chrono::duration<double, std::milli>(now - lastStart).count();
+        if (ms > longest) {
+            longest = ms;
+            longestCpu = cpu - lastCpu;
+            longestName = lastName;
+        }
+    }
+    ++passes;
+    lastStart = now;
+    lastCpu = cpu;
+    lastName = (loading ? "loading pass " : "game frame ") + std::to_string(frame);
+    if (!loading && frame >= kStart) {
+        done = true;
+        char line[200];
+        std::snprintf(line, sizeof line,
+            "soak: entry into the game: longest pass %.1f ms (processor %.1f ms), %s, of %d passes", longest,
+            longestCpu, longestName.c_str(), passes - 1);
+        LogLine(line);
+    }
+}
+
 struct RoundFigures {
     int round = 0;
     long resident = 0;
     long heap = 0;
     // The freed textures kept for reuse (bounded), part of both figures
-    // above: which of them wait there when a round ends varies.
+    // above: which of them wait there when a round ends varies. Taken out
+    // of the heap, left in the resident memory.
     long pool = 0;
     // "textures 12 surfaces 34 images 0 nodes 56"
     std::string holdings;
@@ -275,7 +324,6 @@ std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
         std::istringstream in(line.substr(at + 12));
         in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap >> word >> word
             >> figures.pool >> word;
-        figures.resident -= figures.pool;
         figures.heap -= figures.pool;
         std::getline(in >> std::ws, figures.holdings);
         rounds.push_back(figures);
@@ -301,11 +349,16 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     // Fades take few frames: most of a round is the loading itself.
     game.frameMs = 100;
     game.passSleepMs = 0;
+    // As in play: the changes' times are those of drawn frames.
+    game.drawEveryFrame = true;
     auto walker = std::make_shared<Walker>();
     walker->rounds = rounds;
-    game.At(e2e::EveryGameFrame(), [walker](e2e::Pass& pass) {
+    auto entry = std::make_shared<EntryTimer>();
+    game.At(e2e::EveryLoadingPass(), [entry](e2e::Pass& pass) { entry->Pass(true, pass.Frame()); });
+    game.At(e2e::EveryGameFrame(), [walker, entry](e2e::Pass& pass) {
         // As in the game: frames go on while a level's map loads.
         GameBoard::Hooks().finishLevelLoadsAtOnce = false;
+        entry->Pass(false, pass.Frame());
         if (pass.Frame() < kStart)
             return;
         walker->Step(pass);
@@ -338,6 +391,9 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
             EXPECT_LE(r.resident * 100, second.resident * 103) << "round " << r.round << "\n" << table;
     }
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
+    const int entered = e2e::FindLine(log, "soak: entry into the game");
+    ASSERT_NE(entered, -1) << run.Describe();
+    std::printf("%s\n", log[size_t(entered)].c_str());
     const int passes = e2e::FindLine(log, "soak: longest pass of a level change");
     ASSERT_NE(passes, -1) << run.Describe();
     for (const std::string& line : log)
