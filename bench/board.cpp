@@ -1,6 +1,6 @@
 // The board's frame on the demo game, headless under llvmpipe, in
 // milliseconds per frame:
-//   BM_BoardUpdate/<scene>        GameBoard::Update alone (no GL): hit test,
+//   BM_BoardUpdate/<scene>        the board's update alone (no GL): hit test,
 //                                 listener, quest logic, timers, windows;
 //   BM_BoardFrame/<scene>         Update, then the render of every layer and
 //                                 the buffer swap, as the main loop runs it.
@@ -16,7 +16,7 @@
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "quest/QULevelManager.h"
-#include "game/GameBoardParts.h"
+#include "game/GameBoardFrame.h"
 #include "scene/GameBoard.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
@@ -83,11 +83,11 @@ struct Game {
         VarDB::Instance()->SetInt("FPSRated_on", 0);
         inventory = std::make_unique<Inventory>(&gui);
         board = GameBoard::Instance();
-        GameBoardParts::Install(*board);
+        boardFrame = std::make_unique<GameBoardFrame>(*board);
         board->gui = &gui;
         board->inventory = inventory.get();
-        board->SetResources(resources.get());
-        board->Init();
+        boardFrame->SetResources(resources.get());
+        boardFrame->Init();
         TimerManager::Instance()->ResumeAll();
         board->StartGame();
         engine->window->MakeMainContextCurrent();
@@ -107,14 +107,14 @@ struct Game {
     {
         engine->input->mouseX = (frame * 13) % 1024;
         engine->input->mouseY = (frame * 7) % 768;
-        board->Update();
+        boardFrame->Update();
     }
 
     void Render()
     {
         engine->render->BeginFrame();
         board->ClearScreen();
-        board->Render();
+        boardFrame->Render();
         engine->window->SwapBuffers();
         // The drawing is done, not only queued.
         glFinish();
@@ -125,6 +125,7 @@ struct Game {
     GUI gui;
     std::unique_ptr<Inventory> inventory;
     GameBoard* board = nullptr;
+    std::unique_ptr<GameBoardFrame> boardFrame;
     bool stress = false;
 };
 

@@ -14,7 +14,6 @@
 #include "quest/UserPlayersManager.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
-#include "scene/GameBoard.h"
 #include "scene/GameBoardListener.h"
 #include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
@@ -155,21 +154,21 @@ void DebugKeyActions::LoadGame(GameBoardListener& listener, const std::string& p
 void DebugKeys::Install(std::shared_ptr<DebugKeyActions> actions)
 {
     Current().actions = actions ? std::move(actions) : std::make_shared<DebugKeyActions>();
-    GameBoardHooks& hooks = GameBoard::Hooks();
-    hooks.debugKeys = [](GameBoardListener& listener) {
-        std::shared_ptr<DebugKeyActions> keep = Current().actions;
-        if (keep)
-            Handle(listener, *keep);
-    };
-    hooks.overlayText = [](GameBoardListener& listener) { return OverlayText(listener); };
 }
 
-void DebugKeys::Uninstall()
+void DebugKeys::Uninstall() { Current().actions.reset(); }
+
+void DebugKeys::RunInstalled(GameBoardListener& listener)
 {
-    GameBoardHooks& hooks = GameBoard::Hooks();
-    hooks.debugKeys = nullptr;
-    hooks.overlayText = nullptr;
-    Current().actions.reset();
+    // Kept while they run: a key may uninstall them.
+    std::shared_ptr<DebugKeyActions> keep = Current().actions;
+    if (keep)
+        Handle(listener, *keep);
+}
+
+std::string DebugKeys::InstalledOverlay(const GameBoardListener& listener)
+{
+    return Current().actions ? OverlayText(listener) : std::string(" ");
 }
 
 void DebugKeys::Handle(GameBoardListener& listener, DebugKeyActions& actions)

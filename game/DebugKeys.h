@@ -50,10 +50,14 @@ public:
 //   edit mode:   A/D/W/S move the layer cameras, R resets the cameras
 namespace DebugKeys {
 
-// Installs the keys and the overlay into the board's hooks (null actions:
-// the game's own).
+// Turns the keys and the overlay on for the board's listener (null
+// actions: the game's own), or off.
 void Install(std::shared_ptr<DebugKeyActions> actions = nullptr);
 void Uninstall();
+// What the listener's frame runs: one frame of the keys, and the overlay
+// line (" "), when they are on.
+void RunInstalled(GameBoardListener& listener);
+std::string InstalledOverlay(const GameBoardListener& listener);
 
 // One frame of the keys.
 void Handle(GameBoardListener& listener, DebugKeyActions& actions);

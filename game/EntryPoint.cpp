@@ -28,7 +28,7 @@
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
-#include "game/GameBoardParts.h"
+#include "game/GameBoardFrame.h"
 #include "scene/GameBoard.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
@@ -82,14 +82,14 @@ void PresentFrame(CEngineLib* engine, bool loading)
 
 // One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
 // into those only); answers its signature, its draws in records.
-uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry, std::vector<DrawRecord>& records,
+uint64_t SignGameFrame(CEngineLib* engine, GameBoardFrame& frame, bool dry, std::vector<DrawRecord>& records,
     const std::vector<PixelBox>* boxes = nullptr)
 {
     GLState& gl = GLState::Get();
     gl.BeginSignature(dry, boxes);
     engine->render->backEnd->SetDefaultState();
-    board->ClearScreen();
-    board->Render();
+    frame.Board().ClearScreen();
+    frame.Render();
     const uint64_t signature = gl.EndSignature();
     records = gl.TakeRecords();
     return signature;
@@ -97,11 +97,11 @@ uint64_t SignGameFrame(CEngineLib* engine, GameBoard* board, bool dry, std::vect
 
 // For an observer that checks them: the frame just drawn in boxes against
 // the same frame drawn whole (which stays in the buffer).
-void CheckFrameInBoxes(CEngineLib* engine, GameBoard* board, const std::vector<DrawRecord>& records)
+void CheckFrameInBoxes(CEngineLib* engine, GameBoardFrame& frame, const std::vector<DrawRecord>& records)
 {
     const std::vector<uint8_t> inBoxes = engine->render->backEnd->ReadFrame();
     std::vector<DrawRecord> again;
-    SignGameFrame(engine, board, false, again);
+    SignGameFrame(engine, frame, false, again);
     if (again == records)
         g_observer->OnFrameInBoxesChecked(engine->render->backEnd->ReadFrame() == inBoxes);
 }
@@ -254,12 +254,12 @@ int TindervaleMain(int argc, char** argv)
     LogLine("Loading: Gui init Ok");
 
     GameBoard* board = GameBoard::Instance();
-    GameBoardParts::Install(*board);
+    GameBoardFrame frame(*board);
     board->gui = &gui;
     board->inventory = inventory.get();
-    board->SetResources(&resources);
+    frame.SetResources(&resources);
     LogLine("Loading: Graphics Board init...");
-    board->Init();
+    frame.Init();
     LogLine("Loading: Graphics Board init Ok");
 
     // Loading screen and loader thread. A quit asked for while the board
@@ -342,12 +342,12 @@ int TindervaleMain(int argc, char** argv)
         }
 
         HandleEscape(input);
-        board->Update();
+        frame.Update();
         engine->render->ResetFrameCounters();
         engine->render->BeginFrame();
         if (!engine->render->IsReady()) {
             board->ClearScreen();
-            board->Render();
+            frame.Render();
             PresentFrame(engine, false);
             stillFrames.Forget();
             shownFrame.Forget();
@@ -370,7 +370,7 @@ int TindervaleMain(int argc, char** argv)
         uint64_t signature = 0;
         bool drawn = false;
         if (stillFrames.SignDryFirst()) {
-            const uint64_t dry = SignGameFrame(engine, board, true, records);
+            const uint64_t dry = SignGameFrame(engine, frame, true, records);
             dryRecords = records;
             bool still = !stillFrames.MustDraw(dry, redrawAsked);
             if (!still && partial) {
@@ -397,16 +397,16 @@ int TindervaleMain(int argc, char** argv)
         }
         if (!drawn) {
             const bool inBoxes = partial && damageKnown && !damage.whole;
-            signature = SignGameFrame(engine, board, false, records, inBoxes ? &damage.boxes : nullptr);
+            signature = SignGameFrame(engine, frame, false, records, inBoxes ? &damage.boxes : nullptr);
             // Drawing may change what it draws (a video that has ended
             // hides its node as it is drawn): when the frame drawn into the
             // boxes is not the one signed dry, the boxes do not hold all it
             // changed, and it is drawn whole.
             if (inBoxes && records != dryRecords) {
                 damage = FrameDamage::Whole();
-                signature = SignGameFrame(engine, board, false, records);
+                signature = SignGameFrame(engine, frame, false, records);
             } else if (inBoxes && g_observer && g_observer->ChecksFramesInBoxes()) {
-                CheckFrameInBoxes(engine, board, records);
+                CheckFrameInBoxes(engine, frame, records);
             }
             if (!damageKnown && partial)
                 damage = shownFrame.DamageTo(records, width, height);
@@ -441,7 +441,7 @@ int TindervaleMain(int argc, char** argv)
     if (Tutorial* tutorial = Tutorial::Peek())
         tutorial->Clear();
     inventory->DestroyWidgets();
-    board->Finalize();
+    frame.Finalize();
     resources.SavePlayers(false);
     // Every save is on the disk now; the writer's thread ends.
     SaveWriter::Instance().Shutdown();

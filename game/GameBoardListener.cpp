@@ -4,6 +4,7 @@
 #include "scene/GameBoardListener.h"
 
 #include "app/DesignSize.h"
+#include "game/DebugKeys.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/Animation.h"
@@ -119,8 +120,7 @@ void GameBoardListener::Update(bool blocked)
     UpdateMousePosition();
     if (engine && engine->window)
         engine->window->HandleHotkeys(false);
-    if (const auto& debugKeys = GameBoard::Hooks().debugKeys)
-        debugKeys(*this);
+    DebugKeys::RunInstalled(*this);
 
     if (gui) {
         gui->heldItemCursor.show = gui->heldItem ? 1 : 0;
@@ -186,8 +186,7 @@ void GameBoardListener::Update(bool blocked)
     if (gui && mainCamera)
         gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
 
-    const auto& overlay = GameBoard::Hooks().overlayText;
-    overlayText = overlay ? overlay(*this) : std::string(" ");
+    overlayText = DebugKeys::InstalledOverlay(*this);
     if (gui)
         gui->debugText = overlayText;
 }

@@ -1,31 +1,20 @@
 #include "scene/GameBoard.h"
 
 #include "app/DesignSize.h"
-#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
-#include "app/TimerManager.h"
-#include "app/UTFTextMap.h"
 #include "engine/EngineLib.h"
-#include "engine/Input.h"
 #include "engine/VideoManager.h"
+#include "engine/render/OpenGLRender.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
-#include "scene/GameBoardHost.h"
-#include "scene/GraphicMasks.h"
+#include "scene/GameBoardPort.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr int kSceneLayers = GameBoardListener::kSceneLayers;
-
-bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
-{
-    return a.x == b.x && a.y == b.y && a.zoomX == b.zoomX && a.zoomY == b.zoomY && a.angle == b.angle;
-}
 
 ENG_VideoManager* Videos()
 {
@@ -47,11 +36,7 @@ void ResumeChannel(const char* channel)
 
 } // namespace
 
-GameBoardHooks& GameBoard::Hooks()
-{
-    static GameBoardHooks hooks;
-    return hooks;
-}
+bool GameBoard::finishLevelLoadsAtOnce = false;
 
 GameBoard::GameBoard() = default;
 
@@ -66,31 +51,10 @@ GameBoard::~GameBoard()
             || prototype == &soundCommand || prototype == &gotoFrameCommand;
         it = own ? registry.erase(it) : std::next(it);
     }
-    if (sceneLink && ENG_AnimationSceneLink::Installed() == sceneLink.get())
-        ENG_AnimationSceneLink::Install(nullptr);
-    if (defaultParts_)
-        defaultParts_->Release(*this);
 }
 
-void GameBoard::SetParts(GameBoardHost* replacement) { parts_ = replacement ? replacement : defaultParts_.get(); }
-
-void GameBoard::SetDefaultParts(std::unique_ptr<GameBoardHost> parts)
+void GameBoard::RegisterAnimationCommands()
 {
-    bool replaced = parts_ && parts_ != defaultParts_.get();
-    defaultParts_ = std::move(parts);
-    if (!replaced)
-        parts_ = defaultParts_.get();
-}
-
-void GameBoard::SetResources(SharedResources* configuration)
-{
-    resources = configuration;
-    engine = CEngineLib::Instance();
-    sound = SoundManager::Instance();
-    texts = UTFTextMap::Instance();
-    if (parts_)
-        parts_->SetResources(*this);
-    timers = TimerManager::Instance();
     ENG_AnimationCommand::Register("Replace", &replaceCommand);
     ENG_AnimationCommand::Register("RunTasks", &runTasksCommand);
     ENG_AnimationCommand::Register("Hide", &hideCommand);
@@ -99,23 +63,15 @@ void GameBoard::SetResources(SharedResources* configuration)
     ENG_AnimationCommand::Register("Stop", &stopCommand);
     ENG_AnimationCommand::Register("Sound", &soundCommand);
     ENG_AnimationCommand::Register("GotoFrame", &gotoFrameCommand);
-    if (sceneLink)
-        ENG_AnimationSceneLink::Install(sceneLink.get());
-}
-
-void GameBoard::Init()
-{
-    if (parts_)
-        parts_->Init(*this);
 }
 
 void GameBoard::StartGame()
 {
     enteringLevel = true;
     gameStarted = true;
-    fadeWindow = parts_ ? parts_->FindFadeWindow() : nullptr;
+    fadeWindow = port_ ? port_->FindFadeWindow() : nullptr;
     if (fadeWindow)
-        parts_->HideWindowNow(*fadeWindow);
+        port_->HideWindowNow(*fadeWindow);
     ResumeChannel("GUI");
     LogLine("Game: StartGame");
     RequestLevelLoad("", "", "currentPlayer", true);
@@ -127,12 +83,12 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
 {
     // During play a level that is not in the list is refused before the
     // screen fades: the player stays where they are.
-    if (!flag && !levelId.empty() && parts_ && !parts_->IsKnownLevel(levelId)) {
+    if (!flag && !levelId.empty() && port_ && !port_->IsKnownLevel(levelId)) {
         LogWarning("Game: Unknown level: " + levelId);
         return;
     }
-    if (fadeWindow && parts_)
-        parts_->RequestWindow(*fadeWindow, true);
+    if (fadeWindow && port_)
+        port_->RequestWindow(*fadeWindow, true);
     requestText = text;
     requestLevelId = levelId;
     requestLoadMode = loadMode;
@@ -140,7 +96,7 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     const std::string mapFile = LevelMapFile(levelId);
     // The map loads in the background while the screen fades out (the
     // first request is performed at once and loads its map then).
-    if (!mapFile.empty() && !immediateLoad && !Hooks().finishLevelLoadsAtOnce)
+    if (!mapFile.empty() && !immediateLoad && !finishLevelLoadsAtOnce)
         MapPreloader::Instance()->LoadAhead(levelId);
     if (immediateLoad) {
         PerformLevelLoad();
@@ -160,7 +116,7 @@ bool GameBoard::LevelLoadReady() const
 
 void GameBoard::PerformLevelLoadWhenReady()
 {
-    levelLoadWaiting = !Hooks().finishLevelLoadsAtOnce && !LevelLoadReady();
+    levelLoadWaiting = !finishLevelLoadsAtOnce && !LevelLoadReady();
     if (!levelLoadWaiting)
         PerformLevelLoad();
 }
@@ -169,34 +125,34 @@ void GameBoard::PerformLevelLoad()
 {
     immediateLoad = false;
     levelLoadWaiting = false;
-    LogLine("Game: QUItemManager: Load level: " + (parts_ ? parts_->CurrentLevelId() : std::string()));
-    if (parts_)
-        parts_->LoadRequestedLevel(*this);
+    LogLine("Game: QUItemManager: Load level: " + (port_ ? port_->CurrentLevelId() : std::string()));
+    if (port_)
+        port_->LoadRequestedLevel(*this);
     listener.ResetCameras(true);
-    if (parts_)
-        parts_->SavePlayers(*this);
+    if (port_)
+        port_->SavePlayers(*this);
 }
 
 std::string GameBoard::LevelMapFile(const std::string& levelId) const
 {
-    return parts_ ? parts_->LevelMapFile(levelId) : std::string();
+    return port_ ? port_->LevelMapFile(levelId) : std::string();
 }
 
 void GameBoard::OnEnterLevel(const std::string& levelId)
 {
     fadeOutPending = true;
     listener.ResetHintAndPenalty();
-    if (parts_)
-        parts_->EnterLevel(*this, levelId);
+    if (port_)
+        port_->EnterLevel(*this, levelId);
 }
 
 void GameBoard::HideFadeWindow()
 {
-    if (fadeWindow && parts_)
-        parts_->RequestWindow(*fadeWindow, false);
+    if (fadeWindow && port_)
+        port_->RequestWindow(*fadeWindow, false);
 }
 
-bool GameBoard::WindowShown(const char* name) const { return parts_ && parts_->IsWindowShown(name); }
+bool GameBoard::WindowShown(const char* name) const { return port_ && port_->IsWindowShown(name); }
 
 bool GameBoard::IsGameHeld() const
 {
@@ -220,7 +176,7 @@ void GameBoard::PauseGame(bool menu)
         if (ENG_VideoManager* videos = Videos())
             videos->PauseAll();
         if (WindowShown("WindowExtras"))
-            parts_->PauseExtrasMusic(true);
+            port_->PauseExtrasMusic(true);
         return;
     }
     if (paused)
@@ -236,8 +192,8 @@ void GameBoard::PauseGame(bool menu)
             videos->PauseAll();
         return;
     }
-    if (gui && parts_)
-        parts_->GamePaused(*gui, true);
+    if (gui && port_)
+        port_->GamePaused(*gui, true);
 }
 
 void GameBoard::UnPauseGame(bool menu)
@@ -249,7 +205,7 @@ void GameBoard::UnPauseGame(bool menu)
         if (WindowShown("MainMenu"))
             PauseChannel("Menu");
     } else if (WindowShown("MainMenu")) {
-        if (!(WindowShown("WindowExtras") && parts_->PauseExtrasMusic(false)))
+        if (!(WindowShown("WindowExtras") && port_->PauseExtrasMusic(false)))
             ResumeChannel("Menu");
         return;
     }
@@ -266,8 +222,8 @@ void GameBoard::UnPauseGame(bool menu)
             videos->ResumeAll();
         return;
     }
-    if (gui && parts_)
-        parts_->GamePaused(*gui, false);
+    if (gui && port_)
+        port_->GamePaused(*gui, false);
 }
 
 void GameBoard::SetScreenSize(int width, int height)
@@ -295,75 +251,6 @@ void GameBoard::ComputeLogicalMouse()
         logicalMouseY = int(float(mouseOffsetY) / main->zoomY);
 }
 
-void GameBoard::Update()
-{
-    if (!engine)
-        engine = CEngineLib::Instance();
-    if (!parts_)
-        return;
-    GameBoardHost& parts = *parts_;
-
-    if (!engine->appActive)
-        parts.Sleep(100);
-    parts.ForgetSaveRequest(*this);
-    parts.UpdateFlyingItems();
-    parts.UpdateParticles();
-    parts.UpdatePlaylists(paused != 0);
-    parts.UpdateTutorial();
-
-    limiter.appActive = engine->appActive != 0;
-    parts.StepFrameRate(limiter, gameStarted);
-
-    if (gui)
-        parts.ResetTooltipAndCursor(*gui);
-
-    if (engine->input) {
-        mouseOffsetX = engine->input->mouseX - boardOriginX;
-        mouseOffsetY = engine->input->mouseY - boardOriginY;
-    }
-    widgetTookMouse = parts.UpdateWidgets(mouseOffsetX, mouseOffsetY);
-    if (levelLoadWaiting && LevelLoadReady())
-        PerformLevelLoad();
-    parts.UpdateZoomZones();
-
-    ComputeLogicalMouse();
-    parts.PlaceCursor(listener);
-    parts.HandleGUIInput(logicalMouseX, logicalMouseY);
-
-    bool mouseFree = !widgetTookMouse && !fadeInputBlock;
-    parts.UpdateMiniGames(logicalMouseX, logicalMouseY, mouseFree);
-    parts.UpdateScripts(!widgetTookMouse);
-    parts.UpdateListener(listener, !mouseFree);
-    if (gui)
-        parts.UpdateGUI(*gui);
-    parts.CenterMask(logicalMouseX, logicalMouseY);
-    parts.UpdateMessages();
-    parts.UpdateVideos();
-    parts.UpdateAnimations();
-
-    if (parts.SaveRequested(*this)) {
-        parts.SaveGame();
-        parts.ForgetSaveRequest(*this);
-    }
-    if (parts.TakeBrokenPlayersList(*this))
-        parts.AddMessage("BrokenUserList");
-    // The saves written in the background tell how they went.
-    SaveWriter::Instance().RunFinished();
-    if (gameStarted) {
-        const std::wstring notice = parts.TakeSaveFailureNotice(*this);
-        if (!notice.empty())
-            parts.ShowNotice(notice);
-    }
-    if (parts.TakeExitRequest(*this)) {
-        if (gui)
-            parts.AskExit(*gui);
-    }
-    if (fadeOutPending) {
-        HideFadeWindow();
-        fadeOutPending = false;
-    }
-}
-
 void GameBoard::ClearScreen()
 {
     if (!engine || !engine->render)
@@ -376,72 +263,10 @@ void GameBoard::ClearScreen()
 void GameBoard::SetBoardViewport()
 {
     ENG_Camera2d* main = listener.GetLayerCamera(14);
-    if (!main || !parts_)
+    CEngineLib* active = CEngineLib::Peek();
+    OpenGLRender* gl = active && active->render ? active->render->backEnd.get() : nullptr;
+    if (!main || !gl)
         return;
-    parts_->SetViewport(boardOriginX, boardOriginY, int(float(kDesignWidth) * main->zoomX), int(float(kDesignHeight) * main->zoomY));
-    parts_->ApplyCamera(*main);
-}
-
-void GameBoard::Render()
-{
-    if (!parts_)
-        return;
-    GameBoardHost& parts = *parts_;
-    SetBoardViewport();
-    listener.SyncLayerCameras();
-
-    ENG_Camera2d last;
-    bool previousHoldsZone = false;
-    for (int layer = 0; layer < kSceneLayers; ++layer) {
-        ENG_Camera2d* camera = listener.GetLayerCamera(layer);
-        if (camera) {
-            bool apply = layer == 0;
-            if (!apply && previousHoldsZone) {
-                // An open zone may have set a viewport of its own.
-                SetBoardViewport();
-                apply = true;
-            }
-            if (apply || !SameCamera(*camera, last)) {
-                parts.ApplyCamera(*camera);
-                last = *camera;
-            }
-        }
-        previousHoldsZone = parts.IsZoneLayer(layer, true);
-        if (!previousHoldsZone)
-            parts.RenderLayer(layer);
-    }
-
-    SetBoardViewport();
-    GraphicMasksManager* masks = GraphicMasksManager::Peek();
-    if (masks && masks->visible)
-        parts.DrawMask();
-    // GUIManager::Add puts every board-wide control into render layer 14 as
-    // well: once that layer is drawn, the controls have been drawn, and
-    // drawing them again would double every translucent pixel.
-    bool layer14Drawn = !listener.editMode && parts.GuiVisible(*this);
-    if (layer14Drawn)
-        parts.RenderLayer(14);
-    else
-        parts.RenderGUILayer14();
-    // What the game draws over its interface (items flying without a fly
-    // window on layer 13, the effects of layer 17) stays under a modal
-    // window: over the windows below it, under it and its dimming. Only the
-    // pointer is drawn above everything.
-    parts.RenderWidgets([this, &parts] {
-        SetBoardViewport();
-        parts.RenderLayer13(false);
-        parts.RenderLayer(17);
-    });
-    SetBoardViewport();
-    parts.RenderLayer13(true);
-    parts.RenderLayer(18);
-}
-
-void GameBoard::Finalize()
-{
-    if (!initialised)
-        return;
-    initialised = false;
-    if (parts_)
-        parts_->Finalize(*this);
+    gl->SetViewport(boardOriginX, boardOriginY, int(float(kDesignWidth) * main->zoomX), int(float(kDesignHeight) * main->zoomY));
+    gl->ApplyCamera(*main);
 }

@@ -7,13 +7,12 @@
 #include "scene/GameBoardListener.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 
 class BaseGUI;
 class CEngineLib;
-class GameBoardHost;
+class GameBoardPort;
 class Inventory;
 class LMap;
 class QUItemManager;
@@ -24,29 +23,12 @@ class UTFTextMap;
 class WidgetBase;
 class WidgetManager;
 
-// What the board calls in parts that install themselves: the debug keys
-// and the debug overlay. An empty one is skipped.
-struct GameBoardHooks {
-    // First step of the listener's frame after the hot keys: the debug keys
-    // (they run only while cheats are on).
-    std::function<void(GameBoardListener& listener)> debugKeys;
-    // The debug overlay line of the frame (" " without it).
-    std::function<std::string(GameBoardListener& listener)> overlayText;
-    // Set: a level change loads its map on the main thread in the frame the
-    // screen turns black, as the first level's is, instead of in the
-    // background during the fade (runs on a clock that moves by the frame,
-    // where real time must not decide what happens in which frame, nor the
-    // order of the log's lines). Unset, as in the game: the map loads while
-    // the screen fades out, and frames go on, black, until it is ready.
-    bool finishLevelLoadsAtOnce = false;
-};
-
-// The game board: starts the game when loading has finished, changes
-// levels behind the fade window, runs each game frame's update and render,
-// pauses and resumes the game. What it asks of quest logic, the windows,
-// the puzzles and the scripts goes through its parts (scene/GameBoardHost.h),
-// which the game installs (SetDefaultParts; game/GameBoardParts.h): they wire
-// those together at start-up and finalise them at shutdown.
+// The game board: the board's state and the scene's side of it (the map,
+// the cameras, the level change's steps behind the fade window, the pause,
+// the board's viewport). The game sets it up, runs its frames and shuts it
+// down (game/GameBoardFrame.h); what its level change and pause ask of the
+// layers above goes through the port the game installs
+// (scene/GameBoardPort.h).
 //
 // A level change: RequestLevelLoad stores the request, shows the window
 // "Fade" and has the map preloader load the level's map in the background;
@@ -54,7 +36,7 @@ struct GameBoardHooks {
 // as the map is loaded and its pictures have reached the driver (at once
 // when they have; until then the screen stays black while frames go on)
 // PerformLevelLoad has quest logic load the level; quest logic calls
-// OnEnterLevel, and the next Update asks the window to fade out again. The
+// OnEnterLevel, and the next frame asks the window to fade out again. The
 // first request after StartGame is performed at once, its map loaded then.
 class GameBoard : public SingletonTemplate<GameBoard> {
 public:
@@ -63,27 +45,22 @@ public:
     GameBoard(const GameBoard&) = delete;
     GameBoard& operator=(const GameBoard&) = delete;
 
-    static GameBoardHooks& Hooks();
+    // Set: a level change loads its map on the main thread in the frame the
+    // screen turns black, as the first level's is, instead of in the
+    // background during the fade (runs on a clock that moves by the frame,
+    // where real time must not decide what happens in which frame, nor the
+    // order of the log's lines). Unset, as in the game: the map loads while
+    // the screen fades out, and frames go on, black, until it is ready.
+    static bool finishLevelLoadsAtOnce;
 
-    // Keeps the configuration and the instances of the engine (created if
-    // absent), sound, texts, quest logic, windows and timers; registers the
-    // animation commands and installs the scene link of the animations (the
-    // parts make it).
-    void SetResources(SharedResources* configuration);
-    // The parts set the game up (see GameBoardParts::Init); nothing without
-    // parts.
-    void Init();
+    // Registers the animation commands the board keeps (unregistered when
+    // the board goes).
+    void RegisterAnimationCommands();
     void StartGame();
-    // One game frame's step.
-    void Update();
     // The whole window, black with alpha 0.
     void ClearScreen();
-    void Render();
     // The board rectangle as viewport, and the main camera.
     void SetBoardViewport();
-    // Once, and only after Init: the parts shut the game down in order,
-    // each announced on a "Finalizing: " line.
-    void Finalize();
 
     void RequestLevelLoad(const std::string& text, const std::string& levelId, const std::string& loadMode,
         bool flag);
@@ -96,7 +73,7 @@ public:
     // loaded with it still waits for the driver.
     bool LevelLoadReady() const;
     // Quest logic entered the level: the one way a level entry reaches the
-    // layers above (through the parts: the in-game windows start over, the
+    // layers above (through the port: the in-game windows start over, the
     // level's puzzle starts); then the input is reset and the scene fades in.
     void OnEnterLevel(const std::string& levelId);
     void HideFadeWindow();
@@ -123,14 +100,10 @@ public:
     bool IsGameHeld() const;
     bool IsMainMenuShown() const { return WindowShown("MainMenu"); }
 
-    // Replaces the calls of the frame into the other parts (null: the
-    // default ones).
-    void SetParts(GameBoardHost* replacement);
-    // The game's own parts, kept until the board goes (a replacement in use
-    // stays in use).
-    void SetDefaultParts(std::unique_ptr<GameBoardHost> parts);
-    // The parts in use; null before the game installed its own.
-    GameBoardHost* Parts() { return parts_; }
+    // What the level change and the pause ask of the layers above (null:
+    // nothing); the game installs it and takes it back.
+    void SetPort(GameBoardPort* port) { port_ = port; }
+    GameBoardPort* Port() const { return port_; }
 
     WidgetBase* fadeWindow = nullptr;
     CEngineLib* engine = nullptr;
@@ -138,8 +111,8 @@ public:
     GameBoardListener listener;
     TimerManager* timers = nullptr;
     SharedResources* resources = nullptr;
-    // Set by the entry point before SetResources; both live in the entry
-    // point.
+    // Set by the entry point before the game's frame sets the board up;
+    // both live in the entry point.
     Inventory* inventory = nullptr;
     BaseGUI* gui = nullptr;
     QUItemManager* quest = nullptr;
@@ -183,21 +156,17 @@ public:
     ENG_AC_Sound soundCommand;
     ENG_AC_GotoFrame gotoFrameCommand;
 
-    // What the animations' scene commands reach (made by the parts,
-    // installed by SetResources).
-    std::unique_ptr<ENG_AnimationSceneLink> sceneLink;
-    // Init installed the window port for quest logic.
-    bool installedPort = false;
+    // The mouse offset on the board through the main camera's zoom into
+    // logicalMouseX/Y (a zoom that maps nothing keeps the last position).
+    void ComputeLogicalMouse();
 
 private:
-    void ComputeLogicalMouse();
     bool WindowShown(const char* name) const;
-    // The level's map file through the parts; empty without them.
+    // The level's map file through the port; empty without it.
     std::string LevelMapFile(const std::string& levelId) const;
 
     std::atomic<bool> exit_ { false };
-    GameBoardHost* parts_ = nullptr;
-    std::unique_ptr<GameBoardHost> defaultParts_;
+    GameBoardPort* port_ = nullptr;
 };
 
 // Whether the board that exists holds the game (GameBoard::IsGameHeld);

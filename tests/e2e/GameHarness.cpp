@@ -895,7 +895,7 @@ Running Game::Start()
         // A level's map is loaded in the frame the screen turns black, on
         // the main thread, unless the run takes the game's way (see
         // levelLoadsAtOnce).
-        GameBoard::Hooks().finishLevelLoadsAtOnce = levelLoadsAtOnce;
+        GameBoard::finishLevelLoadsAtOnce = levelLoadsAtOnce;
         g_throughXServer = input == Input::XServer;
         if (g_throughXServer && !XInput::Get().Ready())
             std::fprintf(stderr, "no input through the X server: %s\n", XInput::Get().Why().c_str());

@@ -357,7 +357,7 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     game.At(e2e::EveryLoadingPass(), [entry](e2e::Pass& pass) { entry->Pass(true, pass.Frame()); });
     game.At(e2e::EveryGameFrame(), [walker, entry](e2e::Pass& pass) {
         // As in the game: frames go on while a level's map loads.
-        GameBoard::Hooks().finishLevelLoadsAtOnce = false;
+        GameBoard::finishLevelLoadsAtOnce = false;
         entry->Pass(false, pass.Frame());
         if (pass.Frame() < kStart)
             return;

@@ -1,6 +1,5 @@
 #include "tests/scene/BoardTestSupport.h"
 
-#include "engine/Camera2d.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
@@ -17,62 +16,6 @@
 #include "widgets/WidgetManager.h"
 
 namespace boardtest {
-
-void RecordingParts::Sleep(uint32_t milliseconds) { Add("sleep " + std::to_string(milliseconds)); }
-
-void RecordingParts::UpdatePlaylists(bool paused) { Add(std::string("playlists paused=") + (paused ? "1" : "0")); }
-
-void RecordingParts::StepFrameRate(FPSRate_&, bool started)
-{
-    Add(std::string("frame rate started=") + (started ? "1" : "0"));
-}
-
-bool RecordingParts::UpdateWidgets(int x, int y)
-{
-    Add("widgets " + std::to_string(x) + "," + std::to_string(y));
-    return widgetTakesMouse;
-}
-
-void RecordingParts::HandleGUIInput(int x, int y) { Add("gui input " + std::to_string(x) + "," + std::to_string(y)); }
-
-void RecordingParts::UpdateMiniGames(int x, int y, bool mouseFree)
-{
-    Add("minigames " + std::to_string(x) + "," + std::to_string(y) + " free=" + (mouseFree ? "1" : "0"));
-}
-
-void RecordingParts::UpdateScripts(bool mouseFree) { Add(std::string("scripts free=") + (mouseFree ? "1" : "0")); }
-
-void RecordingParts::UpdateListener(GameBoardListener&, bool blocked)
-{
-    Add(std::string("listener blocked=") + (blocked ? "1" : "0"));
-}
-
-void RecordingParts::CenterMask(int x, int y) { Add("mask centre " + std::to_string(x) + "," + std::to_string(y)); }
-
-void RecordingParts::UpdateMessages()
-{
-    Add("messages");
-    if (duringFrame)
-        duringFrame();
-}
-
-void RecordingParts::SetViewport(int x, int y, int width, int height)
-{
-    Add("viewport " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x"
-        + std::to_string(height));
-}
-
-void RecordingParts::ApplyCamera(const ENG_Camera2d& camera)
-{
-    GameBoardListener& listener = board_.listener;
-    std::string name = "?";
-    if (&camera == listener.GetLayerCamera(14))
-        name = "main";
-    for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
-        if (&camera == listener.GetLayerCamera(layer))
-            name = "L" + std::to_string(layer);
-    Add("camera " + name);
-}
 
 void BoardTest::SetUp()
 {
@@ -107,21 +50,22 @@ void BoardTest::SetUp()
 GameBoard* BoardTest::StartBoard()
 {
     board = GameBoard::Instance();
-    GameBoardParts::Install(*board);
+    frame = std::make_unique<GameBoardFrame>(*board);
     board->gui = &gui;
     board->inventory = inventory;
-    board->SetResources(resources.get());
-    board->Init();
+    frame->SetResources(resources.get());
+    frame->Init();
     return board;
 }
 
 void BoardTest::TearDown()
 {
     CEngineLib* engine = scenetest::Engine();
-    if (GameBoard* existing = GameBoard::Peek()) {
-        existing->Finalize();
-        GameBoard::DeleteInstance();
+    if (frame) {
+        frame->Finalize();
+        frame.reset();
     }
+    GameBoard::DeleteInstance();
     // The board let go of the window's events; the other tests need them.
     engine->window->SetListener(engine);
     engine->appActive = 1;

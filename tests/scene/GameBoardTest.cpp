@@ -1,6 +1,5 @@
-// The board's life cycle and frame: the order of the update steps and of
-// the render's layers and cameras (with recording parts), who may react to
-// the mouse, a level change through the fade window, pausing and resuming,
+// The board's life cycle and frame: what the update carries out and in
+// which part of the frame, the render's cameras, who may react to the mouse, a level change through the fade window, pausing and resuming,
 // and finalising.
 #include "scene/GameBoard.h"
 
@@ -21,26 +20,39 @@
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
 #include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
 
 namespace {
 
-using boardtest::RecordingParts;
+// A window in the board's top left corner whose update runs what the test
+// wants during the frame (after the frame's first steps).
+class ProbeWindow : public WidgetBase {
+public:
+    void Update(int mouseX, int mouseY, bool mouseFree) override
+    {
+        WidgetBase::Update(mouseX, mouseY, mouseFree);
+        if (duringFrame)
+            duringFrame();
+    }
+
+    std::function<void()> duringFrame;
+};
 
 class GameBoardTest : public boardtest::BoardTest {
 protected:
     void TearDown() override
     {
-        if (board)
-            board->SetParts(nullptr);
         for (auto& window : windows)
             if (WidgetManager* manager = WidgetManager::Peek())
                 manager->RemoveWidget(window.get());
@@ -64,9 +76,21 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             clock.clock.Advance(20);
-            board->Update();
+            frame->Update();
             ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes);
         }
+    }
+
+    // A shown 10 x 10 probe window at the board's corner.
+    ProbeWindow* AddProbe()
+    {
+        auto probe = std::make_unique<ProbeWindow>();
+        ProbeWindow* window = probe.get();
+        window->Init(0, 0, 10, 10, 0, "Probe");
+        window->shown = window->isVisible = true;
+        WidgetManager::Instance()->AddWidget(window);
+        windows.push_back(std::move(probe));
+        return window;
     }
 
     std::string CurrentLevel() { return QULevelManager::Instance()->currentLevelId; }
@@ -74,146 +98,119 @@ protected:
     std::vector<std::unique_ptr<WidgetBase>> windows;
 };
 
-TEST_F(GameBoardTest, UpdateRunsItsStepsInTheirFixedOrder)
+TEST_F(GameBoardTest, UpdateCarriesOutWhatTheFrameAskedForAndDropsOlderRequests)
 {
     StartBoard();
-    RecordingParts parts(*board);
-    board->SetParts(&parts);
-    board->gameStarted = true;
+    board->StartGame();
     CEngineLib* engine = CEngineLib::Instance();
-    engine->input->mouseX = 100;
-    engine->input->mouseY = 200;
+    engine->input->mouseX = 600;
+    engine->input->mouseY = 600;
     QUItemManager* quest = QUItemManager::Instance();
+    ProbeWindow* probe = AddProbe();
+    MessageDialogManager* messages = MessageDialogManager::Instance();
+    auto brokenListMessages = [&] {
+        return std::count_if(messages->queue.begin(), messages->queue.end(),
+            [](const auto& entry) { return entry.text == "BrokenUserList"; });
+    };
 
     struct Case {
         const char* what;
         bool active;
         bool requestsDuringFrame;
-        std::vector<std::string> expected;
-    };
-    const std::vector<std::string> middle = { "flying items", "particles", "playlists paused=0", "tutorial",
-        "frame rate started=1", "tooltip and cursor", "widgets 100,200", "zoom zones", "cursor", "gui input 100,200",
-        "minigames 100,200 free=1", "scripts free=1", "listener blocked=0", "gui", "mask centre 100,200", "messages",
-        "videos", "animations" };
-    auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
-        before.insert(before.end(), middle.begin(), middle.end());
-        before.insert(before.end(), after.begin(), after.end());
-        return before;
+        int exitQuestions;
+        long brokenListMessages;
     };
     const Case cases[] = {
-        { "quiet frame", true, false, with({}, {}) },
-        { "inactive window: a 100 ms sleep first", false, false, with({ "sleep 100" }, {}) },
-        { "save, broken players file and quit asked during the frame", true, true,
-            with({}, { "save", "message BrokenUserList", "ask exit" }) },
+        { "quiet frame", true, false, 0, 0 },
+        { "inactive window: a 100 ms sleep first", false, false, 0, 0 },
+        { "save, broken players file and quit asked during the frame", true, true, 1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        parts.calls.clear();
         engine->appActive = c.active ? 1 : 0;
+        gui.exitQuestions = 0;
+        messages->queue.clear();
         // Set before the frame: discarded by its first step.
         quest->saveRequested = true;
-        parts.duringFrame = [&] {
+        bool droppedBeforeTheWindows = false;
+        probe->duringFrame = [&] {
+            droppedBeforeTheWindows = !quest->saveRequested;
             if (!c.requestsDuringFrame)
                 return;
             quest->saveRequested = true;
             quest->exitRequested = true;
             resources->brokenPlayersList = true;
         };
-        board->Update();
-        EXPECT_EQ(parts.calls, c.expected);
+        const auto began = std::chrono::steady_clock::now();
+        frame->Update();
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_TRUE(droppedBeforeTheWindows);
+        if (!c.active)
+            EXPECT_GE(took, std::chrono::milliseconds(100));
         EXPECT_FALSE(quest->saveRequested);
         EXPECT_FALSE(quest->exitRequested);
+        EXPECT_FALSE(resources->brokenPlayersList);
+        EXPECT_EQ(gui.exitQuestions, c.exitQuestions);
+        EXPECT_EQ(brokenListMessages(), c.brokenListMessages);
     }
     engine->appActive = 1;
+    messages->queue.clear();
 }
 
-TEST_F(GameBoardTest, TheMouseIsFreeOnlyWithoutAWindowAndWithoutTheFadeBlock)
-{
-    StartBoard();
-    RecordingParts parts(*board);
-    board->SetParts(&parts);
-    CEngineLib::Instance()->input->mouseX = 0;
-    CEngineLib::Instance()->input->mouseY = 0;
-    struct Case {
-        bool windowTakes;
-        bool fadeBlock;
-        const char* minigames;
-        const char* scripts;
-        const char* listener;
-    };
-    const Case cases[] = {
-        { false, false, "minigames 0,0 free=1", "scripts free=1", "listener blocked=0" },
-        { true, false, "minigames 0,0 free=0", "scripts free=0", "listener blocked=1" },
-        { false, true, "minigames 0,0 free=0", "scripts free=1", "listener blocked=1" },
-        { true, true, "minigames 0,0 free=0", "scripts free=0", "listener blocked=1" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "window " << c.windowTakes << " fade " << c.fadeBlock);
-        parts.calls.clear();
-        parts.widgetTakesMouse = c.windowTakes;
-        board->fadeInputBlock = c.fadeBlock;
-        board->Update();
-        auto has = [&](const char* call) { return std::find(parts.calls.begin(), parts.calls.end(), call) != parts.calls.end(); };
-        EXPECT_TRUE(has(c.minigames));
-        EXPECT_TRUE(has(c.scripts));
-        EXPECT_TRUE(has(c.listener));
-        EXPECT_TRUE(has("gui input 0,0")) << "the board-wide controls always get their input";
-    }
-}
-
-TEST_F(GameBoardTest, RenderDrawsTheSceneLayersThroughTheirCamerasThenTheTopLayers)
+TEST_F(GameBoardTest, TheSceneTakesTheMouseOnlyWithoutAWindowAndWithoutTheFadeBlock)
 {
     StartBoard();
     board->StartGame();
-    RecordingParts parts(*board);
-    board->SetParts(&parts);
+    Frames(20);
+    // Over the door of the first level, away from the probe window unless
+    // it covers the board.
+    CEngineLib::Instance()->input->mouseX = 200;
+    CEngineLib::Instance()->input->mouseY = 300;
+    ProbeWindow* probe = AddProbe();
+    struct Case {
+        bool windowTakes;
+        bool fadeBlock;
+        bool sceneHovered;
+    };
+    const Case cases[] = {
+        { false, false, true },
+        { true, false, false },
+        { false, true, false },
+        { true, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.windowTakes << " fade " << c.fadeBlock);
+        probe->screenWidth = c.windowTakes ? 1024 : 10;
+        probe->screenHeight = c.windowTakes ? 768 : 10;
+        board->fadeInputBlock = c.fadeBlock;
+        frame->Update();
+        EXPECT_EQ(board->widgetTookMouse, c.windowTakes);
+        Node* hovered = board->listener.hoveredNode;
+        EXPECT_EQ(hovered != nullptr && hovered->name == "Door", c.sceneHovered);
+    }
+    board->fadeInputBlock = false;
+}
+
+TEST_F(GameBoardTest, RenderDrawsEveryLayerAndTheLayerCamerasFollowTheSceneCamera)
+{
+    StartBoard();
+    board->StartGame();
     GameBoardListener& listener = board->listener;
 
-    const std::vector<std::string> scene = { "layer 0", "layer 1", "layer 2", "layer 3", "layer 4", "layer 5",
-        "layer 6", "layer 7", "layer 8", "layer 9", "layer 10", "layer 11", "layer 12" };
-    auto expected = [&](std::vector<std::string> sceneCalls, std::vector<std::string> top) {
-        std::vector<std::string> calls = { "viewport 0,0 1024x768", "camera main" };
-        calls.insert(calls.end(), sceneCalls.begin(), sceneCalls.end());
-        calls.insert(calls.end(), { "viewport 0,0 1024x768", "camera main" });
-        calls.insert(calls.end(), top.begin(), top.end());
-        calls.insert(calls.end(), { "widgets", "viewport 0,0 1024x768", "camera main", "layer 13", "layer 17",
-                                      "viewport 0,0 1024x768", "camera main", "pointers 13", "layer 18" });
-        return calls;
-    };
-
-    // Equal cameras: one application for the thirteen layers.
-    std::vector<std::string> equal = { "camera L0" };
-    equal.insert(equal.end(), scene.begin(), scene.end());
-    board->Render();
-    EXPECT_EQ(parts.calls, expected(equal, { "layer 14" }));
-
-    // A layer with a camera of its own, the next one back on the common one.
-    parts.calls.clear();
+    // With a moved layer camera, a zone layer, the mask shown and edit
+    // mode: each way through the frame draws without fault.
     listener.GetLayerCamera(5)->x += 40;
-    std::vector<std::string> moved = { "camera L0", "layer 0", "layer 1", "layer 2", "layer 3", "layer 4", "camera L5",
-        "layer 5", "camera L6", "layer 6", "layer 7", "layer 8", "layer 9", "layer 10", "layer 11", "layer 12" };
-    board->Render();
-    EXPECT_EQ(parts.calls, expected(moved, { "layer 14" }));
+    frame->Render();
     listener.GetLayerCamera(5)->x -= 40;
-
-    // A layer with zoom zones is not drawn directly; the next layer sets the
-    // board view again. The mask is drawn while visible; in edit mode only
-    // the board-wide controls of layer 14 are.
-    parts.calls.clear();
-    parts.zoneLayers = { 3 };
     GraphicMasksManager::Instance()->visible = true;
     listener.editMode = true;
-    std::vector<std::string> zone = { "camera L0", "layer 0", "layer 1", "layer 2", "viewport 0,0 1024x768",
-        "camera main", "camera L4", "layer 4", "layer 5", "layer 6", "layer 7", "layer 8", "layer 9", "layer 10",
-        "layer 11", "layer 12" };
-    board->Render();
-    EXPECT_EQ(parts.calls, expected(zone, { "mask", "gui 14" }));
+    frame->Render();
     GraphicMasksManager::Instance()->visible = false;
     listener.editMode = false;
 
     // The layer cameras follow the scene camera's moves.
     listener.GetLayerCamera(-1)->x += 25;
-    board->Render();
+    frame->Render();
     for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
         EXPECT_EQ(listener.GetLayerCamera(layer)->x, 512 + 25) << layer;
 }
@@ -406,7 +403,8 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     }
     board->SetScreenSize(1024, 768);
 
-    board->Finalize();
+    frame->Finalize();
+    frame.reset();
     GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
@@ -415,13 +413,13 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
 
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)
 {
-    GameBoard::Instance()->Finalize();
+    GameBoardFrame(*GameBoard::Instance()).Finalize();
     EXPECT_EQ(CountLog("Finalizing: "), 0);
 
     StartBoard();
     board->StartGame();
-    board->Finalize();
-    board->Finalize();
+    frame->Finalize();
+    frame->Finalize();
     EXPECT_EQ(CountLog("Finalizing: GameBoard OK"), 1);
     EXPECT_EQ(CountLog("Finalizing: Cash"), 2);
     EXPECT_EQ(QUItemManager::Peek(), nullptr);

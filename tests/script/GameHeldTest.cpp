@@ -5,7 +5,7 @@
 #include "tests/script/LuaTestSupport.h"
 
 #include "app/TimerManager.h"
-#include "game/GameBoardParts.h"
+#include "game/GameBoardFrame.h"
 #include "minigames/MGBlocks.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
@@ -31,7 +31,9 @@ protected:
         LuaFixture::SetUp();
         TimerManager::Instance()->ResumeAll();
         board = GameBoard::Instance();
-        GameBoardParts::Install(*board);
+        // The board asks the game which windows show.
+        frame = std::make_unique<GameBoardFrame>(*board);
+        board->SetPort(frame.get());
         WidgetManager::Instance()->SetWindowNumbers(35);
         for (const char* name : { "MainMenu", "WindowPauseMenu" }) {
             menus.push_back(std::make_unique<WidgetBase>());
@@ -51,6 +53,7 @@ protected:
         for (auto& menu : menus)
             WidgetManager::Instance()->RemoveWidget(menu.get());
         quest->gameMap = nullptr;
+        frame.reset();
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
                  &GameBoard::DeleteInstance, &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance })
             remove();
@@ -58,6 +61,7 @@ protected:
     }
 
     GameBoard* board = nullptr;
+    std::unique_ptr<GameBoardFrame> frame;
     QUItemManager* quest = nullptr;
     LMap map;
     MiniGameManager puzzles;

@@ -1,19 +1,24 @@
-#include "game/GameBoardParts.h"
+#include "game/GameBoardFrame.h"
 
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/AnimationCommands.h"
 #include "engine/AnimationManager.h"
 #include "engine/CollisionArea.h"
+#include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
+#include "engine/Input.h"
 #include "engine/GUIManager.h"
 #include "engine/MP_Manager.h"
 #include "engine/Particle.h"
 #include "engine/Rendering.h"
 #include "engine/VideoManager.h"
+#include "engine/render/OpenGLRender.h"
 #include "engine/render/Render.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
@@ -55,6 +60,11 @@
 namespace {
 
 constexpr int kSceneLayers = GameBoardListener::kSceneLayers;
+
+bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
+{
+    return a.x == b.x && a.y == b.y && a.zoomX == b.zoomX && a.zoomY == b.zoomY && a.angle == b.angle;
+}
 
 OpenGLRender* BackEnd()
 {
@@ -160,21 +170,47 @@ void InstallZoneServices()
 
 } // namespace
 
-void GameBoardParts::Install(GameBoard& board) { board.SetDefaultParts(std::make_unique<GameBoardParts>()); }
+GameBoardFrame::GameBoardFrame(GameBoard& board) : board_(board) {}
 
-void GameBoardParts::SetResources(GameBoard& board)
+GameBoardFrame::~GameBoardFrame()
 {
+    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
+        ENG_AnimationSceneLink::Install(nullptr);
+    // The interface handed over to quest logic goes with the frame.
+    WindowPort& port = WindowPort::Instance();
+    if (installedPort_ && &GamePort::Current() == &port)
+        GamePort::Install(nullptr);
+    if (installedPort_ && port.gui == portGui_)
+        port.gui = nullptr;
+    if (installedPort_ && port.windows == portWindows_)
+        port.windows = nullptr;
+    if (board_.Port() == this)
+        board_.SetPort(nullptr);
+}
+
+void GameBoardFrame::SetResources(SharedResources* configuration)
+{
+    GameBoard& board = board_;
+    board.SetPort(this);
+    board.resources = configuration;
+    board.engine = CEngineLib::Instance();
+    board.sound = SoundManager::Instance();
+    board.texts = UTFTextMap::Instance();
     board.quest = QUItemManager::Instance();
     board.widgets = WidgetManager::Instance();
-    if (!board.sceneLink)
-        board.sceneLink = std::make_unique<BoardSceneLink>(board);
+    if (!sceneLink_)
+        sceneLink_ = std::make_unique<BoardSceneLink>(board);
+    board.timers = TimerManager::Instance();
+    board.RegisterAnimationCommands();
+    ENG_AnimationSceneLink::Install(sceneLink_.get());
 }
 
 // Installs the map preloader, the zoom zones' services and the debug keys
 // with the overlay (DebugKeys::Install); hands the window port to quest
 // logic; loads the level list, the scripts and the quest commands.
-void GameBoardParts::Init(GameBoard& board)
+void GameBoardFrame::Init()
 {
+    GameBoard& board = board_;
     if (!board.engine)
         board.engine = CEngineLib::Instance();
     if (!board.quest)
@@ -212,7 +248,9 @@ void GameBoardParts::Init(GameBoard& board)
     port.windows = board.inventory;
     port.gui = board.gui;
     GamePort::Install(&port);
-    board.installedPort = true;
+    installedPort_ = true;
+    portGui_ = board.gui;
+    portWindows_ = board.inventory;
     board.quest->gameMap = board.gameMap.get();
     board.quest->listener = &board.listener;
 
@@ -257,8 +295,12 @@ void GameBoardParts::Init(GameBoard& board)
     board.initialised = true;
 }
 
-void GameBoardParts::Finalize(GameBoard& board)
+void GameBoardFrame::Finalize()
 {
+    GameBoard& board = board_;
+    if (!board.initialised)
+        return;
+    board.initialised = false;
     LogLine("Finalizing: GameBoard...");
     if (board.engine && board.engine->window) {
         board.engine->window->SetListener(nullptr);
@@ -362,33 +404,21 @@ void GameBoardParts::Finalize(GameBoard& board)
     LogLine("Finalizing: Promo");
     Promo::DeleteInstance();
 
-    if (board.sceneLink && ENG_AnimationSceneLink::Installed() == board.sceneLink.get())
+    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
         ENG_AnimationSceneLink::Install(nullptr);
     LogLine("Finalizing: GameBoard OK");
 }
 
-void GameBoardParts::Release(GameBoard& board)
-{
-    // The interface handed over to quest logic goes with the board.
-    WindowPort& port = WindowPort::Instance();
-    if (board.installedPort && &GamePort::Current() == &port)
-        GamePort::Install(nullptr);
-    if (port.gui == board.gui)
-        port.gui = nullptr;
-    if (port.windows == board.inventory)
-        port.windows = nullptr;
-}
+bool GameBoardFrame::IsKnownLevel(const std::string& levelId) { return QULevelManager::Instance()->IsKnownLevel(levelId); }
 
-bool GameBoardParts::IsKnownLevel(const std::string& levelId) { return QULevelManager::Instance()->IsKnownLevel(levelId); }
-
-std::string GameBoardParts::LevelMapFile(const std::string& levelId)
+std::string GameBoardFrame::LevelMapFile(const std::string& levelId)
 {
     return QULevelManager::Instance()->GetLevel(levelId).mapFile;
 }
 
-std::string GameBoardParts::CurrentLevelId() { return QULevelManager::Instance()->currentLevelId; }
+std::string GameBoardFrame::CurrentLevelId() { return QULevelManager::Instance()->currentLevelId; }
 
-void GameBoardParts::LoadRequestedLevel(GameBoard& board)
+void GameBoardFrame::LoadRequestedLevel(GameBoard& board)
 {
     // A rank notice goes with the level it was shown on (the screen is
     // covered now); one still pending is shown when the next level is in.
@@ -402,13 +432,13 @@ void GameBoardParts::LoadRequestedLevel(GameBoard& board)
     }
 }
 
-void GameBoardParts::SavePlayers(GameBoard& board)
+void GameBoardFrame::SavePlayers(GameBoard& board)
 {
     if (board.resources)
         board.resources->SavePlayersInBackground();
 }
 
-void GameBoardParts::EnterLevel(GameBoard& board, const std::string& levelId)
+void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
 {
     if (board.inventory)
         board.inventory->ResetForNewGame();
@@ -432,11 +462,11 @@ void GameBoardParts::EnterLevel(GameBoard& board, const std::string& levelId)
     Score::Instance()->ShowRankInfo();
 }
 
-WidgetBase* GameBoardParts::FindFadeWindow() { return WidgetManager::Instance()->FindWidget("Fade"); }
+WidgetBase* GameBoardFrame::FindFadeWindow() { return WidgetManager::Instance()->FindWidget("Fade"); }
 
-void GameBoardParts::HideWindowNow(WidgetBase& window) { window.HideNow(); }
+void GameBoardFrame::HideWindowNow(WidgetBase& window) { window.HideNow(); }
 
-void GameBoardParts::RequestWindow(WidgetBase& window, bool show)
+void GameBoardFrame::RequestWindow(WidgetBase& window, bool show)
 {
     if (show)
         window.RequestShow(false);
@@ -444,16 +474,16 @@ void GameBoardParts::RequestWindow(WidgetBase& window, bool show)
         window.RequestHide(false);
 }
 
-bool GameBoardParts::IsWindowShown(const char* name)
+bool GameBoardFrame::IsWindowShown(const char* name)
 {
     WidgetManager* windows = WidgetManager::Peek();
     WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
     return window && window->shown;
 }
 
-bool GameBoardParts::PauseExtrasMusic(bool paused) { return ExtrasMusicPlayer::Instance()->SetPaused(paused); }
+bool GameBoardFrame::PauseExtrasMusic(bool paused) { return ExtrasMusicPlayer::Instance()->SetPaused(paused); }
 
-void GameBoardParts::GamePaused(BaseGUI& gui, bool paused)
+void GameBoardFrame::GamePaused(BaseGUI& gui, bool paused)
 {
     if (paused)
         gui.OnPauseGame();
@@ -461,154 +491,162 @@ void GameBoardParts::GamePaused(BaseGUI& gui, bool paused)
         gui.OnUnPauseGame();
 }
 
-bool GameBoardParts::SaveRequested(GameBoard& board) { return board.quest && board.quest->saveRequested; }
-
-void GameBoardParts::ForgetSaveRequest(GameBoard& board)
+void GameBoardFrame::Update()
 {
-    if (board.quest)
-        board.quest->saveRequested = false;
-}
+    GameBoard& board = board_;
+    if (!board.engine)
+        board.engine = CEngineLib::Instance();
+    CEngineLib* engine = board.engine;
+    QUItemManager* quest = board.quest;
+    BaseGUI* gui = board.gui;
 
-bool GameBoardParts::TakeBrokenPlayersList(GameBoard& board)
-{
-    if (!board.resources || !board.resources->brokenPlayersList)
-        return false;
-    board.resources->brokenPlayersList = false;
-    return true;
-}
+    if (!engine->appActive)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (quest)
+        quest->saveRequested = false;
+    QUItemManager::FlyItemManager::Update();
+    ENG_Particle::UpdateAll();
+    PlaylistManager::Instance()->Update(board.paused != 0);
+    Tutorial::Instance()->Update();
 
-std::wstring GameBoardParts::TakeSaveFailureNotice(GameBoard& board)
-{
-    return board.resources ? board.resources->TakeSaveFailureNotice() : std::wstring();
-}
+    board.limiter.appActive = engine->appActive != 0;
+    board.limiter.Step(board.gameStarted);
 
-bool GameBoardParts::TakeExitRequest(GameBoard& board)
-{
-    if (!board.quest || !board.quest->exitRequested)
-        return false;
-    board.quest->exitRequested = false;
-    return true;
-}
+    if (gui) {
+        gui->SetTooltip("", 0, 0, TooltipBounds {}, 1);
+        gui->ApplyCursorKind(0);
+        gui->waitAllowed = true;
+    }
 
-bool GameBoardParts::GuiVisible(GameBoard& board) { return board.quest && board.quest->guiVisible; }
+    if (engine->input) {
+        board.mouseOffsetX = engine->input->mouseX - board.boardOriginX;
+        board.mouseOffsetY = engine->input->mouseY - board.boardOriginY;
+    }
+    board.widgetTookMouse = WidgetManager::Instance()->Update(board.mouseOffsetX, board.mouseOffsetY);
+    if (board.levelLoadWaiting && board.LevelLoadReady())
+        board.PerformLevelLoad();
+    ComplexNodeManager::Instance()->Update();
 
-void GameBoardParts::Sleep(uint32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void GameBoardParts::UpdateFlyingItems() { QUItemManager::FlyItemManager::Update(); }
-
-void GameBoardParts::UpdateParticles() { ENG_Particle::UpdateAll(); }
-
-void GameBoardParts::UpdatePlaylists(bool boardPaused) { PlaylistManager::Instance()->Update(boardPaused); }
-
-void GameBoardParts::UpdateTutorial() { Tutorial::Instance()->Update(); }
-
-void GameBoardParts::StepFrameRate(FPSRate_& limiter, bool gameStarted) { limiter.Step(gameStarted); }
-
-void GameBoardParts::ResetTooltipAndCursor(BaseGUI& gui)
-{
-    gui.SetTooltip("", 0, 0, TooltipBounds {}, 1);
-    gui.ApplyCursorKind(0);
-    gui.waitAllowed = true;
-}
-
-bool GameBoardParts::UpdateWidgets(int mouseX, int mouseY) { return WidgetManager::Instance()->Update(mouseX, mouseY); }
-
-void GameBoardParts::UpdateZoomZones() { ComplexNodeManager::Instance()->Update(); }
-
-void GameBoardParts::HandleGUIInput(int mouseX, int mouseY)
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (engine && engine->input)
+    board.ComputeLogicalMouse();
+    const int mouseX = board.logicalMouseX;
+    const int mouseY = board.logicalMouseY;
+    board.listener.PlaceCursorAtMouse();
+    if (engine->input)
         GUIManager::Instance()->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
-}
 
-void GameBoardParts::PlaceCursor(GameBoardListener& listener) { listener.PlaceCursorAtMouse(); }
-
-void GameBoardParts::UpdateMiniGames(int mouseX, int mouseY, bool mouseFree)
-{
+    bool mouseFree = !board.widgetTookMouse && !board.fadeInputBlock;
     MiniGameManager::Instance()->Update(mouseX, mouseY, mouseFree);
-}
-
-void GameBoardParts::UpdateScripts(bool mouseFree) { LuaManager::Instance()->Update(mouseFree); }
-
-void GameBoardParts::UpdateListener(GameBoardListener& listener, bool blocked) { listener.Update(blocked); }
-
-void GameBoardParts::UpdateGUI(BaseGUI& gui) { gui.Update(); }
-
-void GameBoardParts::CenterMask(int x, int y) { GraphicMasksManager::Instance()->mask.SetCenter(x, y); }
-
-void GameBoardParts::UpdateMessages() { MessageDialogManager::Instance()->Update(); }
-
-void GameBoardParts::UpdateVideos()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (engine && engine->videoManager)
+    LuaManager::Instance()->Update(!board.widgetTookMouse);
+    board.listener.Update(!mouseFree);
+    if (gui)
+        gui->Update();
+    GraphicMasksManager::Instance()->mask.SetCenter(mouseX, mouseY);
+    MessageDialogManager::Instance()->Update();
+    if (engine->videoManager)
         engine->videoManager->Update();
-}
-
-void GameBoardParts::UpdateAnimations()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    if (engine && engine->animationManager)
+    if (engine->animationManager)
         engine->animationManager->Update();
+
+    // Quest logic may have gone during the frame (the scripts' exit).
+    quest = board.quest;
+    if (quest && quest->saveRequested) {
+        // A save point in play: the files are written by the save writer,
+        // the frame goes on.
+        QUItemManager* saving = QUItemManager::Instance();
+        saving->saveInBackground = true;
+        saving->SaveGame("");
+        saving->saveInBackground = false;
+        quest->saveRequested = false;
+    }
+    if (board.resources && board.resources->brokenPlayersList) {
+        board.resources->brokenPlayersList = false;
+        MessageDialogManager::Instance()->AddMessage("BrokenUserList");
+    }
+    // The saves written in the background tell how they went.
+    SaveWriter::Instance().RunFinished();
+    if (board.gameStarted) {
+        const std::wstring notice = board.resources ? board.resources->TakeSaveFailureNotice() : std::wstring();
+        if (!notice.empty())
+            MessageDialogManager::Instance()->ShowBox(notice, false);
+    }
+    if (quest && quest->exitRequested) {
+        quest->exitRequested = false;
+        if (gui)
+            gui->AskExit();
+    }
+    if (board.fadeOutPending) {
+        board.HideFadeWindow();
+        board.fadeOutPending = false;
+    }
 }
 
-void GameBoardParts::SaveGame()
+void GameBoardFrame::SetBoardViewport() { board_.SetBoardViewport(); }
+
+void GameBoardFrame::RenderLayer13(bool pointers)
 {
-    // A save point in play: the files are written by the save writer, the
-    // frame goes on.
-    QUItemManager* quest = QUItemManager::Instance();
-    quest->saveInBackground = true;
-    quest->SaveGame("");
-    quest->saveInBackground = false;
-}
-
-void GameBoardParts::AddMessage(const std::string& textKey) { MessageDialogManager::Instance()->AddMessage(textKey); }
-
-void GameBoardParts::ShowNotice(const std::wstring& text) { MessageDialogManager::Instance()->ShowBox(text, false); }
-
-void GameBoardParts::AskExit(BaseGUI& gui) { gui.AskExit(); }
-
-void GameBoardParts::SetViewport(int x, int y, int width, int height)
-{
-    if (OpenGLRender* gl = BackEnd())
-        gl->SetViewport(x, y, width, height);
-}
-
-void GameBoardParts::ApplyCamera(const ENG_Camera2d& camera)
-{
-    if (OpenGLRender* gl = BackEnd())
-        gl->ApplyCamera(camera);
-}
-
-bool GameBoardParts::IsZoneLayer(int layer, bool render) { return ComplexNodeManager::Instance()->IsZoneLayer(layer, render); }
-
-void GameBoardParts::RenderLayer(int layer) { Rendering::Instance()->RenderLayer(layer); }
-
-void GameBoardParts::DrawMask()
-{
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
-    if (masks->scaling)
-        masks->mask.UpdateScale();
-    masks->mask.Draw(255);
-}
-
-void GameBoardParts::RenderGUILayer14() { GUIManager::Instance()->RenderLayer14(); }
-
-void GameBoardParts::RenderWidgets(const std::function<void()>& beneathModal)
-{
-    WidgetManager::Instance()->Render(beneathModal);
-}
-
-void GameBoardParts::RenderLayer13(bool pointers)
-{
-    GameBoard* board = GameBoard::Peek();
-    const BaseGUI* gui = board ? board->gui : nullptr;
+    const BaseGUI* gui = board_.gui;
     Rendering::Instance()->RenderLayer(13, [gui, pointers](const ENG_RenderingObject* object) {
         const bool pointer = gui && gui->IsPointerPicture(object);
         return pointer == pointers;
     });
+}
+
+void GameBoardFrame::Render()
+{
+    GameBoard& board = board_;
+    GameBoardListener& listener = board.listener;
+    Rendering* rendering = Rendering::Instance();
+    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    SetBoardViewport();
+    listener.SyncLayerCameras();
+
+    ENG_Camera2d last;
+    bool previousHoldsZone = false;
+    for (int layer = 0; layer < kSceneLayers; ++layer) {
+        ENG_Camera2d* camera = listener.GetLayerCamera(layer);
+        if (camera) {
+            bool apply = layer == 0;
+            if (!apply && previousHoldsZone) {
+                // An open zone may have set a viewport of its own.
+                SetBoardViewport();
+                apply = true;
+            }
+            if (apply || !SameCamera(*camera, last)) {
+                if (OpenGLRender* gl = BackEnd())
+                    gl->ApplyCamera(*camera);
+                last = *camera;
+            }
+        }
+        previousHoldsZone = zones->IsZoneLayer(layer, true);
+        if (!previousHoldsZone)
+            rendering->RenderLayer(layer);
+    }
+
+    SetBoardViewport();
+    GraphicMasksManager* masks = GraphicMasksManager::Peek();
+    if (masks && masks->visible) {
+        if (masks->scaling)
+            masks->mask.UpdateScale();
+        masks->mask.Draw(255);
+    }
+    // GUIManager::Add puts every board-wide control into render layer 14 as
+    // well: once that layer is drawn, the controls have been drawn, and
+    // drawing them again would double every translucent pixel.
+    bool layer14Drawn = !listener.editMode && board.quest && board.quest->guiVisible;
+    if (layer14Drawn)
+        rendering->RenderLayer(14);
+    else
+        GUIManager::Instance()->RenderLayer14();
+    // What the game draws over its interface (items flying without a fly
+    // window on layer 13, the effects of layer 17) stays under a modal
+    // window: over the windows below it, under it and its dimming. Only the
+    // pointer is drawn above everything.
+    WidgetManager::Instance()->Render([this, rendering] {
+        SetBoardViewport();
+        RenderLayer13(false);
+        rendering->RenderLayer(17);
+    });
+    SetBoardViewport();
+    RenderLayer13(true);
+    rendering->RenderLayer(18);
 }

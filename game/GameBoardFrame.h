@@ -1,0 +1,74 @@
+#pragma once
+
+#include "scene/GameBoardPort.h"
+
+#include <memory>
+#include <string>
+
+class ENG_AnimationSceneLink;
+class GameBoard;
+class Inventory;
+class SharedResources;
+
+// The game's side of the board: sets the game up around it (quest logic,
+// the windows, the puzzles, the scripts and the Lua host, wired together
+// at start-up), runs each game frame's update and render in their fixed
+// order, and shuts the game down in order. It answers what the board's
+// level change and pause ask of the layers above (scene/GameBoardPort.h),
+// installed as the board's port by SetResources and taken back when it
+// goes.
+class GameBoardFrame : public GameBoardPort {
+public:
+    explicit GameBoardFrame(GameBoard& board);
+    ~GameBoardFrame() override;
+    GameBoardFrame(const GameBoardFrame&) = delete;
+    GameBoardFrame& operator=(const GameBoardFrame&) = delete;
+
+    GameBoard& Board() { return board_; }
+
+    // Keeps the configuration and the instances of the engine (created if
+    // absent), sound, texts, quest logic, windows and timers; installs
+    // itself as the board's port, registers the animation commands and
+    // installs the animations' link to the scene.
+    void SetResources(SharedResources* configuration);
+    // Sets the game up: the map, the listener and its cameras, the puzzles'
+    // context, the window port for quest logic, the level list, the quest
+    // commands, the frame-rate limiter's settings, the particles, the
+    // scripts, the masks and the promotions.
+    void Init();
+    // One game frame's step.
+    void Update();
+    void Render();
+    // Once, and only after Init: shuts the game down in order, each step
+    // announced on a "Finalizing: " line.
+    void Finalize();
+
+    // The board's port.
+    bool IsKnownLevel(const std::string& levelId) override;
+    std::string LevelMapFile(const std::string& levelId) override;
+    std::string CurrentLevelId() override;
+    void LoadRequestedLevel(GameBoard& board) override;
+    void SavePlayers(GameBoard& board) override;
+    void EnterLevel(GameBoard& board, const std::string& levelId) override;
+    WidgetBase* FindFadeWindow() override;
+    void HideWindowNow(WidgetBase& window) override;
+    void RequestWindow(WidgetBase& window, bool show) override;
+    bool IsWindowShown(const char* name) override;
+    bool PauseExtrasMusic(bool paused) override;
+    void GamePaused(BaseGUI& gui, bool paused) override;
+
+private:
+    // The board rectangle as viewport with the main camera.
+    void SetBoardViewport();
+    // Layer 13 in two parts: with `pointers` only the GUI's pointer
+    // pictures (the pointers and the item in hand), otherwise the rest.
+    void RenderLayer13(bool pointers);
+
+    GameBoard& board_;
+    // What the animations' scene commands reach.
+    std::unique_ptr<ENG_AnimationSceneLink> sceneLink_;
+    // Init installed the window port for quest logic, with these.
+    bool installedPort_ = false;
+    BaseGUI* portGui_ = nullptr;
+    Inventory* portWindows_ = nullptr;
+};
