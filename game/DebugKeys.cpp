@@ -14,7 +14,7 @@
 #include "quest/UserPlayersManager.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
-#include "scene/GameBoardListener.h"
+#include "game/GameBoardListener.h"
 #include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
 
@@ -45,15 +45,15 @@ void ZoomCamera(ENG_Camera2d* camera, float step)
 // layer cameras by as much, so that the layers keep following the scene.
 void HandleZoomKeys(GameBoardListener& listener, const ENG_Input& input)
 {
-    ENG_Camera2d* main = listener.GetLayerCamera(kMainCamera);
+    ENG_Camera2d* main = listener.view.GetLayerCamera(kMainCamera);
     if (!main)
         return;
     float step = listener.frameTime * DebugKeys::kZoomSpeed;
     auto zoomAll = [&](float amount) {
         ZoomCamera(main, amount);
-        ZoomCamera(listener.GetLayerCamera(kSceneCamera), amount);
+        ZoomCamera(listener.view.GetLayerCamera(kSceneCamera), amount);
         for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
-            ZoomCamera(listener.GetLayerCamera(layer), amount);
+            ZoomCamera(listener.view.GetLayerCamera(layer), amount);
     };
     if (Held(input, EngineKey::Up))
         zoomAll(step);
@@ -145,7 +145,7 @@ void DebugKeyActions::SaveGame(const std::string& path) { QUItemManager::Instanc
 
 void DebugKeyActions::LoadGame(GameBoardListener& listener, const std::string& path)
 {
-    listener.ResetCameras(true);
+    listener.view.ResetCameras(true);
     QUItemManager* quest = QUItemManager::Instance();
     quest->RestartGame("reset", L"");
     quest->LoadGameState(path, "", "quickLoad", true);
@@ -178,9 +178,9 @@ void DebugKeys::Handle(GameBoardListener& listener, DebugKeyActions& actions)
         return;
     const ENG_Input& input = *engine->input;
 
-    if (listener.debugMode && CtrlHeld(input) && Pressed(input, kF12))
-        listener.cheatsOn = !listener.cheatsOn;
-    if (!listener.cheatsOn)
+    if (listener.view.debugMode && CtrlHeld(input) && Pressed(input, kF12))
+        listener.view.cheatsOn = !listener.view.cheatsOn;
+    if (!listener.view.cheatsOn)
         return;
 
     if (Pressed(input, Letter('R')) && Held(input, EngineKey::LeftCtrl))
@@ -214,21 +214,21 @@ void DebugKeys::Handle(GameBoardListener& listener, DebugKeyActions& actions)
         return;
     int step = int(listener.frameTime * kCameraSpeed);
     if (Held(input, Letter('A')))
-        listener.SetLayerPositions(-step, 0, true, true);
+        listener.view.SetLayerPositions(-step, 0, true, true);
     if (Held(input, Letter('D')))
-        listener.SetLayerPositions(step, 0, true, true);
+        listener.view.SetLayerPositions(step, 0, true, true);
     if (Held(input, Letter('W')))
-        listener.SetLayerPositions(0, -step, true, true);
+        listener.view.SetLayerPositions(0, -step, true, true);
     if (Held(input, Letter('S')))
-        listener.SetLayerPositions(0, step, true, true);
+        listener.view.SetLayerPositions(0, step, true, true);
     HandleZoomKeys(listener, input);
     if (Pressed(input, Letter('R')))
-        listener.ResetCameras(true);
+        listener.view.ResetCameras(true);
 }
 
 std::string DebugKeys::OverlayText(const GameBoardListener& listener)
 {
-    bool showsStatus = listener.cheatsOn && !listener.cheatPlayer;
+    bool showsStatus = listener.view.cheatsOn && !listener.view.cheatPlayer;
     std::string text = showsStatus ? listener.statusText : std::string(" ");
     if (listener.editMode)
         return text + listener.layerText;

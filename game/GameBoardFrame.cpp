@@ -36,9 +36,9 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/ControlNode.h"
 #include "game/DebugKeys.h"
+#include "game/GameBoardListener.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
-#include "scene/GameBoardListener.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
@@ -170,7 +170,7 @@ void InstallZoneServices()
 
 } // namespace
 
-GameBoardFrame::GameBoardFrame(GameBoard& board) : board_(board) {}
+GameBoardFrame::GameBoardFrame(GameBoard& board) : listener(board.view), board_(board) {}
 
 GameBoardFrame::~GameBoardFrame()
 {
@@ -227,12 +227,12 @@ void GameBoardFrame::Init()
         board.gui->LoadCursorOffsets();
     LogLine("GameBoard::Init InitVarDB OK");
 
-    board.listener.Init(board.gui, board.gameMap.get(), board.inventory);
+    listener.Init(board.gui, board.gameMap.get(), board.inventory);
     LogLine("GameBoard::Init Listener OK");
-    if (ENG_Camera2d* scene = board.listener.GetLayerCamera(-1)) {
+    if (ENG_Camera2d* scene = board.view.GetLayerCamera(-1)) {
         board.gameMap->CreateCameraNode(scene, -1);
         for (int layer = 0; layer < kSceneLayers; ++layer)
-            board.gameMap->CreateCameraNode(board.listener.GetLayerCamera(layer), layer);
+            board.gameMap->CreateCameraNode(board.view.GetLayerCamera(layer), layer);
     }
 
     MiniGameManager::Instance()->SetContext(board.engine, board.gameMap.get(), &board);
@@ -240,7 +240,7 @@ void GameBoardFrame::Init()
 
     if (board.engine->window) {
         board.SetScreenSize(board.engine->window->width, board.engine->window->height);
-        board.engine->window->SetBoardTest([&board](int x, int y) { return board.listener.IsOnBoard(x, y); });
+        board.engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
     }
 
     // Quest logic reaches the windows through the window port.
@@ -252,7 +252,7 @@ void GameBoardFrame::Init()
     portGui_ = board.gui;
     portWindows_ = board.inventory;
     board.quest->gameMap = board.gameMap.get();
-    board.quest->listener = &board.listener;
+    board.quest->boardView = &board.view;
 
     std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
     std::string folder = board.resources ? board.resources->GetResourcesFolder() : GetResourcesFolder();
@@ -264,8 +264,8 @@ void GameBoardFrame::Init()
     board.quest->InitQItemLoad(true, -1);
     LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
 
-    board.listener.statusText = "In game mode";
-    board.listener.editMode = false;
+    listener.statusText = "In game mode";
+    listener.editMode = false;
     board.timers->PauseAll();
     board.quest->countersEnabled = true;
 
@@ -277,7 +277,7 @@ void GameBoardFrame::Init()
     board.limiter.capOn = settings->GetInt("FPSRated_on", 1) != 0;
     int fps = std::max(1, settings->GetInt("FPSRated_fps", 100));
     board.limiter.targetFrameTime = 1000.0f / float(fps);
-    board.limiter.log = board.listener.cheatsOn;
+    board.limiter.log = board.view.cheatsOn;
 
     ENG_Particle::Init();
     LogLine("GameBoard::Init ENG_Particle::Init OK");
@@ -308,7 +308,7 @@ void GameBoardFrame::Finalize()
     }
 
     LogLine("Finalizing: GameBoard.Listener");
-    board.listener.Release();
+    listener.Release();
 
     LogLine("Finalizing: MiniGameManager");
     MiniGameManager::DeleteInstance();
@@ -332,16 +332,16 @@ void GameBoardFrame::Finalize()
     // The flights go with the quest state (their routines with the host).
     FlyItemManager::DeleteInstance();
     board.quest = nullptr;
-    board.listener.quest = nullptr;
+    listener.quest = nullptr;
 
     LogLine("Finalizing: GameBoard.Map");
-    board.listener.ForgetNodes();
+    board.view.ForgetNodes();
     if (board.gameMap) {
         board.gameMap->SetActive(false);
         board.gameMap->Detach();
     }
     board.gameMap.reset();
-    board.listener.gameMap = nullptr;
+    listener.gameMap = nullptr;
 
     LogLine("Finalizing: Cash");
     if (MapPreloader* preloader = MapPreloader::Peek())
@@ -371,7 +371,7 @@ void GameBoardFrame::Finalize()
     LogLine("Finalizing: GameBoard.WidgetManager");
     WidgetManager::DeleteInstance();
     board.widgets = nullptr;
-    board.listener.widgets = nullptr;
+    listener.widgets = nullptr;
     Document::DiaryInstance()->Clear();
     Document::GuideInstance()->Clear();
 
@@ -440,6 +440,7 @@ void GameBoardFrame::SavePlayers(GameBoard& board)
 
 void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
 {
+    listener.ResetHintAndPenalty();
     if (board.inventory)
         board.inventory->ResetForNewGame();
     if (MiniGameManager* puzzles = MiniGameManager::Peek())
@@ -530,14 +531,14 @@ void GameBoardFrame::Update()
     board.ComputeLogicalMouse();
     const int mouseX = board.logicalMouseX;
     const int mouseY = board.logicalMouseY;
-    board.listener.PlaceCursorAtMouse();
+    listener.PlaceCursorAtMouse();
     if (engine->input)
         GUIManager::Instance()->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
 
     bool mouseFree = !board.widgetTookMouse && !board.fadeInputBlock;
     MiniGameManager::Instance()->Update(mouseX, mouseY, mouseFree);
     LuaManager::Instance()->Update(!board.widgetTookMouse);
-    board.listener.Update(!mouseFree);
+    listener.Update(!mouseFree);
     if (gui)
         gui->Update();
     GraphicMasksManager::Instance()->mask.SetCenter(mouseX, mouseY);
@@ -594,16 +595,15 @@ void GameBoardFrame::RenderLayer13(bool pointers)
 void GameBoardFrame::Render()
 {
     GameBoard& board = board_;
-    GameBoardListener& listener = board.listener;
     Rendering* rendering = Rendering::Instance();
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
     SetBoardViewport();
-    listener.SyncLayerCameras();
+    board.view.SyncLayerCameras();
 
     ENG_Camera2d last;
     bool previousHoldsZone = false;
     for (int layer = 0; layer < kSceneLayers; ++layer) {
-        ENG_Camera2d* camera = listener.GetLayerCamera(layer);
+        ENG_Camera2d* camera = board.view.GetLayerCamera(layer);
         if (camera) {
             bool apply = layer == 0;
             if (!apply && previousHoldsZone) {

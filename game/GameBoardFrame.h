@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/GameBoardListener.h"
 #include "scene/GameBoardPort.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ public:
     GameBoardFrame& operator=(const GameBoardFrame&) = delete;
 
     GameBoard& Board() { return board_; }
+
+    // The mouse on the scene, routed to quest logic and the windows.
+    GameBoardListener listener;
 
     // Keeps the configuration and the instances of the engine (created if
     // absent), sound, texts, quest logic, windows and timers; installs

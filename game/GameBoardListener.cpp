@@ -1,7 +1,7 @@
 // The board's listener, the game's side: the frame that routes the mouse on
 // the scene to quest logic and the windows. The cameras, the board mapping
 // and the timers are the scene's (scene/GameBoardListener.cpp).
-#include "scene/GameBoardListener.h"
+#include "game/GameBoardListener.h"
 
 #include "app/DesignSize.h"
 #include "game/DebugKeys.h"
@@ -59,12 +59,15 @@ void Decorate(Node& particles, Node& over, int interval)
 
 } // namespace
 
+GameBoardListener::GameBoardListener(BoardView& boardView) : view(boardView), engine(boardView.engine) {}
+
+GameBoardListener::~GameBoardListener() = default;
+
 void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory)
 {
     quest = QUItemManager::Instance();
     sound = SoundManager::Instance();
     widgets = WidgetManager::Instance();
-    zones = ComplexNodeManager::Instance();
     timers = TimerManager::Instance();
     gui = newGui;
     gameMap = map;
@@ -76,17 +79,8 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
 
     if (!engine)
         engine = CEngineLib::Instance();
-    if (engine->window) {
-        windowWidth = engine->window->width;
-        windowHeight = engine->window->height;
-    }
-
-    sceneCamera = std::make_unique<ENG_Camera2d>();
-    mainCamera = std::make_unique<ENG_Camera2d>();
-    layerCameras.clear();
-    for (int layer = 0; layer < kSceneLayers; ++layer)
-        layerCameras[layer] = LayerCamera { std::make_unique<ENG_Camera2d>(), 1 };
-    ResetCameras(true);
+    view.engine = engine;
+    view.Init();
 
     for (const char* name : { kListenerTimer, kIdleClickTimer, kShowTimer, kPenaltyTimer })
         if (!timers->HasTimer(name))
@@ -97,27 +91,54 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
     hintIdleTime = settings->GetInt("HintIdleTime", 10000);
     hintShowTime = settings->GetInt("HintIdleShowTime", 3000);
 
-    hintNode = nullptr;
-    hintParticles = nullptr;
-    hoverParticles = nullptr;
-    decoratedNode = nullptr;
     clickCount = 0;
     penaltyClickCount = 3;
     penaltyEnabled = true;
 }
 
+void GameBoardListener::Release()
+{
+    view.Release();
+    quest = nullptr;
+    sound = nullptr;
+}
+
+void GameBoardListener::StartTimer(const char* name)
+{
+    if (timers)
+        timers->StartTimer(name);
+}
+
+void GameBoardListener::StopTimer(const char* name)
+{
+    if (timers)
+        timers->StopTimer(name);
+}
+
+bool GameBoardListener::TimerRunning(const char* name) const { return timers && timers->IsRunning(name); }
+
+int64_t GameBoardListener::TimerElapsed(const char* name) const { return timers ? timers->GetTime(name) : 0; }
+
+void GameBoardListener::ResetHintAndPenalty()
+{
+    view.hintNode = nullptr;
+    StopTimer(kIdleClickTimer);
+    StopTimer(kShowTimer);
+    StopTimer(kPenaltyTimer);
+}
+
 void GameBoardListener::StopHintParticles()
 {
-    if (ENG_Particle* system = ParticleOf(hintParticles))
+    if (ENG_Particle* system = ParticleOf(view.hintParticles))
         system->StopSmoothly();
-    hintParticles = nullptr;
+    view.hintParticles = nullptr;
 }
 
 void GameBoardListener::Update(bool blocked)
 {
     if (engine && engine->render)
         frameTime = engine->render->GetFrameDelta() / 1000.0f;
-    UpdateMousePosition();
+    view.UpdateMousePosition();
     if (engine && engine->window)
         engine->window->HandleHotkeys(false);
     DebugKeys::RunInstalled(*this);
@@ -151,30 +172,30 @@ void GameBoardListener::Update(bool blocked)
         if (TimerElapsed(kIdleClickTimer) > hintIdleTime) {
             StartTimer(kIdleClickTimer);
             if (!TimerRunning(kShowTimer) && quest) {
-                hintNode = quest->PickRandomInteractiveNode();
-                if (hintNode) {
+                view.hintNode = quest->PickRandomInteractiveNode();
+                if (view.hintNode) {
                     StartTimer(kShowTimer);
                     if (Node* sparkle = gameMap ? gameMap->GetNode("partOver") : nullptr) {
-                        Decorate(*sparkle, *hintNode, 2);
-                        hintParticles = sparkle;
+                        Decorate(*sparkle, *view.hintNode, 2);
+                        view.hintParticles = sparkle;
                     }
                 }
             }
         }
     }
 
-    if (hintNode) {
+    if (view.hintNode) {
         if (TimerElapsed(kShowTimer) < hintShowTime) {
             if (gui)
-                gui->StartAdditiveOverlay(hintNode);
+                gui->StartAdditiveOverlay(view.hintNode);
         } else {
             StopHintParticles();
             StopTimer(kShowTimer);
-            hintNode = nullptr;
+            view.hintNode = nullptr;
         }
     } else {
         StopTimer(kShowTimer);
-        if (hintParticles)
+        if (view.hintParticles)
             StopHintParticles();
     }
 
@@ -183,8 +204,8 @@ void GameBoardListener::Update(bool blocked)
 
     if (gui)
         gui->OnCursorFrame();
-    if (gui && mainCamera)
-        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+    if (gui && view.mainCamera)
+        gui->SetCursorPosition(view.mouseBoardX, view.mouseBoardY, view.mainCamera->zoomX, view.mainCamera->zoomY);
 
     overlayText = DebugKeys::InstalledOverlay(*this);
     if (gui)
@@ -258,7 +279,7 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
     bool& keepHoverParticles)
 {
     const std::string& name = node.name;
-    hoveredNode = &node;
+    view.hoveredNode = &node;
 
     if (quest && sound) {
         std::string overSound = quest->GetItemOverSound(name);
@@ -273,8 +294,8 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
         }
     }
 
-    int boardX = int(mouseBoardX);
-    int boardY = int(mouseBoardY);
+    int boardX = int(view.mouseBoardX);
+    int boardY = int(view.mouseBoardY);
     if (state != "invent" && gui) {
         int width = 0;
         if (gui->cursorAnimation)
@@ -293,15 +314,15 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
         if (state != "menu") {
             keepHoverParticles = true;
             VarDB* settings = VarDB::Instance();
-            if (settings->GetInt("UsePartOverNode", 1) != 0 && decoratedNode != &node) {
-                decoratedNode = &node;
+            if (settings->GetInt("UsePartOverNode", 1) != 0 && view.decoratedNode != &node) {
+                view.decoratedNode = &node;
                 if (Node* particles = gameMap ? gameMap->GetNode("partOverNode") : nullptr) {
                     Decorate(*particles, node, settings->GetInt("particlesOverNodeSpeed", 10));
-                    hoverParticles = particles;
+                    view.hoverParticles = particles;
                 }
             }
         }
-        hintNode = nullptr;
+        view.hintNode = nullptr;
         StopTimer(kIdleClickTimer);
         StopTimer(kShowTimer);
     } else if (gui) {
@@ -339,8 +360,8 @@ void GameBoardListener::CountClick()
 Node* GameBoardListener::HitTestLayerView(int layer, const ENG_Camera2d& camera)
 {
     // The layer's own view: the mouse through its camera.
-    int layerX = camera.x + int(FromCentre(mouseWindowX, windowWidth, camera.zoomX));
-    int layerY = camera.y + int(FromCentre(mouseWindowY, windowHeight, camera.zoomY));
+    int layerX = camera.x + int(BoardView::FromCentre(view.mouseWindowX, view.windowWidth, camera.zoomX));
+    int layerY = camera.y + int(BoardView::FromCentre(view.mouseWindowY, view.windowHeight, camera.zoomY));
     if (gui) {
         gui->SetCursorPosition(float(layerX), float(layerY), camera.zoomX, camera.zoomY);
         if (gui->collisionCursor)
@@ -348,7 +369,7 @@ Node* GameBoardListener::HitTestLayerView(int layer, const ENG_Camera2d& camera)
     }
     Node* node = HitTestLayer(layer, float(layerX), float(layerY));
     if (gui) {
-        gui->SetCursorPosition(float(int(mouseBoardX)), float(int(mouseBoardY)), camera.zoomX, camera.zoomY);
+        gui->SetCursorPosition(float(int(view.mouseBoardX)), float(int(view.mouseBoardY)), camera.zoomX, camera.zoomY);
         if (gui->collisionCursor)
             ENG_Render::ComputeEntityMatrix(*gui->collisionCursor);
     }
@@ -357,39 +378,39 @@ Node* GameBoardListener::HitTestLayerView(int layer, const ENG_Camera2d& camera)
 
 void GameBoardListener::PlaceCursorAtMouse()
 {
-    UpdateMousePosition();
-    if (gui && mainCamera)
-        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+    view.UpdateMousePosition();
+    if (gui && view.mainCamera)
+        gui->SetCursorPosition(view.mouseBoardX, view.mouseBoardY, view.mainCamera->zoomX, view.mainCamera->zoomY);
 }
 
 Node* GameBoardListener::HitTestScene(bool leftPressed)
 {
-    int boardX = int(mouseBoardX);
-    int boardY = int(mouseBoardY);
+    int boardX = int(view.mouseBoardX);
+    int boardY = int(view.mouseBoardY);
     // The collision cursor goes where the mouse is now: a click in the
     // frame the mouse arrived hits what lies under it.
     if (gui)
-        gui->SetCursorPosition(mouseBoardX, mouseBoardY, mainCamera->zoomX, mainCamera->zoomY);
+        gui->SetCursorPosition(view.mouseBoardX, view.mouseBoardY, view.mainCamera->zoomX, view.mainCamera->zoomY);
     // Nothing on the scene is hit while a zone flies open or shut.
-    if (zones && zones->IsAnyZoneMoving())
+    if (view.zones && view.zones->IsAnyZoneMoving())
         return nullptr;
     for (int layer = kSceneLayers - 1; layer >= 0; --layer) {
-        bool openZone = zones && zones->IsOpenZoneOnLayer(layer);
-        if (leftPressed && zones && zones->IsOutsideOpenZone(layer, boardX, boardY)) {
-            zones->CloseOpenZoneOnLayer(layer);
+        bool openZone = view.zones && view.zones->IsOpenZoneOnLayer(layer);
+        if (leftPressed && view.zones && view.zones->IsOutsideOpenZone(layer, boardX, boardY)) {
+            view.zones->CloseOpenZoneOnLayer(layer);
             if (openZone)
                 break;
             continue;
         }
         Node* node = nullptr;
-        ENG_Camera2d* camera = GetLayerCamera(layer);
+        ENG_Camera2d* camera = view.GetLayerCamera(layer);
         if (openZone)
             node = HitTestLayer(layer, float(boardX), float(boardY));
-        else if (zones && zones->IsZoneLayer(layer, false))
+        else if (view.zones && view.zones->IsZoneLayer(layer, false))
             continue;
-        else if (camera && SameView(*camera, *mainCamera))
+        else if (camera && SameView(*camera, *view.mainCamera))
             node = HitTestLayer(layer, float(boardX), float(boardY));
-        else if (camera && UsableZoom(camera->zoomX) && UsableZoom(camera->zoomY))
+        else if (camera && BoardView::UsableZoom(camera->zoomX) && BoardView::UsableZoom(camera->zoomY))
             node = HitTestLayerView(layer, *camera);
         if (!node) {
             if (layer == highlightedLayer && gui)
@@ -414,15 +435,15 @@ void GameBoardListener::ShowHover(int kind, bool keepHoverParticles)
         else
             gui->ApplyCursorKind(kind);
     }
-    if (!keepHoverParticles && hoverParticles) {
-        if (ENG_Particle* system = ParticleOf(hoverParticles)) {
+    if (!keepHoverParticles && view.hoverParticles) {
+        if (ENG_Particle* system = ParticleOf(view.hoverParticles)) {
             if (VarDB::Instance()->GetInt("particlesOverNodeStopSmoothly", 1) != 0)
                 system->StopSmoothly();
             else
                 system->Stop();
         }
-        hoverParticles = nullptr;
-        decoratedNode = nullptr;
+        view.hoverParticles = nullptr;
+        view.decoratedNode = nullptr;
     }
 }
 
@@ -456,7 +477,7 @@ void GameBoardListener::ScoreMiss()
 // the cursor, show its hover, score a miss.
 void GameBoardListener::HandleMouse(bool allowed)
 {
-    if (!engine || !engine->input || !mainCamera)
+    if (!engine || !engine->input || !view.mainCamera)
         return;
     const ENG_Input& input = *engine->input;
     bool leftPressed = input.mouse[EngineMouse::Left].pressed != 0;
@@ -475,7 +496,7 @@ void GameBoardListener::HandleMouse(bool allowed)
         CountClick();
 
     nodeFound = false;
-    hoveredNode = nullptr;
+    view.hoveredNode = nullptr;
     bool keepHoverParticles = false;
     if (allowed && !waiting && !penaltyShowing && !rightHeld) {
         if (Node* node = HitTestScene(leftPressed)) {

@@ -335,7 +335,7 @@ void MiniGame::CheckCheatSkip()
         return;
     GameBoard* board = GameBoard::Peek();
     CEngineLib* eng = CEngineLib::Peek();
-    if (!board || !board->listener.cheatsOn || !eng || !eng->input)
+    if (!board || !board->view.cheatsOn || !eng || !eng->input)
         return;
     const ENG_Input& input = *eng->input;
     if (!input.IsKeyPressed(EngineKey::A + ('S' - 'A')) || input.IsKeyDown(EngineKey::LeftCtrl)

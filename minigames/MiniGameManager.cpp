@@ -347,7 +347,7 @@ void MiniGameManager::HandleInput(int x, int y)
         return;
     }
     if (dragGroup_ && !dragGroup_->Follow(x, y) && board) {
-        ENG_Camera2d* camera = board->listener.GetLayerCamera(14);
+        ENG_Camera2d* camera = board->view.GetLayerCamera(14);
         const float zoomX = camera && std::isfinite(camera->zoomX) ? camera->zoomX : 1.0f;
         const float zoomY = camera && std::isfinite(camera->zoomY) ? camera->zoomY : 1.0f;
         const int wx = int(std::trunc(float(dragGroup_->currentX) * zoomX)) + board->boardOriginX;

@@ -19,7 +19,7 @@
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
@@ -422,8 +422,8 @@ bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
     // The cursor's point on the board, under the main camera.
     int px = 0, py = 0;
     GamePort::Current().PointerCentre(px, py);
-    if (listener && listener->mainCamera) {
-        const ENG_Camera2d& camera = *listener->mainCamera;
+    if (boardView && boardView->mainCamera) {
+        const ENG_Camera2d& camera = *boardView->mainCamera;
         const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
         const double zoomY = camera.zoomY > 0.0f ? camera.zoomY : 1.0;
         px += TruncateToInt((512 - camera.x) / zoomX);
@@ -466,8 +466,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
     DCManager::Instance()->FinishAll();
     if (fresh)
         SaveGame("");
-    if (listener)
-        listener->ResetCameras(true);
+    if (boardView)
+        boardView->ResetCameras(true);
     InitQItemLoad(true, gameType);
     std::vector<std::string> temporary;
     for (auto& [name, counter] : counters) {
@@ -531,8 +531,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
 {
     MapPreloader::Instance()->RequestReset();
     DCManager::Instance()->FinishAll();
-    if (listener)
-        listener->ResetCameras(true);
+    if (boardView)
+        boardView->ResetCameras(true);
     ClearInventories();
     GamePort::Current().ClearTaskList();
     UserPlayersManager* players = UserPlayersManager::Peek();

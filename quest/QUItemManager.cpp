@@ -31,7 +31,7 @@
 #include "scene/AnimationNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
@@ -823,8 +823,8 @@ bool QUItemManager::RunDerivedTask(const std::string& effect, const std::string&
 void QUItemManager::ResetCamera(const QUTask& task)
 {
     if (task.text == "allCameras") {
-        if (listener)
-            listener->ResetCameras(true);
+        if (boardView)
+            boardView->ResetCameras(true);
         return;
     }
     Node* camera = gameMap ? gameMap->GetNode(kCamera) : nullptr;

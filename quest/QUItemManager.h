@@ -23,7 +23,7 @@ class XMLElement;
 }
 
 class ENG_Surface;
-class GameBoardListener;
+class BoardView;
 class LMap;
 class Node;
 class QULevelManager;
@@ -326,7 +326,7 @@ public:
     std::string levelListFile;
     QULevelManager* levels = nullptr;
     LMap* gameMap = nullptr;
-    GameBoardListener* listener = nullptr;
+    BoardView* boardView = nullptr;
     // The effect table: one command object per effect name, looked up by
     // RunEffectTask. It starts with the quest's own effects (owned here)
     // and the stand-ins of a few script commands; the script host files its

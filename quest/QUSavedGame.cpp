@@ -27,7 +27,7 @@
 #include "quest/QULevelMusic.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
@@ -774,8 +774,8 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
     if (sound && music.fadeOutOld)
         sound->SlideSoundVolume("Music", levelMusicID, settings->GetInt("FadeOutLevelMusic", 500), -1.0f);
 
-    if (listener)
-        listener->ForgetNodes();
+    if (boardView)
+        boardView->ForgetNodes();
     GamePort::Current().LevelLeaving();
 
     if (!level.mapFile.empty() && gameMap) {

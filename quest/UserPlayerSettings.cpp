@@ -50,7 +50,7 @@ bool UserPlayer::ApplySettings()
     }
     SelectActiveHOItemGroup();
     if (board)
-        board->listener.ApplyCheatSettings(mName);
+        board->view.ApplyCheatSettings(mName);
     return result;
 }
 

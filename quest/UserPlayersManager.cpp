@@ -181,7 +181,7 @@ void UserPlayer::UpdateSaveFilePath()
     BaseResources* resources = BaseResources::Instance();
     mSavePath = (resources ? resources->GetSaveFolder() : std::wstring()) + mId + L".xml";
     if (GameBoard* board = GameBoard::Peek())
-        board->listener.ApplyCheatSettings(mName);
+        board->view.ApplyCheatSettings(mName);
 }
 
 void UserPlayer::ReadXml(const tinyxml2::XMLElement& element)

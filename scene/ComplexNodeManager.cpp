@@ -36,7 +36,7 @@ ComplexNodeServices ComplexNodeManager::DefaultServices()
     ComplexNodeServices services;
     services.layerCamera = [](int layer) -> ENG_Camera2d* {
         GameBoard* board = GameBoard::Peek();
-        return board ? board->listener.GetLayerCamera(layer) : nullptr;
+        return board ? board->view.GetLayerCamera(layer) : nullptr;
     };
     return services;
 }

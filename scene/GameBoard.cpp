@@ -128,7 +128,7 @@ void GameBoard::PerformLevelLoad()
     LogLine("Game: QUItemManager: Load level: " + (port_ ? port_->CurrentLevelId() : std::string()));
     if (port_)
         port_->LoadRequestedLevel(*this);
-    listener.ResetCameras(true);
+    view.ResetCameras(true);
     if (port_)
         port_->SavePlayers(*this);
 }
@@ -141,7 +141,6 @@ std::string GameBoard::LevelMapFile(const std::string& levelId) const
 void GameBoard::OnEnterLevel(const std::string& levelId)
 {
     fadeOutPending = true;
-    listener.ResetHintAndPenalty();
     if (port_)
         port_->EnterLevel(*this, levelId);
 }
@@ -228,12 +227,12 @@ void GameBoard::UnPauseGame(bool menu)
 
 void GameBoard::SetScreenSize(int width, int height)
 {
-    listener.windowWidth = width;
-    listener.windowHeight = height;
+    view.windowWidth = width;
+    view.windowHeight = height;
     windowWidth = width;
     windowHeight = height;
-    listener.ResetCameras(false);
-    if (ENG_Camera2d* main = listener.GetLayerCamera(14)) {
+    view.ResetCameras(false);
+    if (ENG_Camera2d* main = view.GetLayerCamera(14)) {
         boardOriginX = int((float(width) - float(kDesignWidth) * main->zoomX) * 0.5f);
         boardOriginY = int((float(height) - float(kDesignHeight) * main->zoomY) * 0.5f);
     }
@@ -241,7 +240,7 @@ void GameBoard::SetScreenSize(int width, int height)
 
 void GameBoard::ComputeLogicalMouse()
 {
-    ENG_Camera2d* main = listener.GetLayerCamera(14);
+    ENG_Camera2d* main = view.GetLayerCamera(14);
     if (!main)
         return;
     // A zoom that maps nothing keeps the last position.
@@ -262,7 +261,7 @@ void GameBoard::ClearScreen()
 
 void GameBoard::SetBoardViewport()
 {
-    ENG_Camera2d* main = listener.GetLayerCamera(14);
+    ENG_Camera2d* main = view.GetLayerCamera(14);
     CEngineLib* active = CEngineLib::Peek();
     OpenGLRender* gl = active && active->render ? active->render->backEnd.get() : nullptr;
     if (!main || !gl)

@@ -4,7 +4,7 @@
 #include "app/SingletonTemplate.h"
 #include "engine/AnimationCommands.h"
 #include "scene/FPSRate.h"
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 
 #include <atomic>
 #include <memory>
@@ -108,7 +108,7 @@ public:
     WidgetBase* fadeWindow = nullptr;
     CEngineLib* engine = nullptr;
     std::unique_ptr<LMap> gameMap;
-    GameBoardListener listener;
+    BoardView view;
     TimerManager* timers = nullptr;
     SharedResources* resources = nullptr;
     // Set by the entry point before the game's frame sets the board up;

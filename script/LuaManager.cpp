@@ -921,7 +921,7 @@ void LuaManager::ReportError(const std::string& text, bool takeLuaMessage)
         message += "\n" + luaMessage;
     }
     GameBoard* board = GameBoard::Peek();
-    if (board && board->listener.cheatsOn)
+    if (board && board->view.cheatsOn)
         MessageDialogManager::Instance()->AddMessage(message);
 }
 

@@ -158,7 +158,7 @@ bool BaseGUI::DrawCursorPicture(bool dry, std::vector<DrawRecord>* draws, std::v
 {
     ENG_Render* render = ENG_Render::Current();
     GameBoard* board = GameBoard::Peek();
-    ENG_Camera2d* camera = board ? board->listener.GetLayerCamera(14) : nullptr;
+    ENG_Camera2d* camera = board ? board->view.GetLayerCamera(14) : nullptr;
     if (!entitiesAdded_ || !render || !render->IsReady() || !camera || camera->zoomX <= 0.0f || camera->zoomY <= 0.0f)
         return false;
     OpenGLRender& gl = *render->backEnd;

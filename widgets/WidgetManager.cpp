@@ -6,7 +6,7 @@
 #include "engine/Input.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
@@ -44,7 +44,7 @@ void ScaleWindows(float x, float y)
 WidgetManager::WidgetManager()
 {
     FPSRate_::SetWindowShownQuery(&WindowShown);
-    GameBoardListener::SetWindowScaler(&ScaleWindows);
+    BoardView::SetWindowScaler(&ScaleWindows);
 }
 
 bool WidgetManager::AddWidget(WidgetBase* window)

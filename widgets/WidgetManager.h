@@ -24,7 +24,7 @@ class WidgetBase;
 class WidgetManager : public SingletonTemplate<WidgetManager> {
 public:
     // Tells the board's frame-rate limiter which windows show and lets the
-    // board's listener scale the windows with its cameras (both through
+    // board's view scale the windows with its cameras (both through
     // the manager that exists, Peek).
     WidgetManager();
 

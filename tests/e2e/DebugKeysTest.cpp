@@ -5,6 +5,7 @@
 
 #include "app/SystemDebug.h"
 #include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,13 @@
 
 namespace {
 
-// The overlay line as the listener built it this frame, newlines shown as
-// "|".
+// The overlay line as the listener handed it to the GUI this frame,
+// newlines shown as "|".
 e2e::Action ReportOverlay()
 {
     return [](e2e::Pass&) {
-        std::string text = GameBoard::Instance()->listener.overlayText;
+        BaseGUI* gui = GameBoard::Instance()->gui;
+        std::string text = gui ? gui->debugText : std::string();
         for (char& c : text)
             if (c == '\n')
                 c = '|';

@@ -284,8 +284,8 @@ std::string ReactionUnder(const std::string& modal)
         return "a tooltip shows";
     if (gui && gui->cursorKind > 0)
         return "the pointer changes to kind " + std::to_string(gui->cursorKind);
-    if (board->listener.hoveredNode)
-        return "the scene finds " + board->listener.hoveredNode->name + " under the mouse";
+    if (board->view.hoveredNode)
+        return "the scene finds " + board->view.hoveredNode->name + " under the mouse";
     const int number = windows->NumberOf(top);
     for (WidgetBase* window : windows->Widgets()) {
         if (windows->NumberOf(window) >= number || !window->isVisible)

@@ -331,7 +331,7 @@ TEST_F(MiniGameTest, CompletingCountsOnceAndTheTasksRunOncePerStart)
 
 TEST_F(MiniGameTest, TheCheatKeyIsLatchedOncePerPressAndCountedOnce)
 {
-    GameBoard::Instance()->listener.cheatsOn = true;
+    GameBoard::Instance()->view.cheatsOn = true;
     VarDB::Instance()->SetInt("MGCompleteTime", 0);
     manager.SetActiveMiniGame("MGProbe");
     EXPECT_FALSE(probe->IsSkipRequested());
@@ -360,7 +360,7 @@ TEST_F(MiniGameTest, TheCheatKeyIsLatchedOncePerPressAndCountedOnce)
 // happens: a cheat skip counts when the puzzle completes, not at the key.
 TEST_F(MiniGameTest, TheCompletionCountsAndRunsTheTasksInOneFrame)
 {
-    GameBoard::Instance()->listener.cheatsOn = true;
+    GameBoard::Instance()->view.cheatsOn = true;
     VarDB::Instance()->SetInt("MGCompleteTime", 100);
     manager.SetActiveMiniGame("MGProbe");
     input.keys[EngineKey::A + ('S' - 'A')].pressed = 1;

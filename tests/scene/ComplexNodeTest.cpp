@@ -19,7 +19,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
-#include "scene/GameBoardListener.h"
+#include "game/GameBoardListener.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
@@ -531,7 +531,8 @@ protected:
     }
 
     boardtest::RecordingGUI gui;
-    GameBoardListener listener;
+    BoardView view;
+    GameBoardListener listener { view };
     QUItemManager* quest = nullptr;
     ENG_Input* input = nullptr;
 };

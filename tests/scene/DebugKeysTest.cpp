@@ -17,7 +17,7 @@
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
-#include "scene/GameBoardListener.h"
+#include "game/GameBoardListener.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/scene/BoardTestSupport.h"
@@ -65,7 +65,7 @@ protected:
         SceneTest::SetUp();
         input = scenetest::Engine()->input.get();
         listener.Init(&gui, &map, nullptr);
-        listener.cheatsOn = true;
+        listener.view.cheatsOn = true;
         listener.statusText = "In game mode";
     }
     void TearDown() override
@@ -104,7 +104,8 @@ protected:
     ENG_Input* input = nullptr;
     boardtest::RecordingGUI gui;
     LMap map;
-    GameBoardListener listener;
+    BoardView view;
+    GameBoardListener listener { view };
     RecordingActions actions;
 };
 
@@ -143,11 +144,12 @@ TEST_F(DebugKeysTest, CheatsFollowCheatsOnAndTheCheatPlayerWhoSeesNoOverlay)
         if (c.cheatsOn)
             settings->SetInt("CheatsOn", std::atoi(c.cheatsOn));
         settings->SetString("CheatPlayerName", c.cheatPlayerName);
-        GameBoardListener fresh;
-        EXPECT_EQ(fresh.cheatsOn, c.debugMode && !(c.cheatsOn && std::string(c.cheatsOn) == "0"));
-        fresh.ApplyCheatSettings(UserPlayer(c.player).mName);
-        EXPECT_EQ(fresh.cheatsOn, c.cheats);
-        EXPECT_EQ(fresh.cheatPlayer, c.cheatPlayer);
+        BoardView freshView;
+        GameBoardListener fresh { freshView };
+        EXPECT_EQ(fresh.view.cheatsOn, c.debugMode && !(c.cheatsOn && std::string(c.cheatsOn) == "0"));
+        fresh.view.ApplyCheatSettings(UserPlayer(c.player).mName);
+        EXPECT_EQ(fresh.view.cheatsOn, c.cheats);
+        EXPECT_EQ(fresh.view.cheatPlayer, c.cheatPlayer);
         fresh.statusText = "In game mode";
         EXPECT_EQ(DebugKeys::OverlayText(fresh).substr(0, 1), c.cheats && !c.cheatPlayer ? "I" : " ");
     }
@@ -158,17 +160,17 @@ TEST_F(DebugKeysTest, APlayerProfileAppliesTheCheatSettingsToTheBoard)
     VarDB::Instance()->SetInt("DebugModeEnabled", 1);
     VarDB::Instance()->SetString("CheatPlayerName", "Ann");
     GameBoard* board = GameBoard::Instance();
-    board->listener.LoadDebugSettings();
+    board->view.LoadDebugSettings();
     CEngineLib* engine = scenetest::Engine();
     UserPlayer ann(L"Ann");
     ann.mFullScreen = engine->window->fullScreen;
     ann.mStretchScreen = engine->stretch != 0;
     ann.ApplySettings();
-    EXPECT_TRUE(board->listener.cheatPlayer);
+    EXPECT_TRUE(board->view.cheatPlayer);
     UserPlayer bob(L"Bob");
     bob.UpdateSaveFilePath();
-    EXPECT_FALSE(board->listener.cheatPlayer);
-    EXPECT_TRUE(board->listener.cheatsOn);
+    EXPECT_FALSE(board->view.cheatPlayer);
+    EXPECT_TRUE(board->view.cheatsOn);
     GameBoard::DeleteInstance();
 }
 
@@ -184,11 +186,11 @@ TEST_F(DebugKeysTest, TheOverlayShowsStatusFrameRateTracesAndTheCacheState)
     listener.editMode = true;
     EXPECT_EQ(DebugKeys::OverlayText(listener), "In game modeLayer 1 (Tiled surfaces)");
     listener.editMode = false;
-    listener.cheatsOn = false;
+    listener.view.cheatsOn = false;
     EXPECT_EQ(DebugKeys::OverlayText(listener), " ");
 
     // An enabled map cache that has nothing to do.
-    listener.cheatsOn = true;
+    listener.view.cheatsOn = true;
     VarDB::Instance()->SetInt("CashEnabled", 1);
     MapPreloader::Instance()->WaitIdle();
     std::string text = DebugKeys::OverlayText(listener);
@@ -257,20 +259,20 @@ TEST_F(DebugKeysTest, TheKeysWhileCheatsAreOn)
         (Calls { "open XML \"Choose a location to load the file\"", "load game saves/quick" }));
 
     // None of it without cheats.
-    listener.cheatsOn = false;
+    listener.view.cheatsOn = false;
     for (const Case& c : cases)
         EXPECT_EQ(Keys(c.held, c.pressed), Calls {}) << c.what;
 }
 
 TEST_F(DebugKeysTest, CtrlF12TogglesCheatsInDebugModeOnlyAndZeroF12TogglesEditMode)
 {
-    listener.debugMode = false;
-    listener.cheatsOn = false;
+    listener.view.debugMode = false;
+    listener.view.cheatsOn = false;
     Keys({ kCtrl }, { kF12 });
-    EXPECT_FALSE(listener.cheatsOn);
-    listener.debugMode = true;
+    EXPECT_FALSE(listener.view.cheatsOn);
+    listener.view.debugMode = true;
     Keys({ kLCtrl }, { kF12 });
-    EXPECT_TRUE(listener.cheatsOn);
+    EXPECT_TRUE(listener.view.cheatsOn);
 
     Keys({ Key('0') }, { kF12 });
     EXPECT_TRUE(listener.editMode);
@@ -280,14 +282,14 @@ TEST_F(DebugKeysTest, CtrlF12TogglesCheatsInDebugModeOnlyAndZeroF12TogglesEditMo
     EXPECT_FALSE(listener.editMode);
 
     Keys({ kCtrl }, { kF12 });
-    EXPECT_FALSE(listener.cheatsOn);
+    EXPECT_FALSE(listener.view.cheatsOn);
 }
 
 TEST_F(DebugKeysTest, ZoomKeysChangeEveryCameraByTheFrameAndStayAboveZero)
 {
-    ENG_Camera2d* main = listener.GetLayerCamera(14);
-    ENG_Camera2d* scene = listener.GetLayerCamera(-1);
-    ENG_Camera2d* layer3 = listener.GetLayerCamera(3);
+    ENG_Camera2d* main = listener.view.GetLayerCamera(14);
+    ENG_Camera2d* scene = listener.view.GetLayerCamera(-1);
+    ENG_Camera2d* layer3 = listener.view.GetLayerCamera(3);
     layer3->zoomX = 2.0f; // a layer of its own keeps its difference
     listener.frameTime = 0.5f;
     Keys({ EngineKey::Up }, {});
@@ -299,20 +301,20 @@ TEST_F(DebugKeysTest, ZoomKeysChangeEveryCameraByTheFrameAndStayAboveZero)
 
     for (int i = 0; i < 20; ++i)
         Keys({ EngineKey::Down }, {});
-    for (ENG_Camera2d* camera : { main, scene, layer3, listener.GetLayerCamera(12) }) {
+    for (ENG_Camera2d* camera : { main, scene, layer3, listener.view.GetLayerCamera(12) }) {
         EXPECT_FLOAT_EQ(camera->zoomX, DebugKeys::kMinimumZoom);
         EXPECT_FLOAT_EQ(camera->zoomY, DebugKeys::kMinimumZoom);
     }
     // The board follows without a jump: the layers keep following the
     // scene camera.
-    listener.SyncLayerCameras();
-    EXPECT_FLOAT_EQ(listener.GetLayerCamera(12)->zoomX, DebugKeys::kMinimumZoom);
+    listener.view.SyncLayerCameras();
+    EXPECT_FLOAT_EQ(listener.view.GetLayerCamera(12)->zoomX, DebugKeys::kMinimumZoom);
 }
 
 TEST_F(DebugKeysTest, EditModeMovesAndResetsTheLayerCameras)
 {
-    ENG_Camera2d* layer0 = listener.GetLayerCamera(0);
-    ENG_Camera2d* layer12 = listener.GetLayerCamera(12);
+    ENG_Camera2d* layer0 = listener.view.GetLayerCamera(0);
+    ENG_Camera2d* layer12 = listener.view.GetLayerCamera(12);
     listener.frameTime = 0.1f;
     Keys({ Key('A') }, {});
     EXPECT_EQ(layer0->x, 512) << "only in edit mode";
@@ -338,7 +340,7 @@ TEST_F(DebugKeysTest, EditModeMovesAndResetsTheLayerCameras)
     EXPECT_EQ(layer0->x, 512);
     EXPECT_EQ(layer0->y, 384);
     EXPECT_FLOAT_EQ(layer0->zoomX, 1.0f);
-    EXPECT_FLOAT_EQ(listener.GetLayerCamera(14)->zoomX, 1.0f);
+    EXPECT_FLOAT_EQ(listener.view.GetLayerCamera(14)->zoomX, 1.0f);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // over (layers 12 down to 0, the node drawn on top), cursor kinds,
 // tooltips, clicks reaching quest logic, the random-click penalty, missed
 // clicks in the hidden-object modes and mouse mapping through any zoom.
-#include "scene/GameBoardListener.h"
+#include "game/GameBoardListener.h"
 
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
@@ -94,11 +94,12 @@ protected:
         input->mouse[EngineMouse::Left].pressed = 0;
         TimerManager::Instance()->Update(later);
     }
-    std::string Hovered() { return listener.hoveredNode ? listener.hoveredNode->name : std::string(); }
+    std::string Hovered() { return listener.view.hoveredNode ? listener.view.hoveredNode->name : std::string(); }
 
     boardtest::RecordingGUI gui;
     LMap map;
-    GameBoardListener listener;
+    BoardView view;
+    GameBoardListener listener { view };
     QUItemManager* quest = nullptr;
     ENG_Input* input = nullptr;
 };
@@ -255,17 +256,17 @@ TEST_F(ListenerTest, MissedClicksCountInTheHiddenObjectModes)
 TEST_F(ListenerTest, TheMouseIsMappedOnlyThroughZoomsThatMapSomething)
 {
     Frame(300, 300);
-    ASSERT_FLOAT_EQ(listener.mouseBoardX, 300.0f);
-    ENG_Camera2d* main = listener.GetLayerCamera(14);
-    ENG_Camera2d* layer12 = listener.GetLayerCamera(12);
+    ASSERT_FLOAT_EQ(listener.view.mouseBoardX, 300.0f);
+    ENG_Camera2d* main = listener.view.GetLayerCamera(14);
+    ENG_Camera2d* layer12 = listener.view.GetLayerCamera(12);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (float zoom : { 0.0f, -1.0f, nan }) {
         SCOPED_TRACE(zoom);
         main->zoomX = zoom;
         Frame(600, 200);
-        EXPECT_FLOAT_EQ(listener.mouseBoardX, 300.0f) << "the last position stays";
-        EXPECT_FLOAT_EQ(listener.mouseBoardY, 200.0f);
-        EXPECT_FALSE(listener.IsOnBoard(600, 200));
+        EXPECT_FLOAT_EQ(listener.view.mouseBoardX, 300.0f) << "the last position stays";
+        EXPECT_FLOAT_EQ(listener.view.mouseBoardY, 200.0f);
+        EXPECT_FALSE(listener.view.IsOnBoard(600, 200));
         main->zoomX = 1.0f;
 
         // A layer whose camera maps nothing is passed over.
@@ -274,8 +275,8 @@ TEST_F(ListenerTest, TheMouseIsMappedOnlyThroughZoomsThatMapSomething)
         EXPECT_EQ(Hovered(), "Mid");
         layer12->zoomX = 1.0f;
     }
-    EXPECT_TRUE(listener.IsOnBoard(0, 0));
-    EXPECT_FALSE(listener.IsOnBoard(1024, 10));
+    EXPECT_TRUE(listener.view.IsOnBoard(0, 0));
+    EXPECT_FALSE(listener.view.IsOnBoard(1024, 10));
 
     // A layer camera of its own: the mouse is mapped through it.
     layer12->zoomX = layer12->zoomY = 2.0f;

@@ -185,7 +185,7 @@ TEST_F(GameBoardTest, TheSceneTakesTheMouseOnlyWithoutAWindowAndWithoutTheFadeBl
         board->fadeInputBlock = c.fadeBlock;
         frame->Update();
         EXPECT_EQ(board->widgetTookMouse, c.windowTakes);
-        Node* hovered = board->listener.hoveredNode;
+        Node* hovered = board->view.hoveredNode;
         EXPECT_EQ(hovered != nullptr && hovered->name == "Door", c.sceneHovered);
     }
     board->fadeInputBlock = false;
@@ -195,13 +195,13 @@ TEST_F(GameBoardTest, RenderDrawsEveryLayerAndTheLayerCamerasFollowTheSceneCamer
 {
     StartBoard();
     board->StartGame();
-    GameBoardListener& listener = board->listener;
+    GameBoardListener& listener = frame->listener;
 
     // With a moved layer camera, a zone layer, the mask shown and edit
     // mode: each way through the frame draws without fault.
-    listener.GetLayerCamera(5)->x += 40;
+    listener.view.GetLayerCamera(5)->x += 40;
     frame->Render();
-    listener.GetLayerCamera(5)->x -= 40;
+    listener.view.GetLayerCamera(5)->x -= 40;
     GraphicMasksManager::Instance()->visible = true;
     listener.editMode = true;
     frame->Render();
@@ -209,10 +209,10 @@ TEST_F(GameBoardTest, RenderDrawsEveryLayerAndTheLayerCamerasFollowTheSceneCamer
     listener.editMode = false;
 
     // The layer cameras follow the scene camera's moves.
-    listener.GetLayerCamera(-1)->x += 25;
+    listener.view.GetLayerCamera(-1)->x += 25;
     frame->Render();
     for (int layer = 0; layer < GameBoardListener::kSceneLayers; ++layer)
-        EXPECT_EQ(listener.GetLayerCamera(layer)->x, 512 + 25) << layer;
+        EXPECT_EQ(listener.view.GetLayerCamera(layer)->x, 512 + 25) << layer;
 }
 
 TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)

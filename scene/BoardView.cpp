@@ -1,16 +1,12 @@
-// The board's listener, the scene's side: the cameras, the mouse mapped onto
-// the board, the timers and the cheat switches. The frame that routes the
-// mouse to quest logic and the windows is the game's
-// (game/GameBoardListener.cpp).
-#include "scene/GameBoardListener.h"
+#include "scene/BoardView.h"
 
 #include "app/DesignSize.h"
 #include "app/Platform.h"
-#include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
 
 #include <algorithm>
@@ -21,15 +17,15 @@ namespace {
 constexpr int kMainCameraLayer = 14;
 constexpr int kSceneCameraLayer = -1;
 
-GameBoardListener::WindowScaler g_windowScaler = nullptr;
+BoardView::WindowScaler g_windowScaler = nullptr;
 
 } // namespace
 
-bool GameBoardListener::UsableZoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f; }
+bool BoardView::UsableZoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f; }
 
-float GameBoardListener::FromCentre(int window, int size, float zoom) { return float(window - size / 2) * (1.0f / zoom); }
+float BoardView::FromCentre(int window, int size, float zoom) { return float(window - size / 2) * (1.0f / zoom); }
 
-bool GameBoardListener::MapAxis(int window, int size, float zoom, float camera, float& out)
+bool BoardView::MapAxis(int window, int size, float zoom, float camera, float& out)
 {
     if (!UsableZoom(zoom))
         return false;
@@ -37,13 +33,13 @@ bool GameBoardListener::MapAxis(int window, int size, float zoom, float camera, 
     return true;
 }
 
-void GameBoardListener::SetWindowScaler(WindowScaler scaler) { g_windowScaler = scaler; }
+void BoardView::SetWindowScaler(WindowScaler scaler) { g_windowScaler = scaler; }
 
-GameBoardListener::GameBoardListener() : engine(CEngineLib::Instance()) { LoadDebugSettings(); }
+BoardView::BoardView() : engine(CEngineLib::Instance()) { LoadDebugSettings(); }
 
-GameBoardListener::~GameBoardListener() = default;
+BoardView::~BoardView() = default;
 
-void GameBoardListener::LoadDebugSettings()
+void BoardView::LoadDebugSettings()
 {
     VarDB* settings = VarDB::Instance();
     debugMode = settings->GetInt("DebugModeEnabled", 0) != 0;
@@ -51,7 +47,7 @@ void GameBoardListener::LoadDebugSettings()
         cheatsOn = settings->GetInt("CheatsOn", 1) != 0;
 }
 
-void GameBoardListener::ApplyCheatSettings(const std::wstring& playerName)
+void BoardView::ApplyCheatSettings(const std::wstring& playerName)
 {
     VarDB* settings = VarDB::Instance();
     std::wstring cheatPlayerName = Platform::WideFromUtf8(settings->GetString("CheatPlayerName", ""));
@@ -66,7 +62,25 @@ void GameBoardListener::ApplyCheatSettings(const std::wstring& playerName)
     }
 }
 
-ENG_Camera2d* GameBoardListener::GetLayerCamera(int layer)
+void BoardView::Init()
+{
+    zones = ComplexNodeManager::Instance();
+    if (!engine)
+        engine = CEngineLib::Instance();
+    if (engine->window) {
+        windowWidth = engine->window->width;
+        windowHeight = engine->window->height;
+    }
+    sceneCamera = std::make_unique<ENG_Camera2d>();
+    mainCamera = std::make_unique<ENG_Camera2d>();
+    layerCameras.clear();
+    for (int layer = 0; layer < kSceneLayers; ++layer)
+        layerCameras[layer] = LayerCamera { std::make_unique<ENG_Camera2d>(), 1 };
+    ResetCameras(true);
+    ForgetNodes();
+}
+
+ENG_Camera2d* BoardView::GetLayerCamera(int layer)
 {
     if (layer == kMainCameraLayer)
         return mainCamera.get();
@@ -76,7 +90,7 @@ ENG_Camera2d* GameBoardListener::GetLayerCamera(int layer)
     return found == layerCameras.end() ? nullptr : found->second.camera.get();
 }
 
-void GameBoardListener::ResetCameras(bool withSceneCamera)
+void BoardView::ResetCameras(bool withSceneCamera)
 {
     if (!mainCamera || !sceneCamera)
         return;
@@ -111,7 +125,7 @@ void GameBoardListener::ResetCameras(bool withSceneCamera)
     SetLayerAngles(0.0f, false);
 }
 
-void GameBoardListener::SyncLayerCameras()
+void BoardView::SyncLayerCameras()
 {
     if (!mainCamera || !sceneCamera)
         return;
@@ -136,7 +150,7 @@ void GameBoardListener::SyncLayerCameras()
     }
 }
 
-void GameBoardListener::SetLayerZooms(float zoomX, float zoomY, bool relative)
+void BoardView::SetLayerZooms(float zoomX, float zoomY, bool relative)
 {
     for (auto& [layer, entry] : layerCameras) {
         entry.camera->zoomX = relative ? entry.camera->zoomX + zoomX : zoomX;
@@ -144,7 +158,7 @@ void GameBoardListener::SetLayerZooms(float zoomX, float zoomY, bool relative)
     }
 }
 
-void GameBoardListener::SetLayerPositions(int x, int y, bool relativeX, bool relativeY)
+void BoardView::SetLayerPositions(int x, int y, bool relativeX, bool relativeY)
 {
     for (auto& [layer, entry] : layerCameras) {
         entry.camera->x = relativeX ? entry.camera->x + x : x;
@@ -152,13 +166,13 @@ void GameBoardListener::SetLayerPositions(int x, int y, bool relativeX, bool rel
     }
 }
 
-void GameBoardListener::SetLayerAngles(float angle, bool relative)
+void BoardView::SetLayerAngles(float angle, bool relative)
 {
     for (auto& [layer, entry] : layerCameras)
         entry.camera->angle = relative ? entry.camera->angle + angle : angle;
 }
 
-bool GameBoardListener::IsOnBoard(int x, int y) const
+bool BoardView::IsOnBoard(int x, int y) const
 {
     if (!mainCamera)
         return false;
@@ -169,16 +183,14 @@ bool GameBoardListener::IsOnBoard(int x, int y) const
     return bx >= 0.0f && bx < float(kDesignWidth) && by >= 0.0f && by < float(kDesignHeight);
 }
 
-void GameBoardListener::Release()
+void BoardView::Release()
 {
     sceneCamera.reset();
     mainCamera.reset();
     layerCameras.clear();
-    quest = nullptr;
-    sound = nullptr;
 }
 
-void GameBoardListener::UpdateMousePosition()
+void BoardView::UpdateMousePosition()
 {
     if (!engine || !engine->input)
         return;
@@ -194,31 +206,7 @@ void GameBoardListener::UpdateMousePosition()
         mouseBoardY = by;
 }
 
-void GameBoardListener::StartTimer(const char* name)
-{
-    if (timers)
-        timers->StartTimer(name);
-}
-
-void GameBoardListener::StopTimer(const char* name)
-{
-    if (timers)
-        timers->StopTimer(name);
-}
-
-bool GameBoardListener::TimerRunning(const char* name) const { return timers && timers->IsRunning(name); }
-
-int64_t GameBoardListener::TimerElapsed(const char* name) const { return timers ? timers->GetTime(name) : 0; }
-
-void GameBoardListener::ResetHintAndPenalty()
-{
-    hintNode = nullptr;
-    StopTimer(kIdleClickTimer);
-    StopTimer(kShowTimer);
-    StopTimer(kPenaltyTimer);
-}
-
-void GameBoardListener::ForgetNodes()
+void BoardView::ForgetNodes()
 {
     hintNode = nullptr;
     hintParticles = nullptr;
