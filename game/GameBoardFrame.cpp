@@ -205,9 +205,9 @@ void GameBoardFrame::SetResources(SharedResources* configuration)
     ENG_AnimationSceneLink::Install(sceneLink_.get());
 }
 
-// Installs the map preloader, the zoom zones' services and the debug keys
-// with the overlay (DebugKeys::Install); hands the window port to quest
-// logic; loads the level list, the scripts and the quest commands.
+// Installs the map preloader's services, turns the maps' zoom zones and the
+// debug keys with the overlay on (DebugKeys::Install); hands the window port
+// to quest logic; loads the level list, the scripts and the quest commands.
 void GameBoardFrame::Init()
 {
     GameBoard& board = board_;
@@ -219,7 +219,7 @@ void GameBoardFrame::Init()
         board.timers = TimerManager::Instance();
     board.gameMap = std::make_unique<LMap>();
     InstallMapPreloader(board);
-    ComplexNodeManager::InstallMapServices();
+    ComplexNodeManager::EnableMapZones();
     InstallZoneServices();
     DebugKeys::Install();
 
@@ -393,12 +393,13 @@ void GameBoardFrame::Finalize()
 
     LogLine("Finalizing: Cash");
     MapPreloader::DeleteInstance();
-    // Every hook Init installed goes with it: a later board (or a map
-    // loaded without one) must not reach into what this board owned.
+    // Every hook Init installed goes with it, and the maps' zones and the
+    // debug keys go off: a later board (or a map loaded without one) must
+    // not reach into what this board owned.
     LMap::Services().takeMap = nullptr;
     MapPreloader::Services() = MapPreloaderServices();
     VideoNode::Services() = VideoNodeServices();
-    ComplexNodeManager::RemoveMapServices();
+    ComplexNodeManager::DisableMapZones();
     DebugKeys::Uninstall();
 
     LogLine("Finalizing: Promo");

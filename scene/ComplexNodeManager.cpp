@@ -45,25 +45,36 @@ ComplexNodeManager::ComplexNodeManager() : services(DefaultServices()) {}
 
 ComplexNodeManager::~ComplexNodeManager() = default;
 
-void ComplexNodeManager::InstallMapServices()
+namespace {
+
+// Read by the map preloader's worker as it loads and deletes maps.
+std::atomic<bool> g_mapZones { false };
+
+} // namespace
+
+void ComplexNodeManager::EnableMapZones()
 {
     Instance();
-    LMapServices& hooks = LMap::Services();
-    hooks.loadZone = [](const tinyxml2::XMLElement& element, LMap& map) {
-        if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
-            zones->LoadZone(element, map);
-    };
-    hooks.forgetZones = [](const std::string& mapFile, const LMap& map) {
-        if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
-            zones->RemoveMapZones(mapFile, &map);
-    };
+    g_mapZones = true;
 }
 
-void ComplexNodeManager::RemoveMapServices()
+void ComplexNodeManager::DisableMapZones() { g_mapZones = false; }
+
+bool ComplexNodeManager::LoadMapZone(const tinyxml2::XMLElement& element, LMap& map)
 {
-    LMapServices& hooks = LMap::Services();
-    hooks.loadZone = nullptr;
-    hooks.forgetZones = nullptr;
+    if (!g_mapZones)
+        return false;
+    if (ComplexNodeManager* zones = Peek())
+        zones->LoadZone(element, map);
+    return true;
+}
+
+void ComplexNodeManager::ForgetMapZones(const std::string& mapFile, const LMap& map)
+{
+    if (!g_mapZones)
+        return;
+    if (ComplexNodeManager* zones = Peek())
+        zones->RemoveMapZones(mapFile, &map);
 }
 
 bool ComplexNodeManager::LoadZone(const tinyxml2::XMLElement& element, LMap& map)

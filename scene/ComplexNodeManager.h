@@ -2,6 +2,8 @@
 
 #include "app/SingletonTemplate.h"
 
+#include <atomic>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,9 +48,9 @@ struct ComplexNodeServices {
 // The zoom zones of the loaded maps by name, stepped every frame and
 // consulted by the board's hit test and render.
 //
-// Zones come from "zoomnode" elements when a map loads (LoadZone, through
-// the map hooks installed by InstallMapServices) and go when that map is
-// cleared (RemoveMapZones). Names are unique: an empty or already
+// While map zones are on (EnableMapZones), zones come from "zoomnode"
+// elements when a map loads (LoadMapZone) and go when that map is cleared
+// (ForgetMapZones). Names are unique: an empty or already
 // registered name is refused with a warning, and the refused zone's nodes
 // leave the map again. The queries of the board (layers, hit tests, the
 // open zone) concern only the zones of the map the board shows
@@ -71,9 +73,15 @@ public:
     ComplexNodeManager& operator=(const ComplexNodeManager&) = delete;
 
     // Creates the registry (on the calling thread: call it on the main
-    // thread) and lets maps build and forget zones through it.
-    static void InstallMapServices();
-    static void RemoveMapServices();
+    // thread) and has maps build and forget zones in it, until
+    // DisableMapZones.
+    static void EnableMapZones();
+    static void DisableMapZones();
+    // What a map asks: builds the zone of a "zoomnode" element of the map
+    // (false while map zones are off: the element is not used), and
+    // forgets the zones the map built under its file name.
+    static bool LoadMapZone(const tinyxml2::XMLElement& element, LMap& map);
+    static void ForgetMapZones(const std::string& mapFile, const LMap& map);
     // The services the scene itself gives: the board's cameras.
     static ComplexNodeServices DefaultServices();
 

@@ -7,6 +7,7 @@
 #include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
 #include "engine/MP_Manager.h"
+#include "scene/ComplexNodeManager.h"
 #include "scene/GameModes.h"
 #include "scene/ImageNode.h"
 #include "scene/MapAttributes.h"
@@ -169,9 +170,7 @@ Node* LMap::BuildNode(const tinyxml2::XMLElement& element, NodeZone* zone)
 {
     const char* kind = element.Name();
     if (std::strcmp(kind, "zoomnode") == 0) {
-        if (Services().loadZone)
-            Services().loadZone(element, *this);
-        else
+        if (!ComplexNodeManager::LoadMapZone(element, *this))
             LogWarning(std::string(kLoadError) + "Zoom zones are not available: zoomnode skipped");
         return nullptr;
     }
@@ -196,8 +195,8 @@ void LMap::Release(Node* node)
 
 void LMap::Clear()
 {
-    if (Services().forgetZones && !fileName_.empty())
-        Services().forgetZones(fileName_, *this);
+    if (!fileName_.empty())
+        ComplexNodeManager::ForgetMapZones(fileName_, *this);
     Detach();
 }
 

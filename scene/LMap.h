@@ -26,11 +26,6 @@ class NodeZone;
 // What a map needs of the subsystems built on it. Each is installed once at
 // start-up by its owner; an empty one is skipped.
 struct LMapServices {
-    // Builds the zoom zone of a "zoomnode" element of the map's file and
-    // registers it under the map's file name (zoom-zone registry).
-    std::function<void(const tinyxml2::XMLElement& element, LMap& map)> loadZone;
-    // Forgets the zones that the map built under its file name.
-    std::function<void(const std::string& mapFile, const LMap& map)> forgetZones;
     // Aligns a freshly registered node with the quest item of its name.
     std::function<void(LMap& map, Node& node)> syncNodeWithItem;
     // Fills the map with a level's nodes from the map preloader's cache

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (element->Attribute("file_map"))
                 element->SetAttribute("file_map", SubMapPath().c_str());
 
-    ComplexNodeManager::InstallMapServices();
+    ComplexNodeManager::EnableMapZones();
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
     zones->services = ComplexNodeServices();
     if (pick & 8)
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zones->CloseAll((pick & 32) != 0);
         map.Clear();
     }
-    ComplexNodeManager::RemoveMapServices();
+    ComplexNodeManager::DisableMapZones();
     ComplexNodeManager::DeleteInstance();
     return 0;
 }

@@ -58,7 +58,7 @@ protected:
             "<node item_id=\"t_SmallBackground\" file=\"resources/images/gem.png\" x=\"20\" y=\"20\" z=\"0\"/>");
 
         zones = ComplexNodeManager::Instance();
-        ComplexNodeManager::InstallMapServices();
+        ComplexNodeManager::EnableMapZones();
         zones->services.layerCamera = [this](int) { return &camera; };
         zones->services.enterOrQuitLevel = [this](const std::string& level, bool enter) {
             calls.push_back((enter ? "enter " : "leave ") + level);
@@ -76,7 +76,7 @@ protected:
         render->frameDelta = savedDelta;
         map.SetActive(false);
         map.Clear();
-        ComplexNodeManager::RemoveMapServices();
+        ComplexNodeManager::DisableMapZones();
         ComplexNodeManager::DeleteInstance();
         SceneTest::TearDown();
     }

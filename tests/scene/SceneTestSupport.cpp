@@ -154,12 +154,12 @@ void DemoTest::SetUp()
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
     static const bool fonts = resources->AddTTFFont();
     ASSERT_TRUE(fonts);
-    ComplexNodeManager::InstallMapServices();
+    ComplexNodeManager::EnableMapZones();
 }
 
 void DemoTest::TearDown()
 {
-    ComplexNodeManager::RemoveMapServices();
+    ComplexNodeManager::DisableMapZones();
     ComplexNodeManager::DeleteInstance();
     ReleaseResources(resources);
 }

@@ -40,7 +40,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     const std::string home = sceneWithZone("Home", 5);
     const std::string other = sceneWithZone("Other", 3);
 
-    ComplexNodeManager::InstallMapServices();
+    ComplexNodeManager::EnableMapZones();
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
     LMap game;
     zones->services = ComplexNodeServices();
@@ -92,7 +92,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     }
     EXPECT_TRUE(zones->ZoneNames().empty()) << "the cache's maps took their zones with them";
     MapPreloader::Services() = MapPreloaderServices();
-    ComplexNodeManager::RemoveMapServices();
+    ComplexNodeManager::DisableMapZones();
     ComplexNodeManager::DeleteInstance();
     SystemDebug::DeleteInstance();
     VarDB::Instance()->Clear();
