@@ -31,6 +31,7 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/ControlNode.h"
 #include "game/DebugKeys.h"
+#include "game/GameMoments.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
 #include "scene/GameBoardListener.h"
@@ -212,6 +213,7 @@ void GameBoardParts::Init(GameBoard& board)
     port.windows = board.inventory;
     port.gui = board.gui;
     GamePort::Install(&port);
+    SubscribeGameMoments();
     board.installedPort = true;
     board.quest->gameMap = board.gameMap.get();
     board.quest->listener = &board.listener;
@@ -373,6 +375,8 @@ void GameBoardParts::Release(GameBoard& board)
     WindowPort& port = WindowPort::Instance();
     if (board.installedPort && &GamePort::Current() == &port)
         GamePort::Install(nullptr);
+    if (board.installedPort)
+        UnsubscribeGameMoments();
     if (port.gui == board.gui)
         port.gui = nullptr;
     if (port.windows == board.inventory)

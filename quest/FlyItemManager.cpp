@@ -4,6 +4,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/NaturalCubicSpline.h"
 #include "quest/QUItemManager.h"
@@ -124,7 +125,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     }
     if (placed && pointerX >= rect.left && pointerX <= rect.right && pointerY >= rect.top && pointerY <= rect.bottom) {
         itemNode->SetVisible(false);
-        port.ItemLanded(name);
+        GameMoments::Publish(moment::FlightLanded { name });
         return 0;
     }
     if (FindNode(name + "_fly") || FindNode(name + "_fly_part")) {
@@ -161,7 +162,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         // node without a picture file has nothing to show, silently).
         if (!picture.empty())
             LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
-        port.ItemLanded(name);
+        GameMoments::Publish(moment::FlightLanded { name });
         return 0;
     }
     flyNode->name = name + "_fly";
@@ -210,7 +211,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!timers->HasTimer(flight->timerName))
         timers->AddTimer(flight->timerName, false);
 
-    port.ItemTakesOff(name);
+    GameMoments::Publish(moment::FlightStarted { name });
     flight->routine = RunRoutine(*flight, flight->startRoutine);
     const int length = TruncateToInt(flight->trajectory->GetLength());
     flights_.push_back(std::move(flight));
@@ -318,7 +319,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
     if (flight.routine && !flight.routine->IsFinished())
         return true;
     StopRoutine(flight);
-    GamePort::Current().ItemLanded(flight.itemName);
+    GameMoments::Publish(moment::FlightLanded { flight.itemName });
     RemoveNodes(flight);
     return false;
 }
@@ -327,12 +328,11 @@ void FlyItemManager::DropAll()
 {
     // The nodes went with the old map; the timers, routines and places in
     // the flying set go here, so a later flight of the item starts clean.
-    GamePort& port = GamePort::Current();
     for (auto& flight : flights_) {
         StopRoutine(*flight);
         if (TimerManager* timers = TimerManager::Peek())
             timers->RemoveTimer(flight->timerName);
-        port.ItemLanded(flight->itemName);
+        GameMoments::Publish(moment::FlightLanded { flight->itemName });
     }
     flights_.clear();
 }

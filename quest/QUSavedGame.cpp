@@ -22,6 +22,7 @@
 #include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"
 #include "scene/GameModes.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "quest/QULevelMusic.h"
@@ -192,11 +193,11 @@ void QUItemManager::InstallOwnGameStateSections()
         if (how.savedGame)
             GamePort::Current().LoadTaskList(game);
     };
-    tasks.fresh = [] { GamePort::Current().ClearTaskList(); };
+    tasks.fresh = [] { GameMoments::Publish(moment::TaskListCleared {}); };
     SetGameStateSection(GameStateSlot::TaskList, std::move(tasks));
 
     GameStateSection hint;
-    hint.loading = [] { GamePort::Current().GameLoading(); };
+    hint.loading = [] { GameMoments::Publish(moment::GameLoading {}); };
     SetGameStateSection(GameStateSlot::HintButton, std::move(hint));
 
     GameStateSection playlists;
@@ -723,7 +724,7 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
     // Nothing flies into the level being left any more: a flight whose end
     // never comes (a hint's, deleted with its level) must not keep the set
     // busy, which holds back the found-items popup for good.
-    GamePort::Current().FlightsCleared();
+    GameMoments::Publish(moment::FlightsCleared {});
     if (TaskScripts().stopGameRoutines)
         TaskScripts().stopGameRoutines();
     StopLevelCounters(levels->currentLevelId);
@@ -776,7 +777,7 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
 
     if (listener)
         listener->ForgetNodes();
-    GamePort::Current().LevelLeaving();
+    GameMoments::Publish(moment::LevelLeaving {});
 
     if (!level.mapFile.empty() && gameMap) {
         const std::string rule(36, '/');

@@ -15,6 +15,9 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 template <class Window>
@@ -325,3 +328,46 @@ void WindowPort::StartAdditiveOverlay(Node* node)
 ENG_Entity2d* WindowPort::PlayCursor() { return gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr; }
 
 MiniGameSkipDialog* WindowPort::SkipDialog() { return FindWindow<MiniGameSkipDialog>("WindowMiniGameDialog"); }
+
+void WindowPort::Take(const GameMoment& moment)
+{
+    std::visit(
+        [this](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, moment::LevelLeaving>)
+                LevelLeaving();
+            else if constexpr (std::is_same_v<M, moment::InventoryChanged>)
+                InventoryChanged(m.itemAdded);
+            else if constexpr (std::is_same_v<M, moment::ItemInHandReleased>)
+                ItemInHandReleased();
+            else if constexpr (std::is_same_v<M, moment::InventoryHeldOpen>)
+                InventoryHeldOpen(m.held);
+            else if constexpr (std::is_same_v<M, moment::FlightStarted>)
+                m.kind == moment::Flight::Hint ? FlightStarted(m.name) : ItemTakesOff(m.name);
+            else if constexpr (std::is_same_v<M, moment::FlightLanded>)
+                m.kind == moment::Flight::Hint ? FlightEnded(m.name) : ItemLanded(m.name);
+            else if constexpr (std::is_same_v<M, moment::FlightsCleared>)
+                FlightsCleared();
+            else if constexpr (std::is_same_v<M, moment::GameModeChanged>)
+                GameModeChanged(m.mode);
+            else if constexpr (std::is_same_v<M, moment::HintButtonSkips>)
+                HintButtonSkips(m.skip);
+            else if constexpr (std::is_same_v<M, moment::HintWanted>)
+                HintWanted();
+            else if constexpr (std::is_same_v<M, moment::InputBlocked>)
+                BlockInput(m.blocked);
+            else if constexpr (std::is_same_v<M, moment::PointerChosen>)
+                PointerIsTheSystems(m.system);
+            else if constexpr (std::is_same_v<M, moment::PlayerChanged>)
+                PlayerChanged();
+            else if constexpr (std::is_same_v<M, moment::GameLoading>)
+                GameLoading();
+            else if constexpr (std::is_same_v<M, moment::TaskListCleared>)
+                ClearTaskList();
+            else if constexpr (std::is_same_v<M, moment::FilesReloaded>)
+                ReloadWindows();
+            else
+                static_assert(sizeof(M) == 0, "a moment the windows do not take");
+        },
+        moment);
+}

@@ -6,6 +6,7 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
 #include "quest/FlyItemManager.h"
+#include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "script/LuaManager.h"
@@ -198,6 +199,37 @@ TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
     Frame(1000);
     Frame(0);
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
+}
+
+TEST_F(FlyingItemsTest, AFoundItemsFlightReachesASubscriberInOrder)
+{
+    struct Case {
+        const char* name;
+        bool levelLeft; // the flight dropped halfway by a level change
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        { "landed", false, { "flight Key", "landed Key" } },
+        { "dropped", true, { "flight Key", "landed Key" } },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> heard;
+        const int id
+            = GameMoments::Subscribe([&](const GameMoment& moment) { heard.push_back(questtest::MomentLine(moment)); });
+        ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0) << c.name;
+        EXPECT_EQ(heard, std::vector<std::string> { "flight Key" }) << c.name;
+        Frame(0);
+        Frame(1000);
+        if (c.levelLeft) {
+            map.RemoveNode(map.GetNode("Key_fly"));
+            quest->levelChanged = true;
+        }
+        for (int frame = 0; frame < 4; ++frame)
+            Frame(1000);
+        GameMoments::Unsubscribe(id);
+        EXPECT_EQ(heard, c.heard) << c.name;
+        EXPECT_FALSE(container.IsItemFlying("Key")) << c.name;
+    }
 }
 
 TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)

@@ -15,6 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include <tinyxml2.h>
 
@@ -37,6 +38,7 @@ protected:
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
     }
     void TearDown() override
     {
@@ -44,6 +46,7 @@ protected:
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         BaseResources::SetInstance(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();

@@ -19,6 +19,7 @@
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,13 @@ protected:
         quest->levels->currentLevelId.clear();
         BaseInventory::FlyingItems().clear();
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
     }
     void TearDown() override
     {
         bar.reset();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         quest->primaryInventory.clear();
         BaseInventory::FlyingItems().clear();
         CEngineLib::Instance()->input.release();
