@@ -85,8 +85,6 @@ public:
     // (left as it was when there is none).
     virtual bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) = 0;
     virtual void ItemDestination(const std::string& itemId, int& x, int& y) = 0;
-    // Whether any flight is still under way.
-    virtual bool FlightsPending() = 0;
     // The layer the items' flights are drawn on (the flight window shown for
     // them), and the same for the hint's flight.
     virtual int ItemFlightLayer() = 0;

@@ -338,7 +338,7 @@ void QUItemManager::Update()
         if (gameMode == GameMode::Hog)
             Score::Instance()->OnHOCompleted();
     }
-    if (foundPopupRequested && !GamePort::Current().FlightsPending()) {
+    if (foundPopupRequested && !FlyingItems::Any()) {
         // The popup presents what was found, or the search ends at once.
         foundPopupRequested = false;
         if (!GamePort::Current().ShowFoundItems(foundItems))
@@ -1144,8 +1144,8 @@ void QUItemManager::MakeOwnEffects()
         Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
         return true;
     });
-    add({ "flightEnded" }, { F::DestID }, [](const QUTask& task) {
-        GameMoments::Publish(moment::FlightLanded { task.destID, moment::Flight::Hint });
+    add({ "flightEnded" }, { F::DestID }, [this](const QUTask& task) {
+        FlyingItems::Land(task.destID, gameMode, moment::Flight::Hint);
         return true;
     });
     add({ "startPart", "stopPart", "stopPartSmoothly" }, { F::DestID, F::Val1 }, [](const QUTask& task) {

@@ -724,7 +724,7 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
     // Nothing flies into the level being left any more: a flight whose end
     // never comes (a hint's, deleted with its level) must not keep the set
     // busy, which holds back the found-items popup for good.
-    GameMoments::Publish(moment::FlightsCleared {});
+    FlyingItems::Clear();
     if (TaskScripts().stopGameRoutines)
         TaskScripts().stopGameRoutines();
     StopLevelCounters(levels->currentLevelId);

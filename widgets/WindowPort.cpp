@@ -114,43 +114,16 @@ bool WindowPort::ItemPlace(const std::string& itemId, int& left, int& top, int& 
     return true;
 }
 
-void WindowPort::FlightStarted(const std::string& name)
+void WindowPort::FlightsChanged(Inventory* container)
 {
-    if (windows)
-        windows->AddFlyingItem(name);
-}
-
-void WindowPort::FlightEnded(const std::string& name)
-{
-    if (windows)
-        windows->RemoveFlyingItem(name);
-}
-
-void WindowPort::ItemTakesOff(const std::string& itemId)
-{
-    if (Inventory* container = Inventory::Instance())
-        container->AddFlyingItem(itemId);
+    if (container)
+        container->OnFlyingItemsChanged();
 }
 
 void WindowPort::ItemDestination(const std::string& itemId, int& x, int& y)
 {
     if (Inventory* container = Inventory::Instance())
         container->GetItemPosition(x, y, itemId);
-}
-
-void WindowPort::ItemLanded(const std::string& itemId)
-{
-    if (Inventory* container = Inventory::Instance())
-        container->RemoveFlyingItem(itemId);
-}
-
-bool WindowPort::FlightsPending() { return !BaseInventory::FlyingItems().empty(); }
-
-void WindowPort::FlightsCleared()
-{
-    BaseInventory::FlyingItems().clear();
-    if (windows)
-        windows->OnFlyingItemsChanged();
 }
 
 int WindowPort::ItemFlightLayer()
@@ -342,12 +315,10 @@ void WindowPort::Take(const GameMoment& moment)
                 ItemInHandReleased();
             else if constexpr (std::is_same_v<M, moment::InventoryHeldOpen>)
                 InventoryHeldOpen(m.held);
-            else if constexpr (std::is_same_v<M, moment::FlightStarted>)
-                m.kind == moment::Flight::Hint ? FlightStarted(m.name) : ItemTakesOff(m.name);
-            else if constexpr (std::is_same_v<M, moment::FlightLanded>)
-                m.kind == moment::Flight::Hint ? FlightEnded(m.name) : ItemLanded(m.name);
+            else if constexpr (std::is_same_v<M, moment::FlightStarted> || std::is_same_v<M, moment::FlightLanded>)
+                FlightsChanged(m.kind == moment::Flight::Hint ? windows : Inventory::Instance());
             else if constexpr (std::is_same_v<M, moment::FlightsCleared>)
-                FlightsCleared();
+                FlightsChanged(windows);
             else if constexpr (std::is_same_v<M, moment::GameModeChanged>)
                 GameModeChanged(m.mode);
             else if constexpr (std::is_same_v<M, moment::HintButtonSkips>)

@@ -23,7 +23,6 @@ public:
     void HintButtonPosition(int& x, int& y) override;
     bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) override;
     void ItemDestination(const std::string& itemId, int& x, int& y) override;
-    bool FlightsPending() override;
     int ItemFlightLayer() override;
     int HintFlightLayer() override;
     Node* HintNode(const std::string& name) override;
@@ -60,11 +59,10 @@ private:
     void ItemInHandReleased();
     void InventoryChanged(bool itemAdded);
     void InventoryHeldOpen(bool held);
-    void FlightStarted(const std::string& name);
-    void FlightEnded(const std::string& name);
-    void ItemTakesOff(const std::string& itemId);
-    void ItemLanded(const std::string& itemId);
-    void FlightsCleared();
+    // The flying items changed: the container holds its bar open while
+    // they fly (the items' flights go to the published container, the
+    // hint's to the board's).
+    void FlightsChanged(Inventory* container);
     void HintWanted();
     void HintButtonSkips(bool skip);
     void ClearTaskList();

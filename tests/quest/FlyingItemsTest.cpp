@@ -48,7 +48,7 @@ protected:
         FlyItemManager::DeleteInstance();
         LuaManager::DeleteInstance();
         Inventory::SetInstance(nullptr);
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         map.Clear();
         quest->gameMap = nullptr;
         resources->ClearSurfaceCache();
@@ -117,7 +117,7 @@ TEST_F(FlyingItemsTest, RefusalsAndTheFlyPicture)
     ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
     // The same item again while it flies.
     EXPECT_EQ(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
-    EXPECT_EQ(BaseInventory::FlyingItems().count("Key"), 1u);
+    EXPECT_EQ(FlyingItems::Names().count("Key"), 1u);
     EXPECT_EQ(FlyItemManager::StartFlight(nullptr, 0, 1, 1), 0);
 
     // A "_fly" variant of the picture flies in its place.
@@ -246,6 +246,44 @@ TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)
         strayed = middle.second != 0;
     }
     EXPECT_TRUE(strayed);
+}
+
+// The flying set counts each flight: one landing takes one flight of the
+// name off. In hog mode a name ending in "_" and one digit counts under its
+// base name.
+TEST(FlyingSet, EachLandingTakesOneFlightOffAndHogNamesCountUnderTheirBase)
+{
+    using moment::Flight;
+    struct Case {
+        int mode;
+        const char* name;
+        const char* counted;
+    };
+    const Case cases[] = { { GameMode::Hog, "Cup_1", "Cup" }, { GameMode::Hog, "Cup_12", "Cup_12" },
+        { GameMode::Frog, "Cup_1", "Cup_1" }, { GameMode::Hog, "_1", "" } };
+    for (const Case& c : cases) {
+        FlyingItems::TakeOff(c.name, c.mode, Flight::Item);
+        EXPECT_TRUE(FlyingItems::IsFlying(c.counted)) << c.name;
+        FlyingItems::Land(c.name, c.mode, Flight::Item);
+        EXPECT_FALSE(FlyingItems::Any()) << c.name;
+    }
+
+    FlyingItems::TakeOff("Key", GameMode::Quest, Flight::Item);
+    FlyingItems::TakeOff("Key", GameMode::Quest, Flight::Item);
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item);
+    EXPECT_TRUE(FlyingItems::IsFlying("Key")) << "the second flight is still under way";
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item);
+    EXPECT_FALSE(FlyingItems::IsFlying("Key"));
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item); // nothing to take off
+
+    FlyingItems::TakeOff("Cup_1", GameMode::Hog, Flight::Item);
+    FlyingItems::TakeOff("Cup_2", GameMode::Hog, Flight::Item);
+    EXPECT_EQ(FlyingItems::Names().count("Cup"), 2u);
+    EXPECT_FALSE(FlyingItems::IsFlying("Cup_1"));
+    FlyingItems::Land("Cup_2", GameMode::Hog, Flight::Item);
+    EXPECT_EQ(FlyingItems::Names().count("Cup"), 1u);
+    FlyingItems::Land("Cup_1", GameMode::Hog, Flight::Item);
+    EXPECT_FALSE(FlyingItems::Any());
 }
 
 } // namespace

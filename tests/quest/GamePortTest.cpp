@@ -29,7 +29,6 @@ public:
     void HintButtonPosition(int&, int&) override {}
     bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
     void ItemDestination(const std::string&, int&, int&) override {}
-    bool FlightsPending() override { return false; }
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
     Node* HintNode(const std::string&) override { return nullptr; }

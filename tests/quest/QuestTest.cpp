@@ -271,16 +271,16 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
     BaseGUI gui;
     WindowPort::Instance().gui = &gui;
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
-    BaseInventory::FlyingItems().insert("KeyHintFly");
+    FlyingItems::Names().insert("KeyHintFly");
     gui.mouseBlocked = true;
     gui.cursorKind = 15;
 
     EXPECT_TRUE(quest->LoadGameState("", "second", "currentPlayer", false));
-    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
+    EXPECT_TRUE(FlyingItems::Names().empty());
     EXPECT_FALSE(gui.mouseBlocked);
     EXPECT_EQ(gui.cursorKind, -1);
     WindowPort::Instance().gui = nullptr;
-    BaseInventory::FlyingItems().clear();
+    FlyingItems::Names().clear();
 }
 
 } // namespace
