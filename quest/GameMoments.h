@@ -69,6 +69,8 @@ struct PlayerChanged {};
 struct GameLoading {};
 // The task list was emptied (a new game, a restart).
 struct TaskListCleared {};
+// The task list was read from a saved game.
+struct TaskListRead {};
 // The debug reload: the files read again.
 struct FilesReloaded {};
 
@@ -77,7 +79,7 @@ struct FilesReloaded {};
 using GameMoment = std::variant<moment::LevelLeaving, moment::InventoryChanged, moment::ItemInHandReleased,
     moment::InventoryHeldOpen, moment::FlightStarted, moment::FlightLanded, moment::FlightsCleared,
     moment::GameModeChanged, moment::HintButtonSkips, moment::HintWanted, moment::InputBlocked, moment::PointerChosen,
-    moment::PlayerChanged, moment::GameLoading, moment::TaskListCleared, moment::FilesReloaded>;
+    moment::PlayerChanged, moment::GameLoading, moment::TaskListCleared, moment::TaskListRead, moment::FilesReloaded>;
 
 class GameMoments {
 public:

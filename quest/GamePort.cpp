@@ -21,9 +21,6 @@ public:
     HintFlightNodes HintFlight() override { return {}; }
     bool HintButtonArmed() override { return false; }
     void ReleaseHintButton() override {}
-    bool TaskListHasHint() override { return false; }
-    void SaveTaskList(tinyxml2::XMLElement&) override {}
-    void LoadTaskList(const tinyxml2::XMLElement&) override {}
     bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
     bool TutorialWindowsPresent() override { return false; }
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}

@@ -21,10 +21,6 @@
 #include <string>
 #include <vector>
 
-namespace tinyxml2 {
-class XMLElement;
-}
-
 class ENG_Entity2d;
 class Node;
 struct InventoryEntry;
@@ -90,7 +86,7 @@ public:
     virtual int ItemFlightLayer() = 0;
     virtual int HintFlightLayer() = 0;
 
-    // ---- The hint and the task list
+    // ---- The hint
     // A node of the hint window (or of the scene, as the window finds it);
     // null when missing.
     virtual Node* HintNode(const std::string& name) = 0;
@@ -100,12 +96,6 @@ public:
     // asked for), and its release.
     virtual bool HintButtonArmed() = 0;
     virtual void ReleaseHintButton() = 0;
-    // Whether the task list has a hint to give.
-    virtual bool TaskListHasHint() = 0;
-    // The task list's part of a saved game, written into and read from the
-    // game's element.
-    virtual void SaveTaskList(tinyxml2::XMLElement& game) = 0;
-    virtual void LoadTaskList(const tinyxml2::XMLElement& game) = 0;
 
     // ---- The game
     // The found items presented in their popup; false when there is no

@@ -146,7 +146,7 @@ bool QUItemManager::SetHintMode(bool on)
     case kQuest: {
         // Something to hint at: a hint listed in the task list (its tasks
         // alone give the hint popup no text to show).
-        hintAvailable = GamePort::Current().TaskListHasHint();
+        hintAvailable = !playerTasks.FirstHint().empty();
         break;
     }
     case kHog:
@@ -483,6 +483,7 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         DeleteCounter(name);
     ClearInventories();
     foundItems.clear();
+    playerTasks.Clear();
     GameMoments::Publish(moment::TaskListCleared {});
     for (auto& [levelId, sets] : hoGroups) {
         if (gameType != -1 && levels->GetLevelGameType(levelId) != gameType)
@@ -535,6 +536,7 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
     if (listener)
         listener->ResetCameras(true);
     ClearInventories();
+    playerTasks.Clear();
     GameMoments::Publish(moment::TaskListCleared {});
     UserPlayersManager* players = UserPlayersManager::Peek();
     if (auto player = players ? players->GetCurrentPlayer() : nullptr) {

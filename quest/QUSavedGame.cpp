@@ -188,12 +188,17 @@ void QUItemManager::InstallOwnGameStateSections()
     SetGameStateSection(GameStateSlot::Inventory, std::move(inventory));
 
     GameStateSection tasks;
-    tasks.save = [](tinyxml2::XMLElement& game) { GamePort::Current().SaveTaskList(game); };
-    tasks.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
-        if (how.savedGame)
-            GamePort::Current().LoadTaskList(game);
+    tasks.save = [this](tinyxml2::XMLElement& game) { playerTasks.Save(game); };
+    tasks.load = [this](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
+        if (!how.savedGame)
+            return;
+        playerTasks.Load(game);
+        GameMoments::Publish(moment::TaskListRead {});
     };
-    tasks.fresh = [] { GameMoments::Publish(moment::TaskListCleared {}); };
+    tasks.fresh = [this] {
+        playerTasks.Clear();
+        GameMoments::Publish(moment::TaskListCleared {});
+    };
     SetGameStateSection(GameStateSlot::TaskList, std::move(tasks));
 
     GameStateSection hint;

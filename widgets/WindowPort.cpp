@@ -197,28 +197,16 @@ void WindowPort::ReleaseHintButton()
         hint->armed = false;
 }
 
-bool WindowPort::TaskListHasHint()
-{
-    auto* tasks = FindWindow<WidgetTasks>("TasksList");
-    return tasks && !tasks->GetFirstHint().empty();
-}
-
 void WindowPort::ClearTaskList()
 {
     if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
         tasks->ClearAll();
 }
 
-void WindowPort::SaveTaskList(tinyxml2::XMLElement& game)
+void WindowPort::TaskListRead()
 {
     if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
-        tasks->SaveState(game);
-}
-
-void WindowPort::LoadTaskList(const tinyxml2::XMLElement& game)
-{
-    if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
-        tasks->LoadState(game);
+        tasks->ListRead();
 }
 
 void WindowPort::PlayerChanged()
@@ -335,6 +323,8 @@ void WindowPort::Take(const GameMoment& moment)
                 GameLoading();
             else if constexpr (std::is_same_v<M, moment::TaskListCleared>)
                 ClearTaskList();
+            else if constexpr (std::is_same_v<M, moment::TaskListRead>)
+                TaskListRead();
             else if constexpr (std::is_same_v<M, moment::FilesReloaded>)
                 ReloadWindows();
             else

@@ -29,9 +29,6 @@ public:
     HintFlightNodes HintFlight() override;
     bool HintButtonArmed() override;
     void ReleaseHintButton() override;
-    bool TaskListHasHint() override;
-    void SaveTaskList(tinyxml2::XMLElement& game) override;
-    void LoadTaskList(const tinyxml2::XMLElement& game) override;
     bool ShowFoundItems(const std::vector<InventoryEntry>& found) override;
     bool TutorialWindowsPresent() override;
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>> pages) override;
@@ -66,6 +63,7 @@ private:
     void HintWanted();
     void HintButtonSkips(bool skip);
     void ClearTaskList();
+    void TaskListRead();
     void PlayerChanged();
     void GameLoading();
     void GameModeChanged(int mode);

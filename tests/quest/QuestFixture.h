@@ -68,6 +68,7 @@ inline std::string MomentLine(const GameMoment& moment)
         std::string operator()(const moment::PlayerChanged&) const { return "player changed"; }
         std::string operator()(const moment::GameLoading&) const { return "loading"; }
         std::string operator()(const moment::TaskListCleared&) const { return "task list cleared"; }
+        std::string operator()(const moment::TaskListRead&) const { return "task list read"; }
         std::string operator()(const moment::FilesReloaded&) const { return "files reloaded"; }
     };
     return std::visit(Line {}, moment);
