@@ -37,6 +37,7 @@
 #include "scene/ControlNode.h"
 #include "game/DebugKeys.h"
 #include "game/GameBoardListener.h"
+#include "game/GameMoments.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
 #include "scene/GraphicMasks.h"
@@ -180,6 +181,8 @@ GameBoardFrame::~GameBoardFrame()
     WindowPort& port = WindowPort::Instance();
     if (installedPort_ && &GamePort::Current() == &port)
         GamePort::Install(nullptr);
+    if (installedPort_)
+        UnsubscribeGameMoments();
     if (installedPort_ && port.gui == portGui_)
         port.gui = nullptr;
     if (installedPort_ && port.windows == portWindows_)
@@ -248,6 +251,7 @@ void GameBoardFrame::Init()
     port.windows = board.inventory;
     port.gui = board.gui;
     GamePort::Install(&port);
+    SubscribeGameMoments();
     installedPort_ = true;
     portGui_ = board.gui;
     portWindows_ = board.inventory;

@@ -4,6 +4,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/NaturalCubicSpline.h"
 #include "quest/QUItemManager.h"
@@ -14,6 +15,7 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -90,7 +92,50 @@ int MiddlePoint(int from, int to, int range, int entropy)
     return TruncateToInt((0.5 - r / 100.0) * range * (entropy / 100.0) + double(lo + half));
 }
 
+// The game mode the flights count their names in.
+int GameModeNow()
+{
+    QUItemManager* quest = QUItemManager::Peek();
+    return quest ? quest->gameMode : GameMode::None;
+}
+
 } // namespace
+
+std::multiset<std::string>& FlyingItems::Names()
+{
+    static std::multiset<std::string> names;
+    return names;
+}
+
+std::string FlyingItems::CountedName(const std::string& name, int mode)
+{
+    const size_t n = name.size();
+    if (mode == GameMode::Hog && n >= 2 && name[n - 2] == '_' && std::isdigit(static_cast<unsigned char>(name[n - 1]))
+        && !(n >= 3 && std::isdigit(static_cast<unsigned char>(name[n - 3]))))
+        return name.substr(0, n - 2);
+    return name;
+}
+
+void FlyingItems::TakeOff(const std::string& name, int mode, moment::Flight kind)
+{
+    Names().insert(CountedName(name, mode));
+    GameMoments::Publish(moment::FlightStarted { name, kind });
+}
+
+void FlyingItems::Land(const std::string& name, int mode, moment::Flight kind)
+{
+    // One landing takes one flight of the name off the set.
+    auto found = Names().find(CountedName(name, mode));
+    if (found != Names().end())
+        Names().erase(found);
+    GameMoments::Publish(moment::FlightLanded { name, kind });
+}
+
+void FlyingItems::Clear()
+{
+    Names().clear();
+    GameMoments::Publish(moment::FlightsCleared {});
+}
 
 FlyItem::FlyItem() = default;
 FlyItem::~FlyItem() = default;
@@ -124,7 +169,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     }
     if (placed && pointerX >= rect.left && pointerX <= rect.right && pointerY >= rect.top && pointerY <= rect.bottom) {
         itemNode->SetVisible(false);
-        port.ItemLanded(name);
+        FlyingItems::Land(name, GameModeNow(), moment::Flight::Item);
         return 0;
     }
     if (FindNode(name + "_fly") || FindNode(name + "_fly_part")) {
@@ -161,7 +206,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         // node without a picture file has nothing to show, silently).
         if (!picture.empty())
             LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
-        port.ItemLanded(name);
+        FlyingItems::Land(name, GameModeNow(), moment::Flight::Item);
         return 0;
     }
     flyNode->name = name + "_fly";
@@ -210,7 +255,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!timers->HasTimer(flight->timerName))
         timers->AddTimer(flight->timerName, false);
 
-    port.ItemTakesOff(name);
+    FlyingItems::TakeOff(name, GameModeNow(), moment::Flight::Item);
     flight->routine = RunRoutine(*flight, flight->startRoutine);
     const int length = TruncateToInt(flight->trajectory->GetLength());
     flights_.push_back(std::move(flight));
@@ -318,7 +363,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
     if (flight.routine && !flight.routine->IsFinished())
         return true;
     StopRoutine(flight);
-    GamePort::Current().ItemLanded(flight.itemName);
+    FlyingItems::Land(flight.itemName, GameModeNow(), moment::Flight::Item);
     RemoveNodes(flight);
     return false;
 }
@@ -327,12 +372,11 @@ void FlyItemManager::DropAll()
 {
     // The nodes went with the old map; the timers, routines and places in
     // the flying set go here, so a later flight of the item starts clean.
-    GamePort& port = GamePort::Current();
     for (auto& flight : flights_) {
         StopRoutine(*flight);
         if (TimerManager* timers = TimerManager::Peek())
             timers->RemoveTimer(flight->timerName);
-        port.ItemLanded(flight->itemName);
+        FlyingItems::Land(flight->itemName, GameModeNow(), moment::Flight::Item);
     }
     flights_.clear();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "quest/GameMoments.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,29 @@ struct FlightScriptServices {
         startRoutine;
 };
 FlightScriptServices& FlightScripts();
+
+// The names on their way into a window: the items flying into their places
+// and the hint's flights (several flights of one name count separately). In
+// hog mode a name ending in "_" and one digit counts under its base name.
+// One set for the process: quest logic keeps it and announces each change
+// as a moment (FlightStarted, FlightLanded, FlightsCleared); the windows
+// read it.
+class FlyingItems {
+public:
+    static std::multiset<std::string>& Names();
+    // The name as the set counts it in the game mode.
+    static std::string CountedName(const std::string& name, int mode);
+    // A flight of the name starts, or one of its flights lands or is given
+    // up (a name without a flight changes nothing, the landing is announced
+    // all the same); mode is the game's current one.
+    static void TakeOff(const std::string& name, int mode, moment::Flight kind);
+    static void Land(const std::string& name, int mode, moment::Flight kind);
+    // Every flight forgotten (the level is left).
+    static void Clear();
+    static bool Any() { return !Names().empty(); }
+    // Whether a flight of the counted name is under way.
+    static bool IsFlying(const std::string& countedName) { return Names().count(countedName) != 0; }
+};
 
 // One item picture flying from the scene into its place in the current
 // inventory bar along a curve, in three phases, each with a script routine:

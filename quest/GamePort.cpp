@@ -7,43 +7,21 @@ public:
     void Say(const std::string&, const std::string&, const std::string&, int) override {}
     void ShowMessageBox(const std::wstring&, bool) override {}
     void QueueMessage(const std::string&) override {}
-    void BlockInput(bool) override {}
-    void PointerIsTheSystems(bool) override {}
-    void ItemInHandReleased() override {}
     bool PointerCentre(int& x, int& y) override
     {
         x = y = 0;
         return false;
     }
-    void InventoryChanged(bool) override {}
-    void InventoryHeldOpen(bool) override {}
     void HintButtonPosition(int&, int&) override {}
-    void FlightStarted(const std::string&) override {}
-    void FlightEnded(const std::string&) override {}
-    void ItemTakesOff(const std::string&) override {}
-    void ItemLanded(const std::string&) override {}
     bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
     void ItemDestination(const std::string&, int&, int&) override {}
-    bool FlightsPending() override { return false; }
-    void FlightsCleared() override {}
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
-    void HintWanted() override {}
     Node* HintNode(const std::string&) override { return nullptr; }
     HintFlightNodes HintFlight() override { return {}; }
-    void HintButtonSkips(bool) override {}
     bool HintButtonArmed() override { return false; }
     void ReleaseHintButton() override {}
-    bool TaskListHasHint() override { return false; }
-    void ClearTaskList() override {}
-    void SaveTaskList(tinyxml2::XMLElement&) override {}
-    void LoadTaskList(const tinyxml2::XMLElement&) override {}
-    void PlayerChanged() override {}
-    void GameLoading() override {}
-    void GameModeChanged(int) override {}
-    void LevelLeaving() override {}
     bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
-    void ReloadWindows() override {}
     bool TutorialWindowsPresent() override { return false; }
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
     void AskTutorial(const std::string&) override {}

@@ -16,6 +16,7 @@
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
@@ -103,7 +104,7 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         ResetActiveItem(true);
     gameMode = mode;
     // The in-game windows follow the mode.
-    GamePort::Current().GameModeChanged(mode);
+    GameMoments::Publish(moment::GameModeChanged { mode });
     if (storeInLevel)
         if (QULevel* level = levels->FindLevel(""))
             level->gameMode = mode;
@@ -115,7 +116,7 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
         }
     // The hint button is the skip button in a minigame.
     if (mode != previous && (previous == kMini || mode == kMini))
-        GamePort::Current().HintButtonSkips(mode == kMini);
+        GameMoments::Publish(moment::HintButtonSkips { mode == kMini });
 }
 
 bool QUItemManager::SetHintTarget(const std::string& itemId)
@@ -145,7 +146,7 @@ bool QUItemManager::SetHintMode(bool on)
     case kQuest: {
         // Something to hint at: a hint listed in the task list (its tasks
         // alone give the hint popup no text to show).
-        hintAvailable = GamePort::Current().TaskListHasHint();
+        hintAvailable = !playerTasks.FirstHint().empty();
         break;
     }
     case kHog:
@@ -225,7 +226,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
     counter->IsSave = false;
     counter->IsLocal = true;
     PlaceDelayCounter(name, std::move(counter));
-    port.FlightStarted(name);
+    FlyingItems::TakeOff(name, gameMode, moment::Flight::Hint);
     SetHintMode(false);
 }
 
@@ -482,7 +483,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         DeleteCounter(name);
     ClearInventories();
     foundItems.clear();
-    GamePort::Current().ClearTaskList();
+    playerTasks.Clear();
+    GameMoments::Publish(moment::TaskListCleared {});
     for (auto& [levelId, sets] : hoGroups) {
         if (gameType != -1 && levels->GetLevelGameType(levelId) != gameType)
             continue;
@@ -534,7 +536,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
     if (boardView)
         boardView->ResetCameras(true);
     ClearInventories();
-    GamePort::Current().ClearTaskList();
+    playerTasks.Clear();
+    GameMoments::Publish(moment::TaskListCleared {});
     UserPlayersManager* players = UserPlayersManager::Peek();
     if (auto player = players ? players->GetCurrentPlayer() : nullptr) {
         Document::DiaryInstance()->ResetProgress();

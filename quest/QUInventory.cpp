@@ -6,7 +6,7 @@
 #include "app/ResourcePaths.h"
 #include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GamePort.h"
+#include "quest/GameMoments.h"
 #include "quest/QULevelManager.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
@@ -95,7 +95,7 @@ bool QUItemManager::AddPrimaryInventoryItem(const std::string& itemId, const ENG
         return false;
     auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(itemId) : nullptr);
     primaryInventory.push_back(InventoryEntry { itemId, shared, node ? node->miniFile : std::string() });
-    GamePort::Current().InventoryChanged(true);
+    GameMoments::Publish(moment::InventoryChanged { true });
     return true;
 }
 
@@ -104,7 +104,7 @@ bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const
     if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty())
         return false;
     primaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
-    GamePort::Current().InventoryChanged(true);
+    GameMoments::Publish(moment::InventoryChanged { true });
     return true;
 }
 
@@ -123,7 +123,7 @@ bool QUItemManager::RemoveInventoryEntry(const std::string& itemId)
     if (found != primaryInventory.end()) {
         ReleasePicture(*found);
         primaryInventory.erase(found);
-        GamePort::Current().InventoryChanged(false);
+        GameMoments::Publish(moment::InventoryChanged { false });
         return true;
     }
     found = FindIn(secondaryInventory, itemId);
@@ -142,7 +142,7 @@ bool QUItemManager::RemoveInventoryItem(const std::string& itemId)
         // Out of hand without sound, level task or flight.
         activeItem.clear();
         activeItemSurface.reset();
-        GamePort::Current().ItemInHandReleased();
+        GameMoments::Publish(moment::ItemInHandReleased {});
     }
     RemoveInventoryEntry(itemId);
     return true;
@@ -211,11 +211,11 @@ bool QUItemManager::ClearInventories()
 {
     activeItem.clear();
     activeItemSurface.reset();
-    GamePort::Current().ItemInHandReleased();
+    GameMoments::Publish(moment::ItemInHandReleased {});
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(false);
+    GameMoments::Publish(moment::InventoryChanged { false });
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
@@ -229,7 +229,7 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(false);
+    GameMoments::Publish(moment::InventoryChanged { false });
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();

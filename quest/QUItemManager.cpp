@@ -23,6 +23,7 @@
 #include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"
 #include "scene/GameModes.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
@@ -337,7 +338,7 @@ void QUItemManager::Update()
         if (gameMode == GameMode::Hog)
             Score::Instance()->OnHOCompleted();
     }
-    if (foundPopupRequested && !GamePort::Current().FlightsPending()) {
+    if (foundPopupRequested && !FlyingItems::Any()) {
         // The popup presents what was found, or the search ends at once.
         foundPopupRequested = false;
         if (!GamePort::Current().ShowFoundItems(foundItems))
@@ -839,10 +840,10 @@ void QUItemManager::ResetCamera(const QUTask& task)
     if (std::fabs(camera->GetPosX() - 512.0f) > 0.001f || std::fabs(camera->GetPosY() - 384.0f) > 0.001f)
         RunDerivedTask("move", timeText, 512, 384);
     if (task.val2 != 0) {
-        GamePort::Current().BlockInput(false);
+        GameMoments::Publish(moment::InputBlocked { false });
         return;
     }
-    GamePort::Current().BlockInput(true);
+    GameMoments::Publish(moment::InputBlocked { true });
     if (!counters.count("resetCamera")) {
         QUTask unblock;
         unblock.kind = 1;
@@ -876,7 +877,7 @@ void QUItemManager::LookAt(const QUTask& task)
     if (percent > 0.0 && percent < share)
         RunDerivedTask("scale", timeText, TruncateToInt(100.0 * share / percent), 0);
     RunDerivedTask("move", timeText, x, y);
-    GamePort::Current().BlockInput(true);
+    GameMoments::Publish(moment::InputBlocked { true });
     if (task.val2 != 0) {
         std::string name = task.destID + "lookAt";
         if (counters.count(name))
@@ -1059,7 +1060,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "inventoryRise" }, { F::Val }, [](const QUTask& task) {
-        GamePort::Current().InventoryHeldOpen(task.val != 0);
+        GameMoments::Publish(moment::InventoryHeldOpen { task.val != 0 });
         return true;
     });
     add({ "SetAngleZ_d10" }, { F::DestID, F::Val }, [this, sceneNode](const QUTask& task) {
@@ -1143,8 +1144,8 @@ void QUItemManager::MakeOwnEffects()
         Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
         return true;
     });
-    add({ "flightEnded" }, { F::DestID }, [](const QUTask& task) {
-        GamePort::Current().FlightEnded(task.destID);
+    add({ "flightEnded" }, { F::DestID }, [this](const QUTask& task) {
+        FlyingItems::Land(task.destID, gameMode, moment::Flight::Hint);
         return true;
     });
     add({ "startPart", "stopPart", "stopPartSmoothly" }, { F::DestID, F::Val1 }, [](const QUTask& task) {
@@ -1175,7 +1176,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "hintActivate", "HintActivate" }, {}, [](const QUTask&) {
-        GamePort::Current().HintWanted();
+        GameMoments::Publish(moment::HintWanted {});
         return true;
     });
     add({ "clearActivePlayer", "ClearActivePlayer" }, {}, [](const QUTask&) {
@@ -1207,7 +1208,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "blockMouse" }, { F::Val }, [](const QUTask& task) {
-        GamePort::Current().BlockInput(task.val != 0);
+        GameMoments::Publish(moment::InputBlocked { task.val != 0 });
         return true;
     });
     add({ "showTutorial" }, { F::Text }, [](const QUTask& task) {
@@ -1272,7 +1273,7 @@ void QUItemManager::DebugReload()
         resources->AddTTFFont();
     LogLine("end Reload Resources  : OK");
     LogLine("begin Reload Widgets  : ...");
-    GamePort::Current().ReloadWindows();
+    GameMoments::Publish(moment::FilesReloaded {});
     LogLine("end Reload Widgets  : OK");
     LoadGameState("", current, "currentPlayer", true);
 }

@@ -8,6 +8,7 @@
 #include "quest/QUItem.h"
 #include "quest/QUSavedGame.h"
 #include "quest/QUTask.h"
+#include "quest/PlayerTasks.h"
 
 #include <functional>
 #include <cstdint>
@@ -338,6 +339,8 @@ public:
     void ResetEffectTable();
     std::map<std::string, std::unique_ptr<QUItem>> items;
     int gameMode = GameMode::None;
+    // The player's tasks and quest hints (the task list window shows them).
+    PlayerTasks playerTasks;
     std::string activeItem;
     // The picture of the item in hand, held while it is in hand.
     std::shared_ptr<ENG_Surface> activeItemSurface;

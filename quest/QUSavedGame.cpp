@@ -22,6 +22,7 @@
 #include "quest/UserPlayersManager.h"
 #include "quest/DCManager.h"
 #include "scene/GameModes.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "quest/QULevelMusic.h"
@@ -187,16 +188,21 @@ void QUItemManager::InstallOwnGameStateSections()
     SetGameStateSection(GameStateSlot::Inventory, std::move(inventory));
 
     GameStateSection tasks;
-    tasks.save = [](tinyxml2::XMLElement& game) { GamePort::Current().SaveTaskList(game); };
-    tasks.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
-        if (how.savedGame)
-            GamePort::Current().LoadTaskList(game);
+    tasks.save = [this](tinyxml2::XMLElement& game) { playerTasks.Save(game); };
+    tasks.load = [this](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
+        if (!how.savedGame)
+            return;
+        playerTasks.Load(game);
+        GameMoments::Publish(moment::TaskListRead {});
     };
-    tasks.fresh = [] { GamePort::Current().ClearTaskList(); };
+    tasks.fresh = [this] {
+        playerTasks.Clear();
+        GameMoments::Publish(moment::TaskListCleared {});
+    };
     SetGameStateSection(GameStateSlot::TaskList, std::move(tasks));
 
     GameStateSection hint;
-    hint.loading = [] { GamePort::Current().GameLoading(); };
+    hint.loading = [] { GameMoments::Publish(moment::GameLoading {}); };
     SetGameStateSection(GameStateSlot::HintButton, std::move(hint));
 
     GameStateSection playlists;
@@ -723,7 +729,7 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
     // Nothing flies into the level being left any more: a flight whose end
     // never comes (a hint's, deleted with its level) must not keep the set
     // busy, which holds back the found-items popup for good.
-    GamePort::Current().FlightsCleared();
+    FlyingItems::Clear();
     if (TaskScripts().stopGameRoutines)
         TaskScripts().stopGameRoutines();
     StopLevelCounters(levels->currentLevelId);
@@ -776,7 +782,7 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
 
     if (boardView)
         boardView->ForgetNodes();
-    GamePort::Current().LevelLeaving();
+    GameMoments::Publish(moment::LevelLeaving {});
 
     if (!level.mapFile.empty() && gameMap) {
         const std::string rule(36, '/');

@@ -14,6 +14,7 @@
 #include "app/VarDB.h"
 #include "quest/Document.h"
 #include "scene/GameModes.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "app/SystemDebug.h"
@@ -37,7 +38,7 @@ bool UserPlayer::ApplySettings()
 
     // The system pointer or the game's own cursor, never both.
     GameBoard* board = GameBoard::Peek();
-    GamePort::Current().PointerIsTheSystems(mUseSystemCursor);
+    GameMoments::Publish(moment::PointerChosen { mUseSystemCursor });
     if (engine && engine->window)
         engine->window->SetCursorVisible(mUseSystemCursor, true);
 

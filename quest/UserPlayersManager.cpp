@@ -12,7 +12,7 @@
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
 #include "quest/PlayerNames.h"
-#include "quest/GamePort.h"
+#include "quest/GameMoments.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 
@@ -374,7 +374,7 @@ void UserPlayersManager::SetCurrentPlayer(const std::wstring& name)
         Document::DiaryInstance()->ResetProgress();
     current_ = player;
     player->ApplyDifficulty();
-    GamePort::Current().PlayerChanged();
+    GameMoments::Publish(moment::PlayerChanged {});
 }
 
 bool UserPlayersManager::IsNormalGameActive()

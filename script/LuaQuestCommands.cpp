@@ -563,15 +563,8 @@ protected:
     }
     void Act(const Values& values) override
     {
-        if (WidgetTasks* tasks = TaskListWindow()) {
-            const int position = values.Flag(1) ? 1 : 0;
-            if (values.Flag(2)) {
-                WidgetTasks::AddToList(tasks->hintIds, values.Text(0), position);
-            } else if (WidgetTasks::AddToList(tasks->taskIds, values.Text(0), position)) {
-                tasks->MarkTaskAdded();
-                tasks->RebuildList();
-            }
-        }
+        if (WidgetTasks* tasks = TaskListWindow())
+            tasks->AddTask(values.Text(0), values.Flag(1) ? 1 : 0, values.Flag(2));
         MarkQuestChanged();
     }
 };

@@ -108,37 +108,7 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
 
 } // namespace
 
-std::multiset<std::string>& BaseInventory::FlyingItems()
-{
-    static std::multiset<std::string> items;
-    return items;
-}
-
-std::string BaseInventory::FlyingName(const std::string& itemName) const
-{
-    const size_t n = itemName.size();
-    if (gameMode == kHog && n >= 2 && itemName[n - 2] == '_' && std::isdigit(static_cast<unsigned char>(itemName[n - 1]))
-        && !(n >= 3 && std::isdigit(static_cast<unsigned char>(itemName[n - 3]))))
-        return itemName.substr(0, n - 2);
-    return itemName;
-}
-
-void BaseInventory::AddFlyingItem(const std::string& itemName)
-{
-    FlyingItems().insert(FlyingName(itemName));
-    OnFlyingItemsChanged();
-}
-
-void BaseInventory::RemoveFlyingItem(const std::string& itemName)
-{
-    // One landing takes one flight of the name off the set.
-    auto found = FlyingItems().find(FlyingName(itemName));
-    if (found != FlyingItems().end())
-        FlyingItems().erase(found);
-    OnFlyingItemsChanged();
-}
-
-bool BaseInventory::IsItemFlying(const std::string& itemName) const { return FlyingItems().count(itemName) != 0; }
+bool BaseInventory::IsItemFlying(const std::string& itemName) const { return FlyingItems::IsFlying(itemName); }
 
 const std::vector<std::string>& Inventory::InGameNames()
 {
@@ -306,7 +276,7 @@ void Inventory::OnFlyingItemsChanged()
     WidgetBaseMap* bar = GetWidget("Inventory");
     if (!bar || !bar->shownRequest)
         return;
-    bar->LockExpanded(!FlyingItems().empty());
+    bar->LockExpanded(FlyingItems::Any());
 }
 
 void Inventory::SetGameMode(int mode)

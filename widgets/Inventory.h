@@ -25,6 +25,7 @@ public:
     virtual bool GetItemPosition(int& outX, int& outY, const std::string& itemName) = 0;
     // The in-game window of that name, or null.
     virtual WidgetBaseMap* GetWidget(const std::string& windowName) = 0;
+    // The flying items changed (FlyingItems).
     virtual void OnFlyingItemsChanged() = 0;
     // Deletes the in-game windows (board finalisation).
     virtual void DeleteWidgets() = 0;
@@ -36,19 +37,9 @@ public:
     virtual void OnDiaryViewed() = 0;
     virtual void PressHintButton() = 0;
 
-    // The flying-item set, one for the process (several flights of one
-    // name count separately). In hog mode a name ending in "_" and one
-    // digit counts under its base name.
-    static std::multiset<std::string>& FlyingItems();
-    void AddFlyingItem(const std::string& itemName);
-    // One occurrence of the name goes (one flight landed); the change is
-    // announced even when there was none.
-    void RemoveFlyingItem(const std::string& itemName);
+    // Whether a flight of the name is under way (the name as the flying
+    // items count it: FlyingItems).
     bool IsItemFlying(const std::string& itemName) const;
-
-protected:
-    // The name as the set counts it in the current mode.
-    std::string FlyingName(const std::string& itemName) const;
 };
 
 // The in-game container "InGameWidgets": owns the GUI layout map and every

@@ -9,6 +9,7 @@
 #include "engine/Surface.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ControlNode.h"
@@ -45,7 +46,7 @@ bool Flying(const std::string& id)
 {
     if (Inventory* container = Inventory::Instance())
         return container->IsItemFlying(id);
-    return BaseInventory::FlyingItems().count(id) != 0;
+    return FlyingItems::IsFlying(id);
 }
 
 bool InTransition()

@@ -6,6 +6,7 @@
 #include "engine/TTFFont.h"
 #include "engine/TTFFontManager.h"
 #include "engine/gui/GUIButton.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
 #include "scene/LMap.h"
@@ -36,7 +37,7 @@ bool Flying(const std::string& id)
 {
     if (Inventory* container = Inventory::Instance())
         return container->IsItemFlying(id);
-    return BaseInventory::FlyingItems().count(id) != 0;
+    return FlyingItems::IsFlying(id);
 }
 
 } // namespace

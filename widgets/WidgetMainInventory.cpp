@@ -10,6 +10,7 @@
 #include "engine/Surface.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/render/Render.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
 #include "scene/GameBoard.h"
@@ -383,7 +384,7 @@ bool WidgetMainInventory::HeldOrFlying(const std::string& itemId) const
         return true;
     if (Inventory* container = Inventory::Instance())
         return container->IsItemFlying(itemId);
-    return BaseInventory::FlyingItems().count(itemId) != 0;
+    return FlyingItems::IsFlying(itemId);
 }
 
 void WidgetMainInventory::RefreshSlots(bool itemAdded)

@@ -6,12 +6,13 @@
 #include "engine/GUIManager.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
+#include "quest/QUItemManager.h"
+#include "quest/PlayerTasks.h"
 #include "scene/ControlNode.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/ScriptEvents.h"
 
-#include <tinyxml2.h>
 
 #include <algorithm>
 
@@ -191,24 +192,30 @@ void WidgetTasks::OnAlphaChanged(int alpha)
         }
 }
 
-bool WidgetTasks::AddToList(std::vector<std::string>& list, const std::string& id, int position)
+PlayerTasks* WidgetTasks::Lists()
 {
-    if (std::find(list.begin(), list.end(), id) != list.end())
-        return false;
-    if (position <= 0 || size_t(position) > list.size())
-        list.push_back(id);
-    else
-        list.insert(list.begin() + (position - 1), id);
-    return true;
+    QUItemManager* quest = QUItemManager::Peek();
+    return quest ? &quest->playerTasks : nullptr;
+}
+
+const std::vector<std::string>& WidgetTasks::TaskIds()
+{
+    static const std::vector<std::string> none;
+    const PlayerTasks* lists = Lists();
+    return lists ? lists->taskIds : none;
+}
+
+const std::vector<std::string>& WidgetTasks::HintIds()
+{
+    static const std::vector<std::string> none;
+    const PlayerTasks* lists = Lists();
+    return lists ? lists->hintIds : none;
 }
 
 void WidgetTasks::AddTask(const std::string& id, int position, bool hint)
 {
-    if (hint) {
-        AddToList(hintIds, id, position);
-        return;
-    }
-    if (AddToList(taskIds, id, position)) {
+    PlayerTasks* lists = Lists();
+    if (lists && lists->Add(id, position, hint)) {
         taskAdded = true;
         RebuildList();
     }
@@ -216,12 +223,8 @@ void WidgetTasks::AddTask(const std::string& id, int position, bool hint)
 
 void WidgetTasks::RemoveTask(const std::string& id, bool hint)
 {
-    std::vector<std::string>& list = hint ? hintIds : taskIds;
-    auto found = std::find(list.begin(), list.end(), id);
-    if (found == list.end())
-        return;
-    list.erase(found);
-    if (!hint) {
+    PlayerTasks* lists = Lists();
+    if (lists && lists->Remove(id, hint)) {
         taskRemoved = true;
         RebuildList();
     }
@@ -231,8 +234,17 @@ void WidgetTasks::ClearAll()
 {
     if (listBox)
         listBox->Clear();
-    taskIds.clear();
-    hintIds.clear();
+    if (PlayerTasks* lists = Lists())
+        lists->Clear();
+}
+
+void WidgetTasks::ListRead()
+{
+    if (listBox)
+        listBox->Clear();
+    RebuildList();
+    // Reading is no news for the scripts.
+    taskAdded = false;
 }
 
 void WidgetTasks::RebuildList()
@@ -241,7 +253,7 @@ void WidgetTasks::RebuildList()
         return;
     listBox->Clear();
     UTFTextMap* texts = UTFTextMap::Peek();
-    for (const std::string& id : taskIds) {
+    for (const std::string& id : TaskIds()) {
         const std::wstring text = texts ? texts->GetText(UTFTextMap::Game, id).wide : std::wstring();
         if (text.empty()) {
             LogWarning("Empty task: " + id);
@@ -260,37 +272,6 @@ void WidgetTasks::RebuildList()
 const std::string& WidgetTasks::GetFirstHint() const
 {
     static const std::string none;
-    return hintIds.empty() ? none : hintIds.front();
-}
-
-bool WidgetTasks::SaveState(tinyxml2::XMLElement& element) const
-{
-    tinyxml2::XMLElement* tasks = element.InsertNewChildElement("ListTasksID");
-    for (const std::string& id : taskIds)
-        tasks->InsertNewChildElement("TaskID")->SetAttribute("ID", id.c_str());
-    tinyxml2::XMLElement* hints = element.InsertNewChildElement("ListHintsID");
-    for (const std::string& id : hintIds)
-        hints->InsertNewChildElement("HintID")->SetAttribute("ID", id.c_str());
-    return true;
-}
-
-bool WidgetTasks::LoadState(const tinyxml2::XMLElement& element)
-{
-    ClearAll();
-    for (const tinyxml2::XMLElement* list = element.FirstChildElement("ListTasksID"); list;
-         list = list->NextSiblingElement("ListTasksID"))
-        for (const tinyxml2::XMLElement* task = list->FirstChildElement("TaskID"); task;
-             task = task->NextSiblingElement("TaskID"))
-            if (const char* id = task->Attribute("ID"))
-                AddToList(taskIds, id, 0);
-    RebuildList();
-    // Loading is no news for the scripts.
-    taskAdded = false;
-    for (const tinyxml2::XMLElement* list = element.FirstChildElement("ListHintsID"); list;
-         list = list->NextSiblingElement("ListHintsID"))
-        for (const tinyxml2::XMLElement* hint = list->FirstChildElement("HintID"); hint;
-             hint = hint->NextSiblingElement("HintID"))
-            if (const char* id = hint->Attribute("ID"))
-                AddToList(hintIds, id, 0);
-    return true;
+    const PlayerTasks* lists = Lists();
+    return lists ? lists->FirstHint() : none;
 }

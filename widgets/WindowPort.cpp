@@ -15,6 +15,9 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 template <class Window>
@@ -111,43 +114,16 @@ bool WindowPort::ItemPlace(const std::string& itemId, int& left, int& top, int& 
     return true;
 }
 
-void WindowPort::FlightStarted(const std::string& name)
+void WindowPort::FlightsChanged(Inventory* container)
 {
-    if (windows)
-        windows->AddFlyingItem(name);
-}
-
-void WindowPort::FlightEnded(const std::string& name)
-{
-    if (windows)
-        windows->RemoveFlyingItem(name);
-}
-
-void WindowPort::ItemTakesOff(const std::string& itemId)
-{
-    if (Inventory* container = Inventory::Instance())
-        container->AddFlyingItem(itemId);
+    if (container)
+        container->OnFlyingItemsChanged();
 }
 
 void WindowPort::ItemDestination(const std::string& itemId, int& x, int& y)
 {
     if (Inventory* container = Inventory::Instance())
         container->GetItemPosition(x, y, itemId);
-}
-
-void WindowPort::ItemLanded(const std::string& itemId)
-{
-    if (Inventory* container = Inventory::Instance())
-        container->RemoveFlyingItem(itemId);
-}
-
-bool WindowPort::FlightsPending() { return !BaseInventory::FlyingItems().empty(); }
-
-void WindowPort::FlightsCleared()
-{
-    BaseInventory::FlyingItems().clear();
-    if (windows)
-        windows->OnFlyingItemsChanged();
 }
 
 int WindowPort::ItemFlightLayer()
@@ -221,28 +197,16 @@ void WindowPort::ReleaseHintButton()
         hint->armed = false;
 }
 
-bool WindowPort::TaskListHasHint()
-{
-    auto* tasks = FindWindow<WidgetTasks>("TasksList");
-    return tasks && !tasks->GetFirstHint().empty();
-}
-
 void WindowPort::ClearTaskList()
 {
     if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
         tasks->ClearAll();
 }
 
-void WindowPort::SaveTaskList(tinyxml2::XMLElement& game)
+void WindowPort::TaskListRead()
 {
     if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
-        tasks->SaveState(game);
-}
-
-void WindowPort::LoadTaskList(const tinyxml2::XMLElement& game)
-{
-    if (auto* tasks = FindWindow<WidgetTasks>("TasksList"))
-        tasks->LoadState(game);
+        tasks->ListRead();
 }
 
 void WindowPort::PlayerChanged()
@@ -325,3 +289,46 @@ void WindowPort::StartAdditiveOverlay(Node* node)
 ENG_Entity2d* WindowPort::PlayCursor() { return gui && !gui->useSystemCursor ? gui->collisionCursor : nullptr; }
 
 MiniGameSkipDialog* WindowPort::SkipDialog() { return FindWindow<MiniGameSkipDialog>("WindowMiniGameDialog"); }
+
+void WindowPort::Take(const GameMoment& moment)
+{
+    std::visit(
+        [this](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, moment::LevelLeaving>)
+                LevelLeaving();
+            else if constexpr (std::is_same_v<M, moment::InventoryChanged>)
+                InventoryChanged(m.itemAdded);
+            else if constexpr (std::is_same_v<M, moment::ItemInHandReleased>)
+                ItemInHandReleased();
+            else if constexpr (std::is_same_v<M, moment::InventoryHeldOpen>)
+                InventoryHeldOpen(m.held);
+            else if constexpr (std::is_same_v<M, moment::FlightStarted> || std::is_same_v<M, moment::FlightLanded>)
+                FlightsChanged(m.kind == moment::Flight::Hint ? windows : Inventory::Instance());
+            else if constexpr (std::is_same_v<M, moment::FlightsCleared>)
+                FlightsChanged(windows);
+            else if constexpr (std::is_same_v<M, moment::GameModeChanged>)
+                GameModeChanged(m.mode);
+            else if constexpr (std::is_same_v<M, moment::HintButtonSkips>)
+                HintButtonSkips(m.skip);
+            else if constexpr (std::is_same_v<M, moment::HintWanted>)
+                HintWanted();
+            else if constexpr (std::is_same_v<M, moment::InputBlocked>)
+                BlockInput(m.blocked);
+            else if constexpr (std::is_same_v<M, moment::PointerChosen>)
+                PointerIsTheSystems(m.system);
+            else if constexpr (std::is_same_v<M, moment::PlayerChanged>)
+                PlayerChanged();
+            else if constexpr (std::is_same_v<M, moment::GameLoading>)
+                GameLoading();
+            else if constexpr (std::is_same_v<M, moment::TaskListCleared>)
+                ClearTaskList();
+            else if constexpr (std::is_same_v<M, moment::TaskListRead>)
+                TaskListRead();
+            else if constexpr (std::is_same_v<M, moment::FilesReloaded>)
+                ReloadWindows();
+            else
+                static_assert(sizeof(M) == 0, "a moment the windows do not take");
+        },
+        moment);
+}

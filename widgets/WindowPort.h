@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 
 class BaseGUI;
@@ -9,7 +10,8 @@ class WidgetMainInventory;
 // Quest logic's way to the windows: the game's interface (the speaker, the
 // pointer, the in-game window container) as the board hands it over, the
 // main inventory bar as it registers, and the other windows by their names
-// in the window manager. The board installs it (GameBoard::Init).
+// in the window manager. The board installs it (GameBoard::Init), and the
+// game brings it the game's moments (Take).
 class WindowPort final : public GamePort {
 public:
     static WindowPort& Instance();
@@ -17,39 +19,17 @@ public:
     void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override;
     void ShowMessageBox(const std::wstring& text, bool exitOnConfirm) override;
     void QueueMessage(const std::string& messageId) override;
-    void BlockInput(bool blocked) override;
-    void PointerIsTheSystems(bool system) override;
-    void ItemInHandReleased() override;
     bool PointerCentre(int& x, int& y) override;
-    void InventoryChanged(bool itemAdded) override;
-    void InventoryHeldOpen(bool held) override;
     void HintButtonPosition(int& x, int& y) override;
-    void FlightStarted(const std::string& name) override;
-    void FlightEnded(const std::string& name) override;
-    void ItemTakesOff(const std::string& itemId) override;
-    void ItemLanded(const std::string& itemId) override;
     bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) override;
     void ItemDestination(const std::string& itemId, int& x, int& y) override;
-    bool FlightsPending() override;
-    void FlightsCleared() override;
     int ItemFlightLayer() override;
     int HintFlightLayer() override;
-    void HintWanted() override;
     Node* HintNode(const std::string& name) override;
     HintFlightNodes HintFlight() override;
-    void HintButtonSkips(bool skip) override;
     bool HintButtonArmed() override;
     void ReleaseHintButton() override;
-    bool TaskListHasHint() override;
-    void ClearTaskList() override;
-    void SaveTaskList(tinyxml2::XMLElement& game) override;
-    void LoadTaskList(const tinyxml2::XMLElement& game) override;
-    void PlayerChanged() override;
-    void GameLoading() override;
-    void GameModeChanged(int mode) override;
-    void LevelLeaving() override;
     bool ShowFoundItems(const std::vector<InventoryEntry>& found) override;
-    void ReloadWindows() override;
     bool TutorialWindowsPresent() override;
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>> pages) override;
     void AskTutorial(const std::string& chapterId) override;
@@ -58,6 +38,9 @@ public:
     ENG_Entity2d* PlayCursor() override;
     MiniGameSkipDialog* SkipDialog() override;
 
+    // What the windows do at the game's moments (the game subscribes it).
+    void Take(const GameMoment& moment);
+
     // The game's interface and its in-game window container (the board's);
     // the published container (Inventory::Instance) takes the items'
     // landings.
@@ -65,4 +48,25 @@ public:
     Inventory* windows = nullptr;
     // The main inventory bar, which registers itself when laid out.
     WidgetMainInventory* mainInventory = nullptr;
+
+private:
+    // The moments' parts.
+    void BlockInput(bool blocked);
+    void PointerIsTheSystems(bool system);
+    void ItemInHandReleased();
+    void InventoryChanged(bool itemAdded);
+    void InventoryHeldOpen(bool held);
+    // The flying items changed: the container holds its bar open while
+    // they fly (the items' flights go to the published container, the
+    // hint's to the board's).
+    void FlightsChanged(Inventory* container);
+    void HintWanted();
+    void HintButtonSkips(bool skip);
+    void ClearTaskList();
+    void TaskListRead();
+    void PlayerChanged();
+    void GameLoading();
+    void GameModeChanged(int mode);
+    void LevelLeaving();
+    void ReloadWindows();
 };

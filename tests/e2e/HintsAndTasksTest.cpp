@@ -59,7 +59,7 @@ e2e::Action Report(const std::string& tag, const std::string& sound = "")
                 + std::to_string(hint->IndicatorLevel()) + " at " + std::to_string(hint->x) + ","
                 + std::to_string(hint->y);
         if (auto* tasks = dynamic_cast<WidgetTasks*>(windows->FindWidget("TasksList")))
-            line += " tasks [" + Join(tasks->taskIds) + "] hints [" + Join(tasks->hintIds) + "]"
+            line += " tasks [" + Join(tasks->TaskIds()) + "] hints [" + Join(tasks->HintIds()) + "]"
                 + (tasks->collapsed ? " collapsed" : " open");
         if (WidgetBase* popup = windows->FindWidget("WindowQuestHint")) {
             line += std::string(" popup ") + (popup->shown ? "shown" : "hidden");

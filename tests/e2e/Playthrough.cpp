@@ -94,7 +94,7 @@ void LogTaskList(const std::string& level)
         return;
     std::string line = "playthrough: tasks in " + level + " [";
     if (auto* list = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
-        for (const std::string& id : list->taskIds)
+        for (const std::string& id : list->TaskIds())
             line += " " + id;
     LogLine(line + " ]");
 }

@@ -70,7 +70,7 @@ e2e::Action Report(const std::string& tag, std::vector<std::string> nodes = {})
             line += " " + entry.itemID;
         line += " ]";
         if (auto* tasks = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
-            line += " tasks [" + Join(tasks->taskIds) + "] hints [" + Join(tasks->hintIds) + "]";
+            line += " tasks [" + Join(tasks->TaskIds()) + "] hints [" + Join(tasks->HintIds()) + "]";
         LMap* map = GameBoard::Instance()->gameMap.get();
         for (const std::string& name : nodes) {
             Node* node = map ? map->GetNode(name) : nullptr;

@@ -84,7 +84,7 @@ e2e::Action ReportStone(const std::string& tag)
     return [=](e2e::Pass&) {
         std::string line = "probe: " + tag + " hints [";
         if (auto* tasks = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
-            for (const std::string& id : tasks->hintIds)
+            for (const std::string& id : tasks->HintIds())
                 line += " " + id;
         line += " ]";
         QUItemManager* quest = QUItemManager::Instance();

@@ -78,7 +78,7 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesInAndIts
     game.At(e2e::GameFrame(letter + 300), [](e2e::Pass&) {
         std::string tasks;
         if (auto* list = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList")))
-            for (const std::string& id : list->taskIds)
+            for (const std::string& id : list->TaskIds())
                 tasks += " " + id;
         LogLine("probe: after the ending, tasks [" + tasks + " ]");
     });

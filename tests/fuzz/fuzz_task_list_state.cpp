@@ -2,11 +2,10 @@
 // checks what it read: no id twice in either list, the first hint the
 // hint list's head, and a save of the lists reads back to the same lists.
 
-#include "widgets/WidgetTasks.h"
+#include "quest/PlayerTasks.h"
 
 #include <tinyxml2.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -25,24 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tinyxml2::XMLDocument document;
     if (document.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS || !document.RootElement())
         return 0;
-    static WidgetTasks* tasks = [] {
-        auto* window = new WidgetTasks();
-        window->name = "TasksList";
-        return window;
-    }();
-    if (!tasks->LoadState(*document.RootElement()))
+    static PlayerTasks tasks;
+    tasks.Load(*document.RootElement());
+    if (!Unique(tasks.taskIds) || !Unique(tasks.hintIds))
         __builtin_trap();
-    if (!Unique(tasks->taskIds) || !Unique(tasks->hintIds) || tasks->taskAdded)
-        __builtin_trap();
-    if (tasks->GetFirstHint() != (tasks->hintIds.empty() ? std::string() : tasks->hintIds.front()))
+    if (tasks.FirstHint() != (tasks.hintIds.empty() ? std::string() : tasks.hintIds.front()))
         __builtin_trap();
     tinyxml2::XMLDocument written;
     tinyxml2::XMLElement* game = written.NewElement("Game");
     written.InsertEndChild(game);
-    tasks->SaveState(*game);
-    const std::vector<std::string> taskIds = tasks->taskIds, hintIds = tasks->hintIds;
-    tasks->LoadState(*game);
-    if (tasks->taskIds != taskIds || tasks->hintIds != hintIds)
+    tasks.Save(*game);
+    const std::vector<std::string> taskIds = tasks.taskIds, hintIds = tasks.hintIds;
+    tasks.Load(*game);
+    if (tasks.taskIds != taskIds || tasks.hintIds != hintIds)
         __builtin_trap();
     return 0;
 }

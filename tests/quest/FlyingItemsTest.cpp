@@ -6,6 +6,7 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
 #include "quest/FlyItemManager.h"
+#include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "script/LuaManager.h"
@@ -47,7 +48,7 @@ protected:
         FlyItemManager::DeleteInstance();
         LuaManager::DeleteInstance();
         Inventory::SetInstance(nullptr);
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         map.Clear();
         quest->gameMap = nullptr;
         resources->ClearSurfaceCache();
@@ -116,7 +117,7 @@ TEST_F(FlyingItemsTest, RefusalsAndTheFlyPicture)
     ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
     // The same item again while it flies.
     EXPECT_EQ(FlyItemManager::StartFlight(key, 0, 600, 0), 0);
-    EXPECT_EQ(BaseInventory::FlyingItems().count("Key"), 1u);
+    EXPECT_EQ(FlyingItems::Names().count("Key"), 1u);
     EXPECT_EQ(FlyItemManager::StartFlight(nullptr, 0, 1, 1), 0);
 
     // A "_fly" variant of the picture flies in its place.
@@ -200,6 +201,37 @@ TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
 }
 
+TEST_F(FlyingItemsTest, AFoundItemsFlightReachesASubscriberInOrder)
+{
+    struct Case {
+        const char* name;
+        bool levelLeft; // the flight dropped halfway by a level change
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        { "landed", false, { "flight Key", "landed Key" } },
+        { "dropped", true, { "flight Key", "landed Key" } },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> heard;
+        const int id
+            = GameMoments::Subscribe([&](const GameMoment& moment) { heard.push_back(questtest::MomentLine(moment)); });
+        ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0) << c.name;
+        EXPECT_EQ(heard, std::vector<std::string> { "flight Key" }) << c.name;
+        Frame(0);
+        Frame(1000);
+        if (c.levelLeft) {
+            map.RemoveNode(map.GetNode("Key_fly"));
+            quest->levelChanged = true;
+        }
+        for (int frame = 0; frame < 4; ++frame)
+            Frame(1000);
+        GameMoments::Unsubscribe(id);
+        EXPECT_EQ(heard, c.heard) << c.name;
+        EXPECT_FALSE(container.IsItemFlying("Key")) << c.name;
+    }
+}
+
 TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)
 {
     VarDB::Instance()->SetInt("FlyTrajectoryEntropy", 100);
@@ -214,6 +246,44 @@ TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)
         strayed = middle.second != 0;
     }
     EXPECT_TRUE(strayed);
+}
+
+// The flying set counts each flight: one landing takes one flight of the
+// name off. In hog mode a name ending in "_" and one digit counts under its
+// base name.
+TEST(FlyingSet, EachLandingTakesOneFlightOffAndHogNamesCountUnderTheirBase)
+{
+    using moment::Flight;
+    struct Case {
+        int mode;
+        const char* name;
+        const char* counted;
+    };
+    const Case cases[] = { { GameMode::Hog, "Cup_1", "Cup" }, { GameMode::Hog, "Cup_12", "Cup_12" },
+        { GameMode::Frog, "Cup_1", "Cup_1" }, { GameMode::Hog, "_1", "" } };
+    for (const Case& c : cases) {
+        FlyingItems::TakeOff(c.name, c.mode, Flight::Item);
+        EXPECT_TRUE(FlyingItems::IsFlying(c.counted)) << c.name;
+        FlyingItems::Land(c.name, c.mode, Flight::Item);
+        EXPECT_FALSE(FlyingItems::Any()) << c.name;
+    }
+
+    FlyingItems::TakeOff("Key", GameMode::Quest, Flight::Item);
+    FlyingItems::TakeOff("Key", GameMode::Quest, Flight::Item);
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item);
+    EXPECT_TRUE(FlyingItems::IsFlying("Key")) << "the second flight is still under way";
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item);
+    EXPECT_FALSE(FlyingItems::IsFlying("Key"));
+    FlyingItems::Land("Key", GameMode::Quest, Flight::Item); // nothing to take off
+
+    FlyingItems::TakeOff("Cup_1", GameMode::Hog, Flight::Item);
+    FlyingItems::TakeOff("Cup_2", GameMode::Hog, Flight::Item);
+    EXPECT_EQ(FlyingItems::Names().count("Cup"), 2u);
+    EXPECT_FALSE(FlyingItems::IsFlying("Cup_1"));
+    FlyingItems::Land("Cup_2", GameMode::Hog, Flight::Item);
+    EXPECT_EQ(FlyingItems::Names().count("Cup"), 1u);
+    FlyingItems::Land("Cup_1", GameMode::Hog, Flight::Item);
+    EXPECT_FALSE(FlyingItems::Any());
 }
 
 } // namespace

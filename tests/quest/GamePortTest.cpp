@@ -1,13 +1,15 @@
-// Quest logic reaches the screen only through the installed port: what it
-// tells it, in which order, and that without a port it runs all the same.
+// Quest logic reaches the screen only through the installed port and the
+// moments it publishes: what it asks and tells, in which order, and that
+// without a port or a subscriber it runs all the same.
 #include "tests/quest/QuestFixture.h"
 
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QUTask.h"
 
 namespace {
 
-// Writes down every call as one line.
+// Writes down every call of the port, and every moment heard, as one line.
 class RecordingPort final : public GamePort {
 public:
     void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override
@@ -19,43 +21,21 @@ public:
         Note("box " + Platform::Utf8FromWide(text) + (exitOnConfirm ? " exit" : ""));
     }
     void QueueMessage(const std::string& messageId) override { Note("message " + messageId); }
-    void BlockInput(bool blocked) override { Note(blocked ? "block" : "unblock"); }
-    void PointerIsTheSystems(bool) override { Note("pointer"); }
-    void ItemInHandReleased() override { Note("hand released"); }
     bool PointerCentre(int& x, int& y) override
     {
         x = y = 0;
         return false;
     }
-    void InventoryChanged(bool itemAdded) override { Note(itemAdded ? "inventory added" : "inventory changed"); }
-    void InventoryHeldOpen(bool held) override { Note(held ? "inventory held" : "inventory let go"); }
     void HintButtonPosition(int&, int&) override {}
-    void FlightStarted(const std::string& name) override { Note("flight " + name); }
-    void FlightEnded(const std::string& name) override { Note("flight ended " + name); }
-    void ItemTakesOff(const std::string&) override {}
-    void ItemLanded(const std::string&) override {}
     bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
     void ItemDestination(const std::string&, int&, int&) override {}
-    bool FlightsPending() override { return false; }
-    void FlightsCleared() override { Note("flights cleared"); }
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
-    void HintWanted() override { Note("hint"); }
     Node* HintNode(const std::string&) override { return nullptr; }
     HintFlightNodes HintFlight() override { return {}; }
-    void HintButtonSkips(bool skip) override { Note(skip ? "hint skips" : "hint hints"); }
     bool HintButtonArmed() override { return false; }
     void ReleaseHintButton() override {}
-    bool TaskListHasHint() override { return false; }
-    void ClearTaskList() override { Note("task list cleared"); }
-    void SaveTaskList(tinyxml2::XMLElement&) override {}
-    void LoadTaskList(const tinyxml2::XMLElement&) override {}
-    void PlayerChanged() override {}
-    void GameLoading() override { Note("loading"); }
-    void GameModeChanged(int mode) override { Note("mode " + std::to_string(mode)); }
-    void LevelLeaving() override { Note("level leaving"); }
     bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
-    void ReloadWindows() override {}
     bool TutorialWindowsPresent() override { return false; }
     void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
     void AskTutorial(const std::string&) override {}
@@ -64,6 +44,7 @@ public:
     ENG_Entity2d* PlayCursor() override { return nullptr; }
     MiniGameSkipDialog* SkipDialog() override { return nullptr; }
 
+    void Hear(const GameMoment& moment) { Note(questtest::MomentLine(moment)); }
     void Note(const std::string& line) { calls.push_back(line); }
     std::vector<std::string> calls;
 };
@@ -73,7 +54,10 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        // The port and the moments in place of the windows.
+        UnsubscribeGameMoments();
         GamePort::Install(&port);
+        hearing = GameMoments::Subscribe([this](const GameMoment& moment) { port.Hear(moment); });
         Write("quitem/items.xml",
             "<ItemList><Door><MouseOver><OverState ID='none'/></MouseOver><MouseClick IsClick='shut'><Tasks ID='shut'>"
             "<t taskID='debugMessage' text='knock' sourceID='Key'/></Tasks></MouseClick></Door></ItemList>");
@@ -93,22 +77,29 @@ protected:
         return task;
     }
 
+    void TearDown() override
+    {
+        GameMoments::Unsubscribe(hearing);
+        QuestFixture::TearDown();
+    }
+
     RecordingPort port;
+    int hearing = 0;
     QUItemManager* quest = nullptr;
 };
 
-TEST_F(GamePortTest, TasksReachTheScreenThroughThePortAlone)
+TEST_F(GamePortTest, TasksReachTheScreenThroughThePortAndTheMoments)
 {
     struct Case {
         QUTask task;
         std::string call;
     };
     const std::vector<Case> cases = {
-        { Effect("blockMouse", "", 1), "block" },
-        { Effect("blockMouse", "", 0), "unblock" },
+        { Effect("blockMouse", "", 1), "input blocked" },
+        { Effect("blockMouse", "", 0), "input free" },
         { Effect("inventoryRise", "", 1), "inventory held" },
-        { Effect("hintActivate"), "hint" },
-        { Effect("flightEnded"), "flight ended Flight1" },
+        { Effect("hintActivate"), "hint wanted" },
+        { Effect("flightEnded"), "hint landed Flight1" },
         { Effect("showAnySay"), "say Any|show_any_say|tmpPhrase|3" },
         { Effect("showMessage", "Hello", 1), "box Hello exit" },
     };
@@ -123,8 +114,9 @@ TEST_F(GamePortTest, TasksReachTheScreenThroughThePortAlone)
     quest->ClickItem("Door");
     EXPECT_EQ(port.calls, std::vector<std::string> { "say Any|item_found|tmpPhrase|3" });
 
-    // Without a port the same tasks run and nothing is shown.
+    // Without a port or a subscriber the same tasks run and nothing is shown.
     GamePort::Install(nullptr);
+    GameMoments::Unsubscribe(hearing);
     port.calls.clear();
     for (const Case& c : cases)
         quest->RunEffectTask(c.task, false);
@@ -133,19 +125,14 @@ TEST_F(GamePortTest, TasksReachTheScreenThroughThePortAlone)
     EXPECT_TRUE(Logged("Game: Click item: Door"));
 }
 
-TEST_F(GamePortTest, ALevelChangeTellsTheScreenInItsOrder)
+TEST_F(GamePortTest, ALevelChangeReachesASubscriberInItsOrder)
 {
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
     port.calls.clear();
     ASSERT_TRUE(quest->LoadGameState("", "attic", "currentPlayer", false));
-    // The flights go before the pointer of the level left.
-    auto at = [&](const std::string& call) {
-        return std::find(port.calls.begin(), port.calls.end(), call) - port.calls.begin();
-    };
-    const auto end = std::ptrdiff_t(port.calls.size());
-    ASSERT_LT(at("flights cleared"), end);
-    ASSERT_LT(at("level leaving"), end);
-    EXPECT_LT(at("flights cleared"), at("level leaving"));
+    // The flights go before the pointer of the level left; the new level's
+    // mode comes once it is read.
+    EXPECT_EQ(port.calls, (std::vector<std::string> { "flights cleared", "level leaving", "mode 0" }));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/WindowPort.h"
+#include "quest/GameMoments.h"
+#include "game/GameMoments.h"
 
 #include <tinyxml2.h>
 
@@ -27,6 +29,50 @@
 #include <vector>
 
 namespace questtest {
+
+// A moment as one line, for comparing what a subscriber heard.
+inline std::string MomentLine(const GameMoment& moment)
+{
+    using moment::Flight;
+    struct Line {
+        std::string operator()(const moment::LevelLeaving&) const { return "level leaving"; }
+        std::string operator()(const moment::InventoryChanged& m) const
+        {
+            return m.itemAdded ? "inventory added" : "inventory changed";
+        }
+        std::string operator()(const moment::ItemInHandReleased&) const { return "hand released"; }
+        std::string operator()(const moment::InventoryHeldOpen& m) const
+        {
+            return m.held ? "inventory held" : "inventory let go";
+        }
+        std::string operator()(const moment::FlightStarted& m) const
+        {
+            return (m.kind == Flight::Hint ? "hint flight " : "flight ") + m.name;
+        }
+        std::string operator()(const moment::FlightLanded& m) const
+        {
+            return (m.kind == Flight::Hint ? "hint landed " : "landed ") + m.name;
+        }
+        std::string operator()(const moment::FlightsCleared&) const { return "flights cleared"; }
+        std::string operator()(const moment::GameModeChanged& m) const { return "mode " + std::to_string(m.mode); }
+        std::string operator()(const moment::HintButtonSkips& m) const { return m.skip ? "hint skips" : "hint hints"; }
+        std::string operator()(const moment::HintWanted&) const { return "hint wanted"; }
+        std::string operator()(const moment::InputBlocked& m) const
+        {
+            return m.blocked ? "input blocked" : "input free";
+        }
+        std::string operator()(const moment::PointerChosen& m) const
+        {
+            return m.system ? "system pointer" : "game pointer";
+        }
+        std::string operator()(const moment::PlayerChanged&) const { return "player changed"; }
+        std::string operator()(const moment::GameLoading&) const { return "loading"; }
+        std::string operator()(const moment::TaskListCleared&) const { return "task list cleared"; }
+        std::string operator()(const moment::TaskListRead&) const { return "task list read"; }
+        std::string operator()(const moment::FilesReloaded&) const { return "files reloaded"; }
+    };
+    return std::visit(Line {}, moment);
+}
 
 class QuestFixture : public ::testing::Test {
 protected:
@@ -43,6 +89,7 @@ protected:
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
     }
     void TearDown() override
     {
@@ -52,6 +99,7 @@ protected:
             remove();
         TaskScripts().createCall = nullptr;
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         BaseResources::SetInstance(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();

@@ -15,6 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include <tinyxml2.h>
 
@@ -37,6 +38,7 @@ protected:
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
     }
     void TearDown() override
     {
@@ -44,6 +46,7 @@ protected:
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         BaseResources::SetInstance(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
@@ -268,16 +271,16 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
     BaseGUI gui;
     WindowPort::Instance().gui = &gui;
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
-    BaseInventory::FlyingItems().insert("KeyHintFly");
+    FlyingItems::Names().insert("KeyHintFly");
     gui.mouseBlocked = true;
     gui.cursorKind = 15;
 
     EXPECT_TRUE(quest->LoadGameState("", "second", "currentPlayer", false));
-    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
+    EXPECT_TRUE(FlyingItems::Names().empty());
     EXPECT_FALSE(gui.mouseBlocked);
     EXPECT_EQ(gui.cursorKind, -1);
     WindowPort::Instance().gui = nullptr;
-    BaseInventory::FlyingItems().clear();
+    FlyingItems::Names().clear();
 }
 
 } // namespace

@@ -120,6 +120,8 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
                                "            <page id=\"p1\"/>\n"
                                "        </Diary>\n"
                                "        <Inventory ActiveIItemID=\"\"/>\n"
+                               "        <ListTasksID/>\n"
+                               "        <ListHintsID/>\n"
                                "        <Playlists/>\n"
                                "    </game>\n"
                                "    <Levels>\n"

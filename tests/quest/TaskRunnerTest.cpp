@@ -6,6 +6,7 @@
 #include "tests/quest/QuestFixture.h"
 
 #include "quest/Document.h"
+#include "quest/FlyItemManager.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "quest/QUEffectCommand.h"
@@ -381,7 +382,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
         { "setIndex", Effect("setIndex", "any", "found", 7),
             [&] { return Score::Instance()->GetIndexValue("found") == 7; } },
         { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !windows.IsItemFlying("Gem"); },
-            [&] { windows.AddFlyingItem("Gem"); } },
+            [&] { FlyingItems::Names().insert("Gem"); } },
         { "startPart", Effect("startPart", "partHintA", "", 0, 1),
             [&] { return hintParticle->visible && hintParticle->loop && AllEmitters(hintParticle, MP_RUNNING); } },
         { "stopPartSmoothly", Effect("stopPartSmoothly", "partHintA"),
@@ -442,7 +443,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     WidgetManager::Instance()->RemoveWidget(&hint);
     WidgetManager::DeleteInstance();
     WindowPort::Instance().windows = nullptr;
-    BaseInventory::FlyingItems().clear();
+    FlyingItems::Names().clear();
     UserPlayersManager::DeleteInstance();
 }
 

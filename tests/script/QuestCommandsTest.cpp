@@ -169,10 +169,11 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
     tasks.Init(0, 0, 10, 10, 36, "TasksList");
     ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&tasks));
     using Ids = std::vector<std::string>;
-    auto oneTask = [&tasks] {
+    PlayerTasks& lists = quest->playerTasks;
+    auto oneTask = [&tasks, &lists] {
         tasks.ClearAll();
-        tasks.taskIds = { "find_key" };
-        tasks.hintIds = { "hint_key" };
+        lists.taskIds = { "find_key" };
+        lists.hintIds = { "hint_key" };
         tasks.taskAdded = tasks.taskRemoved = false;
     };
     const std::vector<Case> cases = {
@@ -243,18 +244,18 @@ TEST_F(QuestCommandsTest, EveryEffectNameActsThroughATaskAndFromLua)
         { "hideWidget", Fields("Note", ""), "widget('anything', 'Note')", [&note] { note.ShowNow(); },
             [&note] { return !note.shown; } },
         { "addTask", Fields("open_door", "", 1, 0), "addTask('open_door', true, false)", oneTask,
-            [&tasks] { return tasks.taskIds == Ids { "open_door", "find_key" } && tasks.taskAdded; } },
+            [&tasks, &lists] { return lists.taskIds == Ids { "open_door", "find_key" } && tasks.taskAdded; } },
         { "addTask", Fields("hint_door", "", 0, 1), "addTask('hint_door', false, true)", oneTask,
-            [&tasks] {
-                return tasks.hintIds == Ids { "hint_key", "hint_door" } && tasks.taskIds == Ids { "find_key" }
+            [&tasks, &lists] {
+                return lists.hintIds == Ids { "hint_key", "hint_door" } && lists.taskIds == Ids { "find_key" }
                     && !tasks.taskAdded;
             } },
         { "delTask", Fields("find_key", ""), "delTask('find_key', 0)", oneTask,
-            [&tasks] { return tasks.taskIds.empty() && tasks.hintIds.size() == 1 && tasks.taskRemoved; } },
+            [&tasks, &lists] { return lists.taskIds.empty() && lists.hintIds.size() == 1 && tasks.taskRemoved; } },
         { "delTask", Fields("hint_key", "", 0, 1), "delTask('hint_key', 1)", oneTask,
-            [&tasks] { return tasks.hintIds.empty() && tasks.taskIds.size() == 1 && !tasks.taskRemoved; } },
+            [&tasks, &lists] { return lists.hintIds.empty() && lists.taskIds.size() == 1 && !tasks.taskRemoved; } },
         { "clearTasks", Fields("", ""), "clearTasks()", oneTask,
-            [&tasks] { return tasks.taskIds.empty() && tasks.hintIds.empty(); } },
+            [&lists] { return lists.taskIds.empty() && lists.hintIds.empty(); } },
         { "loadLevel", Fields("b", ""), "loadLevel('b')", [this] { board->requestLevelId.clear(); },
             [this] { return board->requestLevelId == "b"; } },
         { "levelActivity", Fields("b", "", 1), "setLevelActivity('b', true)",

@@ -7,6 +7,7 @@
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -41,6 +42,7 @@ protected:
             "<text id=\"WindowExitMessage\" t=\"Quit the game?\"/></texts>");
         ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::UI));
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
         entry.id = "WidgetDialogBox";
         entry.fadeTime = 100;
         entry.x = 262;
@@ -59,6 +61,7 @@ protected:
     {
         boxes.clear();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         MessageDialogManager::DeleteInstance();
         QUItemManager::DeleteInstance();
         CEngineLib::Instance()->input.release();

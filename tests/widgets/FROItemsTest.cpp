@@ -6,6 +6,7 @@
 
 #include "engine/Surface.h"
 #include "engine/gui/GUIButton.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         HintAndTasksTest::SetUp();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         quest->levels->currentLevelId = "workshop";
         quest->hoGroupSetID = "1";
         for (const char* group : { "lamp", "clock" }) {
@@ -40,7 +41,7 @@ protected:
     {
         quest->hoList.clear();
         quest->secondaryInventory.clear();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         QULevelManager::DeleteInstance();
         HintAndTasksTest::TearDown();
     }
@@ -75,9 +76,9 @@ protected:
         quest->MarkHOItemFound(piece, "");
         quest->RebuildHOList();
         if (flying)
-            BaseInventory::FlyingItems().insert(piece);
+            FlyingItems::Names().insert(piece);
     }
-    void Land(const std::string& piece) { BaseInventory::FlyingItems().erase(piece); }
+    void Land(const std::string& piece) { FlyingItems::Names().erase(piece); }
     void Keep(const std::string& id)
     {
         quest->secondaryInventory.push_back(InventoryEntry { id, std::make_shared<ENG_Surface>(), id + ".png" });

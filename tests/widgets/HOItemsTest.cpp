@@ -6,6 +6,7 @@
 
 #include "engine/Camera2d.h"
 #include "engine/gui/GUIButton.h"
+#include "quest/FlyItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         HintAndTasksTest::SetUp();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         map.CreateCameraNode(&camera, -1);
         quest->gameMap = &map;
         quest->levels->currentLevelId = "attic";
@@ -32,7 +33,7 @@ protected:
     {
         quest->gameMap = nullptr;
         quest->hoList.clear();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         HintAndTasksTest::TearDown();
     }
     // A bar at (100, 600) whose cells are 200 x 20 with the first centred
@@ -111,13 +112,13 @@ TEST_F(HOItemsTest, AFoundEntryTurnsTheFoundColourWhenItsFlightLandsWithItsParti
     EXPECT_EQ(bar->buttons[0]->textColor, bar->textColor);
 
     quest->hoList[1].found = true;
-    BaseInventory::FlyingItems().insert("key");
+    FlyingItems::Names().insert("key");
     Frame(*bar, 10);
     EXPECT_EQ(bar->states[1], "n") << "still flying";
     EXPECT_EQ(bar->buttons[1]->textColor, bar->textColor);
     EXPECT_EQ(map.GetNode("InventoryFire1"), nullptr);
 
-    BaseInventory::FlyingItems().clear();
+    FlyingItems::Names().clear();
     Frame(*bar, 10);
     EXPECT_EQ(bar->states[1], "!");
     EXPECT_EQ(bar->buttons[1]->textColor, bar->foundColor);

@@ -20,6 +20,7 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include <lua.hpp>
 
@@ -41,6 +42,7 @@ protected:
         quest = QUItemManager::Instance();
         quest->gameMode = 0;
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
         LuaManager::Instance()->init();
         std::string handlers = "events = {}\n";
         for (const char* object : { "Hint", "Notes", "TasksList" })
@@ -54,6 +56,7 @@ protected:
     {
         windows.clear();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         CEngineLib::Instance()->input.release();
         for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance,
                  &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })

@@ -395,23 +395,3 @@ TEST_F(Queue, WaitsUntilTheMainMenuActivatesIt)
 }
 
 } // namespace
-
-#include "widgets/Inventory.h"
-
-namespace {
-
-TEST(FlyingItems, OneLandingTakesOneFlightOffTheSet)
-{
-    Inventory container;
-    container.AddFlyingItem("Key");
-    container.AddFlyingItem("Key");
-    container.RemoveFlyingItem("Key");
-    EXPECT_TRUE(container.IsItemFlying("Key")) << "the second flight is still under way";
-    container.RemoveFlyingItem("Key");
-    EXPECT_FALSE(container.IsItemFlying("Key"));
-    container.RemoveFlyingItem("Key");
-    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
-    WidgetManager::DeleteInstance();
-}
-
-} // namespace

@@ -40,14 +40,14 @@ protected:
         inventory = std::make_unique<Inventory>();
         inventory->Init(0, 0, 1024, 768, 35, "InGameWidgets");
         WidgetManager::Instance()->AddWidget(inventory.get());
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
     }
     void TearDown() override
     {
         inventory->DestroyWidgets();
         inventory->DeleteWidgets();
         inventory.reset();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
                  &QUItemManager::DeleteInstance })
             remove();
@@ -141,40 +141,15 @@ TEST_F(ContainerTest, ItemPositionsAndFlyingItems)
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 
-    struct Case {
-        int mode;
-        const char* add;
-        const char* flying;
-    };
-    const Case cases[] = { { 1, "Cup_1", "Cup" }, { 1, "Cup_12", "Cup_12" }, { 2, "Cup_1", "Cup_1" }, { 1, "_1", "" } };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.add);
-        inventory->gameMode = c.mode;
-        inventory->AddFlyingItem(c.add);
-        EXPECT_TRUE(inventory->IsItemFlying(c.flying));
-        inventory->RemoveFlyingItem(c.add);
-        EXPECT_TRUE(BaseInventory::FlyingItems().empty());
-    }
-    // In hog mode two names with different final digits count under their
-    // base name twice; each landing takes one of them off.
-    inventory->gameMode = 1;
-    inventory->AddFlyingItem("Cup_1");
-    inventory->AddFlyingItem("Cup_2");
-    EXPECT_EQ(BaseInventory::FlyingItems().count("Cup"), 2u);
-    EXPECT_FALSE(inventory->IsItemFlying("Cup_1"));
-    inventory->RemoveFlyingItem("Cup_2");
-    EXPECT_EQ(BaseInventory::FlyingItems().count("Cup"), 1u);
-    inventory->RemoveFlyingItem("Cup_1");
-    EXPECT_TRUE(BaseInventory::FlyingItems().empty());
-    inventory->RemoveFlyingItem("Nothing"); // nothing to remove
-
     // While items fly, a shown main inventory is held expanded.
     WidgetBaseMap* bar = inventory->GetWidget("Inventory");
     bar->ShowNow();
     inventory->gameMode = 0;
-    inventory->AddFlyingItem("Key");
+    FlyingItems::Names().insert("Key");
+    inventory->OnFlyingItemsChanged();
     EXPECT_TRUE(bar->expansionLocked);
-    inventory->RemoveFlyingItem("Key");
+    FlyingItems::Names().clear();
+    inventory->OnFlyingItemsChanged();
     EXPECT_FALSE(bar->expansionLocked);
 }
 

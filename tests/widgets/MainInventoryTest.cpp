@@ -19,6 +19,7 @@
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
+#include "game/GameMoments.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,17 @@ protected:
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
         quest->levels->currentLevelId.clear();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         GamePort::Install(&WindowPort::Instance());
+        SubscribeGameMoments();
     }
     void TearDown() override
     {
         bar.reset();
         GamePort::Install(nullptr);
+        UnsubscribeGameMoments();
         quest->primaryInventory.clear();
-        BaseInventory::FlyingItems().clear();
+        FlyingItems::Names().clear();
         CEngineLib::Instance()->input.release();
         for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
                  &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance, &CEngineLib::DeleteInstance })
@@ -213,7 +216,7 @@ TEST_F(MainInventoryTest, HeldAndFlyingItemsAreShadowedAndIgnoreTheMouse)
     EXPECT_FALSE(inventory.IsItemShadowed("a"));
     inventory.OnSlotClick(inventory.slots[0]->button, 0, 0, 0);
     EXPECT_EQ(quest->activeItem, "a") << "a click takes the item in hand";
-    BaseInventory::FlyingItems().insert("b");
+    FlyingItems::Names().insert("b");
     Frame();
     EXPECT_TRUE(inventory.IsItemShadowed("a"));
     EXPECT_TRUE(inventory.IsItemShadowed("b"));

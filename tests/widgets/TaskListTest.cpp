@@ -32,7 +32,7 @@ TEST_F(TaskListTest, InsertPositionsCountFromOne)
     };
     Ids list;
     for (const Case& c : cases) {
-        EXPECT_EQ(WidgetTasks::AddToList(list, c.id, c.position), c.added) << c.id;
+        EXPECT_EQ(PlayerTasks::AddToList(list, c.id, c.position), c.added) << c.id;
         EXPECT_EQ(list, c.after) << c.id;
     }
 }
@@ -51,7 +51,7 @@ TEST_F(TaskListTest, OneTaskAddAndOneTaskDelPerUpdate)
     tasks->AddTask("h2", 1, true);
     Frame(*tasks, 20);
     EXPECT_EQ(Events(), "") << "a duplicate and a hint are no new task";
-    EXPECT_EQ(tasks->hintIds, (Ids { "h2", "h" }));
+    EXPECT_EQ(quest->playerTasks.hintIds, (Ids { "h2", "h" }));
 
     tasks->RemoveTask("a", false);
     tasks->RemoveTask("b", false);
@@ -59,7 +59,7 @@ TEST_F(TaskListTest, OneTaskAddAndOneTaskDelPerUpdate)
     tasks->RemoveTask("h", true);
     Frame(*tasks, 20);
     EXPECT_EQ(Events(), "TaskDel");
-    EXPECT_TRUE(tasks->taskIds.empty());
+    EXPECT_TRUE(quest->playerTasks.taskIds.empty());
     EXPECT_EQ(tasks->GetFirstHint(), "h2");
     tasks->RemoveTask("h2", true);
     tasks->RemoveTask("h2", true);
@@ -92,7 +92,7 @@ TEST_F(TaskListTest, TheListShowsTheTaskTextsAndTheNoTaskTextWhenEmpty)
     EXPECT_EQ(tasks->listBox->GetItem(1)->text, L"Open the door");
     EXPECT_TRUE(tasks->listBox->show);
     EXPECT_FALSE(tasks->noTaskText->show) << "nothing to do, beside two tasks";
-    EXPECT_EQ(tasks->taskIds.size(), 3u) << "and stays listed";
+    EXPECT_EQ(quest->playerTasks.taskIds.size(), 3u) << "and stays listed";
     EXPECT_GE(log.Count("Empty task: unwritten"), 1);
     tasks->HideNow();
     tasks->ShowNow();
@@ -133,7 +133,7 @@ TEST_F(TaskListTest, ASavedListLoadsInOrderWithoutTaskAdd)
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* game = document.NewElement("Game");
     document.InsertEndChild(game);
-    EXPECT_TRUE(tasks->SaveState(*game));
+    quest->playerTasks.Save(*game);
     tinyxml2::XMLPrinter printer(nullptr, true);
     document.Print(&printer);
     EXPECT_EQ(std::string(printer.CStr()),
@@ -145,21 +145,22 @@ TEST_F(TaskListTest, ASavedListLoadsInOrderWithoutTaskAdd)
     tasks->AddTask("stale", 0, true);
     tinyxml2::XMLDocument read;
     ASSERT_EQ(read.Parse(printer.CStr()), tinyxml2::XML_SUCCESS);
-    EXPECT_TRUE(tasks->LoadState(*read.RootElement()));
-    EXPECT_EQ(tasks->taskIds, (Ids { "a", "b" }));
-    EXPECT_EQ(tasks->hintIds, (Ids { "h" }));
+    quest->playerTasks.Load(*read.RootElement());
+    tasks->ListRead();
+    EXPECT_EQ(quest->playerTasks.taskIds, (Ids { "a", "b" }));
+    EXPECT_EQ(quest->playerTasks.hintIds, (Ids { "h" }));
     Frame(*tasks, 20);
     EXPECT_EQ(Events(), "") << "loading is no news";
 
     // Missing elements leave both lists empty; duplicates are dropped.
     ASSERT_EQ(read.Parse("<Game><ListTasksID><TaskID ID=\"x\"/><TaskID/><TaskID ID=\"x\"/></ListTasksID></Game>"),
         tinyxml2::XML_SUCCESS);
-    EXPECT_TRUE(tasks->LoadState(*read.RootElement()));
-    EXPECT_EQ(tasks->taskIds, (Ids { "x" }));
-    EXPECT_TRUE(tasks->hintIds.empty());
+    quest->playerTasks.Load(*read.RootElement());
+    EXPECT_EQ(quest->playerTasks.taskIds, (Ids { "x" }));
+    EXPECT_TRUE(quest->playerTasks.hintIds.empty());
     ASSERT_EQ(read.Parse("<Game/>"), tinyxml2::XML_SUCCESS);
-    EXPECT_TRUE(tasks->LoadState(*read.RootElement()));
-    EXPECT_TRUE(tasks->taskIds.empty());
+    quest->playerTasks.Load(*read.RootElement());
+    EXPECT_TRUE(quest->playerTasks.taskIds.empty());
 }
 
 TEST_F(TaskListTest, QuestModeOffersAHintExactlyWhileOneIsListed)
@@ -171,8 +172,8 @@ TEST_F(TaskListTest, QuestModeOffersAHintExactlyWhileOneIsListed)
     EXPECT_TRUE(quest->SetHintMode(true));
     EXPECT_TRUE(quest->hintClickArmed);
     quest->RestartGame("restart", L"");
-    EXPECT_TRUE(tasks->taskIds.empty());
-    EXPECT_TRUE(tasks->hintIds.empty());
+    EXPECT_TRUE(quest->playerTasks.taskIds.empty());
+    EXPECT_TRUE(quest->playerTasks.hintIds.empty());
     EXPECT_FALSE(quest->SetHintMode(true));
 }
 
