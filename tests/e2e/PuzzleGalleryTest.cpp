@@ -45,16 +45,6 @@ int ShutDoorIndex()
     return -1;
 }
 
-e2e::Action LoadLevelNow(const std::string& level)
-{
-    return [level](e2e::Pass&) {
-        QUTask task;
-        task.taskID = "loadLevel";
-        task.text = level;
-        QUItemManager::Instance()->RunEffectTask(task, false);
-    };
-}
-
 e2e::Action ReportVisible(const std::string& node)
 {
     return [node](e2e::Pass&) {
@@ -86,7 +76,7 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
         VarDB::Instance()->SetInt("MGRandomSeed", 7);
         VarDB::Instance()->SetInt("MGTag_Mix_Turns", 10);
     });
-    game.At(e2e::GameFrame(kSceneShown), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kSceneShown), e2e::EnterLevel("scene2"));
     game.At(e2e::GameFrame(kRoom + 40), e2e::ClickDesign(940, 440)); // the small door
     game.At(e2e::GameFrame(kGallery), ReportVisible("t_Tick_MGTag"));
     game.At(e2e::GameFrame(kGallery), e2e::Capture("gallery"));
@@ -99,7 +89,7 @@ TEST(PuzzleGallery, ADoorLeadsToItsPuzzleWhichLeadsBackAndTicksTheDoor)
     game.At(e2e::GameFrame(kSolverEnd), ReportVisible("t_Tick_MGTag"));
     game.At(e2e::GameFrame(kSolverEnd), e2e::Capture("ticked"));
     // Back in the room and into the gallery again: the tick stays.
-    game.At(e2e::GameFrame(kSolverEnd + 1), LoadLevelNow("scene2"));
+    game.At(e2e::GameFrame(kSolverEnd + 1), e2e::EnterLevel("scene2"));
     game.At(e2e::GameFrame(kSolverEnd + 60), e2e::ClickDesign(940, 440));
     game.At(e2e::GameFrame(kSolverEnd + 120), ReportVisible("t_Tick_MGTag"));
     game.CloseAtGameFrame(kSolverEnd + 122);
