@@ -164,10 +164,8 @@ bool OpenGLRender::ProbeKeptBackBuffer()
     if (!window || windowWidth <= 0 || windowHeight <= 0)
         return false;
     GLState::Get().Flush();
-    // Whole clears, not one scissored to the pixel read: the software
-    // driver answers a partial clear with a draw of its own whose set-up it
-    // keeps for as long as it is loaded, and a process that starts the
-    // engine again (the test programs) loads it again and loses that.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     bool kept = true;
@@ -181,6 +179,7 @@ bool OpenGLRender::ProbeKeptBackBuffer()
     }
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     return kept;
 }
 

@@ -179,9 +179,9 @@ public:
     bool keepsBackBuffer = false;
 
 private:
-    // Swaps a few frames of different (nearly black) shades, each read back
-    // at one pixel after its swap: whether the back buffer then holds the
-    // frame just shown. The buffer is black again afterwards.
+    // Swaps a few frames that differ in one corner pixel, each read back
+    // after its swap: whether the back buffer then holds the frame just
+    // shown. The pixel is black again afterwards.
     bool ProbeKeptBackBuffer();
     // Draws count scratch vertices in the given mode with the primitive
     // state; texturing off around the draw.
