@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -183,6 +184,41 @@ public:
     // the loading screen freed would otherwise stay resident; called once
     // loading has ended and after every level change.
     static void ReturnFreedMemory();
+
+    // Memory made resident ahead of the allocations about to need it (see
+    // MakeHeapResident). Destroying it waits for the pages still being
+    // touched.
+    class ResidentHeap {
+    public:
+        ResidentHeap() = default;
+        ~ResidentHeap();
+        ResidentHeap(const ResidentHeap&) = delete;
+        ResidentHeap& operator=(const ResidentHeap&) = delete;
+        // Until every page has been touched and the blocks freed.
+        void Wait();
+        // The bytes being made resident.
+        size_t Bytes() const { return bytes_; }
+
+    private:
+        friend class Platform;
+        struct Work;
+        std::unique_ptr<Work> work_;
+        size_t bytes_ = 0;
+    };
+    // Makes about `bytes` of this thread's heap resident, for the blocks it
+    // is about to allocate (a level's pictures while the logos show): the
+    // first touch of memory new to the process is slow (a fault for every
+    // page), and a load would otherwise pay it. The blocks are allocated
+    // here, their pages touched on a thread of its own (the call returns at
+    // once) and then freed; the heap keeps them, and the allocations that
+    // follow take them. From the first call on, blocks of up to
+    // kLargestHeapBlock come from the heap rather than from a mapping of
+    // their own (which would be new memory every time); the free end of the
+    // heap is kept until ReturnFreedMemory, which hands back everything free
+    // as before. At most kMostResident is made resident; 0 does nothing.
+    static constexpr size_t kLargestHeapBlock = size_t(32) << 20;
+    static constexpr size_t kMostResident = size_t(128) << 20;
+    static std::unique_ptr<ResidentHeap> MakeHeapResident(size_t bytes);
 
 protected:
     int screenWidth_ = 0;

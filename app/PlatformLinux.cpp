@@ -19,6 +19,7 @@
 #include <mutex>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fnmatch.h>
@@ -36,8 +37,10 @@
 #include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -691,7 +694,81 @@ void Platform::StopQuitWatcher()
     watcher.stopping = false;
 }
 
-void Platform::ReturnFreedMemory() { malloc_trim(0); }
+namespace {
+// Set while memory made resident waits for its allocations: the free end of
+// the heap is not trimmed meanwhile.
+std::atomic<bool> g_keepingFreeTop { false };
+}
+
+void Platform::ReturnFreedMemory()
+{
+    // From here on the free end of the heap is trimmed as the allocator
+    // would at most trim it by itself (twice its largest mapped block).
+    if (g_keepingFreeTop.exchange(false))
+        mallopt(M_TRIM_THRESHOLD, int(2 * kLargestHeapBlock));
+    malloc_trim(0);
+}
+
+struct Platform::ResidentHeap::Work {
+    std::vector<void*> blocks;
+    std::thread toucher;
+};
+
+Platform::ResidentHeap::~ResidentHeap() { Wait(); }
+
+void Platform::ResidentHeap::Wait()
+{
+    if (work_ && work_->toucher.joinable())
+        work_->toucher.join();
+}
+
+std::unique_ptr<Platform::ResidentHeap> Platform::MakeHeapResident(size_t bytes)
+{
+    auto heap = std::make_unique<ResidentHeap>();
+    if (bytes == 0)
+        return heap;
+    bytes = std::min(bytes, kMostResident);
+    // Set explicitly, the thresholds no longer follow the freed blocks (the
+    // allocator raises them itself as large blocks are freed, the mapping
+    // one at most to kLargestHeapBlock). Freed, the blocks join the free end
+    // of the heap, which must then stay under the trimming threshold.
+    mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
+    mallopt(M_TRIM_THRESHOLD, int(bytes + 2 * kLargestHeapBlock));
+    g_keepingFreeTop = true;
+    // Blocks well under the mapping threshold, so that they come from the
+    // heap itself.
+    static constexpr size_t kBlock = size_t(4) << 20;
+    auto work = std::make_unique<ResidentHeap::Work>();
+    for (size_t left = bytes; left > 0;) {
+        const size_t size = std::min(left, kBlock);
+        void* block = std::malloc(size);
+        if (!block)
+            break;
+        work->blocks.push_back(block);
+        heap->bytes_ += size;
+        left -= size;
+    }
+    // On this thread the touching would hold up whatever it has to draw.
+    auto touch = [](std::vector<void*> blocks, size_t total) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+        for (void* block : blocks) {
+            const size_t size = std::min(total, kBlock);
+            total -= size;
+            auto* bytes = static_cast<volatile unsigned char*>(block);
+            for (size_t at = 0; at < size; at += page)
+                bytes[at] = 0;
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            std::free(*it);
+    };
+    try {
+        work->toucher = std::thread(touch, work->blocks, heap->bytes_);
+    } catch (const std::system_error&) {
+        touch(work->blocks, heap->bytes_);
+    }
+    heap->work_ = std::move(work);
+    return heap;
+}
 
 void Platform::ShowFatalMessage(const std::string& text)
 {

@@ -7,10 +7,17 @@
 // BM_FirstLoad times what the others leave out: the first load of a
 // process (the game's first level), where the decoder, the driver and the
 // allocator meet everything for the first time. Each timed pass starts this
-// program anew ("--first-load=decode" or "--first-load=cache") and times its
-// one load there; decode/0 and cache/1 side by side give the ratio.
+// program anew ("--first-load=decode", "--first-load=cache" or
+// "--first-load=resident") and times its one load there; decode and cache
+// side by side give the ratio. "resident" is the load as the game makes its
+// first level's: the heap memory of the pictures' textures is made resident
+// first, untimed (the game does it while its logos show). Each child also
+// counts the page faults of its load (the first touches of new memory), a
+// figure the machine's load does not change.
+#include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "bench/OffscreenWindow.h"
+#include "scene/MapPictures.h"
 #include "scene/SurfaceCache.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
@@ -31,6 +38,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,15 +191,24 @@ void BM_CacheLoad(benchmark::State& state)
 }
 BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
 
-// The child's side of BM_FirstLoad: one load, its wall time in ms on
-// stdout; false when it could not be made.
+long PageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The child's side of BM_FirstLoad: one load, its wall time in ms and its
+// page faults on stdout; false when it could not be made.
 bool RunFirstLoad(const std::string& what)
 {
     const auto& files = Files();
     if (what == "decode") {
+        const long faults = PageFaults();
         const auto start = std::chrono::steady_clock::now();
         DecodeAll(files);
-        std::printf("%.4f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::printf("%.4f %ld\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            PageFaults() - faults);
         return true;
     }
     ENG_Render render;
@@ -204,25 +221,32 @@ bool RunFirstLoad(const std::string& what)
     SetResourcesFolder("/");
     SurfaceCache cache;
     cache.SetSurfaceManager(&surfaces);
+    if (what == "resident")
+        Platform::MakeHeapResident(PictureLoadBytes(files, images))->Wait();
+    const long faults = PageFaults();
     const auto start = std::chrono::steady_clock::now();
     size_t loaded = 0;
     for (const std::string& file : files)
         loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
     ENG_Textures::Finish();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.4f\n", ms);
+    std::printf("%.4f %ld\n", ms, PageFaults() - faults);
     cache.ClearSurfaceCache();
     SetResourcesFolder("resources/");
     return loaded == files.size();
 }
 
-// Starts this program on one first load and reads its time; negative when
-// it failed.
-double TimeFirstLoadInNewProcess(const char* what)
+struct FirstLoad {
+    double ms = -1; // negative when it failed
+    double faults = 0;
+};
+
+// Starts this program on one first load and reads its time and faults.
+FirstLoad TimeFirstLoadInNewProcess(const char* what)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -241,37 +265,60 @@ double TimeFirstLoadInNewProcess(const char* what)
     close(pipeEnds[0]);
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::atof(out.c_str());
+        return {};
+    FirstLoad load;
+    if (std::sscanf(out.c_str(), "%lf %lf", &load.ms, &load.faults) != 2)
+        return {};
+    return load;
 }
 
-// Each pass starts two processes, one after the other: the bare decode of
-// the files, then their load through the surface cache. The pass's time is
-// the load's; the counters are the medians of both and of their ratios.
+// Each pass starts three processes, one after the other: the bare decode of
+// the files, their load through the surface cache, and the same load with
+// the heap made resident first. The pass's time is the plain load's. The
+// counters: the medians of the three times, of the loads' ratios to the
+// decode of the same pass (with the lowest and highest beside them) and of
+// the page faults of each.
 void BM_FirstLoad(benchmark::State& state)
 {
     // The files come from the page cache in every pass.
     DecodeAll(Files());
-    std::vector<double> decodes, loads, ratios;
+    std::vector<double> decodes, loads, residents, ratios, residentRatios, decodeFaults, loadFaults, residentFaults;
     for (auto _ : state) {
-        const double decode = TimeFirstLoadInNewProcess("decode");
-        const double load = TimeFirstLoadInNewProcess("cache");
-        if (decode <= 0 || load <= 0) {
+        const FirstLoad decode = TimeFirstLoadInNewProcess("decode");
+        const FirstLoad load = TimeFirstLoadInNewProcess("cache");
+        const FirstLoad resident = TimeFirstLoadInNewProcess("resident");
+        if (decode.ms <= 0 || load.ms <= 0 || resident.ms <= 0) {
             state.SkipWithError("a child process failed");
             return;
         }
-        decodes.push_back(decode);
-        loads.push_back(load);
-        ratios.push_back(load / decode);
-        state.SetIterationTime(load / 1000.0);
+        decodes.push_back(decode.ms);
+        loads.push_back(load.ms);
+        residents.push_back(resident.ms);
+        ratios.push_back(load.ms / decode.ms);
+        residentRatios.push_back(resident.ms / decode.ms);
+        decodeFaults.push_back(decode.faults);
+        loadFaults.push_back(load.faults);
+        residentFaults.push_back(resident.faults);
+        state.SetIterationTime(load.ms / 1000.0);
     }
     auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values.empty() ? 0.0 : values[values.size() / 2];
     };
+    auto lowest = [](const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); };
+    auto highest = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
     state.counters["decode_ms"] = median(decodes);
     state.counters["load_ms"] = median(loads);
+    state.counters["resident_ms"] = median(residents);
     state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = lowest(ratios);
+    state.counters["ratio_max"] = highest(ratios);
+    state.counters["resident_ratio"] = median(residentRatios);
+    state.counters["resident_ratio_min"] = lowest(residentRatios);
+    state.counters["resident_ratio_max"] = highest(residentRatios);
+    state.counters["decode_faults"] = median(decodeFaults);
+    state.counters["load_faults"] = median(loadFaults);
+    state.counters["resident_faults"] = median(residentFaults);
     state.counters["files"] = double(Files().size());
 }
 BENCHMARK(BM_FirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);

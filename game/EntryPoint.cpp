@@ -24,12 +24,14 @@
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "quest/QULevelManager.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "game/GameBoardFrame.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPictures.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetBase.h"
@@ -39,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,22 @@ void CheckFrameInBoxes(CEngineLib* engine, GameBoardFrame& frame, const std::vec
     SignGameFrame(engine, frame, false, again);
     if (again == records)
         g_observer->OnFrameInBoxesChecked(engine->render->backEnd->ReadFrame() == inBoxes);
+}
+
+// While the logos show, the main thread has little to do: the heap memory
+// the first level's pictures will take is made resident then, so that the
+// level's load does not meet memory new to the process. The level is the
+// current one, else the one a new game starts in.
+std::unique_ptr<Platform::ResidentHeap> PrepareFirstLevelMemory(CEngineLib& engine)
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    if (!levels || !engine.imageManager)
+        return nullptr;
+    const std::string& levelId = levels->currentLevelId.empty() ? levels->firstLevelId : levels->currentLevelId;
+    if (levelId.empty())
+        return nullptr;
+    const std::vector<std::string> pictures = MapPictureFiles(levels->GetLevel(levelId).mapFile);
+    return Platform::MakeHeapResident(PictureLoadBytes(pictures, *engine.imageManager));
 }
 
 // Escape goes to the newest shown window that answers it (a message box,
@@ -280,8 +299,11 @@ int TindervaleMain(int argc, char** argv)
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
     std::thread loaderThread;
-    if (loader)
+    std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
+    if (loader) {
+        firstLevelMemory = PrepareFirstLevelMemory(*engine);
         StartLoaderThread(loaderThread);
+    }
 
     // Main loop.
     ENG_Input* input = engine->input.get();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -480,6 +482,53 @@ TEST_F(PlatformTest, SmallOperations)
     EXPECT_EQ(platform->GetDocumentsFolder(), dir.str() + "/Documents");
     dir.Write("cfg/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente/\"\n");
     EXPECT_EQ(platform->GetDocumentsFolder(), dir.str() + "/Dokumente");
+}
+
+// Memory made resident is what this thread's next blocks take: loading
+// into it meets no page new to the process, where the same blocks after the
+// free memory has been handed back meet a new page at every page. Page
+// faults are counted, not time, so a busy machine does not change the
+// result. The sanitizers bring allocators of their own, which keep no such
+// heap.
+TEST(ResidentHeapTest, TheNextBlocksMeetNoNewMemory)
+{
+    if (Platform::kSanitizedSlowdown > 1)
+        GTEST_SKIP() << "the sanitizers' allocators keep heaps of their own";
+    // Like a level's pictures: a few large blocks and many small ones.
+    const std::vector<size_t> sizes = [] {
+        std::vector<size_t> list(4, size_t(3) << 20);
+        list.insert(list.end(), 200, size_t(40) << 10);
+        return list;
+    }();
+    size_t total = 0;
+    for (size_t size : sizes)
+        total += size;
+    const long pages = long(total / size_t(sysconf(_SC_PAGESIZE)));
+    auto faultsOfALoad = [&sizes] {
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        std::vector<char*> blocks;
+        for (size_t size : sizes) {
+            blocks.push_back(static_cast<char*>(std::malloc(size)));
+            std::memset(blocks.back(), 1, size);
+        }
+        getrusage(RUSAGE_SELF, &after);
+        for (char* block : blocks)
+            std::free(block);
+        return after.ru_minflt - before.ru_minflt;
+    };
+
+    // Nothing free and resident is left over from before.
+    Platform::ReturnFreedMemory();
+    auto resident = Platform::MakeHeapResident(total + total / 8);
+    resident->Wait();
+    EXPECT_EQ(resident->Bytes(), total + total / 8);
+    const long warmed = faultsOfALoad();
+    Platform::ReturnFreedMemory();
+    const long handedBack = faultsOfALoad();
+    Platform::ReturnFreedMemory();
+    EXPECT_LT(warmed, pages / 20) << "of " << pages << " pages";
+    EXPECT_GT(handedBack, pages / 2) << "of " << pages << " pages";
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class ENG_ImageManager;
+
+// What a map's pictures will ask of memory, known before the map loads.
+
+// The picture files of a map file: those of its picture nodes, then those
+// of the maps its zoom zones open (loaded with it), each file once. Empty
+// when the map does not read; nothing is logged (its load tells).
+std::vector<std::string> MapPictureFiles(const std::string& mapFile);
+
+// The memory the pictures take once loaded, from their headers alone
+// (nothing is decoded): four bytes a pixel each, and room for the working
+// copies of the largest while it loads (the decoded picture, its converted
+// pixels and their way into the driver: four times its size). Files that
+// are not pictures count nothing.
+size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images);
