@@ -260,6 +260,7 @@ void GLState::SelectProjection()
 
 void GLState::Viewport(int x, int y, int width, int height)
 {
+    flushViewportArea_ = std::max(flushViewportArea_, double(width) * double(height));
     if (viewport_[0] == x && viewport_[1] == y && viewport_[2] == width && viewport_[3] == height)
         return;
     Flush();
@@ -457,6 +458,15 @@ void GLState::Flush()
     program_ = 0;
     vertices.clear();
     vertices.swap(batch_); // keeps the capacity for the next batch
+    if (!drawBoxes_.empty()) {
+        // Drawn into boxes: the driver fills only the part of the batch's
+        // reach that lies in them, and only that counts towards a flush.
+        const PixelBox reach = records_.empty() ? PixelBox {} : records_.back().box;
+        int64_t inBoxes = 0;
+        for (const PixelBox& box : drawBoxes_)
+            inBoxes += box.Intersection(reach).Area();
+        batchArea_ = reach.Empty() ? 0.0 : batchArea_ * std::min(1.0, double(inBoxes) / double(reach.Area()));
+    }
     frameArea_ += batchArea_;
     batchArea_ = 0;
     const double next = NextDriverFlush();
@@ -768,6 +778,7 @@ uint64_t GLState::EndSignature()
         clipping_ = false;
         frameArea_ = 0;
         driverFlushesThisFrame_ = 0;
+        flushViewportArea_ = 0;
     }
     signing_ = false;
     dry_ = false;
@@ -803,11 +814,13 @@ double GLState::NextDriverFlush() const
 {
     if (viewport_[2] <= 0 || viewport_[3] <= 0)
         return 0;
-    return 0.5 * double(viewport_[2]) * double(viewport_[3]) * std::ldexp(1.0, driverFlushesThisFrame_);
+    const double area = std::max(flushViewportArea_, double(viewport_[2]) * double(viewport_[3]));
+    return 0.5 * area * std::ldexp(1.0, driverFlushesThisFrame_);
 }
 
 void GLState::BeginFrame()
 {
     frameArea_ = 0;
     driverFlushesThisFrame_ = 0;
+    flushViewportArea_ = viewport_[2] > 0 && viewport_[3] > 0 ? double(viewport_[2]) * double(viewport_[3]) : 0.0;
 }

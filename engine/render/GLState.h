@@ -29,11 +29,14 @@
 //
 // A software driver starts drawing only when it is flushed, and until then
 // everything it is given waits. So the record flushes the driver whenever
-// the quads drawn since the frame began cover half the viewport, then the
-// whole, then twice, four times as much and so on: the driver draws what
-// it has (the background first) while the rest of the frame is given to
-// it, and the number of flushes, each with a cost of its own, grows only
-// with the logarithm of the frame's work.
+// the quads drawn since the frame began cover half the viewport (the
+// largest the frame has set so far), then the whole, then twice, four times
+// as much and so on: the driver draws what it has (the background first)
+// while the rest of the frame is given to it, and the number of flushes,
+// each with a cost of its own (every drawing thread of the driver wakes),
+// grows only with the logarithm of the frame's work. A pass drawn into
+// boxes counts of each quad only the share of its reach that lies in them,
+// which is all the driver fills.
 //
 // Frame signatures. Between BeginSignature and EndSignature every draw adds
 // what decides its pixels to a hash: its vertices, texture coordinates and
@@ -257,6 +260,10 @@ private:
     double frameArea_ = 0;
     // Times the area that flushes the driver has doubled this frame.
     int driverFlushesThisFrame_ = 0;
+    // The largest viewport set since the frame began: the flushes follow
+    // the frame's work, which a small viewport (a button's, a widget's)
+    // does not make smaller.
+    double flushViewportArea_ = 0;
     // The area at which the driver is flushed next; 0 while the viewport is
     // not known.
     double NextDriverFlush() const;

@@ -277,6 +277,55 @@ TEST_F(GLStateTest, TheDriverIsFlushedEachTimeTheFramesDrawnAreaDoubles)
     }
 }
 
+// What only fills a small part of the window does not flush the driver
+// early: quads drawn under a small viewport (a button's) after the frame
+// set the whole window's, and quads of a pass drawn into boxes, which count
+// only with the share of them that lies in the boxes. Each flush wakes
+// every drawing thread of the driver.
+TEST_F(GLStateTest, SmallViewportsAndPassesDrawnIntoBoxesDoNotFlushTheDriverEarly)
+{
+    auto square = gltest::MakeSolidSurface(64, 64, Rgba(200, 40, 40, 160));
+    // 20 quads of 4,096 pixels: twice the whole window (76,800) is passed
+    // by the 19th, which flushes twice by the whole window's measure.
+    auto drawQuads = [&] {
+        render->BeginBatch();
+        for (int i = 0; i < 20; ++i)
+            Draw(square.get(), float(i % 5 * 60), float(i / 5 % 4 * 60));
+        render->EndBatch();
+    };
+    {
+        SCOPED_TRACE("a small viewport");
+        ResetView();
+        Draw(square.get(), 0, 0);
+        const uint64_t flushes = State().counters.driverFlushes;
+        render->SetViewport(0, 0, 64, 64);
+        render->BeginBatch();
+        for (int i = 0; i < 8; ++i)
+            Draw(square.get(), 0, 0);
+        render->EndBatch();
+        EXPECT_EQ(State().counters.driverFlushes - flushes, 0u);
+    }
+    {
+        SCOPED_TRACE("a pass drawn into a box");
+        const std::vector<PixelBox> boxes { { 0, 0, 70, 70 } };
+        State().BeginSignature(false, &boxes);
+        ResetView();
+        const uint64_t flushes = State().counters.driverFlushes;
+        drawQuads();
+        State().EndSignature();
+        EXPECT_EQ(State().counters.driverFlushes - flushes, 0u);
+    }
+    {
+        SCOPED_TRACE("the same pass drawn whole");
+        State().BeginSignature(false);
+        ResetView();
+        const uint64_t flushes = State().counters.driverFlushes;
+        drawQuads();
+        State().EndSignature();
+        EXPECT_EQ(State().counters.driverFlushes - flushes, 2u);
+    }
+}
+
 // A frame's signature: a dry pass gives the signature a drawn pass gives,
 // makes no GL call (nothing drawn, nothing bound), and leaves nothing
 // known; every change that shows on screen changes the signature.
