@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -309,6 +310,10 @@ int TindervaleMain(int argc, char** argv)
     ENG_Input* input = engine->input.get();
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
+    bool widgetsBuilt = false;
+    // The map of the level the start enters, built during the loading
+    // screen (empty: none); unset until the build is asked for.
+    std::optional<std::string> firstLevelMap;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -325,7 +330,15 @@ int TindervaleMain(int argc, char** argv)
         MakeMainContextCurrent(engine);
 
         if (!loadingFinished) {
-            if (loader->GetState() == BaseLoader::kComplete && FinishInGameWidgets()) {
+            if (loader->GetState() == BaseLoader::kComplete) {
+                if (!firstLevelMap)
+                    firstLevelMap = StartFirstLevelBuild();
+                if (!widgetsBuilt)
+                    widgetsBuilt = FinishInGameWidgets();
+            }
+            // The game starts once the windows are built and the first
+            // level with them, so that its entry builds nothing.
+            if (widgetsBuilt && FirstLevelBuilt(*firstLevelMap)) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();
@@ -359,6 +372,11 @@ int TindervaleMain(int argc, char** argv)
             if (firstLoadingFrame) {
                 firstLoadingFrame = false;
                 engine->window->OnLoadingStep();
+                // The game's frames draw through programs the driver
+                // compiles when first asked for, a long piece of work that
+                // is done here, while the logos leave the main thread idle,
+                // rather than in the game's first frame.
+                GLState::Get().CanCopy();
             }
             continue;
         }
