@@ -26,7 +26,8 @@ void SetLoaderStage(int stage);
 bool FinishInGameWidgets();
 
 // Main thread, once the loading screen completed (the loader thread has
-// loaded the texts the level's nodes show): has the map preloader build
+// loaded the texts the level's nodes show) and the in-game windows are
+// built: has the map preloader build
 // the level the game's start will enter off the main thread, its pictures
 // reaching the driver over the loading frames that follow. Returns that
 // level's map file; empty when there is none to build (the start then
