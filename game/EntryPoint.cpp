@@ -20,6 +20,7 @@
 #include "engine/Input.h"
 #include "engine/render/FrameDamage.h"
 #include "engine/render/GLState.h"
+#include "engine/render/OpenGLRender.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
@@ -39,6 +40,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,22 @@ void PresentFrame(CEngineLib* engine, bool loading)
         g_observer->OnFrameDrawn(loading);
     if (engine->render->IsReady())
         engine->window->SwapBuffers();
+}
+
+// The driver compiles what it draws with for each way of drawing when first
+// asked for it. The game's ways (pictures gathered in batches, translucent
+// fills) are asked for once here, in a loading pass before its frame is
+// cleared, rather than by the game's first frame.
+void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
+{
+    ENG_Render* render = engine->render.get();
+    if (!render || !render->IsReady())
+        return;
+    OpenGLRender& gl = *render->backEnd;
+    gl.BeginBatch();
+    loader.Render();
+    gl.EndBatch();
+    render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
 }
 
 // One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
@@ -309,6 +327,11 @@ int TindervaleMain(int argc, char** argv)
     ENG_Input* input = engine->input.get();
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
+    bool widgetsBuilt = false;
+    bool gameDrawingWarmed = false;
+    // The map of the level the start enters, built during the loading
+    // screen (empty: none); unset until the build is asked for.
+    std::optional<std::string> firstLevelMap;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -325,7 +348,22 @@ int TindervaleMain(int argc, char** argv)
         MakeMainContextCurrent(engine);
 
         if (!loadingFinished) {
-            if (loader->GetState() == BaseLoader::kComplete && FinishInGameWidgets()) {
+            // Once the logos are over, in a pass of its own.
+            if (!gameDrawingWarmed && loader->GetState() != BaseLoader::kLogos) {
+                gameDrawingWarmed = true;
+                WarmGameDrawing(engine, *loader);
+            } else if (loader->GetState() == BaseLoader::kComplete) {
+                if (!widgetsBuilt)
+                    widgetsBuilt = FinishInGameWidgets();
+                // Built once the windows are, the level logs what it loads
+                // in one piece, after them, as when it was built at the
+                // entry.
+                if (widgetsBuilt && !firstLevelMap)
+                    firstLevelMap = StartFirstLevelBuild();
+            }
+            // The game starts once the windows are built and the first
+            // level with them, so that its entry builds nothing.
+            if (widgetsBuilt && FirstLevelBuilt(*firstLevelMap)) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();
@@ -359,6 +397,11 @@ int TindervaleMain(int argc, char** argv)
             if (firstLoadingFrame) {
                 firstLoadingFrame = false;
                 engine->window->OnLoadingStep();
+                // The game's frames draw through programs the driver
+                // compiles when first asked for, a long piece of work that
+                // is done here, while the logos leave the main thread idle,
+                // rather than in the game's first frame.
+                GLState::Get().CanCopy();
             }
             continue;
         }

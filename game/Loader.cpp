@@ -8,12 +8,16 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/render/Textures.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
 #include "quest/Tutorial.h"
 #include "minigames/MiniGameManager.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
@@ -174,4 +178,33 @@ bool FinishInGameWidgets()
         return false;
     Tutorial::Instance()->Load();
     return true;
+}
+
+std::string StartFirstLevelBuild()
+{
+    QUItemManager* questLogic = QUItemManager::Peek();
+    QULevelManager* levels = QULevelManager::Peek();
+    if (!questLogic || !levels || !MapPreloader::Services().levelMapFile)
+        return std::string();
+    const std::string levelId = questLogic->StartLevelId();
+    if (levelId.empty() || !levels->IsKnownLevel(levelId))
+        return std::string();
+    const QULevel& level = levels->GetLevel(levelId);
+    if (level.mapFile.empty())
+        return std::string();
+    // The worker resolves the map's files as the level's entry will (it
+    // takes the folder of the thread that hands it the work).
+    const std::string folder = GetResourceSearchFolder();
+    SetResourceSearchFolder(level.folder);
+    MapPreloader::Instance()->LoadAhead(levelId);
+    SetResourceSearchFolder(folder);
+    return level.mapFile;
+}
+
+bool FirstLevelBuilt(const std::string& mapFile)
+{
+    if (mapFile.empty())
+        return true;
+    MapPreloader* preloader = MapPreloader::Peek();
+    return !preloader || (preloader->IsReady(mapFile) && ENG_Textures::PostedCount() == 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <thread>
 
 // The loader thread: while the loading screen runs it loads the sound list,
@@ -23,3 +24,16 @@ void SetLoaderStage(int stage);
 // the in-game windows one layout entry at a time; true once all are built
 // and the tutorial is loaded.
 bool FinishInGameWidgets();
+
+// Main thread, once the loading screen completed (the loader thread has
+// loaded the texts the level's nodes show) and the in-game windows are
+// built: has the map preloader build
+// the level the game's start will enter off the main thread, its pictures
+// reaching the driver over the loading frames that follow. Returns that
+// level's map file; empty when there is none to build (the start then
+// loads whatever it enters as before).
+std::string StartFirstLevelBuild();
+// Whether the map StartFirstLevelBuild returned is built and every
+// picture of it is in the driver (at once for an empty one), so that
+// entering the level loads nothing more.
+bool FirstLevelBuilt(const std::string& mapFile);

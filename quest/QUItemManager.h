@@ -304,6 +304,12 @@ public:
     // The player's file: the current player's save path, else the default
     // profile's; empty when neither has one.
     std::string PlayerSaveFile() const;
+    // The level the game's start (the current player's game, as
+    // LoadGameState with "currentPlayer" reads it) will enter, read from
+    // the player's file without changing anything: a guess for building
+    // that level ahead, which the start itself does not rely on. Empty
+    // when it cannot tell.
+    std::string StartLevelId() const;
     // Restarts the game in mode "restart", "new" or "reset"; another word
     // is refused with a warning (false).
     bool RestartGame(const std::string& mode, const std::wstring& playerName);

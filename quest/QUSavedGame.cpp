@@ -688,6 +688,36 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     return true;
 }
 
+std::string QUItemManager::StartLevelId() const
+{
+    if (!levels)
+        return std::string();
+    // The file ReadSavedGame reads for "currentPlayer".
+    std::string path = PlayerSaveFile();
+    if (path.empty())
+        path = SaveFolder() + kFallbackSave;
+    tinyxml2::XMLDocument document;
+    std::error_code ec;
+    const tinyxml2::XMLElement* root = nullptr;
+    if (std::filesystem::exists(path, ec) && LoadXmlDiskDocument(document, path) == tinyxml2::XML_SUCCESS)
+        root = document.FirstChildElement("ActiveState");
+    // No readable file: a fresh start.
+    if (!root)
+        return levels->firstLevelId;
+    UserPlayersManager::PlayerPtr player = CurrentPlayer();
+    const std::string activeGame = player ? player->mActiveGameID : std::string("normal");
+    const tinyxml2::XMLElement* game = root->FirstChildElement("game");
+    while (game && Attribute(*game, "id") != activeGame)
+        game = game->NextSiblingElement("game");
+    // A file without this game's element: the fresh start of a file read.
+    if (!game)
+        return levels->GetExtraGameFirstLevel();
+    const std::string target = Attribute(*game, "activeLevelID");
+    if (!target.empty() && !levels->IsKnownLevel(target))
+        return activeGame == "normal" ? levels->firstLevelId : levels->GetExtraGameFirstLevel();
+    return target;
+}
+
 void QUItemManager::FreshStart(const std::string& levelId, bool fileRead)
 {
     // A new game does not inherit another player's other game.

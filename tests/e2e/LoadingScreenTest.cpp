@@ -3,6 +3,11 @@
 // captured from the running game.
 #include "game/MainLoader.h"
 #include "app/SystemDebug.h"
+#include "engine/render/Textures.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "tests/e2e/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +118,46 @@ TEST(LoadingScreen, IsDrawnAtTheDisplayRateNotAsFastAsTheMachineCan)
     // 60 frames at 60 a second take a second (less some slack for the
     // clock's whole milliseconds); unpaced they take a few milliseconds each.
     EXPECT_GE(ms, 60 * 15) << log[size_t(line)];
+}
+
+// The level the game starts in is built while the loading screen shows, off
+// the main thread: the map the level's entry takes is the one built then,
+// and its pictures are in the driver before the game's first frame, so that
+// entering it builds nothing more.
+TEST(LoadingScreen, TheFirstLevelIsBuiltDuringItAndEnteredAsBuilt)
+{
+    e2e::Game game;
+    static std::string map;
+    static const LMap* builtDuringLoading = nullptr;
+    game.At(e2e::EveryLoadingPass(), [](e2e::Pass&) {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        if (questLogic && map.empty())
+            map = QULevelManager::Instance()->GetLevel(questLogic->StartLevelId()).mapFile;
+        MapPreloader* preloader = MapPreloader::Peek();
+        if (!preloader || map.empty())
+            return;
+        if (const LMap* cached = preloader->FindCached(map))
+            builtDuringLoading = cached;
+    });
+    game.At(e2e::GameFrame(1), [](e2e::Pass& pass) {
+        MapPreloader* preloader = MapPreloader::Peek();
+        const LMap* entered = preloader ? preloader->FindCached(map) : nullptr;
+        LogLine("Test: first level's map " + map + (builtDuringLoading ? " built during loading" : " not built")
+            + (entered && entered == builtDuringLoading ? ", entered as built" : ", entered another")
+            + ", uploads waiting " + std::to_string(ENG_Textures::PostedCount()) + ", current "
+            + QULevelManager::Instance()->currentLevelId);
+        pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const int line = e2e::FindLine(log, "Test: first level's map ");
+    ASSERT_GE(line, 0) << run.Describe();
+    EXPECT_NE(log[size_t(line)].find(" built during loading, entered as built, uploads waiting 0, current "),
+        std::string::npos) << log[size_t(line)];
+    // The game did enter a level with a map.
+    EXPECT_EQ(log[size_t(line)].find("map  "), std::string::npos) << log[size_t(line)];
+    EXPECT_GE(e2e::FindLine(log, " Load Level Map "), 0) << run.Describe();
 }
 
 } // namespace

@@ -616,6 +616,41 @@ TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirst
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "c");
 }
 
+// The level the start is expected to enter, read ahead from the player's
+// file so that it can be built during the loading screen, is the level the
+// start then enters, whatever the file holds.
+TEST_F(SavedGameTest, TheLevelReadAheadForTheStartIsTheOneTheStartEnters)
+{
+    VarDB::Instance()->SetString("ExtraGameFirstLevel", "c");
+    struct Case {
+        const char* game; // the player's active game
+        const char* file; // Ann's file; null: none
+        const char* level;
+    };
+    const Case cases[] = {
+        { "normal", nullptr, "a" },
+        { "normal", "<ActiveState><game id=\"normal\" activeLevelID=\"b\"/><Levels/></ActiveState>", "b" },
+        { "normal", "<ActiveState><game id=\"normal\" activeLevelID=\"gone\"/></ActiveState>", "a" },
+        { "normal", "<ActiveState><game id=\"extra\" activeLevelID=\"b\"/></ActiveState>", "c" },
+        { "extra", "<ActiveState><game id=\"normal\" activeLevelID=\"a\"/><game id=\"extra\" activeLevelID=\"b\"/>"
+                   "</ActiveState>", "b" },
+        { "extra", "<ActiveState><game id=\"extra\" activeLevelID=\"gone\"/></ActiveState>", "c" },
+        { "normal", "<ActiveState><game id=", "a" },
+        { "normal", "<Other/>", "a" },
+    };
+    for (const Case& c : cases) {
+        WritePlayers(0, c.game);
+        std::error_code ec;
+        fs::remove(AnnFile(), ec);
+        if (c.file)
+            HandWrite(c.file);
+        const std::string guess = quest->StartLevelId();
+        quest->LoadGameState("", "", "currentPlayer", true);
+        EXPECT_EQ(guess, c.level) << (c.file ? c.file : "no file");
+        EXPECT_EQ(QULevelManager::Instance()->currentLevelId, guess) << (c.file ? c.file : "no file");
+    }
+}
+
 // The text of save number n: the first save with the clock's value n.
 std::string SaveNumber(const std::string& first, int n)
 {
