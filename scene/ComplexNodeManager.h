@@ -27,7 +27,7 @@ struct ENG_Camera2d;
 // with the board's camera; the board adds quest logic's when it is set up
 // (GameBoard::Init); tests replace single entries. An empty entry is
 // skipped.
-struct ComplexNodeServices {
+struct ComplexNodePort {
     // Entering a zone's level runs its "enterLevel" task; leaving stops its
     // counters.
     std::function<void(const std::string& levelId, bool enter)> enterOrQuitLevel;
@@ -54,7 +54,7 @@ struct ComplexNodeServices {
 // registered name is refused with a warning, and the refused zone's nodes
 // leave the map again. The queries of the board (layers, hit tests, the
 // open zone) concern only the zones of the map the board shows
-// (ComplexNodeServices::shownMapFile), so zones of maps cached for later
+// (ComplexNodePort::shownMapFile), so zones of maps cached for later
 // levels hide nothing of the current one.
 //
 // Threads: the map preloader's worker loads and deletes cached maps, and
@@ -82,8 +82,8 @@ public:
     // forgets the zones the map built under its file name.
     static bool LoadMapZone(const tinyxml2::XMLElement& element, LMap& map);
     static void ForgetMapZones(const std::string& mapFile, const LMap& map);
-    // The services the scene itself gives: the board's cameras.
-    static ComplexNodeServices DefaultServices();
+    // The port's part the scene itself gives: the board's cameras.
+    static ComplexNodePort DefaultPort();
 
     // Builds the zone of a "zoomnode" element of the map and registers it
     // under the map's file name; false (nothing kept) when refused.
@@ -136,7 +136,7 @@ public:
     // none does).
     void Defer(std::function<void()> call);
 
-    ComplexNodeServices services;
+    ComplexNodePort port;
     float zoomX = 1.0f;
     float zoomY = 1.0f;
 

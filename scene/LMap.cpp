@@ -73,10 +73,10 @@ Node* BuildKnownNode(const char* kind, const tinyxml2::XMLElement& element, Node
 
 } // namespace
 
-LMapServices& LMap::Services()
+LMapPort& LMap::Port()
 {
-    static LMapServices services;
-    return services;
+    static LMapPort port;
+    return port;
 }
 
 LMap::LMap() : engine(CEngineLib::Instance()) {}
@@ -364,7 +364,7 @@ bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder,
     SetResourceSearchFolder(levelFolder);
     if (mapFile.empty())
         return false;
-    bool taken = Services().takeMap ? Services().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
+    bool taken = Port().takeMap ? Port().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
     if (!taken)
         return false;
     LoadServiceParticles(levelGameMode);
@@ -448,8 +448,8 @@ void LMap::ReadServiceSection(const tinyxml2::XMLElement& section)
 
 void LMap::SyncNodeWithItem(Node* node)
 {
-    if (node && Services().syncNodeWithItem)
-        Services().syncNodeWithItem(*this, *node);
+    if (node && Port().syncNodeWithItem)
+        Port().syncNodeWithItem(*this, *node);
 }
 
 const std::vector<Node*>& LMap::GetLayer(int index) const

@@ -25,7 +25,7 @@ class NodeZone;
 
 // What a map needs of the subsystems built on it. Each is installed once at
 // start-up by its owner; an empty one is skipped.
-struct LMapServices {
+struct LMapPort {
     // Aligns a freshly registered node with the quest item of its name.
     std::function<void(LMap& map, Node& node)> syncNodeWithItem;
     // Fills the map with a level's nodes from the map preloader's cache
@@ -102,7 +102,7 @@ public:
     void SetActive(bool on);
     bool IsActive() const { return active_; }
     // Switches the board's map to a level: deactivates and detaches the
-    // previous level, takes the level's nodes (LMapServices::takeMap, else
+    // previous level, takes the level's nodes (LMapPort::takeMap, else
     // loads the file), adds the service particles, activates and shows the
     // start emitters.
     bool LoadLevel(const std::string& mapFile, const std::string& levelFolder, int levelGameMode);
@@ -128,7 +128,7 @@ public:
     void SyncNodeWithItem(Node* node);
 
     static bool NodeZLess(const Node* a, const Node* b);
-    static LMapServices& Services();
+    static LMapPort& Port();
 
     const std::vector<Node*>& GetLayer(int index) const;
     // Every node of layers 0 to 17 in stored order.

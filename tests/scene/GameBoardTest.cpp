@@ -383,7 +383,7 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     EXPECT_EQ(ENG_AnimationCommand::Find("GotoFrame"), &board->gotoFrameCommand);
 
     board->StartGame();
-    ENG_AnimationSceneLink* link = ENG_AnimationSceneLink::Installed();
+    ENG_AnimationScenePort* link = ENG_AnimationScenePort::Installed();
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->HasNode("Door"));
     std::string name;
@@ -408,7 +408,7 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
-    EXPECT_EQ(ENG_AnimationSceneLink::Installed(), nullptr);
+    EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
 }
 
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)

@@ -340,7 +340,7 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
     // With the preloader's cache the level's nodes are borrowed from it.
     LMap cache;
     ASSERT_TRUE(cache.Load(folder + "maps/level1.xml"));
-    LMap::Services().takeMap = [&](LMap& map, const std::string& file) {
+    LMap::Port().takeMap = [&](LMap& map, const std::string& file) {
         if (file != cache.GetFileName())
             return false;
         map.BorrowNodes(cache);
@@ -353,7 +353,7 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
     EXPECT_FALSE(board.LoadLevel(folder + "maps/level2.xml", folder, 0));
     EXPECT_FALSE(one->registered);
     EXPECT_EQ(cache.GetNode("one"), one);
-    LMap::Services().takeMap = nullptr;
+    LMap::Port().takeMap = nullptr;
 }
 
 TEST_F(LMapTest, ServiceParticlesNeedAMapThatAllowsThem)

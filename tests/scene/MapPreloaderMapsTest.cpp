@@ -25,8 +25,8 @@ using scenetest::Rgba;
 struct MapPreloaderMapsTest : scenetest::SceneTest {
     void TearDown() override
     {
-        LMap::Services().takeMap = nullptr;
-        MapPreloader::Services() = MapPreloaderServices();
+        LMap::Port().takeMap = nullptr;
+        MapPreloader::Port() = MapPreloaderPort();
         SceneTest::TearDown();
     }
 };
@@ -48,8 +48,8 @@ TEST_F(MapPreloaderMapsTest, AMapBuiltOnTheWorkerIsUploadedByTheMainThreadAndDra
 
     VarDB::Instance()->SetInt("CashEnabled", 1);
     MapPreloader preloader;
-    MapPreloader::Services().levelMapFile = [](const std::string& level) { return level; };
-    LMap::Services().takeMap = [&preloader](LMap& map, const std::string& file) {
+    MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
+    LMap::Port().takeMap = [&preloader](LMap& map, const std::string& file) {
         return preloader.TakeMap(map, file);
     };
     preloader.EnqueueLevel(path);
