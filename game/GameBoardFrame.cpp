@@ -128,9 +128,7 @@ void InstallMapPreloader(GameBoard& board)
     };
     port.gameMap = [&board] { return board.gameMap.get(); };
     port.returnFreedMemory = &Platform::ReturnFreedMemory;
-    LMap::Port().takeMap = [](LMap& map, const std::string& mapFile) {
-        return MapPreloader::Instance()->TakeMap(map, mapFile);
-    };
+    LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {
         if (QUItemManager* questLogic = QUItemManager::Peek())
@@ -400,7 +398,7 @@ void GameBoardFrame::Finalize()
     // Every port Init installed goes with it, and the maps' zones and the
     // debug keys go off: a later board (or a map loaded without one) must
     // not reach into what this board owned.
-    LMap::Port().takeMap = nullptr;
+    LMap::TakeLevelsFromPreloader(false);
     MapPreloader::Port() = MapPreloaderPort();
     VideoNode::Port() = VideoNodePort();
     ComplexNodeManager::DisableMapZones();

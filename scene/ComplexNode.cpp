@@ -126,7 +126,7 @@ void ComplexNode::LayerCameraPosition(int& cameraX, int& cameraY) const
 {
     cameraX = kBoardCentreX;
     cameraY = kBoardCentreY;
-    ENG_Camera2d* camera = registry_ && registry_->port.layerCamera ? registry_->port.layerCamera(layer) : nullptr;
+    ENG_Camera2d* camera = registry_ ? ComplexNodeManager::LayerCamera(layer) : nullptr;
     if (camera) {
         cameraX = camera->x;
         cameraY = camera->y;
@@ -275,7 +275,7 @@ void ComplexNode::Render()
     if (render && render->backEnd) {
         ENG_Camera2d fallback(kBoardCentreX, kBoardCentreY);
         ENG_Camera2d* camera
-            = registry_ && registry_->port.layerCamera ? registry_->port.layerCamera(layer) : nullptr;
+            = registry_ ? ComplexNodeManager::LayerCamera(layer) : nullptr;
         if (!camera)
             camera = &fallback;
         int windowWidth = engine && engine->window ? engine->window->width : kDesignWidth;

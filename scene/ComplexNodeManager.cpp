@@ -31,17 +31,13 @@ private:
     std::unique_lock<std::recursive_mutex> lock_;
 };
 
-ComplexNodePort ComplexNodeManager::DefaultPort()
+ENG_Camera2d* ComplexNodeManager::LayerCamera(int layer)
 {
-    ComplexNodePort port;
-    port.layerCamera = [](int layer) -> ENG_Camera2d* {
-        GameBoard* board = GameBoard::Peek();
-        return board ? board->view.GetLayerCamera(layer) : nullptr;
-    };
-    return port;
+    GameBoard* board = GameBoard::Peek();
+    return board ? board->view.GetLayerCamera(layer) : nullptr;
 }
 
-ComplexNodeManager::ComplexNodeManager() : port(DefaultPort()) {}
+ComplexNodeManager::ComplexNodeManager() = default;
 
 ComplexNodeManager::~ComplexNodeManager() = default;
 

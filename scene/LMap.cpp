@@ -10,6 +10,7 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameModes.h"
 #include "scene/ImageNode.h"
+#include "scene/MapPreloader.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
 #include "scene/NodeKinds.h"
@@ -17,6 +18,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -71,7 +73,13 @@ Node* BuildKnownNode(const char* kind, const tinyxml2::XMLElement& element, Node
     return node;
 }
 
+// Read where a level's map is taken (main thread) and set where the game's
+// board is set up and shut down.
+std::atomic<bool> g_levelsFromPreloader { false };
+
 } // namespace
+
+void LMap::TakeLevelsFromPreloader(bool on) { g_levelsFromPreloader = on; }
 
 LMapPort& LMap::Port()
 {
@@ -364,7 +372,7 @@ bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder,
     SetResourceSearchFolder(levelFolder);
     if (mapFile.empty())
         return false;
-    bool taken = Port().takeMap ? Port().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
+    bool taken = g_levelsFromPreloader ? MapPreloader::Instance()->TakeMap(*this, mapFile) : Load(mapFile, nullptr, false);
     if (!taken)
         return false;
     LoadServiceParticles(levelGameMode);

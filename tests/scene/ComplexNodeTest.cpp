@@ -59,7 +59,6 @@ protected:
 
         zones = ComplexNodeManager::Instance();
         ComplexNodeManager::EnableMapZones();
-        zones->port.layerCamera = [this](int) { return &camera; };
         zones->port.enterOrQuitLevel = [this](const std::string& level, bool enter) {
             calls.push_back((enter ? "enter " : "leave ") + level);
         };
@@ -117,7 +116,6 @@ protected:
     ComplexNodeManager* zones = nullptr;
     ENG_Render* render = nullptr;
     float savedDelta = 0.0f;
-    ENG_Camera2d camera { 512, 384 };
     std::vector<std::string> calls;
     std::optional<std::string> shownFile;
     LMap map;
