@@ -487,14 +487,6 @@ bool GameBoardFrame::IsWindowShown(const char* name)
 
 bool GameBoardFrame::PauseExtrasMusic(bool paused) { return ExtrasMusicPlayer::Instance()->SetPaused(paused); }
 
-void GameBoardFrame::GamePaused(BaseGUI& gui, bool paused)
-{
-    if (paused)
-        gui.OnPauseGame();
-    else
-        gui.OnUnPauseGame();
-}
-
 void GameBoardFrame::Update()
 {
     GameBoard& board = board_;

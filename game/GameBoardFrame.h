@@ -59,7 +59,6 @@ public:
     void RequestWindow(WidgetBase& window, bool show) override;
     bool IsWindowShown(const char* name) override;
     bool PauseExtrasMusic(bool paused) override;
-    void GamePaused(BaseGUI& gui, bool paused) override;
 
 private:
     // The board rectangle as viewport with the main camera.

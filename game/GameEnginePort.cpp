@@ -10,8 +10,8 @@ namespace {
 
 class BoardEnginePort : public EnginePort {
 public:
-    void PauseGame() override { GameBoard::Instance()->PauseGame(false); }
-    void UnPauseGame() override { GameBoard::Instance()->UnPauseGame(false); }
+    void PauseGame() override { PauseBoard(*GameBoard::Instance(), false); }
+    void UnPauseGame() override { UnPauseBoard(*GameBoard::Instance(), false); }
     void RequestExit() override { GameBoard::Instance()->SetExit(true); }
 
     bool VideosFollowWindowDrag() override
