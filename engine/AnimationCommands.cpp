@@ -6,12 +6,12 @@
 
 namespace {
 
-ENG_AnimationSceneLink* g_sceneLink = nullptr;
+ENG_AnimationScenePort* g_scenePort = nullptr;
 
 // The owner node's name when the animation is shown by a node of the map.
-bool OwnerNode(ENG_AnimationSceneLink* link, const ENG_Animation* animation, std::string& name)
+bool OwnerNode(ENG_AnimationScenePort* port, const ENG_Animation* animation, std::string& name)
 {
-    return animation->owner && link->FindNodeByEntity(animation->owner, name);
+    return animation->owner && port->FindNodeByEntity(animation->owner, name);
 }
 
 } // namespace
@@ -34,9 +34,9 @@ ENG_AnimationCommand* ENG_AnimationCommand::Find(const std::string& name)
     return found == registry.end() ? nullptr : found->second;
 }
 
-void ENG_AnimationSceneLink::Install(ENG_AnimationSceneLink* link) { g_sceneLink = link; }
+void ENG_AnimationScenePort::Install(ENG_AnimationScenePort* port) { g_scenePort = port; }
 
-ENG_AnimationSceneLink* ENG_AnimationSceneLink::Installed() { return g_sceneLink; }
+ENG_AnimationScenePort* ENG_AnimationScenePort::Installed() { return g_scenePort; }
 
 int ENG_AC_Start::Execute(ENG_Animation* animation, const std::string&)
 {
@@ -80,36 +80,36 @@ int ENG_AC_Sound::Execute(ENG_Animation* animation, const std::string& params)
 
 int ENG_AC_Hide::Execute(ENG_Animation* animation, const std::string& params)
 {
-    ENG_AnimationSceneLink* link = g_sceneLink;
-    if (!animation || !link)
+    ENG_AnimationScenePort* port = g_scenePort;
+    if (!animation || !port)
         return 0;
     std::string node;
-    if (params.empty() ? OwnerNode(link, animation, node) : link->HasNode(params)) {
+    if (params.empty() ? OwnerNode(port, animation, node) : port->HasNode(params)) {
         if (!params.empty())
             node = params;
-        link->SetNodeVisible(node, false);
+        port->SetNodeVisible(node, false);
     }
     return 0;
 }
 
 int ENG_AC_Replace::Execute(ENG_Animation* animation, const std::string& params)
 {
-    ENG_AnimationSceneLink* link = g_sceneLink;
-    if (!animation || !link)
+    ENG_AnimationScenePort* port = g_scenePort;
+    if (!animation || !port)
         return 0;
     std::string owner;
-    if (OwnerNode(link, animation, owner))
-        link->SetNodeVisible(owner, false);
-    link->SetNodeVisible(params, true);
+    if (OwnerNode(port, animation, owner))
+        port->SetNodeVisible(owner, false);
+    port->SetNodeVisible(params, true);
     return 0;
 }
 
 int ENG_AC_RunTasks::Execute(ENG_Animation* animation, const std::string& params)
 {
-    ENG_AnimationSceneLink* link = g_sceneLink;
+    ENG_AnimationScenePort* port = g_scenePort;
     const size_t cut = params.find(';');
-    if (!animation || !link || cut == std::string::npos)
+    if (!animation || !port || cut == std::string::npos)
         return 0;
-    link->RunItemClickTasks(params.substr(0, cut), params.substr(cut + 1));
+    port->RunItemClickTasks(params.substr(0, cut), params.substr(cut + 1));
     return 0;
 }

@@ -25,11 +25,11 @@ public:
 };
 
 // What the commands that act on the scene need of the game: the scene map
-// that quest logic holds and quest logic's node and item services. The game
-// board installs its implementation; without one those commands do nothing.
-class ENG_AnimationSceneLink {
+// that quest logic holds and quest logic's nodes and items. The game's
+// board frame installs it; without one those commands do nothing.
+class ENG_AnimationScenePort {
 public:
-    virtual ~ENG_AnimationSceneLink() = default;
+    virtual ~ENG_AnimationScenePort() = default;
     // The name of the game map's node whose entity is this one; false when
     // no node of the map shows it.
     virtual bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) = 0;
@@ -43,8 +43,8 @@ public:
     // (QUItemManager::RunTasks with 1, 0).
     virtual void RunItemClickTasks(const std::string& itemId, const std::string& clickState) = 0;
 
-    static void Install(ENG_AnimationSceneLink* link);
-    static ENG_AnimationSceneLink* Installed();
+    static void Install(ENG_AnimationScenePort* port);
+    static ENG_AnimationScenePort* Installed();
 };
 
 // "Start": playing.

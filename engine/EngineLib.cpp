@@ -5,8 +5,8 @@
 #include "app/SystemDebug.h"
 #include "engine/AnimationManager.h"
 #include "engine/DebugLog.h"
-#include "engine/EngineHost.h"
 #include "engine/EngineMath.h"
+#include "engine/EnginePort.h"
 #include "engine/Entity2dManager.h"
 #include "engine/FontManager.h"
 #include "engine/GUIManager.h"
@@ -28,13 +28,13 @@ void Require(bool ok)
         Fatal("CEngineLib init failed!");
 }
 
-EngineHost* g_host = nullptr;
+EnginePort* g_port = nullptr;
 
 } // namespace
 
-void CEngineLib::SetHost(EngineHost* host) { g_host = host; }
+void CEngineLib::SetPort(EnginePort* port) { g_port = port; }
 
-EngineHost* CEngineLib::Host() { return g_host; }
+EnginePort* CEngineLib::Port() { return g_port; }
 
 CEngineLib::CEngineLib() = default;
 
@@ -172,12 +172,12 @@ void CEngineLib::End()
     LogLine("Finalizing: EngineLib.Delete CEngineLib Instance");
 }
 
-bool CEngineLib::UsesSystemCursor() const { return g_host && g_host->UsesSystemCursor(); }
+bool CEngineLib::UsesSystemCursor() const { return g_port && g_port->UsesSystemCursor(); }
 
 bool CEngineLib::ResetScreen(int width, int height, bool fullScreen)
 {
     LogLine("Options: Reset screen");
-    bool useStretch = g_host && g_host->PlayerStretch();
+    bool useStretch = g_port && g_port->PlayerStretch();
     bool full = fullScreen;
     Platform::Instance()->GetWindowSize(width, height, full, useStretch);
     stretch = useStretch ? 1 : 0;
@@ -195,8 +195,8 @@ bool CEngineLib::ResetScreen(int width, int height, bool fullScreen)
         params.stretch = useStretch;
         ok = render->backEnd->Reset(params);
         if (ok) {
-            if (g_host)
-                g_host->ScreenSizeChanged(window->width, window->height);
+            if (g_port)
+                g_port->ScreenSizeChanged(window->width, window->height);
             window->SetCursorVisible(UsesSystemCursor(), false);
         }
     } else {
@@ -216,8 +216,8 @@ void CEngineLib::UpdateAppActive()
     if (!active) {
         if (window)
             window->SetCursorVisible(true, false);
-        if (g_host)
-            g_host->PauseGame();
+        if (g_port)
+            g_port->PauseGame();
         return;
     }
     if (window && !UsesSystemCursor())
@@ -227,8 +227,8 @@ void CEngineLib::UpdateAppActive()
         input->ResetFrameFlags();
         input->quit = 0;
     }
-    if (g_host)
-        g_host->UnPauseGame();
+    if (g_port)
+        g_port->UnPauseGame();
 }
 
 void CEngineLib::OnActivate(bool active)
@@ -252,21 +252,21 @@ void CEngineLib::OnMinimize(bool isMinimised)
 void CEngineLib::OnClose()
 {
     Platform::RequestQuit();
-    if (g_host)
-        g_host->RequestExit();
+    if (g_port)
+        g_port->RequestExit();
     if (input)
         input->quit = 1;
 }
 
 void CEngineLib::OnDragStart()
 {
-    if (g_host && g_host->VideosFollowWindowDrag() && videoManager)
+    if (g_port && g_port->VideosFollowWindowDrag() && videoManager)
         videoManager->PauseAll();
 }
 
 void CEngineLib::OnDragEnd()
 {
-    if (g_host && g_host->VideosFollowWindowDrag() && videoManager)
+    if (g_port && g_port->VideosFollowWindowDrag() && videoManager)
         videoManager->ResumeAll();
 }
 
@@ -284,8 +284,8 @@ void CEngineLib::OnResize(int width, int height)
     if (render && render->backEnd)
         render->backEnd->Resize(width, height);
     SystemDebug::Instance()->BeginLine() << "Window: resized to " << width << " x " << height;
-    if (g_host)
-        g_host->ScreenSizeChanged(width, height);
+    if (g_port)
+        g_port->ScreenSizeChanged(width, height);
 }
 
 void CEngineLib::OnMouseButton(int button, int down)
@@ -305,8 +305,8 @@ void CEngineLib::OnToggleFullscreen()
     if (!window)
         return;
     ResetScreen(window->width, window->height, !window->fullScreen);
-    if (g_host)
-        g_host->SaveScreenMode();
+    if (g_port)
+        g_port->SaveScreenMode();
 }
 
 void CEngineLib::OnMouseWheel(bool up)
@@ -318,12 +318,12 @@ void CEngineLib::OnMouseWheel(bool up)
 
 void CEngineLib::PauseRequestA()
 {
-    if (g_host)
-        g_host->PauseGame();
+    if (g_port)
+        g_port->PauseGame();
 }
 
 void CEngineLib::PauseRequestB()
 {
-    if (g_host)
-        g_host->PauseGame();
+    if (g_port)
+        g_port->PauseGame();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class EngineHost;
+class EnginePort;
 class ENG_AnimationManager;
 class ENG_Entity2dManager;
 class ENG_FontManager;
@@ -28,10 +28,10 @@ public:
     CEngineLib();
     ~CEngineLib() override;
 
-    // The game's side of the window events (engine/EngineHost.h); null: the
+    // The game's side of the window events (engine/EnginePort.h); null: the
     // engine runs alone. The caller keeps it alive while it is installed.
-    static void SetHost(EngineHost* host);
-    static EngineHost* Host();
+    static void SetPort(EnginePort* port);
+    static EnginePort* Port();
 
     // Ends the process (fatal game-log line) on every failure, so it answers
     // true when it returns.

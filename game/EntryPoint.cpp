@@ -2,7 +2,7 @@
 
 #include "quest/BaseResources.h"
 #include "app/FramePacer.h"
-#include "game/GameEngineHost.h"
+#include "game/GameEnginePort.h"
 #include "game/Loader.h"
 #include "game/MainLoader.h"
 #include "app/Platform.h"
@@ -255,8 +255,8 @@ int TindervaleMain(int argc, char** argv)
     else
         LogLine("Loading resources: Unicode Texts UI Ok");
 
-    // Engine and window; the window's events reach the game through its host.
-    CEngineLib::SetHost(&GameEngineHost());
+    // Engine and window; the window's events reach the game through its port.
+    CEngineLib::SetPort(&GameEnginePort());
     CEngineLib* engine = CEngineLib::Instance();
     engine->iconId = 104;
     if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
@@ -540,7 +540,7 @@ int TindervaleMain(int argc, char** argv)
     board->inventory = nullptr;
     board->resources = nullptr;
     publishedResources.Reset();
-    CEngineLib::SetHost(nullptr);
+    CEngineLib::SetPort(nullptr);
     Platform::StopQuitWatcher();
     return 0;
 }

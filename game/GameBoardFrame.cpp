@@ -74,10 +74,10 @@ OpenGLRender* BackEnd()
 }
 
 // What the animations' scene commands need: the game map's nodes and quest
-// logic's node and item services.
-class BoardSceneLink : public ENG_AnimationSceneLink {
+// logic's nodes and items.
+class BoardScenePort : public ENG_AnimationScenePort {
 public:
-    explicit BoardSceneLink(GameBoard& board) : board_(board) {}
+    explicit BoardScenePort(GameBoard& board) : board_(board) {}
 
     bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
     {
@@ -115,53 +115,51 @@ private:
 // node's end runs the current level's tasks.
 void InstallMapPreloader(GameBoard& board)
 {
-    MapPreloaderServices& services = MapPreloader::Services();
-    services.levelMapFile = [](const std::string& levelId) {
+    MapPreloaderPort& port = MapPreloader::Port();
+    port.levelMapFile = [](const std::string& levelId) {
         return QULevelManager::Instance()->GetLevel(levelId).mapFile;
     };
-    services.levelBackId = [](const std::string& levelId) {
+    port.levelBackId = [](const std::string& levelId) {
         return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
     };
-    services.itemLoadLevelTargets = [](const std::string& itemId) {
+    port.itemLoadLevelTargets = [](const std::string& itemId) {
         QUItemManager* questLogic = QUItemManager::Peek();
         return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
     };
-    services.gameMap = [&board] { return board.gameMap.get(); };
-    services.returnFreedMemory = &Platform::ReturnFreedMemory;
-    LMap::Services().takeMap = [](LMap& map, const std::string& mapFile) {
-        return MapPreloader::Instance()->TakeMap(map, mapFile);
-    };
+    port.gameMap = [&board] { return board.gameMap.get(); };
+    port.returnFreedMemory = &Platform::ReturnFreedMemory;
+    LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
-    VideoNode::Services().runLevelTasks = [](const std::string& listName) {
+    VideoNode::Port().runLevelTasks = [](const std::string& listName) {
         if (QUItemManager* questLogic = QUItemManager::Peek())
             questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
     };
 }
 
-// Quest logic's part of the zoom zones' services.
-void InstallZoneServices()
+// Quest logic's part of the zoom zones' port.
+void InstallZonePort()
 {
-    ComplexNodeServices& services = ComplexNodeManager::Instance()->services;
-    services.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
+    ComplexNodePort& port = ComplexNodeManager::Instance()->port;
+    port.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
         if (QUItemManager* questLogic = QUItemManager::Peek())
             questLogic->EnterOrQuitLevel(levelId, enter);
     };
-    services.quitLevel = [](const std::string& levelId) {
+    port.quitLevel = [](const std::string& levelId) {
         if (QUItemManager* questLogic = QUItemManager::Peek())
             questLogic->StopLevelCounters(levelId);
         if (QULevelManager* levels = QULevelManager::Peek())
             levels->RunLevelTask(levelId, "quitLevel", true);
     };
-    services.isItemChanged = [](const std::string& itemId) {
+    port.isItemChanged = [](const std::string& itemId) {
         QUItemManager* questLogic = QUItemManager::Peek();
         QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
         return item && item->changed;
     };
-    services.activateLevel = [](const std::string& levelId) {
+    port.activateLevel = [](const std::string& levelId) {
         if (QULevelManager* levels = QULevelManager::Peek())
             levels->SetLevelIsActive(levelId, true);
     };
-    services.shownMapFile = []() -> std::optional<std::string> {
+    port.shownMapFile = []() -> std::optional<std::string> {
         QUItemManager* questLogic = QUItemManager::Peek();
         if (!questLogic || !questLogic->gameMap)
             return std::nullopt;
@@ -175,8 +173,8 @@ GameBoardFrame::GameBoardFrame(GameBoard& board) : listener(board.view), board_(
 
 GameBoardFrame::~GameBoardFrame()
 {
-    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
-        ENG_AnimationSceneLink::Install(nullptr);
+    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
+        ENG_AnimationScenePort::Install(nullptr);
     // The interface handed over to quest logic goes with the frame.
     WindowPort& port = WindowPort::Instance();
     if (installedPort_ && &GamePort::Current() == &port)
@@ -201,14 +199,14 @@ void GameBoardFrame::SetResources(SharedResources* configuration)
     board.texts = UTFTextMap::Instance();
     board.quest = QUItemManager::Instance();
     board.widgets = WidgetManager::Instance();
-    if (!sceneLink_)
-        sceneLink_ = std::make_unique<BoardSceneLink>(board);
+    if (!scenePort_)
+        scenePort_ = std::make_unique<BoardScenePort>(board);
     board.timers = TimerManager::Instance();
     board.RegisterAnimationCommands();
-    ENG_AnimationSceneLink::Install(sceneLink_.get());
+    ENG_AnimationScenePort::Install(scenePort_.get());
 }
 
-// Installs the map preloader's services, turns the maps' zoom zones and the
+// Installs the map preloader's port, turns the maps' zoom zones and the
 // debug keys with the overlay on (DebugKeys::Install); hands the window port
 // to quest logic; loads the level list, the scripts and the quest commands.
 void GameBoardFrame::Init()
@@ -223,7 +221,7 @@ void GameBoardFrame::Init()
     board.gameMap = std::make_unique<LMap>();
     InstallMapPreloader(board);
     ComplexNodeManager::EnableMapZones();
-    InstallZoneServices();
+    InstallZonePort();
     DebugKeys::Install();
 
     if (board.gui)
@@ -397,20 +395,20 @@ void GameBoardFrame::Finalize()
 
     LogLine("Finalizing: Cash");
     MapPreloader::DeleteInstance();
-    // Every hook Init installed goes with it, and the maps' zones and the
+    // Every port Init installed goes with it, and the maps' zones and the
     // debug keys go off: a later board (or a map loaded without one) must
     // not reach into what this board owned.
-    LMap::Services().takeMap = nullptr;
-    MapPreloader::Services() = MapPreloaderServices();
-    VideoNode::Services() = VideoNodeServices();
+    LMap::TakeLevelsFromPreloader(false);
+    MapPreloader::Port() = MapPreloaderPort();
+    VideoNode::Port() = VideoNodePort();
     ComplexNodeManager::DisableMapZones();
     DebugKeys::Uninstall();
 
     LogLine("Finalizing: Promo");
     Promo::DeleteInstance();
 
-    if (sceneLink_ && ENG_AnimationSceneLink::Installed() == sceneLink_.get())
-        ENG_AnimationSceneLink::Install(nullptr);
+    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
+        ENG_AnimationScenePort::Install(nullptr);
     LogLine("Finalizing: GameBoard OK");
 }
 
@@ -488,14 +486,6 @@ bool GameBoardFrame::IsWindowShown(const char* name)
 }
 
 bool GameBoardFrame::PauseExtrasMusic(bool paused) { return ExtrasMusicPlayer::Instance()->SetPaused(paused); }
-
-void GameBoardFrame::GamePaused(BaseGUI& gui, bool paused)
-{
-    if (paused)
-        gui.OnPauseGame();
-    else
-        gui.OnUnPauseGame();
-}
 
 void GameBoardFrame::Update()
 {

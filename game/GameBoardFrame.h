@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class ENG_AnimationSceneLink;
+class ENG_AnimationScenePort;
 class GameBoard;
 class Inventory;
 class SharedResources;
@@ -33,7 +33,7 @@ public:
     // Keeps the configuration and the instances of the engine (created if
     // absent), sound, texts, quest logic, windows and timers; installs
     // itself as the board's port, registers the animation commands and
-    // installs the animations' link to the scene.
+    // installs the animations' port to the scene.
     void SetResources(SharedResources* configuration);
     // Sets the game up: the map, the listener and its cameras, the puzzles'
     // context, the window port for quest logic, the level list, the quest
@@ -59,7 +59,6 @@ public:
     void RequestWindow(WidgetBase& window, bool show) override;
     bool IsWindowShown(const char* name) override;
     bool PauseExtrasMusic(bool paused) override;
-    void GamePaused(BaseGUI& gui, bool paused) override;
 
 private:
     // The board rectangle as viewport with the main camera.
@@ -70,7 +69,7 @@ private:
 
     GameBoard& board_;
     // What the animations' scene commands reach.
-    std::unique_ptr<ENG_AnimationSceneLink> sceneLink_;
+    std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     // Init installed the window port for quest logic, with these.
     bool installedPort_ = false;
     BaseGUI* portGui_ = nullptr;

@@ -184,7 +184,7 @@ std::string StartFirstLevelBuild()
 {
     QUItemManager* questLogic = QUItemManager::Peek();
     QULevelManager* levels = QULevelManager::Peek();
-    if (!questLogic || !levels || !MapPreloader::Services().levelMapFile)
+    if (!questLogic || !levels || !MapPreloader::Port().levelMapFile)
         return std::string();
     const std::string levelId = questLogic->StartLevelId();
     if (levelId.empty() || !levels->IsKnownLevel(levelId))

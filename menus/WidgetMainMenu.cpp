@@ -135,7 +135,7 @@ void WidgetMainMenu::OnShow()
     if (inGameWidgetsShown)
         container->RequestHide(false);
     if (board)
-        board->PauseGame(true);
+        PauseBoard(*board, true);
     SoundManager* sound = SoundManager::Peek();
     if (sound)
         sound->PauseChannel("Music");
@@ -156,7 +156,7 @@ void WidgetMainMenu::OnShow()
         board->gui->Suspend();
     CEngineLib* engine = CEngineLib::Peek();
     if (board && engine && !engine->appActive)
-        board->PauseGame(false);
+        PauseBoard(*board, false);
     if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled() && promo->state != 1) {
         promo->state = 1;
         promo->SetState(1);
@@ -180,7 +180,7 @@ void WidgetMainMenu::OnHide()
     if (board && board->gui)
         board->gui->Unsuspend();
     if (board)
-        board->UnPauseGame(true);
+        UnPauseBoard(*board, true);
     if (inGameWidgetsShown && board && board->inventory)
         static_cast<WidgetBase*>(board->inventory)->RequestShow(false);
     if (SoundManager* sound = SoundManager::Peek()) {

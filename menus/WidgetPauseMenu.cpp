@@ -5,6 +5,7 @@
 #include "engine/gui/GUIElement.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void WidgetPauseMenu::OnShow()
     board->limiter.pauseWindowName = "WindowPauseMenu";
     // Before the first level there is nothing to pause.
     if (!board->IsPaused() && !board->IsEnteringLevel())
-        board->PauseGame(true);
+        PauseBoard(*board, true);
 }
 
 void WidgetPauseMenu::OnHide()
@@ -42,7 +43,7 @@ void WidgetPauseMenu::OnHide()
     if (board) {
         board->limiter.pauseWindowName.clear();
         if (unpauseOnHide)
-            board->UnPauseGame(true);
+            UnPauseBoard(*board, true);
     }
     unpauseOnHide = true;
     WidgetDialog::OnHide();

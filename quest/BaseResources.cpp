@@ -51,7 +51,7 @@ void BaseResources::SetInstance(BaseResources* resources)
 {
     g_resources = resources;
     // The nodes take their pictures from the published configuration.
-    SharedSurfaceSource::Install(resources);
+    SharedSurfacePort::Install(resources);
 }
 
 BaseResources::BaseResources(const std::string& absoluteFolder, const std::string& folder)
@@ -70,8 +70,8 @@ BaseResources::~BaseResources()
 {
     if (g_resources == this)
         g_resources = nullptr;
-    if (SharedSurfaceSource::Installed() == this)
-        SharedSurfaceSource::Install(nullptr);
+    if (SharedSurfacePort::Installed() == this)
+        SharedSurfacePort::Install(nullptr);
 }
 
 bool BaseResources::LoadConfig()

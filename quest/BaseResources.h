@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SharedSurfaceSource.h"
+#include "scene/SharedSurfacePort.h"
 
 #include <map>
 #include <memory>
@@ -46,7 +46,7 @@ struct FontsList {
 // folder, the settings files, the command parameters, the fonts list, the
 // window title, the players file and the configured web links. The entry
 // point builds one (a SharedResources) and publishes it through Instance.
-class BaseResources : public SharedSurfaceSource {
+class BaseResources : public SharedSurfacePort {
 public:
     // The published configuration, or null.
     static BaseResources* Instance();

@@ -262,10 +262,10 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     return length;
 }
 
-FlightScriptServices& FlightScripts()
+FlightScriptPort& FlightScripts()
 {
-    static FlightScriptServices services;
-    return services;
+    static FlightScriptPort port;
+    return port;
 }
 
 std::shared_ptr<FlightRoutine> FlyItemManager::RunRoutine(FlyItem& flight, const std::string& function)

@@ -25,7 +25,7 @@ public:
 
 // How flights reach the script host: the host installs it when it is made.
 // Without it no routine runs and every phase counts as finished.
-struct FlightScriptServices {
+struct FlightScriptPort {
     // The script function started as a routine of the owner (the flight's
     // picture) with the arguments; null when there is no such function or
     // it did not start.
@@ -33,7 +33,7 @@ struct FlightScriptServices {
         const std::map<std::string, std::string>& arguments)>
         startRoutine;
 };
-FlightScriptServices& FlightScripts();
+FlightScriptPort& FlightScripts();
 
 // The names on their way into a window: the items flying into their places
 // and the hint's flights (several flights of one name count separately). In

@@ -81,8 +81,8 @@ QUItemManager::QUItemManager() : levels(QULevelManager::Instance())
 
 QUItemManager::~QUItemManager()
 {
-    if (LMap::Services().syncNodeWithItem)
-        LMap::Services().syncNodeWithItem = nullptr;
+    if (LMap::Port().syncNodeWithItem)
+        LMap::Port().syncNodeWithItem = nullptr;
     CounterDebugObject::SetLookup(nullptr);
 }
 
@@ -106,7 +106,7 @@ void QUItemManager::Init(const std::string& levelListPath)
 
     // A node of a map that becomes active takes the state of its item; the
     // debug overlay finds counters by name.
-    LMap::Services().syncNodeWithItem = [](LMap&, Node& node) {
+    LMap::Port().syncNodeWithItem = [](LMap&, Node& node) {
         if (QUItemManager* quest = QUItemManager::Peek())
             if (QUItem* item = quest->FindItem(node.name))
                 SyncNodeWithItem(*item, node);

@@ -70,10 +70,10 @@ std::shared_ptr<TaskScriptCall> MakeScriptCall(const tinyxml2::XMLElement& eleme
 
 } // namespace
 
-TaskScriptServices& TaskScripts()
+TaskScriptPort& TaskScripts()
 {
-    static TaskScriptServices services;
-    return services;
+    static TaskScriptPort port;
+    return port;
 }
 
 TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owner)

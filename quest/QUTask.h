@@ -25,12 +25,12 @@ public:
 // installs it. mode 1 is a per-frame routine ("effect"), mode 2 a plain
 // call ("run"). A null result rejects the element (no task is made).
 // Without a host the element is kept as a call that runs nothing.
-struct TaskScriptServices {
+struct TaskScriptPort {
     std::function<std::shared_ptr<TaskScriptCall>(const tinyxml2::XMLElement& element, int mode)> createCall;
     // Stops the game's script routines (a level change).
     std::function<void()> stopGameRoutines;
 };
-TaskScriptServices& TaskScripts();
+TaskScriptPort& TaskScripts();
 
 // One step of a task list: a counter task (element "cTask", kind 0) or an
 // effect task (any other element, kind 1) naming its effect in taskID.

@@ -17,7 +17,7 @@ namespace {
 constexpr int kMainCameraLayer = 14;
 constexpr int kSceneCameraLayer = -1;
 
-BoardView::WindowScaler g_windowScaler = nullptr;
+BoardView::WindowScalePort g_windowScalePort = nullptr;
 
 } // namespace
 
@@ -33,7 +33,7 @@ bool BoardView::MapAxis(int window, int size, float zoom, float camera, float& o
     return true;
 }
 
-void BoardView::SetWindowScaler(WindowScaler scaler) { g_windowScaler = scaler; }
+void BoardView::SetWindowScalePort(WindowScalePort port) { g_windowScalePort = port; }
 
 BoardView::BoardView() : engine(CEngineLib::Instance()) { LoadDebugSettings(); }
 
@@ -115,8 +115,8 @@ void BoardView::ResetCameras(bool withSceneCamera)
     mainCamera->zoomY = sceneCamera->zoomY = zoomY;
     SetLayerZooms(zoomX, zoomY, false);
 
-    if (g_windowScaler)
-        g_windowScaler(zoomX, zoomY);
+    if (g_windowScalePort)
+        g_windowScalePort(zoomX, zoomY);
     if (ComplexNodeManager* zoneManager = zones ? zones : ComplexNodeManager::Peek())
         zoneManager->SetZoom(zoomX, zoomY);
 

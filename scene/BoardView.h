@@ -61,8 +61,8 @@ public:
 
     // What ResetCameras scales the windows with: the window manager installs
     // it when it is made (the scene knows no windows).
-    using WindowScaler = void (*)(float zoomX, float zoomY);
-    static void SetWindowScaler(WindowScaler scaler);
+    using WindowScalePort = void (*)(float zoomX, float zoomY);
+    static void SetWindowScalePort(WindowScalePort port);
 
     CEngineLib* engine = nullptr;
     ComplexNodeManager* zones = nullptr;

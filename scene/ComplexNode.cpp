@@ -126,7 +126,7 @@ void ComplexNode::LayerCameraPosition(int& cameraX, int& cameraY) const
 {
     cameraX = kBoardCentreX;
     cameraY = kBoardCentreY;
-    ENG_Camera2d* camera = registry_ && registry_->services.layerCamera ? registry_->services.layerCamera(layer) : nullptr;
+    ENG_Camera2d* camera = registry_ ? ComplexNodeManager::LayerCamera(layer) : nullptr;
     if (camera) {
         cameraX = camera->x;
         cameraY = camera->y;
@@ -202,8 +202,8 @@ void ComplexNode::OnHide()
         std::string level = name;
         ComplexNodeManager* registry = registry_;
         registry_->Defer([registry, level] {
-            if (registry->services.enterOrQuitLevel)
-                registry->services.enterOrQuitLevel(level, false);
+            if (registry->port.enterOrQuitLevel)
+                registry->port.enterOrQuitLevel(level, false);
         });
     }
     int cameraX = 0, cameraY = 0;
@@ -221,8 +221,8 @@ void ComplexNode::OnZoomFinished()
         std::string level = name;
         ComplexNodeManager* registry = registry_;
         registry_->Defer([registry, level] {
-            if (registry->services.enterOrQuitLevel)
-                registry->services.enterOrQuitLevel(level, true);
+            if (registry->port.enterOrQuitLevel)
+                registry->port.enterOrQuitLevel(level, true);
         });
     }
     closing = false;
@@ -248,7 +248,7 @@ void ComplexNode::OnVisibilityChanged(bool visible)
             registry_->SetZoneOpen(next, true, kEmptyTrigger);
     }
     for (auto& [nodeName, item] : items) {
-        if (registry_ && registry_->services.isItemChanged && registry_->services.isItemChanged(nodeName))
+        if (registry_ && registry_->port.isItemChanged && registry_->port.isItemChanged(nodeName))
             break;
         Node* node = item->node;
         if (!node)
@@ -275,7 +275,7 @@ void ComplexNode::Render()
     if (render && render->backEnd) {
         ENG_Camera2d fallback(kBoardCentreX, kBoardCentreY);
         ENG_Camera2d* camera
-            = registry_ && registry_->services.layerCamera ? registry_->services.layerCamera(layer) : nullptr;
+            = registry_ ? ComplexNodeManager::LayerCamera(layer) : nullptr;
         if (!camera)
             camera = &fallback;
         int windowWidth = engine && engine->window ? engine->window->width : kDesignWidth;

@@ -31,17 +31,13 @@ private:
     std::unique_lock<std::recursive_mutex> lock_;
 };
 
-ComplexNodeServices ComplexNodeManager::DefaultServices()
+ENG_Camera2d* ComplexNodeManager::LayerCamera(int layer)
 {
-    ComplexNodeServices services;
-    services.layerCamera = [](int layer) -> ENG_Camera2d* {
-        GameBoard* board = GameBoard::Peek();
-        return board ? board->view.GetLayerCamera(layer) : nullptr;
-    };
-    return services;
+    GameBoard* board = GameBoard::Peek();
+    return board ? board->view.GetLayerCamera(layer) : nullptr;
 }
 
-ComplexNodeManager::ComplexNodeManager() : services(DefaultServices()) {}
+ComplexNodeManager::ComplexNodeManager() = default;
 
 ComplexNodeManager::~ComplexNodeManager() = default;
 
@@ -153,7 +149,7 @@ void ComplexNodeManager::RemoveMapZones(const std::string& mapFile, const LMap* 
 
 std::optional<std::string> ComplexNodeManager::ShownFile() const
 {
-    return services.shownMapFile ? services.shownMapFile() : std::nullopt;
+    return port.shownMapFile ? port.shownMapFile() : std::nullopt;
 }
 
 bool ComplexNodeManager::IsShown(const ComplexNode& zone, const std::optional<std::string>& shownFile) const
@@ -168,12 +164,12 @@ void ComplexNodeManager::ActivatePendingLevels()
 {
     std::vector<std::string> levels;
     levels.swap(levelsToActivate_);
-    if (!services.activateLevel)
+    if (!port.activateLevel)
         return;
     for (const std::string& level : levels)
         Defer([this, level] {
-            if (services.activateLevel)
-                services.activateLevel(level);
+            if (port.activateLevel)
+                port.activateLevel(level);
         });
 }
 
@@ -237,8 +233,8 @@ void ComplexNodeManager::CloseAll(bool quitting)
         if (quitting) {
             std::string level = name;
             Defer([this, level] {
-                if (services.quitLevel)
-                    services.quitLevel(level);
+                if (port.quitLevel)
+                    port.quitLevel(level);
             });
         }
     }

@@ -23,11 +23,10 @@ class LMap;
 class Node;
 struct ENG_Camera2d;
 
-// What the zones need of quest logic and the board. The registry starts
-// with the board's camera; the board adds quest logic's when it is set up
-// (GameBoard::Init); tests replace single entries. An empty entry is
-// skipped.
-struct ComplexNodeServices {
+// What the zones need of quest logic: the game installs it when it sets the
+// board up (GameBoardFrame::Init); tests replace single entries. An empty
+// entry is skipped.
+struct ComplexNodePort {
     // Entering a zone's level runs its "enterLevel" task; leaving stops its
     // counters.
     std::function<void(const std::string& levelId, bool enter)> enterOrQuitLevel;
@@ -38,8 +37,6 @@ struct ComplexNodeServices {
     std::function<bool(const std::string& itemId)> isItemChanged;
     // Marks a level active.
     std::function<void(const std::string& levelId)> activateLevel;
-    // The board's camera of a layer; null when none.
-    std::function<ENG_Camera2d*(int layer)> layerCamera;
     // The map file whose nodes the board shows: only the zones of that
     // file take part in drawing and hit testing. No value: every zone does.
     std::function<std::optional<std::string>()> shownMapFile;
@@ -54,7 +51,7 @@ struct ComplexNodeServices {
 // registered name is refused with a warning, and the refused zone's nodes
 // leave the map again. The queries of the board (layers, hit tests, the
 // open zone) concern only the zones of the map the board shows
-// (ComplexNodeServices::shownMapFile), so zones of maps cached for later
+// (ComplexNodePort::shownMapFile), so zones of maps cached for later
 // levels hide nothing of the current one.
 //
 // Threads: the map preloader's worker loads and deletes cached maps, and
@@ -82,8 +79,9 @@ public:
     // forgets the zones the map built under its file name.
     static bool LoadMapZone(const tinyxml2::XMLElement& element, LMap& map);
     static void ForgetMapZones(const std::string& mapFile, const LMap& map);
-    // The services the scene itself gives: the board's cameras.
-    static ComplexNodeServices DefaultServices();
+    // The board's camera of a layer; null when there is no board or no
+    // such camera.
+    static ENG_Camera2d* LayerCamera(int layer);
 
     // Builds the zone of a "zoomnode" element of the map and registers it
     // under the map's file name; false (nothing kept) when refused.
@@ -136,7 +134,7 @@ public:
     // none does).
     void Defer(std::function<void()> call);
 
-    ComplexNodeServices services;
+    ComplexNodePort port;
     float zoomX = 1.0f;
     float zoomY = 1.0f;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-FPSRate_::WindowShownQuery g_windowShown = nullptr;
+FPSRate_::WindowShownPort g_windowShown = nullptr;
 
 } // namespace
 
@@ -103,4 +103,4 @@ bool FPSRate_::CanResume() const
     return !g_windowShown || !g_windowShown(pauseWindowName);
 }
 
-void FPSRate_::SetWindowShownQuery(WindowShownQuery query) { g_windowShown = query; }
+void FPSRate_::SetWindowShownPort(WindowShownPort port) { g_windowShown = port; }

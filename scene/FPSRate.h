@@ -61,8 +61,8 @@ public:
     // Whether the window of that name exists and is shown. The scene knows
     // no windows: the window manager installs the answer when it is made;
     // until then no window shows.
-    using WindowShownQuery = bool (*)(const std::string& name);
-    static void SetWindowShownQuery(WindowShownQuery query);
+    using WindowShownPort = bool (*)(const std::string& name);
+    static void SetWindowShownPort(WindowShownPort port);
 
     // "WindowPauseMenu" while the pause window shows, else empty.
     std::string pauseWindowName;

@@ -164,10 +164,10 @@ bool GameHeld()
     return board && board->IsGameHeld();
 }
 
-void GameBoard::PauseGame(bool menu)
+bool GameBoard::PauseGame(bool menu)
 {
     if (!gameStarted || IsExit())
-        return;
+        return false;
     if (menu) {
         ResumeChannel("Menu");
     } else if (WindowShown("MainMenu")) {
@@ -176,10 +176,10 @@ void GameBoard::PauseGame(bool menu)
             videos->PauseAll();
         if (WindowShown("WindowExtras"))
             port_->PauseExtrasMusic(true);
-        return;
+        return false;
     }
     if (paused)
-        return;
+        return false;
     paused = 1;
     limiter.pausedByGame = true;
     CEngineLib* active = engine ? engine : CEngineLib::Peek();
@@ -189,29 +189,28 @@ void GameBoard::PauseGame(bool menu)
         PauseChannel("Sound");
         if (ENG_VideoManager* videos = Videos())
             videos->PauseAll();
-        return;
+        return false;
     }
-    if (gui && port_)
-        port_->GamePaused(*gui, true);
+    return gui && port_;
 }
 
-void GameBoard::UnPauseGame(bool menu)
+bool GameBoard::UnPauseGame(bool menu)
 {
     CEngineLib* active = engine ? engine : CEngineLib::Peek();
     if (!active || !active->appActive || !gameStarted || IsExit())
-        return;
+        return false;
     if (menu) {
         if (WindowShown("MainMenu"))
             PauseChannel("Menu");
     } else if (WindowShown("MainMenu")) {
         if (!(WindowShown("WindowExtras") && port_->PauseExtrasMusic(false)))
             ResumeChannel("Menu");
-        return;
+        return false;
     }
     if (!paused)
-        return;
+        return false;
     if (!menu && !limiter.CanResume())
-        return;
+        return false;
     paused = 0;
     limiter.pausedByGame = false;
     if (limiter.lowRatePaused) {
@@ -219,10 +218,9 @@ void GameBoard::UnPauseGame(bool menu)
         ResumeChannel("Sound");
         if (ENG_VideoManager* videos = Videos())
             videos->ResumeAll();
-        return;
+        return false;
     }
-    if (gui && port_)
-        port_->GamePaused(*gui, false);
+    return gui && port_;
 }
 
 void GameBoard::SetScreenSize(int width, int height)

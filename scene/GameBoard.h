@@ -83,11 +83,16 @@ public:
     bool IsExit() const { return exit_.load(); }
 
     // Nothing before the game has started or while the exit flag is set;
-    // pausing twice pauses once.
-    void PauseGame(bool menu);
+    // pausing twice pauses once. True when the game itself has just paused
+    // and the in-game GUI's own pause is due (BaseGUI::OnPauseGame; only
+    // while the board has its GUI and the game's port), which the caller
+    // runs next: the windows and the engine's port pause through
+    // PauseBoard (widgets/BaseGUI.h), which does both.
+    bool PauseGame(bool menu);
     // Nothing unless the application is active, the game has started and
-    // the exit flag is clear.
-    void UnPauseGame(bool menu);
+    // the exit flag is clear. True when the game itself has just resumed and
+    // the GUI's own resume is due (UnPauseBoard).
+    bool UnPauseGame(bool menu);
     void SetScreenSize(int width, int height);
 
     bool IsPaused() const { return paused != 0; }

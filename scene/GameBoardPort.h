@@ -2,7 +2,6 @@
 
 #include <string>
 
-class BaseGUI;
 class GameBoard;
 class WidgetBase;
 
@@ -40,6 +39,4 @@ public:
     virtual bool IsWindowShown(const char* name) = 0;
     // The extras' music player; SetPaused's answer.
     virtual bool PauseExtrasMusic(bool paused) = 0;
-    // The interface's own pause and resume.
-    virtual void GamePaused(BaseGUI& gui, bool paused) = 0;
 };

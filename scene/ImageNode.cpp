@@ -8,7 +8,7 @@
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
 #include "scene/MapAttributes.h"
-#include "scene/SharedSurfaceSource.h"
+#include "scene/SharedSurfacePort.h"
 
 #include <tinyxml2.h>
 
@@ -16,27 +16,27 @@
 
 namespace {
 
-SharedSurfaceSource* g_surfaceSource = nullptr;
+SharedSurfacePort* g_surfacePort = nullptr;
 
 } // namespace
 
-SharedSurfaceSource* SharedSurfaceSource::Installed() { return g_surfaceSource; }
+SharedSurfacePort* SharedSurfacePort::Installed() { return g_surfacePort; }
 
-void SharedSurfaceSource::Install(SharedSurfaceSource* source) { g_surfaceSource = source; }
+void SharedSurfacePort::Install(SharedSurfacePort* port) { g_surfacePort = port; }
 
 std::shared_ptr<ENG_Surface> GetSharedSurface(const std::string& path, bool buildHitMask, bool premultiply)
 {
     // A node that names no file has no picture, without a message.
-    SharedSurfaceSource* source = SharedSurfaceSource::Installed();
-    return source && !path.empty() ? source->GetSurface(path, buildHitMask, premultiply) : nullptr;
+    SharedSurfacePort* port = SharedSurfacePort::Installed();
+    return port && !path.empty() ? port->GetSurface(path, buildHitMask, premultiply) : nullptr;
 }
 
 void ReleaseSharedSurface(std::shared_ptr<ENG_Surface>& surface)
 {
     if (!surface)
         return;
-    if (SharedSurfaceSource* source = SharedSurfaceSource::Installed())
-        source->UnLoadSurface(surface);
+    if (SharedSurfacePort* port = SharedSurfacePort::Installed())
+        port->UnLoadSurface(surface);
     surface.reset();
 }
 

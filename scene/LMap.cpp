@@ -10,6 +10,7 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameModes.h"
 #include "scene/ImageNode.h"
+#include "scene/MapPreloader.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
 #include "scene/NodeKinds.h"
@@ -17,6 +18,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -71,12 +73,18 @@ Node* BuildKnownNode(const char* kind, const tinyxml2::XMLElement& element, Node
     return node;
 }
 
+// Read where a level's map is taken (main thread) and set where the game's
+// board is set up and shut down.
+std::atomic<bool> g_levelsFromPreloader { false };
+
 } // namespace
 
-LMapServices& LMap::Services()
+void LMap::TakeLevelsFromPreloader(bool on) { g_levelsFromPreloader = on; }
+
+LMapPort& LMap::Port()
 {
-    static LMapServices services;
-    return services;
+    static LMapPort port;
+    return port;
 }
 
 LMap::LMap() : engine(CEngineLib::Instance()) {}
@@ -364,7 +372,7 @@ bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder,
     SetResourceSearchFolder(levelFolder);
     if (mapFile.empty())
         return false;
-    bool taken = Services().takeMap ? Services().takeMap(*this, mapFile) : Load(mapFile, nullptr, false);
+    bool taken = g_levelsFromPreloader ? MapPreloader::Instance()->TakeMap(*this, mapFile) : Load(mapFile, nullptr, false);
     if (!taken)
         return false;
     LoadServiceParticles(levelGameMode);
@@ -448,8 +456,8 @@ void LMap::ReadServiceSection(const tinyxml2::XMLElement& section)
 
 void LMap::SyncNodeWithItem(Node* node)
 {
-    if (node && Services().syncNodeWithItem)
-        Services().syncNodeWithItem(*this, *node);
+    if (node && Port().syncNodeWithItem)
+        Port().syncNodeWithItem(*this, *node);
 }
 
 const std::vector<Node*>& LMap::GetLayer(int index) const

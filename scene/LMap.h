@@ -23,16 +23,11 @@ class LMap;
 class Node;
 class NodeZone;
 
-// What a map needs of the subsystems built on it. Each is installed once at
-// start-up by its owner; an empty one is skipped.
-struct LMapServices {
+// What a map needs of quest logic, which installs it at start-up; an empty
+// entry is skipped.
+struct LMapPort {
     // Aligns a freshly registered node with the quest item of its name.
     std::function<void(LMap& map, Node& node)> syncNodeWithItem;
-    // Fills the map with a level's nodes from the map preloader's cache
-    // (LMap::BorrowNodes), loading the file when it is not cached; false
-    // when it cannot. Without it the level's map is loaded by the map
-    // itself.
-    std::function<bool(LMap& map, const std::string& mapFile)> takeMap;
 };
 
 // The nodes of one map file in 18 layers, each kept sorted by z with a
@@ -102,7 +97,8 @@ public:
     void SetActive(bool on);
     bool IsActive() const { return active_; }
     // Switches the board's map to a level: deactivates and detaches the
-    // previous level, takes the level's nodes (LMapServices::takeMap, else
+    // previous level, takes the level's nodes (from the map preloader's
+    // cache while levels come from it, see TakeLevelsFromPreloader, else
     // loads the file), adds the service particles, activates and shows the
     // start emitters.
     bool LoadLevel(const std::string& mapFile, const std::string& levelFolder, int levelGameMode);
@@ -128,7 +124,11 @@ public:
     void SyncNodeWithItem(Node* node);
 
     static bool NodeZLess(const Node* a, const Node* b);
-    static LMapServices& Services();
+    static LMapPort& Port();
+    // While on (the game's board is set up), LoadLevel fills the map from
+    // the map preloader's cache (MapPreloader::TakeMap, which loads the file
+    // when it is not cached); off, the map loads the file itself.
+    static void TakeLevelsFromPreloader(bool on);
 
     const std::vector<Node*>& GetLayer(int index) const;
     // Every node of layers 0 to 17 in stored order.

@@ -16,10 +16,10 @@ bool LoadWithMapLoader(LMap& map, const std::string& path) { return map.Load(pat
 
 } // namespace
 
-MapPreloaderServices& MapPreloader::Services()
+MapPreloaderPort& MapPreloader::Port()
 {
-    static MapPreloaderServices services;
-    return services;
+    static MapPreloaderPort port;
+    return port;
 }
 
 std::mutex& MapPreloader::MapCacheMutex()
@@ -226,28 +226,28 @@ bool MapPreloader::AddItemTargets(const std::string& nodeName)
 {
     if (takenMap_ && !takenMap_->GetNode(nodeName))
         return false;
-    const MapPreloaderServices& services = Services();
-    if (!services.itemLoadLevelTargets || !services.levelMapFile)
+    const MapPreloaderPort& port = Port();
+    if (!port.itemLoadLevelTargets || !port.levelMapFile)
         return false;
     bool added = false;
-    for (const std::string& level : services.itemLoadLevelTargets(nodeName))
-        added = AddWanted(services.levelMapFile(level)) || added;
+    for (const std::string& level : port.itemLoadLevelTargets(nodeName))
+        added = AddWanted(port.levelMapFile(level)) || added;
     return added;
 }
 
 void MapPreloader::EnqueueLevel(const std::string& levelId)
 {
-    if (stopped_ || !Services().levelMapFile)
+    if (stopped_ || !Port().levelMapFile)
         return;
-    if (AddWanted(Services().levelMapFile(levelId)) && enabled_)
+    if (AddWanted(Port().levelMapFile(levelId)) && enabled_)
         Signal();
 }
 
 void MapPreloader::LoadAhead(const std::string& levelId)
 {
-    if (stopped_ || !Services().levelMapFile)
+    if (stopped_ || !Port().levelMapFile)
         return;
-    const std::string mapFile = Services().levelMapFile(levelId);
+    const std::string mapFile = Port().levelMapFile(levelId);
     if (mapFile.empty())
         return;
     if (!enabled_) {
@@ -288,17 +288,17 @@ void MapPreloader::PrefetchForLevel(const std::string& levelId)
         if (!current_.empty())
             wanted_.insert(current_);
     }
-    const MapPreloaderServices& services = Services();
+    const MapPreloaderPort& port = Port();
     bool added = false;
-    if (LMap* game = services.gameMap ? services.gameMap() : nullptr)
+    if (LMap* game = port.gameMap ? port.gameMap() : nullptr)
         for (int layer = 0; layer <= kLastSceneLayer; ++layer)
             for (Node* node : game->GetLayer(layer))
                 if (node->hitMask && node->visible && node->registered)
                     added = AddItemTargets(node->name) || added;
-    if (services.levelBackId && services.levelMapFile) {
-        const std::string back = services.levelBackId(levelId);
+    if (port.levelBackId && port.levelMapFile) {
+        const std::string back = port.levelBackId(levelId);
         if (!back.empty())
-            added = AddWanted(services.levelMapFile(back)) || added;
+            added = AddWanted(port.levelMapFile(back)) || added;
     }
     // Also when nothing was added: the maps wanted before may go now.
     if (added || hadWanted)
@@ -309,11 +309,11 @@ void MapPreloader::RequestReset() { resetRequested_ = true; }
 
 void MapPreloader::ReturnFreedMemory()
 {
-    if (stopped_ || !Services().returnFreedMemory)
+    if (stopped_ || !Port().returnFreedMemory)
         return;
     {
         std::lock_guard list(listMutex_);
-        pendingTrim_ = Services().returnFreedMemory;
+        pendingTrim_ = Port().returnFreedMemory;
     }
     Signal();
 }

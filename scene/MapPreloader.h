@@ -17,7 +17,7 @@ class LMap;
 
 // What the preloader needs of quest logic. Installed by the game board; an
 // empty one counts as "nothing".
-struct MapPreloaderServices {
+struct MapPreloaderPort {
     // The map file of a level (empty id: the current level); empty when the
     // level is unknown or names no map.
     std::function<std::string(const std::string& levelId)> levelMapFile;
@@ -74,7 +74,7 @@ public:
     MapPreloader(const MapPreloader&) = delete;
     MapPreloader& operator=(const MapPreloader&) = delete;
 
-    static MapPreloaderServices& Services();
+    static MapPreloaderPort& Port();
     // Taken by the zoom-zone registry while it steps or deletes zones (a map
     // deleted on the worker deletes its zones there). Not taken here.
     static std::mutex& MapCacheMutex();

@@ -26,10 +26,10 @@ VideoNode::DeferSetupScope::~DeferSetupScope() { --t_deferDepth; }
 
 bool VideoNode::SetupDeferredOnThisThread() { return t_deferDepth > 0; }
 
-VideoNodeServices& VideoNode::Services()
+VideoNodePort& VideoNode::Port()
 {
-    static VideoNodeServices services;
-    return services;
+    static VideoNodePort port;
+    return port;
 }
 
 VideoNode::VideoNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
@@ -173,7 +173,7 @@ void VideoNode::Pause()
 void VideoNode::OnVideoComplete()
 {
     // Last: the tasks may change the level and delete this node.
-    if (const auto& run = Services().runLevelTasks)
+    if (const auto& run = Port().runLevelTasks)
         run(name + "_Complete");
 }
 

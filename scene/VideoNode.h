@@ -11,7 +11,7 @@
 // What video nodes need of quest logic: running the current level's task
 // list of a name (the level's tasks of that name, run with both flags 0).
 // Installed by the game board; without it a finished video runs nothing.
-struct VideoNodeServices {
+struct VideoNodePort {
     std::function<void(const std::string& taskListName)> runLevelTasks;
 };
 
@@ -46,7 +46,7 @@ public:
     };
     static bool SetupDeferredOnThisThread();
 
-    static VideoNodeServices& Services();
+    static VideoNodePort& Port();
 
     VideoNode(const tinyxml2::XMLElement& element, NodeZone* zone);
     ~VideoNode() override;

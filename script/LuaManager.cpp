@@ -516,9 +516,9 @@ private:
 
 // Quest logic's flights and the windows reach the published host (none
 // before it is made or after it is gone).
-void InstallHostServices()
+void InstallScriptPorts()
 {
-    FlightScriptServices& flights = FlightScripts();
+    FlightScriptPort& flights = FlightScripts();
     if (!flights.startRoutine)
         flights.startRoutine = [](const std::string& function, const std::string& owner,
                                    const std::map<std::string, std::string>& arguments) -> std::shared_ptr<FlightRoutine> {
@@ -530,7 +530,7 @@ void InstallHostServices()
                 return nullptr;
             return std::make_shared<HostFlightRoutine>(std::move(routine));
         };
-    WidgetScriptServices& windows = WidgetScripts();
+    WidgetScriptPort& windows = WidgetScripts();
     if (!windows.raiseEvent)
         windows.raiseEvent = [](const std::string& object, const std::string& event) {
             if (LuaManager* host = LuaManager::Peek())
@@ -548,7 +548,7 @@ void InstallHostServices()
 LuaManager::LuaManager()
 {
     guard_.now = SteadyMilliseconds;
-    InstallHostServices();
+    InstallScriptPorts();
 }
 
 void LuaManager::SetTimeSource(TimeSource source) { guard_.now = source ? source : SteadyMilliseconds; }

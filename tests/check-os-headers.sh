@@ -5,7 +5,7 @@
 # - a header of a layer its folder may not use: the table of the layers and
 #   the includes each folder may make is tools/include-table.sh's (the
 #   stand-ins and the services include neither the engine nor the game, the
-#   engine reaches the game only through engine/EngineHost.h, the model no
+#   engine reaches the game only through engine/EnginePort.h, the model no
 #   window, and so on up to the game's frame, which may include them all).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

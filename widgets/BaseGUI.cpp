@@ -551,6 +551,18 @@ void BaseGUI::OnPauseGame()
     SetGlobalPauseFlag(true);
 }
 
+void PauseBoard(GameBoard& board, bool menu)
+{
+    if (board.PauseGame(menu))
+        board.gui->OnPauseGame();
+}
+
+void UnPauseBoard(GameBoard& board, bool menu)
+{
+    if (board.UnPauseGame(menu))
+        board.gui->OnUnPauseGame();
+}
+
 void BaseGUI::OnUnPauseGame()
 {
     LogLine("Pause/UnPause OnUnPauseGame BaseGUI");

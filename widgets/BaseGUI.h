@@ -12,6 +12,7 @@
 #include <vector>
 
 class ENG_Surface;
+class GameBoard;
 
 // The rectangle a tooltip has to stay inside.
 struct TooltipBounds {
@@ -288,3 +289,10 @@ protected:
     std::vector<DrawRecord> cursorPictureDraws_;
     bool cursorPictureRefused_ = false;
 };
+
+// The game paused and resumed as the windows and the engine's port ask it:
+// the board's step (GameBoard::PauseGame, UnPauseGame, with the menu flag),
+// then, when the game itself paused or resumed, the board's GUI's own
+// (BaseGUI::OnPauseGame, OnUnPauseGame).
+void PauseBoard(GameBoard& board, bool menu);
+void UnPauseBoard(GameBoard& board, bool menu);

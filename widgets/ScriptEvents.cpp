@@ -2,10 +2,10 @@
 
 #include "widgets/WidgetBase.h"
 
-WidgetScriptServices& WidgetScripts()
+WidgetScriptPort& WidgetScripts()
 {
-    static WidgetScriptServices services;
-    return services;
+    static WidgetScriptPort port;
+    return port;
 }
 
 void RaiseWidgetEvent(const std::string& object, const std::string& event)

@@ -14,9 +14,9 @@ void StopWidgetRoutines(WidgetBase* window);
 
 // The host's side of the two: the script host installs it when it is made.
 // Without it events and stops go nowhere.
-struct WidgetScriptServices {
+struct WidgetScriptPort {
     std::function<void(const std::string& object, const std::string& event)> raiseEvent;
     // The routines bound to the window of that name.
     std::function<void(const std::string& window)> stopRoutines;
 };
-WidgetScriptServices& WidgetScripts();
+WidgetScriptPort& WidgetScripts();

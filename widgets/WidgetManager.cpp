@@ -43,8 +43,8 @@ void ScaleWindows(float x, float y)
 
 WidgetManager::WidgetManager()
 {
-    FPSRate_::SetWindowShownQuery(&WindowShown);
-    BoardView::SetWindowScaler(&ScaleWindows);
+    FPSRate_::SetWindowShownPort(&WindowShown);
+    BoardView::SetWindowScalePort(&ScaleWindows);
 }
 
 bool WidgetManager::AddWidget(WidgetBase* window)

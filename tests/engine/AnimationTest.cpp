@@ -608,7 +608,7 @@ TEST_F(AnimationCommandFixture, GotoFrameJumpsAndTheStepMovesOnFromThere)
 }
 
 // The game side of the scene commands, recording what it is asked.
-struct RecordingLink : ENG_AnimationSceneLink {
+struct RecordingScenePort : ENG_AnimationScenePort {
     bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& name) override
     {
         if (!entity || entity != ownerEntity)
@@ -630,7 +630,7 @@ struct RecordingLink : ENG_AnimationSceneLink {
     std::vector<std::string> calls;
 };
 
-TEST(AnimationCommandTest, SceneCommandsGoThroughTheGameLink)
+TEST(AnimationCommandTest, SceneCommandsGoThroughTheScenePort)
 {
     RegisterCommands();
     struct Case {
@@ -654,29 +654,29 @@ TEST(AnimationCommandTest, SceneCommandsGoThroughTheGameLink)
         { "RunTasks", "", true, {} },
     };
     ENG_Entity2d entity;
-    RecordingLink link;
-    link.ownerEntity = &entity;
-    ENG_AnimationSceneLink::Install(&link);
+    RecordingScenePort port;
+    port.ownerEntity = &entity;
+    ENG_AnimationScenePort::Install(&port);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.params);
         ENG_Animation animation;
         animation.owner = c.owned ? &entity : nullptr;
-        link.calls.clear();
+        port.calls.clear();
         ENG_AnimationCommand::Find(c.command)->Execute(&animation, c.params);
-        EXPECT_EQ(link.calls, c.calls);
+        EXPECT_EQ(port.calls, c.calls);
     }
 
-    // Every command leaves a null animation alone, and without a link the
+    // Every command leaves a null animation alone, and without a port the
     // scene commands do nothing.
-    link.calls.clear();
+    port.calls.clear();
     for (const char* name : { "Replace", "RunTasks", "Hide", "Pause", "Start", "Stop", "Sound", "GotoFrame" })
         EXPECT_EQ(ENG_AnimationCommand::Find(name)->Execute(nullptr, "door;x"), 0) << name;
-    ENG_AnimationSceneLink::Install(nullptr);
+    ENG_AnimationScenePort::Install(nullptr);
     ENG_Animation animation;
     animation.owner = &entity;
     for (const char* name : { "Replace", "RunTasks", "Hide" })
         ENG_AnimationCommand::Find(name)->Execute(&animation, "door;x");
-    EXPECT_TRUE(link.calls.empty());
+    EXPECT_TRUE(port.calls.empty());
 }
 
 struct AnimationSoundTest : soundtest::SoundFixture {

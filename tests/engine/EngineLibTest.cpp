@@ -1,8 +1,8 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/DebugLog.h"
-#include "engine/EngineHost.h"
 #include "engine/EngineLib.h"
+#include "engine/EnginePort.h"
 #include "engine/Input.h"
 #include "engine/render/FrameDamage.h"
 #include "engine/render/GLState.h"
@@ -44,7 +44,7 @@ void SetScreen(int width, int height)
 }
 
 // Stands for the game: remembers what the engine asked of it.
-struct RecordingHost : EngineHost {
+struct RecordingEnginePort : EnginePort {
     bool paused = false;
     bool exit = false;
     bool stretch = false;
@@ -68,18 +68,18 @@ struct RecordingHost : EngineHost {
 struct EngineLibTest : ::testing::Test {
     test::TempDir dir;
     std::string folder = dir.str() + "/";
-    RecordingHost host;
+    RecordingEnginePort port;
 
     void SetUp() override
     {
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
         SetScreen(1280, 1024);
-        CEngineLib::SetHost(&host);
+        CEngineLib::SetPort(&port);
     }
     void TearDown() override
     {
         CEngineLib::DeleteInstance();
-        CEngineLib::SetHost(nullptr);
+        CEngineLib::SetPort(nullptr);
         DebugLog::DeleteInstance();
         SystemDebug::DeleteInstance();
         Platform::Instance()->SetScreenQuery(nullptr);
@@ -141,13 +141,13 @@ TEST_F(EngineLibTest, MinimiseAndRestorePauseOnceAndClearTheFrameFlags)
     CEngineLib* engine = Start();
     engine->OnMinimize(true);
     EXPECT_EQ(engine->appActive, 0);
-    EXPECT_TRUE(host.paused);
+    EXPECT_TRUE(port.paused);
     engine->OnMinimize(true);
     engine->input->quit = 1;
     engine->input->mouse[0].pressed = 1;
     engine->OnMinimize(false);
     EXPECT_EQ(engine->appActive, 1);
-    EXPECT_FALSE(host.paused);
+    EXPECT_FALSE(port.paused);
     EXPECT_EQ(engine->input->quit, 0);
     EXPECT_EQ(engine->input->mouse[0].pressed, 0);
 
@@ -182,7 +182,7 @@ TEST_F(EngineLibTest, ListenerEventsFillTheInput)
     EXPECT_FALSE(input->wheelDown);
     engine->OnClose();
     EXPECT_TRUE(input->quit);
-    EXPECT_TRUE(host.exit);
+    EXPECT_TRUE(port.exit);
     // The close is a quit request that whatever runs long can see.
     EXPECT_TRUE(Platform::QuitRequested());
     Platform::ClearQuitRequest();
@@ -192,7 +192,7 @@ TEST_F(EngineLibTest, ResetScreenChangesTheModeOrRefusesWhatTheScreenCannotHold)
 {
     CEngineLib* engine = Start();
     EXPECT_TRUE(engine->ResetScreen(800, 600, false));
-    EXPECT_EQ(host.windowWidth, 1024);
+    EXPECT_EQ(port.windowWidth, 1024);
     EXPECT_EQ(engine->window->width, 1024);
 
     // A screen smaller than the minimum window forces full screen, so a
@@ -230,8 +230,8 @@ TEST_F(EngineLibTest, AWindowResizedByTheWindowManagerGivesItsRealSizeToTheRende
     // from its top), and the game is told of the new size.
     EXPECT_TRUE(gl->SetViewport(0, 0, drawableW, drawableH));
     EXPECT_EQ(gl->viewportY, 0);
-    EXPECT_EQ(host.windowWidth, drawableW);
-    EXPECT_EQ(host.windowHeight, drawableH);
+    EXPECT_EQ(port.windowWidth, drawableW);
+    EXPECT_EQ(port.windowHeight, drawableH);
     EXPECT_TRUE(InOrder(GameLog(), { "Window: resized to 1100 x 904" }));
 }
 

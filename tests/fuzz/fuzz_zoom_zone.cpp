@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ComplexNodeManager::EnableMapZones();
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
-    zones->services = ComplexNodeServices();
+    zones->port = ComplexNodePort();
     if (pick & 8)
         zones->SetZoom(0.5f + float(pick % 4), 1.0f);
     {

@@ -59,14 +59,13 @@ protected:
 
         zones = ComplexNodeManager::Instance();
         ComplexNodeManager::EnableMapZones();
-        zones->services.layerCamera = [this](int) { return &camera; };
-        zones->services.enterOrQuitLevel = [this](const std::string& level, bool enter) {
+        zones->port.enterOrQuitLevel = [this](const std::string& level, bool enter) {
             calls.push_back((enter ? "enter " : "leave ") + level);
         };
-        zones->services.quitLevel = [this](const std::string& level) { calls.push_back("quit " + level); };
-        zones->services.activateLevel = [this](const std::string& level) { calls.push_back("active " + level); };
-        zones->services.isItemChanged = [](const std::string&) { return false; };
-        zones->services.shownMapFile = [this] { return shownFile; };
+        zones->port.quitLevel = [this](const std::string& level) { calls.push_back("quit " + level); };
+        zones->port.activateLevel = [this](const std::string& level) { calls.push_back("active " + level); };
+        zones->port.isItemChanged = [](const std::string&) { return false; };
+        zones->port.shownMapFile = [this] { return shownFile; };
         render = Engine()->render.get();
         savedDelta = render->frameDelta;
         render->frameDelta = 20.0f;
@@ -117,7 +116,6 @@ protected:
     ComplexNodeManager* zones = nullptr;
     ENG_Render* render = nullptr;
     float savedDelta = 0.0f;
-    ENG_Camera2d camera { 512, 384 };
     std::vector<std::string> calls;
     std::optional<std::string> shownFile;
     LMap map;

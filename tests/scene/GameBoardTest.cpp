@@ -19,6 +19,7 @@
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetFade.h"
@@ -315,18 +316,18 @@ TEST_F(GameBoardTest, PauseAndUnpause)
         int guiPauses;
         int guiResumes;
     };
-    auto pause = [&](bool menu) { return [&, menu] { board->PauseGame(menu); }; };
-    auto unpause = [&](bool menu) { return [&, menu] { board->UnPauseGame(menu); }; };
+    auto pause = [&](bool menu) { return [&, menu] { PauseBoard(*board, menu); }; };
+    auto unpause = [&](bool menu) { return [&, menu] { UnPauseBoard(*board, menu); }; };
     auto pausedFirst = [&] {
-        board->PauseGame(false);
+        PauseBoard(*board, false);
         gui.pauses = 0;
     };
     const Case cases[] = {
         { "pause", [] {}, pause(false), true, 1, 0 },
-        { "pause twice pauses once", [] {}, [&] { board->PauseGame(false); board->PauseGame(true); }, true, 1, 0 },
+        { "pause twice pauses once", [] {}, [&] { PauseBoard(*board, false); PauseBoard(*board, true); }, true, 1, 0 },
         { "main menu shown: menu music and extras only", [&] { mainMenu->shown = extras->shown = true; music->currentTrack = 1; },
             [&] {
-                board->PauseGame(false);
+                PauseBoard(*board, false);
                 EXPECT_TRUE(music->pausedBySystem) << "the extras music is paused by the system";
             },
             false, 0, 0 },
@@ -383,7 +384,7 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     EXPECT_EQ(ENG_AnimationCommand::Find("GotoFrame"), &board->gotoFrameCommand);
 
     board->StartGame();
-    ENG_AnimationSceneLink* link = ENG_AnimationSceneLink::Installed();
+    ENG_AnimationScenePort* link = ENG_AnimationScenePort::Installed();
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->HasNode("Door"));
     std::string name;
@@ -408,7 +409,7 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
-    EXPECT_EQ(ENG_AnimationSceneLink::Installed(), nullptr);
+    EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
 }
 
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)

@@ -1,11 +1,13 @@
 // Maps: loading, refusals, draw order, lookups, nodes added and removed at
 // run time, activation, ownership of borrowed nodes and level changes.
 #include "app/ResourcePaths.h"
+#include "app/VarDB.h"
 #include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
 #include "engine/Entity2dManager.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
+#include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "scene/TextNode.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -338,22 +340,21 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
     EXPECT_TRUE(board.AllNodes().empty());
 
     // With the preloader's cache the level's nodes are borrowed from it.
-    LMap cache;
-    ASSERT_TRUE(cache.Load(folder + "maps/level1.xml"));
-    LMap::Services().takeMap = [&](LMap& map, const std::string& file) {
-        if (file != cache.GetFileName())
-            return false;
-        map.BorrowNodes(cache);
-        return true;
-    };
+    VarDB::Instance()->SetInt("CashEnabled", 1);
+    MapPreloader* preloader = MapPreloader::Instance();
+    LMap::TakeLevelsFromPreloader(true);
     EXPECT_TRUE(board.LoadLevel(folder + "maps/level1.xml", folder, 0));
+    const LMap* cache = preloader->FindCached(folder + "maps/level1.xml");
+    ASSERT_NE(cache, nullptr);
     Node* one = board.GetNode("one");
-    EXPECT_EQ(one, cache.GetNode("one"));
+    EXPECT_EQ(one, cache->GetNode("one"));
     EXPECT_TRUE(one->registered);
-    EXPECT_FALSE(board.LoadLevel(folder + "maps/level2.xml", folder, 0));
+    EXPECT_FALSE(board.LoadLevel(folder + "maps/missing.xml", folder, 0));
     EXPECT_FALSE(one->registered);
-    EXPECT_EQ(cache.GetNode("one"), one);
-    LMap::Services().takeMap = nullptr;
+    EXPECT_EQ(cache->GetNode("one"), one);
+    LMap::TakeLevelsFromPreloader(false);
+    board.Detach();
+    MapPreloader::DeleteInstance();
 }
 
 TEST_F(LMapTest, ServiceParticlesNeedAMapThatAllowsThem)

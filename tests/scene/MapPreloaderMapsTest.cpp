@@ -25,8 +25,9 @@ using scenetest::Rgba;
 struct MapPreloaderMapsTest : scenetest::SceneTest {
     void TearDown() override
     {
-        LMap::Services().takeMap = nullptr;
-        MapPreloader::Services() = MapPreloaderServices();
+        LMap::TakeLevelsFromPreloader(false);
+        MapPreloader::DeleteInstance();
+        MapPreloader::Port() = MapPreloaderPort();
         SceneTest::TearDown();
     }
 };
@@ -47,11 +48,9 @@ TEST_F(MapPreloaderMapsTest, AMapBuiltOnTheWorkerIsUploadedByTheMainThreadAndDra
         "<partnode item_id=\"Fire\" file=\"resources/room/fx.xml\" x=\"800\" y=\"200\" z=\"3\" layer=\"4\"/>");
 
     VarDB::Instance()->SetInt("CashEnabled", 1);
-    MapPreloader preloader;
-    MapPreloader::Services().levelMapFile = [](const std::string& level) { return level; };
-    LMap::Services().takeMap = [&preloader](LMap& map, const std::string& file) {
-        return preloader.TakeMap(map, file);
-    };
+    MapPreloader& preloader = *MapPreloader::Instance();
+    MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
+    LMap::TakeLevelsFromPreloader(true);
     preloader.EnqueueLevel(path);
     preloader.WaitIdle();
     LMap* cached = preloader.FindCached(path);

@@ -161,21 +161,21 @@ struct MapPreloaderTest : ::testing::Test {
         SetResourceSearchFolder("");
         // Levels L1..L4: maps a, b, c and none; L2 leads back to L1. The
         // items: Door goes to L2, Window to L3 and L4, Attic to L3.
-        MapPreloader::Services().levelMapFile = [](const std::string& level) -> std::string {
+        MapPreloader::Port().levelMapFile = [](const std::string& level) -> std::string {
             static const std::map<std::string, std::string> maps { { "L1", "a" }, { "L2", "b" }, { "L3", "c" } };
             auto found = maps.find(level);
             return found == maps.end() ? "" : found->second;
         };
-        MapPreloader::Services().levelBackId = [](const std::string& level) {
+        MapPreloader::Port().levelBackId = [](const std::string& level) {
             return level == "L2" ? std::string("L1") : std::string();
         };
-        MapPreloader::Services().itemLoadLevelTargets = [](const std::string& item) {
+        MapPreloader::Port().itemLoadLevelTargets = [](const std::string& item) {
             static const std::map<std::string, Strings> targets { { "Door", { "L2" } }, { "Window", { "L3", "L4" } },
                 { "Attic", { "L3" } }, { "Far", { "L3" } }, { "Shut", { "L3" } }, { "t_Sky", { "L3" } } };
             auto found = targets.find(item);
             return found == targets.end() ? Strings {} : found->second;
         };
-        MapPreloader::Services().gameMap = [this] { return &game; };
+        MapPreloader::Port().gameMap = [this] { return &game; };
         recorder.contents["a"] = { { "Door", 1 }, { "Window", 12 }, { "Attic", 2, false }, { "Far", 13 },
             { "Shut", 3 }, { "t_Sky", 0, true, false } };
         recorder.contents["b"] = { { "Bench", 1 } };
@@ -185,7 +185,7 @@ struct MapPreloaderTest : ::testing::Test {
     {
         game.Detach();
         preloader.reset();
-        MapPreloader::Services() = MapPreloaderServices();
+        MapPreloader::Port() = MapPreloaderPort();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");
@@ -323,7 +323,7 @@ TEST_F(MapPreloaderTest, WithTheSettingOnTheWorkerLoadsTheWantedMapsAndDeletesTh
 TEST_F(MapPreloaderTest, FreedMemoryIsReturnedOnTheWorkerAfterTheDeletionsItHasToDo)
 {
     std::vector<std::pair<std::thread::id, Strings>> trims; // the thread and the events before
-    MapPreloader::Services().returnFreedMemory = [&] {
+    MapPreloader::Port().returnFreedMemory = [&] {
         trims.emplace_back(std::this_thread::get_id(), recorder.TakeEvents());
     };
     MapPreloader& p = Start(true);
@@ -342,10 +342,10 @@ TEST_F(MapPreloaderTest, FreedMemoryIsReturnedOnTheWorkerAfterTheDeletionsItHasT
     EXPECT_EQ(trims[0].second, Strings { "delete Chair" });
 
     // Without the service, or once stopped, nothing is asked of the worker.
-    MapPreloader::Services().returnFreedMemory = nullptr;
+    MapPreloader::Port().returnFreedMemory = nullptr;
     p.ReturnFreedMemory();
     p.WaitIdle();
-    MapPreloader::Services().returnFreedMemory = [&] { trims.emplace_back(); };
+    MapPreloader::Port().returnFreedMemory = [&] { trims.emplace_back(); };
     game.Detach();
     p.Stop();
     p.ReturnFreedMemory();
@@ -457,8 +457,8 @@ TEST_F(MapPreloaderTest, TakesAndWantedMapsFromTheMainThreadWhileTheWorkerLoads)
     // and asks for others.
     for (int i = 0; i < 12; ++i)
         recorder.contents["m" + std::to_string(i)] = { { "n" + std::to_string(i), 1 } };
-    MapPreloaderServices& services = MapPreloader::Services();
-    services.levelMapFile = [](const std::string& level) { return level; };
+    MapPreloaderPort& port = MapPreloader::Port();
+    port.levelMapFile = [](const std::string& level) { return level; };
     MapPreloader& p = Start(true);
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 12; ++i) {

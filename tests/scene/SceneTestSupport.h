@@ -58,7 +58,7 @@ protected:
 
 // The demo game's own resources published as the resource configuration,
 // its fonts registered (once for the program: they stay registered) and the
-// zoom-zone services installed for its maps; the game log in a folder of
+// zoom-zone port installed for its maps; the game log in a folder of
 // its own.
 class DemoTest : public ::testing::Test {
 protected:

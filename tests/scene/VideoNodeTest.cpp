@@ -23,11 +23,11 @@ struct VideoNodeTest : scenetest::SceneTest {
         Copy("count.ogv", "video/clip.ogv");   // 32 x 32, 8 pictures at 25 fps
         Copy("quad.ogv", "video/quad.ogv");    // 40 x 24 with an alpha video
         Copy("quad_bw.ogv", "video/quad_bw.ogv");
-        VideoNode::Services().runLevelTasks = [this](const std::string& list) { ran.push_back(list); };
+        VideoNode::Port().runLevelTasks = [this](const std::string& list) { ran.push_back(list); };
     }
     void TearDown() override
     {
-        VideoNode::Services().runLevelTasks = nullptr;
+        VideoNode::Port().runLevelTasks = nullptr;
         SceneTest::TearDown();
     }
     void Copy(const std::string& fixture, const std::string& as)

@@ -43,11 +43,11 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     ComplexNodeManager::EnableMapZones();
     ComplexNodeManager* zones = ComplexNodeManager::Instance();
     LMap game;
-    zones->services = ComplexNodeServices();
-    zones->services.shownMapFile = [&game]() -> std::optional<std::string> { return game.GetFileName(); };
+    zones->port = ComplexNodePort();
+    zones->port.shownMapFile = [&game]() -> std::optional<std::string> { return game.GetFileName(); };
     {
         MapPreloader preloader;
-        MapPreloader::Services().levelMapFile = [](const std::string& level) { return level; };
+        MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
         ASSERT_TRUE(preloader.TakeMap(game, home));
         game.SetActive(true);
         ComplexNode* homeZone = zones->FindZone("ZoneHome");
@@ -91,7 +91,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
         preloader.Stop();
     }
     EXPECT_TRUE(zones->ZoneNames().empty()) << "the cache's maps took their zones with them";
-    MapPreloader::Services() = MapPreloaderServices();
+    MapPreloader::Port() = MapPreloaderPort();
     ComplexNodeManager::DisableMapZones();
     ComplexNodeManager::DeleteInstance();
     SystemDebug::DeleteInstance();

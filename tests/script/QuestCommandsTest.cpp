@@ -329,11 +329,11 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
     MapPreloader::DeleteInstance();
     VarDB::Instance()->SetInt("CashEnabled", 1);
     std::vector<std::string> asked;
-    MapPreloader::Services().itemLoadLevelTargets = [&asked](const std::string& item) {
+    MapPreloader::Port().itemLoadLevelTargets = [&asked](const std::string& item) {
         asked.push_back(item);
         return std::vector<std::string> {};
     };
-    MapPreloader::Services().levelMapFile = [](const std::string&) { return std::string(); };
+    MapPreloader::Port().levelMapFile = [](const std::string&) { return std::string(); };
     MapPreloader::Instance();
     struct Case {
         const char* how;
@@ -357,7 +357,7 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
         EXPECT_TRUE(quest->saveRequested);
     }
     MapPreloader::DeleteInstance();
-    MapPreloader::Services() = MapPreloaderServices();
+    MapPreloader::Port() = MapPreloaderPort();
 }
 
 TEST_F(QuestCommandsTest, EffectNamesServedByCommandsAreTheFixedVocabulary)

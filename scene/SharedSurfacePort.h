@@ -8,13 +8,13 @@ class ENG_Surface;
 // Where the nodes' pictures come from: the resource configuration, which
 // installs itself when it is published (BaseResources::SetInstance); the
 // scene itself knows no configuration.
-class SharedSurfaceSource {
+class SharedSurfacePort {
 public:
-    virtual ~SharedSurfaceSource() = default;
+    virtual ~SharedSurfacePort() = default;
 
     // Null when none is installed.
-    static SharedSurfaceSource* Installed();
-    static void Install(SharedSurfaceSource* source);
+    static SharedSurfacePort* Installed();
+    static void Install(SharedSurfacePort* port);
 
     virtual std::shared_ptr<ENG_Surface> GetSurface(const std::string& path, bool buildHitMask, bool premultiply) = 0;
     virtual void UnLoadSurface(std::shared_ptr<ENG_Surface>& surface) = 0;

@@ -1,8 +1,8 @@
-#include "game/GameEngineHost.h"
+#include "game/GameEnginePort.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "engine/EngineHost.h"
 #include "engine/EngineLib.h"
+#include "engine/EnginePort.h"
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,26 +10,26 @@
 
 namespace {
 
-// The game's host installed on an engine that was never started: the
+// The game's engine port installed on an engine that was never started: the
 // window's events reach the board through it.
-struct GameEngineHostTest : ::testing::Test {
+struct GameEnginePortTest : ::testing::Test {
     test::TempDir dir;
 
     void SetUp() override
     {
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        CEngineLib::SetHost(&GameEngineHost());
+        CEngineLib::SetPort(&GameEnginePort());
     }
     void TearDown() override
     {
-        CEngineLib::SetHost(nullptr);
+        CEngineLib::SetPort(nullptr);
         CEngineLib::DeleteInstance();
         GameBoard::DeleteInstance();
         SystemDebug::DeleteInstance();
     }
 };
 
-TEST_F(GameEngineHostTest, WindowEventsPauseResumeAndEndTheBoard)
+TEST_F(GameEnginePortTest, WindowEventsPauseResumeAndEndTheBoard)
 {
     CEngineLib* engine = CEngineLib::Instance();
     GameBoard* board = GameBoard::Instance();
@@ -37,7 +37,7 @@ TEST_F(GameEngineHostTest, WindowEventsPauseResumeAndEndTheBoard)
 
     engine->OnMinimize(true);
     EXPECT_TRUE(board->IsPaused());
-    EXPECT_FALSE(GameEngineHost().VideosFollowWindowDrag()) << "a paused game keeps its videos as they are";
+    EXPECT_FALSE(GameEnginePort().VideosFollowWindowDrag()) << "a paused game keeps its videos as they are";
     engine->OnMinimize(false);
     EXPECT_FALSE(board->IsPaused());
 
@@ -50,14 +50,14 @@ TEST_F(GameEngineHostTest, WindowEventsPauseResumeAndEndTheBoard)
     Platform::ClearQuitRequest();
 }
 
-TEST_F(GameEngineHostTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)
+TEST_F(GameEnginePortTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)
 {
-    GameEngineHost().ScreenSizeChanged(1280, 960);
+    GameEnginePort().ScreenSizeChanged(1280, 960);
     EXPECT_EQ(GameBoard::Instance()->windowWidth, 1280);
     // Without players nobody asked for a stretched screen, and the game
     // draws its own cursor.
-    EXPECT_FALSE(GameEngineHost().PlayerStretch());
-    EXPECT_FALSE(GameEngineHost().UsesSystemCursor());
+    EXPECT_FALSE(GameEnginePort().PlayerStretch());
+    EXPECT_FALSE(GameEnginePort().UsesSystemCursor());
 }
 
 } // namespace

@@ -4,14 +4,14 @@
 // code: where a window event must reach the game (the window losing the
 // player's attention pauses the board, a close request ends the game, a
 // screen change follows the current player's options), the engine calls the
-// host the game installed with CEngineLib::SetHost. Without a host the engine
+// port the game installed with CEngineLib::SetPort. Without a port the engine
 // runs alone and these reactions are skipped.
 //
 // Called on the main thread, from the window's events and from screen
 // changes.
-class EngineHost {
+class EnginePort {
 public:
-    virtual ~EngineHost() = default;
+    virtual ~EnginePort() = default;
 
     // The window became inactive or minimised: the game pauses (not from the
     // player's pause window).

@@ -1,17 +1,17 @@
-#include "game/GameEngineHost.h"
+#include "game/GameEnginePort.h"
 
 #include "quest/BaseResources.h"
-#include "engine/EngineHost.h"
+#include "engine/EnginePort.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 
 namespace {
 
-class BoardHost : public EngineHost {
+class BoardEnginePort : public EnginePort {
 public:
-    void PauseGame() override { GameBoard::Instance()->PauseGame(false); }
-    void UnPauseGame() override { GameBoard::Instance()->UnPauseGame(false); }
+    void PauseGame() override { PauseBoard(*GameBoard::Instance(), false); }
+    void UnPauseGame() override { UnPauseBoard(*GameBoard::Instance(), false); }
     void RequestExit() override { GameBoard::Instance()->SetExit(true); }
 
     bool VideosFollowWindowDrag() override
@@ -49,8 +49,8 @@ public:
 
 } // namespace
 
-EngineHost& GameEngineHost()
+EnginePort& GameEnginePort()
 {
-    static BoardHost host;
-    return host;
+    static BoardEnginePort port;
+    return port;
 }
