@@ -6,9 +6,17 @@
 // Whatever one round loads must be given back by the next: from the second
 // round on the counts are those of the second round, exactly, and the live
 // heap stays within a small bound of it; neither figure depends on how busy
-// the machine is. The freed textures kept for reuse (a bounded pool, whose
-// content at the end of a round varies) are left out of the heap figures,
-// not out of the resident memory: that is what the machine gives the game.
+// the machine is.
+//
+// The freed textures kept for reuse are part of both the heap and the
+// resident memory, and the rounds print the resident memory with them, as
+// the machine gives it. What they hold when a round ends is not a measure
+// of growth: they age by frames, and a busy machine draws more frames while
+// a map loads, so the same round ends with five megabytes kept or with
+// thirty. The pool is gated on its own, never over its limit, and the heap
+// and resident figures are compared without it: together they bound what
+// the game holds at the steady figure plus the pool's limit, and any other
+// growth shows.
 //
 // Every frame is drawn, as in play, so that the times of the level changes
 // are those a player sees. The entry into the game is timed too: the
@@ -18,9 +26,9 @@
 // the rest). The long runs (tools/long-tests.sh) play fifty in an optimised
 // build without the sanitizers (the program tests_soak), where the resident
 // memory is the program's own and is gated too, at most 3 % above the
-// second round's: under AddressSanitizer freed memory waits in the
-// sanitizer's quarantine, and on a busy machine the resident figure moves
-// with the load. TV_SOAK_ROUNDS sets the rounds.
+// second round's (the pool left out, as above): under AddressSanitizer
+// freed memory waits in the sanitizer's quarantine, and on a busy machine
+// the resident figure moves with the load. TV_SOAK_ROUNDS sets the rounds.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
@@ -305,8 +313,8 @@ struct RoundFigures {
     long resident = 0;
     long heap = 0;
     // The freed textures kept for reuse (bounded), part of both figures
-    // above: which of them wait there when a round ends varies. Taken out
-    // of the heap, left in the resident memory.
+    // above: which of them wait there when a round ends varies with the
+    // frames the round took. Taken out of the heap as read.
     long pool = 0;
     // "textures 12 surfaces 34 images 0 nodes 56"
     std::string holdings;
@@ -373,22 +381,27 @@ TEST(Soak, RoundsOfTheDemosLevelChangesKeepMemoryFlat)
     ASSERT_EQ(int(figures.size()), rounds) << run.Describe();
     std::string table;
     for (const RoundFigures& r : figures)
-        table += std::to_string(r.round) + ": " + std::to_string(r.resident) + " kB resident, "
-            + std::to_string(r.heap) + " kB heap, " + std::to_string(r.pool) + " kB pool, " + r.holdings + "\n";
+        table += std::to_string(r.round) + ": " + std::to_string(r.resident) + " kB resident ("
+            + std::to_string(r.resident - r.pool) + " kB without the pool), " + std::to_string(r.heap) + " kB heap, "
+            + std::to_string(r.pool) + " kB pool, " + r.holdings + "\n";
     // The first round fills what is kept for good (windows opened once,
-    // sounds, the surface cache's keepers); the second is the measure.
+    // sounds, the surface cache's keepers); the second is the measure. The
+    // resident memory is compared without the pool, which is bounded on its
+    // own.
     const RoundFigures& first = figures[0];
     const RoundFigures& second = figures[1];
+    const auto unpooled = [](const RoundFigures& r) { return r.resident - r.pool; };
     for (const RoundFigures& r : figures) {
+        EXPECT_LE(r.pool, long(ENG_Textures::kDefaultPoolBytes / 1024)) << "round " << r.round << "\n" << table;
         if (kCompareResident)
-            EXPECT_LE(r.resident * 10, first.resident * 11) << "round " << r.round << "\n" << table;
+            EXPECT_LE(unpooled(r) * 10, unpooled(first) * 11) << "round " << r.round << "\n" << table;
         EXPECT_LE(r.heap * 10, first.heap * 11) << "round " << r.round << "\n" << table;
         if (r.round < 2)
             continue;
         EXPECT_EQ(r.holdings, second.holdings) << "round " << r.round << "\n" << table;
         EXPECT_LE(r.heap * 100, second.heap * 102) << "round " << r.round << "\n" << table;
         if (kCompareResident)
-            EXPECT_LE(r.resident * 100, second.resident * 103) << "round " << r.round << "\n" << table;
+            EXPECT_LE(unpooled(r) * 100, unpooled(second) * 103) << "round " << r.round << "\n" << table;
     }
     std::printf("%s%d frames\n", table.c_str(), run.gameFrames);
     const int entered = e2e::FindLine(log, "soak: entry into the game");
