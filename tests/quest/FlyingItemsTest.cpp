@@ -39,6 +39,7 @@ protected:
         Write("quitem/items.xml", "<ItemList/>");
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml'/>");
         quest->gameMap = &map;
+        objects.InstallScriptPorts();
         LuaManager::Instance()->init();
         Inventory::SetInstance(&container);
         key = Picture("Key", "key.png", 600, 0);

@@ -17,7 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/WindowPort.h"
 #include "quest/GameMoments.h"
-#include "game/GameMoments.h"
+#include "game/GameObjects.h"
 
 #include <tinyxml2.h>
 
@@ -85,11 +85,10 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        BaseResources::SetInstance(resources.get());
+        objects.PublishResources(*resources);
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        objects.InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -98,9 +97,7 @@ protected:
                  &UTFTextMap::DeleteInstance })
             remove();
         TaskScripts().createCall = nullptr;
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
-        BaseResources::SetInstance(nullptr);
+        objects.Close();
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
@@ -149,6 +146,8 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
+    // The resources published and quest logic's ports installed.
+    GameObjects objects;
     std::unique_ptr<tinyxml2::XMLDocument> document;
 };
 

@@ -15,7 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
-#include "game/GameMoments.h"
+#include "game/GameObjects.h"
 
 #include <tinyxml2.h>
 
@@ -34,20 +34,17 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList><showText destID=\"nodeID\" text=\"textID\"/></CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        BaseResources::SetInstance(resources.get());
+        objects.PublishResources(*resources);
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        objects.InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
         for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
-        BaseResources::SetInstance(nullptr);
+        objects.Close();
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
@@ -76,6 +73,8 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
+    // The resources published and quest logic's ports installed.
+    GameObjects objects;
 };
 
 TEST_F(QuestTest, TheLevelListNamesEachLevelsFiles)

@@ -404,8 +404,8 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     }
     board->SetScreenSize(1024, 768);
 
-    frame->Finalize();
-    frame.reset();
+    objects.Close();
+    frame = nullptr;
     GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
@@ -414,13 +414,13 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
 
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)
 {
-    GameBoardFrame(*GameBoard::Instance()).Finalize();
+    GameObjects().FinalizeBoard();
     EXPECT_EQ(CountLog("Finalizing: "), 0);
 
     StartBoard();
     board->StartGame();
-    frame->Finalize();
-    frame->Finalize();
+    objects.FinalizeBoard();
+    objects.FinalizeBoard();
     EXPECT_EQ(CountLog("Finalizing: GameBoard OK"), 1);
     EXPECT_EQ(CountLog("Finalizing: Cash"), 2);
     EXPECT_EQ(QUItemManager::Peek(), nullptr);
