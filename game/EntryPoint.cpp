@@ -281,18 +281,11 @@ int TindervaleMain(int argc, char** argv)
 
     // The game interface and the board.
     objects.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
-    GUI gui;
-    auto inventory = std::make_unique<Inventory>(&gui);
-    ScopedInstance<Inventory> publishedInventory(inventory.get());
-    inventory->SetVisible(false);
-
-    LogLine("Loading: Gui init...");
-    gui.BaseGUI::Init();
-    gui.Init();
-    LogLine("Loading: Gui init Ok");
+    objects.MakeInterface();
+    Inventory* inventory = objects.GameWindows();
 
     LogLine("Loading: Graphics Board init...");
-    GameBoardFrame& frame = objects.MakeBoard(&resources, &gui, inventory.get());
+    GameBoardFrame& frame = objects.MakeBoard(&resources, objects.Gui(), inventory);
     GameBoard* board = &frame.Board();
     LogLine("Loading: Graphics Board init Ok");
 
@@ -508,8 +501,7 @@ int TindervaleMain(int argc, char** argv)
     // Every save is on the disk now; the writer's thread ends.
     SaveWriter::Instance().Shutdown();
     StartURL(1);
-    inventory.reset();
-    publishedInventory.Reset();
+    objects.DeleteInventory();
     LogLine("Finalizing: Complex Node manager");
     ComplexNodeManager::DeleteInstance();
     LogLine("Finalizing: Players manager");

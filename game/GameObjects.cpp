@@ -1,6 +1,5 @@
 #include "game/GameObjects.h"
 
-#include "app/DebugObjects.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/AnimationCommands.h"
@@ -11,13 +10,11 @@
 #include "game/DebugKeys.h"
 #include "game/GameBoardFrame.h"
 #include "game/GameEnginePort.h"
-#include "game/GameMoments.h"
+#include "game/GamePorts.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
-#include "quest/GamePort.h"
 #include "quest/Promo.h"
-#include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -33,16 +30,15 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
-#include "scene/SharedSurfacePort.h"
 #include "scene/VideoNode.h"
 #include "script/LuaManager.h"
 #include "script/QuestScripting.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/GUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WindowPort.h"
 
 namespace {
 
@@ -154,32 +150,6 @@ void InstallZonePort()
     };
 }
 
-// A node of a map that becomes active takes the state of its item; the
-// debug overlay finds counters by name.
-void InstallQuestSync()
-{
-    LMap::Port().syncNodeWithItem = [](LMap&, Node& node) {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            if (QUItem* item = quest->FindItem(node.name))
-                SyncNodeWithItem(*item, node);
-    };
-    CounterDebugObject::SetLookup([](const std::string& name, CounterValues& values) {
-        QUItemManager* quest = QUItemManager::Peek();
-        QUCounter* counter = quest ? quest->FindCounter(name) : nullptr;
-        if (!counter)
-            return false;
-        values = CounterValues { counter->Val, counter->minVal, counter->maxVal, counter->Val1, counter->minVal1,
-            counter->maxVal1 };
-        return true;
-    });
-}
-
-void UninstallQuestSync()
-{
-    LMap::Port().syncNodeWithItem = nullptr;
-    CounterDebugObject::SetLookup(nullptr);
-}
-
 } // namespace
 
 GameObjects::GameObjects() = default;
@@ -189,8 +159,7 @@ GameObjects::~GameObjects() { Close(); }
 void GameObjects::PublishResources(SharedResources& resources)
 {
     resources_ = &resources;
-    BaseResources::SetInstance(&resources);
-    SharedSurfacePort::Install(&resources);
+    PublishConfiguration(&resources);
 }
 
 void GameObjects::InstallEnginePort()
@@ -210,19 +179,33 @@ WidgetManager& GameObjects::MakeWindowManager()
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
 {
-    // Quest logic reaches the windows through the window port.
-    WindowPort& port = WindowPort::Instance();
-    port.windows = windows;
-    port.gui = gui;
-    GamePort::Install(&port);
-    SubscribeGameMoments();
-    portGui_ = gui;
-    portWindows_ = windows;
-    InstallQuestSync();
+    ::InstallQuestPorts(gui, windows);
     questPorts_ = true;
 }
 
 void GameObjects::InstallScriptPorts() { ::InstallScriptPorts(); }
+
+void GameObjects::MakeInterface()
+{
+    gui_ = std::make_unique<GUI>();
+    inventory_ = std::make_unique<Inventory>(gui_.get());
+    Inventory::SetInstance(inventory_.get());
+    inventory_->SetVisible(false);
+
+    LogLine("Loading: Gui init...");
+    gui_->BaseGUI::Init();
+    gui_->Init();
+    LogLine("Loading: Gui init Ok");
+}
+
+void GameObjects::DeleteInventory()
+{
+    if (!inventory_)
+        return;
+    if (Inventory::Instance() == inventory_.get())
+        Inventory::SetInstance(nullptr);
+    inventory_.reset();
+}
 
 GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
@@ -379,15 +362,7 @@ void GameObjects::Close()
     scenePort_.reset();
     // The interface handed over to quest logic goes with the frame.
     if (questPorts_) {
-        UninstallQuestSync();
-        WindowPort& port = WindowPort::Instance();
-        if (&GamePort::Current() == &port)
-            GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
-        if (port.gui == portGui_)
-            port.gui = nullptr;
-        if (port.windows == portWindows_)
-            port.windows = nullptr;
+        UninstallQuestPorts();
         questPorts_ = false;
     }
     if (board_) {
@@ -399,6 +374,8 @@ void GameObjects::Close()
         board_ = nullptr;
     }
     frame_.reset();
+    DeleteInventory();
+    gui_.reset();
     if (windowManager_) {
         FPSRate_::SetWindowShownPort(nullptr);
         BoardView::SetWindowScalePort(nullptr);
@@ -410,10 +387,8 @@ void GameObjects::Close()
         enginePort_ = false;
     }
     if (resources_) {
-        if (SharedSurfacePort::Installed() == resources_)
-            SharedSurfacePort::Install(nullptr);
         if (BaseResources::Instance() == resources_)
-            BaseResources::SetInstance(nullptr);
+            PublishConfiguration(nullptr);
         resources_ = nullptr;
     }
 }

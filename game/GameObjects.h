@@ -6,6 +6,7 @@ class BaseGUI;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
+class GUI;
 class Inventory;
 class SharedResources;
 class WidgetManager;
@@ -35,6 +36,16 @@ public:
     // one of a name shows (the frame-rate limiter) and the windows' scale
     // (the board's cameras).
     WidgetManager& MakeWindowManager();
+    // The game's interface: the GUI and the in-game container of the
+    // windows, published (Inventory::Instance) and hidden until the game
+    // starts; the GUI set up. After MakeWindowManager.
+    void MakeInterface();
+    // Null before MakeInterface (and the container after DeleteInventory).
+    GUI* Gui() { return gui_.get(); }
+    Inventory* GameWindows() { return inventory_.get(); }
+    // The in-game container goes (its windows went with the board's
+    // finalisation and DestroyWidgets), no longer published.
+    void DeleteInventory();
     // What quest logic reaches and what reaches it: the windows through the
     // window port (with the game's moments), and the maps' nodes and the
     // debug overlay's counters asking it for its items and counters.
@@ -58,19 +69,18 @@ public:
     // ports each object was given going with it.
     void FinalizeBoard();
     // Everything still standing, in reverse: the board's part, the frame
-    // and its ports, the window manager, the engine port and the published
-    // configuration.
+    // and its ports, the interface, the window manager, the engine port and
+    // the published configuration.
     void Close();
 
 private:
     GameBoard* board_ = nullptr;
+    std::unique_ptr<GUI> gui_;
+    std::unique_ptr<Inventory> inventory_;
     std::unique_ptr<GameBoardFrame> frame_;
     std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     SharedResources* resources_ = nullptr;
     bool enginePort_ = false;
     bool windowManager_ = false;
-    // Quest logic's ports, the window port as InstallQuestPorts filled it.
     bool questPorts_ = false;
-    BaseGUI* portGui_ = nullptr;
-    Inventory* portWindows_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
+#include "game/GameObjects.h"
 #include "quest/FlyItemManager.h"
 #include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
@@ -78,6 +79,8 @@ protected:
     Inventory container;
     ImageNode* key = nullptr;
     test::TempDir engineDir;
+    // The flights reach the script host through the game's ports.
+    GameObjects objects;
 };
 
 TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLine)

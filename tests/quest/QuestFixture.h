@@ -17,7 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/WindowPort.h"
 #include "quest/GameMoments.h"
-#include "game/GameObjects.h"
+#include "game/GamePorts.h"
 
 #include <tinyxml2.h>
 
@@ -85,10 +85,10 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        objects.PublishResources(*resources);
+        PublishConfiguration(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        objects.InstallQuestPorts(nullptr, nullptr);
+        InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -97,7 +97,8 @@ protected:
                  &UTFTextMap::DeleteInstance })
             remove();
         TaskScripts().createCall = nullptr;
-        objects.Close();
+        UninstallQuestPorts();
+        PublishConfiguration(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
@@ -146,8 +147,6 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
-    // The resources published and quest logic's ports installed.
-    GameObjects objects;
     std::unique_ptr<tinyxml2::XMLDocument> document;
 };
 

@@ -15,7 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
-#include "game/GameObjects.h"
+#include "game/GamePorts.h"
 
 #include <tinyxml2.h>
 
@@ -34,17 +34,18 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList><showText destID=\"nodeID\" text=\"textID\"/></CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        objects.PublishResources(*resources);
+        PublishConfiguration(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        objects.InstallQuestPorts(nullptr, nullptr);
+        InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
         for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
-        objects.Close();
+        UninstallQuestPorts();
+        PublishConfiguration(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
@@ -73,8 +74,6 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
-    // The resources published and quest logic's ports installed.
-    GameObjects objects;
 };
 
 TEST_F(QuestTest, TheLevelListNamesEachLevelsFiles)
