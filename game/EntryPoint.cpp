@@ -2,7 +2,7 @@
 
 #include "quest/BaseResources.h"
 #include "app/FramePacer.h"
-#include "game/GameEnginePort.h"
+#include "game/GameObjects.h"
 #include "game/Loader.h"
 #include "game/MainLoader.h"
 #include "app/Platform.h"
@@ -194,7 +194,8 @@ int TindervaleMain(int argc, char** argv)
 
     // Configuration: settings, the "cfg" tree and the command parameters.
     SharedResources resources(resourcesFolder, folderArgument);
-    ScopedInstance<BaseResources> publishedResources(&resources);
+    GameObjects objects;
+    objects.PublishResources(resources);
     // From here on the game reads only its resources folder (and, once it
     // is known, its save folder), whatever paths its data names.
     SetReadFolders({ resources.GetAbsoluteResourcesFolder(), resources.GetResourcesFolder() });
@@ -216,7 +217,7 @@ int TindervaleMain(int argc, char** argv)
     if (platform->CheckSingleInstance()) {
         std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
             saveFolderFound ? saveFolder.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
-        publishedResources.Reset();
+        objects.Close();
         UTFTextMap::DeleteInstance();
         Platform::DeleteInstance();
         Platform::StopQuitWatcher();
@@ -256,7 +257,7 @@ int TindervaleMain(int argc, char** argv)
         LogLine("Loading resources: Unicode Texts UI Ok");
 
     // Engine and window; the window's events reach the game through its port.
-    CEngineLib::SetPort(&GameEnginePort());
+    objects.InstallEnginePort();
     CEngineLib* engine = CEngineLib::Instance();
     engine->iconId = 104;
     if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
@@ -279,24 +280,13 @@ int TindervaleMain(int argc, char** argv)
         LogWarning("Sound Manager init failed!");
 
     // The game interface and the board.
-    WidgetManager::Instance()->SetWindowNumbers(kFirstWindowNumber);
-    GUI gui;
-    auto inventory = std::make_unique<Inventory>(&gui);
-    ScopedInstance<Inventory> publishedInventory(inventory.get());
-    inventory->SetVisible(false);
+    objects.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
+    objects.MakeInterface();
+    Inventory* inventory = objects.GameWindows();
 
-    LogLine("Loading: Gui init...");
-    gui.BaseGUI::Init();
-    gui.Init();
-    LogLine("Loading: Gui init Ok");
-
-    GameBoard* board = GameBoard::Instance();
-    GameBoardFrame frame(*board);
-    board->gui = &gui;
-    board->inventory = inventory.get();
-    frame.SetResources(&resources);
     LogLine("Loading: Graphics Board init...");
-    frame.Init();
+    GameBoardFrame& frame = objects.MakeBoard(&resources, objects.Gui(), inventory);
+    GameBoard* board = &frame.Board();
     LogLine("Loading: Graphics Board init Ok");
 
     // Loading screen and loader thread. A quit asked for while the board
@@ -506,13 +496,12 @@ int TindervaleMain(int argc, char** argv)
     if (Tutorial* tutorial = Tutorial::Peek())
         tutorial->Clear();
     inventory->DestroyWidgets();
-    frame.Finalize();
+    objects.FinalizeBoard();
     resources.SavePlayers(false);
     // Every save is on the disk now; the writer's thread ends.
     SaveWriter::Instance().Shutdown();
     StartURL(1);
-    inventory.reset();
-    publishedInventory.Reset();
+    objects.DeleteInventory();
     LogLine("Finalizing: Complex Node manager");
     ComplexNodeManager::DeleteInstance();
     LogLine("Finalizing: Players manager");
@@ -536,11 +525,7 @@ int TindervaleMain(int argc, char** argv)
     LogLine("Finalizing: Close application.");
     DebugLog::Instance()->Close();
     CloseLogs();
-    board->gui = nullptr;
-    board->inventory = nullptr;
-    board->resources = nullptr;
-    publishedResources.Reset();
-    CEngineLib::SetPort(nullptr);
+    objects.Close();
     Platform::StopQuitWatcher();
     return 0;
 }

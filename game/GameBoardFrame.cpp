@@ -73,142 +73,26 @@ OpenGLRender* BackEnd()
     return engine && engine->render ? engine->render->backEnd.get() : nullptr;
 }
 
-// What the animations' scene commands need: the game map's nodes and quest
-// logic's nodes and items.
-class BoardScenePort : public ENG_AnimationScenePort {
-public:
-    explicit BoardScenePort(GameBoard& board) : board_(board) {}
-
-    bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
-    {
-        Node* node = board_.gameMap ? board_.gameMap->GetNodeByEntity(entity) : nullptr;
-        if (!node)
-            return false;
-        nodeName = node->name;
-        return true;
-    }
-    bool HasNode(const std::string& nodeName) override
-    {
-        return board_.gameMap && board_.gameMap->GetNode(nodeName) != nullptr;
-    }
-    void SetNodeVisible(const std::string& nodeName, bool visible) override
-    {
-        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
-    }
-    void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
-    {
-        QUItemManager* quest = QUItemManager::Instance();
-        QUItem* item = quest->GetItem(itemId);
-        if (!item)
-            return;
-        TaskList tasks = item->GetClickTasks(clickState);
-        if (!tasks.empty())
-            quest->RunTasks(tasks, false);
-    }
-
-private:
-    GameBoard& board_;
-};
-
-// The map preloader takes the levels' maps and the items' targets from
-// quest logic, level changes take their maps from its cache, and a video
-// node's end runs the current level's tasks.
-void InstallMapPreloader(GameBoard& board)
-{
-    MapPreloaderPort& port = MapPreloader::Port();
-    port.levelMapFile = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
-    };
-    port.levelBackId = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
-    };
-    port.itemLoadLevelTargets = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
-    };
-    port.gameMap = [&board] { return board.gameMap.get(); };
-    port.returnFreedMemory = &Platform::ReturnFreedMemory;
-    LMap::TakeLevelsFromPreloader(true);
-    // A video node's end runs the current level's task list of its name.
-    VideoNode::Port().runLevelTasks = [](const std::string& listName) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
-    };
-}
-
-// Quest logic's part of the zoom zones' port.
-void InstallZonePort()
-{
-    ComplexNodePort& port = ComplexNodeManager::Instance()->port;
-    port.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->EnterOrQuitLevel(levelId, enter);
-    };
-    port.quitLevel = [](const std::string& levelId) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->StopLevelCounters(levelId);
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->RunLevelTask(levelId, "quitLevel", true);
-    };
-    port.isItemChanged = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
-        return item && item->changed;
-    };
-    port.activateLevel = [](const std::string& levelId) {
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->SetLevelIsActive(levelId, true);
-    };
-    port.shownMapFile = []() -> std::optional<std::string> {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        if (!questLogic || !questLogic->gameMap)
-            return std::nullopt;
-        return questLogic->gameMap->GetFileName();
-    };
-}
-
 } // namespace
 
 GameBoardFrame::GameBoardFrame(GameBoard& board) : listener(board.view), board_(board) {}
 
-GameBoardFrame::~GameBoardFrame()
-{
-    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
-        ENG_AnimationScenePort::Install(nullptr);
-    // The interface handed over to quest logic goes with the frame.
-    WindowPort& port = WindowPort::Instance();
-    if (installedPort_ && &GamePort::Current() == &port)
-        GamePort::Install(nullptr);
-    if (installedPort_)
-        UnsubscribeGameMoments();
-    if (installedPort_ && port.gui == portGui_)
-        port.gui = nullptr;
-    if (installedPort_ && port.windows == portWindows_)
-        port.windows = nullptr;
-    if (board_.Port() == this)
-        board_.SetPort(nullptr);
-}
+GameBoardFrame::~GameBoardFrame() = default;
 
 void GameBoardFrame::SetResources(SharedResources* configuration)
 {
     GameBoard& board = board_;
-    board.SetPort(this);
     board.resources = configuration;
     board.engine = CEngineLib::Instance();
     board.sound = SoundManager::Instance();
     board.texts = UTFTextMap::Instance();
     board.quest = QUItemManager::Instance();
     board.widgets = WidgetManager::Instance();
-    if (!scenePort_)
-        scenePort_ = std::make_unique<BoardScenePort>(board);
     board.timers = TimerManager::Instance();
     board.RegisterAnimationCommands();
-    ENG_AnimationScenePort::Install(scenePort_.get());
 }
 
-// Installs the map preloader's port, turns the maps' zoom zones and the
-// debug keys with the overlay on (DebugKeys::Install); hands the window port
-// to quest logic; loads the level list, the scripts and the quest commands.
+// Loads the level list, the scripts and the quest commands.
 void GameBoardFrame::Init()
 {
     GameBoard& board = board_;
@@ -219,10 +103,6 @@ void GameBoardFrame::Init()
     if (!board.timers)
         board.timers = TimerManager::Instance();
     board.gameMap = std::make_unique<LMap>();
-    InstallMapPreloader(board);
-    ComplexNodeManager::EnableMapZones();
-    InstallZonePort();
-    DebugKeys::Install();
 
     if (board.gui)
         board.gui->LoadCursorOffsets();
@@ -239,20 +119,9 @@ void GameBoardFrame::Init()
     MiniGameManager::Instance()->SetContext(board.engine, board.gameMap.get(), &board);
     LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
 
-    if (board.engine->window) {
+    if (board.engine->window)
         board.SetScreenSize(board.engine->window->width, board.engine->window->height);
-        board.engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
-    }
 
-    // Quest logic reaches the windows through the window port.
-    WindowPort& port = WindowPort::Instance();
-    port.windows = board.inventory;
-    port.gui = board.gui;
-    GamePort::Install(&port);
-    SubscribeGameMoments();
-    installedPort_ = true;
-    portGui_ = board.gui;
-    portWindows_ = board.inventory;
     board.quest->gameMap = board.gameMap.get();
     board.quest->boardView = &board.view;
 
@@ -260,7 +129,6 @@ void GameBoardFrame::Init()
     std::string folder = board.resources ? board.resources->GetResourcesFolder() : GetResourcesFolder();
     std::string listPath = folder + listFile;
     std::replace(listPath.begin(), listPath.end(), '\\', '/');
-    InstallTaskScriptCalls();
     board.quest->Init(listPath);
     LogLine("GameBoard::Init QUItemManager->Init OK");
     board.quest->InitQItemLoad(true, -1);
@@ -288,128 +156,12 @@ void GameBoardFrame::Init()
     LuaManager::Instance()->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
     RegisterQuestEffects(*board.quest);
-    board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
     GraphicMasksManager::Instance()->Init();
 
     if (!SoundManager::Instance()->IsEnabled())
         MessageDialogManager::Instance()->AddMessage("NoSoundCard");
     Promo::Instance()->Init();
     board.initialised = true;
-}
-
-void GameBoardFrame::Finalize()
-{
-    GameBoard& board = board_;
-    if (!board.initialised)
-        return;
-    board.initialised = false;
-    LogLine("Finalizing: GameBoard...");
-    if (board.engine && board.engine->window) {
-        board.engine->window->SetListener(nullptr);
-        board.engine->window->SetBoardTest(nullptr);
-    }
-
-    LogLine("Finalizing: GameBoard.Listener");
-    listener.Release();
-
-    LogLine("Finalizing: MiniGameManager");
-    MiniGameManager::DeleteInstance();
-
-    LogLine("Finalizing: LuaManager");
-    // Quest logic must not reach the commands the host deletes. The item in
-    // hand goes back first, while the effects of its level task
-    // ("ResetActiveInventoryItem") still have their commands; the save that
-    // quest logic's release makes next keeps what they changed. Quietly: no
-    // sound and no flight as the game closes.
-    if (QUItemManager* questLogic = QUItemManager::Peek()) {
-        questLogic->ResetActiveItem(true);
-        ForgetQuestEffects(*questLogic);
-    }
-    LuaManager::DeleteInstance();
-
-    LogLine("Finalizing: GameBoard.QUItemManager");
-    if (QUItemManager* questLogic = QUItemManager::Peek())
-        questLogic->Free();
-    QUItemManager::DeleteInstance();
-    // The flights go with the quest state (their routines with the host).
-    FlyItemManager::DeleteInstance();
-    board.quest = nullptr;
-    listener.quest = nullptr;
-
-    LogLine("Finalizing: GameBoard.Map");
-    board.view.ForgetNodes();
-    if (board.gameMap) {
-        board.gameMap->SetActive(false);
-        board.gameMap->Detach();
-    }
-    board.gameMap.reset();
-    listener.gameMap = nullptr;
-
-    LogLine("Finalizing: Cash");
-    if (MapPreloader* preloader = MapPreloader::Peek())
-        preloader->Stop();
-
-    if (board.inventory) {
-        LogLine("Finalizing: GameBoard.Inventory");
-        board.inventory->nodeMap->Clear();
-        board.inventory->controlMap->Clear();
-        board.inventory->DeleteWidgets();
-    }
-    board.fadeWindow = nullptr;
-
-    if (board.gui) {
-        LogLine("Finalizing: GameBoard.GUI");
-        board.gui->BaseGUI::Release();
-        board.gui->Release();
-    }
-
-    if (QULevelManager* levels = QULevelManager::Peek())
-        levels->Free();
-    QULevelManager::DeleteInstance();
-    Score::DeleteInstance();
-    Tutorial::DeleteInstance();
-    MessageDialogManager::DeleteInstance();
-
-    LogLine("Finalizing: GameBoard.WidgetManager");
-    WidgetManager::DeleteInstance();
-    board.widgets = nullptr;
-    listener.widgets = nullptr;
-    Document::DiaryInstance()->Clear();
-    Document::GuideInstance()->Clear();
-
-    if (board.resources) {
-        LogLine("Finalizing: GameBoard.Resources");
-        board.resources->ReleaseAllSurfaces();
-        board.resources->ClearSurfaceCache();
-    }
-
-    LogLine("Finalizing: GameBoard.Particles");
-    MP_Manager::Instance().Destroy();
-    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-        masks->mask.FreeSurfaces();
-    GraphicMasksManager::DeleteInstance();
-    CollisionParser::DeleteInstance();
-
-    LogLine("Finalizing: DCManager");
-    DCManager::DeleteInstance();
-
-    LogLine("Finalizing: Cash");
-    MapPreloader::DeleteInstance();
-    // Every port Init installed goes with it, and the maps' zones and the
-    // debug keys go off: a later board (or a map loaded without one) must
-    // not reach into what this board owned.
-    LMap::TakeLevelsFromPreloader(false);
-    MapPreloader::Port() = MapPreloaderPort();
-    VideoNode::Port() = VideoNodePort();
-    ComplexNodeManager::DisableMapZones();
-    DebugKeys::Uninstall();
-
-    LogLine("Finalizing: Promo");
-    Promo::DeleteInstance();
-
-    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
-        ENG_AnimationScenePort::Install(nullptr);
-    LogLine("Finalizing: GameBoard OK");
 }
 
 bool GameBoardFrame::IsKnownLevel(const std::string& levelId) { return QULevelManager::Instance()->IsKnownLevel(levelId); }

@@ -6,18 +6,16 @@
 #include <memory>
 #include <string>
 
-class ENG_AnimationScenePort;
 class GameBoard;
 class Inventory;
 class SharedResources;
 
 // The game's side of the board: sets the game up around it (quest logic,
-// the windows, the puzzles, the scripts and the Lua host, wired together
-// at start-up), runs each game frame's update and render in their fixed
-// order, and shuts the game down in order. It answers what the board's
-// level change and pause ask of the layers above (scene/GameBoardPort.h),
-// installed as the board's port by SetResources and taken back when it
-// goes.
+// the windows, the puzzles, the scripts and the Lua host) and runs each game
+// frame's update and render in their fixed order. It answers what the
+// board's level change and pause ask of the layers above
+// (scene/GameBoardPort.h). GameObjects makes it, installs it as the board's
+// port with the game's other callbacks, and shuts the game down.
 class GameBoardFrame : public GameBoardPort {
 public:
     explicit GameBoardFrame(GameBoard& board);
@@ -31,21 +29,16 @@ public:
     GameBoardListener listener;
 
     // Keeps the configuration and the instances of the engine (created if
-    // absent), sound, texts, quest logic, windows and timers; installs
-    // itself as the board's port, registers the animation commands and
-    // installs the animations' port to the scene.
+    // absent), sound, texts, quest logic, windows and timers; registers the
+    // animation commands.
     void SetResources(SharedResources* configuration);
     // Sets the game up: the map, the listener and its cameras, the puzzles'
-    // context, the window port for quest logic, the level list, the quest
-    // commands, the frame-rate limiter's settings, the particles, the
-    // scripts, the masks and the promotions.
+    // context, the level list, the quest commands, the frame-rate limiter's
+    // settings, the particles, the scripts, the masks and the promotions.
     void Init();
     // One game frame's step.
     void Update();
     void Render();
-    // Once, and only after Init: shuts the game down in order, each step
-    // announced on a "Finalizing: " line.
-    void Finalize();
 
     // The board's port.
     bool IsKnownLevel(const std::string& levelId) override;
@@ -68,10 +61,4 @@ private:
     void RenderLayer13(bool pointers);
 
     GameBoard& board_;
-    // What the animations' scene commands reach.
-    std::unique_ptr<ENG_AnimationScenePort> scenePort_;
-    // Init installed the window port for quest logic, with these.
-    bool installedPort_ = false;
-    BaseGUI* portGui_ = nullptr;
-    Inventory* portWindows_ = nullptr;
 };

@@ -50,8 +50,6 @@ BaseResources* BaseResources::Instance() { return g_resources; }
 void BaseResources::SetInstance(BaseResources* resources)
 {
     g_resources = resources;
-    // The nodes take their pictures from the published configuration.
-    SharedSurfacePort::Install(resources);
 }
 
 BaseResources::BaseResources(const std::string& absoluteFolder, const std::string& folder)

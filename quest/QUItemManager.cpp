@@ -1,7 +1,6 @@
 #include "quest/QUItemManager.h"
 
 #include "quest/BaseResources.h"
-#include "app/DebugObjects.h"
 #include "app/DesignSize.h"
 #include "app/Platform.h"
 #include "app/PakFile.h"
@@ -79,12 +78,7 @@ QUItemManager::QUItemManager() : levels(QULevelManager::Instance())
     InstallOwnGameStateSections();
 }
 
-QUItemManager::~QUItemManager()
-{
-    if (LMap::Port().syncNodeWithItem)
-        LMap::Port().syncNodeWithItem = nullptr;
-    CounterDebugObject::SetLookup(nullptr);
-}
+QUItemManager::~QUItemManager() = default;
 
 void QUItemManager::Init(const std::string& levelListPath)
 {
@@ -103,23 +97,6 @@ void QUItemManager::Init(const std::string& levelListPath)
     backRequestGuard.clear();
     ClearPassiveGames();
     initialised = true;
-
-    // A node of a map that becomes active takes the state of its item; the
-    // debug overlay finds counters by name.
-    LMap::Port().syncNodeWithItem = [](LMap&, Node& node) {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            if (QUItem* item = quest->FindItem(node.name))
-                SyncNodeWithItem(*item, node);
-    };
-    CounterDebugObject::SetLookup([](const std::string& name, CounterValues& values) {
-        QUItemManager* quest = QUItemManager::Peek();
-        QUCounter* counter = quest ? quest->FindCounter(name) : nullptr;
-        if (!counter)
-            return false;
-        values = CounterValues { counter->Val, counter->minVal, counter->maxVal, counter->Val1, counter->minVal1,
-            counter->maxVal1 };
-        return true;
-    });
 }
 
 void QUItemManager::LoadAllLevelFiles()

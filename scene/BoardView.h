@@ -59,8 +59,8 @@ public:
     // change): hovered, hint and decorated nodes and both particle nodes.
     void ForgetNodes();
 
-    // What ResetCameras scales the windows with: the window manager installs
-    // it when it is made (the scene knows no windows).
+    // What ResetCameras scales the windows with: the game installs it with
+    // its window manager (the scene knows no windows).
     using WindowScalePort = void (*)(float zoomX, float zoomY);
     static void SetWindowScalePort(WindowScalePort port);
 

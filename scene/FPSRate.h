@@ -59,7 +59,7 @@ public:
     bool CanResume() const;
 
     // Whether the window of that name exists and is shown. The scene knows
-    // no windows: the window manager installs the answer when it is made;
+    // no windows: the game installs the answer with its window manager;
     // until then no window shows.
     using WindowShownPort = bool (*)(const std::string& name);
     static void SetWindowShownPort(WindowShownPort port);

@@ -6,8 +6,8 @@
 class ENG_Surface;
 
 // Where the nodes' pictures come from: the resource configuration, which
-// installs itself when it is published (BaseResources::SetInstance); the
-// scene itself knows no configuration.
+// the game installs when it publishes it; the scene itself knows no
+// configuration.
 class SharedSurfacePort {
 public:
     virtual ~SharedSurfacePort() = default;

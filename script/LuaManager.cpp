@@ -514,8 +514,8 @@ private:
     std::shared_ptr<LuaCall> call_;
 };
 
-// Quest logic's flights and the windows reach the published host (none
-// before it is made or after it is gone).
+} // namespace
+
 void InstallScriptPorts()
 {
     FlightScriptPort& flights = FlightScripts();
@@ -543,13 +543,7 @@ void InstallScriptPorts()
         };
 }
 
-} // namespace
-
-LuaManager::LuaManager()
-{
-    guard_.now = SteadyMilliseconds;
-    InstallScriptPorts();
-}
+LuaManager::LuaManager() { guard_.now = SteadyMilliseconds; }
 
 void LuaManager::SetTimeSource(TimeSource source) { guard_.now = source ? source : SteadyMilliseconds; }
 

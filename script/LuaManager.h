@@ -67,8 +67,6 @@ public:
     // The most effects running at once (a start past it is refused).
     static constexpr size_t kMaxRunningEffects = 10000;
 
-    // The first one made offers the published host to the flights of quest
-    // logic (FlightScripts) and to the windows (WidgetScripts).
     LuaManager();
     ~LuaManager();
     LuaManager(const LuaManager&) = delete;
@@ -245,3 +243,8 @@ private:
 
     static inline int nextEffectId_ = 0;
 };
+
+// Offers the published host (none before it is made or after it is gone,
+// LuaManager::Peek) to the flights of quest logic (FlightScripts) and to the
+// windows (WidgetScripts). What is installed already stays.
+void InstallScriptPorts();

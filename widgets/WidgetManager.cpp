@@ -4,9 +4,7 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
-#include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
-#include "scene/BoardView.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
@@ -26,26 +24,7 @@ void ApplyScale(WidgetBase& window, float x, float y)
     window.UpdateGeometry();
 }
 
-bool WindowShown(const std::string& name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
-void ScaleWindows(float x, float y)
-{
-    if (WidgetManager* windows = WidgetManager::Peek())
-        windows->SetScale(x, y);
-}
-
 } // namespace
-
-WidgetManager::WidgetManager()
-{
-    FPSRate_::SetWindowShownPort(&WindowShown);
-    BoardView::SetWindowScalePort(&ScaleWindows);
-}
 
 bool WidgetManager::AddWidget(WidgetBase* window)
 {

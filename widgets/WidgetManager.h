@@ -23,11 +23,6 @@ class WidgetBase;
 // windows registered during the pass take part from the next frame.
 class WidgetManager : public SingletonTemplate<WidgetManager> {
 public:
-    // Tells the board's frame-rate limiter which windows show and lets the
-    // board's view scale the windows with its cameras (both through
-    // the manager that exists, Peek).
-    WidgetManager();
-
     // The highest render layer a window may draw on.
     static constexpr int kLastLayer = 127;
 

@@ -5,6 +5,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
+#include "game/GameObjects.h"
 #include "quest/FlyItemManager.h"
 #include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
@@ -39,6 +40,7 @@ protected:
         Write("quitem/items.xml", "<ItemList/>");
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml'/>");
         quest->gameMap = &map;
+        objects.InstallScriptPorts();
         LuaManager::Instance()->init();
         Inventory::SetInstance(&container);
         key = Picture("Key", "key.png", 600, 0);
@@ -77,6 +79,8 @@ protected:
     Inventory container;
     ImageNode* key = nullptr;
     test::TempDir engineDir;
+    // The flights reach the script host through the game's ports.
+    GameObjects objects;
 };
 
 TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLine)

@@ -17,7 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/WindowPort.h"
 #include "quest/GameMoments.h"
-#include "game/GameMoments.h"
+#include "game/GamePorts.h"
 
 #include <tinyxml2.h>
 
@@ -85,11 +85,10 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        BaseResources::SetInstance(resources.get());
+        PublishConfiguration(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -98,9 +97,8 @@ protected:
                  &UTFTextMap::DeleteInstance })
             remove();
         TaskScripts().createCall = nullptr;
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
-        BaseResources::SetInstance(nullptr);
+        UninstallQuestPorts();
+        PublishConfiguration(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();

@@ -15,7 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
-#include "game/GameMoments.h"
+#include "game/GamePorts.h"
 
 #include <tinyxml2.h>
 
@@ -34,20 +34,18 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList><showText destID=\"nodeID\" text=\"textID\"/></CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        BaseResources::SetInstance(resources.get());
+        PublishConfiguration(resources.get());
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
         for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
                  &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
             remove();
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
-        BaseResources::SetInstance(nullptr);
+        UninstallQuestPorts();
+        PublishConfiguration(nullptr);
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();

@@ -43,28 +43,23 @@ void BoardTest::SetUp()
         "</MouseClick></Door></ItemList>");
     VarDB::Instance()->SetString("LevelListFile", "quitem\\LevelList.xml");
     VarDB::Instance()->SetInt("FPSRated_on", 0);
+    objects.MakeWindowManager();
     inventory = new Inventory(&gui);
     Inventory::SetInstance(inventory);
 }
 
 GameBoard* BoardTest::StartBoard()
 {
-    board = GameBoard::Instance();
-    frame = std::make_unique<GameBoardFrame>(*board);
-    board->gui = &gui;
-    board->inventory = inventory;
-    frame->SetResources(resources.get());
-    frame->Init();
+    frame = &objects.MakeBoard(resources.get(), &gui, inventory);
+    board = &frame->Board();
     return board;
 }
 
 void BoardTest::TearDown()
 {
     CEngineLib* engine = scenetest::Engine();
-    if (frame) {
-        frame->Finalize();
-        frame.reset();
-    }
+    objects.Close();
+    frame = nullptr;
     GameBoard::DeleteInstance();
     // The board let go of the window's events; the other tests need them.
     engine->window->SetListener(engine);
@@ -74,7 +69,7 @@ void BoardTest::TearDown()
     inventory = nullptr;
     SetGlobalPauseFlag(false);
     for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-             &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
+             &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
              &ComplexNodeManager::DeleteInstance, &ExtrasMusicPlayer::DeleteInstance, &Score::DeleteInstance })
         remove();
     SceneTest::TearDown();

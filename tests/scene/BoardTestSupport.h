@@ -35,20 +35,20 @@ public:
 
 // A small game in the test's resources folder (two levels: "L1" with a
 // door leading to "L2"), a recording GUI, an in-game container and the
-// board with the game's frame around it, set up and initialised by
-// StartBoard and finalised at the end.
+// board with the game's frame around it, made by StartBoard and finalised
+// at the end.
 class BoardTest : public scenetest::SceneTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // SetResources and Init (nothing is loaded yet).
+    // The window manager and the board (nothing is loaded yet).
     GameBoard* StartBoard();
 
     RecordingGUI gui;
     Inventory* inventory = nullptr;
     GameBoard* board = nullptr;
-    std::unique_ptr<GameBoardFrame> frame;
+    GameBoardFrame* frame = nullptr;
     test::ScopedClock clock;
 };
 

@@ -7,6 +7,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/Particle.h"
+#include "game/GameObjects.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
@@ -43,7 +44,6 @@ protected:
     {
         limiter.reset();
         SetGlobalPauseFlag(false);
-        WidgetManager::DeleteInstance();
         TimerManager::DeleteInstance();
         SystemDebug::DeleteInstance();
     }
@@ -181,9 +181,11 @@ TEST_F(FPSRateTest, PausedByTheGameTheLimiterKeepsItsStateButLeavesTheTimersAlon
 
 TEST_F(FPSRateTest, APauseTakenWhileThePauseWindowShowsResumesOnceTheWindowHasClosed)
 {
+    // The limiter learns from the game's window manager which windows show.
+    GameObjects objects;
     WidgetBase pauseWindow;
     pauseWindow.Init(0, 0, 1024, 768, 0, "WindowPauseMenu");
-    WidgetManager::Instance()->AddWidget(&pauseWindow);
+    objects.MakeWindowManager().AddWidget(&pauseWindow);
     pauseWindow.Show();
     limiter->pauseWindowName = "WindowPauseMenu";
 
@@ -205,7 +207,7 @@ TEST_F(FPSRateTest, APauseTakenWhileThePauseWindowShowsResumesOnceTheWindowHasCl
     // An unknown window name does not hold the game.
     limiter->pauseWindowName = "NoSuchWindow";
     EXPECT_TRUE(limiter->CanResume());
-    WidgetManager::Instance()->RemoveWidget(&pauseWindow);
+    objects.Close();
 }
 
 } // namespace

@@ -18,6 +18,10 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
+#include "scene/SharedSurfacePort.h"
+#include "scene/VideoNode.h"
+#include "quest/GamePort.h"
+#include "widgets/WindowPort.h"
 #include "tests/scene/BoardTestSupport.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
@@ -404,23 +408,50 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     }
     board->SetScreenSize(1024, 768);
 
-    frame->Finalize();
-    frame.reset();
+    objects.Close();
+    frame = nullptr;
     GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
     EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
 }
 
+// What the game made and installed is given back with it: no lower layer
+// keeps reaching into a board, windows or a configuration that are gone.
+TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
+{
+    StartBoard();
+    board->StartGame();
+    EXPECT_EQ(board->Port(), frame);
+    EXPECT_EQ(&GamePort::Current(), &WindowPort::Instance());
+    EXPECT_EQ(SharedSurfacePort::Installed(), resources.get());
+    EXPECT_TRUE(LMap::Port().syncNodeWithItem);
+    EXPECT_TRUE(MapPreloader::Port().levelMapFile);
+
+    objects.Close();
+    frame = nullptr;
+    EXPECT_EQ(board->Port(), nullptr);
+    EXPECT_NE(&GamePort::Current(), &WindowPort::Instance());
+    EXPECT_EQ(SharedSurfacePort::Installed(), nullptr);
+    EXPECT_EQ(BaseResources::Instance(), nullptr);
+    EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
+    EXPECT_FALSE(LMap::Port().syncNodeWithItem);
+    EXPECT_FALSE(MapPreloader::Port().levelMapFile);
+    EXPECT_FALSE(VideoNode::Port().runLevelTasks);
+    EXPECT_EQ(WidgetManager::Peek(), nullptr);
+    EXPECT_EQ(board->gui, nullptr);
+    EXPECT_EQ(board->inventory, nullptr);
+}
+
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)
 {
-    GameBoardFrame(*GameBoard::Instance()).Finalize();
+    GameObjects().FinalizeBoard();
     EXPECT_EQ(CountLog("Finalizing: "), 0);
 
     StartBoard();
     board->StartGame();
-    frame->Finalize();
-    frame->Finalize();
+    objects.FinalizeBoard();
+    objects.FinalizeBoard();
     EXPECT_EQ(CountLog("Finalizing: GameBoard OK"), 1);
     EXPECT_EQ(CountLog("Finalizing: Cash"), 2);
     EXPECT_EQ(QUItemManager::Peek(), nullptr);

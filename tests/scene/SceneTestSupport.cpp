@@ -46,10 +46,10 @@ test::TempDir& EngineFolder()
 
 // Drops a fixture's resources with the cached surfaces they made, the
 // textures they left to upload and the log and text tables they opened.
-void ReleaseResources(std::unique_ptr<SharedResources>& resources)
+void ReleaseResources(GameObjects& objects, std::unique_ptr<SharedResources>& resources)
 {
     resources->ClearSurfaceCache();
-    BaseResources::SetInstance(nullptr);
+    objects.Close();
     resources.reset();
     ENG_Textures::RunPosted();
     SystemDebug::DeleteInstance();
@@ -83,7 +83,7 @@ void SceneTest::SetUp()
     Engine();
     folder = dir.str() + "/res/";
     resources = std::make_unique<SharedResources>(folder, folder);
-    BaseResources::SetInstance(resources.get());
+    objects.PublishResources(*resources);
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
     VarDB::Instance()->Clear();
     SetResourceSearchFolder("");
@@ -91,7 +91,7 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
-    ReleaseResources(resources);
+    ReleaseResources(objects, resources);
     VarDB::Instance()->Clear();
     SetResourceSearchFolder("");
 }
@@ -150,7 +150,7 @@ void DemoTest::SetUp()
     Engine();
     std::string demo = test::ResourcesPath("");
     resources = std::make_unique<SharedResources>(demo, demo);
-    BaseResources::SetInstance(resources.get());
+    objects.PublishResources(*resources);
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
     static const bool fonts = resources->AddTTFFont();
     ASSERT_TRUE(fonts);
@@ -161,7 +161,7 @@ void DemoTest::TearDown()
 {
     ComplexNodeManager::DisableMapZones();
     ComplexNodeManager::DeleteInstance();
-    ReleaseResources(resources);
+    ReleaseResources(objects, resources);
 }
 
 std::vector<std::string> DemoTest::Warnings() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/GameObjects.h"
 #include "quest/SharedResources.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,6 +55,8 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
+    // The resources published; a test builds more of the game on it.
+    GameObjects objects;
 };
 
 // The demo game's own resources published as the resource configuration,
@@ -70,6 +73,7 @@ protected:
 
     test::TempDir dir;
     std::unique_ptr<SharedResources> resources;
+    GameObjects objects;
 };
 
 // The back buffer of the engine's window: RGBA, rows from the top.

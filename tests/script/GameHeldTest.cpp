@@ -53,6 +53,7 @@ protected:
         for (auto& menu : menus)
             WidgetManager::Instance()->RemoveWidget(menu.get());
         quest->gameMap = nullptr;
+        board->SetPort(nullptr);
         frame.reset();
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
                  &GameBoard::DeleteInstance, &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance })

@@ -17,7 +17,8 @@ void LuaFixture::SetUp()
     folder = dir.str() + "/res/";
     dir.Write("res/Setting.xml", "<SettingList/>");
     resources = std::make_unique<SharedResources>(folder, folder);
-    BaseResources::SetInstance(resources.get());
+    objects.PublishResources(*resources);
+    objects.InstallScriptPorts();
     resources->LoadConfig();
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
 }
@@ -25,7 +26,7 @@ void LuaFixture::SetUp()
 void LuaFixture::TearDown()
 {
     LuaManager::DeleteInstance();
-    BaseResources::SetInstance(nullptr);
+    objects.Close();
     resources.reset();
     SystemDebug::DeleteInstance();
     VarDB::Instance()->Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/GameObjects.h"
 #include "quest/SharedResources.h"
 #include "script/LuaCommand.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +38,8 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
+    // The resources published and the script host's ports installed.
+    GameObjects objects;
 };
 
 // A command for the tests: a fixed declaration and an action given by the

@@ -7,7 +7,7 @@
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
-#include "game/GameMoments.h"
+#include "game/GameObjects.h"
 
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        objects.MakeWindowManager().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         std::string texts = dir.Write("textui.xml",
             "<texts><text id=\"Greeting\" t=\"Welcome back, %s!\"/>"
@@ -41,8 +41,7 @@ protected:
             "<text id=\"WindowExitHeader\" t=\"Leaving?\"/>"
             "<text id=\"WindowExitMessage\" t=\"Quit the game?\"/></texts>");
         ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::UI));
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        objects.InstallQuestPorts(nullptr, nullptr);
         entry.id = "WidgetDialogBox";
         entry.fadeTime = 100;
         entry.x = 262;
@@ -60,12 +59,10 @@ protected:
     void TearDown() override
     {
         boxes.clear();
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
         MessageDialogManager::DeleteInstance();
         QUItemManager::DeleteInstance();
         CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
+        objects.Close();
         TimerManager::DeleteInstance();
         UTFTextMap::DeleteInstance();
         GameBoard::DeleteInstance();
@@ -95,6 +92,8 @@ protected:
     widgettest::LogCapture log;
     test::TempDir dir;
     ENG_Input input;
+    // The window manager and quest logic's ports.
+    GameObjects objects;
     WidgetLayout entry;
     std::vector<std::shared_ptr<WidgetDialogBox>> boxes;
 };

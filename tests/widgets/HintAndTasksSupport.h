@@ -20,7 +20,7 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 #include "widgets/WindowPort.h"
-#include "game/GameMoments.h"
+#include "game/GameObjects.h"
 
 #include <lua.hpp>
 
@@ -37,12 +37,12 @@ protected:
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        objects.MakeWindowManager().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
         quest->gameMode = 0;
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        objects.InstallQuestPorts(nullptr, nullptr);
+        objects.InstallScriptPorts();
         LuaManager::Instance()->init();
         std::string handlers = "events = {}\n";
         for (const char* object : { "Hint", "Notes", "TasksList" })
@@ -55,11 +55,11 @@ protected:
     void TearDown() override
     {
         windows.clear();
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
         CEngineLib::Instance()->input.release();
-        for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })
+        for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance })
+            remove();
+        objects.Close();
+        for (void (*remove)() : { &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })
             remove();
         VarDB::Instance()->Clear();
         Inventory::newNoteFlag = false;
@@ -126,6 +126,8 @@ protected:
     LogCapture log;
     test::TempDir dir;
     ENG_Input input;
+    // The window manager and quest logic's and the script host's ports.
+    GameObjects objects;
     QUItemManager* quest = nullptr;
     std::vector<std::unique_ptr<WidgetLayout>> entries;
     std::vector<std::unique_ptr<WidgetBaseMap>> windows;

@@ -19,7 +19,7 @@
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
-#include "game/GameMoments.h"
+#include "game/GameObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -33,24 +33,22 @@ protected:
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        objects.MakeWindowManager().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
         quest = QUItemManager::Instance();
         quest->levels->currentLevelId.clear();
         FlyingItems::Names().clear();
-        GamePort::Install(&WindowPort::Instance());
-        SubscribeGameMoments();
+        objects.InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
         bar.reset();
-        GamePort::Install(nullptr);
-        UnsubscribeGameMoments();
         quest->primaryInventory.clear();
         FlyingItems::Names().clear();
         CEngineLib::Instance()->input.release();
-        for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
-                 &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance, &CEngineLib::DeleteInstance })
+        objects.Close();
+        for (void (*remove)() : { &TimerManager::DeleteInstance, &QUItemManager::DeleteInstance,
+                 &QULevelManager::DeleteInstance, &CEngineLib::DeleteInstance })
             remove();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
@@ -105,6 +103,8 @@ protected:
     widgettest::LogCapture log;
     test::TempDir dir;
     ENG_Input input;
+    // The window manager and quest logic's ports.
+    GameObjects objects;
     WidgetLayout entry;
     QUItemManager* quest = nullptr;
     std::unique_ptr<WidgetMainInventory> bar;

@@ -4,6 +4,7 @@
 #include "widgets/WidgetBaseMap.h"
 
 #include "app/ResourcePaths.h"
+#include "game/GameObjects.h"
 #include "quest/SharedResources.h"
 #include "app/TimerManager.h"
 #include "scene/ControlNode.h"
@@ -362,14 +363,16 @@ TEST_F(WidgetBaseMapTest, ReleasingLeavesNoListWithTheFreedPicturesOfItsRows)
     CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
     SetResourcesFolder(dir.str() + "/");
     SharedResources resources(dir.str() + "/", dir.str() + "/");
-    BaseResources::SetInstance(&resources);
+    GameObjects objects;
+    objects.PublishResources(resources);
     struct Restore {
+        GameObjects& objects;
         ENG_Render& render;
         ENG_ImageManager& images;
         ENG_SurfaceManager& surfaces;
         ~Restore()
         {
-            BaseResources::SetInstance(nullptr);
+            objects.Close();
             SetResourcesFolder("resources/");
             surfaces.End();
             images.End();
@@ -377,7 +380,7 @@ TEST_F(WidgetBaseMapTest, ReleasingLeavesNoListWithTheFreedPicturesOfItsRows)
             render.backEnd->ready = 0;
             CEngineLib::Instance()->surfaceManager.release();
         }
-    } restore { render, images, surfaces };
+    } restore { objects, render, images, surfaces };
     GUIManager* toolkit = GUIManager::Instance();
     for (const bool duringInput : { false, true }) {
         SCOPED_TRACE(duringInput ? "released by a click" : "released outside input");

@@ -1,0 +1,394 @@
+#include "game/GameObjects.h"
+
+#include "app/Platform.h"
+#include "app/SystemDebug.h"
+#include "engine/AnimationCommands.h"
+#include "engine/CollisionArea.h"
+#include "engine/EngineLib.h"
+#include "engine/MP_Manager.h"
+#include "engine/window/Window.h"
+#include "game/DebugKeys.h"
+#include "game/GameBoardFrame.h"
+#include "game/GameEnginePort.h"
+#include "game/GamePorts.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/DCManager.h"
+#include "quest/Document.h"
+#include "quest/Promo.h"
+#include "quest/QUItem.h"
+#include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
+#include "quest/Score.h"
+#include "quest/SharedResources.h"
+#include "quest/Tutorial.h"
+#include "scene/BoardView.h"
+#include "scene/ComplexNodeManager.h"
+#include "scene/ControlNode.h"
+#include "scene/FPSRate.h"
+#include "scene/GameBoard.h"
+#include "scene/GraphicMasks.h"
+#include "scene/LMap.h"
+#include "scene/MapPreloader.h"
+#include "scene/Node.h"
+#include "scene/VideoNode.h"
+#include "script/LuaManager.h"
+#include "script/QuestScripting.h"
+#include "widgets/BaseGUI.h"
+#include "widgets/GUI.h"
+#include "widgets/Inventory.h"
+#include "widgets/MessageDialogManager.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+// What the animations' scene commands need: the game map's nodes and quest
+// logic's nodes and items.
+class BoardScenePort : public ENG_AnimationScenePort {
+public:
+    explicit BoardScenePort(GameBoard& board) : board_(board) {}
+
+    bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
+    {
+        Node* node = board_.gameMap ? board_.gameMap->GetNodeByEntity(entity) : nullptr;
+        if (!node)
+            return false;
+        nodeName = node->name;
+        return true;
+    }
+    bool HasNode(const std::string& nodeName) override
+    {
+        return board_.gameMap && board_.gameMap->GetNode(nodeName) != nullptr;
+    }
+    void SetNodeVisible(const std::string& nodeName, bool visible) override
+    {
+        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
+    }
+    void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
+    {
+        QUItemManager* quest = QUItemManager::Instance();
+        QUItem* item = quest->GetItem(itemId);
+        if (!item)
+            return;
+        TaskList tasks = item->GetClickTasks(clickState);
+        if (!tasks.empty())
+            quest->RunTasks(tasks, false);
+    }
+
+private:
+    GameBoard& board_;
+};
+
+// What the scene asks of the windows, through the manager that exists.
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+void ScaleWindows(float x, float y)
+{
+    if (WidgetManager* windows = WidgetManager::Peek())
+        windows->SetScale(x, y);
+}
+
+// The map preloader takes the levels' maps and the items' targets from
+// quest logic, level changes take their maps from its cache, and a video
+// node's end runs the current level's tasks.
+void InstallMapPreloader(GameBoard& board)
+{
+    MapPreloaderPort& port = MapPreloader::Port();
+    port.levelMapFile = [](const std::string& levelId) {
+        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
+    };
+    port.levelBackId = [](const std::string& levelId) {
+        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
+    };
+    port.itemLoadLevelTargets = [](const std::string& itemId) {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
+    };
+    port.gameMap = [&board] { return board.gameMap.get(); };
+    port.returnFreedMemory = &Platform::ReturnFreedMemory;
+    LMap::TakeLevelsFromPreloader(true);
+    // A video node's end runs the current level's task list of its name.
+    VideoNode::Port().runLevelTasks = [](const std::string& listName) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
+    };
+}
+
+// Quest logic's part of the zoom zones' port.
+void InstallZonePort()
+{
+    ComplexNodePort& port = ComplexNodeManager::Instance()->port;
+    port.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->EnterOrQuitLevel(levelId, enter);
+    };
+    port.quitLevel = [](const std::string& levelId) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->StopLevelCounters(levelId);
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->RunLevelTask(levelId, "quitLevel", true);
+    };
+    port.isItemChanged = [](const std::string& itemId) {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
+        return item && item->changed;
+    };
+    port.activateLevel = [](const std::string& levelId) {
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->SetLevelIsActive(levelId, true);
+    };
+    port.shownMapFile = []() -> std::optional<std::string> {
+        QUItemManager* questLogic = QUItemManager::Peek();
+        if (!questLogic || !questLogic->gameMap)
+            return std::nullopt;
+        return questLogic->gameMap->GetFileName();
+    };
+}
+
+} // namespace
+
+GameObjects::GameObjects() = default;
+
+GameObjects::~GameObjects() { Close(); }
+
+void GameObjects::PublishResources(SharedResources& resources)
+{
+    resources_ = &resources;
+    PublishConfiguration(&resources);
+}
+
+void GameObjects::InstallEnginePort()
+{
+    CEngineLib::SetPort(&GameEnginePort());
+    enginePort_ = true;
+}
+
+WidgetManager& GameObjects::MakeWindowManager()
+{
+    WidgetManager* windows = WidgetManager::Instance();
+    FPSRate_::SetWindowShownPort(&WindowShown);
+    BoardView::SetWindowScalePort(&ScaleWindows);
+    windowManager_ = true;
+    return *windows;
+}
+
+void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
+{
+    ::InstallQuestPorts(gui, windows);
+    questPorts_ = true;
+}
+
+void GameObjects::InstallScriptPorts() { ::InstallScriptPorts(); }
+
+void GameObjects::MakeInterface()
+{
+    gui_ = std::make_unique<GUI>();
+    inventory_ = std::make_unique<Inventory>(gui_.get());
+    Inventory::SetInstance(inventory_.get());
+    inventory_->SetVisible(false);
+
+    LogLine("Loading: Gui init...");
+    gui_->BaseGUI::Init();
+    gui_->Init();
+    LogLine("Loading: Gui init Ok");
+}
+
+void GameObjects::DeleteInventory()
+{
+    if (!inventory_)
+        return;
+    if (Inventory::Instance() == inventory_.get())
+        Inventory::SetInstance(nullptr);
+    inventory_.reset();
+}
+
+GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
+{
+    board_ = GameBoard::Instance();
+    GameBoard& board = *board_;
+    frame_ = std::make_unique<GameBoardFrame>(board);
+    board.gui = gui;
+    board.inventory = inventory;
+
+    board.SetPort(frame_.get());
+    scenePort_ = std::make_unique<BoardScenePort>(board);
+    ENG_AnimationScenePort::Install(scenePort_.get());
+    InstallMapPreloader(board);
+    ComplexNodeManager::EnableMapZones();
+    InstallZonePort();
+    DebugKeys::Install();
+    if (CEngineLib* engine = CEngineLib::Instance(); engine->window)
+        engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
+    InstallQuestPorts(gui, inventory);
+    InstallTaskScriptCalls();
+    InstallScriptPorts();
+
+    frame_->SetResources(configuration);
+    frame_->Init();
+    board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
+    return *frame_;
+}
+
+void GameObjects::FinalizeBoard()
+{
+    if (!frame_ || !board_ || !board_->initialised)
+        return;
+    GameBoard& board = *board_;
+    GameBoardListener& listener = frame_->listener;
+    board.initialised = false;
+    LogLine("Finalizing: GameBoard...");
+    if (board.engine && board.engine->window) {
+        board.engine->window->SetListener(nullptr);
+        board.engine->window->SetBoardTest(nullptr);
+    }
+
+    LogLine("Finalizing: GameBoard.Listener");
+    listener.Release();
+
+    LogLine("Finalizing: MiniGameManager");
+    MiniGameManager::DeleteInstance();
+
+    LogLine("Finalizing: LuaManager");
+    // Quest logic must not reach the commands the host deletes. The item in
+    // hand goes back first, while the effects of its level task
+    // ("ResetActiveInventoryItem") still have their commands; the save that
+    // quest logic's release makes next keeps what they changed. Quietly: no
+    // sound and no flight as the game closes.
+    if (QUItemManager* questLogic = QUItemManager::Peek()) {
+        questLogic->ResetActiveItem(true);
+        ForgetQuestEffects(*questLogic);
+    }
+    LuaManager::DeleteInstance();
+
+    LogLine("Finalizing: GameBoard.QUItemManager");
+    if (QUItemManager* questLogic = QUItemManager::Peek())
+        questLogic->Free();
+    QUItemManager::DeleteInstance();
+    UninstallQuestSync();
+    // The flights go with the quest state (their routines with the host).
+    FlyItemManager::DeleteInstance();
+    board.quest = nullptr;
+    listener.quest = nullptr;
+
+    LogLine("Finalizing: GameBoard.Map");
+    board.view.ForgetNodes();
+    if (board.gameMap) {
+        board.gameMap->SetActive(false);
+        board.gameMap->Detach();
+    }
+    board.gameMap.reset();
+    listener.gameMap = nullptr;
+
+    LogLine("Finalizing: Cash");
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->Stop();
+
+    if (board.inventory) {
+        LogLine("Finalizing: GameBoard.Inventory");
+        board.inventory->nodeMap->Clear();
+        board.inventory->controlMap->Clear();
+        board.inventory->DeleteWidgets();
+    }
+    board.fadeWindow = nullptr;
+
+    if (board.gui) {
+        LogLine("Finalizing: GameBoard.GUI");
+        board.gui->BaseGUI::Release();
+        board.gui->Release();
+    }
+
+    if (QULevelManager* levels = QULevelManager::Peek())
+        levels->Free();
+    QULevelManager::DeleteInstance();
+    Score::DeleteInstance();
+    Tutorial::DeleteInstance();
+    MessageDialogManager::DeleteInstance();
+
+    LogLine("Finalizing: GameBoard.WidgetManager");
+    WidgetManager::DeleteInstance();
+    FPSRate_::SetWindowShownPort(nullptr);
+    BoardView::SetWindowScalePort(nullptr);
+    windowManager_ = false;
+    board.widgets = nullptr;
+    listener.widgets = nullptr;
+    Document::DiaryInstance()->Clear();
+    Document::GuideInstance()->Clear();
+
+    if (board.resources) {
+        LogLine("Finalizing: GameBoard.Resources");
+        board.resources->ReleaseAllSurfaces();
+        board.resources->ClearSurfaceCache();
+    }
+
+    LogLine("Finalizing: GameBoard.Particles");
+    MP_Manager::Instance().Destroy();
+    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
+        masks->mask.FreeSurfaces();
+    GraphicMasksManager::DeleteInstance();
+    CollisionParser::DeleteInstance();
+
+    LogLine("Finalizing: DCManager");
+    DCManager::DeleteInstance();
+
+    LogLine("Finalizing: Cash");
+    MapPreloader::DeleteInstance();
+    // Every port the board was given goes with it, and the maps' zones and
+    // the debug keys go off: a later board (or a map loaded without one)
+    // must not reach into what this board owned.
+    LMap::TakeLevelsFromPreloader(false);
+    MapPreloader::Port() = MapPreloaderPort();
+    VideoNode::Port() = VideoNodePort();
+    ComplexNodeManager::DisableMapZones();
+    DebugKeys::Uninstall();
+
+    LogLine("Finalizing: Promo");
+    Promo::DeleteInstance();
+
+    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
+        ENG_AnimationScenePort::Install(nullptr);
+    LogLine("Finalizing: GameBoard OK");
+}
+
+void GameObjects::Close()
+{
+    FinalizeBoard();
+    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
+        ENG_AnimationScenePort::Install(nullptr);
+    scenePort_.reset();
+    // The interface handed over to quest logic goes with the frame.
+    if (questPorts_) {
+        UninstallQuestPorts();
+        questPorts_ = false;
+    }
+    if (board_) {
+        if (board_->Port() == frame_.get())
+            board_->SetPort(nullptr);
+        board_->gui = nullptr;
+        board_->inventory = nullptr;
+        board_->resources = nullptr;
+        board_ = nullptr;
+    }
+    frame_.reset();
+    DeleteInventory();
+    gui_.reset();
+    if (windowManager_) {
+        FPSRate_::SetWindowShownPort(nullptr);
+        BoardView::SetWindowScalePort(nullptr);
+        WidgetManager::DeleteInstance();
+        windowManager_ = false;
+    }
+    if (enginePort_) {
+        CEngineLib::SetPort(nullptr);
+        enginePort_ = false;
+    }
+    if (resources_) {
+        if (BaseResources::Instance() == resources_)
+            PublishConfiguration(nullptr);
+        resources_ = nullptr;
+    }
+}

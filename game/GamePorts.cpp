@@ -1,0 +1,80 @@
+#include "game/GamePorts.h"
+
+#include "app/DebugObjects.h"
+#include "game/GameMoments.h"
+#include "quest/GamePort.h"
+#include "quest/QUCounter.h"
+#include "quest/QUItem.h"
+#include "quest/QUItemManager.h"
+#include "quest/SharedResources.h"
+#include "scene/LMap.h"
+#include "scene/Node.h"
+#include "scene/SharedSurfacePort.h"
+#include "widgets/WindowPort.h"
+
+namespace {
+
+// What InstallQuestPorts gave the window port.
+bool g_questPorts = false;
+BaseGUI* g_portGui = nullptr;
+Inventory* g_portWindows = nullptr;
+
+} // namespace
+
+void PublishConfiguration(SharedResources* resources)
+{
+    BaseResources::SetInstance(resources);
+    SharedSurfacePort::Install(resources);
+}
+
+void InstallQuestPorts(BaseGUI* gui, Inventory* windows)
+{
+    WindowPort& port = WindowPort::Instance();
+    port.windows = windows;
+    port.gui = gui;
+    GamePort::Install(&port);
+    SubscribeGameMoments();
+    g_portGui = gui;
+    g_portWindows = windows;
+    g_questPorts = true;
+
+    // A node of a map that becomes active takes the state of its item.
+    LMap::Port().syncNodeWithItem = [](LMap&, Node& node) {
+        if (QUItemManager* quest = QUItemManager::Peek())
+            if (QUItem* item = quest->FindItem(node.name))
+                SyncNodeWithItem(*item, node);
+    };
+    CounterDebugObject::SetLookup([](const std::string& name, CounterValues& values) {
+        QUItemManager* quest = QUItemManager::Peek();
+        QUCounter* counter = quest ? quest->FindCounter(name) : nullptr;
+        if (!counter)
+            return false;
+        values = CounterValues { counter->Val, counter->minVal, counter->maxVal, counter->Val1, counter->minVal1,
+            counter->maxVal1 };
+        return true;
+    });
+}
+
+void UninstallQuestSync()
+{
+    LMap::Port().syncNodeWithItem = nullptr;
+    CounterDebugObject::SetLookup(nullptr);
+}
+
+void UninstallQuestPorts()
+{
+    UninstallQuestSync();
+    if (!g_questPorts)
+        return;
+    WindowPort& port = WindowPort::Instance();
+    if (&GamePort::Current() == &port)
+        GamePort::Install(nullptr);
+    UnsubscribeGameMoments();
+    if (port.gui == g_portGui)
+        port.gui = nullptr;
+    if (port.windows == g_portWindows)
+        port.windows = nullptr;
+    g_questPorts = false;
+    g_portGui = nullptr;
+    g_portWindows = nullptr;
+}
