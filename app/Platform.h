@@ -184,6 +184,13 @@ public:
     // the loading screen freed would otherwise stay resident; called once
     // loading has ended and after every level change.
     static void ReturnFreedMemory();
+    // Has every thread allocate from the one heap the main thread uses, so
+    // that the memory the main thread made resident (MakeHeapResident)
+    // serves a load done on a worker thread too, and what one thread frees
+    // another takes, instead of each thread growing a heap of its own.
+    // First thing in main, before any thread starts: a thread keeps the
+    // heap it allocated from first.
+    static void ShareOneHeap();
 
     // Memory made resident ahead of the allocations about to need it (see
     // MakeHeapResident). Destroying it waits for the pages still being

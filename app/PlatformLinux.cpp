@@ -709,6 +709,8 @@ void Platform::ReturnFreedMemory()
     malloc_trim(0);
 }
 
+void Platform::ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
 struct Platform::ResidentHeap::Work {
     std::vector<void*> blocks;
     std::thread toucher;

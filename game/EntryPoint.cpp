@@ -25,6 +25,7 @@
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
+#include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
@@ -130,14 +131,19 @@ void CheckFrameInBoxes(CEngineLib* engine, GameBoardFrame& frame, const std::vec
 // While the logos show, the main thread has little to do: the heap memory
 // the first level's pictures will take is made resident then, so that the
 // level's load does not meet memory new to the process. The level is the
-// current one, else the one a new game starts in.
+// one the start will enter (the player's saved level, else the one a new
+// game starts in), the level built during the loading screen.
 std::unique_ptr<Platform::ResidentHeap> PrepareFirstLevelMemory(CEngineLib& engine)
 {
     QULevelManager* levels = QULevelManager::Peek();
     if (!levels || !engine.imageManager)
         return nullptr;
-    const std::string& levelId = levels->currentLevelId.empty() ? levels->firstLevelId : levels->currentLevelId;
+    std::string levelId;
+    if (QUItemManager* questLogic = QUItemManager::Peek())
+        levelId = questLogic->StartLevelId();
     if (levelId.empty())
+        levelId = levels->currentLevelId.empty() ? levels->firstLevelId : levels->currentLevelId;
+    if (levelId.empty() || !levels->IsKnownLevel(levelId))
         return nullptr;
     const std::vector<std::string> pictures = MapPictureFiles(levels->GetLevel(levelId).mapFile);
     return Platform::MakeHeapResident(PictureLoadBytes(pictures, *engine.imageManager));
@@ -181,6 +187,10 @@ void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
 
 int TindervaleMain(int argc, char** argv)
 {
+    // Before any thread starts: the first level's pictures are decoded on
+    // the map preloader's thread into the memory made resident for them.
+    Platform::ShareOneHeap();
+
     // A termination signal asks the game to end as a quit does; the quit
     // watcher sees that it does.
     Platform::CatchQuitSignals();
