@@ -208,6 +208,14 @@ void OpenGLRender::SetDefaultState()
     glDisable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
     gl.Enable(GLState::Texture2D, true);
+    // Nothing here ever turns the alpha test on, and whoever turns culling
+    // on sets the front face with it; both are made known all the same, as
+    // a draw's signature holds them: otherwise the draws after the first
+    // one that sets them (an opaque picture, a filled rectangle such as an
+    // edit's caret) would sign unlike the same draws in a frame without it,
+    // and a caret's blink would redraw everything drawn after the caret.
+    gl.Enable(GLState::AlphaTest, false);
+    gl.FrontFace(GL_CCW);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

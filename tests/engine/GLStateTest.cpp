@@ -502,6 +502,56 @@ TEST_F(GLStateTest, AFrameDrawnOnlyWhereItDiffersGivesTheWholeFramesPixels)
     EXPECT_TRUE(CompareFrames(pass(true, base), pass(true, base), kWidth, kHeight).None());
 }
 
+// A blinking caret among blended pictures: an opaque line a pixel wide that
+// comes and goes damages its own place only, not every draw after it (it
+// sets states of its own that the draws after it leave as they are).
+TEST_F(GLStateTest, ABlinkingCaretDamagesOnlyItsOwnPlace)
+{
+    // Pictures of their own textures, each drawn on its own.
+    auto picture = [](int blue) {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, blue, x < 4 ? 0 : 90 + x * 6);
+        return gltest::MakeSurface(24, 24, p);
+    };
+    auto first = picture(120), second = picture(60), third = picture(200);
+    auto pass = [&](bool dry, bool caret, const std::vector<PixelBox>* boxes = nullptr) {
+        GLState& gl = State();
+        gl.BeginSignature(dry, boxes);
+        render->SetDefaultState();
+        render->SetViewport(0, 0, kWidth, kHeight);
+        render->ApplyCamera(ENG_Camera2d(kWidth / 2, kHeight / 2));
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        render->BeginBatch();
+        Draw(first.get(), 30, 40);
+        if (caret)
+            render->FillRectangle(255, 255, 255, 60, 50, 61, 70, 255);
+        Draw(second.get(), 90, 60);
+        Draw(third.get(), 170, 120);
+        render->EndBatch();
+        gl.EndSignature();
+        return gl.TakeRecords();
+    };
+    for (const bool shown : { false, true }) {
+        SCOPED_TRACE(shown ? "caret hidden" : "caret shown");
+        ResetView();
+        const std::vector<DrawRecord> before = pass(false, shown);
+        const std::vector<DrawRecord> after = pass(true, !shown);
+        const FrameDamage damage = CompareFrames(before, after, kWidth, kHeight);
+        ASSERT_FALSE(damage.whole);
+        ASSERT_EQ(damage.boxes.size(), 1u);
+        // The caret's place and a pixel or so around it: far less than any
+        // of the pictures after it.
+        EXPECT_LT(damage.Area(), 24 * 24 / 4);
+        EXPECT_EQ(pass(false, !shown, &damage.boxes), after);
+        const std::vector<uint8_t> inBoxes = ReadAll();
+        ResetView();
+        pass(false, !shown);
+        EXPECT_EQ(inBoxes, ReadAll());
+    }
+}
+
 } // namespace
 
 // An unblended picture over the whole viewport hides what the frame drew
