@@ -1,6 +1,7 @@
 #include "engine/ImageManager.h"
 
 #include "app/SystemDebug.h"
+#include "app/ResourcePaths.h"
 #include "app/ResourceStream.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
@@ -361,6 +362,10 @@ bool ENG_ImageManager::ReadSize(const std::string& fileName, int& width, int& he
         return false;
     size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || !IsKnownExtension(fileName.substr(dot + 1)))
+        return false;
+    // A probe: a file outside the game's folders is refused silently here,
+    // the load that follows says why (once).
+    if (!ReadAllowed(fileName, false))
         return false;
     std::unique_ptr<ResourceStream> stream = OpenResource(fileName);
     if (!stream)

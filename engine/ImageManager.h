@@ -62,7 +62,7 @@ public:
     // The size of a picture file from its header alone, for the formats
     // whose decoder can read just that; false for the others, for a file
     // that does not open, and for one the decoder would refuse as too large
-    // (a load tells why).
+    // (a load tells why; nothing is logged here, not even a refused path).
     bool ReadSize(const std::string& fileName, int& width, int& height);
     // A blank 32-bit image (pixels not cleared).
     bool Create(ENG_Image* image, int width, int height);
