@@ -126,10 +126,13 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
     std::vector<std::string> log = run.GameLog();
     // The worker loaded the door's map while the valley was shown; the
     // level change only took it.
-    EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene1", "Game: Loading map file: ", "maps/scene2.xml",
-                                      "Game: Click item: Door", " Load Level Map scene2" }))
+    EXPECT_TRUE(e2e::InOrder(log, { " Load Level Map scene1", "maps/scene2.xml", "Game: Click item: Door",
+                                      " Load Level Map scene2" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "maps/scene2.xml"), 1) << run.Describe();
+    const int door = e2e::FindLine(log, "maps/scene2.xml");
+    ASSERT_GE(door, 0);
+    EXPECT_NE(log[size_t(door)].find("Game: Loading map file: "), std::string::npos) << log[size_t(door)];
     e2e::Image scene2 = run.Frame("scene2");
     ASSERT_FALSE(scene2.Empty());
     std::array<int, 4> book = scene2.AtDesign(240, 400);
