@@ -227,8 +227,12 @@ TEST_F(ScriptGuards, PrintCannotForgeOrFloodTheLog)
         [](const std::string& line) { return line.find("yyy ... (") != std::string::npos; }));
 
     // A command called wrongly in a loop: one line, then the count once a
-    // second.
+    // second. The loop takes seconds under the sanitizers on a busy
+    // machine: the host's time budget is not what is checked here, so its
+    // clock stands still for the loop.
+    LuaManager::Instance()->SetTimeSource([]() -> uint64_t { return 0; });
     ASSERT_TRUE(Run("for i = 1, 100000 do getWidgetSize() end"));
+    LuaManager::Instance()->SetTimeSource(nullptr);
     const std::string wrong = "Lua Command: Wrong parameters count, expected 1 - getWidgetSize";
     auto written = [this](const std::string& text) {
         const std::vector<std::string> warnings = Warnings();
