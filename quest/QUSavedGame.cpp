@@ -121,6 +121,20 @@ void FinishInterruptedSave(const std::string& path, UserPlayer& player)
     player.mSaveFileCheckPending = true;
 }
 
+// The level a saved game's element resumes at: its "activeLevelID"; one the
+// level list does not know gives the first level of the game the element is
+// for (a bonus game goes on in the bonus game). Empty when it names none.
+std::string ResumedLevel(const tinyxml2::XMLElement& game, const std::string& activeGame,
+    const QULevelManager& levels, bool warn)
+{
+    const std::string saved = Attribute(game, "activeLevelID");
+    if (saved.empty() || levels.IsKnownLevel(saved))
+        return saved;
+    if (warn)
+        LogWarning("Game: Unknown level: " + saved + " in the saved game; play resumes at the first level");
+    return activeGame == "normal" ? levels.firstLevelId : levels.GetExtraGameFirstLevel();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -643,13 +657,7 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
 
     std::string target = levelId;
     if (target.empty() && game) {
-        target = Attribute(*game, "activeLevelID");
-        if (!target.empty() && !levels->IsKnownLevel(target)) {
-            // The first level of the game the file is for: a bonus game goes
-            // on in the bonus game.
-            LogWarning("Game: Unknown level: " + target + " in the saved game; play resumes at the first level");
-            target = activeGame == "normal" ? levels->firstLevelId : levels->GetExtraGameFirstLevel();
-        }
+        target = ResumedLevel(*game, activeGame, *levels, true);
         if (levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
             MapPreloader::Instance()->EnqueueLevel(target);
     }
@@ -712,10 +720,7 @@ std::string QUItemManager::StartLevelId() const
     // A file without this game's element: the fresh start of a file read.
     if (!game)
         return levels->GetExtraGameFirstLevel();
-    const std::string target = Attribute(*game, "activeLevelID");
-    if (!target.empty() && !levels->IsKnownLevel(target))
-        return activeGame == "normal" ? levels->firstLevelId : levels->GetExtraGameFirstLevel();
-    return target;
+    return ResumedLevel(*game, activeGame, *levels, false);
 }
 
 void QUItemManager::FreshStart(const std::string& levelId, bool fileRead)
