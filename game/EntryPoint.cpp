@@ -208,6 +208,12 @@ int TindervaleMain(int argc, char** argv)
     struct ReadFoldersReset {
         ~ReadFoldersReset() { SetReadFolders({}); }
     } readFoldersReset;
+    // Each way out closes the owner itself; one added later that forgets
+    // to still closes it while the configuration stands.
+    struct ObjectsClose {
+        GameObjects& objects;
+        ~ObjectsClose() { objects.Close(); }
+    } objectsClose { objects };
     resources.LoadConfig();
 
     // One running copy per user and save folder, checked before this copy
