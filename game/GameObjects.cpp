@@ -186,6 +186,9 @@ bool GameObjects::LoadPlayers()
     if (!resources_)
         return false;
     players_ = true;
+    // The players' manager (with its play timer) whether or not a save
+    // folder holds a players file.
+    UserPlayersManager::Instance();
     return resources_->LoadPlayers();
 }
 

@@ -41,7 +41,8 @@ public:
     // The configuration, published (BaseResources::Instance) and given to
     // the nodes as the source of their pictures.
     void PublishResources(SharedResources& resources);
-    // The players file read (after PublishResources and the game log).
+    // The players' manager, and the players file read (after
+    // PublishResources and the game log).
     // From then on Close closes the zoom zones, saves the players before
     // and after the board's finalisation and lets the save writer finish.
     bool LoadPlayers();
