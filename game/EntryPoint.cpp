@@ -7,15 +7,12 @@
 #include "game/MainLoader.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
-#include "app/SaveWriter.h"
 #include "quest/SharedResources.h"
 #include "app/SingletonTemplate.h"
 #include "app/StillFrames.h"
 #include "app/SystemDebug.h"
-#include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
-#include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/FrameDamage.h"
@@ -28,9 +25,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/Score.h"
-#include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
-#include "scene/ComplexNodeManager.h"
 #include "game/GameBoardFrame.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPictures.h"
@@ -191,20 +186,21 @@ int TindervaleMain(int argc, char** argv)
     // the map preloader's thread into the memory made resident for them.
     Platform::ShareOneHeap();
 
-    // A termination signal asks the game to end as a quit does; the quit
-    // watcher sees that it does.
-    Platform::CatchQuitSignals();
+    // The program's objects, made in the start-up's order; Close ends them
+    // on either way out. A termination signal asks the game to end as a
+    // quit does; the quit watcher sees that it does.
+    GameObjects objects;
+    Platform* platform = &objects.MakePlatform();
 
     // Resources folder.
-    Platform* platform = Platform::Instance();
     platform->SetCommandLine(argc, argv);
     std::string resourcesFolder, folderArgument;
     if (!platform->GetResourcesDir(resourcesFolder, folderArgument))
         SystemDebug::Instance()->Die("Resources directory wrong!", "Resources folder looked for: " + resourcesFolder);
 
     // Configuration: settings, the "cfg" tree and the command parameters.
+    objects.MakeTexts();
     SharedResources resources(resourcesFolder, folderArgument);
-    GameObjects objects;
     objects.PublishResources(resources);
     // From here on the game reads only its resources folder (and, once it
     // is known, its save folder), whatever paths its data names.
@@ -212,6 +208,12 @@ int TindervaleMain(int argc, char** argv)
     struct ReadFoldersReset {
         ~ReadFoldersReset() { SetReadFolders({}); }
     } readFoldersReset;
+    // Each way out closes the owner itself; one added later that forgets
+    // to still closes it while the configuration stands.
+    struct ObjectsClose {
+        GameObjects& objects;
+        ~ObjectsClose() { objects.Close(); }
+    } objectsClose { objects };
     resources.LoadConfig();
 
     // One running copy per user and save folder, checked before this copy
@@ -228,9 +230,6 @@ int TindervaleMain(int argc, char** argv)
         std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
             saveFolderFound ? saveFolder.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
         objects.Close();
-        UTFTextMap::DeleteInstance();
-        Platform::DeleteInstance();
-        Platform::StopQuitWatcher();
         return 0;
     }
 
@@ -240,7 +239,7 @@ int TindervaleMain(int argc, char** argv)
         AddReadFolder(saveFolder);
         resources.RemoveStaleTemporaryFiles();
     }
-    resources.LoadPlayers();
+    objects.LoadPlayers();
 
     // Screen options of the current (or default) player.
     bool vsync = VarDB::Instance()->GetInt("WindowVSync", 0) != 0;
@@ -267,8 +266,7 @@ int TindervaleMain(int argc, char** argv)
         LogLine("Loading resources: Unicode Texts UI Ok");
 
     // Engine and window; the window's events reach the game through its port.
-    objects.InstallEnginePort();
-    CEngineLib* engine = CEngineLib::Instance();
+    CEngineLib* engine = &objects.MakeEngine();
     engine->iconId = 104;
     if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
         SystemDebug::Instance()->Die(
@@ -283,7 +281,7 @@ int TindervaleMain(int argc, char** argv)
     LogLine("Loading: TTF Fonts Ok");
 
     LogLine("Loading: Sound Manager init...");
-    SoundManager* sound = SoundManager::Instance();
+    SoundManager* sound = &objects.MakeSound();
     if (engine->window->InitSound([sound](void* nativeWindow) { return sound->Init(nativeWindow); }))
         LogLine("Loading: Sound Manager init Ok");
     else
@@ -499,43 +497,6 @@ int TindervaleMain(int argc, char** argv)
         loader.reset();
         publishedLoader.Reset();
     }
-    // Only what exists is shut down: nothing is made on the way out.
-    if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
-        zones->CloseAll(true);
-    resources.SavePlayers(false);
-    if (Tutorial* tutorial = Tutorial::Peek())
-        tutorial->Clear();
-    inventory->DestroyWidgets();
-    objects.FinalizeBoard();
-    resources.SavePlayers(false);
-    // Every save is on the disk now; the writer's thread ends.
-    SaveWriter::Instance().Shutdown();
-    StartURL(1);
-    objects.DeleteInventory();
-    LogLine("Finalizing: Complex Node manager");
-    ComplexNodeManager::DeleteInstance();
-    LogLine("Finalizing: Players manager");
-    UserPlayersManager::DeleteInstance();
-    LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
-    TimerManager::DeleteInstance();
-    LogLine("Finalizing: SoundManager...");
-    SoundManager::DeleteInstance();
-    LogLine("Finalizing: SoundManager OK");
-    LogLine("Finalizing: EngineLib...");
-    // Quit during loading leaves the engine object to the end of the process.
-    if (loadingFinished)
-        CEngineLib::DeleteInstance();
-    LogLine("Finalizing: EngineLib OK");
-    LogLine("Finalizing: UTFTextMap...");
-    UTFTextMap::DeleteInstance();
-    LogLine("Finalizing: UTFTextMap OK");
-    LogLine("Finalizing: Platform...");
-    Platform::DeleteInstance();
-    LogLine("Finalizing: Platform OK");
-    LogLine("Finalizing: Close application.");
-    DebugLog::Instance()->Close();
-    CloseLogs();
     objects.Close();
-    Platform::StopQuitWatcher();
     return 0;
 }

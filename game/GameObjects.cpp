@@ -1,11 +1,16 @@
 #include "game/GameObjects.h"
 
 #include "app/Platform.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
 #include "engine/AnimationCommands.h"
 #include "engine/CollisionArea.h"
+#include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "game/DebugKeys.h"
 #include "game/GameBoardFrame.h"
@@ -21,6 +26,7 @@
 #include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "quest/Tutorial.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/BoardView.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/ControlNode.h"
@@ -156,16 +162,53 @@ GameObjects::GameObjects() = default;
 
 GameObjects::~GameObjects() { Close(); }
 
+Platform& GameObjects::MakePlatform()
+{
+    Platform::CatchQuitSignals();
+    platform_ = true;
+    return *Platform::Instance();
+}
+
+UTFTextMap& GameObjects::MakeTexts()
+{
+    texts_ = true;
+    return *UTFTextMap::Instance();
+}
+
 void GameObjects::PublishResources(SharedResources& resources)
 {
     resources_ = &resources;
     PublishConfiguration(&resources);
 }
 
-void GameObjects::InstallEnginePort()
+bool GameObjects::LoadPlayers()
+{
+    if (!resources_)
+        return false;
+    players_ = true;
+    // The players' manager (with its play timer) whether or not a save
+    // folder holds a players file.
+    UserPlayersManager::Instance();
+    return resources_->LoadPlayers();
+}
+
+CEngineLib& GameObjects::MakeEngine()
 {
     CEngineLib::SetPort(&GameEnginePort());
-    enginePort_ = true;
+    engine_ = true;
+    CEngineLib& engine = *CEngineLib::Instance();
+    // The engine's log, which its start opens; and the collision parser,
+    // which every entity takes as it is made, on whichever thread loads
+    // it: made here, before any thread starts.
+    DebugLog::Instance();
+    CollisionParser::Instance();
+    return engine;
+}
+
+SoundManager& GameObjects::MakeSound()
+{
+    sound_ = true;
+    return *SoundManager::Instance();
 }
 
 WidgetManager& GameObjects::MakeWindowManager()
@@ -209,6 +252,10 @@ void GameObjects::DeleteInventory()
 
 GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
+    // The counters' timed commands and the message queue read nothing as
+    // they are made; the board's part ends them.
+    DCManager::Instance();
+    MessageDialogManager::Instance();
     board_ = GameBoard::Instance();
     GameBoard& board = *board_;
     frame_ = std::make_unique<GameBoardFrame>(board);
@@ -356,7 +403,63 @@ void GameObjects::FinalizeBoard()
 
 void GameObjects::Close()
 {
+    // Only what exists is shut down: nothing is made on the way out.
+    const bool gameStarted = board_ && board_->gameStarted;
+    if (players_ && resources_) {
+        if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+            zones->CloseAll(true);
+        resources_->SavePlayers(false);
+        if (Tutorial* tutorial = Tutorial::Peek())
+            tutorial->Clear();
+    }
+    if (inventory_)
+        inventory_->DestroyWidgets();
     FinalizeBoard();
+    if (players_ && resources_) {
+        resources_->SavePlayers(false);
+        // Every save is on the disk now; the writer's thread ends.
+        SaveWriter::Instance().Shutdown();
+        StartURL(1);
+    }
+    DeleteInventory();
+    if (players_) {
+        LogLine("Finalizing: Complex Node manager");
+        ComplexNodeManager::DeleteInstance();
+        LogLine("Finalizing: Players manager");
+        UserPlayersManager::DeleteInstance();
+        LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
+        TimerManager::DeleteInstance();
+        players_ = false;
+    }
+    if (sound_) {
+        LogLine("Finalizing: SoundManager...");
+        SoundManager::DeleteInstance();
+        LogLine("Finalizing: SoundManager OK");
+        sound_ = false;
+    }
+    if (engine_) {
+        LogLine("Finalizing: EngineLib...");
+        if (gameStarted)
+            CEngineLib::DeleteInstance();
+        LogLine("Finalizing: EngineLib OK");
+        CollisionParser::DeleteInstance();
+    }
+    if (texts_) {
+        LogLine("Finalizing: UTFTextMap...");
+        UTFTextMap::DeleteInstance();
+        LogLine("Finalizing: UTFTextMap OK");
+        texts_ = false;
+    }
+    if (platform_) {
+        LogLine("Finalizing: Platform...");
+        Platform::DeleteInstance();
+        LogLine("Finalizing: Platform OK");
+        LogLine("Finalizing: Close application.");
+        if (DebugLog* log = DebugLog::Peek())
+            log->Close();
+        CloseLogs();
+    }
+
     if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
         ENG_AnimationScenePort::Install(nullptr);
     scenePort_.reset();
@@ -374,7 +477,6 @@ void GameObjects::Close()
         board_ = nullptr;
     }
     frame_.reset();
-    DeleteInventory();
     gui_.reset();
     if (windowManager_) {
         FPSRate_::SetWindowShownPort(nullptr);
@@ -382,13 +484,17 @@ void GameObjects::Close()
         WidgetManager::DeleteInstance();
         windowManager_ = false;
     }
-    if (enginePort_) {
+    if (engine_) {
         CEngineLib::SetPort(nullptr);
-        enginePort_ = false;
+        engine_ = false;
     }
     if (resources_) {
         if (BaseResources::Instance() == resources_)
             PublishConfiguration(nullptr);
         resources_ = nullptr;
+    }
+    if (platform_) {
+        Platform::StopQuitWatcher();
+        platform_ = false;
     }
 }

@@ -3,20 +3,24 @@
 #include <memory>
 
 class BaseGUI;
+class CEngineLib;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
 class GUI;
 class Inventory;
+class Platform;
 class SharedResources;
+class SoundManager;
+class UTFTextMap;
 class WidgetManager;
 
-// The game half's objects, and every port by which a lower layer reaches a
+// The program's objects, and every port by which a lower layer reaches a
 // higher one, in one place. The steps below make them in the order the
-// start-up needs, each installing the ports of what it makes; FinalizeBoard
-// and Close take them down again in reverse. The managers
-// made on first use stay reachable through their Instance()/Peek(); this
-// is where they end.
+// start-up needs, each installing the ports of what it makes; Close takes
+// them down again, in the shutdown's fixed order, on every way out of the
+// program. The managers made on first use stay reachable through their
+// Instance()/Peek(); this is where they end.
 //
 // A test that needs only part of the game takes the steps it needs: what a
 // step made, Close (or the destructor) takes down.
@@ -27,11 +31,26 @@ public:
     GameObjects(const GameObjects&) = delete;
     GameObjects& operator=(const GameObjects&) = delete;
 
+    // The platform, with the quit signals caught and the quit watcher
+    // started: the program's first step. Close ends it last, with the logs
+    // and the watcher. What the application's steps made, Close announces
+    // on a "Finalizing: " line each as it ends it.
+    Platform& MakePlatform();
+    // The interface texts' table, which the configuration reads from.
+    UTFTextMap& MakeTexts();
     // The configuration, published (BaseResources::Instance) and given to
     // the nodes as the source of their pictures.
     void PublishResources(SharedResources& resources);
-    // The window's events reach the game (GameEnginePort).
-    void InstallEnginePort();
+    // The players' manager, and the players file read (after
+    // PublishResources and the game log).
+    // From then on Close closes the zoom zones, saves the players before
+    // and after the board's finalisation and lets the save writer finish.
+    bool LoadPlayers();
+    // The engine object, not yet started, with its log and its collision
+    // parser; the window's events reach the game (GameEnginePort).
+    CEngineLib& MakeEngine();
+    // The sound manager, not yet started.
+    SoundManager& MakeSound();
     // The window manager, with what the scene asks of the windows: whether
     // one of a name shows (the frame-rate limiter) and the windows' scale
     // (the board's cameras).
@@ -53,12 +72,13 @@ public:
     // The flights of quest logic and the windows reach the script host that
     // exists.
     void InstallScriptPorts();
-    // The board with the game's frame around it and their ports: the
-    // board's port, the animations' scene port, the map preloader's, the
-    // video nodes' and the zoom zones' ports, the debug keys, the board test
-    // of the window, quest logic's ports, its task scripts run as Lua calls,
-    // the script host's ports; then the frame's SetResources and Init, and
-    // quest logic's script reload.
+    // The counters' timed commands, the message queue, the board with the
+    // game's frame around it and their ports: the board's port, the
+    // animations' scene port, the map preloader's, the video nodes' and the
+    // zoom zones' ports, the debug keys, the board test of the window, quest
+    // logic's ports, its task scripts run as Lua calls, the script host's
+    // ports; then the frame's SetResources and Init, and quest logic's
+    // script reload.
     GameBoardFrame& MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory);
 
     // Null before MakeBoard and after Close.
@@ -68,9 +88,16 @@ public:
     // announced on a "Finalizing: " line, in the game's fixed order, the
     // ports each object was given going with it.
     void FinalizeBoard();
-    // Everything still standing, in reverse: the board's part, the frame
-    // and its ports, the interface, the window manager, the engine port and
-    // the published configuration.
+    // Everything still standing: with the players, the zoom zones closed
+    // and the players saved; the in-game windows destroyed; the board's
+    // part; the players saved again and the save writer finished; the
+    // in-game container; with the players, the zoom zones' manager, the
+    // players' manager and the timers; the sound, the engine object, the
+    // texts, the platform with the logs; then the frame and its ports, the
+    // interface, the window manager, the engine port and the published
+    // configuration; last the quit watcher. The engine object ends only
+    // once the game has started: a quit during loading leaves it to the
+    // end of the process.
     void Close();
 
 private:
@@ -80,7 +107,11 @@ private:
     std::unique_ptr<GameBoardFrame> frame_;
     std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     SharedResources* resources_ = nullptr;
-    bool enginePort_ = false;
+    bool platform_ = false;
+    bool texts_ = false;
+    bool players_ = false;
+    bool engine_ = false;
+    bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
 };

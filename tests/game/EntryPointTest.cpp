@@ -2,7 +2,11 @@
 #include "app/PakInterface.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/UTFTextMap.h"
 #include "app/VarDB.h"
+#include "engine/EngineLib.h"
+#include "quest/BaseResources.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +60,11 @@ TEST_F(EntryPointTest, SecondCopyStopsBeforeTouchingTheLogOrThePlayers)
     ASSERT_EQ(Run(), 0);
     EXPECT_FALSE(fs::exists(saveFolder + "sysdebug.log"));
     EXPECT_FALSE(fs::exists(saveFolder + "users.xml"));
+    // It ends through the same close as a full run: nothing it made stays.
+    EXPECT_EQ(UTFTextMap::Peek(), nullptr);
+    EXPECT_EQ(SystemDebug::Peek(), nullptr);
+    EXPECT_EQ(BaseResources::Instance(), nullptr);
+    EXPECT_EQ(CEngineLib::Peek(), nullptr);
 }
 
 } // namespace

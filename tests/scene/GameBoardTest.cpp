@@ -12,14 +12,21 @@
 #include "engine/Particle.h"
 #include "engine/render/Textures.h"
 #include "menus/ExtrasMusicPlayer.h"
+#include "minigames/MiniGameManager.h"
+#include "quest/DCManager.h"
+#include "quest/FlyItemManager.h"
+#include "quest/Promo.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/Score.h"
+#include "quest/Tutorial.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "scene/SharedSurfacePort.h"
 #include "scene/VideoNode.h"
+#include "script/LuaManager.h"
 #include "quest/GamePort.h"
 #include "widgets/WindowPort.h"
 #include "tests/scene/BoardTestSupport.h"
@@ -37,6 +44,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -441,6 +449,23 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     EXPECT_EQ(WidgetManager::Peek(), nullptr);
     EXPECT_EQ(board->gui, nullptr);
     EXPECT_EQ(board->inventory, nullptr);
+    // The managers the board's making and its game made end with it.
+    const std::pair<const char*, const void*> managers[] = {
+        { "QUItemManager", QUItemManager::Peek() },
+        { "QULevelManager", QULevelManager::Peek() },
+        { "MiniGameManager", MiniGameManager::Peek() },
+        { "LuaManager", LuaManager::Peek() },
+        { "FlyItemManager", FlyItemManager::Peek() },
+        { "GraphicMasksManager", GraphicMasksManager::Peek() },
+        { "MapPreloader", MapPreloader::Peek() },
+        { "MessageDialogManager", MessageDialogManager::Peek() },
+        { "Score", Score::Peek() },
+        { "Tutorial", Tutorial::Peek() },
+        { "DCManager", DCManager::Peek() },
+        { "Promo", Promo::Peek() },
+    };
+    for (const auto& [name, manager] : managers)
+        EXPECT_EQ(manager, nullptr) << name;
 }
 
 TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)

@@ -1,0 +1,114 @@
+// The owner of the program's objects: what its application steps make,
+// its close ends, announced in the shutdown's order, with the players saved.
+#include "game/GameObjects.h"
+#include "app/Platform.h"
+#include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "app/TimerManager.h"
+#include "app/UTFTextMap.h"
+#include "app/VarDB.h"
+#include "engine/CollisionArea.h"
+#include "engine/DebugLog.h"
+#include "engine/EngineLib.h"
+#include "engine/sound/SoundManager.h"
+#include "quest/SharedResources.h"
+#include "quest/UserPlayersManager.h"
+#include "scene/ComplexNodeManager.h"
+#include "widgets/WidgetManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GameObjectsTest : ::testing::Test {
+    test::TempDir dir;
+    test::ScopedEnv data { "XDG_DATA_HOME", dir.str() + "/appdata" };
+    std::string game = dir.str() + "/game/";
+    std::string saveFolder = dir.str() + "/appdata/Tindervale/Owner Demo/";
+
+    void SetUp() override
+    {
+        VarDB::Instance()->Clear();
+        dir.Write("game/Setting.xml", "<SettingList><InitVars><var varID=\"ProjectName\" varText=\"Owner Demo\"/>"
+                                      "</InitVars></SettingList>");
+    }
+    void TearDown() override
+    {
+        CEngineLib::DeleteInstance();
+        Platform::DeleteInstance();
+        Platform::ClearQuitRequest();
+        SetResourcesFolder("resources/");
+        VarDB::Instance()->Clear();
+    }
+
+    // The game log's lines from the first "Finalizing: " one, without
+    // their time prefix.
+    std::vector<std::string> ShutdownLines() const
+    {
+        std::ifstream in(saveFolder + "sysdebug.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            const size_t text = line.find("] ");
+            line = text == std::string::npos ? line : line.substr(text + 2);
+            if (!lines.empty() || line.rfind("Finalizing: ", 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder)
+{
+    {
+        GameObjects objects;
+        objects.MakePlatform();
+        objects.MakeTexts();
+        SharedResources resources(game, game);
+        objects.PublishResources(resources);
+        resources.LoadConfig();
+        ASSERT_EQ(resources.LocateSaveFolder(), 0);
+        resources.OpenGameLog();
+        objects.LoadPlayers();
+        CEngineLib* engine = &objects.MakeEngine();
+        objects.MakeSound();
+        objects.MakeWindowManager();
+        ComplexNodeManager::Instance();
+        ASSERT_NE(UserPlayersManager::Peek(), nullptr);
+        ASSERT_NE(TimerManager::Peek(), nullptr);
+        ASSERT_NE(CEngineLib::Port(), nullptr);
+
+        objects.Close();
+        EXPECT_EQ(UTFTextMap::Peek(), nullptr);
+        EXPECT_EQ(UserPlayersManager::Peek(), nullptr);
+        EXPECT_EQ(TimerManager::Peek(), nullptr);
+        EXPECT_EQ(ComplexNodeManager::Peek(), nullptr);
+        EXPECT_EQ(SoundManager::Peek(), nullptr);
+        EXPECT_EQ(CollisionParser::Peek(), nullptr);
+        EXPECT_EQ(WidgetManager::Peek(), nullptr);
+        EXPECT_EQ(SystemDebug::Peek(), nullptr);
+        EXPECT_EQ(DebugLog::Peek(), nullptr);
+        EXPECT_EQ(BaseResources::Instance(), nullptr);
+        EXPECT_EQ(CEngineLib::Port(), nullptr);
+        // The game never started: the engine object is left to the end of
+        // the process, as after a quit during loading.
+        EXPECT_EQ(CEngineLib::Peek(), engine);
+
+        // A second close (the owner's destructor) finds nothing to do.
+        objects.Close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(saveFolder + "users.xml"));
+    EXPECT_EQ(ShutdownLines(),
+        (std::vector<std::string> { "Finalizing: Complex Node manager", "Finalizing: Players manager",
+            "Finalizing: EngineLib.DeleteInstances: TimerManager", "Finalizing: SoundManager...",
+            "Finalizing: SoundManager OK", "Finalizing: EngineLib...", "Finalizing: EngineLib OK",
+            "Finalizing: UTFTextMap...", "Finalizing: UTFTextMap OK", "Finalizing: Platform...",
+            "Finalizing: Platform OK", "Finalizing: Close application." }));
+}
+
+} // namespace
