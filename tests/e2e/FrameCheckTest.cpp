@@ -1,14 +1,14 @@
 // The frame check: every window of the layout map is opened over the valley
 // and every puzzle is entered, and each is looked at as laid out on the
 // screen: no two of a window's controls overlap, every control lies inside
-// its window and the screen, nothing a player clicks lies under the
-// interface buttons (the hint and notepad buttons, or the puzzle frame's
-// own), and no text is cut at its box, descenders included (the text
-// nodes' and the GUI texts' warning). Over a modal window nothing is drawn
-// but the window (a picture the game puts over its interface stays under
-// it), and nothing under it reacts to the mouse: neither a thing of the
-// scene nor a button of the windows below. A frame of each is kept to be
-// looked at.
+// its window and the screen, no piece of a puzzle touches the frame's rim,
+// nothing a player clicks lies under the interface buttons (the hint and
+// notepad buttons, or the puzzle frame's own), and no text is cut at its
+// box, descenders included (the text nodes' and the GUI texts' warning).
+// Over a modal window nothing is drawn but the window (a picture the game
+// puts over its interface stays under it), and nothing under it reacts to
+// the mouse: neither a thing of the scene nor a button of the windows
+// below. A frame of each is kept to be looked at.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
@@ -191,8 +191,12 @@ std::vector<std::string> PuzzleLevels()
     return ids;
 }
 
-// The puzzle's clickable pieces: on the screen and not under the frame's
-// buttons.
+// The minigame frame's rim (12 pixels round the screen) and the gap a
+// piece keeps from it.
+constexpr int kRimClear = 12 + 4;
+
+// The puzzle's clickable pieces: on the screen, clear of the frame's rim
+// and not under the frame's buttons.
 void CheckPuzzle(const std::string& level)
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -223,6 +227,12 @@ void CheckPuzzle(const std::string& level)
         const int shownHeight = std::min(piece.bottom, 768) - std::max(piece.top, 0);
         if (shownWidth < std::min(w, 24) || shownHeight < std::min(h, 24))
             Fault(piece.Describe() + " shows too little of itself on the screen");
+        // A piece wholly on the screen keeps clear of the frame's gold rim:
+        // one that touches it looks stuck in the frame.
+        if (piece.OnScreen()
+            && (piece.left < kRimClear || piece.top < kRimClear || piece.right > 1024 - kRimClear
+                || piece.bottom > 768 - kRimClear))
+            Fault(piece.Describe() + " touches the frame's rim");
         const Box shown { piece.what, std::max(piece.left, 0), std::max(piece.top, 0), std::min(piece.right, 1024),
             std::min(piece.bottom, 768) };
         for (const Box& button : frame)
