@@ -54,6 +54,15 @@ Canvas Panel(int width, int height, float radius)
     return c;
 }
 
+// A plain plate: a gold rim round the panel's colour, without the band.
+Canvas Plate(int width, int height, float radius)
+{
+    Canvas c(width, height);
+    c.RoundRect(0, 0, float(width), float(height), radius, kGold);
+    c.RoundRect(3, 3, float(width) - 3, float(height) - 3, radius - 2, kPanel);
+    return c;
+}
+
 // A frame only: a gold rim with a transparent middle.
 Canvas Frame(int width, int height, float thickness)
 {
@@ -196,17 +205,20 @@ Canvas Ornament()
 // An open book: a leather cover with two parchment pages and a fold.
 // The pages begin `top` pixels down: the leather above them carries the
 // window's header.
-Canvas Book(int width, int height, int top)
+// An open book: two parchment pages between a leather band at the top
+// (`top` high, for the header) and one at the foot (`bottom` high, for the
+// window's buttons).
+Canvas Book(int width, int height, int top, int bottom)
 {
     Canvas c(width, height);
     const Colour leather = Rgb(92, 52, 34);
     const Colour parchment = Rgb(236, 222, 186);
     c.RoundRect(0, 0, float(width), float(height), 18, kGold);
     c.RoundRect(3, 3, float(width) - 3, float(height) - 3, 16, leather);
-    const float mid = width / 2.0f;
-    c.RoundRect(20, float(top), mid - 4, float(height) - 18, 6, parchment);
-    c.RoundRect(mid + 4, float(top), float(width) - 20, float(height) - 18, 6, parchment);
-    c.Rect(mid - 4, float(top), mid + 4, float(height) - 18, Mix(leather, Rgb(0, 0, 0), 0.3f));
+    const float mid = width / 2.0f, foot = float(height - bottom);
+    c.RoundRect(20, float(top), mid - 4, foot, 6, parchment);
+    c.RoundRect(mid + 4, float(top), float(width) - 20, foot, 6, parchment);
+    c.Rect(mid - 4, float(top), mid + 4, foot, Mix(leather, Rgb(0, 0, 0), 0.3f));
     return c;
 }
 
@@ -384,6 +396,9 @@ int main(int argc, char** argv)
     // above the doors and things a player clicks.
     ok &= Write(Panel(306, 76, 12), gui, "panel_notice.png");
     ok &= Write(Panel(640, 400, 20), gui, "panel_players.png");
+    // Beside a diary page shown on its own: the close button at its top,
+    // the window's header under it.
+    ok &= Write(Plate(180, 88, 12), gui, "plate_header.png");
     ok &= Write(Field(240, 40), gui, "field.png");
     ok &= Write(Row(270, 28, Mix(kPanel, kPanelLight, 0.5f), false), gui, "list_row.png");
     ok &= Write(Row(270, 28, kButtonOver, false), gui, "list_row_over.png");
@@ -427,7 +442,7 @@ int main(int argc, char** argv)
     ok &= Write(GuideButton(kButtonOver), gui, "guide_over.png");
     ok &= Write(GuideButton(kButtonPressed), gui, "guide_pressed.png");
     ok &= Write(GuideButton(kDisabled), gui, "guide_disable.png");
-    ok &= Write(Book(800, 552, 50), gui, "book.png");
+    ok &= Write(Book(800, 610, 50, 76), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");
     ok &= Write(Notepad(440, 650, 520), gui, "notepad.png");

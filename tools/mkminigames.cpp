@@ -352,9 +352,10 @@ bool WriteSettings(const std::string& resources)
         "    <var varID=\"MGCogwheel_rotateSpeed\" varVal=\"40\"/>\n"
         // The lens picture's scatter places start right of the hint and
         // guide buttons of the bottom-left corner (x 20 to 168, from y 684),
-        // and their rows keep the pieces inside the minigame frame's rim.
+        // and their rows keep the pieces 8 pixels clear of the minigame
+        // frame's rim (12 wide) at the top and the bottom.
         "    <var varID=\"dXzone\" varVal=\"220\"/>\n"
-        "    <var varID=\"dYzone\" varVal=\"62\"/>\n"
+        "    <var varID=\"dYzone\" varVal=\"68\"/>\n"
         + ValvesSettings() +
         "  </InitVars>\n</SettingList>\n");
 }

@@ -41,8 +41,8 @@ TEST(FountainPuzzle, RealClicksTurnTheRingsUntilEverySymbolShines)
         Probe("symbols");
         pass.Capture("start");
     });
-    // The settings as the puzzle is documented (the players' own run walks
-    // through every setting instead).
+    // The settings as the puzzle is documented (the players' own run reads
+    // them off the keys beside the symbols).
     auto turner = e2e::FountainByTheBook();
     turner->capture = "fountain_";
     auto said = std::make_shared<int>(0);

@@ -1,20 +1,24 @@
 // The frame check: every window of the layout map is opened over the valley
 // and every puzzle is entered, and each is looked at as laid out on the
 // screen: no two of a window's controls overlap, every control lies inside
-// its window and the screen, nothing a player clicks lies under the
-// interface buttons (the hint and notepad buttons, or the puzzle frame's
-// own), and no text is cut at its box, descenders included (the text
-// nodes' and the GUI texts' warning). Over a modal window nothing is drawn
-// but the window (a picture the game puts over its interface stays under
-// it), and nothing under it reacts to the mouse: neither a thing of the
-// scene nor a button of the windows below. A frame of each is kept to be
-// looked at.
+// its window and the screen, a drawn button stands on its window's
+// pictures, no text of a reading window lies under its page's pictures, no
+// piece of a puzzle touches the frame's rim, nothing a player clicks lies
+// under the interface buttons (the hint and notepad buttons, or the puzzle
+// frame's own), and no text is cut at its box, descenders included (the
+// text nodes' and the GUI texts' warning). Over a modal window nothing is
+// drawn but the window (a picture the game puts over its interface stays
+// under it), and nothing under it reacts to the mouse: neither a thing of
+// the scene nor a button of the windows below. A frame of each is kept to
+// be looked at.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
+#include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
+#include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetFileCopy.h"
 #include "menus/WidgetHelp.h"
 #include "minigames/MiniGame.h"
@@ -28,6 +32,7 @@
 #include "scene/TextNode.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/InGamePopups.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetDialog.h"
 #include "widgets/WidgetDialogBox.h"
@@ -160,6 +165,100 @@ void CheckBand(const std::string& window)
             Fault(thing.Describe() + " lies across the lower edge of its window's band at y " + std::to_string(edge));
 }
 
+// The boxes, on the screen, of the shown pictures of a map drawn with its
+// (0, 0) at (x, y), cut to the rectangle `clip` of the screen when it has
+// one.
+std::vector<Box> PictureBoxes(LMap* map, int x, int y, const Box& clip)
+{
+    std::vector<Box> boxes;
+    if (!map)
+        return boxes;
+    for (Node* node : map->AllNodes()) {
+        if (!node->visible || !node->enabled || dynamic_cast<TextNode*>(node) || !node->GetSurface()
+            || node->GetWidth() <= 0 || node->GetHeight() <= 0)
+            continue;
+        const int left = x + int(node->GetPosX() - node->GetHotSpotX() * float(node->GetWidth()));
+        const int top = y + int(node->GetPosY() - node->GetHotSpotY() * float(node->GetHeight()));
+        Box box { node->name, left, top, left + node->GetWidth(), top + node->GetHeight() };
+        if (clip.right > clip.left) {
+            box = Box { box.what, std::max(box.left, clip.left), std::max(box.top, clip.top),
+                std::min(box.right, clip.right), std::min(box.bottom, clip.bottom) };
+            if (box.right <= box.left || box.bottom <= box.top)
+                continue;
+        }
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+bool Inside(const std::vector<Box>& pictures, int x, int y)
+{
+    return std::any_of(pictures.begin(), pictures.end(),
+        [&](const Box& b) { return x >= b.left && x < b.right && y >= b.top && y < b.bottom; });
+}
+
+// A drawn button of a window drawn on pictures (a panel, a book, a
+// notepad) stands on them: one that hangs below a book or beside a panel
+// is lost in the game behind. Windows without pictures of their own (the
+// interface's round buttons, the information map) are left out.
+void CheckOnPictures(const std::string& window)
+{
+    auto* shown = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget(window));
+    if (!shown || !shown->shown || !shown->nodeMap)
+        return;
+    const std::vector<Box> pictures = PictureBoxes(shown->nodeMap.get(), shown->x, shown->y, Box {});
+    if (pictures.empty())
+        return;
+    for (const Box& control : Controls(window)) {
+        KTGUI::GUIElement* element
+            = GUIManager::Instance()->Find(control.what.substr(window.size() + 1), shown->layer);
+        // Buttons with a picture of their own (a bare click area, as the
+        // task list's tab, draws nothing).
+        auto* button = dynamic_cast<KTGUI::GUIButtonEx*>(element);
+        if (!button || !button->CurrentSkin())
+            continue;
+        const int right = control.right - 1, bottom = control.bottom - 1;
+        if (!Inside(pictures, control.left, control.top) || !Inside(pictures, right, control.top)
+            || !Inside(pictures, control.left, bottom) || !Inside(pictures, right, bottom))
+            Fault(control.Describe() + " does not stand on its window's pictures");
+    }
+}
+
+// A reading window draws its page over everything of its own: a text of
+// the window under a picture of the page cannot be read.
+void CheckTextsOverPages(const std::string& window)
+{
+    WidgetBase* shown = WidgetManager::Instance()->FindWidget(window);
+    if (!shown || !shown->shown)
+        return;
+    std::vector<Box> pictures;
+    const Box whole { "", shown->x, shown->y, shown->x + shown->width, shown->y + shown->height };
+    if (auto* information = dynamic_cast<WidgetInformationMap*>(shown))
+        pictures = PictureBoxes(information->pageMap, shown->x, shown->y, whole);
+    else if (auto* viewer = dynamic_cast<WidgetDocumentViewer*>(shown);
+             viewer && viewer->chaptersTab && viewer->chaptersTab->IsActive()) {
+        if (!viewer->spread)
+            pictures = PictureBoxes(viewer->currentPage, shown->x, shown->y, whole);
+        else
+            for (const auto& [page, rect] :
+                { std::pair { viewer->leftPage, viewer->leftRect }, std::pair { viewer->rightPage, viewer->rightRect } }) {
+                const Box clip { "", shown->x + rect.left, shown->y + rect.top, shown->x + rect.right,
+                    shown->y + rect.bottom };
+                for (const Box& box : PictureBoxes(page, clip.left, clip.top, clip))
+                    pictures.push_back(box);
+            }
+    }
+    for (const Box& control : Controls(window)) {
+        KTGUI::GUIElement* element
+            = GUIManager::Instance()->Find(control.what.substr(window.size() + 1), shown->layer);
+        if (!dynamic_cast<KTGUI::GUIText*>(element))
+            continue;
+        for (const Box& picture : pictures)
+            if (control.Overlaps(picture))
+                Fault(control.Describe() + " lies under the page's picture " + picture.Describe());
+    }
+}
+
 // The window ids of the layout map, in its order.
 std::vector<std::string> LayoutWindows()
 {
@@ -191,8 +290,12 @@ std::vector<std::string> PuzzleLevels()
     return ids;
 }
 
-// The puzzle's clickable pieces: on the screen and not under the frame's
-// buttons.
+// The minigame frame's rim (12 pixels round the screen) and the gap a
+// piece keeps from it.
+constexpr int kRimClear = 12 + 4;
+
+// The puzzle's clickable pieces: on the screen, clear of the frame's rim
+// and not under the frame's buttons.
 void CheckPuzzle(const std::string& level)
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -223,6 +326,12 @@ void CheckPuzzle(const std::string& level)
         const int shownHeight = std::min(piece.bottom, 768) - std::max(piece.top, 0);
         if (shownWidth < std::min(w, 24) || shownHeight < std::min(h, 24))
             Fault(piece.Describe() + " shows too little of itself on the screen");
+        // A piece wholly on the screen keeps clear of the frame's gold rim:
+        // one that touches it looks stuck in the frame.
+        if (piece.OnScreen()
+            && (piece.left < kRimClear || piece.top < kRimClear || piece.right > 1024 - kRimClear
+                || piece.bottom > 768 - kRimClear))
+            Fault(piece.Describe() + " touches the frame's rim");
         const Box shown { piece.what, std::max(piece.left, 0), std::max(piece.top, 0), std::min(piece.right, 1024),
             std::min(piece.bottom, 768) };
         for (const Box& button : frame)
@@ -409,6 +518,8 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
                 Fault(id + " is not shown");
             CheckWindow(id, interfaceWindows);
             CheckBand(id);
+            CheckOnPictures(id);
+            CheckTextsOverPages(id);
             WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
             if (window && window->shown && window->IsModal())
                 LogLine("frame check: modal " + id + " |");

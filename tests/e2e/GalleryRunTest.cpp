@@ -205,11 +205,6 @@ void Tour::Step(e2e::Pass& pass)
             solved = false;
             probed = false;
             solver = e2e::SolverFor(name);
-            // The fountain's player walks through every setting of its
-            // rings (nothing on the screen tells them), some two hundred
-            // turns: this run turns them to the documented settings.
-            if (name == "MGFontain")
-                solver = [player = e2e::FountainByTheBook()](e2e::Pass& p) { return player->Step(p); };
             if (!solver)
                 LogLine("probe: no solver for " + name);
         } else if (++frames > 200) {

@@ -623,10 +623,9 @@ std::shared_ptr<PuzzlePlayer> PlayerFor(const std::string& level)
         player = make(SeeLights, SolveLights);
     else if (level == "MGPipesdoor")
         player = make(SeePipes, SolvePipes);
-    else if (level == "MGFontain") {
-        auto walker = std::make_shared<FountainWalker>();
-        player = make(SeeFountain, [walker](const FountainSeen& seen) { return walker->Next(seen); });
-    } else if (level == "MGColors") {
+    else if (level == "MGFontain")
+        player = make(SeeFountain, [](const FountainSeen& seen) { return SolveFountain(seen, seen.keys); });
+    else if (level == "MGColors") {
         auto books = std::make_shared<BooksPlayer>();
         player = make(SeeBooks, [books](const BooksSeen& seen) { return books->Next(seen); });
     } else if (level == "MGSumSquare")

@@ -458,6 +458,52 @@ std::optional<Seen<PipesSeen>> SeePipes(const Image& frame)
 
 // --- the ring fountain
 
+namespace {
+
+// The brass of the rings' marks.
+bool Brass(const std::array<int, 4>& p) { return p[0] > 170 && p[1] > 120 && p[1] < 215 && p[2] < 120 && p[0] - p[2] > 100; }
+
+// The setting a symbol's key shows: along each of the six directions a ring
+// can point, from the key's middle out, the brass marks met; the outermost
+// mark is the largest ring's. Nothing when the key does not show one mark
+// for each ring.
+std::optional<std::array<int, 3>> ReadFountainKey(const Image& frame, const ShippedNode& key, const ShippedMap& map)
+{
+    const double reach = key.Look().width / 2.0;
+    std::vector<std::pair<double, int>> marks; // distance from the middle, direction
+    for (int turn = 0; turn < 6; ++turn) {
+        const double a = turn * kPi / 3.0;
+        double runStart = -1;
+        for (double r = 2.0; r <= reach + 0.5; r += 0.5) {
+            const bool brass = r <= reach
+                && Brass(frame.AtDesign(int(std::lround(key.at.x + r * std::sin(a))),
+                    int(std::lround(key.at.y - r * std::cos(a)))));
+            if (brass && runStart < 0)
+                runStart = r;
+            if (!brass && runStart >= 0) {
+                marks.push_back({ (runStart + r) / 2.0, 60 * turn });
+                runStart = -1;
+            }
+        }
+    }
+    if (marks.size() != 3)
+        return std::nullopt;
+    std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The rings from the largest picture to the smallest.
+    std::array<int, 3> order { 0, 1, 2 };
+    auto width = [&](int ring) {
+        const ShippedNode* node = map.Find("Ring_" + std::to_string(ring));
+        return node ? node->Look().width : 0;
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return width(a) > width(b); });
+    std::array<int, 3> setting {};
+    for (size_t i = 0; i < 3; ++i)
+        setting[size_t(order[i])] = marks[i].second;
+    return setting;
+}
+
+} // namespace
+
 std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame)
 {
     const ShippedMap& map = Shipped("MGFontain");
@@ -501,6 +547,9 @@ std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame)
         // A symbol shines with its own picture; dark, the yard's carving.
         if (Unlike(frame, node.Look(), node.Place(), 2) > kStands)
             seen.board.dark.push_back(std::atoi(node.name.c_str()));
+        if (const ShippedNode* shown = map.Find("t_Key_" + node.name))
+            if (auto setting = ReadFountainKey(frame, *shown, map))
+                seen.board.keys[std::atoi(node.name.c_str())] = *setting;
     }
     key.push_back(-1);
     key.insert(key.end(), seen.board.dark.begin(), seen.board.dark.end());

@@ -413,31 +413,13 @@ Plan SolvePipes(const PipesSeen& board)
 
 // --- the ring fountain
 
-std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start)
+Plan SolveFountain(const FountainSeen& board, const std::map<int, std::array<int, 3>>& settings)
 {
-    // A walk through the 6 x 6 x 6 settings in which ring 2 goes round
-    // fastest, back and forth, ring 1 next, back and forth, ring 0 slowest:
-    // each setting follows the one before by one turn of one ring.
-    std::vector<std::array<int, 3>> walk;
-    for (int a = 0; a < 6; ++a)
-        for (int b0 = 0; b0 < 6; ++b0) {
-            const int b = a % 2 == 0 ? b0 : 5 - b0;
-            for (int c0 = 0; c0 < 6; ++c0) {
-                const int c = (a * 6 + b0) % 2 == 0 ? c0 : 5 - c0;
-                walk.push_back({ (start[0] + 60 * a) % 360, (start[1] + 60 * b) % 360, (start[2] + 60 * c) % 360 });
-            }
-        }
-    return walk;
-}
-
-Plan SolveFountainByTheBook(const FountainSeen& board)
-{
-    const std::map<int, std::array<int, 3>>& table = fountaintest::SymbolSettings();
     auto turns = [&](int ring, int to) { return ((to - board.angles[size_t(ring)]) / 60 % 6 + 6) % 6; };
     int best = -1, bestCost = 0;
     for (int symbol : board.dark) {
-        auto found = table.find(symbol);
-        if (found == table.end())
+        auto found = settings.find(symbol);
+        if (found == settings.end())
             continue;
         int cost = 0;
         for (int ring = 0; ring < 3; ++ring)
@@ -449,8 +431,8 @@ Plan SolveFountainByTheBook(const FountainSeen& board)
     }
     Plan plan;
     if (best < 0)
-        return plan;
-    const std::array<int, 3>& setting = table.at(best);
+        return board.dark.empty() ? plan : Puzzled();
+    const std::array<int, 3>& setting = settings.at(best);
     for (int ring = 0; ring < 3; ++ring) {
         const int forward = turns(ring, setting[size_t(ring)]);
         for (int i = 0; i < (forward <= 3 ? forward : 6 - forward); ++i)
@@ -465,34 +447,9 @@ Plan SolveFountainByTheBook(const FountainSeen& board)
     return plan;
 }
 
-Plan FountainWalker::Next(const FountainSeen& board)
+Plan SolveFountainByTheBook(const FountainSeen& board)
 {
-    if (board.dark.empty())
-        return {};
-    if (walk_.empty())
-        walk_ = FountainWalk(board.angles);
-    // Where the rings stand in the walk (a turn that did not take is
-    // played again).
-    for (size_t i = 0; i < walk_.size(); ++i)
-        if (walk_[i] == board.angles && (i >= at_ || at_ >= walk_.size() || walk_[at_] != board.angles)) {
-            at_ = i;
-            break;
-        }
-    if (at_ + 1 >= walk_.size()) {
-        // Every setting seen and still a dark symbol: the walk again.
-        walk_.clear();
-        at_ = 0;
-        return Puzzled();
-    }
-    const auto& next = walk_[at_ + 1];
-    for (int ring = 0; ring < 3; ++ring) {
-        const int turn = ((next[size_t(ring)] - board.angles[size_t(ring)]) % 360 + 360) % 360;
-        if (turn == 60)
-            return { ClickOn(board.rings[size_t(ring)]) };
-        if (turn == 300)
-            return { RightClickOn(board.rings[size_t(ring)]) };
-    }
-    return Puzzled();
+    return SolveFountain(board, fountaintest::SymbolSettings());
 }
 
 // --- the book pairs

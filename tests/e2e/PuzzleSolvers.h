@@ -7,6 +7,7 @@
 // puzzle's rules, so a puzzle that breaks its rules fails its run instead of
 // being followed into the fault.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,29 +126,22 @@ Plan SolvePipes(const PipesSeen& board);
 
 // --- the ring fountain: three rings turned by 60 degrees (left click
 // forward, right click back); each of the six symbols belongs to one
-// setting of the rings, which nothing on the screen tells, and shines once
-// the rings come to rest there. The player walks the rings through every
-// setting, one turn at a time, until every symbol shines.
+// setting of the rings, which the key beside the symbol shows (the rings'
+// brass marks as they stand in it), and shines once the rings come to rest
+// there. The player turns the rings to the key of the nearest dark symbol.
 struct FountainSeen {
     std::array<int, 3> angles {}; // whole degrees, 0..300
     std::array<Spot, 3> rings {}; // where a click turns each ring
     std::vector<int> dark;        // the symbols not shining yet
+    // The settings the keys show, by symbol (those read in full).
+    std::map<int, std::array<int, 3>> keys;
 };
-// The settings in the order the walk visits them from a start: every
-// setting once, each one turn of one ring from the one before.
-std::vector<std::array<int, 3>> FountainWalk(const std::array<int, 3>& start);
+// The nearest dark symbol's setting of those given, each ring the short
+// way round.
+Plan SolveFountain(const FountainSeen& board, const std::map<int, std::array<int, 3>>& settings);
 // For tests of the puzzle's rules rather than of what a player sees: the
-// nearest dark symbol's setting as the puzzle is documented for authors,
-// each ring the short way round.
+// settings as the puzzle is documented for authors.
 Plan SolveFountainByTheBook(const FountainSeen& board);
-class FountainWalker {
-public:
-    Plan Next(const FountainSeen& board);
-
-private:
-    std::vector<std::array<int, 3>> walk_;
-    size_t at_ = 0;
-};
 
 // --- the book pairs: two clicks swap two books; a pair of places wants the
 // two books of one colour, and lights its lamp once it holds them. Which

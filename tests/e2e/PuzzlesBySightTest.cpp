@@ -41,19 +41,12 @@ TEST_P(PuzzlesBySight, PlayedFromItsGalleryDoorToItsWinByWhatTheScreenShows)
     e2e::Game game;
     game.PlayOn(x);
     game.maxGameFrames = 7000;
-    // Nothing on the screen tells which setting of the fountain's rings
-    // lights which symbol: its player walks the rings through their
-    // settings a turn at a time, some two hundred turns. The clock moves
-    // 40 ms a pass there, so that a ring comes to rest in fewer passes.
-    if (level == "MGFontain")
-        game.frameMs = 40;
     const int seed = 5;
     e2e::SeededSolves solves { level, { seed } };
     // Back in the gallery: the puzzle's completion counted and its door
     // ticked (its player may not see the win: a puzzle that leaves as its
-    // last move lands, or the stone memory, which does not show how many
-    // rounds it has, so its player plays round after round until it
-    // leaves).
+    // last move lands, or the stone memory, whose player plays round after
+    // round until it leaves).
     solves.atEnd = [level](e2e::Pass&) {
         LMap* map = GameBoard::Instance()->gameMap.get();
         Node* tick = map ? map->GetNode("t_Tick_" + level) : nullptr;

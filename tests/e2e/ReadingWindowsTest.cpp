@@ -52,7 +52,7 @@ constexpr int kSketchX = 292 + 220, kSketchY = 22 + 430;
 constexpr int kLettersCloseX = 272 + 240, kLettersCloseY = 224 + 280;
 constexpr int kLettersButtonX = 292 + 325, kLettersButtonY = 22 + 622;
 constexpr int kChapterX = 112 + 208, kChapterY = 64 + 240;
-constexpr int kGuideCloseX = 112 + 400, kGuideCloseY = 64 + 586;
+constexpr int kGuideCloseX = 112 + 400, kGuideCloseY = 64 + 580;
 
 std::string Title(const NodeHandle& handle)
 {

@@ -67,9 +67,11 @@ TEST(MkminigamesLens, ZValuesStayBelowTheCarriedPieceAndTheScatterKeepsPiecesApa
             << a;
         EXPECT_TRUE(std::abs(places[a].x - frameX) >= 48 + 212 || std::abs(places[a].y - frameY) >= 48 + 212) << a;
         EXPECT_TRUE(places[a].x - 48 >= 168 || places[a].y + 48 <= 684) << a;
-        // Inside the minigame frame's rim, 12 pixels round the screen.
-        EXPECT_TRUE(places[a].x - 48 >= 12 && places[a].x + 48 <= 1012 && places[a].y - 48 >= 12
-            && places[a].y + 48 <= 756)
+        // Inside the minigame frame's rim, 12 pixels round the screen, and
+        // clear of it: a piece two pixels off the gold reads as touching it.
+        const int rim = 12 + 6;
+        EXPECT_TRUE(places[a].x - 48 >= rim && places[a].x + 48 <= 1024 - rim && places[a].y - 48 >= rim
+            && places[a].y + 48 <= 768 - rim)
             << a;
         for (size_t b = a + 1; b < places.size(); ++b)
             EXPECT_TRUE(std::abs(places[a].x - places[b].x) >= 96 || std::abs(places[a].y - places[b].y) >= 96)

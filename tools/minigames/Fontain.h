@@ -5,6 +5,7 @@
 #include "minigames/FountainRings.h"
 #include "tools/minigames/Common.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -12,17 +13,32 @@
 namespace minigames {
 
 // --- the ring fountain: three stone rings around the basin, turned by 60
-// degrees; six symbols on the pillars left and right light up one by one.
+// degrees; six symbols on the plaques left and right light up one by one.
+// Each plaque carries, beside its symbol's carving, a small stone key: the
+// three rings drawn with their brass marks where the symbol wants them.
 
 inline constexpr int kFountainX = 512, kFountainY = 400;
 // Inner and outer radius of ring 0 (outermost), 1 and 2.
 inline constexpr int kRingRadii[3][2] = { { 170, 220 }, { 115, 165 }, { 60, 110 } };
 // The rings' starting angles (no symbol's setting).
 inline constexpr int kRingStart[3] = { 60, 120, 240 };
+// The keys' rings, inner and outer radius (ring 0 outermost), and the
+// key's size.
+inline constexpr float kKeyRadii[3][2] = { { 41, 53 }, { 27, 37 }, { 13, 23 } };
+inline constexpr int kKeySize = 116;
+// How far a key stands from its symbol, outwards (towards the screen's
+// edge).
+inline constexpr int kKeyOffset = 110;
 
 inline std::pair<int, int> FountainSymbolPlace(int index)
 {
-    return { index < 3 ? 140 : 884, 220 + 180 * (index % 3) };
+    return { index < 3 ? 200 : 824, 220 + 180 * (index % 3) };
+}
+
+inline std::pair<int, int> FountainKeyPlace(int index)
+{
+    const auto [x, y] = FountainSymbolPlace(index);
+    return { index < 3 ? x - kKeyOffset : x + kKeyOffset, y };
 }
 
 inline Canvas FountainRing(int ring)
@@ -52,6 +68,36 @@ inline Canvas FountainRing(int ring)
     }
     picture.Polygon({ { c - 12, c - outer + 8 }, { c + 12, c - outer + 8 }, { c, c - inner - 6 } }, Rgb(220, 170, 60));
     return picture;
+}
+
+// A symbol's key: the three rings small, on a dark basin, each with its
+// brass mark turned to the angle (degrees, clockwise from the top) the
+// symbol asks of it, as the mark of the ring itself stands there.
+inline Canvas FountainKey(const std::array<int, 3>& angles)
+{
+    Canvas key(kKeySize, kKeySize);
+    const float c = kKeySize / 2.0f;
+    key.Circle(c, c, c - 1, Rgb(40, 38, 34));
+    key.Circle(c, c, kKeyRadii[2][0] - 2, Rgb(40, 90, 130));
+    for (int ring = 0; ring < 3; ++ring) {
+        const float inner = kKeyRadii[ring][0], outer = kKeyRadii[ring][1];
+        const Colour stone = ring == 1 ? Rgb(150, 140, 120) : Rgb(126, 118, 104);
+        key.Fill(
+            [&](float x, float y) {
+                const float d = std::hypot(x - c, y - c);
+                return d >= inner && d <= outer;
+            },
+            stone);
+        const float a = float(angles[size_t(ring)]) * 3.14159265f / 180.0f;
+        const float s = std::sin(a), k = std::cos(a);
+        // Along the mark's direction (s, -k), across it (k, s).
+        const float half = 7.0f;
+        key.Polygon({ { c + outer * s - half * k, c - outer * k - half * s },
+                        { c + outer * s + half * k, c - outer * k + half * s },
+                        { c + (inner + 1) * s, c - (inner + 1) * k } },
+            Rgb(220, 170, 60));
+    }
+    return key;
 }
 
 inline std::vector<std::pair<float, float>> FountainGlyph(int index, float cx, float cy, float r)
@@ -84,11 +130,15 @@ inline bool WriteFontain(const std::string& resources, PuzzleLevel& level)
     yard.Circle(kFountainX, kFountainY, 236, Rgb(70, 66, 60));
     yard.Circle(kFountainX, kFountainY, 56, Rgb(40, 90, 130));
     yard.Glow(kFountainX, kFountainY, 50, Rgb(120, 190, 240, 0.8f));
-    // The pillars with the symbols' empty places.
+    // The plaques with the symbols' empty places and their keys' niches.
     for (int i = 0; i < 6; ++i) {
         const auto [x, y] = FountainSymbolPlace(i);
-        yard.RoundRect(x - 60, y - 70, x + 60, y + 70, 10, Rgb(84, 80, 74));
+        const auto [kx, ky] = FountainKeyPlace(i);
+        const bool left = kx < x;
+        yard.RoundRect(float(left ? kx - 66 : x - 60), float(y - 70), float(left ? x + 60 : kx + 66), float(y + 70), 10,
+            Rgb(84, 80, 74));
         yard.Polygon(FountainGlyph(i, float(x), float(y), 40), Rgb(64, 60, 56));
+        yard.Circle(float(kx), float(ky), kKeySize / 2.0f + 3, Rgb(64, 60, 56));
     }
     bool ok = Write(yard, folder, "yard.png");
     std::string nodes = NodeLine("t_Yard", files + "yard.png", 512, 384, 0, 3);
@@ -107,6 +157,10 @@ inline bool WriteFontain(const std::string& resources, PuzzleLevel& level)
         ok &= Write(glyph, folder, name);
         const auto [x, y] = FountainSymbolPlace(int(i));
         nodes += NodeLine(Num(symbols[i].id), files + name, x, y, 10 + int(i), 6);
+        const std::string keyName = "key_" + Num(symbols[i].id) + ".png";
+        ok &= Write(FountainKey(symbols[i].angles), folder, keyName);
+        const auto [kx, ky] = FountainKeyPlace(int(i));
+        nodes += NodeLine("t_Key_" + Num(symbols[i].id), files + keyName, kx, ky, 1, 3);
     }
     const auto particles = [](const std::string& id, const std::string& file, int z) {
         return "    <partnode item_id=\"" + id + "\" file=\"resources/particles/" + file + "\" x=\"" + Num(kFountainX)
@@ -117,7 +171,8 @@ inline bool WriteFontain(const std::string& resources, PuzzleLevel& level)
     const std::string map
         = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<!-- The courtyard fountain (written by tools/mkminigames): the rings \"Ring_0\" (outer) to\n"
-          "     \"Ring_2\" at their starting angles, the six symbols named by their ids, and the particle\n"
+          "     \"Ring_2\" at their starting angles, the six symbols named by their ids, each with its key\n"
+          "     \"t_Key_<id>\" beside it (the rings' brass marks as the symbol wants them), and the particle\n"
           "     templates \"t_fly\" (flies to a symbol), \"t_end\" (burst on it), \"t_start\". -->\n"
           "<map game_mode=\"3\">\n  <nodes>\n"
         + nodes + "  </nodes>\n</map>\n";

@@ -165,8 +165,9 @@ inline bool WriteLens(const std::string& resources, PuzzleLevel& level)
     // stays in view a while longer.
     level.winShownMs = 2000;
     // The pieces are scattered along the top: the info line goes in two
-    // lines below the frame, above the bottom row of pieces.
-    level.info = { 512, 627, 720, 52 };
+    // lines between the frame (down to y 596) and the bottom row of pieces
+    // (from y 652).
+    level.info = { 512, 626, 720, 48 };
     return ok;
 }
 
