@@ -1,5 +1,6 @@
 #include "engine/MP_Manager.h"
 
+#include "app/Clock.h"
 #include "app/PakFile.h"
 #include "app/Random.h"
 #include "app/ResourcePaths.h"
@@ -332,21 +333,32 @@ void MP_Manager::RefreshAtlases()
         ApplyAtlasChanges();
         return;
     }
-    if (this == g_instance && !applyPosted_) {
-        applyPosted_ = true;
-        ENG_Textures::Post([] {
-            if (g_instance)
-                g_instance->ApplyAtlasChanges();
-        });
-    }
+    if (this == g_instance && !applyPosted_)
+        PostAtlasChanges();
 }
 
-void MP_Manager::ApplyAtlasChanges()
+void MP_Manager::PostAtlasChanges()
+{
+    applyPosted_ = true;
+    ENG_Textures::Post([] {
+        if (!g_instance)
+            return;
+        std::lock_guard lock(g_instance->mutex_);
+        if (g_instance->ApplyAtlasChanges(kPostedAtlasMs))
+            g_instance->PostAtlasChanges();
+    });
+}
+
+bool MP_Manager::ApplyAtlasChanges(uint32_t budgetMs)
 {
     std::lock_guard lock(mutex_);
     applyPosted_ = false;
+    Clock& clock = CurrentClock();
+    const uint32_t start = clock.Ticks();
     particles::AtlasChange change;
-    while (runtime_.NextAtlasChange(change)) {
+    for (bool first = true; first || budgetMs == 0 || clock.Ticks() - start < budgetMs; first = false) {
+        if (!runtime_.NextAtlasChange(change))
+            return false;
         bool known = change.atlas >= 0 && size_t(change.atlas) < atlases_.size();
         switch (change.kind) {
         case particles::AtlasChangeKind::Create:
@@ -368,6 +380,8 @@ void MP_Manager::ApplyAtlasChanges()
             break;
         }
     }
+    // The budget is spent; some may wait (the next call finds out).
+    return true;
 }
 
 std::unique_ptr<MP_Atlas> MP_Manager::MakeAtlas(int width, int height)

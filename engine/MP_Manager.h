@@ -104,10 +104,16 @@ public:
     bool LoadFile(const std::string& path);
     // Plans atlases for emitters without one and, on the main thread, applies
     // the runtime's queued atlas changes (elsewhere the main thread applies
-    // them at its next frame).
+    // them from its next frame on, kPostedAtlasMs a frame).
     void RefreshAtlases();
-    // Applies the queued atlas changes now (main thread).
-    void ApplyAtlasChanges();
+    // Applies the queued atlas changes now, in order (main thread), until
+    // the time they took (by the current clock) reaches budgetMs (at least
+    // one; 0: every change). Answers whether changes still wait.
+    bool ApplyAtlasChanges(uint32_t budgetMs = 0);
+    // The time a posted job gives the atlas changes queued by a load on
+    // another thread (a frame decodes a particle picture per change); what
+    // is left waits for a job of its own at the next frame.
+    static constexpr uint32_t kPostedAtlasMs = 20;
     // -2 for an unknown handle; else the emitter leaves its cache record (an
     // emptied record leaves the cache), is destroyed, and -1 is answered.
     int DeleteEmitter(particles::EmitterHandle handle);
@@ -180,4 +186,7 @@ private:
     ENG_ImageManager* images_ = nullptr;
     AtlasFactory factory_;
     bool applyPosted_ = false;
+
+    // Posts a job that applies the queued changes (with mutex_ held).
+    void PostAtlasChanges();
 };

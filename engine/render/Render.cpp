@@ -69,7 +69,7 @@ void ENG_Render::BeginFrame()
         ENG_Textures::NextFrame();
         // Pictures built without a context (a level loaded in the
         // background) reach the driver a few megabytes a frame.
-        ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes);
+        ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes, ENG_Textures::kFrameUploadMs);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/Textures.h"
 
+#include "app/Clock.h"
 #include "engine/render/GLState.h"
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -42,7 +44,7 @@ struct Job {
     std::function<void()> run;
     size_t bytes = 0;
 };
-std::vector<Job> g_jobs;
+std::deque<Job> g_jobs;
 std::unordered_map<GLuint, Storage> g_storage; // live textures with a known storage
 std::vector<Pooled> g_pool; // oldest first
 size_t g_poolBytes = 0;
@@ -429,24 +431,34 @@ void Post(std::function<void()> job, size_t bytes)
     g_jobs.push_back(Job { std::move(job), bytes });
 }
 
-void RunPosted(size_t budgetBytes)
+void RunPosted(size_t budgetBytes, uint32_t budgetMs)
 {
-    std::vector<Job> jobs;
+    Clock& clock = CurrentClock();
+    const uint32_t start = clock.Ticks();
+    size_t waiting = 0;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        size_t take = g_jobs.size();
-        if (budgetBytes > 0) {
-            size_t bytes = 0;
-            take = 0;
-            while (take < g_jobs.size() && (take == 0 || bytes < budgetBytes))
-                bytes += g_jobs[take++].bytes;
-        }
-        jobs.assign(std::make_move_iterator(g_jobs.begin()), std::make_move_iterator(g_jobs.begin() + std::ptrdiff_t(take)));
-        g_jobs.erase(g_jobs.begin(), g_jobs.begin() + std::ptrdiff_t(take));
+        waiting = g_jobs.size();
     }
-    // A job may post again (one that found no context); it waits its turn.
-    for (Job& job : jobs)
+    // A job may post again (one that found no context): it waits its turn,
+    // behind those that were waiting when the call began.
+    size_t bytes = 0;
+    for (size_t run = 0; run < waiting; ++run) {
+        if (run > 0 && budgetBytes > 0 && bytes >= budgetBytes)
+            break;
+        if (run > 0 && budgetMs > 0 && clock.Ticks() - start >= budgetMs)
+            break;
+        Job job;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (g_jobs.empty())
+                break;
+            job = std::move(g_jobs.front());
+            g_jobs.pop_front();
+        }
+        bytes += job.bytes;
         job.run();
+    }
 }
 
 size_t PostedCount()

@@ -96,13 +96,17 @@ size_t LiveCount();
 // upload asked for by a thread without a context): queued here and run by
 // the main loop's frames, in order. bytes: how much the job uploads.
 void Post(std::function<void()> job, size_t bytes = 0);
-// Runs posted jobs, in order, until the bytes of those run reach the
-// budget (at least one job runs); the rest wait for the next call. So a
-// level loaded in the background reaches the driver over a few frames, none
-// of them long. A budget of 0 runs every job.
-void RunPosted(size_t budgetBytes = 0);
-// The bytes a frame uploads of the posted jobs (ENG_Render::BeginFrame).
+// Runs posted jobs, in order, until the bytes of those run reach
+// budgetBytes or the time they took (by the current clock) reaches budgetMs
+// (at least one job runs); the rest wait for the next call, and so do jobs
+// posted meanwhile. So a level loaded in the background reaches the driver
+// over a few frames, none of them long, however slow the machine. A budget
+// of 0 does not limit.
+void RunPosted(size_t budgetBytes = 0, uint32_t budgetMs = 0);
+// What a frame gives the posted jobs (ENG_Render::BeginFrame): the bytes it
+// uploads, and the time.
 constexpr size_t kFrameUploadBytes = size_t(8) << 20;
+constexpr uint32_t kFrameUploadMs = 25;
 // Jobs waiting.
 size_t PostedCount();
 // Drops queued jobs, names and the pool without any GL call (the context

@@ -2,6 +2,7 @@
 #include "engine/render/Textures.h"
 #include "tests/engine/ParticleTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -476,6 +477,59 @@ TEST_F(ParticleManagerTest, LoadsOnOtherThreads)
     for (std::thread& thread : threads)
         thread.join();
     ENG_Textures::RunPosted();
+}
+
+// A load on another thread leaves its atlas work to jobs the main thread's
+// frames run: each job takes its share of time (a particle picture is
+// decoded per frame put in) and leaves the rest to a job of the next frame,
+// so that the work spreads over frames and is all done.
+TEST_F(ParticleManagerTest, AtlasWorkOfALoadElsewhereSpreadsOverFrames)
+{
+    struct SlowAtlas : ptest::RecordingAtlas {
+        using RecordingAtlas::RecordingAtlas;
+        void LoadFrame(const particles::AtlasChange& change) override
+        {
+            RecordingAtlas::LoadFrame(change);
+            clock->Advance(15);
+        }
+        ManualClock* clock = nullptr;
+    };
+    manager.SetAtlasFactory([this](int width, int height) -> std::unique_ptr<MP_Atlas> {
+        auto atlas = std::make_unique<SlowAtlas>(int(atlases.size()), width, height, &atlasCalls);
+        atlas->clock = &clock.clock;
+        atlases.push_back(atlas.get());
+        return atlas;
+    });
+    std::string emitters;
+    for (char name : std::string("abcdef"))
+        emitters += fx::Emitter(std::string(1, name), "duration=\"100\"", fx::Layer("rate=\"10\" life=\"100\""));
+    const std::string here = WriteEffect("here.xml", fx::File(emitters));
+    const std::string there = WriteEffect("there.xml", fx::File(emitters));
+    auto framesPut = [this] {
+        return std::count_if(atlasCalls.begin(), atlasCalls.end(),
+            [](const ptest::AtlasCall& call) { return call.what == "frame"; });
+    };
+
+    // Loaded on the main thread, the atlas work is done at once.
+    ENG_Particle mainSystem;
+    ASSERT_TRUE(Load(mainSystem, here));
+    const auto all = framesPut();
+    ASSERT_GE(all, 6);
+    atlasCalls.clear();
+
+    ENG_Particle worker;
+    std::thread([&] { EXPECT_TRUE(ptest::Load(worker, there)); }).join();
+    std::vector<long> perFrame;
+    for (int frame = 0; frame < 20 && ENG_Textures::PostedCount() > 0; ++frame) {
+        const auto before = framesPut();
+        ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes, ENG_Textures::kFrameUploadMs);
+        perFrame.push_back(long(framesPut() - before));
+    }
+    EXPECT_EQ(ENG_Textures::PostedCount(), 0u);
+    EXPECT_EQ(framesPut(), all);
+    EXPECT_GE(perFrame.size(), size_t(all / 2));
+    for (long count : perFrame)
+        EXPECT_LE(count, 2) << "20 ms a job, 15 ms a picture";
 }
 
 TEST(OpenGLBufferTest, GrowsByAQuarterAndKeepsItsQuads)

@@ -3,6 +3,7 @@
 #include "engine/TextureBuilder.h"
 #include "engine/render/Textures.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -611,6 +612,53 @@ TEST_F(SurfaceTest, ThreadWithoutContextDefersTheUpload)
     early.reset();
     ENG_Textures::RunPosted();
     EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
+}
+
+// Work posted for the main thread is run by the frames in order, each
+// frame within its bytes and its time however much waits; a job longer than
+// the whole budget still runs (alone), and one posted meanwhile waits for
+// the next frame.
+TEST(PostedJobsTest, EachFrameKeepsToItsBytesAndItsTime)
+{
+    test::ScopedClock clock;
+    std::vector<int> ran;
+    auto post = [&](int id, size_t bytes, uint32_t ms) {
+        ENG_Textures::Post([&, id, ms] {
+            ran.push_back(id);
+            clock.clock.Advance(ms);
+        }, bytes);
+    };
+    for (int id = 0; id < 20; ++id)
+        post(id, size_t(1) << 20, 10);
+    const struct {
+        size_t bytes;
+        uint32_t ms;
+        std::vector<int> runs;
+    } frames[] = {
+        { size_t(3) << 20, 0, { 0, 1, 2 } },
+        { 0, 25, { 3, 4, 5 } },
+        { size_t(8) << 20, 25, { 6, 7, 8 } },
+        { size_t(2) << 20, 25, { 9, 10 } },
+        { 0, 5, { 11 } },
+    };
+    for (const auto& frame : frames) {
+        ran.clear();
+        ENG_Textures::RunPosted(frame.bytes, frame.ms);
+        EXPECT_EQ(ran, frame.runs) << frame.bytes << " bytes, " << frame.ms << " ms";
+    }
+
+    // A job that posts again waits behind those waiting when the frame began.
+    ENG_Textures::Post([&] {
+        ran.push_back(100);
+        post(101, 0, 0);
+    });
+    ran.clear();
+    ENG_Textures::RunPosted();
+    EXPECT_EQ(ran, (std::vector<int> { 12, 13, 14, 15, 16, 17, 18, 19, 100 }));
+    EXPECT_EQ(ENG_Textures::PostedCount(), 1u);
+    ENG_Textures::RunPosted();
+    EXPECT_EQ(ran.back(), 101);
+    EXPECT_EQ(ENG_Textures::PostedCount(), 0u);
 }
 
 TEST_F(SurfaceTest, ManagerRefusesWhatItCannotDo)
