@@ -263,8 +263,11 @@ void WidgetManager::SetScale(float x, float y)
 {
     scaleX = x;
     scaleY = y;
-    for (const auto& entry : registry_)
-        ApplyScale(*entry.second, x, y);
+    // Over a snapshot: a window laid out again may register or remove
+    // windows (one removed meanwhile is skipped).
+    for (int number : SnapshotNumbers())
+        if (WidgetBase* window = At(number))
+            ApplyScale(*window, x, y);
 }
 
 std::vector<WidgetBase*> WidgetManager::Widgets() const
