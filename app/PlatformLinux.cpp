@@ -198,6 +198,16 @@ public:
     {
         if (instanceSocket_ < 0)
             return false;
+        // Asked every pass of the main loop, the socket is looked at a few
+        // times a second only: a second copy's request waits that long at
+        // most, and a loop standing still does not pay a system call each
+        // pass for it.
+        struct timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t nowMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        if (raiseLookedAtMs_ >= 0 && nowMs - raiseLookedAtMs_ < kRaiseLookMs)
+            return false;
+        raiseLookedAtMs_ = nowMs;
         bool raised = false;
         for (;;) {
             int peer = accept4(instanceSocket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -473,6 +483,10 @@ private:
     std::vector<std::string> args_;
     std::string instanceKey_ = "tindervale";
     int instanceSocket_ = -1;
+    // When the socket was last looked at for a raise request (monotonic
+    // milliseconds; -1: never), and how often it is.
+    int64_t raiseLookedAtMs_ = -1;
+    static constexpr int64_t kRaiseLookMs = 250;
     std::string lockPath_;
     int lockFd_ = -1;
     ScreenQuery screenQuery_;
@@ -539,6 +553,10 @@ struct QuitWatcher {
     std::thread thread;
     std::thread probeThread;
     bool stopping = false;
+    // Set by the watcher at a tick that finds the main loop standing still;
+    // the probe's thread sleeps until then.
+    bool probeWanted = false;
+    std::condition_variable probeWake;
     // Held while the probe runs: a new probe (or none) waits for the one
     // under way, so the window is never gone under it.
     std::mutex probeMutex;
@@ -586,12 +604,21 @@ void WatchQuit()
 {
     QuitWatcher& watcher = Watcher();
     for (;;) {
+        bool probe = false;
         {
             std::unique_lock<std::mutex> lock(watcher.mutex);
             watcher.wake.wait_for(lock, std::chrono::milliseconds(kTickMs), [&] { return watcher.stopping; });
             if (watcher.stopping)
                 return;
+            // The close probe is asked at each tick while the main loop
+            // stands still (or has not begun) and nobody asked to quit.
+            const uint64_t lastPass = watcher.lastPass.load();
+            probe = !Platform::QuitRequested() && (lastPass == 0 || WatcherNowMs() - lastPass >= kStalledMs);
+            if (probe)
+                watcher.probeWanted = true;
         }
+        if (probe)
+            watcher.probeWake.notify_one();
         const uint64_t now = WatcherNowMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
         if (takenUp != 0) {
@@ -613,20 +640,19 @@ void WatchQuit()
 
 // The close probe runs on a thread of its own: asking the window system
 // may wait on a lock the stalled main thread holds, and the watcher must
-// not wait with it.
+// not wait with it. It sleeps until the watcher wants a probe, so a main
+// loop that runs costs it nothing.
 void ProbeClose()
 {
     QuitWatcher& watcher = Watcher();
     for (;;) {
         {
-            std::lock_guard<std::mutex> lock(watcher.mutex);
+            std::unique_lock<std::mutex> lock(watcher.mutex);
+            watcher.probeWake.wait(lock, [&] { return watcher.stopping || watcher.probeWanted; });
             if (watcher.stopping)
                 return;
+            watcher.probeWanted = false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
-        const uint64_t lastPass = watcher.lastPass.load();
-        if (Platform::QuitRequested() || (lastPass != 0 && WatcherNowMs() - lastPass < kStalledMs))
-            continue;
         std::lock_guard<std::mutex> lock(watcher.probeMutex);
         if (watcher.closeProbe && watcher.closeProbe())
             Platform::RequestQuit();
@@ -652,6 +678,7 @@ void Platform::CatchQuitSignals()
     if (watcher.thread.joinable())
         return;
     watcher.stopping = false;
+    watcher.probeWanted = false;
     watcher.takenUpAt.store(0);
     watcher.lastPass.store(0);
     watcher.requestSeenAt = 0;
@@ -686,6 +713,7 @@ void Platform::StopQuitWatcher()
         probeThread = std::move(watcher.probeThread);
     }
     watcher.wake.notify_all();
+    watcher.probeWake.notify_all();
     if (thread.joinable())
         thread.join();
     if (probeThread.joinable())

@@ -13,79 +13,98 @@ void TimerManager::StartLocked(Timer& timer)
     }
 }
 
+Timer* TimerManager::FindLocked(const std::string& name)
+{
+    auto it = timers_.find(name);
+    return it == timers_.end() ? nullptr : it->second;
+}
+
 Timer* TimerManager::AddTimer(const std::string& name, bool start)
 {
     std::unique_lock lock(mutex_);
-    auto [it, inserted] = timers_.try_emplace(name);
+    auto [it, inserted] = timers_.try_emplace(name, nullptr);
     if (!inserted) {
         lock.unlock();
         LogWarning("Duplication Timer :" + name);
         return nullptr;
     }
+    Timer* timer;
+    if (freeSlots_.empty()) {
+        timer = &slots_.emplace_back();
+    } else {
+        timer = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    it->second = timer;
     if (start)
-        StartLocked(it->second);
-    return &it->second;
+        StartLocked(*timer);
+    return timer;
 }
 
 Timer* TimerManager::GetTimer(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    return it == timers_.end() ? nullptr : &it->second;
+    return FindLocked(name);
 }
 
 void TimerManager::RemoveTimer(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    timers_.erase(name);
+    auto it = timers_.find(name);
+    if (it == timers_.end())
+        return;
+    // A cleared slot neither runs nor is paused: updates pass it by.
+    *it->second = Timer {};
+    freeSlots_.push_back(it->second);
+    timers_.erase(it);
 }
 
 bool TimerManager::HasTimer(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    return timers_.count(name) != 0;
+    return FindLocked(name) != nullptr;
 }
 
 bool TimerManager::StartTimer(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    if (it == timers_.end())
+    Timer* timer = FindLocked(name);
+    if (!timer)
         return false;
-    StartLocked(it->second);
+    StartLocked(*timer);
     return true;
 }
 
 bool TimerManager::StopTimer(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    if (it == timers_.end())
+    Timer* timer = FindLocked(name);
+    if (!timer)
         return false;
-    it->second.running = false;
-    it->second.paused = false;
+    timer->running = false;
+    timer->paused = false;
     return true;
 }
 
 bool TimerManager::IsRunning(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    return it != timers_.end() && it->second.running;
+    Timer* timer = FindLocked(name);
+    return timer && timer->running;
 }
 
 int64_t TimerManager::GetTime(const std::string& name)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    return it == timers_.end() ? -1 : it->second.elapsed;
+    Timer* timer = FindLocked(name);
+    return timer ? timer->elapsed : -1;
 }
 
 void TimerManager::PauseAll()
 {
     std::lock_guard lock(mutex_);
     pauseAll_ = true;
-    for (auto& [name, timer] : timers_) {
+    for (Timer& timer : slots_) {
         if (timer.running && !timer.paused) {
             timer.pausedByPauseAll = true;
             if (!timer.exempt)
@@ -98,7 +117,7 @@ void TimerManager::ResumeAll()
 {
     std::lock_guard lock(mutex_);
     pauseAll_ = false;
-    for (auto& [name, timer] : timers_) {
+    for (Timer& timer : slots_) {
         if (timer.paused && timer.pausedByPauseAll) {
             timer.pausedByPauseAll = false;
             timer.paused = false;
@@ -115,7 +134,7 @@ bool TimerManager::IsPausedAll()
 void TimerManager::Update(uint32_t milliseconds)
 {
     std::lock_guard lock(mutex_);
-    for (auto& [name, timer] : timers_)
+    for (Timer& timer : slots_)
         if (timer.running && !timer.paused)
             timer.elapsed += milliseconds;
 }

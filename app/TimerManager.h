@@ -3,9 +3,11 @@
 #include "app/SingletonTemplate.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // One named stopwatch of game time. Its holder may read and set the fields
 // directly (on the main thread).
@@ -38,8 +40,14 @@ public:
 
 private:
     void StartLocked(Timer& timer);
+    Timer* FindLocked(const std::string& name);
 
     std::mutex mutex_;
-    std::map<std::string, Timer> timers_;
+    // Each frame's update goes over every timer: they sit side by side in
+    // slots that never move (a removed timer's slot is cleared and serves
+    // the next one added), and the names point at them.
+    std::map<std::string, Timer*> timers_;
+    std::deque<Timer> slots_;
+    std::vector<Timer*> freeSlots_;
     bool pauseAll_ = true;
 };

@@ -13,6 +13,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -256,6 +257,13 @@ TTF_Font::TTF_Font(void* library, std::mutex* libraryMutex, ENG_Render* render, 
     , images_(images)
     , surfaces_(surfaces)
 {
+    NewStamp();
+}
+
+void TTF_Font::NewStamp()
+{
+    static std::atomic<uint64_t> next { 1 };
+    stamp_ = next.fetch_add(1);
 }
 
 TTF_Font::~TTF_Font()
@@ -278,6 +286,7 @@ void TTF_Font::CloseFace()
         Face::Close(&face_->stream);
     }
     face_.reset();
+    NewStamp();
 }
 
 bool TTF_Font::Load(const std::string& path, int pixelSize, bool bold, bool italic)
@@ -353,6 +362,7 @@ const TTF_Glyph* TTF_Font::LoadGlyphLocked(uint32_t code)
     const TTF_Glyph* glyph = RasteriseGlyph(code);
     if (!glyph)
         missing_.insert(code);
+        NewStamp();
     return glyph;
 }
 
@@ -413,6 +423,7 @@ const TTF_Glyph* TTF_Font::RasteriseGlyph(uint32_t code)
     glyph->top = slot->bitmap_top;
     glyph->advance = int(slot->advance.x / 64);
     ++rasterised_;
+    NewStamp();
     return glyphs_.emplace(code, std::move(glyph)).first->second.get();
 }
 
@@ -442,6 +453,7 @@ void TTF_Font::ClearGlyphs()
     std::lock_guard lock(mutex_);
     glyphs_.clear();
     missing_.clear();
+    NewStamp();
 }
 
 size_t TTF_Font::GetRasterisedCount()
@@ -1031,7 +1043,48 @@ bool TTF_Font::DrawGlyph(const TTF_Glyph& glyph, uint32_t color, float x, float 
 int TTF_Font::DrawText(const std::wstring& text, const TTF_DrawRequest& request)
 {
     std::lock_guard lock(mutex_);
-    TTF_ScreenPlan plan = PlanDrawText(text, request);
+    return DrawPlanLocked(PlanDrawText(text, request), request);
+}
+
+int TTF_Font::DrawText(const std::wstring& text, const TTF_DrawRequest& request, TTF_KeptLayout& kept)
+{
+    std::lock_guard lock(mutex_);
+    const TTF_Caret* caret = request.caret;
+    auto sameCaret = [](const TTF_Caret& a, const TTF_Caret& b) {
+        return a.mode == b.mode && a.index == b.index && a.x == b.x && a.y == b.y;
+    };
+    const bool holds = kept.stamp == stamp_ && kept.text == text && kept.box[0] == request.left
+        && kept.box[1] == request.top && kept.box[2] == request.right && kept.box[3] == request.bottom
+        && kept.flags == request.flags && kept.angle == request.angle && kept.underline == request.underline
+        && kept.loadOnDemand == loadOnDemand && kept.hasCaret == (caret != nullptr)
+        && (!caret || sameCaret(kept.caretIn, *caret));
+    if (holds) {
+        if (request.caret)
+            *request.caret = kept.caretOut;
+    } else {
+        if (caret)
+            kept.caretIn = *caret;
+        kept.plan = PlanDrawText(text, request);
+        // Placing may have rasterised glyphs: the stamp is the one after.
+        kept.stamp = stamp_;
+        kept.text = text;
+        kept.box[0] = request.left;
+        kept.box[1] = request.top;
+        kept.box[2] = request.right;
+        kept.box[3] = request.bottom;
+        kept.flags = request.flags;
+        kept.angle = request.angle;
+        kept.underline = request.underline;
+        kept.loadOnDemand = loadOnDemand;
+        kept.hasCaret = caret != nullptr;
+        if (caret)
+            kept.caretOut = *caret;
+    }
+    return DrawPlanLocked(kept.plan, request);
+}
+
+int TTF_Font::DrawPlanLocked(const TTF_ScreenPlan& plan, const TTF_DrawRequest& request)
+{
     if (plan.result != TTF_DRAWN && plan.result != TTF_NO_VERTICAL_METRICS)
         return plan.result;
     ENG_Render* render = render_ ? render_ : ENG_Render::Current();

@@ -142,6 +142,24 @@ struct TTF_ScreenPlan {
     std::vector<Op> ops;
 };
 
+// A screen text's layout kept by whoever draws the same text frame after
+// frame (a text field): DrawText places the glyphs again only when the
+// font's glyphs, the text, or the request's box, flags, angle, underline or
+// caret differ from the ones it was made for.
+struct TTF_KeptLayout {
+    uint64_t stamp = 0; // the font's layout stamp it was made under; 0: none
+    std::wstring text;
+    float box[4] = {};
+    int flags = 0;
+    float angle = 0.0f;
+    bool underline = false;
+    bool loadOnDemand = true;
+    bool hasCaret = false;
+    TTF_Caret caretIn;  // the caret asked for
+    TTF_Caret caretOut; // the caret reported
+    TTF_ScreenPlan plan;
+};
+
 // The outcome of wrapping.
 struct TTF_WrappedText {
     std::wstring text;
@@ -210,6 +228,9 @@ public:
     ENG_Surface* CreateTextSurface(const std::wstring& text, float angle);
     // Draws the text glyph by glyph with the current render; a result code.
     int DrawText(const std::wstring& text, const TTF_DrawRequest& request);
+    // The same, placing the glyphs from `kept` while it still holds for
+    // this text and request, else anew into it.
+    int DrawText(const std::wstring& text, const TTF_DrawRequest& request, TTF_KeptLayout& kept);
     // What DrawText would draw (and the caret it would report).
     TTF_ScreenPlan PlanDrawText(const std::wstring& text, const TTF_DrawRequest& request);
 
@@ -255,8 +276,14 @@ private:
         uint32_t color, bool vertical, bool rightToLeft, int blendType, const ENG_Image* mask);
     bool DrawGlyph(const TTF_Glyph& glyph, uint32_t color, float x, float y, float angle, int alpha);
     bool BuildGlyphSurface(TTF_Glyph& glyph);
+    int DrawPlanLocked(const TTF_ScreenPlan& plan, const TTF_DrawRequest& request);
+    // A layout made under another stamp is stale: a new one for every font
+    // (so a font made where a deleted one was is not mistaken for it) and
+    // whenever the glyphs a layout points at may have changed.
+    void NewStamp();
 
     std::recursive_mutex mutex_;
+    uint64_t stamp_ = 0;
     void* library_ = nullptr;
     std::mutex* libraryMutex_ = nullptr;
     std::unique_ptr<Face> face_;

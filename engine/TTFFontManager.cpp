@@ -115,6 +115,16 @@ int TTF_FontManager::DrawText(const std::wstring& text, const std::string& fontN
     return font ? font->DrawText(text, request) : 0;
 }
 
+int TTF_FontManager::DrawText(const std::wstring& text, const std::string& fontName, const TTF_DrawRequest& request,
+    TTF_KeptLayout& kept)
+{
+    if (text.empty())
+        return 0;
+    std::shared_lock lock(registryMutex_);
+    TTF_Font* font = FindLocked(fontName, true);
+    return font ? font->DrawText(text, request, kept) : 0;
+}
+
 size_t TTF_FontManager::GetFontCount()
 {
     std::shared_lock lock(registryMutex_);

@@ -48,6 +48,9 @@ public:
     // TTF_Font::DrawText with the named font; 0 for an empty text or an
     // unknown font.
     int DrawText(const std::wstring& text, const std::string& fontName, const TTF_DrawRequest& request);
+    // The same, keeping the text's layout in `kept` (TTF_KeptLayout).
+    int DrawText(const std::wstring& text, const std::string& fontName, const TTF_DrawRequest& request,
+        TTF_KeptLayout& kept);
 
     size_t GetFontCount();
 

@@ -434,7 +434,6 @@ int TindervaleMain(int argc, char** argv)
         bool drawn = false;
         if (stillFrames.SignDryFirst()) {
             const uint64_t dry = SignGameFrame(engine, frame, true, records);
-            dryRecords = records;
             bool still = !stillFrames.MustDraw(dry, redrawAsked);
             if (!still && partial) {
                 damage = shownFrame.DamageTo(records, width, height);
@@ -451,6 +450,7 @@ int TindervaleMain(int argc, char** argv)
                     engine->window->WaitForEvents(kStillWaitMs);
                 continue;
             }
+            dryRecords = records;
             engine->render->ResetFrameCounters();
             if (partial && damage.None()) {
                 // Asked for, but the buffer holds this frame already.

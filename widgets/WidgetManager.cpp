@@ -8,7 +8,17 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
+#include <algorithm>
+
 namespace {
+
+// The first entry of the registry whose number is not below `number`.
+template <class Registry>
+auto FindNumber(Registry& registry, int number)
+{
+    return std::lower_bound(registry.begin(), registry.end(), number,
+        [](const std::pair<int, WidgetBase*>& entry, int wanted) { return entry.first < wanted; });
+}
 
 // A pointer position outside every window.
 constexpr int kAway = -9999;
@@ -34,7 +44,12 @@ bool WidgetManager::AddWidget(WidgetBase* window)
         LogWarning("Game: Widget manager: no render layer left for widget " + window->name);
         return false;
     }
-    registry_[nextNumber++] = window;
+    const int number = nextNumber++;
+    auto at = FindNumber(registry_, number);
+    if (at != registry_.end() && at->first == number)
+        at->second = window; // numbers set back: the newer one holds it
+    else
+        registry_.insert(at, { number, window });
     ApplyScale(*window, scaleX, scaleY);
     return true;
 }
@@ -123,8 +138,8 @@ std::vector<int> WidgetManager::SnapshotNumbers() const
 
 WidgetBase* WidgetManager::At(int number) const
 {
-    auto found = registry_.find(number);
-    return found == registry_.end() ? nullptr : found->second;
+    auto found = FindNumber(registry_, number);
+    return found == registry_.end() || found->first != number ? nullptr : found->second;
 }
 
 bool WidgetManager::Update(int mouseX, int mouseY)
@@ -248,8 +263,11 @@ void WidgetManager::SetScale(float x, float y)
 {
     scaleX = x;
     scaleY = y;
-    for (const auto& entry : registry_)
-        ApplyScale(*entry.second, x, y);
+    // Over a snapshot: a window laid out again may register or remove
+    // windows (one removed meanwhile is skipped).
+    for (int number : SnapshotNumbers())
+        if (WidgetBase* window = At(number))
+            ApplyScale(*window, x, y);
 }
 
 std::vector<WidgetBase*> WidgetManager::Widgets() const

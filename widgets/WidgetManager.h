@@ -3,8 +3,8 @@
 #include "app/SingletonTemplate.h"
 
 #include <functional>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class WidgetBase;
@@ -85,5 +85,8 @@ private:
     std::vector<int> SnapshotNumbers() const;
     WidgetBase* At(int number) const;
 
-    std::map<int, WidgetBase*> registry_;
+    // By number (registrations usually come in rising order, so a new
+    // one goes at the end). Walked and searched each frame, it is kept in
+    // one block.
+    std::vector<std::pair<int, WidgetBase*>> registry_;
 };

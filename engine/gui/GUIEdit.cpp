@@ -209,7 +209,7 @@ void GUIEdit::Render()
                 caretY = int(caret.y);
         }
     } else {
-        Fonts()->DrawText(text, fontName, request);
+        Fonts()->DrawText(text, fontName, request, layout_);
         caretX = int(caret.x);
         if (caret.y > 0.0f)
             caretY = int(caret.y);

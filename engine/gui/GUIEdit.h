@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TTFFont.h"
 #include "engine/TickTimer.h"
 #include "engine/gui/GUIElement.h"
 
@@ -60,6 +61,10 @@ public:
 private:
     bool Accepts(wchar_t c) const;
     bool InsertAtCaret(wchar_t c);
+
+    // The text's place on the screen, drawn again from here while neither
+    // the text, its font, the box nor the caret moved.
+    TTF_KeptLayout layout_;
 };
 
 } // namespace KTGUI

@@ -548,7 +548,12 @@ void GLState::Clear(unsigned mask)
         if ((mask & GL_COLOR_BUFFER_BIT) != 0)
             records_.push_back(DrawRecord { 0xC1EA5u ^ (uint64_t(mask) << 20), kEverywhere });
     }
-    if (!dry_) {
+    // No draw reads or writes the depth or stencil buffer (neither test is
+    // among the capabilities drawing turns on): clearing them, a pass over
+    // the whole window each frame, changes nothing, and only the colour
+    // buffer is cleared.
+    mask &= GL_COLOR_BUFFER_BIT;
+    if (!dry_ && mask != 0) {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         if (drawBoxes_.empty()) {
             glClear(mask);

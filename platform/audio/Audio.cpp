@@ -696,12 +696,15 @@ void FillStreams()
 
 // Whether the decoding thread has something to look after: a stream that
 // plays (its ring is topped up), or a stopped one that still holds a
-// decoder (given back). How often it looks: an eighth of the read-ahead.
+// decoder (given back). How often it looks: a quarter of the read-ahead,
+// so a ring still holds three quarters of it when it is topped up, and the
+// thread wakes no more often than it must (each wake costs a few hundred
+// microseconds on a busy machine).
 bool DecoderHasWork(int& pollMs)
 {
     Library& lib = Lib();
     std::lock_guard<std::mutex> lock(lib.mutex);
-    pollMs = std::clamp(lib.readAheadMs / 8, 2, 25);
+    pollMs = std::clamp(lib.readAheadMs / 4, 2, 50);
     for (const auto& entry : lib.streams)
         if (entry.second->state == kPlaying || (entry.second->state == kStopped && entry.second->decoderOpen))
             return true;

@@ -204,6 +204,12 @@ TEST_F(PlatformTest, SingleInstanceAcrossProcesses)
     EXPECT_EQ(runSecond(), 3);
 
     EXPECT_TRUE(test::WaitUntil([&] { return platform->TakeRaiseRequest(); }));
+    // The socket is looked at a few times a second, not at every ask: a
+    // request that comes right after one was taken is still answered soon.
+    EXPECT_EQ(runSecond(), 3);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::WaitUntil([&] { return platform->TakeRaiseRequest(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 
     // Once the first copy is gone the name is free again.
     Platform::DeleteInstance();

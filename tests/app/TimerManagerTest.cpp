@@ -89,6 +89,44 @@ TEST_F(TimerTest, PauseAllSparesExemptAndSelfPausedTimers)
     EXPECT_EQ(normal->elapsed, 10);
 }
 
+// Timers come and go by the hundred as levels load: a removed timer's place
+// serves a later one, which starts clean, while the others keep counting.
+TEST_F(TimerTest, RemovedTimersGiveWayToCleanOnes)
+{
+    timers->ResumeAll();
+    ASSERT_NE(timers->AddTimer("kept", true), nullptr);
+    ASSERT_NE(timers->AddTimer("gone", true), nullptr);
+    timers->Update(40);
+    timers->RemoveTimer("gone");
+    timers->RemoveTimer("never there");
+    EXPECT_FALSE(timers->HasTimer("gone"));
+    EXPECT_EQ(timers->GetTime("gone"), -1);
+    timers->Update(10);
+    EXPECT_EQ(timers->GetTime("kept"), 50);
+
+    Timer* fresh = timers->AddTimer("fresh", false);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->running);
+    EXPECT_EQ(fresh->elapsed, 0);
+    timers->Update(10);
+    EXPECT_EQ(timers->GetTime("fresh"), 0);
+    EXPECT_TRUE(timers->StartTimer("fresh"));
+    timers->Update(5);
+    EXPECT_EQ(timers->GetTime("fresh"), 5);
+    EXPECT_EQ(timers->GetTime("kept"), 65);
+    // The name removed can be added again.
+    Timer* again = timers->AddTimer("gone", true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, fresh);
+    timers->PauseAll();
+    timers->Update(100);
+    timers->ResumeAll();
+    timers->Update(1);
+    EXPECT_EQ(timers->GetTime("gone"), 1);
+    EXPECT_EQ(timers->GetTime("fresh"), 6);
+    EXPECT_EQ(timers->GetTime("kept"), 66);
+}
+
 TEST_F(TimerTest, ElapsedDoesNotWrapAfterTwentyFiveDays)
 {
     timers->ResumeAll();

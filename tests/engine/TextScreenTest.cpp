@@ -131,6 +131,58 @@ TEST_F(FontFixture, CaretPlacementAfterACharacter)
     }
 }
 
+// A kept layout is drawn again only while it still holds: whatever changes
+// the glyphs' places (the text, the box, the flags, the caret asked for, the
+// font's glyphs) gives the layout and the caret a fresh plan would give.
+TEST_F(FontFixture, KeptLayoutFollowsEveryChange)
+{
+    TTF_KeptLayout kept;
+    TTF_Caret caret;
+    TTF_DrawRequest request = Box(10, 10, 200, 60);
+    request.caret = &caret;
+    std::wstring text = L"Name";
+    auto sameAsFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const TTF_Caret asked = caret;
+        sans->DrawText(text, request, kept);
+        const TTF_Caret reported = caret;
+        caret = asked;
+        TTF_ScreenPlan fresh = sans->PlanDrawText(text, request);
+        EXPECT_EQ(reported.x, caret.x);
+        EXPECT_EQ(reported.y, caret.y);
+        EXPECT_EQ(kept.plan.result, fresh.result);
+        ASSERT_EQ(kept.plan.ops.size(), fresh.ops.size());
+        for (size_t i = 0; i < fresh.ops.size(); ++i) {
+            EXPECT_EQ(kept.plan.ops[i].glyph, fresh.ops[i].glyph);
+            EXPECT_EQ(kept.plan.ops[i].x, fresh.ops[i].x);
+            EXPECT_EQ(kept.plan.ops[i].y, fresh.ops[i].y);
+        }
+        caret = reported;
+    };
+    caret.index = 3;
+    sameAsFresh("first");
+    sameAsFresh("unchanged");
+    text = L"Names";
+    caret.index = 4;
+    sameAsFresh("a letter typed");
+    caret.index = 1;
+    sameAsFresh("the caret moved");
+    request.right = 120;
+    sameAsFresh("a narrower box");
+    request.flags = TTF_ALIGN_RIGHT | TTF_ALIGN_TOP;
+    sameAsFresh("aligned right");
+    request.underline = true;
+    sameAsFresh("underlined");
+    // Glyphs dropped and made again live elsewhere: the kept places must
+    // not point at the old ones.
+    sans->ClearGlyphs();
+    sameAsFresh("glyphs cleared");
+    text = L"";
+    sameAsFresh("emptied");
+    text = L"Name";
+    sameAsFresh("typed again");
+}
+
 TEST_F(FontFixture, CaretHitTest)
 {
     sans->LoadGlyphs(L"Hello");
