@@ -16,6 +16,7 @@
 #include "game/GameBoardFrame.h"
 #include "game/GameEnginePort.h"
 #include "game/GamePorts.h"
+#include "menus/ExtrasMusicPlayer.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
@@ -401,6 +402,28 @@ void GameObjects::FinalizeBoard()
     LogLine("Finalizing: GameBoard OK");
 }
 
+void GameObjects::DeleteBoard()
+{
+    if (!board_)
+        return;
+    GameBoard* board = board_;
+    board_ = nullptr;
+    // The ports that reach the board went with the board's part; the
+    // animations' scene port, which holds it, goes with it.
+    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
+        ENG_AnimationScenePort::Install(nullptr);
+    scenePort_.reset();
+    if (board->Port() == frame_.get())
+        board->SetPort(nullptr);
+    board->gui = nullptr;
+    board->inventory = nullptr;
+    board->resources = nullptr;
+    // Its map, while the engine that holds the map's pictures stands; with
+    // the board go the animation commands it registered.
+    if (GameBoard::Peek() == board)
+        GameBoard::DeleteInstance();
+}
+
 void GameObjects::Close()
 {
     // Only what exists is shut down: nothing is made on the way out.
@@ -421,6 +444,10 @@ void GameObjects::Close()
         SaveWriter::Instance().Shutdown();
         StartURL(1);
     }
+    // The extras window's music player, made on first use by the window (or
+    // by the frame's focus pause): the windows that drove it are gone.
+    ExtrasMusicPlayer::DeleteInstance();
+    DeleteBoard();
     DeleteInventory();
     if (players_) {
         LogLine("Finalizing: Complex Node manager");
@@ -460,21 +487,10 @@ void GameObjects::Close()
         CloseLogs();
     }
 
-    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
-        ENG_AnimationScenePort::Install(nullptr);
-    scenePort_.reset();
     // The interface handed over to quest logic goes with the frame.
     if (questPorts_) {
         UninstallQuestPorts();
         questPorts_ = false;
-    }
-    if (board_) {
-        if (board_->Port() == frame_.get())
-            board_->SetPort(nullptr);
-        board_->gui = nullptr;
-        board_->inventory = nullptr;
-        board_->resources = nullptr;
-        board_ = nullptr;
     }
     frame_.reset();
     gui_.reset();

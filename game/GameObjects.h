@@ -91,16 +91,20 @@ public:
     // Everything still standing: with the players, the zoom zones closed
     // and the players saved; the in-game windows destroyed; the board's
     // part; the players saved again and the save writer finished; the
-    // in-game container; with the players, the zoom zones' manager, the
-    // players' manager and the timers; the sound, the engine object, the
-    // texts, the platform with the logs; then the frame and its ports, the
-    // interface, the window manager, the engine port and the published
-    // configuration; last the quit watcher. The engine object ends only
-    // once the game has started: a quit during loading leaves it to the
-    // end of the process.
+    // extras' music player and the board; the in-game container; with the
+    // players, the zoom zones' manager, the players' manager and the
+    // timers; the sound, the engine object, the texts, the platform with
+    // the logs; then the frame and its ports, the interface, the window
+    // manager, the engine port and the published configuration; last the
+    // quit watcher. The engine object ends only once the game has started:
+    // a quit during loading leaves it to the end of the process.
     void Close();
 
 private:
+    // The board MakeBoard made, let go of by the frame and deleted; its
+    // ports went with the board's part.
+    void DeleteBoard();
+
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;

@@ -11,9 +11,11 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
+#include "menus/ExtrasMusicPlayer.h"
 #include "quest/SharedResources.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -78,7 +80,11 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         CEngineLib* engine = &objects.MakeEngine();
         objects.MakeSound();
         objects.MakeWindowManager();
+        dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+        objects.MakeBoard(&resources, nullptr, nullptr);
         ComplexNodeManager::Instance();
+        // As the extras window makes it on first use.
+        ExtrasMusicPlayer::Instance();
         ASSERT_NE(UserPlayersManager::Peek(), nullptr);
         ASSERT_NE(TimerManager::Peek(), nullptr);
         ASSERT_NE(CEngineLib::Port(), nullptr);
@@ -91,6 +97,8 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(SoundManager::Peek(), nullptr);
         EXPECT_EQ(CollisionParser::Peek(), nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
+        EXPECT_EQ(GameBoard::Peek(), nullptr);
+        EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
@@ -104,7 +112,12 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
     }
     EXPECT_TRUE(std::filesystem::exists(saveFolder + "users.xml"));
     EXPECT_EQ(ShutdownLines(),
-        (std::vector<std::string> { "Finalizing: Complex Node manager", "Finalizing: Players manager",
+        (std::vector<std::string> { "Finalizing: GameBoard...", "Finalizing: GameBoard.Listener",
+            "Finalizing: MiniGameManager", "Finalizing: LuaManager", "Finalizing: GameBoard.QUItemManager",
+            "Finalizing: GameBoard.Map", "Finalizing: Cash", "QuLevelManager Free...",
+            "Finalizing: GameBoard.WidgetManager", "Finalizing: GameBoard.Resources", "Finalizing: GameBoard.Particles",
+            "Finalizing: DCManager", "Finalizing: Cash", "Finalizing: Promo", "Finalizing: GameBoard OK",
+            "Finalizing: Complex Node manager", "Finalizing: Players manager",
             "Finalizing: EngineLib.DeleteInstances: TimerManager", "Finalizing: SoundManager...",
             "Finalizing: SoundManager OK", "Finalizing: EngineLib...", "Finalizing: EngineLib OK",
             "Finalizing: UTFTextMap...", "Finalizing: UTFTextMap OK", "Finalizing: Platform...",

@@ -4,14 +4,8 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Particle.h"
-#include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
-#include "menus/ExtrasMusicPlayer.h"
-#include "quest/Score.h"
-#include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
-#include "scene/GameBoard.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
@@ -43,6 +37,7 @@ void BoardTest::SetUp()
         "</MouseClick></Door></ItemList>");
     VarDB::Instance()->SetString("LevelListFile", "quitem\\LevelList.xml");
     VarDB::Instance()->SetInt("FPSRated_on", 0);
+    objects.MakeSound();
     objects.MakeWindowManager();
     inventory = new Inventory(&gui);
     Inventory::SetInstance(inventory);
@@ -60,7 +55,7 @@ void BoardTest::TearDown()
     CEngineLib* engine = scenetest::Engine();
     objects.Close();
     frame = nullptr;
-    GameBoard::DeleteInstance();
+    board = nullptr;
     // The board let go of the window's events; the other tests need them.
     engine->window->SetListener(engine);
     engine->appActive = 1;
@@ -68,10 +63,10 @@ void BoardTest::TearDown()
     delete inventory;
     inventory = nullptr;
     SetGlobalPauseFlag(false);
-    for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-             &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
-             &ComplexNodeManager::DeleteInstance, &ExtrasMusicPlayer::DeleteInstance, &Score::DeleteInstance })
-        remove();
+    // The board made these on first use; the owner ends them only with the
+    // players, which this game does without.
+    TimerManager::DeleteInstance();
+    ComplexNodeManager::DeleteInstance();
     SceneTest::TearDown();
 }
 

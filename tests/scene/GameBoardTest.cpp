@@ -418,7 +418,6 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
 
     objects.Close();
     frame = nullptr;
-    GameBoard::DeleteInstance();
     board = nullptr;
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), nullptr);
     EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
@@ -438,7 +437,10 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
 
     objects.Close();
     frame = nullptr;
-    EXPECT_EQ(board->Port(), nullptr);
+    // The board itself is gone: nothing is left that reaches the frame,
+    // the windows or the container.
+    EXPECT_EQ(GameBoard::Peek(), nullptr);
+    board = nullptr;
     EXPECT_NE(&GamePort::Current(), &WindowPort::Instance());
     EXPECT_EQ(SharedSurfacePort::Installed(), nullptr);
     EXPECT_EQ(BaseResources::Instance(), nullptr);
@@ -447,8 +449,6 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     EXPECT_FALSE(MapPreloader::Port().levelMapFile);
     EXPECT_FALSE(VideoNode::Port().runLevelTasks);
     EXPECT_EQ(WidgetManager::Peek(), nullptr);
-    EXPECT_EQ(board->gui, nullptr);
-    EXPECT_EQ(board->inventory, nullptr);
     // The managers the board's making and its game made end with it.
     const std::pair<const char*, const void*> managers[] = {
         { "QUItemManager", QUItemManager::Peek() },
