@@ -330,6 +330,8 @@ int TindervaleMain(int argc, char** argv)
     // The map of the level the start enters, built during the loading
     // screen (empty: none); unset until the build is asked for.
     std::optional<std::string> firstLevelMap;
+    StartWindowPictures startPictures;
+    bool startPicturesAsked = false;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -359,9 +361,18 @@ int TindervaleMain(int argc, char** argv)
                 if (widgetsBuilt && !firstLevelMap)
                     firstLevelMap = StartFirstLevelBuild();
             }
-            // The game starts once the windows are built and the first
-            // level with them, so that its entry builds nothing.
-            if (widgetsBuilt && FirstLevelBuilt(*firstLevelMap)) {
+            // The pictures of the windows the game opens are made once the
+            // level is in, so that what the two builds hold on the way does
+            // not add up.
+            const bool levelBuilt = widgetsBuilt && FirstLevelBuilt(*firstLevelMap);
+            if (levelBuilt && !startPicturesAsked) {
+                startPicturesAsked = true;
+                startPictures.Start();
+            }
+            // The game starts once the windows are built, the first level
+            // with them and the pictures of the windows it opens, so that
+            // its entry builds nothing.
+            if (levelBuilt && startPictures.Built()) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();
@@ -492,6 +503,7 @@ int TindervaleMain(int argc, char** argv)
     // check; the quit watcher gives the shutdown its own limit.
     Platform::QuitTakenUp();
     board->SetExit(true);
+    startPictures.Stop();
     if (loader) {
         JoinLoader(loaderThread);
         loader.reset();

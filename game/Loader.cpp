@@ -8,6 +8,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/Surface.h"
 #include "engine/render/Textures.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
@@ -15,13 +16,16 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/Tutorial.h"
+#include "quest/UserPlayersManager.h"
 #include "minigames/MiniGameManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
+#include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,4 +211,49 @@ bool FirstLevelBuilt(const std::string& mapFile)
         return true;
     MapPreloader* preloader = MapPreloader::Peek();
     return !preloader || (preloader->IsReady(mapFile) && ENG_Textures::PostedCount() == 0);
+}
+
+void StartWindowPictures::Start()
+{
+    Stop();
+    std::vector<std::string> names { "MainMenu" };
+    if (UserPlayersManager::Instance()->GetPlayers().empty())
+        names.push_back("WindowPlayers");
+    std::vector<ENG_Surface*> pictures;
+    WidgetManager* windows = WidgetManager::Instance();
+    for (const std::string& name : names)
+        if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
+            for (ENG_Surface* picture : window->UnbuiltPictures())
+                pictures.push_back(picture);
+    if (pictures.empty())
+        return;
+    stop_ = false;
+    done_ = false;
+    // The thread has no context: each picture's upload waits for the main
+    // loop's frames.
+    worker_ = std::thread([this, pictures = std::move(pictures)] {
+        for (ENG_Surface* picture : pictures) {
+            if (stop_)
+                break;
+            picture->BuildDeferred();
+        }
+        done_ = true;
+    });
+}
+
+bool StartWindowPictures::Built()
+{
+    if (!done_)
+        return false;
+    if (worker_.joinable())
+        worker_.join();
+    return ENG_Textures::PostedCount() == 0;
+}
+
+void StartWindowPictures::Stop()
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    done_ = true;
 }

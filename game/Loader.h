@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -37,3 +38,31 @@ std::string StartFirstLevelBuild();
 // picture of it is in the driver (at once for an empty one), so that
 // entering the level loads nothing more.
 bool FirstLevelBuilt(const std::string& mapFile);
+
+// The pictures of the windows the game's start opens (the main menu, and on
+// a first start, with no profile yet, the players window) are made during
+// the loading screen on a thread of their own: their files are decoded
+// there and their textures reach the driver over the loading frames, as the
+// first level's do, so that the game's first frame makes none of them.
+// Started and asked on the main thread once the in-game windows are built
+// (the game starts them once the first level is in).
+class StartWindowPictures {
+public:
+    StartWindowPictures() = default;
+    ~StartWindowPictures() { Stop(); }
+    StartWindowPictures(const StartWindowPictures&) = delete;
+    StartWindowPictures& operator=(const StartWindowPictures&) = delete;
+
+    void Start();
+    // Whether every picture is made and in the driver (at once when none
+    // was started).
+    bool Built();
+    // Ends the thread after the picture it is making; the windows may go
+    // after this.
+    void Stop();
+
+private:
+    std::thread worker_;
+    std::atomic<bool> done_ { true };
+    std::atomic<bool> stop_ { false };
+};

@@ -185,6 +185,15 @@ const ControlNode* ControlNode::FindBase() const
     return owner->fallback ? owner->fallback->GetControl(found->second) : nullptr;
 }
 
+std::vector<const ControlNode*> ControlNodeMap::Controls() const
+{
+    std::vector<const ControlNode*> all;
+    all.reserve(controls_.size());
+    for (const auto& [id, control] : controls_)
+        all.push_back(control.get());
+    return all;
+}
+
 const ControlNode* ControlNode::Definer(const std::string& name) const
 {
     const ControlNode* current = this;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class ControlNodeMap;
 class ENG_Surface;
@@ -124,6 +125,8 @@ public:
     void Clear();
     ControlNode* GetControl(const std::string& id) const;
     size_t Count() const { return controls_.size(); }
+    // The controls held, in the order of their ids.
+    std::vector<const ControlNode*> Controls() const;
 
     ControlBounds bounds;
     ControlNodeMap* fallback = nullptr;

@@ -205,6 +205,22 @@ void WidgetBaseMap::LoadMap(const std::string& file)
     }
 }
 
+std::vector<ENG_Surface*> WidgetBaseMap::UnbuiltPictures() const
+{
+    std::vector<ENG_Surface*> pictures;
+    auto add = [&pictures](ENG_Surface* surface) {
+        if (surface && surface->IsDeferred() && std::find(pictures.begin(), pictures.end(), surface) == pictures.end())
+            pictures.push_back(surface);
+    };
+    for (Node* node : nodeMap->AllNodes())
+        add(node->GetSurface());
+    for (const ControlNode* control : controlMap->Controls()) {
+        add(control->GetSurface());
+        add(control->GetDisableSurface());
+    }
+    return pictures;
+}
+
 void WidgetBaseMap::ApplyAnchor(int contentWidth, int contentHeight)
 {
     if (!layout)

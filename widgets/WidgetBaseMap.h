@@ -16,6 +16,7 @@ class GUIEdit;
 } // namespace KTGUI
 
 class ControlNodeMap;
+class ENG_Surface;
 class LMap;
 class Node;
 struct WidgetLayout;
@@ -89,6 +90,10 @@ public:
     // Loads the nodes and controls of the map file and sizes the window to
     // their content; the anchor then moves the layout entry.
     void LoadMap(const std::string& file);
+    // The pictures the window shows as it opens whose textures are still to
+    // be made (see DeferredPictures): its nodes' pictures and its controls'
+    // own and disabled ones, each once.
+    std::vector<ENG_Surface*> UnbuiltPictures() const;
     // Left, right, top or bottom: the layout entry's x or y at that edge.
     void ApplyAnchor(int contentWidth, int contentHeight);
     // Every node and control at that alpha (0..255).

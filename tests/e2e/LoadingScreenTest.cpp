@@ -6,9 +6,12 @@
 #include "engine/render/Textures.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/e2e/GameHarness.h"
+#include "widgets/WidgetBaseMap.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,33 @@ TEST(LoadingScreen, TheFirstLevelIsBuiltDuringItAndEnteredAsBuilt)
     // The game did enter a level with a map.
     EXPECT_EQ(log[size_t(line)].find("map  "), std::string::npos) << log[size_t(line)];
     EXPECT_GE(e2e::FindLine(log, " Load Level Map "), 0) << run.Describe();
+}
+
+// The windows the game opens as it starts (the main menu, and on a first
+// start the players window over it) have their pictures made and in the
+// driver while the loading screen shows, so that the game's first frame
+// makes none of them.
+TEST(LoadingScreen, TheWindowsTheStartOpensHaveTheirPicturesBeforeItsFirstFrame)
+{
+    e2e::Game game;
+    game.At(e2e::GameFrame(1), [](e2e::Pass& pass) {
+        std::string line = "Test: pictures to make:";
+        for (const char* name : { "MainMenu", "WindowPlayers" }) {
+            auto* window = dynamic_cast<WidgetBaseMap*>(WidgetManager::Instance()->FindWidget(name));
+            line += std::string(" ") + name + " " + (window ? std::to_string(window->UnbuiltPictures().size()) : "none");
+        }
+        line += ", uploads waiting " + std::to_string(ENG_Textures::PostedCount()) + ", profiles "
+            + std::to_string(UserPlayersManager::Instance()->GetPlayers().size());
+        LogLine(line);
+        pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const int line = e2e::FindLine(log, "Test: pictures to make:");
+    ASSERT_GE(line, 0) << run.Describe();
+    EXPECT_NE(log[size_t(line)].find("pictures to make: MainMenu 0 WindowPlayers 0, uploads waiting 0, profiles 0"),
+        std::string::npos) << log[size_t(line)];
 }
 
 } // namespace
