@@ -87,6 +87,11 @@ int RoundsToPlay()
 constexpr int kStart = 30;
 // A level that does not settle within this many frames fails the run.
 constexpr int kSettleLimit = 400;
+// A level is read as settled after this many drawn passes with its
+// pictures all uploaded. A figure read three passes in caught up to two
+// megabytes still in flight at random (most likely texture storage the
+// driver gives back some frames after the last draw that used it).
+constexpr int kSettledPasses = 12;
 // The longest a pass of a level change should take.
 constexpr double kLongPassMs = 100.0;
 
@@ -237,7 +242,11 @@ struct Walker {
             GameBoard* board = GameBoard::Peek();
             const bool covered = board && board->fadeWindow && board->fadeWindow->isVisible;
             const bool entered = QULevelManager::Instance()->currentLevelId == levels[next];
-            settled = entered && !covered ? settled + 1 : 0;
+            // A level's pictures reach the driver over several frames, each
+            // keeping to its upload budget; until the last is in, their
+            // pixels wait in the heap and the level is not settled.
+            const bool uploaded = ENG_Textures::PostedCount() == 0;
+            settled = entered && !covered && uploaded ? settled + 1 : 0;
             // Passes go on while the map loads in the background; they do
             // not count against the limit.
             if (board && board->levelLoadWaiting)
@@ -247,7 +256,7 @@ struct Walker {
                 done = true;
                 return;
             }
-            if (settled < 3)
+            if (settled < kSettledPasses)
                 return;
             waiting = false;
             longestPasses.push_back(longestPass);
