@@ -48,6 +48,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Monotonic milliseconds: the quit watcher's times and how often the
+// single-instance socket is looked at.
+uint64_t MonotonicMs()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
 std::string GetEnv(const char* name)
 {
     const char* value = std::getenv(name);
@@ -202,9 +211,7 @@ public:
         // times a second only: a second copy's request waits that long at
         // most, and a loop standing still does not pay a system call each
         // pass for it.
-        struct timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const int64_t nowMs = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        const int64_t nowMs = int64_t(MonotonicMs());
         if (raiseLookedAtMs_ >= 0 && nowMs - raiseLookedAtMs_ < kRaiseLookMs)
             return false;
         raiseLookedAtMs_ = nowMs;
@@ -538,13 +545,6 @@ namespace {
 
 void OnQuitSignal(int /*signal*/) { Platform::RequestQuit(); }
 
-uint64_t WatcherNowMs()
-{
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
-}
-
 // The quit watcher's state: the times are monotonic milliseconds, 0 for
 // "not yet".
 struct QuitWatcher {
@@ -613,13 +613,13 @@ void WatchQuit()
             // The close probe is asked at each tick while the main loop
             // stands still (or has not begun) and nobody asked to quit.
             const uint64_t lastPass = watcher.lastPass.load();
-            probe = !Platform::QuitRequested() && (lastPass == 0 || WatcherNowMs() - lastPass >= kStalledMs);
+            probe = !Platform::QuitRequested() && (lastPass == 0 || MonotonicMs() - lastPass >= kStalledMs);
             if (probe)
                 watcher.probeWanted = true;
         }
         if (probe)
             watcher.probeWake.notify_one();
-        const uint64_t now = WatcherNowMs();
+        const uint64_t now = MonotonicMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
         if (takenUp != 0) {
             if (now - takenUp >= uint64_t(Platform::kShutdownLimitMs))
@@ -690,10 +690,10 @@ void Platform::QuitTakenUp()
 {
     QuitWatcher& watcher = Watcher();
     if (watcher.takenUpAt.load() == 0)
-        watcher.takenUpAt.store(WatcherNowMs());
+        watcher.takenUpAt.store(MonotonicMs());
 }
 
-void Platform::MainLoopPass() { Watcher().lastPass.store(WatcherNowMs()); }
+void Platform::MainLoopPass() { Watcher().lastPass.store(MonotonicMs()); }
 
 void Platform::SetCloseProbe(std::function<bool()> probe)
 {

@@ -360,9 +360,10 @@ const TTF_Glyph* TTF_Font::LoadGlyphLocked(uint32_t code)
     // Rasterising fails the same way every time: the character is
     // remembered so that text drawn every frame does not ask again.
     const TTF_Glyph* glyph = RasteriseGlyph(code);
-    if (!glyph)
+    if (!glyph) {
         missing_.insert(code);
         NewStamp();
+    }
     return glyph;
 }
 

@@ -128,14 +128,11 @@ void CheckFrameInBoxes(CEngineLib* engine, GameBoardFrame& frame, const std::vec
 // level's load does not meet memory new to the process. The level is the
 // one the start will enter (the player's saved level, else the one a new
 // game starts in), the level built during the loading screen.
-std::unique_ptr<Platform::ResidentHeap> PrepareFirstLevelMemory(CEngineLib& engine)
+std::unique_ptr<Platform::ResidentHeap> PrepareFirstLevelMemory(CEngineLib& engine, std::string levelId)
 {
     QULevelManager* levels = QULevelManager::Peek();
     if (!levels || !engine.imageManager)
         return nullptr;
-    std::string levelId;
-    if (QUItemManager* questLogic = QUItemManager::Peek())
-        levelId = questLogic->StartLevelId();
     if (levelId.empty())
         levelId = levels->currentLevelId.empty() ? levels->firstLevelId : levels->currentLevelId;
     if (levelId.empty() || !levels->IsKnownLevel(levelId))
@@ -316,8 +313,14 @@ int TindervaleMain(int argc, char** argv)
     MakeMainContextCurrent(engine);
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
+    // The level the start will enter, read once from the player's save: its
+    // memory is made resident during the logos and it is built during the
+    // loading screen.
+    std::string startLevel;
     if (loader) {
-        firstLevelMemory = PrepareFirstLevelMemory(*engine);
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            startLevel = questLogic->StartLevelId();
+        firstLevelMemory = PrepareFirstLevelMemory(*engine, startLevel);
         StartLoaderThread(loaderThread);
     }
 
@@ -359,7 +362,7 @@ int TindervaleMain(int argc, char** argv)
                 // in one piece, after them, as when it was built at the
                 // entry.
                 if (widgetsBuilt && !firstLevelMap)
-                    firstLevelMap = StartFirstLevelBuild();
+                    firstLevelMap = StartFirstLevelBuild(startLevel);
             }
             // The pictures of the windows the game opens are made once the
             // level is in, so that what the two builds hold on the way does

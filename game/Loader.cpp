@@ -13,7 +13,6 @@
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
-#include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
@@ -184,13 +183,11 @@ bool FinishInGameWidgets()
     return true;
 }
 
-std::string StartFirstLevelBuild()
+std::string StartFirstLevelBuild(const std::string& levelId)
 {
-    QUItemManager* questLogic = QUItemManager::Peek();
     QULevelManager* levels = QULevelManager::Peek();
-    if (!questLogic || !levels || !MapPreloader::Port().levelMapFile)
+    if (!levels || !MapPreloader::Port().levelMapFile)
         return std::string();
-    const std::string levelId = questLogic->StartLevelId();
     if (levelId.empty() || !levels->IsKnownLevel(levelId))
         return std::string();
     const QULevel& level = levels->GetLevel(levelId);

@@ -29,11 +29,12 @@ bool FinishInGameWidgets();
 // Main thread, once the loading screen completed (the loader thread has
 // loaded the texts the level's nodes show) and the in-game windows are
 // built: has the map preloader build
-// the level the game's start will enter off the main thread, its pictures
+// the level the game's start will enter (QUItemManager::StartLevelId, read
+// as the logos begin) off the main thread, its pictures
 // reaching the driver over the loading frames that follow. Returns that
 // level's map file; empty when there is none to build (the start then
 // loads whatever it enters as before).
-std::string StartFirstLevelBuild();
+std::string StartFirstLevelBuild(const std::string& levelId);
 // Whether the map StartFirstLevelBuild returned is built and every
 // picture of it is in the driver (at once for an empty one), so that
 // entering the level loads nothing more.
