@@ -379,6 +379,14 @@ TEST_F(GameBoardTest, PauseAndUnpause)
     }
     engine->appActive = 1;
     board->SetExit(false);
+
+    // Without the extras' player (the close ends it first) the focus pause
+    // and resume over the extras window make none.
+    ExtrasMusicPlayer::DeleteInstance();
+    mainMenu->shown = extras->shown = true;
+    PauseBoard(*board, false);
+    UnPauseBoard(*board, false);
+    EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
 }
 
 TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
