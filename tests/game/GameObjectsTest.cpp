@@ -99,6 +99,10 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(CollisionParser::Peek(), nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         EXPECT_EQ(GameBoard::Peek(), nullptr);
+        EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
+        EXPECT_EQ(Score::Peek(), nullptr);
+        EXPECT_EQ(Tutorial::Peek(), nullptr);
+        EXPECT_EQ(FlyItemManager::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
