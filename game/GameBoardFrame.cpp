@@ -237,7 +237,13 @@ bool GameBoardFrame::IsWindowShown(const char* name)
     return window && window->shown;
 }
 
-bool GameBoardFrame::PauseExtrasMusic(bool paused) { return ExtrasMusicPlayer::Instance()->SetPaused(paused); }
+// A player that does not exist plays nothing: there is nothing to pause or
+// resume, and asking must not make one.
+bool GameBoardFrame::PauseExtrasMusic(bool paused)
+{
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Peek();
+    return player && player->SetPaused(paused);
+}
 
 void GameBoardFrame::Update()
 {

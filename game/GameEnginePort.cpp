@@ -10,9 +10,23 @@ namespace {
 
 class BoardEnginePort : public EnginePort {
 public:
-    void PauseGame() override { PauseBoard(*GameBoard::Instance(), false); }
-    void UnPauseGame() override { UnPauseBoard(*GameBoard::Instance(), false); }
-    void RequestExit() override { GameBoard::Instance()->SetExit(true); }
+    // The window's events reach the board that stands; before it is made
+    // and after the close there is none to pause, end or resize.
+    void PauseGame() override
+    {
+        if (GameBoard* board = GameBoard::Peek())
+            PauseBoard(*board, false);
+    }
+    void UnPauseGame() override
+    {
+        if (GameBoard* board = GameBoard::Peek())
+            UnPauseBoard(*board, false);
+    }
+    void RequestExit() override
+    {
+        if (GameBoard* board = GameBoard::Peek())
+            board->SetExit(true);
+    }
 
     bool VideosFollowWindowDrag() override
     {
@@ -44,7 +58,11 @@ public:
         return board && board->gui && board->gui->useSystemCursor;
     }
 
-    void ScreenSizeChanged(int width, int height) override { GameBoard::Instance()->SetScreenSize(width, height); }
+    void ScreenSizeChanged(int width, int height) override
+    {
+        if (GameBoard* board = GameBoard::Peek())
+            board->SetScreenSize(width, height);
+    }
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
+#include "quest/FlyItemManager.h"
 #include "quest/Promo.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
@@ -253,12 +254,19 @@ void GameObjects::DeleteInventory()
 
 GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
-    // The counters' timed commands and the message queue read nothing as
-    // they are made; the board's part ends them.
+    // The counters' timed commands, the message queue, the tutorial and the
+    // score read nothing as they are made (the tutorial's chapters and the
+    // score's rules are read once the windows stand and the loading ends);
+    // the board's part ends them.
     DCManager::Instance();
     MessageDialogManager::Instance();
+    Tutorial::Instance();
+    Score::Instance();
     board_ = GameBoard::Instance();
     GameBoard& board = *board_;
+    // The extras window's music player, which the window drives and the
+    // board pauses with the focus; it goes just before the board.
+    ExtrasMusicPlayer::Instance();
     frame_ = std::make_unique<GameBoardFrame>(board);
     board.gui = gui;
     board.inventory = inventory;
@@ -279,6 +287,9 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     frame_->SetResources(configuration);
     frame_->Init();
     board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
+    // The items' flights, with the quest state they belong to (the board's
+    // part ends them with it).
+    FlyItemManager::Instance();
     return *frame_;
 }
 
@@ -444,8 +455,7 @@ void GameObjects::Close()
         SaveWriter::Instance().Shutdown();
         StartURL(1);
     }
-    // The extras window's music player, made on first use by the window (or
-    // by the frame's focus pause): the windows that drove it are gone.
+    // The extras window's music player: the windows that drove it are gone.
     ExtrasMusicPlayer::DeleteInstance();
     DeleteBoard();
     DeleteInventory();

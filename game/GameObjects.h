@@ -72,13 +72,14 @@ public:
     // The flights of quest logic and the windows reach the script host that
     // exists.
     void InstallScriptPorts();
-    // The counters' timed commands, the message queue, the board with the
-    // game's frame around it and their ports: the board's port, the
+    // The counters' timed commands, the message queue, the tutorial, the
+    // score, the board with the game's frame around it, the extras' music
+    // player, and the board's ports: the board's port, the
     // animations' scene port, the map preloader's, the video nodes' and the
     // zoom zones' ports, the debug keys, the board test of the window, quest
     // logic's ports, its task scripts run as Lua calls, the script host's
     // ports; then the frame's SetResources and Init, and quest logic's
-    // script reload.
+    // script reload; last the items' flights, beside the quest state.
     GameBoardFrame& MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory);
 
     // Null before MakeBoard and after Close.

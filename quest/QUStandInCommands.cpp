@@ -10,7 +10,11 @@ namespace {
 class LoadLevelCommand : public QUEffectCommand {
 public:
     void SetParams(const QUTask& task) override { level_ = task.text; }
-    void Run() override { GameBoard::Instance()->RequestLevelLoad("", level_, "currentPlayer", false); }
+    void Run() override
+    {
+        if (GameBoard* board = GameBoard::Peek())
+            board->RequestLevelLoad("", level_, "currentPlayer", false);
+    }
 
 private:
     std::string level_;

@@ -26,7 +26,8 @@ void WidgetFade::Init(int /*left*/, int /*top*/, int /*w*/, int /*h*/, int windo
 
 void WidgetFade::OnShow()
 {
-    GameBoard::Instance()->fadeInputBlock = true;
+    if (GameBoard* board = GameBoard::Peek())
+        board->fadeInputBlock = true;
     lastTick_ = CurrentClock().Ticks();
     WidgetBaseMap::OnShow();
 }
@@ -45,16 +46,22 @@ void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
     Step(float(elapsed) / 1000.0f);
 }
 
-void WidgetFade::OnFadeInFinished() { GameBoard::Instance()->PerformLevelLoadWhenReady(); }
+// A fade without a board (it went with the close) changes no level.
+void WidgetFade::OnFadeInFinished()
+{
+    if (GameBoard* board = GameBoard::Peek())
+        board->PerformLevelLoadWhenReady();
+}
 
 void WidgetFade::OnFadeOutFinished()
 {
-    GameBoard* board = GameBoard::Instance();
-    board->fadeInputBlock = false;
-    MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
-    // The level that was left is gone by now; so goes its memory (on the
-    // preloader's worker: handing pages back takes a while).
-    MapPreloader::Instance()->ReturnFreedMemory();
+    if (GameBoard* board = GameBoard::Peek()) {
+        board->fadeInputBlock = false;
+        MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
+        // The level that was left is gone by now; so goes its memory (on
+        // the preloader's worker: handing pages back takes a while).
+        MapPreloader::Instance()->ReturnFreedMemory();
+    }
     SetVisible(false);
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // The game's engine port installed on an engine that was never started: the
@@ -52,12 +55,32 @@ TEST_F(GameEnginePortTest, WindowEventsPauseResumeAndEndTheBoard)
 
 TEST_F(GameEnginePortTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)
 {
+    GameBoard* board = GameBoard::Instance();
     GameEnginePort().ScreenSizeChanged(1280, 960);
-    EXPECT_EQ(GameBoard::Instance()->windowWidth, 1280);
+    EXPECT_EQ(board->windowWidth, 1280);
     // Without players nobody asked for a stretched screen, and the game
     // draws its own cursor.
     EXPECT_FALSE(GameEnginePort().PlayerStretch());
     EXPECT_FALSE(GameEnginePort().UsesSystemCursor());
+}
+
+// Before the board is made and after the close the window's events find no
+// board, and none is made for them.
+TEST_F(GameEnginePortTest, WithoutABoardTheWindowsEventsMakeNone)
+{
+    CEngineLib* engine = CEngineLib::Instance();
+    const std::pair<const char*, std::function<void()>> events[] = {
+        { "minimize", [&] { engine->OnMinimize(true); } },
+        { "restore", [&] { engine->OnMinimize(false); } },
+        { "pause request", [&] { engine->PauseRequestA(); } },
+        { "close", [&] { engine->OnClose(); } },
+        { "resize", [&] { engine->OnResize(1280, 960); } },
+    };
+    for (const auto& [what, event] : events) {
+        event();
+        EXPECT_EQ(GameBoard::Peek(), nullptr) << what;
+    }
+    Platform::ClearQuitRequest();
 }
 
 } // namespace

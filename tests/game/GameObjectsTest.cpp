@@ -12,6 +12,9 @@
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
 #include "menus/ExtrasMusicPlayer.h"
+#include "quest/FlyItemManager.h"
+#include "quest/Score.h"
+#include "quest/Tutorial.h"
 #include "quest/SharedResources.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
@@ -83,8 +86,6 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
         objects.MakeBoard(&resources, nullptr, nullptr);
         ComplexNodeManager::Instance();
-        // As the extras window makes it on first use.
-        ExtrasMusicPlayer::Instance();
         ASSERT_NE(UserPlayersManager::Peek(), nullptr);
         ASSERT_NE(TimerManager::Peek(), nullptr);
         ASSERT_NE(CEngineLib::Port(), nullptr);
@@ -99,6 +100,9 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         EXPECT_EQ(GameBoard::Peek(), nullptr);
         EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
+        EXPECT_EQ(Score::Peek(), nullptr);
+        EXPECT_EQ(Tutorial::Peek(), nullptr);
+        EXPECT_EQ(FlyItemManager::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
@@ -122,6 +126,39 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
             "Finalizing: SoundManager OK", "Finalizing: EngineLib...", "Finalizing: EngineLib OK",
             "Finalizing: UTFTextMap...", "Finalizing: UTFTextMap OK", "Finalizing: Platform...",
             "Finalizing: Platform OK", "Finalizing: Close application." }));
+}
+
+// The board's step makes what the game's frame, the windows and quest logic
+// reach as they run, so that none of it is made on first use by whoever asks
+// first (the focus pause, a flight, a hint); the close ends it all.
+TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
+{
+    struct Made {
+        const char* what;
+        const void* (*peek)();
+    };
+    const Made made[] = {
+        { "Score", [] { return static_cast<const void*>(Score::Peek()); } },
+        { "Tutorial", [] { return static_cast<const void*>(Tutorial::Peek()); } },
+        { "FlyItemManager", [] { return static_cast<const void*>(FlyItemManager::Peek()); } },
+        { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
+        { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
+    };
+    GameObjects objects;
+    SharedResources resources(game, game);
+    objects.PublishResources(resources);
+    resources.LoadConfig();
+    objects.MakeEngine();
+    objects.MakeWindowManager();
+    dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+    for (const Made& m : made)
+        EXPECT_EQ(m.peek(), nullptr) << m.what << " before the board's step";
+    objects.MakeBoard(&resources, nullptr, nullptr);
+    for (const Made& m : made)
+        EXPECT_NE(m.peek(), nullptr) << m.what << " made by the board's step";
+    objects.Close();
+    for (const Made& m : made)
+        EXPECT_EQ(m.peek(), nullptr) << m.what << " after the close";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
+#include "game/GameBoardFrame.h"
 #include "game/GameBoardListener.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
@@ -159,7 +160,8 @@ TEST_F(DebugKeysTest, APlayerProfileAppliesTheCheatSettingsToTheBoard)
 {
     VarDB::Instance()->SetInt("DebugModeEnabled", 1);
     VarDB::Instance()->SetString("CheatPlayerName", "Ann");
-    GameBoard* board = GameBoard::Instance();
+    Write("quitem/LevelList.xml", "<LevelList/>");
+    GameBoard* board = &objects.MakeBoard(resources.get(), &gui, nullptr).Board();
     board->view.LoadDebugSettings();
     CEngineLib* engine = scenetest::Engine();
     UserPlayer ann(L"Ann");
@@ -171,7 +173,6 @@ TEST_F(DebugKeysTest, APlayerProfileAppliesTheCheatSettingsToTheBoard)
     bob.UpdateSaveFilePath();
     EXPECT_FALSE(board->view.cheatPlayer);
     EXPECT_TRUE(board->view.cheatsOn);
-    GameBoard::DeleteInstance();
 }
 
 TEST_F(DebugKeysTest, TheOverlayShowsStatusFrameRateTracesAndTheCacheState)

@@ -18,6 +18,9 @@
 #include "quest/Promo.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/QUEffectCommand.h"
+#include "quest/QUStandInCommands.h"
+#include "quest/QUTask.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "scene/GraphicMasks.h"
@@ -41,6 +44,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -379,6 +383,14 @@ TEST_F(GameBoardTest, PauseAndUnpause)
     }
     engine->appActive = 1;
     board->SetExit(false);
+
+    // Without the extras' player (the close ends it first) the focus pause
+    // and resume over the extras window make none.
+    ExtrasMusicPlayer::DeleteInstance();
+    mainMenu->shown = extras->shown = true;
+    PauseBoard(*board, false);
+    UnPauseBoard(*board, false);
+    EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
 }
 
 TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
@@ -449,6 +461,21 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     EXPECT_FALSE(MapPreloader::Port().levelMapFile);
     EXPECT_FALSE(VideoNode::Port().runLevelTasks);
     EXPECT_EQ(WidgetManager::Peek(), nullptr);
+    // What may still run after the close reaches no board and makes none: a
+    // fade's ends, the stand-in level change.
+    {
+        WidgetFade fade;
+        fade.OnShow();
+        fade.OnFadeInFinished();
+        fade.OnFadeOutFinished();
+        std::map<std::string, QUEffectCommand*> commands;
+        RegisterStandInCommands(commands);
+        QUTask task;
+        task.text = "L2";
+        commands.at("loadLevel")->SetParams(task);
+        commands.at("loadLevel")->Run();
+        EXPECT_EQ(GameBoard::Peek(), nullptr);
+    }
     // The managers the board's making and its game made end with it.
     const std::pair<const char*, const void*> managers[] = {
         { "QUItemManager", QUItemManager::Peek() },
