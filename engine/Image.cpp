@@ -54,6 +54,24 @@ void ENG_Image::ReleasePixels()
     pixels = nullptr;
 }
 
+std::shared_ptr<uint8_t> ENG_Image::TakePixels()
+{
+    if (!pixels || (!bitmap && !ownPixels))
+        return nullptr;
+    // The fields are cleared first: should the holder fail to be made, it
+    // frees the pixels, which the image must then no longer point to.
+    uint8_t* taken = pixels;
+    FIBITMAP* takenBitmap = bitmap;
+    uint8_t* takenOwn = ownPixels;
+    pixels = nullptr;
+    bitmap = nullptr;
+    ownPixels = nullptr;
+    std::shared_ptr<uint8_t> owner = takenBitmap
+        ? std::shared_ptr<uint8_t>(taken, [takenBitmap](uint8_t*) { FreeImage_Unload(takenBitmap); })
+        : std::shared_ptr<uint8_t>(takenOwn, std::default_delete<uint8_t[]>());
+    return std::shared_ptr<uint8_t>(owner, taken);
+}
+
 bool ENG_Image::ChannelOffsets(int& red, int& green, int& blue, int& alpha) const
 {
     // The decoder's byte positions (blue first on little-endian machines).

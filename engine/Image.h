@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct FIBITMAP;
@@ -68,6 +69,11 @@ public:
     void AdoptBitmap(FIBITMAP* newBitmap);
     // Releases the bitmap or the own pixel array and clears the pixel fields.
     void ReleasePixels();
+    // Hands the pixels over whole: the image is left without any (its size,
+    // format and pitch stay, and so does its record with the manager), and
+    // the pixels are freed when the last holder lets go of them. Null when
+    // the image has no pixels of its own.
+    std::shared_ptr<uint8_t> TakePixels();
 
     int32_t width = 0;
     int32_t height = 0;
@@ -86,6 +92,11 @@ public:
     // every byte already: the next surface built from it skips that pass
     // (and clears the mark).
     uint8_t transparentIsZero = 0;
+    // Set by the owner of an image it frees once a surface is built from
+    // it: a build on a thread without a GL context may then take the pixels
+    // for the upload instead of copying them (the image is left without
+    // pixels).
+    uint8_t disposable = 0;
 
 private:
     // Byte offsets of red, green, blue and alpha in one pixel; false for a

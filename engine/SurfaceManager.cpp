@@ -78,6 +78,8 @@ bool ENG_SurfaceManager::CreateFromFile(ENG_Surface* surface, const std::string&
     auto image = std::make_unique<ENG_Image>();
     if (!imageManager->Load(path, image.get()))
         return false;
+    // Freed below: a build that waits for the main loop may take its pixels.
+    image->disposable = 1;
     bool built = CreateFromImage(surface, image.get(), type, quality, premultiply);
     imageManager->Free(image.get());
     return built;

@@ -190,7 +190,7 @@ std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLay
 
 size_t ENG_PendingUpload::Bytes() const
 {
-    size_t bytes = 0;
+    size_t bytes = imagePixels ? imagePitch * size_t(blockHeight) : 0;
     for (const std::vector<uint8_t>& block : blockPixels)
         bytes += block.size();
     return bytes;
@@ -206,17 +206,55 @@ bool ENG_PendingUpload::Run()
         ENG_Textures::Post([self = shared_from_this()] { self->Run(); }, Bytes());
         return false;
     }
-    if (blockPixels.empty())
+    if (blockPixels.empty() && !imagePixels)
         return false;
-    std::vector<uint32_t> names(blockPixels.size(), 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        names[i] = ENG_Textures::Create(blockWidth, blockHeight, format, type, blockPixels[i].data());
+    std::vector<uint32_t> names;
+    if (imagePixels) {
+        names.push_back(UploadImagePixels());
+    } else {
+        names.assign(blockPixels.size(), 0);
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = ENG_Textures::Create(blockWidth, blockHeight, format, type, blockPixels[i].data());
+    }
     surface->blocks.textures = std::move(names);
     surface->blocks.hasTextures = 1;
     surface->uploaded = 1;
+    // The pixels are in the driver's hands now.
+    imagePixels.reset();
     blockPixels.clear();
     blockPixels.shrink_to_fit();
     return true;
+}
+
+uint32_t ENG_PendingUpload::UploadImagePixels()
+{
+    const size_t rowBytes = size_t(blockWidth) * size_t(uploadBytesPerPixel);
+    if (!pack && imagePitch == rowBytes)
+        return ENG_Textures::Create(blockWidth, blockHeight, format, type, imagePixels.get());
+    // Packed a band of rows at a time into the staging buffer, so that the
+    // pixels are not held twice whole.
+    constexpr size_t kBandBytes = size_t(256) << 10;
+    const int bandRows = int(std::clamp(kBandBytes / rowBytes, size_t(1), size_t(blockHeight)));
+    const uint32_t name = ENG_Textures::CreateToFill(blockWidth, blockHeight, format, type);
+    if (name == 0)
+        return 0;
+    uint8_t* band = ScratchBuffer(size_t(bandRows) * rowBytes);
+    for (int y = 0; y < blockHeight; y += bandRows) {
+        const int rows = std::min(bandRows, blockHeight - y);
+        for (int k = 0; k < rows; ++k) {
+            const uint8_t* source = imagePixels.get() + size_t(y + k) * imagePitch;
+            uint8_t* destination = band + size_t(k) * rowBytes;
+            if (pack)
+                pack(source, destination, blockWidth, redFirst);
+            else
+                std::memcpy(destination, source, rowBytes);
+        }
+        if (!ENG_Textures::UpdateRegion(name, 0, y, blockWidth, rows, format, type, band)) {
+            ENG_Textures::Delete(1, &name);
+            return 0;
+        }
+    }
+    return name;
 }
 
 OpenGLTextureBuilder::OpenGLTextureBuilder(ENG_ImageManager* images, ENG_Render* newRender)
@@ -357,10 +395,29 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
 
     if (!ENG_Textures::HasContext()) {
         auto pending = std::make_shared<ENG_PendingUpload>();
-        pending->blockPixels.reserve(size_t(blocks.blockCount));
-        for (int row = 0; row < layout.blocksDown; ++row)
-            for (int column = 0; column < layout.blocksAcross; ++column)
-                pending->blockPixels.push_back(BuildBlockPixels(*image, layout, column, row, uploadBytes, pack));
+        // A picture of one block with nothing spare waits as its image
+        // holds it when the image's owner frees it after the build: the
+        // image hands its pixels over instead of having them copied, so
+        // that they exist once until the upload (a large picture would
+        // otherwise be held twice for a moment, and its copy until the
+        // upload), and the upload packs them a band at a time where its
+        // rows differ from the texture's (a 24-bit picture is widened
+        // there). Pixels packed to 16 bits are smaller copied.
+        const bool asHeld = image->disposable && layout.blocksAcross == 1 && layout.blocksDown == 1
+            && layout.spareRight == 0 && layout.spareDown == 0 && (!pack || pack == Expand24To32);
+        if (asHeld) {
+            pending->imagePitch = image->pitch;
+            pending->imagePixels = image->TakePixels();
+            pending->pack = pack;
+            pending->redFirst = redFirst;
+            pending->uploadBytesPerPixel = uploadBytes;
+        }
+        if (!pending->imagePixels) {
+            pending->blockPixels.reserve(size_t(blocks.blockCount));
+            for (int row = 0; row < layout.blocksDown; ++row)
+                for (int column = 0; column < layout.blocksAcross; ++column)
+                    pending->blockPixels.push_back(BuildBlockPixels(*image, layout, column, row, uploadBytes, pack));
+        }
         pending->surface = surface;
         pending->blockWidth = layout.blockWidth;
         pending->blockHeight = layout.blockHeight;

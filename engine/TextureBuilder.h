@@ -12,12 +12,24 @@ class ENG_Image;
 class ENG_ImageManager;
 class ENG_Render;
 
+// Converts a row of image pixels into the upload format.
+using ENG_RowPacker = void (*)(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst);
+
 // The block pixels of a surface built on a thread without a GL context,
 // waiting for the main loop to upload them (ENG_Textures::Post).
 struct ENG_PendingUpload : std::enable_shared_from_this<ENG_PendingUpload> {
     std::mutex mutex;
     ENG_Surface* surface = nullptr; // null once the surface dropped it
     std::vector<std::vector<uint8_t>> blockPixels;
+    // Or, for a picture of one block with nothing spare: the image's own
+    // pixels, taken from it rather than copied, rows imagePitch bytes apart.
+    // The upload packs them (pack; null copies) a band of rows at a time
+    // where their rows are not already as the texture takes them.
+    std::shared_ptr<uint8_t> imagePixels;
+    size_t imagePitch = 0;
+    ENG_RowPacker pack = nullptr;
+    bool redFirst = false;
+    int uploadBytesPerPixel = 0;
     int blockWidth = 0;
     int blockHeight = 0;
     ENG_Textures::Format format = ENG_Textures::Format::BGRA;
@@ -28,6 +40,10 @@ struct ENG_PendingUpload : std::enable_shared_from_this<ENG_PendingUpload> {
     bool Run();
     // The pixels waiting.
     size_t Bytes() const;
+
+private:
+    // The texture of the image's pixels; 0 when it could not be made.
+    uint32_t UploadImagePixels();
 };
 
 // Turns images into texture blocks.
@@ -84,7 +100,6 @@ private:
 // blend the picture's edge with the empty texture; the rest of the spare
 // area is zero. pack
 // converts a row of image pixels into the upload format (null copies).
-using ENG_RowPacker = void (*)(const uint8_t* source, uint8_t* destination, int pixels, bool redFirst);
 void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack, uint8_t* out);
 // The alpha of every pixel of a 32-bit image, top row first, becomes the

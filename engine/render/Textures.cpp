@@ -275,16 +275,20 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
     return uploaded;
 }
 
-uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels)
+// Create and CreateToFill: a kept texture is used again for new pixels, or
+// as it is for a caller that fills it.
+static uint32_t MakeTexture(int width, int height, Format format, PixelType type, const void* pixels, bool toFill)
 {
     GLState::RealCalls real;
     if (!HasContext() || width <= 0 || height <= 0)
         return 0;
     GLuint name = 0;
-    if (pixels) {
+    if (pixels || toFill) {
         std::lock_guard<std::mutex> lock(g_mutex);
         name = TakePooled(Storage { width, height, format, type });
     }
+    if (name != 0 && !pixels)
+        return name;
     if (name != 0) {
         DrainErrors();
         GLState& gl = GLState::Get();
@@ -309,6 +313,16 @@ uint32_t Create(int width, int height, Format format, PixelType type, const void
     std::lock_guard<std::mutex> lock(g_mutex);
     g_storage[name] = Storage { width, height, format, type };
     return name;
+}
+
+uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels)
+{
+    return MakeTexture(width, height, format, type, pixels, false);
+}
+
+uint32_t CreateToFill(int width, int height, Format format, PixelType type)
+{
+    return MakeTexture(width, height, format, type, nullptr, true);
 }
 
 bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,

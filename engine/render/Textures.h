@@ -53,6 +53,11 @@ bool Upload(uint32_t name, int width, int height, Format format, PixelType type,
 // it; 0 when none could be made. A freed texture of the same size and layout
 // is used again when the pool below has one (only its pixels are replaced).
 uint32_t Create(int width, int height, Format format, PixelType type, const void* pixels);
+// A texture for width x height pixels that the caller then gives in full
+// (UpdateRegion, a band of rows at a time): a freed texture of the same size
+// and layout is taken from the pool as it is, else one is made without
+// pixels. 0 when none could be made.
+uint32_t CreateToFill(int width, int height, Format format, PixelType type);
 // Replaces a region of level 0 in place.
 bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format format, PixelType type,
     const void* pixels);

@@ -1,6 +1,7 @@
 #include "engine/Image.h"
 #include "engine/Surface.h"
 #include "engine/TextureBuilder.h"
+#include "engine/render/GLState.h"
 #include "engine/render/Textures.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -612,6 +613,117 @@ TEST_F(SurfaceTest, ThreadWithoutContextDefersTheUpload)
     early.reset();
     ENG_Textures::RunPosted();
     EXPECT_EQ(surfaces.GetSurfaceCount(), 1u);
+}
+
+// A picture built on a thread without a context gets the texture one built
+// with a context gets, whether its pixels wait for the upload as the image
+// holds them (one block with nothing spare: handed over, not copied, and
+// packed by the upload a band of rows at a time where needed) or as a copy
+// (a spare area, pixels packed to 16 bits). The owner frees its image right
+// after the build, as a load from a file does; the upload frees the
+// waiting pixels.
+TEST_F(SurfaceTest, PictureBuiltWithoutContextUploadsTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        int type, quality;
+        bool anySize;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        { "32 bits", 21, 13, 32, ENG_ALPHA, ENG_32, true, true },
+        { "24 bits widened", 20, 13, 24, ENG_ALPHA, ENG_32, true, true },
+        { "24 bits widened, padded rows, several bands", 33, 2100, 24, ENG_ALPHA, ENG_32, true, true },
+        { "24 bits opaque", 20, 13, 24, ENG_OPAQUE, ENG_32, true, true },
+        { "24 bits opaque, padded rows", 21, 13, 24, ENG_OPAQUE, ENG_32, true, true },
+        { "power-of-two picture", 16, 8, 32, ENG_ALPHA, ENG_32, false, true },
+        { "power-of-two block with a spare area", 21, 13, 32, ENG_ALPHA, ENG_32, false, false },
+        { "packed to 16 bits", 20, 13, 32, ENG_ALPHA, ENG_16, true, false },
+    };
+    auto texture = [](const ENG_Surface& surface) {
+        std::vector<uint8_t> pixels(size_t(surface.blocks.blockWidth) * size_t(surface.blocks.blockHeight) * 4);
+        GLState::Get().BindTexture(surface.blocks.textures.at(0));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const bool anySize = ENG_Textures::AnyTextureSize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ENG_Textures::SetAnyTextureSize(c.anySize);
+        auto make = [&](ENG_Image& image) {
+            std::vector<uint32_t> pixels(size_t(c.width) * size_t(c.height));
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    pixels[size_t(y) * size_t(c.width) + size_t(x)] =
+                        Rgba(x * 12, y * 19, (x * y * 7) % 256, x < 3 ? 0 : 255 - (y * 9) % 256);
+            ASSERT_TRUE(MakeImage(image, images, c.width, c.height, pixels));
+            if (c.bits == 24)
+                ASSERT_TRUE(image.ConvertBpp(24));
+            image.disposable = 1;
+        };
+
+        ENG_Image direct;
+        make(direct);
+        ENG_Surface withContext;
+        ASSERT_TRUE(surfaces.CreateFromImage(&withContext, &direct, c.type, c.quality, false));
+        EXPECT_TRUE(direct.HasPixels()); // copied on the way
+        images.Free(&direct);
+
+        ENG_Image image;
+        make(image);
+        ENG_Surface surface;
+        bool built = false;
+        std::thread worker([&] { built = surfaces.CreateFromImage(&surface, &image, c.type, c.quality, false); });
+        worker.join();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(image.HasPixels(), !c.handedOver);
+        images.Free(&image);
+        ASSERT_TRUE(surface.pending);
+        EXPECT_GT(surface.pending->Bytes(), 0u);
+        EXPECT_FALSE(surface.HasTextures());
+
+        ENG_Textures::RunPosted();
+        ASSERT_TRUE(surface.HasTextures());
+        EXPECT_EQ(surface.pending->Bytes(), 0u);
+        EXPECT_EQ(surface.glFormat, withContext.glFormat);
+        EXPECT_EQ(surface.glType, withContext.glType);
+        ASSERT_EQ(surface.blocks.blockWidth, withContext.blocks.blockWidth);
+        ASSERT_EQ(surface.blocks.blockHeight, withContext.blocks.blockHeight);
+        EXPECT_TRUE(texture(surface) == texture(withContext));
+    }
+    ENG_Textures::SetAnyTextureSize(anySize);
+
+    // Filled a band at a time, a widened picture still takes a freed
+    // texture of its size.
+    auto posted = [&](ENG_Surface& surface) {
+        ENG_Image image;
+        ASSERT_TRUE(MakeImage(image, images, 20, 10, std::vector<uint32_t>(200, Rgba(9, 8, 7, 255))));
+        ASSERT_TRUE(image.ConvertBpp(24));
+        image.disposable = 1;
+        std::thread worker([&] { surfaces.CreateFromImage(&surface, &image, ENG_ALPHA, ENG_32, false); });
+        worker.join();
+        images.Free(&image);
+        ENG_Textures::RunPosted();
+        ASSERT_TRUE(surface.HasTextures());
+    };
+    ENG_Surface first, second;
+    posted(first);
+    const uint32_t freed = first.blocks.textures.at(0);
+    first.DeleteTextures();
+    posted(second);
+    EXPECT_EQ(second.blocks.textures.at(0), freed);
+
+    // An image its owner keeps (an animation's frame) keeps its pixels.
+    ENG_Image kept;
+    ASSERT_TRUE(MakeImage(kept, images, 8, 8, std::vector<uint32_t>(64, Rgba(1, 2, 3, 255))));
+    ENG_Surface surface;
+    std::thread worker([&] { surfaces.CreateFromImage(&surface, &kept, ENG_ALPHA, ENG_32, false); });
+    worker.join();
+    EXPECT_TRUE(kept.HasPixels());
+    ENG_Textures::RunPosted();
+    EXPECT_TRUE(surface.HasTextures());
+    images.Free(&kept);
 }
 
 // Work posted for the main thread is run by the frames in order, each
