@@ -83,8 +83,9 @@ void PresentFrame(CEngineLib* engine, bool loading)
 
 // The driver compiles what it draws with for each way of drawing when first
 // asked for it. The game's ways (pictures gathered in batches, translucent
-// fills) are asked for once here, in a loading pass before its frame is
-// cleared, rather than by the game's first frame.
+// fills) are asked for once here, before the first loading frame, whose
+// clearing hides what this draws, rather than by a frame a player waits
+// for.
 void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
 {
     ENG_Render* render = engine->render.get();
@@ -92,7 +93,7 @@ void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
         return;
     OpenGLRender& gl = *render->backEnd;
     gl.BeginBatch();
-    loader.Render();
+    loader.RenderProgressPicture();
     gl.EndBatch();
     render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
 }
@@ -311,6 +312,11 @@ int TindervaleMain(int argc, char** argv)
     }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
+    // While the window is still black, a step as long as making the window
+    // rather than a stall in frames a player sees: the game's ways of
+    // drawing are warmed.
+    if (loader)
+        WarmGameDrawing(engine, *loader);
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
     // The level the start will enter, read once from the player's save: its
@@ -329,7 +335,6 @@ int TindervaleMain(int argc, char** argv)
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
     bool widgetsBuilt = false;
-    bool gameDrawingWarmed = false;
     // The map of the level the start enters, built during the loading
     // screen (empty: none); unset until the build is asked for.
     std::optional<std::string> firstLevelMap;
@@ -351,11 +356,7 @@ int TindervaleMain(int argc, char** argv)
         MakeMainContextCurrent(engine);
 
         if (!loadingFinished) {
-            // Once the logos are over, in a pass of its own.
-            if (!gameDrawingWarmed && loader->GetState() != BaseLoader::kLogos) {
-                gameDrawingWarmed = true;
-                WarmGameDrawing(engine, *loader);
-            } else if (loader->GetState() == BaseLoader::kComplete) {
+            if (loader->GetState() == BaseLoader::kComplete) {
                 if (!widgetsBuilt)
                     widgetsBuilt = FinishInGameWidgets();
                 // Built once the windows are, the level logs what it loads
