@@ -15,6 +15,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/MP_Manager.h"
 #include "engine/render/FrameDamage.h"
 #include "engine/render/GLState.h"
 #include "engine/render/OpenGLRender.h"
@@ -312,11 +313,14 @@ int TindervaleMain(int argc, char** argv)
     }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
-    // While the window is still black, a step as long as making the window
-    // rather than a stall in frames a player sees: the game's ways of
-    // drawing are warmed.
-    if (loader)
+    // While the window is still black, steps as long as making the window
+    // rather than stalls in frames a player sees: the game's ways of
+    // drawing are warmed, and the particle atlas the first level's load
+    // fills is made (its storage is the long part of making it).
+    if (loader && engine->render && engine->render->IsReady()) {
         WarmGameDrawing(engine, *loader);
+        MP_Manager::Instance().MakeAtlasAhead();
+    }
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
     // The level the start will enter, read once from the player's save: its
@@ -393,7 +397,9 @@ int TindervaleMain(int argc, char** argv)
                 board->StartGame();
                 // The loading screen's pictures wait among the freed
                 // textures, and its memory among the heap's free blocks:
-                // both go back now that the first level is in.
+                // both go back now that the first level is in, and so does
+                // the atlas made ahead if the level had no particles.
+                MP_Manager::Instance().ReleaseAtlasAhead();
                 ENG_Textures::ReleasePool();
                 Platform::ReturnFreedMemory();
                 continue;
