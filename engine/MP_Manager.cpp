@@ -94,6 +94,7 @@ MP_Manager::~MP_Manager()
     current_ = nullptr;
     emitters_.clear();
     atlases_.clear();
+    ahead_.reset();
 }
 
 void MP_Manager::Destroy()
@@ -108,6 +109,7 @@ void MP_Manager::Destroy()
     for (auto& atlas : atlases_)
         atlas->DeleteTexture();
     atlases_.clear();
+    ReleaseAtlasAhead();
     needsAtlases_ = false;
     applyPosted_ = false;
     SetLoadListener(nullptr);
@@ -362,7 +364,10 @@ bool MP_Manager::ApplyAtlasChanges(uint32_t budgetMs)
         bool known = change.atlas >= 0 && size_t(change.atlas) < atlases_.size();
         switch (change.kind) {
         case particles::AtlasChangeKind::Create:
-            atlases_.push_back(MakeAtlas(change.width, change.height));
+            if (ahead_ && aheadWidth_ == change.width && aheadHeight_ == change.height)
+                atlases_.push_back(std::move(ahead_));
+            else
+                atlases_.push_back(MakeAtlas(change.width, change.height));
             break;
         case particles::AtlasChangeKind::Delete:
             if (known) {
@@ -389,6 +394,23 @@ std::unique_ptr<MP_Atlas> MP_Manager::MakeAtlas(int width, int height)
     if (factory_)
         return factory_(width, height);
     return std::make_unique<MP_Atlas_WRAP>(width, height, GetImageManager());
+}
+
+void MP_Manager::MakeAtlasAhead()
+{
+    std::lock_guard lock(mutex_);
+    ReleaseAtlasAhead();
+    ahead_ = MakeAtlas(atlasWidth_, atlasHeight_);
+    aheadWidth_ = atlasWidth_;
+    aheadHeight_ = atlasHeight_;
+}
+
+void MP_Manager::ReleaseAtlasAhead()
+{
+    std::lock_guard lock(mutex_);
+    if (ahead_)
+        ahead_->DeleteTexture();
+    ahead_.reset();
 }
 
 MP_Atlas* MP_Manager::GetAtlas(int index) const

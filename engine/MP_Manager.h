@@ -149,6 +149,14 @@ public:
     ENG_ImageManager* GetImageManager() const;
     // Makes the atlas objects; null: textures through the renderer.
     void SetAtlasFactory(AtlasFactory factory);
+    // Makes an atlas of the set size ahead of the load that will need it
+    // (main thread): its storage is made now, while little else happens,
+    // and the next atlas a load makes at that size is this one. The last
+    // one made ahead and not taken is replaced.
+    void MakeAtlasAhead();
+    // Deletes the atlas made ahead if no load has taken it.
+    void ReleaseAtlasAhead();
+    bool HasAtlasAhead() const { return ahead_ != nullptr; }
 
     // Read access for the board and the tests (with Mutex() held).
     size_t AtlasCount() const { return atlases_.size(); }
@@ -172,6 +180,10 @@ private:
     ParticleFileRecord* current_ = nullptr;
     std::map<particles::EmitterHandle, std::unique_ptr<MP_Emitter>> emitters_;
     std::vector<std::unique_ptr<MP_Atlas>> atlases_;
+    // Made by MakeAtlasAhead, at aheadWidth_ x aheadHeight_.
+    std::unique_ptr<MP_Atlas> ahead_;
+    int aheadWidth_ = 0;
+    int aheadHeight_ = 0;
 
     int interpolation_ = 1;
     int loop_ = 1;

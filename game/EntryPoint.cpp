@@ -15,6 +15,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
+#include "engine/MP_Manager.h"
 #include "engine/render/FrameDamage.h"
 #include "engine/render/GLState.h"
 #include "engine/render/OpenGLRender.h"
@@ -83,8 +84,9 @@ void PresentFrame(CEngineLib* engine, bool loading)
 
 // The driver compiles what it draws with for each way of drawing when first
 // asked for it. The game's ways (pictures gathered in batches, translucent
-// fills) are asked for once here, in a loading pass before its frame is
-// cleared, rather than by the game's first frame.
+// fills) are asked for once here, before the first loading frame, whose
+// clearing hides what this draws, rather than by a frame a player waits
+// for.
 void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
 {
     ENG_Render* render = engine->render.get();
@@ -92,7 +94,7 @@ void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
         return;
     OpenGLRender& gl = *render->backEnd;
     gl.BeginBatch();
-    loader.Render();
+    loader.RenderProgressPicture();
     gl.EndBatch();
     render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
 }
@@ -311,6 +313,14 @@ int TindervaleMain(int argc, char** argv)
     }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
+    // While the window is still black, steps as long as making the window
+    // rather than stalls in frames a player sees: the game's ways of
+    // drawing are warmed, and the particle atlas the first level's load
+    // fills is made (its storage is the long part of making it).
+    if (loader && engine->render && engine->render->IsReady()) {
+        WarmGameDrawing(engine, *loader);
+        MP_Manager::Instance().MakeAtlasAhead();
+    }
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
     // The level the start will enter, read once from the player's save: its
@@ -329,7 +339,6 @@ int TindervaleMain(int argc, char** argv)
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
     bool widgetsBuilt = false;
-    bool gameDrawingWarmed = false;
     // The map of the level the start enters, built during the loading
     // screen (empty: none); unset until the build is asked for.
     std::optional<std::string> firstLevelMap;
@@ -351,11 +360,7 @@ int TindervaleMain(int argc, char** argv)
         MakeMainContextCurrent(engine);
 
         if (!loadingFinished) {
-            // Once the logos are over, in a pass of its own.
-            if (!gameDrawingWarmed && loader->GetState() != BaseLoader::kLogos) {
-                gameDrawingWarmed = true;
-                WarmGameDrawing(engine, *loader);
-            } else if (loader->GetState() == BaseLoader::kComplete) {
+            if (loader->GetState() == BaseLoader::kComplete) {
                 if (!widgetsBuilt)
                     widgetsBuilt = FinishInGameWidgets();
                 // Built once the windows are, the level logs what it loads
@@ -392,7 +397,9 @@ int TindervaleMain(int argc, char** argv)
                 board->StartGame();
                 // The loading screen's pictures wait among the freed
                 // textures, and its memory among the heap's free blocks:
-                // both go back now that the first level is in.
+                // both go back now that the first level is in, and so does
+                // the atlas made ahead if the level had no particles.
+                MP_Manager::Instance().ReleaseAtlasAhead();
                 ENG_Textures::ReleasePool();
                 Platform::ReturnFreedMemory();
                 continue;

@@ -109,7 +109,11 @@ void MainLoader::OnStateChanged(int newState)
             node->SetTransparency(255);
 }
 
-void MainLoader::Render()
+void MainLoader::Render() { RenderState(state); }
+
+void MainLoader::RenderProgressPicture() { RenderState(kProgress); }
+
+void MainLoader::RenderState(int shownState)
 {
     ENG_Render* render = engine ? engine->render.get() : nullptr;
     if (!render || !render->IsReady())
@@ -118,7 +122,7 @@ void MainLoader::Render()
     gl.SetViewport(offsetX, offsetY, TruncateToInt(scaleX * kDesignWidth), TruncateToInt(scaleY * kDesignHeight));
     if (camera)
         gl.ApplyCamera(*camera);
-    if (state == kLogos) {
+    if (shownState == kLogos) {
         if (Node* logo = CurrentLogo())
             logo->entity.Render();
     } else {

@@ -73,6 +73,9 @@ public:
     int Init() override;
     void Update(double seconds) override;
     void Render() override;
+    // Draws the progress picture (as Render does once the logos are over),
+    // whatever the state; the caller clears the frame before it is shown.
+    void RenderProgressPicture();
     // OnFinish, then both maps and the indicator's segments are released.
     void Finish() override;
     void OnStateChanged(int newState) override;
@@ -118,6 +121,7 @@ private:
     bool MouseClicked() const;
     void UpdateLogos(double seconds);
     void UpdateProgress(double seconds);
+    void RenderState(int shownState);
 
     std::mutex mutex_;
     std::condition_variable changed_;

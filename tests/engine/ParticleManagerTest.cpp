@@ -532,6 +532,85 @@ TEST_F(ParticleManagerTest, AtlasWorkOfALoadElsewhereSpreadsOverFrames)
         EXPECT_LE(count, 2) << "20 ms a job, 15 ms a picture";
 }
 
+// An atlas made ahead (during the start-up's idle moments) is the one the
+// first load's atlas work fills, on the main thread or through the frames'
+// jobs of a load elsewhere: no second atlas is made, and nothing is left
+// for it to take from.
+TEST_F(ParticleManagerTest, TheAtlasMadeAheadIsTheOneALoadFills)
+{
+    const std::string effect = WriteEffect("ahead.xml", Steady());
+    for (const bool elsewhere : { false, true }) {
+        SCOPED_TRACE(elsewhere ? "loaded on another thread" : "loaded on the main thread");
+        ptest::StartManager(&atlasCalls, &atlases);
+        atlases.clear();
+        atlasCalls.clear();
+        manager.MakeAtlasAhead();
+        ASSERT_EQ(atlases.size(), 1u);
+        EXPECT_EQ(manager.AtlasCount(), 0u);
+        EXPECT_TRUE(manager.HasAtlasAhead());
+
+        ENG_Particle system;
+        if (elsewhere) {
+            std::thread([&] { EXPECT_TRUE(ptest::Load(system, effect)); }).join();
+            EXPECT_EQ(manager.AtlasCount(), 0u);
+            for (int frame = 0; frame < 20 && ENG_Textures::PostedCount() > 0; ++frame)
+                ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes, ENG_Textures::kFrameUploadMs);
+        } else {
+            ASSERT_TRUE(Load(system, effect));
+        }
+        EXPECT_EQ(atlases.size(), 1u) << "a second atlas was made";
+        ASSERT_EQ(manager.AtlasCount(), 1u);
+        EXPECT_EQ(manager.GetAtlas(0), atlases[0]);
+        EXPECT_FALSE(manager.HasAtlasAhead());
+        const auto framesPut = std::count_if(atlasCalls.begin(), atlasCalls.end(),
+            [](const ptest::AtlasCall& call) { return call.what == "frame" && call.atlas == 0; });
+        EXPECT_GT(framesPut, 0);
+        // Releasing after the load has taken it deletes nothing.
+        manager.ReleaseAtlasAhead();
+        EXPECT_EQ(std::count_if(atlasCalls.begin(), atlasCalls.end(),
+                      [](const ptest::AtlasCall& call) { return call.what == "delete"; }),
+            0);
+        system.Clear();
+    }
+}
+
+// Made ahead and not taken (a first level without particles, or atlases of
+// another size): released, or destroyed with the manager, it is deleted
+// once, and a load in between makes its own atlas of the size it needs.
+TEST_F(ParticleManagerTest, AnAtlasMadeAheadAndNotTakenIsDeletedOnce)
+{
+    auto deletes = [this](int serial) {
+        return std::count_if(atlasCalls.begin(), atlasCalls.end(),
+            [serial](const ptest::AtlasCall& call) { return call.what == "delete" && call.atlas == serial; });
+    };
+    manager.MakeAtlasAhead();
+    ASSERT_EQ(atlases.size(), 1u);
+    manager.ReleaseAtlasAhead();
+    manager.ReleaseAtlasAhead();
+    EXPECT_EQ(deletes(0), 1);
+    EXPECT_FALSE(manager.HasAtlasAhead());
+    EXPECT_EQ(ENG_Textures::PostedCount(), 0u);
+
+    // Made again, it replaces nothing but itself.
+    manager.MakeAtlasAhead();
+    manager.MakeAtlasAhead();
+    ASSERT_EQ(atlases.size(), 3u);
+    EXPECT_EQ(deletes(1), 1);
+
+    manager.SetAtlasSize(64, 64);
+    ENG_Particle system;
+    ASSERT_TRUE(Load(system, WriteEffect("small.xml",
+        fx::File(fx::Emitter("small", "duration=\"1000\"", fx::Layer("rate=\"10\" life=\"100\"", fx::Frame(40, 40)))))));
+    ASSERT_EQ(atlases.size(), 4u);
+    EXPECT_EQ(atlases[3]->width, 64);
+    EXPECT_EQ(manager.GetAtlas(0), atlases[3]);
+    EXPECT_TRUE(manager.HasAtlasAhead());
+    system.Clear();
+    manager.Destroy();
+    EXPECT_EQ(deletes(2), 1);
+    EXPECT_FALSE(manager.HasAtlasAhead());
+}
+
 TEST(OpenGLBufferTest, GrowsByAQuarterAndKeepsItsQuads)
 {
     OpenGLBuffer buffer;
