@@ -6,6 +6,9 @@
 # from the two runs side by side, and the machine's load (the one-minute
 # average) at the start and end of the rounds.
 #   bench/compare_love.sh [build folder] [rounds] [frames]
+# TV_BENCH_BASELINE=<build folder>: another build of the engine (the one
+# before a change) runs in every round too, just before this one, and its
+# figures and this build's over it are printed as well.
 # Both sides run pinned to the same cores: TV_BENCH_CPUS (a taskset list,
 # default the last four cores), so the scheduler moves neither around and
 # the driver's drawing threads are as many on both sides.
@@ -31,6 +34,11 @@ rounds=${2:-5}
 frames=${3:-200}
 bench="$build/bench/bench_sprite_scene"
 [[ -x "$bench" ]] || { echo "no $bench: build with -DCMAKE_BUILD_TYPE=Release -DTV_BENCH=ON" >&2; exit 1; }
+baseline=""
+if [[ -n "${TV_BENCH_BASELINE:-}" ]]; then
+  baseline="$TV_BENCH_BASELINE/bench/bench_sprite_scene"
+  [[ -x "$baseline" ]] || { echo "no $baseline: build with -DCMAKE_BUILD_TYPE=Release -DTV_BENCH=ON" >&2; exit 1; }
+fi
 if ! command -v love >/dev/null; then
   if [[ $(id -u) -eq 0 ]]; then
     apt-get install -y -q love >/dev/null || { apt-get update -q >/dev/null && apt-get install -y -q love >/dev/null; }
@@ -55,6 +63,10 @@ echo "cores $cpus ($ncpus drawing threads a side)"
 # One frame of each size from both sides.
 mkdir -p "$out/frames"
 TV_SPRITE_SCENE_PNG="$out/frames" TV_SPRITE_SCENE_FRAMES=1 pinned "$bench" >/dev/null 2>&1 || true
+if [[ -n "$baseline" ]]; then
+  mkdir -p "$out/baseline-frames"
+  TV_SPRITE_SCENE_PNG="$out/baseline-frames" TV_SPRITE_SCENE_FRAMES=1 pinned "$baseline" >/dev/null 2>&1 || true
+fi
 for n in 500 2000 8000; do
   love_run "$n" 1 "love-$n.png" >/dev/null 2>&1 || true
   cp "$out/love-data/love/tv_bench_sprite_scene/love-$n.png" "$out/frames/" 2>/dev/null || true
@@ -63,6 +75,10 @@ done
 load > "$out/load-start"
 for round in $(seq "$rounds"); do
   for n in 500 2000 8000; do
+    if [[ -n "$baseline" ]]; then
+      TV_SPRITE_SCENE_FRAMES="$frames" pinned "$baseline" --benchmark_filter="BM_SpriteScene/$n/" \
+        --benchmark_format=json 2>/dev/null > "$out/baseline-$n-$round.json" || true
+    fi
     TV_SPRITE_SCENE_FRAMES="$frames" pinned "$bench" --benchmark_filter="BM_SpriteScene/$n/" \
       --benchmark_format=json 2>/dev/null > "$out/engine-$n-$round.json" || true
     love_run "$n" "$frames" 2>/dev/null | grep '^love ' > "$out/love-$n-$round.txt" || true
@@ -117,14 +133,33 @@ for n in (500, 2000, 8000):
                  if max(abs(p - q) for p, q in zip(e[y][x], l[y][x])) > 2)
     print(f"{n:>8} sprites: {100.0 * differ / (we * he):.3f} % of the pixels differ")
 
+import os
+if os.path.isdir(f"{out}/baseline-frames"):
+    print("This build's frame against the baseline's (pixels that differ at all):")
+    for n in (500, 2000, 8000):
+        try:
+            we, he, e = read_png(f"{out}/frames/engine-{n}.png")
+            wb, hb, b = read_png(f"{out}/baseline-frames/engine-{n}.png")
+        except Exception as error:
+            print(f"{n:>8} sprites: no frame to compare ({error})"); continue
+        differ = sum(1 for y in range(he) for x in range(we) if e[y][x] != b[y][x]) if (we, he) == (wb, hb) else we * he
+        print(f"{n:>8} sprites: {differ} pixels differ")
+
 def spread(values, unit=""):
     return f"{min(values):.3f}{unit} / {statistics.median(values):.3f}{unit} / {max(values):.3f}{unit}"
 
 print("Per frame, lowest / median / highest of the rounds:")
 print(f"{'sprites':>8} {'engine ms':>24} {'LOVE ms':>24} {'fps ratio':>24} {'engine cpu ms':>24} {'LOVE cpu ms':>24} {'cpu ratio':>24}")
 formats = set()
+baseline_rows = []
+
+def engine_times(path):
+    b = [x for x in json.load(open(path))["benchmarks"] if x.get("run_type") == "iteration"][0]
+    return b["real_time"], b["cpu_time"]
+
 for n in (500, 2000, 8000):
     ew, ec, lw, lc, fr, cr = [], [], [], [], [], []
+    bw, bc, bfr, bcr, over_fr, over_cr = [], [], [], [], [], []
     for r in range(1, rounds + 1):
         try:
             b = [x for x in json.load(open(f"{out}/engine-{n}-{r}.json"))["benchmarks"] if x.get("run_type") == "iteration"][0]
@@ -141,9 +176,23 @@ for n in (500, 2000, 8000):
         l_wall, l_cpu = float(m.group(1)), float(m.group(2))
         ew.append(e_wall); ec.append(e_cpu); lw.append(l_wall); lc.append(l_cpu)
         fr.append(l_wall / e_wall); cr.append(e_cpu / l_cpu)
+        try:
+            b_wall, b_cpu = engine_times(f"{out}/baseline-{n}-{r}.json")
+        except Exception:
+            continue
+        bw.append(b_wall); bc.append(b_cpu)
+        bfr.append(l_wall / b_wall); bcr.append(b_cpu / l_cpu)
+        over_fr.append(b_wall / e_wall); over_cr.append(e_cpu / b_cpu)
     if not fr:
         print(f"{n:>8} no result"); continue
     print(f"{n:>8} {spread(ew):>24} {spread(lw):>24} {spread(fr, 'x'):>24} {spread(ec):>24} {spread(lc):>24} {spread(cr, 'x'):>24}")
+    if bw:
+        baseline_rows.append(f"{n:>8} {spread(bw):>24} {spread(bfr, 'x'):>24} {spread(bc):>24} {spread(bcr, 'x'):>24} {spread(over_fr, 'x'):>24} {spread(over_cr, 'x'):>24}")
+if baseline_rows:
+    print("The baseline build in the same rounds (run just before this build), and this build over it:")
+    print(f"{'sprites':>8} {'baseline ms':>24} {'baseline fps ratio':>24} {'baseline cpu ms':>24} {'baseline cpu ratio':>24} {'fps over baseline':>24} {'cpu over baseline':>24}")
+    for row in baseline_rows:
+        print(row)
 print("fps ratio: the engine's frame rate over LOVE's (above 1: faster); cpu ratio: the engine's process CPU per frame over LOVE's (below 1: less); each round's ratios come from its two runs side by side.")
 loads = [float(x) for x in open(f"{out}/load-start").read().split() + open(f"{out}/load-rounds").read().split()]
 print(f"load (one-minute average): {loads[0]:.2f} at the start; after each round " + ", ".join(f"{x:.2f}" for x in loads[1:]))

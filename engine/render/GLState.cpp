@@ -43,13 +43,33 @@ const char* const kBatchFragmentShader = "uniform sampler2D picture;\n"
 const char* const kCopyFragmentShader = "uniform sampler2D picture;\n"
                                         "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st); }\n";
 
+// The program blended batches are drawn with: the same, for a flat
+// mapping (w = 1 at every corner, as every projection the renderer makes
+// gives), where the texture coordinates interpolated straight across the
+// screen are the ones interpolated with the perspective divide, and for
+// shapes of one colour, whose colour needs no interpolating at all. The
+// pixels are the same; the driver's work for each is less.
+const char* const kBlendedVertexShader = "#version 130\n"
+                                         "noperspective out vec2 texel;\n"
+                                         "flat out vec4 colour;\n"
+                                         "void main() {\n"
+                                         "    gl_Position = ftransform();\n"
+                                         "    texel = gl_MultiTexCoord0.st;\n"
+                                         "    colour = gl_Color;\n"
+                                         "}\n";
+const char* const kBlendedFragmentShader = "#version 130\n"
+                                           "uniform sampler2D picture;\n"
+                                           "noperspective in vec2 texel;\n"
+                                           "flat in vec4 colour;\n"
+                                           "void main() { gl_FragColor = texture2D(picture, texel) * colour; }\n";
+
 // The linked program, or 0 when the context cannot build it.
-GLuint BuildBatchProgram(const char* fragmentShader)
+GLuint BuildBatchProgram(const char* fragmentShader, const char* vertexShader = kBatchVertexShader)
 {
     GLuint program = glCreateProgram();
     if (program == 0)
         return 0;
-    const char* const sources[2] = { kBatchVertexShader, fragmentShader };
+    const char* const sources[2] = { vertexShader, fragmentShader };
     const GLenum kinds[2] = { GL_VERTEX_SHADER, GL_FRAGMENT_SHADER };
     bool built = true;
     for (int i = 0; i < 2 && built; ++i) {
@@ -325,7 +345,7 @@ void GLState::NewContext()
 {
     Forget();
     // The programs and the sampler belonged to the context that is gone.
-    batchProgram_ = copyProgram_ = nearestSampler_ = 0;
+    batchProgram_ = copyProgram_ = blendedProgram_ = nearestSampler_ = 0;
     batchProgramTried_ = false;
 }
 
@@ -335,8 +355,10 @@ void GLState::BuildPrograms()
         return;
     batchProgramTried_ = true;
     batchProgram_ = BuildBatchProgram(kBatchFragmentShader);
-    if (batchProgram_ != 0)
+    if (batchProgram_ != 0) {
         copyProgram_ = BuildBatchProgram(kCopyFragmentShader);
+        blendedProgram_ = BuildBatchProgram(kBlendedFragmentShader, kBlendedVertexShader);
+    }
     // Sampler objects come with OpenGL 3.3; without them there are no copies.
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -445,9 +467,15 @@ void GLState::Flush()
         }
         program_ = copyProgram_;
     } else if (programmed) {
+        // Every shape of a batch has one colour at all its corners (see
+        // AddQuad); the projection decides whether the mapping is flat
+        // (the batch's model-view is the identity).
+        const float* p = projection_.data();
+        const bool flat = p[3] == 0.0f && p[7] == 0.0f && p[11] == 0.0f && p[15] == 1.0f;
+        const uint32_t program = caps_[Blend] == 1 && flat && blendedProgram_ != 0 ? blendedProgram_ : batchProgram_;
         if (!dry_)
-            glUseProgram(batchProgram_);
-        program_ = batchProgram_;
+            glUseProgram(program);
+        program_ = program;
     }
     // The current colour is left undefined by a draw with a colour array.
     DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));

@@ -248,6 +248,11 @@ private:
 
     uint32_t batchProgram_ = 0;
     uint32_t copyProgram_ = 0;
+    // Blended batches under a flat mapping (0: the batch program draws
+    // them). Unblended ones keep the batch program: with varyings of its
+    // own, the driver takes its faster path for unblended, unrotated
+    // pictures, which drew them wrong.
+    uint32_t blendedProgram_ = 0;
     uint32_t nearestSampler_ = 0;
     bool batchProgramTried_ = false;
 

@@ -167,6 +167,63 @@ TEST_F(GLStateTest, BatchedDrawingGivesTheSamePixelsWithFewerDraws)
     EXPECT_EQ(batchedDraws, 7u + 8u);
 }
 
+TEST_F(GLStateTest, BlendedPicturesBatchedGiveTheDirectDrawsPixels)
+{
+    // Every texel differs from its neighbours, in alpha too, so that a
+    // sample taken a hair off its place or a colour interpolated wrong
+    // shows.
+    std::vector<uint32_t> pattern(40 * 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            pattern[size_t(y) * 40 + x]
+                = Rgba((x * 53 + y * 7) % 256, (x * 11 + y * 71) % 256, (x * y * 13) % 256, 40 + (x * 37 + y * 17) % 200);
+    auto picture = gltest::MakeSurface(40, 30, pattern);
+
+    struct Case {
+        const char* name;
+        float x, y;
+        TransformParams t;
+        ENG_BlendState blend;
+        bool oddView; // a view one pixel narrower: whole units fall on half pixels
+    };
+    const Case cases[] = {
+        { "at whole pixels", 20, 30, {}, {}, false },
+        { "faded and tinted", 20, 30, {}, { .tintR = 90, .tintB = 200, .transparency = 170 }, false },
+        { "half a pixel across", 20.5f, 30.5f, {}, {}, false },
+        { "half a pixel view", 20, 30, {}, {}, true },
+        { "mirrored", 60, 30, { .mirrorX = true }, { .mirrorX = true }, false },
+        { "enlarged", 20, 30, { .scaleX = 1.5f, .scaleY = 2 }, { .transparency = 200 }, false },
+        { "shrunk", 20, 30, { .scaleX = 0.5f, .scaleY = 0.75f }, {}, false },
+        { "additive", 20, 30, {}, { .blendMode = 1 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool batched) {
+            ResetView(0.2f, 0.4f, 0.6f);
+            if (c.oddView) {
+                render->SetViewport(0, 0, kWidth - 1, kHeight);
+                render->ApplyCamera(ENG_Camera2d((kWidth - 1) / 2, kHeight / 2));
+            }
+            if (batched)
+                render->BeginBatch();
+            // Twice, the second over the first: what the first leaves is
+            // blended again.
+            Draw(picture.get(), c.x, c.y, c.blend, c.t);
+            Draw(picture.get(), c.x + 7, c.y + 5, c.blend, c.t);
+            if (batched)
+                render->EndBatch();
+        };
+        draw(true);
+        const std::vector<uint8_t> batched = ReadAll();
+        draw(false);
+        const std::vector<uint8_t> direct = ReadAll();
+        size_t differing = 0;
+        for (size_t i = 0; i < direct.size(); ++i)
+            differing += direct[i] != batched[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST_F(GLStateTest, OpaquePicturesLandingTexelForPixelAreCopiedWithTheSamePixels)
 {
     // Neighbouring texels differ in every channel, so that a sample taken
