@@ -7,6 +7,7 @@
 #include "scene/Node.h"
 #include "widgets/CursorKinds.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +289,14 @@ protected:
     bool DrawCursorPicture(bool dry, std::vector<DrawRecord>* draws, std::vector<uint32_t>* pixels);
     std::vector<DrawRecord> cursorPictureDraws_;
     bool cursorPictureRefused_ = false;
+    // The pictures the window took, by the draws that made them, the
+    // oldest first: an animation's pictures come round again, and one the
+    // window still keeps is shown without drawing it again.
+    struct KeptCursorPicture {
+        std::vector<DrawRecord> draws;
+        uint64_t kept = 0;
+    };
+    std::deque<KeptCursorPicture> keptCursorPictures_;
 };
 
 // The game paused and resumed as the windows and the engine's port ask it:

@@ -575,7 +575,8 @@ void ENG_Window_SDL::ApplyCursor()
     ShowSDLCursor(system || picture_);
 }
 
-bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY)
+bool ENG_Window_SDL::ShowPictureCursor(
+    const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept)
 {
     if (!window_ || picturesRefused_ || !pixels || width <= 0 || height <= 0)
         return false;
@@ -623,6 +624,20 @@ bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int he
         }
     }
     picture_ = cursor;
+    ApplyCursor();
+    if (kept)
+        *kept = hash;
+    return true;
+}
+
+bool ENG_Window_SDL::ShowKeptPictureCursor(uint64_t kept)
+{
+    if (!window_ || picturesRefused_)
+        return false;
+    auto found = pictures_.find(kept);
+    if (found == pictures_.end())
+        return false;
+    picture_ = found->second;
     ApplyCursor();
     return true;
 }

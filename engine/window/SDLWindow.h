@@ -34,7 +34,9 @@ public:
     void SetCursorPos(int x, int y) override;
     void SetCursorVisible(bool visible, bool applyNow) override;
     void SetSystemCursor(int shape) override;
-    bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY) override;
+    bool ShowPictureCursor(
+        const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept = nullptr) override;
+    bool ShowKeptPictureCursor(uint64_t kept) override;
     void EndPictureCursor() override;
     void HandleHotkeys(bool loading) override;
     void OnLoadingStep() override {}
