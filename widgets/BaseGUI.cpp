@@ -211,8 +211,12 @@ void BaseGUI::PresentCursorPicture()
             [&](const KeptCursorPicture& picture) { return picture.draws == draws; });
         if (kept != keptCursorPictures_.end()) {
             shown = engine->window->ShowKeptPictureCursor(kept->kept);
-            if (!shown)
-                keptCursorPictures_.erase(kept);
+            // The last used go last: a cross-fade's one-off pictures do
+            // not push out those the animation comes back to.
+            KeptCursorPicture used = std::move(*kept);
+            keptCursorPictures_.erase(kept);
+            if (shown)
+                keptCursorPictures_.push_back(std::move(used));
         }
     }
     if (!shown) {

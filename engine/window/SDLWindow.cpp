@@ -590,6 +590,7 @@ bool ENG_Window_SDL::ShowPictureCursor(
     SDL_Cursor* cursor = nullptr;
     if (auto found = pictures_.find(hash); found != pictures_.end()) {
         cursor = found->second;
+        UsedPicture(hash);
     } else {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
             width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -637,9 +638,20 @@ bool ENG_Window_SDL::ShowKeptPictureCursor(uint64_t kept)
     auto found = pictures_.find(kept);
     if (found == pictures_.end())
         return false;
+    UsedPicture(kept);
     picture_ = found->second;
     ApplyCursor();
     return true;
+}
+
+void ENG_Window_SDL::UsedPicture(uint64_t hash)
+{
+    // The pictures an animation comes back to stay; the ones of a single
+    // moment (a cross-fade's steps) go first.
+    auto at = std::find(pictureOrder_.begin(), pictureOrder_.end(), hash);
+    if (at != pictureOrder_.end())
+        pictureOrder_.erase(at);
+    pictureOrder_.push_back(hash);
 }
 
 void ENG_Window_SDL::EndPictureCursor()
