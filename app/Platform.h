@@ -93,9 +93,10 @@ public:
     // of its own that a request wakes at once; the window's close reaches
     // it too (the window installs a close probe, which asks the window
     // system from a thread of its own every 50 ms while the main loop
-    // stands still). The main loop ends when the request is set, and code that may
-    // run long looks at it too (the script host abandons a script call for
-    // it). The main thread says when it has left its loop (QuitTakenUp).
+    // stands still). The main loop ends when the request is set, and code
+    // that may run long looks at it too (the script host abandons a script
+    // call for it). The main thread says when it has left its loop
+    // (QuitTakenUp).
     // When it has not within kQuitGraceMs of the request (whatever the
     // machine's load: a player who closes the game sees it go; a build with
     // the sanitizers, which runs its passes several times slower and is

@@ -656,7 +656,7 @@ void WatchQuit()
             if (watcher.stopping)
                 return;
         }
-        uint64_t now = MonotonicMs();
+        const uint64_t now = MonotonicMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
         uint64_t deadline;
         if (takenUp != 0) {

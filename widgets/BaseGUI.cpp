@@ -215,16 +215,20 @@ void BaseGUI::PresentCursorPicture()
             // not push out those the animation comes back to.
             KeptCursorPicture used = std::move(*kept);
             keptCursorPictures_.erase(kept);
-            if (shown)
+            if (shown) {
                 keptCursorPictures_.push_back(std::move(used));
+                ++cursorPicturesShownAgain_;
+            }
         }
     }
     if (!shown) {
         std::vector<uint32_t> pixels;
         uint64_t kept = 0;
-        if (DrawCursorPicture(false, nullptr, &pixels))
+        if (DrawCursorPicture(false, nullptr, &pixels)) {
+            ++cursorPicturesDrawn_;
             shown = engine->window->ShowPictureCursor(pixels.data(), kCursorPicture, kCursorPicture,
                 kCursorPicture / 2, kCursorPicture / 2, &kept);
+        }
         // A window (or driver) that cannot is not asked again.
         cursorPictureRefused_ = !shown;
         if (shown) {
