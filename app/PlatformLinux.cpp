@@ -588,6 +588,10 @@ struct QuitWatcher {
     // When the main loop's last pass began, or, while it waits for input,
     // when its wait ends (monotonic milliseconds; 0: no pass yet).
     std::atomic<uint64_t> lastPass { 0 };
+    // While the watcher sleeps until the main loop would stand still: until
+    // when (0: it sleeps for something else, or not at all). A pass or a
+    // wait that brings that time forward wakes it.
+    std::atomic<uint64_t> watchingPassesUntil { 0 };
     std::atomic<uint64_t> takenUpAt { 0 };
     uint64_t requestSeenAt = 0;
 };
@@ -659,6 +663,7 @@ void WatchQuit()
         const uint64_t now = MonotonicMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
         uint64_t deadline;
+        bool watchingPasses = false;
         if (takenUp != 0) {
             if (now - takenUp >= uint64_t(Platform::kShutdownLimitMs))
                 EndProcessNow("the shutdown did not end within its limit");
@@ -684,9 +689,14 @@ void WatchQuit()
                 deadline = now + kTickMs;
             } else {
                 deadline = lastPass + kStalledMs;
+                watchingPasses = true;
             }
         }
-        SleepUntil(watcher, deadline);
+        watcher.watchingPassesUntil.store(watchingPasses ? deadline : 0);
+        // A pass that came in between is seen at the next round.
+        if (!watchingPasses || watcher.lastPass.load() + kStalledMs >= deadline)
+            SleepUntil(watcher, deadline);
+        watcher.watchingPassesUntil.store(0);
     }
 }
 
@@ -766,12 +776,26 @@ void Platform::QuitTakenUp()
         watcher.takenUpAt.store(MonotonicMs());
 }
 
-void Platform::MainLoopPass() { Watcher().lastPass.store(MonotonicMs()); }
+namespace {
 
-void Platform::MainLoopWaits(int milliseconds)
+// The main loop's pass began or its wait ends at this time: the watcher is
+// woken when it sleeps a tick or more longer than the loop may now stand
+// still (a pass after a long wait), and not otherwise: passes cost it no
+// wakes.
+void MarkPass(uint64_t at)
 {
-    Watcher().lastPass.store(MonotonicMs() + uint64_t(std::max(milliseconds, 0)));
+    QuitWatcher& watcher = Watcher();
+    watcher.lastPass.store(at);
+    const uint64_t until = watcher.watchingPassesUntil.load();
+    if (until != 0 && at + kStalledMs + kTickMs < until)
+        WakeWatcher();
 }
+
+} // namespace
+
+void Platform::MainLoopPass() { MarkPass(MonotonicMs()); }
+
+void Platform::MainLoopWaits(int milliseconds) { MarkPass(MonotonicMs() + uint64_t(std::max(milliseconds, 0))); }
 
 void Platform::SetCloseProbe(std::function<bool()> probe)
 {
