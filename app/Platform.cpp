@@ -104,15 +104,3 @@ std::wstring Platform::WideFromUtf8(const std::string& text)
     return out;
 }
 
-namespace {
-
-std::atomic<bool> g_quitRequested { false };
-static_assert(std::atomic<bool>::is_always_lock_free, "the quit request is set from a signal handler");
-
-} // namespace
-
-void Platform::RequestQuit() { g_quitRequested.store(true); }
-
-bool Platform::QuitRequested() { return g_quitRequested.load(); }
-
-void Platform::ClearQuitRequest() { g_quitRequested.store(false); }

@@ -90,12 +90,13 @@ public:
     // CatchQuitSignals (first thing in main) catches SIGTERM, SIGINT and
     // SIGHUP, whose handler only sets the request (on whichever thread the
     // signal lands, busy or waiting), and starts the quit watcher, a thread
-    // of its own that looks at the request every 50 ms; the window's close
-    // reaches it too (the window installs a close probe, which asks the
-    // window system from a thread of its own while the main loop stands
-    // still). The main loop ends when the request is set, and code that may
-    // run long looks at it too (the script host abandons a script call for
-    // it). The main thread says when it has left its loop (QuitTakenUp).
+    // of its own that a request wakes at once; the window's close reaches
+    // it too (the window installs a close probe, which asks the window
+    // system from a thread of its own every 50 ms while the main loop
+    // stands still). The main loop ends when the request is set, and code
+    // that may run long looks at it too (the script host abandons a script
+    // call for it). The main thread says when it has left its loop
+    // (QuitTakenUp).
     // When it has not within kQuitGraceMs of the request (whatever the
     // machine's load: a player who closes the game sees it go; a build with
     // the sanitizers, which runs its passes several times slower and is
@@ -130,6 +131,9 @@ public:
     // One pass of the main loop (the watcher asks the close probe only
     // while these stop coming).
     static void MainLoopPass();
+    // The pass now waits for input up to this long (a window close ends
+    // the wait): the loop stands still only once the wait is over.
+    static void MainLoopWaits(int milliseconds);
     // True when the window was asked to close; called on the watcher's
     // thread. Empty: none.
     static void SetCloseProbe(std::function<bool()> probe);

@@ -25,6 +25,7 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <malloc.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -543,13 +544,36 @@ private:
 
 namespace {
 
+std::atomic<bool> g_quitRequested { false };
+static_assert(std::atomic<bool>::is_always_lock_free, "the quit request is set from a signal handler");
+// The writing end of the quit watcher's wake pipe (-1: none yet): a byte
+// written wakes the watcher at once. write() may be called from a signal
+// handler.
+std::atomic<int> g_watcherWakeFd { -1 };
+static_assert(std::atomic<int>::is_always_lock_free, "the wake pipe is written from a signal handler");
+
+void WakeWatcher()
+{
+    const int fd = g_watcherWakeFd.load();
+    if (fd < 0)
+        return;
+    const int savedErrno = errno;
+    const char byte = 1;
+    // A full pipe already holds a wake.
+    ssize_t ignored = write(fd, &byte, 1);
+    (void)ignored;
+    errno = savedErrno;
+}
+
 void OnQuitSignal(int /*signal*/) { Platform::RequestQuit(); }
 
 // The quit watcher's state: the times are monotonic milliseconds, 0 for
 // "not yet".
 struct QuitWatcher {
     std::mutex mutex;
-    std::condition_variable wake;
+    // The watcher sleeps on the pipe's reading end until its next deadline
+    // or a byte (a quit request, the stop).
+    int wakeRead = -1;
     std::thread thread;
     std::thread probeThread;
     bool stopping = false;
@@ -561,7 +585,13 @@ struct QuitWatcher {
     // under way, so the window is never gone under it.
     std::mutex probeMutex;
     std::function<bool()> closeProbe;
+    // When the main loop's last pass began, or, while it waits for input,
+    // when its wait ends (monotonic milliseconds; 0: no pass yet).
     std::atomic<uint64_t> lastPass { 0 };
+    // While the watcher sleeps until the main loop would stand still: until
+    // when (0: it sleeps for something else, or not at all). A pass or a
+    // wait that brings that time forward wakes it.
+    std::atomic<uint64_t> watchingPassesUntil { 0 };
     std::atomic<uint64_t> takenUpAt { 0 };
     uint64_t requestSeenAt = 0;
 };
@@ -591,50 +621,82 @@ QuitWatcher& Watcher()
 // How long the main loop may stand still before the close probe is asked.
 constexpr uint64_t kStalledMs = 100;
 
-// The watcher's tick.
+// While the main loop stands still (or has not begun) the close probe is
+// asked at every tick.
 constexpr int kTickMs = 50;
-// A request is seen within a tick and the grace is counted in ticks: the
-// process ends within a second of the request.
+// A request wakes the watcher at once and the grace is counted from then;
+// a close is seen within a tick: the process ends within a second of the
+// request.
 static_assert(Platform::kQuitGraceMs / Platform::kSanitizedSlowdown + 2 * kTickMs <= 1000);
 
-// The watcher's loop: every tick it looks at the quit request (set by the
-// signals' handler on whichever thread took the signal, by the close probe
-// or by the game) and at the time the main thread has had.
+// Sleeps until the deadline (monotonic milliseconds) or a byte in the wake
+// pipe, which it empties.
+void SleepUntil(QuitWatcher& watcher, uint64_t deadline)
+{
+    const uint64_t now = MonotonicMs();
+    // Without the pipe nothing wakes it: it looks every tick.
+    const uint64_t longest = watcher.wakeRead < 0 ? kTickMs : 60000;
+    const int timeout = deadline <= now ? 0 : int(std::min<uint64_t>(deadline - now, longest));
+    pollfd wake { watcher.wakeRead, POLLIN, 0 };
+    if (poll(&wake, 1, timeout) > 0 && (wake.revents & POLLIN) != 0) {
+        char bytes[64];
+        while (read(watcher.wakeRead, bytes, sizeof bytes) > 0) {
+        }
+    }
+}
+
+// The watcher's loop. It wakes when something can be due, and only then:
+// at a quit request (set by the signals' handler on whichever thread took
+// the signal, by the close probe or by the game; each writes to the wake
+// pipe), at the end of the grace of a request seen, at the shutdown's
+// limit, and once the main loop has stood still for kStalledMs, from when
+// at every tick while it stands still.
 void WatchQuit()
 {
     QuitWatcher& watcher = Watcher();
     for (;;) {
-        bool probe = false;
         {
-            std::unique_lock<std::mutex> lock(watcher.mutex);
-            watcher.wake.wait_for(lock, std::chrono::milliseconds(kTickMs), [&] { return watcher.stopping; });
+            std::lock_guard<std::mutex> lock(watcher.mutex);
             if (watcher.stopping)
                 return;
-            // The close probe is asked at each tick while the main loop
-            // stands still (or has not begun) and nobody asked to quit.
-            const uint64_t lastPass = watcher.lastPass.load();
-            probe = !Platform::QuitRequested() && (lastPass == 0 || MonotonicMs() - lastPass >= kStalledMs);
-            if (probe)
-                watcher.probeWanted = true;
         }
-        if (probe)
-            watcher.probeWake.notify_one();
         const uint64_t now = MonotonicMs();
         const uint64_t takenUp = watcher.takenUpAt.load();
+        uint64_t deadline;
+        bool watchingPasses = false;
         if (takenUp != 0) {
             if (now - takenUp >= uint64_t(Platform::kShutdownLimitMs))
                 EndProcessNow("the shutdown did not end within its limit");
-            continue;
-        }
-        if (!Platform::QuitRequested()) {
+            deadline = takenUp + uint64_t(Platform::kShutdownLimitMs);
+        } else if (Platform::QuitRequested()) {
+            if (watcher.requestSeenAt == 0)
+                watcher.requestSeenAt = now;
+            else if (now - watcher.requestSeenAt >= uint64_t(Platform::kQuitGraceMs))
+                EndProcessNow("the main thread did not take the quit request up in time");
+            deadline = watcher.requestSeenAt + uint64_t(Platform::kQuitGraceMs);
+        } else {
             watcher.requestSeenAt = 0;
-            continue;
+            // The close probe is asked at each tick while the main loop
+            // stands still (or has not begun) and nobody asked to quit.
+            const uint64_t lastPass = watcher.lastPass.load();
+            const bool stalled = lastPass == 0 || (now > lastPass && now - lastPass >= kStalledMs);
+            if (stalled) {
+                {
+                    std::lock_guard<std::mutex> lock(watcher.mutex);
+                    watcher.probeWanted = true;
+                }
+                watcher.probeWake.notify_one();
+                deadline = now + kTickMs;
+            } else {
+                deadline = lastPass + kStalledMs;
+                watchingPasses = true;
+            }
         }
-        if (watcher.requestSeenAt == 0)
-            watcher.requestSeenAt = now;
-        else if (now - watcher.requestSeenAt >= uint64_t(Platform::kQuitGraceMs)) {
-            EndProcessNow("the main thread did not take the quit request up in time");
-        }
+        watcher.watchingPassesUntil.store(watchingPasses ? deadline : 0);
+        // A pass that came in between is seen at the next round.
+        if (!watchingPasses || watcher.lastPass.load() + kStalledMs >= deadline)
+            SleepUntil(watcher, deadline);
+        watcher.watchingPassesUntil.store(0);
     }
 }
 
@@ -661,11 +723,21 @@ void ProbeClose()
 
 } // namespace
 
+void Platform::RequestQuit()
+{
+    g_quitRequested.store(true);
+    WakeWatcher();
+}
+
+bool Platform::QuitRequested() { return g_quitRequested.load(); }
+
+void Platform::ClearQuitRequest() { g_quitRequested.store(false); }
+
 void Platform::CatchQuitSignals()
 {
-    // The handler only sets the request (whatever thread the signal lands
-    // on, the main thread included, busy or waiting); the watcher sees it
-    // at its next tick.
+    // The handler only sets the request and wakes the watcher (whatever
+    // thread the signal lands on, the main thread included, busy or
+    // waiting).
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -677,6 +749,17 @@ void Platform::CatchQuitSignals()
     std::lock_guard<std::mutex> lock(watcher.mutex);
     if (watcher.thread.joinable())
         return;
+    if (watcher.wakeRead < 0) {
+        // Made once; both ends live to the process's end.
+        int ends[2];
+        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+            watcher.wakeRead = ends[0];
+            g_watcherWakeFd.store(ends[1]);
+        } else {
+            LogWarning(std::string("Cannot make the quit watcher's pipe (it looks every tick): ")
+                + std::strerror(errno));
+        }
+    }
     watcher.stopping = false;
     watcher.probeWanted = false;
     watcher.takenUpAt.store(0);
@@ -693,7 +776,26 @@ void Platform::QuitTakenUp()
         watcher.takenUpAt.store(MonotonicMs());
 }
 
-void Platform::MainLoopPass() { Watcher().lastPass.store(MonotonicMs()); }
+namespace {
+
+// The main loop's pass began or its wait ends at this time: the watcher is
+// woken when it sleeps a tick or more longer than the loop may now stand
+// still (a pass after a long wait), and not otherwise: passes cost it no
+// wakes.
+void MarkPass(uint64_t at)
+{
+    QuitWatcher& watcher = Watcher();
+    watcher.lastPass.store(at);
+    const uint64_t until = watcher.watchingPassesUntil.load();
+    if (until != 0 && at + kStalledMs + kTickMs < until)
+        WakeWatcher();
+}
+
+} // namespace
+
+void Platform::MainLoopPass() { MarkPass(MonotonicMs()); }
+
+void Platform::MainLoopWaits(int milliseconds) { MarkPass(MonotonicMs() + uint64_t(std::max(milliseconds, 0))); }
 
 void Platform::SetCloseProbe(std::function<bool()> probe)
 {
@@ -712,7 +814,7 @@ void Platform::StopQuitWatcher()
         thread = std::move(watcher.thread);
         probeThread = std::move(watcher.probeThread);
     }
-    watcher.wake.notify_all();
+    WakeWatcher();
     watcher.probeWake.notify_all();
     if (thread.joinable())
         thread.join();

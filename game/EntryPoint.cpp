@@ -467,8 +467,10 @@ int TindervaleMain(int argc, char** argv)
             if (still) {
                 // Nothing moves: the next pass waits for input a while
                 // (an observer paces the passes itself).
-                if (!g_observer)
+                if (!g_observer) {
+                    Platform::MainLoopWaits(kStillWaitMs);
                     engine->window->WaitForEvents(kStillWaitMs);
+                }
                 continue;
             }
             dryRecords = records;

@@ -110,6 +110,7 @@ void BaseGUI::Init()
 void BaseGUI::Release()
 {
     EndCursorPicture();
+    keptCursorPictures_.clear();
     if (ENG_Entity2dManager* entities = Entities()) {
         for (ENG_Entity2d* entity : { &mainCursor, &secondCursor, &editCursor, &heldItemCursor, &playCursor,
                  static_cast<ENG_Entity2d*>(&debugTextEntity), &overlayEntity })
@@ -206,12 +207,36 @@ void BaseGUI::PresentCursorPicture()
     }
     bool shown = cursorPicture_ && draws == cursorPictureDraws_;
     if (!shown) {
+        auto kept = std::find_if(keptCursorPictures_.begin(), keptCursorPictures_.end(),
+            [&](const KeptCursorPicture& picture) { return picture.draws == draws; });
+        if (kept != keptCursorPictures_.end()) {
+            shown = engine->window->ShowKeptPictureCursor(kept->kept);
+            // The last used go last: a cross-fade's one-off pictures do
+            // not push out those the animation comes back to.
+            KeptCursorPicture used = std::move(*kept);
+            keptCursorPictures_.erase(kept);
+            if (shown) {
+                keptCursorPictures_.push_back(std::move(used));
+                ++cursorPicturesShownAgain_;
+            }
+        }
+    }
+    if (!shown) {
         std::vector<uint32_t> pixels;
-        if (DrawCursorPicture(false, nullptr, &pixels))
+        uint64_t kept = 0;
+        if (DrawCursorPicture(false, nullptr, &pixels)) {
+            ++cursorPicturesDrawn_;
             shown = engine->window->ShowPictureCursor(pixels.data(), kCursorPicture, kCursorPicture,
-                kCursorPicture / 2, kCursorPicture / 2);
+                kCursorPicture / 2, kCursorPicture / 2, &kept);
+        }
         // A window (or driver) that cannot is not asked again.
         cursorPictureRefused_ = !shown;
+        if (shown) {
+            keptCursorPictures_.push_back(KeptCursorPicture { draws, kept });
+            constexpr size_t kKeptPictures = 64;
+            if (keptCursorPictures_.size() > kKeptPictures)
+                keptCursorPictures_.pop_front();
+        }
     }
     if (!shown) {
         EndCursorPicture();

@@ -7,6 +7,7 @@
 #include "scene/Node.h"
 #include "widgets/CursorKinds.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,9 @@ public:
     // Back to the cursor drawn in the frames.
     void EndCursorPicture();
     bool CursorIsPicture() const { return cursorPicture_; }
+    // Cursor pictures drawn for the window, and shown again from its keeping.
+    int CursorPicturesDrawn() const { return cursorPicturesDrawn_; }
+    int CursorPicturesShownAgain() const { return cursorPicturesShownAgain_; }
 
     // Cursor kinds: 0 default, 1 watch, 2 take, 3 use, 4 exit, 5..14 the
     // directions, 15 the wait cursor. With the system cursor the kind
@@ -288,6 +292,16 @@ protected:
     bool DrawCursorPicture(bool dry, std::vector<DrawRecord>* draws, std::vector<uint32_t>* pixels);
     std::vector<DrawRecord> cursorPictureDraws_;
     bool cursorPictureRefused_ = false;
+    // The pictures the window took, by the draws that made them, the
+    // oldest first: an animation's pictures come round again, and one the
+    // window still keeps is shown without drawing it again.
+    struct KeptCursorPicture {
+        std::vector<DrawRecord> draws;
+        uint64_t kept = 0;
+    };
+    std::deque<KeptCursorPicture> keptCursorPictures_;
+    int cursorPicturesDrawn_ = 0;
+    int cursorPicturesShownAgain_ = 0;
 };
 
 // The game paused and resumed as the windows and the engine's port ask it:

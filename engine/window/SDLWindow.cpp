@@ -575,7 +575,8 @@ void ENG_Window_SDL::ApplyCursor()
     ShowSDLCursor(system || picture_);
 }
 
-bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY)
+bool ENG_Window_SDL::ShowPictureCursor(
+    const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept)
 {
     if (!window_ || picturesRefused_ || !pixels || width <= 0 || height <= 0)
         return false;
@@ -589,6 +590,7 @@ bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int he
     SDL_Cursor* cursor = nullptr;
     if (auto found = pictures_.find(hash); found != pictures_.end()) {
         cursor = found->second;
+        UsedPicture(hash);
     } else {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
             width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -624,7 +626,32 @@ bool ENG_Window_SDL::ShowPictureCursor(const uint32_t* pixels, int width, int he
     }
     picture_ = cursor;
     ApplyCursor();
+    if (kept)
+        *kept = hash;
     return true;
+}
+
+bool ENG_Window_SDL::ShowKeptPictureCursor(uint64_t kept)
+{
+    if (!window_ || picturesRefused_)
+        return false;
+    auto found = pictures_.find(kept);
+    if (found == pictures_.end())
+        return false;
+    UsedPicture(kept);
+    picture_ = found->second;
+    ApplyCursor();
+    return true;
+}
+
+void ENG_Window_SDL::UsedPicture(uint64_t hash)
+{
+    // The pictures an animation comes back to stay; the ones of a single
+    // moment (a cross-fade's steps) go first.
+    auto at = std::find(pictureOrder_.begin(), pictureOrder_.end(), hash);
+    if (at != pictureOrder_.end())
+        pictureOrder_.erase(at);
+    pictureOrder_.push_back(hash);
 }
 
 void ENG_Window_SDL::EndPictureCursor()

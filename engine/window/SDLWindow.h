@@ -34,7 +34,9 @@ public:
     void SetCursorPos(int x, int y) override;
     void SetCursorVisible(bool visible, bool applyNow) override;
     void SetSystemCursor(int shape) override;
-    bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY) override;
+    bool ShowPictureCursor(
+        const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept = nullptr) override;
+    bool ShowKeptPictureCursor(uint64_t kept) override;
     void EndPictureCursor() override;
     void HandleHotkeys(bool loading) override;
     void OnLoadingStep() override {}
@@ -94,10 +96,12 @@ private:
     std::map<int, SDL_Cursor*> cursors_;
     std::set<int> cursorWarned_; // shapes already reported as missing
     SDL_Cursor* systemCursor_ = nullptr; // the shape SetSystemCursor chose last
-    // Picture cursors made so far by their pictures' hash, the oldest first
-    // in the order; the one shown; whether the window system refused one.
+    // Picture cursors made so far by their pictures' hash, the one used
+    // longest ago first in the order; the one shown; whether the window
+    // system refused one.
     std::map<uint64_t, SDL_Cursor*> pictures_;
     std::deque<uint64_t> pictureOrder_;
+    void UsedPicture(uint64_t hash);
     SDL_Cursor* picture_ = nullptr;
     bool picturesRefused_ = false;
 };

@@ -59,10 +59,19 @@ public:
     // drawing a frame, and the game leaves its cursor out of its frames.
     // Where the system cursor shows (wanted, or the pointer off the board)
     // it shows as before. False when the window system takes no such
-    // pictures (the game draws its cursor itself then).
-    virtual bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY)
+    // pictures (the game draws its cursor itself then). When shown, *kept
+    // (if given) names the picture for ShowKeptPictureCursor.
+    virtual bool ShowPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY,
+        uint64_t* kept = nullptr)
     {
-        (void)pixels, (void)width, (void)height, (void)hotX, (void)hotY;
+        (void)pixels, (void)width, (void)height, (void)hotX, (void)hotY, (void)kept;
+        return false;
+    }
+    // Shows again a picture ShowPictureCursor took and named; false when
+    // the window no longer keeps it (the picture is to be given again).
+    virtual bool ShowKeptPictureCursor(uint64_t kept)
+    {
+        (void)kept;
         return false;
     }
     // No picture cursor any more: over the board the cursor is hidden again.

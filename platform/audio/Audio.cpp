@@ -421,10 +421,12 @@ void FillLocked(Stream& s, uint64_t limit = UINT64_MAX)
             std::lock_guard<std::mutex> lock(lib.mutex);
             if (s.decodeEnd || s.ring.empty())
                 return;
+            // Topped up, a ring is filled whole (the read-ahead and a
+            // chunk): the more it holds, the later it needs the next.
             uint64_t fill = s.Fill();
-            if (fill >= s.target)
+            if (fill >= s.capacity)
                 return;
-            want = std::min<uint64_t>({s.target - fill, s.capacity - fill, kChunkFrames, limit - added});
+            want = std::min<uint64_t>({s.capacity - fill, kChunkFrames, limit - added});
             generation = s.generation;
             wrap = s.wrapPending;
             s.wrapPending = false;
@@ -696,19 +698,36 @@ void FillStreams()
 
 // Whether the decoding thread has something to look after: a stream that
 // plays (its ring is topped up), or a stopped one that still holds a
-// decoder (given back). How often it looks: a quarter of the read-ahead,
-// so a ring still holds three quarters of it when it is topped up, and the
-// thread wakes no more often than it must (each wake costs a few hundred
-// microseconds on a busy machine).
+// decoder (given back). When it looks next: once the first ring to run
+// down holds three quarters of the read-ahead (it is topped up then, with
+// as much time to spare as ever), or a quarter of the read-ahead on while
+// a decoder waits to be given back; the thread wakes no more often than it
+// must (each wake costs a few hundred microseconds on a busy machine).
 bool DecoderHasWork(int& pollMs)
 {
     Library& lib = Lib();
     std::lock_guard<std::mutex> lock(lib.mutex);
-    pollMs = std::clamp(lib.readAheadMs / 4, 2, 50);
-    for (const auto& entry : lib.streams)
-        if (entry.second->state == kPlaying || (entry.second->state == kStopped && entry.second->decoderOpen))
-            return true;
-    return false;
+    const int tick = std::clamp(lib.readAheadMs / 4, 2, 50);
+    pollMs = std::max(lib.readAheadMs, 2);
+    bool work = false;
+    for (const auto& entry : lib.streams) {
+        const Stream& s = *entry.second;
+        if (s.state == kStopped && s.decoderOpen) {
+            pollMs = std::min(pollMs, tick);
+            work = true;
+        } else if (s.state == kPlaying) {
+            work = true;
+            if (s.decodeEnd || s.rate == 0)
+                continue;
+            const uint64_t low = s.target - s.target / 4;
+            const uint64_t fill = s.Fill();
+            // A ring the last fill left low has no more to come yet (its
+            // decoder is gone, the file read short): looked at every tick.
+            const int ms = fill > low ? int(std::min<uint64_t>((fill - low) * 1000 / s.rate, 1000)) : tick;
+            pollMs = std::min(pollMs, std::max(ms, 2));
+        }
+    }
+    return work;
 }
 
 void DecoderThread()

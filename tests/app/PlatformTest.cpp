@@ -407,6 +407,53 @@ TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoe
     EXPECT_LT(took, WatcherBound() + std::chrono::milliseconds(200)) << took.count() << " ms";
 }
 
+// While the main loop waits for input, however long, a quit request wakes
+// the watcher at once: from the game, from a signal sent to the process,
+// from the close probe once the loop stands still after its passes. The
+// process that does not take it up ends at the end of the grace, not
+// before and not at the end of the wait. The children run side by side.
+TEST_F(PlatformTest, AQuitRequestDuringALongWaitIsSeenAtOnceAndGetsItsWholeGrace)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        { "the game's request", [] { Platform::RequestQuit(); } },
+        { "a signal", [] { kill(getpid(), SIGTERM); } },
+        { "the close, after passes", [] {
+             Platform::SetCloseProbe([] { return true; });
+             Platform::MainLoopWaits(200);
+         } },
+    };
+    std::vector<pid_t> children;
+    const auto start = std::chrono::steady_clock::now();
+    for (const Case& c : cases) {
+        pid_t child = fork();
+        if (child == 0) {
+            Platform::CatchQuitSignals();
+            Platform::MainLoopPass();
+            Platform::MainLoopWaits(120000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.request();
+            std::this_thread::sleep_for(std::chrono::seconds(150));
+            _exit(7);
+        }
+        children.push_back(child);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        int status = 0;
+        waitpid(children[i], &status, 0);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the watcher did not end the process";
+        EXPECT_LT(took, WatcherBound()) << took.count() << " ms";
+        // Each request comes 300 ms after the start at the earliest.
+        EXPECT_GE(took.count(), 300 + Platform::kQuitGraceMs);
+    }
+}
+
 // A log is opened empty at its name and never written through what was
 // planted there: the link goes, its target stays as it was; a FIFO does not
 // hold the opening.

@@ -201,6 +201,10 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
             GameBoard* board = GameBoard::Peek();
             LogLine(std::string("boxes test: cursor ")
                 + (board && board->gui && board->gui->CursorIsPicture() ? "is a picture" : "is drawn"));
+            // The animated cursor has come round many times: most of its
+            // pictures come back from the window's keeping, not drawn again.
+            if (board && board->gui && board->gui->CursorPicturesShownAgain() > board->gui->CursorPicturesDrawn())
+                LogLine("boxes test: cursor pictures mostly shown again");
             pass.Capture("rest");
         }
         if (since == 601)
@@ -222,6 +226,7 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     const std::vector<std::string> log = run.GameLog();
     ASSERT_NE(e2e::FindLine(log, "boxes test: cursor is a picture"), -1) << run.Describe();
+    EXPECT_NE(e2e::FindLine(log, "boxes test: cursor pictures mostly shown again"), -1) << run.Describe();
     EXPECT_NE(e2e::FindLine(log, "boxes test: the moves drew 0 frames"), -1) << run.Describe();
     // Where the pointer rested, the frame shows what it shows with the
     // pointer away: the cursor is not in the frames.
