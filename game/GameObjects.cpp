@@ -101,11 +101,13 @@ void ScaleWindows(float x, float y)
         windows->SetScale(x, y);
 }
 
-// The map preloader takes the levels' maps and the items' targets from
-// quest logic, level changes take their maps from its cache, and a video
-// node's end runs the current level's tasks.
+// The map preloader, idle until the first level's build starts its worker
+// (StartFirstLevelBuild). It takes the levels' maps and the items' targets
+// from quest logic, level changes take their maps from its cache, and a
+// video node's end runs the current level's tasks.
 void InstallMapPreloader(GameBoard& board)
 {
+    MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = [](const std::string& levelId) {
         return QULevelManager::Instance()->GetLevel(levelId).mapFile;

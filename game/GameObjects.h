@@ -75,7 +75,8 @@ public:
     // The counters' timed commands, the message queue, the tutorial, the
     // score, the board with the game's frame around it, the extras' music
     // player, and the board's ports: the board's port, the
-    // animations' scene port, the map preloader's, the video nodes' and the
+    // animations' scene port, the map preloader (idle until the first
+    // level's build starts it) and its port, the video nodes' and the
     // zoom zones' ports, the debug keys, the board test of the window, quest
     // logic's ports, its task scripts run as Lua calls, the script host's
     // ports; then the frame's SetResources and Init, and quest logic's

@@ -11,6 +11,8 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
+#include "game/GameBoardFrame.h"
+#include "game/Loader.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "quest/FlyItemManager.h"
 #include "quest/Score.h"
@@ -19,6 +21,7 @@
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPreloader.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +90,10 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         objects.MakeBoard(&resources, nullptr, nullptr);
         ComplexNodeManager::Instance();
         ASSERT_NE(UserPlayersManager::Peek(), nullptr);
+        // A quit before the loading: the preloader the board's step made
+        // was never started.
+        ASSERT_NE(MapPreloader::Peek(), nullptr);
+        EXPECT_FALSE(MapPreloader::Peek()->IsStarted());
         ASSERT_NE(TimerManager::Peek(), nullptr);
         ASSERT_NE(CEngineLib::Port(), nullptr);
 
@@ -103,6 +110,7 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(Score::Peek(), nullptr);
         EXPECT_EQ(Tutorial::Peek(), nullptr);
         EXPECT_EQ(FlyItemManager::Peek(), nullptr);
+        EXPECT_EQ(MapPreloader::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
@@ -143,6 +151,7 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "FlyItemManager", [] { return static_cast<const void*>(FlyItemManager::Peek()); } },
         { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
         { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
+        { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
     };
     GameObjects objects;
     SharedResources resources(game, game);
@@ -159,6 +168,37 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
     objects.Close();
     for (const Made& m : made)
         EXPECT_EQ(m.peek(), nullptr) << m.what << " after the close";
+}
+
+// The board's step makes the map preloader idle: no worker until the first
+// level's build starts it, which has it build the start level's map.
+TEST_F(GameObjectsTest, TheMapPreloaderIsMadeIdleAndStartedByTheFirstLevelsBuild)
+{
+    GameObjects objects;
+    SharedResources resources(game, game);
+    objects.PublishResources(resources);
+    resources.LoadConfig();
+    objects.MakeEngine();
+    objects.MakeWindowManager();
+    dir.Write("game/maps/start.xml", "<map><nodes/></map>");
+    dir.Write("game/quitem/LevelList.xml",
+        "<LevelList><Level id=\"Start\" nodeMapFile=\"resources/maps/start.xml\"/></LevelList>");
+    objects.MakeBoard(&resources, nullptr, nullptr);
+    MapPreloader* preloader = MapPreloader::Peek();
+    ASSERT_NE(preloader, nullptr);
+    EXPECT_FALSE(preloader->IsStarted());
+    EXPECT_FALSE(preloader->IsBusy());
+
+    const std::string map = StartFirstLevelBuild("Start");
+    EXPECT_TRUE(preloader->IsStarted());
+    ASSERT_FALSE(map.empty());
+    preloader->WaitIdle();
+    EXPECT_NE(preloader->FindCached(map), nullptr) << map;
+    EXPECT_TRUE(FirstLevelBuilt(map));
+
+    objects.Close();
+    EXPECT_EQ(MapPreloader::Peek(), nullptr);
+    EXPECT_FALSE(MapPreloader::Port().levelMapFile);
 }
 
 } // namespace

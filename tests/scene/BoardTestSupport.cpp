@@ -6,6 +6,7 @@
 #include "engine/Particle.h"
 #include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
@@ -47,6 +48,8 @@ GameBoard* BoardTest::StartBoard()
 {
     frame = &objects.MakeBoard(resources.get(), &gui, inventory);
     board = &frame->Board();
+    // As the game's first level build does, before the game starts.
+    MapPreloader::Peek()->Start();
     return board;
 }
 
