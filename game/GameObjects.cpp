@@ -265,6 +265,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     Tutorial::Instance();
     Score::Instance();
     board_ = GameBoard::Instance();
+    boardEnded_ = false;
     GameBoard& board = *board_;
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -299,6 +300,12 @@ void GameObjects::FinalizeBoard()
 {
     if (!frame_ || !board_ || !board_->initialised)
         return;
+    EndBoardPart();
+}
+
+void GameObjects::EndBoardPart()
+{
+    boardEnded_ = true;
     GameBoard& board = *board_;
     GameBoardListener& listener = frame_->listener;
     board.initialised = false;
@@ -451,6 +458,10 @@ void GameObjects::Close()
     if (inventory_)
         inventory_->DestroyWidgets();
     FinalizeBoard();
+    // A board whose Init never finished: what its step made and installed
+    // ends all the same.
+    if (frame_ && board_ && !boardEnded_)
+        EndBoardPart();
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.

@@ -88,7 +88,8 @@ public:
 
     // The board's part, once and only after MakeBoard's Init: each step
     // announced on a "Finalizing: " line, in the game's fixed order, the
-    // ports each object was given going with it.
+    // ports each object was given going with it. Close ends the part also
+    // when Init never finished.
     void FinalizeBoard();
     // Everything still standing: with the players, the zoom zones closed
     // and the players saved; the in-game windows destroyed; the board's
@@ -103,6 +104,8 @@ public:
     void Close();
 
 private:
+    // FinalizeBoard's body.
+    void EndBoardPart();
     // The board MakeBoard made, let go of by the frame and deleted; its
     // ports went with the board's part.
     void DeleteBoard();
@@ -120,4 +123,6 @@ private:
     bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
+    // The board's part ended (MakeBoard resets it).
+    bool boardEnded_ = false;
 };

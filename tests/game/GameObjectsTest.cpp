@@ -14,7 +14,9 @@
 #include "game/GameBoardFrame.h"
 #include "game/Loader.h"
 #include "menus/ExtrasMusicPlayer.h"
+#include "quest/DCManager.h"
 #include "quest/FlyItemManager.h"
+#include "quest/QUItemManager.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "quest/SharedResources.h"
@@ -22,6 +24,7 @@
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPreloader.h"
+#include "script/LuaManager.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -198,6 +201,34 @@ TEST_F(GameObjectsTest, TheMapPreloaderIsMadeIdleAndStartedByTheFirstLevelsBuild
 
     objects.Close();
     EXPECT_EQ(MapPreloader::Peek(), nullptr);
+    EXPECT_FALSE(MapPreloader::Port().levelMapFile);
+}
+
+// A board whose Init never finished (it is the flag the board's part is
+// skipped by): the close still ends what the board's step made and gives
+// back the ports it installed.
+TEST_F(GameObjectsTest, TheCloseEndsTheBoardsStepAlsoWhenItsInitNeverFinished)
+{
+    GameObjects objects;
+    SharedResources resources(game, game);
+    objects.PublishResources(resources);
+    resources.LoadConfig();
+    objects.MakeEngine();
+    objects.MakeWindowManager();
+    dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+    objects.MakeBoard(&resources, nullptr, nullptr).Board().initialised = false;
+    objects.FinalizeBoard();
+    ASSERT_NE(MapPreloader::Peek(), nullptr) << "FinalizeBoard runs only after Init";
+
+    objects.Close();
+    EXPECT_EQ(MapPreloader::Peek(), nullptr);
+    EXPECT_EQ(QUItemManager::Peek(), nullptr);
+    EXPECT_EQ(LuaManager::Peek(), nullptr);
+    EXPECT_EQ(DCManager::Peek(), nullptr);
+    EXPECT_EQ(Score::Peek(), nullptr);
+    EXPECT_EQ(Tutorial::Peek(), nullptr);
+    EXPECT_EQ(FlyItemManager::Peek(), nullptr);
+    EXPECT_EQ(GameBoard::Peek(), nullptr);
     EXPECT_FALSE(MapPreloader::Port().levelMapFile);
 }
 
