@@ -448,6 +448,9 @@ void GameObjects::Close()
 {
     // Only what exists is shut down: nothing is made on the way out.
     const bool gameStarted = board_ && board_->gameStarted;
+    // The board's step made the zoom zones' manager and the timers when no
+    // players' step had: they end with the board then.
+    const bool boardMade = board_ != nullptr;
     if (players_ && resources_) {
         if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
             zones->CloseAll(true);
@@ -472,15 +475,19 @@ void GameObjects::Close()
     ExtrasMusicPlayer::DeleteInstance();
     DeleteBoard();
     DeleteInventory();
-    if (players_) {
+    if (players_ || boardMade) {
         LogLine("Finalizing: Complex Node manager");
         ComplexNodeManager::DeleteInstance();
+    }
+    if (players_) {
         LogLine("Finalizing: Players manager");
         UserPlayersManager::DeleteInstance();
+    }
+    if (players_ || boardMade) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
         TimerManager::DeleteInstance();
-        players_ = false;
     }
+    players_ = false;
     if (sound_) {
         LogLine("Finalizing: SoundManager...");
         SoundManager::DeleteInstance();

@@ -95,12 +95,13 @@ public:
     // and the players saved; the in-game windows destroyed; the board's
     // part; the players saved again and the save writer finished; the
     // extras' music player and the board; the in-game container; with the
-    // players, the zoom zones' manager, the players' manager and the
-    // timers; the sound, the engine object, the texts, the platform with
-    // the logs; then the frame and its ports, the interface, the window
-    // manager, the engine port and the published configuration; last the
-    // quit watcher. The engine object ends only once the game has started:
-    // a quit during loading leaves it to the end of the process.
+    // players or the board, the zoom zones' manager; with the players, the
+    // players' manager; with either, the timers; the sound, the engine
+    // object, the texts, the platform with the logs; then the frame and its
+    // ports, the interface, the window manager, the engine port and the
+    // published configuration; last the quit watcher. The engine object
+    // ends only once the game has started: a quit during loading leaves it
+    // to the end of the process.
     void Close();
 
 private:

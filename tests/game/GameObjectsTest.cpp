@@ -155,6 +155,9 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
         { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
         { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
+        // Without a players' step, the board's makes these.
+        { "ComplexNodeManager", [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
+        { "TimerManager", [] { return static_cast<const void*>(TimerManager::Peek()); } },
     };
     GameObjects objects;
     SharedResources resources(game, game);

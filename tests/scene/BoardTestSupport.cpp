@@ -1,11 +1,9 @@
 #include "tests/scene/BoardTestSupport.h"
 
-#include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Particle.h"
 #include "engine/window/Window.h"
-#include "scene/ComplexNodeManager.h"
 #include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
@@ -66,10 +64,6 @@ void BoardTest::TearDown()
     delete inventory;
     inventory = nullptr;
     SetGlobalPauseFlag(false);
-    // The board made these on first use; the owner ends them only with the
-    // players, which this game does without.
-    TimerManager::DeleteInstance();
-    ComplexNodeManager::DeleteInstance();
     SceneTest::TearDown();
 }
 
