@@ -101,11 +101,13 @@ void ScaleWindows(float x, float y)
         windows->SetScale(x, y);
 }
 
-// The map preloader takes the levels' maps and the items' targets from
-// quest logic, level changes take their maps from its cache, and a video
-// node's end runs the current level's tasks.
+// The map preloader, idle until the first level's build starts its worker
+// (StartFirstLevelBuild). It takes the levels' maps and the items' targets
+// from quest logic, level changes take their maps from its cache, and a
+// video node's end runs the current level's tasks.
 void InstallMapPreloader(GameBoard& board)
 {
+    MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = [](const std::string& levelId) {
         return QULevelManager::Instance()->GetLevel(levelId).mapFile;
@@ -263,6 +265,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     Tutorial::Instance();
     Score::Instance();
     board_ = GameBoard::Instance();
+    boardEnded_ = false;
     GameBoard& board = *board_;
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -297,6 +300,12 @@ void GameObjects::FinalizeBoard()
 {
     if (!frame_ || !board_ || !board_->initialised)
         return;
+    EndBoardPart();
+}
+
+void GameObjects::EndBoardPart()
+{
+    boardEnded_ = true;
     GameBoard& board = *board_;
     GameBoardListener& listener = frame_->listener;
     board.initialised = false;
@@ -439,6 +448,9 @@ void GameObjects::Close()
 {
     // Only what exists is shut down: nothing is made on the way out.
     const bool gameStarted = board_ && board_->gameStarted;
+    // The board's step made the zoom zones' manager and the timers when no
+    // players' step had: they end with the board then.
+    const bool boardMade = board_ != nullptr;
     if (players_ && resources_) {
         if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
             zones->CloseAll(true);
@@ -449,6 +461,10 @@ void GameObjects::Close()
     if (inventory_)
         inventory_->DestroyWidgets();
     FinalizeBoard();
+    // A board whose Init never finished: what its step made and installed
+    // ends all the same.
+    if (frame_ && board_ && !boardEnded_)
+        EndBoardPart();
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
@@ -459,15 +475,19 @@ void GameObjects::Close()
     ExtrasMusicPlayer::DeleteInstance();
     DeleteBoard();
     DeleteInventory();
-    if (players_) {
+    if (players_ || boardMade) {
         LogLine("Finalizing: Complex Node manager");
         ComplexNodeManager::DeleteInstance();
+    }
+    if (players_) {
         LogLine("Finalizing: Players manager");
         UserPlayersManager::DeleteInstance();
+    }
+    if (players_ || boardMade) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
         TimerManager::DeleteInstance();
-        players_ = false;
     }
+    players_ = false;
     if (sound_) {
         LogLine("Finalizing: SoundManager...");
         SoundManager::DeleteInstance();

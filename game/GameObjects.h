@@ -75,7 +75,8 @@ public:
     // The counters' timed commands, the message queue, the tutorial, the
     // score, the board with the game's frame around it, the extras' music
     // player, and the board's ports: the board's port, the
-    // animations' scene port, the map preloader's, the video nodes' and the
+    // animations' scene port, the map preloader (idle until the first
+    // level's build starts it) and its port, the video nodes' and the
     // zoom zones' ports, the debug keys, the board test of the window, quest
     // logic's ports, its task scripts run as Lua calls, the script host's
     // ports; then the frame's SetResources and Init, and quest logic's
@@ -87,21 +88,25 @@ public:
 
     // The board's part, once and only after MakeBoard's Init: each step
     // announced on a "Finalizing: " line, in the game's fixed order, the
-    // ports each object was given going with it.
+    // ports each object was given going with it. Close ends the part also
+    // when Init never finished.
     void FinalizeBoard();
     // Everything still standing: with the players, the zoom zones closed
     // and the players saved; the in-game windows destroyed; the board's
     // part; the players saved again and the save writer finished; the
     // extras' music player and the board; the in-game container; with the
-    // players, the zoom zones' manager, the players' manager and the
-    // timers; the sound, the engine object, the texts, the platform with
-    // the logs; then the frame and its ports, the interface, the window
-    // manager, the engine port and the published configuration; last the
-    // quit watcher. The engine object ends only once the game has started:
-    // a quit during loading leaves it to the end of the process.
+    // players or the board, the zoom zones' manager; with the players, the
+    // players' manager; with either, the timers; the sound, the engine
+    // object, the texts, the platform with the logs; then the frame and its
+    // ports, the interface, the window manager, the engine port and the
+    // published configuration; last the quit watcher. The engine object
+    // ends only once the game has started: a quit during loading leaves it
+    // to the end of the process.
     void Close();
 
 private:
+    // FinalizeBoard's body.
+    void EndBoardPart();
     // The board MakeBoard made, let go of by the frame and deleted; its
     // ports went with the board's part.
     void DeleteBoard();
@@ -119,4 +124,6 @@ private:
     bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
+    // The board's part ended (MakeBoard resets it).
+    bool boardEnded_ = false;
 };

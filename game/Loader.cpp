@@ -185,8 +185,13 @@ bool FinishInGameWidgets()
 
 std::string StartFirstLevelBuild(const std::string& levelId)
 {
+    // The preloader's worker starts with the first level's build, whatever
+    // the level: from here on level changes load their maps on it.
+    MapPreloader* preloader = MapPreloader::Peek();
+    if (preloader)
+        preloader->Start();
     QULevelManager* levels = QULevelManager::Peek();
-    if (!levels || !MapPreloader::Port().levelMapFile)
+    if (!preloader || !levels || !MapPreloader::Port().levelMapFile)
         return std::string();
     if (levelId.empty() || !levels->IsKnownLevel(levelId))
         return std::string();
@@ -197,7 +202,7 @@ std::string StartFirstLevelBuild(const std::string& levelId)
     // takes the folder of the thread that hands it the work).
     const std::string folder = GetResourceSearchFolder();
     SetResourceSearchFolder(level.folder);
-    MapPreloader::Instance()->LoadAhead(levelId);
+    preloader->LoadAhead(levelId);
     SetResourceSearchFolder(folder);
     return level.mapFile;
 }

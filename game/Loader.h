@@ -28,9 +28,10 @@ bool FinishInGameWidgets();
 
 // Main thread, once the loading screen completed (the loader thread has
 // loaded the texts the level's nodes show) and the in-game windows are
-// built: has the map preloader build
-// the level the game's start will enter (QUItemManager::StartLevelId, read
-// as the logos begin) off the main thread, its pictures
+// built: starts the map preloader's worker (the board's step made it idle)
+// and has it build the level the game's start will enter
+// (QUItemManager::StartLevelId, read as the logos begin) off the main
+// thread, its pictures
 // reaching the driver over the loading frames that follow. Returns that
 // level's map file; empty when there is none to build (the start then
 // loads whatever it enters as before).

@@ -291,8 +291,8 @@ void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
         item->nodeVisible = visible;
         item->changed = true;
         saveRequested = true;
-        if (visible)
-            MapPreloader::Instance()->EnqueueItemTargets(nodeName);
+        if (MapPreloader* preloader = visible ? MapPreloader::Peek() : nullptr)
+            preloader->EnqueueItemTargets(nodeName);
     }
 }
 
@@ -305,7 +305,8 @@ void QUItemManager::SetItemOverState(const std::string& itemId, const std::strin
         return;
     item->SetOverState(state);
     item->changed = true;
-    MapPreloader::Instance()->EnqueueItemTargets(itemId);
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->EnqueueItemTargets(itemId);
     saveRequested = true;
 }
 
@@ -463,7 +464,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
     const bool normalGame = !player || player->mActiveGameID == "normal";
     const int gameType = restart ? (normalGame ? 0 : 1) : -1;
 
-    MapPreloader::Instance()->RequestReset();
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->RequestReset();
     DCManager::Instance()->FinishAll();
     if (fresh)
         SaveGame("");
@@ -531,7 +533,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
 
 bool QUItemManager::PlayCurrentPlayerGame(bool extra)
 {
-    MapPreloader::Instance()->RequestReset();
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->RequestReset();
     DCManager::Instance()->FinishAll();
     if (boardView)
         boardView->ResetCameras(true);

@@ -1216,7 +1216,8 @@ void QUItemManager::DebugReload()
         texts->Reload();
     LogLine("end reload texts  : OK");
     LogLine("Cash reset");
-    MapPreloader::Instance()->RequestReset();
+    if (MapPreloader* preloader = MapPreloader::Peek())
+        preloader->RequestReset();
     LogLine("begin lua reload");
     if (reloadScripts)
         reloadScripts();

@@ -658,8 +658,9 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     std::string target = levelId;
     if (target.empty() && game) {
         target = ResumedLevel(*game, activeGame, *levels, true);
-        if (levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
-            MapPreloader::Instance()->EnqueueLevel(target);
+        MapPreloader* preloader = MapPreloader::Peek();
+        if (preloader && levels->IsKnownLevel(target) && !levels->GetLevel(target).mapFile.empty())
+            preloader->EnqueueLevel(target);
     }
     levels->LoadLevelsState(soundsToRestore, target, root->FirstChildElement("Levels"));
     // Without this game's element and without a level asked for, the level

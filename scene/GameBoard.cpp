@@ -97,7 +97,8 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
     // The map loads in the background while the screen fades out (the
     // first request is performed at once and loads its map then).
     if (!mapFile.empty() && !immediateLoad && !finishLevelLoadsAtOnce)
-        MapPreloader::Instance()->LoadAhead(levelId);
+        if (MapPreloader* preloader = MapPreloader::Peek())
+            preloader->LoadAhead(levelId);
     if (immediateLoad) {
         PerformLevelLoad();
     } else if (!fadeWindow && gameStarted) {
@@ -111,7 +112,8 @@ void GameBoard::RequestLevelLoad(const std::string& text, const std::string& lev
 bool GameBoard::LevelLoadReady() const
 {
     const std::string mapFile = LevelMapFile(requestLevelId);
-    return (mapFile.empty() || MapPreloader::Instance()->IsReady(mapFile)) && ENG_Textures::PostedCount() == 0;
+    const MapPreloader* preloader = MapPreloader::Peek();
+    return (mapFile.empty() || !preloader || preloader->IsReady(mapFile)) && ENG_Textures::PostedCount() == 0;
 }
 
 void GameBoard::PerformLevelLoadWhenReady()

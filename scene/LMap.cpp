@@ -372,7 +372,8 @@ bool LMap::LoadLevel(const std::string& mapFile, const std::string& levelFolder,
     SetResourceSearchFolder(levelFolder);
     if (mapFile.empty())
         return false;
-    bool taken = g_levelsFromPreloader ? MapPreloader::Instance()->TakeMap(*this, mapFile) : Load(mapFile, nullptr, false);
+    MapPreloader* preloader = g_levelsFromPreloader ? MapPreloader::Peek() : nullptr;
+    bool taken = preloader ? preloader->TakeMap(*this, mapFile) : Load(mapFile, nullptr, false);
     if (!taken)
         return false;
     LoadServiceParticles(levelGameMode);

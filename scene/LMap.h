@@ -127,7 +127,8 @@ public:
     static LMapPort& Port();
     // While on (the game's board is set up), LoadLevel fills the map from
     // the map preloader's cache (MapPreloader::TakeMap, which loads the file
-    // when it is not cached); off, the map loads the file itself.
+    // when it is not cached); off, or without a preloader, the map loads the
+    // file itself.
     static void TakeLevelsFromPreloader(bool on);
 
     const std::vector<Node*>& GetLayer(int index) const;

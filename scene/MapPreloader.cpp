@@ -29,13 +29,23 @@ std::mutex& MapPreloader::MapCacheMutex()
 }
 
 MapPreloader::MapPreloader(MapFileLoader loader)
-    : loader_(loader ? std::move(loader) : MapFileLoader(&LoadWithMapLoader)),
-      enabled_(VarDB::Instance()->GetInt("CashEnabled", 0) != 0)
+    : loader_(loader ? std::move(loader) : MapFileLoader(&LoadWithMapLoader))
 {
-    searchFolder_ = GetResourceSearchFolder();
-    // The worker's first pass finds nothing to do and goes idle.
-    busy_ = true;
-    pendingWork_ = true;
+}
+
+void MapPreloader::Start()
+{
+    if (started_ || stopped_)
+        return;
+    started_ = true;
+    enabled_ = VarDB::Instance()->GetInt("CashEnabled", 0) != 0;
+    {
+        std::lock_guard list(listMutex_);
+        searchFolder_ = GetResourceSearchFolder();
+        // The worker's first pass finds nothing to do and goes idle.
+        busy_ = true;
+        pendingWork_ = true;
+    }
     worker_ = std::thread([this] { ThreadMain(); });
 }
 
@@ -237,7 +247,7 @@ bool MapPreloader::AddItemTargets(const std::string& nodeName)
 
 void MapPreloader::EnqueueLevel(const std::string& levelId)
 {
-    if (stopped_ || !Port().levelMapFile)
+    if (!Working() || !Port().levelMapFile)
         return;
     if (AddWanted(Port().levelMapFile(levelId)) && enabled_)
         Signal();
@@ -245,7 +255,7 @@ void MapPreloader::EnqueueLevel(const std::string& levelId)
 
 void MapPreloader::LoadAhead(const std::string& levelId)
 {
-    if (stopped_ || !Port().levelMapFile)
+    if (!Working() || !Port().levelMapFile)
         return;
     const std::string mapFile = Port().levelMapFile(levelId);
     if (mapFile.empty())
@@ -269,7 +279,7 @@ bool MapPreloader::IsReady(const std::string& mapFile) const
 
 void MapPreloader::EnqueueItemTargets(const std::string& nodeName)
 {
-    if (stopped_ || !enabled_)
+    if (!Working() || !enabled_)
         return;
     if (AddItemTargets(nodeName))
         Signal();
@@ -277,7 +287,7 @@ void MapPreloader::EnqueueItemTargets(const std::string& nodeName)
 
 void MapPreloader::PrefetchForLevel(const std::string& levelId)
 {
-    if (stopped_ || !enabled_)
+    if (!Working() || !enabled_)
         return;
     bool hadWanted;
     {
@@ -309,7 +319,7 @@ void MapPreloader::RequestReset() { resetRequested_ = true; }
 
 void MapPreloader::ReturnFreedMemory()
 {
-    if (stopped_ || !Port().returnFreedMemory)
+    if (!Working() || !Port().returnFreedMemory)
         return;
     {
         std::lock_guard list(listMutex_);

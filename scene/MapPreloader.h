@@ -46,7 +46,11 @@ using MapFileLoader = std::function<bool(LMap& map, const std::string& path)>;
 // game map borrows them; the cache keeps owning them), loading the map at
 // once only when it is not cached yet.
 //
-// With the setting "CashEnabled" on (read at construction; default 0) the
+// Made idle: Start reads the setting and starts the worker. Until then the
+// preloader hands no work to a worker (the calls that would do nothing, and
+// IsReady is true), and a take loads its map at once.
+//
+// With the setting "CashEnabled" on (read by Start; default 0) the
 // wanted set follows the scene (PrefetchForLevel, EnqueueItemTargets). With
 // it off the cache keeps the current map alone, and only the map of a level
 // asked for through LoadAhead (a level change, while the screen fades out)
@@ -67,7 +71,8 @@ using MapFileLoader = std::function<bool(LMap& map, const std::string& path)>;
 // lock only, so it never waits for a load.
 class MapPreloader : public SingletonTemplate<MapPreloader> {
 public:
-    // Without a loader maps load with LMap::Load (inactive, no zone).
+    // Without a loader maps load with LMap::Load (inactive, no zone). Reads
+    // nothing and starts nothing.
     explicit MapPreloader(MapFileLoader loader = {});
     // Stop.
     ~MapPreloader();
@@ -75,6 +80,11 @@ public:
     MapPreloader& operator=(const MapPreloader&) = delete;
 
     static MapPreloaderPort& Port();
+
+    // Reads the setting and the current resource search folder and starts
+    // the worker. Once; nothing after Stop.
+    void Start();
+    bool IsStarted() const { return started_; }
     // Taken by the zoom-zone registry while it steps or deletes zones (a map
     // deleted on the worker deletes its zones there). Not taken here.
     static std::mutex& MapCacheMutex();
@@ -110,8 +120,8 @@ public:
     // meanwhile.
     void ReturnFreedMemory();
     // Forgets the wanted maps and the game map, waits for a running load,
-    // deletes every cached map and ends the worker. Once; the preloader does
-    // nothing afterwards.
+    // deletes every cached map and ends the worker (if it was started).
+    // Once; the preloader does nothing afterwards.
     void Stop();
 
     bool IsEnabled() const { return enabled_; }
@@ -146,10 +156,14 @@ private:
     bool AddWanted(const std::string& mapFile);
     // Work for the worker.
     void Signal();
+    // Started and not stopped: there is a worker to hand work to.
+    bool Working() const { return started_ && !stopped_; }
 
     MapFileLoader loader_;
-    const bool enabled_;
-    // The game map filled last (main thread only).
+    // Main thread only: the setting (set by Start), the game map filled
+    // last.
+    bool enabled_ = false;
+    bool started_ = false;
     LMap* takenMap_ = nullptr;
     std::atomic<bool> busy_ { false };
     std::atomic<bool> resetRequested_ { false };

@@ -57,10 +57,12 @@ void WidgetFade::OnFadeOutFinished()
 {
     if (GameBoard* board = GameBoard::Peek()) {
         board->fadeInputBlock = false;
-        MapPreloader::Instance()->PrefetchForLevel(board->requestLevelId);
-        // The level that was left is gone by now; so goes its memory (on
-        // the preloader's worker: handing pages back takes a while).
-        MapPreloader::Instance()->ReturnFreedMemory();
+        if (MapPreloader* preloader = MapPreloader::Peek()) {
+            preloader->PrefetchForLevel(board->requestLevelId);
+            // The level that was left is gone by now; so goes its memory
+            // (on the preloader's worker: handing pages back takes a while).
+            preloader->ReturnFreedMemory();
+        }
     }
     SetVisible(false);
 }

@@ -11,14 +11,20 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/sound/SoundManager.h"
+#include "game/GameBoardFrame.h"
+#include "game/Loader.h"
 #include "menus/ExtrasMusicPlayer.h"
+#include "quest/DCManager.h"
 #include "quest/FlyItemManager.h"
+#include "quest/QUItemManager.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "quest/SharedResources.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
+#include "scene/MapPreloader.h"
+#include "script/LuaManager.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +93,10 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         objects.MakeBoard(&resources, nullptr, nullptr);
         ComplexNodeManager::Instance();
         ASSERT_NE(UserPlayersManager::Peek(), nullptr);
+        // A quit before the loading: the preloader the board's step made
+        // was never started.
+        ASSERT_NE(MapPreloader::Peek(), nullptr);
+        EXPECT_FALSE(MapPreloader::Peek()->IsStarted());
         ASSERT_NE(TimerManager::Peek(), nullptr);
         ASSERT_NE(CEngineLib::Port(), nullptr);
 
@@ -103,6 +113,7 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(Score::Peek(), nullptr);
         EXPECT_EQ(Tutorial::Peek(), nullptr);
         EXPECT_EQ(FlyItemManager::Peek(), nullptr);
+        EXPECT_EQ(MapPreloader::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
@@ -143,6 +154,10 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "FlyItemManager", [] { return static_cast<const void*>(FlyItemManager::Peek()); } },
         { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
         { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
+        { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
+        // Without a players' step, the board's makes these.
+        { "ComplexNodeManager", [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
+        { "TimerManager", [] { return static_cast<const void*>(TimerManager::Peek()); } },
     };
     GameObjects objects;
     SharedResources resources(game, game);
@@ -159,6 +174,65 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
     objects.Close();
     for (const Made& m : made)
         EXPECT_EQ(m.peek(), nullptr) << m.what << " after the close";
+}
+
+// The board's step makes the map preloader idle: no worker until the first
+// level's build starts it, which has it build the start level's map.
+TEST_F(GameObjectsTest, TheMapPreloaderIsMadeIdleAndStartedByTheFirstLevelsBuild)
+{
+    GameObjects objects;
+    SharedResources resources(game, game);
+    objects.PublishResources(resources);
+    resources.LoadConfig();
+    objects.MakeEngine();
+    objects.MakeWindowManager();
+    dir.Write("game/maps/start.xml", "<map><nodes/></map>");
+    dir.Write("game/quitem/LevelList.xml",
+        "<LevelList><Level id=\"Start\" nodeMapFile=\"resources/maps/start.xml\"/></LevelList>");
+    objects.MakeBoard(&resources, nullptr, nullptr);
+    MapPreloader* preloader = MapPreloader::Peek();
+    ASSERT_NE(preloader, nullptr);
+    EXPECT_FALSE(preloader->IsStarted());
+    EXPECT_FALSE(preloader->IsBusy());
+
+    const std::string map = StartFirstLevelBuild("Start");
+    EXPECT_TRUE(preloader->IsStarted());
+    ASSERT_FALSE(map.empty());
+    preloader->WaitIdle();
+    EXPECT_NE(preloader->FindCached(map), nullptr) << map;
+    EXPECT_TRUE(FirstLevelBuilt(map));
+
+    objects.Close();
+    EXPECT_EQ(MapPreloader::Peek(), nullptr);
+    EXPECT_FALSE(MapPreloader::Port().levelMapFile);
+}
+
+// A board whose Init never finished (it is the flag the board's part is
+// skipped by): the close still ends what the board's step made and gives
+// back the ports it installed.
+TEST_F(GameObjectsTest, TheCloseEndsTheBoardsStepAlsoWhenItsInitNeverFinished)
+{
+    GameObjects objects;
+    SharedResources resources(game, game);
+    objects.PublishResources(resources);
+    resources.LoadConfig();
+    objects.MakeEngine();
+    objects.MakeWindowManager();
+    dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+    objects.MakeBoard(&resources, nullptr, nullptr).Board().initialised = false;
+    objects.FinalizeBoard();
+    ASSERT_NE(MapPreloader::Peek(), nullptr) << "FinalizeBoard runs only after Init";
+
+    objects.Close();
+    EXPECT_EQ(MapPreloader::Peek(), nullptr);
+    EXPECT_EQ(QUItemManager::Peek(), nullptr);
+    EXPECT_EQ(LuaManager::Peek(), nullptr);
+    EXPECT_EQ(DCManager::Peek(), nullptr);
+    EXPECT_EQ(Score::Peek(), nullptr);
+    EXPECT_EQ(Tutorial::Peek(), nullptr);
+    EXPECT_EQ(FlyItemManager::Peek(), nullptr);
+    EXPECT_EQ(GameBoard::Peek(), nullptr);
+    EXPECT_FALSE(MapPreloader::Port().levelMapFile);
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "tests/scene/BoardTestSupport.h"
 
-#include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/Particle.h"
 #include "engine/window/Window.h"
-#include "scene/ComplexNodeManager.h"
+#include "scene/MapPreloader.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 
@@ -47,6 +46,8 @@ GameBoard* BoardTest::StartBoard()
 {
     frame = &objects.MakeBoard(resources.get(), &gui, inventory);
     board = &frame->Board();
+    // As the game's first level build does, before the game starts.
+    MapPreloader::Peek()->Start();
     return board;
 }
 
@@ -63,10 +64,6 @@ void BoardTest::TearDown()
     delete inventory;
     inventory = nullptr;
     SetGlobalPauseFlag(false);
-    // The board made these on first use; the owner ends them only with the
-    // players, which this game does without.
-    TimerManager::DeleteInstance();
-    ComplexNodeManager::DeleteInstance();
     SceneTest::TearDown();
 }
 

@@ -42,7 +42,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The window manager and the board (nothing is loaded yet).
+    // The board through the owner's step (nothing is loaded yet), the map
+    // preloader's worker started as the first level's build starts it; the
+    // owner's close ends all of it.
     GameBoard* StartBoard();
 
     RecordingGUI gui;

@@ -193,6 +193,7 @@ TEST_F(DebugKeysTest, TheOverlayShowsStatusFrameRateTracesAndTheCacheState)
     // An enabled map cache that has nothing to do.
     listener.view.cheatsOn = true;
     VarDB::Instance()->SetInt("CashEnabled", 1);
+    MapPreloader::Instance()->Start();
     MapPreloader::Instance()->WaitIdle();
     std::string text = DebugKeys::OverlayText(listener);
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Cash: ready");

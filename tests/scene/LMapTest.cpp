@@ -342,6 +342,7 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
     // With the preloader's cache the level's nodes are borrowed from it.
     VarDB::Instance()->SetInt("CashEnabled", 1);
     MapPreloader* preloader = MapPreloader::Instance();
+    preloader->Start();
     LMap::TakeLevelsFromPreloader(true);
     EXPECT_TRUE(board.LoadLevel(folder + "maps/level1.xml", folder, 0));
     const LMap* cache = preloader->FindCached(folder + "maps/level1.xml");

@@ -49,6 +49,7 @@ TEST_F(MapPreloaderMapsTest, AMapBuiltOnTheWorkerIsUploadedByTheMainThreadAndDra
 
     VarDB::Instance()->SetInt("CashEnabled", 1);
     MapPreloader& preloader = *MapPreloader::Instance();
+    preloader.Start();
     MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
     LMap::TakeLevelsFromPreloader(true);
     preloader.EnqueueLevel(path);

@@ -194,6 +194,7 @@ struct MapPreloaderTest : ::testing::Test {
     {
         VarDB::Instance()->SetInt("CashEnabled", cacheEnabled ? 1 : 0);
         preloader = std::make_unique<MapPreloader>(recorder.Loader());
+        preloader->Start();
         return *preloader;
     }
     // A level change as the game map makes it.

@@ -47,6 +47,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     zones->port.shownMapFile = [&game]() -> std::optional<std::string> { return game.GetFileName(); };
     {
         MapPreloader preloader;
+        preloader.Start();
         MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
         ASSERT_TRUE(preloader.TakeMap(game, home));
         game.SetActive(true);

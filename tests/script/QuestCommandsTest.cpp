@@ -334,7 +334,7 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
         return std::vector<std::string> {};
     };
     MapPreloader::Port().levelMapFile = [](const std::string&) { return std::string(); };
-    MapPreloader::Instance();
+    MapPreloader::Instance()->Start();
     struct Case {
         const char* how;
         std::function<void()> run;

@@ -40,7 +40,7 @@ protected:
             "<text id=\"Plain\" t=\"No name here.\"/>"
             "<text id=\"WindowExitHeader\" t=\"Leaving?\"/>"
             "<text id=\"WindowExitMessage\" t=\"Quit the game?\"/></texts>");
-        ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::UI));
+        ASSERT_TRUE(objects.MakeTexts().Load(texts, UTFTextMap::UI));
         objects.InstallQuestPorts(nullptr, nullptr);
         entry.id = "WidgetDialogBox";
         entry.fadeTime = 100;
@@ -64,7 +64,6 @@ protected:
         CEngineLib::Instance()->input.release();
         objects.Close();
         TimerManager::DeleteInstance();
-        UTFTextMap::DeleteInstance();
         GameBoard::DeleteInstance();
         CEngineLib::DeleteInstance();
     }
@@ -92,7 +91,7 @@ protected:
     widgettest::LogCapture log;
     test::TempDir dir;
     ENG_Input input;
-    // The window manager and quest logic's ports.
+    // The window manager, the texts and quest logic's ports.
     GameObjects objects;
     WidgetLayout entry;
     std::vector<std::shared_ptr<WidgetDialogBox>> boxes;
