@@ -1,6 +1,7 @@
 // The side menus in the running demo: the options switch the screen and
 // write the players file, a cancelled slider puts the volume back; the help
-// pages turn in id order; the achievements darken the ranks not reached;
+// pages turn in id order; the achievements darken the ranks not reached
+// and show every rank with what it takes;
 // the credits scroll at about 100 design pixels a second; rate-it opens its
 // address through the browser once per profile.
 #include "tests/e2e/GameHarness.h"
@@ -187,16 +188,19 @@ TEST(SideMenus, HelpPagesTurnInIdOrder)
     game.At(e2e::GameFrame(open + 24), report("second"));
     game.At(e2e::GameFrame(open + 24), e2e::Capture("help"));
     game.At(e2e::GameFrame(open + 26), ClickAt(446, 160));
-    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160)); // the last page: nothing more
-    game.At(e2e::GameFrame(open + 30), report("third"));
-    game.CloseAtGameFrame(open + 31);
+    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 30), ClickAt(446, 160)); // the last page: nothing more
+    game.At(e2e::GameFrame(open + 32), report("last"));
+    game.At(e2e::GameFrame(open + 32), e2e::Capture("help-last"));
+    game.CloseAtGameFrame(open + 33);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("help").KeepAsPng("side-menus-help");
+    run.Frame("help-last").KeepAsPng("side-menus-help-last");
     const std::vector<std::string> log = run.GameLog();
     EXPECT_NE(ProbeLine(log, "first").find(" page 01 |"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "second").find(" page 02 |"), std::string::npos) << run.Describe();
-    EXPECT_NE(ProbeLine(log, "third").find(" page 03 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "last").find(" page 04 |"), std::string::npos) << run.Describe();
 }
 
 TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
