@@ -455,6 +455,7 @@ int main(int argc, char** argv)
     ok &= Write(Medal(Rgb(250, 210, 70), true), gui, "medal_gold.png");
     ok &= Write(Medal(Rgb(90, 200, 120), false), gui, "emblem_puzzles.png");
     ok &= Write(Medal(Rgb(110, 170, 240), false), gui, "emblem_thrifty.png");
+    ok &= Write(Medal(Rgb(236, 150, 60), false), gui, "emblem_keeper.png");
     // Half size, for the rank notice's strip.
     ok &= Write(Medal(Rgb(250, 210, 70), true, 0.5f), gui, "medal_gold_small.png");
     ok &= Write(Medal(Rgb(90, 200, 120), false, 0.5f), gui, "emblem_puzzles_small.png");

@@ -470,10 +470,12 @@ Canvas Clock(Part part)
             c.Circle(36 + 18 * std::sin(a), 36 - 18 * std::cos(a), 1.6f, Rgb(60, 50, 40));
         }
     }
+    // The hands, broad enough and with a hub big enough that a click on
+    // them needs no aim to the pixel.
     if (part == Part::Pointer || part == Part::Whole) {
-        c.Polygon({ { 35, 36 }, { 37, 36 }, { 37, 18 }, { 35, 18 } }, Rgb(30, 30, 40));
-        c.Polygon({ { 35, 35 }, { 37, 37 }, { 25, 29 }, { 26, 27 } }, Rgb(30, 30, 40));
-        c.Circle(36, 36, 3, Rgb(30, 30, 40));
+        c.Polygon({ { 34, 36 }, { 38, 36 }, { 38, 16 }, { 34, 16 } }, Rgb(30, 30, 40));
+        c.Polygon({ { 37.1f, 34.3f }, { 34.9f, 37.7f }, { 22.9f, 29.7f }, { 25.1f, 26.3f } }, Rgb(30, 30, 40));
+        c.Circle(36, 36, 5, Rgb(30, 30, 40));
     }
     return c;
 }

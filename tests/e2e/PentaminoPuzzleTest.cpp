@@ -28,6 +28,8 @@ constexpr int kGallery = kSceneShown + 40;
 constexpr int kPuzzle = kGallery + 60;
 // The gallery's door of the pentominoes: the third of the fourth row.
 constexpr int kDoorX = 152 + 180 * 2, kDoorY = 150 + 148 * 3;
+// The middle of the long bar (figure 8, its corner at 184,220).
+constexpr int kBarX = 184 + 22, kBarY = 220 + 110;
 
 using e2e::EnterLevel;
 
@@ -57,10 +59,6 @@ using e2e::ExpectNoWarnings;
 
 TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
 {
-    // The player that reads the cross from the screen does not see the
-    // board in this run's set-up yet (no plan is made); the cross is played
-    // by sight from its gallery door in PuzzlesBySight.
-    GTEST_SKIP() << "the sight player does not read the board in this set-up yet";
     constexpr int kDrags = kPuzzle + 10;
     constexpr int kEnd = kDrags + 1200;
     e2e::Game game;
@@ -75,10 +73,13 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle), Report("figure 8"));
     game.At(e2e::GameFrame(kPuzzle), e2e::Capture("start"));
     // A click on the long bar (press and release, no drag) leaves it lying.
-    game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(18 + 22, 40 + 100));
-    game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(18 + 22, 40 + 100));
+    game.At(e2e::GameFrame(kPuzzle + 2), e2e::MoveDesign(kBarX, kBarY));
+    game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(kBarX, kBarY));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
+    // The hand off the board before the player looks: a figure under the
+    // pointer glows and does not look as drawn.
+    game.At(e2e::GameFrame(kPuzzle + 8), e2e::MoveDesign(1004, 700));
     // With the interface up, as a player has it: every figure can be taken.
     // Eleven placed: the last figure is held on its way; then filled.
     auto dragger = e2e::PlayerFor("MGPentamino");

@@ -1,9 +1,11 @@
 // The side menus in the running demo: the options switch the screen and
 // write the players file, a cancelled slider puts the volume back; the help
-// pages turn in id order; the achievements darken the ranks not reached;
+// pages turn in id order; the achievements darken the ranks not reached
+// and show every rank with what it takes;
 // the credits scroll at about 100 design pixels a second; rate-it opens its
 // address through the browser once per profile.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
 #include "tests/e2e/XServer.h"
 
 #include "app/SaveWriter.h"
@@ -14,13 +16,16 @@
 #include "engine/window/Window.h"
 #include "quest/Score.h"
 #include "menus/WidgetHelp.h"
+#include "menus/WidgetScoreTotal.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
+#include "scene/TextNode.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <array>
@@ -183,16 +188,19 @@ TEST(SideMenus, HelpPagesTurnInIdOrder)
     game.At(e2e::GameFrame(open + 24), report("second"));
     game.At(e2e::GameFrame(open + 24), e2e::Capture("help"));
     game.At(e2e::GameFrame(open + 26), ClickAt(446, 160));
-    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160)); // the last page: nothing more
-    game.At(e2e::GameFrame(open + 30), report("third"));
-    game.CloseAtGameFrame(open + 31);
+    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 30), ClickAt(446, 160)); // the last page: nothing more
+    game.At(e2e::GameFrame(open + 32), report("last"));
+    game.At(e2e::GameFrame(open + 32), e2e::Capture("help-last"));
+    game.CloseAtGameFrame(open + 33);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("help").KeepAsPng("side-menus-help");
+    run.Frame("help-last").KeepAsPng("side-menus-help-last");
     const std::vector<std::string> log = run.GameLog();
     EXPECT_NE(ProbeLine(log, "first").find(" page 01 |"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "second").find(" page 02 |"), std::string::npos) << run.Describe();
-    EXPECT_NE(ProbeLine(log, "third").find(" page 03 |"), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "last").find(" page 04 |"), std::string::npos) << run.Describe();
 }
 
 TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
@@ -221,6 +229,85 @@ TEST(SideMenus, AchievementsDarkenTheRanksNotReached)
     EXPECT_LT(e2e::Brightness(before.AtDesign(medalX, centreY)), 120) << "not reached: darkened";
     EXPECT_TRUE(e2e::Near(after.AtDesign(medalX, centreY), { 225, 178, 132 }, 24)) << "reached: as drawn";
     EXPECT_LT(e2e::Brightness(after.AtDesign(kLeft + 380, centreY)), 120) << "the second medal is not reached yet";
+}
+
+// The text id a text node's map gives it.
+std::string TextIdOf(const TextNode& node)
+{
+    tinyxml2::XMLDocument map;
+    if (map.LoadFile(node.mapFile.c_str()) != tinyxml2::XML_SUCCESS || !map.RootElement())
+        return "";
+    const tinyxml2::XMLElement* nodes = map.RootElement()->FirstChildElement("nodes");
+    for (const tinyxml2::XMLElement* e = nodes ? nodes->FirstChildElement("textnode") : nullptr; e;
+         e = e->NextSiblingElement("textnode"))
+        if (e->Attribute("item_id", node.name.c_str()) && e->Attribute("text"))
+            return e->Attribute("text");
+    return "";
+}
+
+// Every ranking of the score rules, and every rank of it, can be found in
+// the achievements: the ranking's picture and each rank's on a page, the
+// rank's picture with its text (what it takes) written on the same page, so
+// a rank the game announces (the story's end included) is there to look up
+// afterwards.
+TEST(SideMenus, EveryRankIsOnAnAchievementsPageWithWhatItTakes)
+{
+    e2e::Game game;
+    game.frameMs = 50;
+    const int open = kSceneShown + 10;
+    game.At(e2e::GameFrame(open), [](e2e::Pass&) {
+        Score::Instance()->ChangeIndexValue("GameCompleted", 1, true, false);
+        WidgetManager::Instance()->ShowWidget("WindowScoreTotal", false);
+    });
+    game.At(e2e::GameFrame(open + 20), [](e2e::Pass&) {
+        auto* window = dynamic_cast<WidgetScoreTotal*>(WidgetManager::Instance()->FindWidget("WindowScoreTotal"));
+        if (!window) {
+            LogLine("probe: ranks no window");
+            return;
+        }
+        std::string missing;
+        int ranks = 0;
+        for (const auto& ranking : Score::Instance()->Rankings()) {
+            const std::string name = "rank_" + ranking->id;
+            if (!window->rankNodes.count(name))
+                missing += " " + name;
+            for (const auto& rank : ranking->ranks) {
+                ++ranks;
+                const std::string rankName = name + "_" + rank->id;
+                bool pictured = false, written = false;
+                for (const auto& [id, page] : window->pages) {
+                    if (!page || !page->GetNode(rankName))
+                        continue;
+                    pictured = true;
+                    for (Node* node : page->AllNodes())
+                        if (auto* line = dynamic_cast<TextNode*>(node); line && TextIdOf(*line) == rankName)
+                            written = true;
+                }
+                if (!pictured)
+                    missing += " " + rankName;
+                else if (!written)
+                    missing += " " + rankName + "(text)";
+            }
+        }
+        LogLine("probe: ranks " + std::to_string(ranks) + " missing [" + missing + " ]");
+    });
+    game.At(e2e::GameFrame(open + 20), e2e::Capture("page1"));
+    game.At(e2e::GameFrame(open + 20), e2e::MoveDesign(kLeft + 446, kTop + 160));
+    game.At(e2e::GameFrame(open + 22), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 26), e2e::Capture("page2"));
+    game.At(e2e::GameFrame(open + 28), ClickAt(446, 160));
+    game.At(e2e::GameFrame(open + 32), e2e::Capture("page3"));
+    game.CloseAtGameFrame(open + 33);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    EXPECT_NE(ProbeLine(log, "ranks").find(" missing [ ]"), std::string::npos) << run.Describe();
+    for (const char* page : { "page1", "page2", "page3" })
+        run.Frame(page).KeepAsPng(std::string("side-menus-score-") + page);
+    // The last page: the story's rank, reached, drawn as it is.
+    EXPECT_TRUE(e2e::Near(run.Frame("page3").AtDesign(kLeft + 330, kTop + 152), { 252, 228, 144 }, 24))
+        << "the keeper's medal";
+    e2e::ExpectNoWarnings(log);
 }
 
 // The credits as a player watches them over two rounds of their list: no

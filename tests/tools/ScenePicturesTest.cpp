@@ -1,0 +1,85 @@
+// The things a player clicks in the demo's scenes, as shipped in
+// resources/: a click hits a thing where its picture is not transparent, so
+// each picture of a thing (every picture node of a scene or close-up map
+// that is not scenery, "t_...") holds somewhere a solid block a click a
+// little off its drawn line still lands in. A part drawn as thin lines only
+// (a clock's hands two pixels wide) takes no click that is not exact to the
+// pixel, and every miss counts towards the stray-click penalty.
+#include "tests/support/TestSupport.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The side of the block, in design pixels.
+constexpr int kLeastBlock = 6;
+
+// The side of the largest square of the picture whose pixels are all
+// hit (alpha above 0); -1 when the file does not load.
+int LargestSolidSquare(const std::string& file)
+{
+    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str());
+    if (!loaded)
+        return -1;
+    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
+    // The square ending at each pixel, row by row (the rows' order does not
+    // matter for the largest one).
+    std::vector<int> above(size_t(w), 0), here(size_t(w), 0);
+    int best = 0;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(rgba, y);
+        for (int x = 0; x < w; ++x) {
+            if (row[x * 4 + FI_RGBA_ALPHA] == 0) {
+                here[size_t(x)] = 0;
+                continue;
+            }
+            const int left = x > 0 ? here[size_t(x) - 1] : 0;
+            const int up = above[size_t(x)];
+            const int diagonal = x > 0 ? above[size_t(x) - 1] : 0;
+            here[size_t(x)] = 1 + std::min({ left, up, diagonal });
+            best = std::max(best, here[size_t(x)]);
+        }
+        std::swap(above, here);
+    }
+    FreeImage_Unload(rgba);
+    return best;
+}
+
+TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
+{
+    const std::string source = std::string(TV_SOURCE_DIR) + "/";
+    int things = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(source + "resources/maps")) {
+        const std::string map = entry.path().filename().string();
+        // The puzzles take their clicks themselves, by their cells.
+        if (entry.path().extension() != ".xml" || map.rfind("MG", 0) == 0)
+            continue;
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << map;
+        const tinyxml2::XMLElement* nodes = document.RootElement() ? document.RootElement()->FirstChildElement("nodes")
+                                                                   : nullptr;
+        for (const tinyxml2::XMLElement* node = nodes ? nodes->FirstChildElement("node") : nullptr; node;
+             node = node->NextSiblingElement("node")) {
+            const char* name = node->Attribute("item_id");
+            const char* file = node->Attribute("file");
+            if (!name || !file || std::string(name).rfind("t_", 0) == 0)
+                continue;
+            ++things;
+            const int block = LargestSolidSquare(source + file);
+            EXPECT_GE(block, kLeastBlock) << map << ", " << name << " (" << file << "): its largest solid block is "
+                                          << block << " pixels wide";
+        }
+    }
+    EXPECT_GT(things, 20) << "the scenes' things were not found";
+}
+
+} // namespace
