@@ -84,7 +84,7 @@ void GameBoardFrame::SetResources(SharedResources* configuration)
     GameBoard& board = board_;
     board.resources = configuration;
     board.engine = CEngineLib::Instance();
-    board.sound = SoundManager::Instance();
+    board.sound = SoundManager::Peek();
     board.texts = UTFTextMap::Instance();
     board.quest = QUItemManager::Instance();
     board.widgets = WidgetManager::Instance();
@@ -158,7 +158,8 @@ void GameBoardFrame::Init()
     RegisterQuestEffects(*board.quest);
     GraphicMasksManager::Instance()->Init();
 
-    if (!SoundManager::Instance()->IsEnabled())
+    // No sound manager is no sound either.
+    if (!board.sound || !board.sound->IsEnabled())
         MessageDialogManager::Instance()->AddMessage("NoSoundCard");
     Promo::Instance()->Init();
     board.initialised = true;

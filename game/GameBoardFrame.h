@@ -29,8 +29,8 @@ public:
     GameBoardListener listener;
 
     // Keeps the configuration and the instances of the engine (created if
-    // absent), sound, texts, quest logic, windows and timers; registers the
-    // animation commands.
+    // absent), the sound manager the owner made (if any), texts, quest
+    // logic, windows and timers; registers the animation commands.
     void SetResources(SharedResources* configuration);
     // Sets the game up: the map, the listener and its cameras, the puzzles'
     // context, the level list, the quest commands, the frame-rate limiter's

@@ -66,7 +66,7 @@ GameBoardListener::~GameBoardListener() = default;
 void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory)
 {
     quest = QUItemManager::Instance();
-    sound = SoundManager::Instance();
+    sound = SoundManager::Peek();
     widgets = WidgetManager::Instance();
     timers = TimerManager::Instance();
     gui = newGui;

@@ -33,7 +33,8 @@ public:
     GameBoardListener& operator=(const GameBoardListener&) = delete;
 
     // Sets the view's cameras up (BoardView::Init) and takes the instances
-    // of quest logic, sound, the windows and the timers.
+    // of quest logic, the windows and the timers, and the sound manager if
+    // there is one (without it the mouse-over sounds stay silent).
     void Init(BaseGUI* gui, LMap* map, Inventory* inventory);
     // One frame; blocked when the mouse is not free for the scene (a window
     // took it, or the level-change cover blocks it).

@@ -60,11 +60,15 @@ void MessageDialogManager::Update()
         }
         return;
     }
+    // Quest logic shows the notice; without it the notice is dropped.
+    QUItemManager* questLogic = QUItemManager::Peek();
+    if (!questLogic)
+        return;
     QUTask task;
     task.kind = 1;
     task.taskID = "showMessage";
     task.text = entry.text;
-    QUItemManager::Instance()->RunEffectTask(task, false);
+    questLogic->RunEffectTask(task, false);
     currentIsBox = true;
 }
 

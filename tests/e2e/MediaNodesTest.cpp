@@ -116,7 +116,10 @@ TEST(MediaNodes, WithTheMapCacheOnTheDoorsMapIsLoadedInTheBackgroundAndDrawnWhen
     game.At(e2e::GameFrame(1), e2e::UnlockTheValleysDoor());
     // The click waits for the worker, which may have other maps of the
     // valley to load before the door's on a busy machine.
-    game.At(e2e::GameFrame(kSceneShown - 1), [](e2e::Pass&) { MapPreloader::Instance()->WaitIdle(); });
+    game.At(e2e::GameFrame(kSceneShown - 1), [](e2e::Pass&) {
+        if (MapPreloader* preloader = MapPreloader::Peek())
+            preloader->WaitIdle();
+    });
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(180, 520)); // the door
     game.At(e2e::GameFrame(kSceneShown + 50), e2e::Capture("scene2"));
     game.CloseAtGameFrame(kSceneShown + 51);

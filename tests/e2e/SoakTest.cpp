@@ -269,7 +269,8 @@ struct Walker {
                 // The preloader's worker hands the freed memory back after
                 // the change: the figures are read once it has. The wait is
                 // not a pass of the next change.
-                MapPreloader::Instance()->WaitIdle();
+                if (MapPreloader* preloader = MapPreloader::Peek())
+                    preloader->WaitIdle();
                 lastPass = std::chrono::steady_clock::now();
                 lastPassCpu = ThreadCpuMs();
                 LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())

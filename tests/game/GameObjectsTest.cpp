@@ -25,6 +25,7 @@
 #include "scene/GameBoard.h"
 #include "scene/MapPreloader.h"
 #include "script/LuaManager.h"
+#include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -174,6 +175,36 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
     objects.Close();
     for (const Made& m : made)
         EXPECT_EQ(m.peek(), nullptr) << m.what << " after the close";
+}
+
+// The board takes the sound manager the sound step made and makes none of
+// its own: without one the game has no sound, which the player is told.
+TEST_F(GameObjectsTest, TheBoardTakesTheSoundStepsManagerAndWithoutOneTellsOfNoSound)
+{
+    for (bool soundStep : { true, false }) {
+        SCOPED_TRACE(soundStep ? "a started sound manager" : "no sound step");
+        GameObjects objects;
+        SharedResources resources(game, game);
+        objects.PublishResources(resources);
+        resources.LoadConfig();
+        objects.MakeEngine();
+        SoundManager* sound = nullptr;
+        if (soundStep) {
+            sound = &objects.MakeSound();
+            ASSERT_EQ(sound->InitOffline(), 0);
+        }
+        objects.MakeWindowManager();
+        dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+        GameBoard& board = objects.MakeBoard(&resources, nullptr, nullptr).Board();
+        EXPECT_EQ(SoundManager::Peek(), sound);
+        EXPECT_EQ(board.sound, sound);
+        bool noSoundCard = false;
+        for (const MessageDialogManager::Entry& entry : MessageDialogManager::Instance()->queue)
+            noSoundCard = noSoundCard || entry.text == "NoSoundCard";
+        EXPECT_EQ(noSoundCard, !soundStep);
+        objects.Close();
+        EXPECT_EQ(SoundManager::Peek(), nullptr);
+    }
 }
 
 // The board's step makes the map preloader idle: no worker until the first

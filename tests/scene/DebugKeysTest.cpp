@@ -73,9 +73,11 @@ protected:
     {
         Release();
         listener.Release();
+        // What the listener's Init made (and the preloader a test made)
+        // without the board's step; after that step the owner's close ends
+        // them.
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &WidgetManager::DeleteInstance,
-                 &TimerManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &MapPreloader::DeleteInstance,
-                 &UserPlayersManager::DeleteInstance })
+                 &TimerManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &MapPreloader::DeleteInstance })
             remove();
         SceneTest::TearDown();
     }

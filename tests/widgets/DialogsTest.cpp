@@ -227,6 +227,15 @@ TEST_F(DialogsTest, TheQueueShowsWindowsAndNoticesOneAfterTheOther)
 {
     MessageDialogManager* queue = MessageDialogManager::Instance();
     queue->active = true;
+    // Quest logic shows the notices; without it a notice is dropped and
+    // nothing is made for it.
+    queue->AddMessage("Plain");
+    queue->Update();
+    EXPECT_TRUE(queue->queue.empty());
+    EXPECT_EQ(QUItemManager::Peek(), nullptr);
+    EXPECT_EQ(queue->questBox, nullptr);
+    // Quest logic, as the board's step makes it in the game.
+    QUItemManager::Instance();
     WidgetBase window;
     window.Init(0, 0, 100, 100, 0, "WindowDifficulties");
     WidgetManager::Instance()->AddWidget(&window);
