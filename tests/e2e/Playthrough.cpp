@@ -4,6 +4,7 @@
 
 #include "quest/BaseResources.h"
 #include "app/SystemDebug.h"
+#include "quest/QUCounter.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -111,6 +112,8 @@ struct Runner {
     std::string logTail;
     // A player's hand (input through the X server), or none.
     std::shared_ptr<Hand> hand;
+    // Set while the level change seen last waits for its map.
+    bool levelWaitSeen = false;
 
     // Whether a line of the log written since the last look holds the
     // text; the script's own lines do not count. Lines are consumed up to
@@ -283,8 +286,35 @@ struct Runner {
         return Step::Done; // label
     }
 
+    // A level change waits behind the black screen until the background
+    // load has the next map, for as many passes as the machine needs; the
+    // level being left still runs meanwhile, and leaving it drops its
+    // delayed runs. One still due when the wait begins happens on a slow
+    // machine and not on a fast one: the script left too early, and plays
+    // differently from run to run. Logged once per level change.
+    void WatchLevelChange()
+    {
+        GameBoard* board = GameBoard::Peek();
+        const bool waiting = board && board->levelLoadWaiting;
+        if (waiting && !levelWaitSeen) {
+            QUItemManager* quest = QUItemManager::Peek();
+            QULevelManager* levels = QULevelManager::Peek();
+            std::string pending;
+            if (quest && levels)
+                for (const auto& [name, counter] : quest->counters)
+                    if (counter && counter->temporary && counter->Active
+                        && counter->levelID == levels->currentLevelId)
+                        pending += " " + name;
+            if (!pending.empty())
+                LogLine("playthrough: " + levels->currentLevelId + " is left with delayed runs pending [" + pending
+                    + " ]");
+        }
+        levelWaitSeen = waiting;
+    }
+
     void OnPass(Pass& pass)
     {
+        WatchLevelChange();
         // The hand plays its gestures first, one pass after another; the
         // line that queued them waits for their end.
         if (hand)
