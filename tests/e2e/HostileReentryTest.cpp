@@ -80,15 +80,23 @@ std::vector<Case> Cases()
             { "Lua: restartGame refused: the game was reloaded or saved 2 times in this script call already" } },
         // The lantern's click runs the script that takes the lantern away,
         // clears the inventory it flies to, reloads and leaves the level, all
-        // before the click has been handled to its end.
+        // before the click has been handled to its end; the flights of the
+        // items taken do the same from their phases.
         { "TheClickedItemTakenAwayByItsOwnClick",
             "function lanternLit(args)\n"
             "  print('hostile click')\n"
             "  takeItem('Lantern', true, true, '') removeItem('Lantern') setVisible('Lantern', false)\n"
             "  clearInventory() resetItem() setClickState('Lantern', 'nothing')\n"
             "  runItemTask('Lantern', 'click') loadLevel('scene1') loadActivity('', false)\n"
-            "end\n",
-            "", { "hostile click" } },
+            "end\n"
+            // The flight of the item taken ends, restarts and reloads the
+            // game from its own phases.
+            "function start_quest(id, args, stage) print('hostile flight') takeItem('Key', true, true, '')\n"
+            "  clearInventory() return 0 end\n"
+            "function fly_quest(id, args, stage) restartGame('reset') return stage < 3 and 1 or 0 end\n"
+            "function finish_quest(id, args, stage) loadActivity('', false) takeItem('Stone', true, true, '')\n"
+            "  return 0 end\n",
+            "", { "hostile click", "hostile flight" } },
         // Places no node can be at, texts of megabytes, and a counter that
         // shares its name with the timer of the board's mask.
         { "ValuesNoSceneCanHold",
