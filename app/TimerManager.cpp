@@ -2,6 +2,32 @@
 
 #include "app/SystemDebug.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_TIMERS_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TV_TIMERS_CHECKED)
+#define TV_TIMERS_CHECKED 1
+#endif
+
+#ifdef TV_TIMERS_CHECKED
+#include <sanitizer/asan_interface.h>
+#define TV_HIDE_TIMER(timer) ASAN_POISON_MEMORY_REGION(timer, sizeof(Timer))
+#define TV_SHOW_TIMER(timer) ASAN_UNPOISON_MEMORY_REGION(timer, sizeof(Timer))
+const size_t TimerManager::kQuarantine = 1024;
+#else
+#define TV_HIDE_TIMER(timer) ((void)(timer))
+#define TV_SHOW_TIMER(timer) ((void)(timer))
+const size_t TimerManager::kQuarantine = 0;
+#endif
+
+TimerManager::~TimerManager()
+{
+    for (Slot& slot : slots_)
+        TV_SHOW_TIMER(&slot.timer);
+}
+
 void TimerManager::StartLocked(Timer& timer)
 {
     timer.running = true;
@@ -16,7 +42,7 @@ void TimerManager::StartLocked(Timer& timer)
 Timer* TimerManager::FindLocked(const std::string& name)
 {
     auto it = timers_.find(name);
-    return it == timers_.end() ? nullptr : it->second;
+    return it == timers_.end() ? nullptr : &it->second->timer;
 }
 
 Timer* TimerManager::AddTimer(const std::string& name, bool start)
@@ -28,17 +54,20 @@ Timer* TimerManager::AddTimer(const std::string& name, bool start)
         LogWarning("Duplication Timer :" + name);
         return nullptr;
     }
-    Timer* timer;
-    if (freeSlots_.empty()) {
-        timer = &slots_.emplace_back();
+    Slot* slot;
+    if (freeSlots_.size() <= kQuarantine) {
+        slot = &slots_.emplace_back();
     } else {
-        timer = freeSlots_.back();
-        freeSlots_.pop_back();
+        slot = freeSlots_.front();
+        freeSlots_.pop_front();
+        TV_SHOW_TIMER(&slot->timer);
+        slot->timer = Timer {};
     }
-    it->second = timer;
+    slot->live = true;
+    it->second = slot;
     if (start)
-        StartLocked(*timer);
-    return timer;
+        StartLocked(slot->timer);
+    return &slot->timer;
 }
 
 Timer* TimerManager::GetTimer(const std::string& name)
@@ -53,9 +82,12 @@ void TimerManager::RemoveTimer(const std::string& name)
     auto it = timers_.find(name);
     if (it == timers_.end())
         return;
-    // A cleared slot neither runs nor is paused: updates pass it by.
-    *it->second = Timer {};
-    freeSlots_.push_back(it->second);
+    // Updates pass a slot that is not live by.
+    Slot* slot = it->second;
+    slot->timer = Timer {};
+    slot->live = false;
+    TV_HIDE_TIMER(&slot->timer);
+    freeSlots_.push_back(slot);
     timers_.erase(it);
 }
 
@@ -104,7 +136,10 @@ void TimerManager::PauseAll()
 {
     std::lock_guard lock(mutex_);
     pauseAll_ = true;
-    for (Timer& timer : slots_) {
+    for (Slot& slot : slots_) {
+        if (!slot.live)
+            continue;
+        Timer& timer = slot.timer;
         if (timer.running && !timer.paused) {
             timer.pausedByPauseAll = true;
             if (!timer.exempt)
@@ -117,7 +152,10 @@ void TimerManager::ResumeAll()
 {
     std::lock_guard lock(mutex_);
     pauseAll_ = false;
-    for (Timer& timer : slots_) {
+    for (Slot& slot : slots_) {
+        if (!slot.live)
+            continue;
+        Timer& timer = slot.timer;
         if (timer.paused && timer.pausedByPauseAll) {
             timer.pausedByPauseAll = false;
             timer.paused = false;
@@ -134,7 +172,7 @@ bool TimerManager::IsPausedAll()
 void TimerManager::Update(uint32_t milliseconds)
 {
     std::lock_guard lock(mutex_);
-    for (Timer& timer : slots_)
-        if (timer.running && !timer.paused)
-            timer.elapsed += milliseconds;
+    for (Slot& slot : slots_)
+        if (slot.live && slot.timer.running && !slot.timer.paused)
+            slot.timer.elapsed += milliseconds;
 }

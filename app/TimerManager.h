@@ -38,16 +38,34 @@ public:
     bool IsPausedAll();
     void Update(uint32_t milliseconds);
 
+    ~TimerManager();
+
+    // How many removed timers' places wait before one serves again, in
+    // builds that check memory (none elsewhere).
+    static const size_t kQuarantine;
+
 private:
+    // A timer's place; a removed timer's place is not live until a later
+    // timer takes it.
+    struct Slot {
+        Timer timer;
+        bool live = false;
+    };
+
     void StartLocked(Timer& timer);
     Timer* FindLocked(const std::string& name);
 
     std::mutex mutex_;
     // Each frame's update goes over every timer: they sit side by side in
     // slots that never move (a removed timer's slot is cleared and serves
-    // the next one added), and the names point at them.
-    std::map<std::string, Timer*> timers_;
-    std::deque<Timer> slots_;
-    std::vector<Timer*> freeSlots_;
+    // a later one added), and the names point at them. A holder that kept
+    // a removed timer's address would read or set the next timer given
+    // that place without any memory checker seeing it; so where memory is
+    // checked, a removed timer's place is marked unusable and waits in a
+    // quarantine before it serves again, and a use through a kept address
+    // is reported.
+    std::map<std::string, Slot*> timers_;
+    std::deque<Slot> slots_;
+    std::deque<Slot*> freeSlots_;
     bool pauseAll_ = true;
 };

@@ -254,7 +254,7 @@ void ENG_Animation::ReleaseContents(ENG_ImageManager* images, ENG_SurfaceManager
     frames.clear();
     TimerManager* timers = TimerManager::Peek();
     for (ENG_AnimationSequence& s : sequences)
-        if (timers && s.timer && !s.timerName.empty())
+        if (timers && s.ownsTimer && !s.timerName.empty())
             timers->RemoveTimer(s.timerName);
     sequences.clear();
     sequenceCount = 0;

@@ -13,7 +13,6 @@ class ENG_Entity2d;
 class ENG_Image;
 class ENG_ImageManager;
 class ENG_SurfaceManager;
-struct Timer;
 
 // An animation: frame images with named sequences that step through them on
 // per-step times, cross-fading between neighbouring frames and running a
@@ -30,7 +29,7 @@ struct ENG_SequenceStep {
 };
 
 struct ENG_AnimationSequence {
-    Timer* timer = nullptr; // this sequence's record in TimerManager while loaded
+    bool ownsTimer = false; // its timer in TimerManager was made by this sequence (and goes with it)
     std::string timerName;  // unique in TimerManager
     int position = 0;       // index of the current step
     int width = 0;          // largest width of the frames it shows

@@ -77,7 +77,7 @@ bool ReadSequences(const tinyxml2::XMLElement* first, const std::string& fileNam
         ENG_AnimationSequence& sequence = animation.sequences.emplace_back();
         sequence.name = name;
         sequence.timerName = MakeAnimationTimerName(fileName, name);
-        sequence.timer = timers->AddTimer(sequence.timerName, true);
+        sequence.ownsTimer = timers->AddTimer(sequence.timerName, true) != nullptr;
 
         const tinyxml2::XMLElement* step = e->FirstChildElement("frame");
         if (!step)

@@ -242,9 +242,18 @@ void GraphicMask::Draw(int factor)
 
 void GraphicMask::UpdateScale()
 {
-    if (!scaling || !scaleTimer || scaleTimer->elapsed <= scaleUpdateTime)
+    if (!scaling || !scaleTimed)
         return;
-    TimerManager::Instance()->StartTimer(kScaleTimer);
+    TimerManager* timers = TimerManager::Instance();
+    const int64_t elapsed = timers->GetTime(kScaleTimer);
+    if (elapsed < 0) {
+        // Removed by whoever shared its name: the steps go on from now.
+        timers->AddTimer(kScaleTimer, true);
+        return;
+    }
+    if (elapsed <= scaleUpdateTime)
+        return;
+    timers->StartTimer(kScaleTimer);
     if (surfaces.size() >= 2)
         SelectImage(int(CurrentRandom().Next() % uint32_t(surfaces.size())));
 }
@@ -303,19 +312,22 @@ void GraphicMasksManager::Init()
 
     mask.scaleUpdateTime = settings->GetInt("ScaleUpdateTime", 100);
     TimerManager* timers = TimerManager::Instance();
-    mask.scaleTimer = timers->GetTimer(kScaleTimer);
-    if (!mask.scaleTimer)
-        mask.scaleTimer = timers->AddTimer(kScaleTimer, false);
+    if (!timers->HasTimer(kScaleTimer))
+        timers->AddTimer(kScaleTimer, false);
+    mask.scaleTimed = true;
 }
 
 void GraphicMasksManager::SetScaling(bool on)
 {
     scaling = on;
     mask.scaling = on;
-    if (mask.scaleTimer) {
+    if (mask.scaleTimed) {
         TimerManager* timers = TimerManager::Instance();
+        if (!timers->HasTimer(kScaleTimer))
+            timers->AddTimer(kScaleTimer, false);
         timers->StopTimer(kScaleTimer);
-        mask.scaleTimer->elapsed = 0;
+        if (Timer* timer = timers->GetTimer(kScaleTimer))
+            timer->elapsed = 0;
         if (on)
             timers->StartTimer(kScaleTimer);
     }

@@ -11,7 +11,6 @@ class ENG_Image;
 class ENG_ImageManager;
 class ENG_Surface;
 class ENG_SurfaceManager;
-struct Timer;
 
 // A mask that darkens the whole 1024 x 768 board except a round hole with
 // a soft edge. The hole is one of a set of square pictures (built from the
@@ -74,7 +73,9 @@ public:
     std::vector<ENG_Surface*> surfaces;
     ENG_Surface* current = nullptr;
     bool scaling = false;
-    Timer* scaleTimer = nullptr;
+    // The scale step's timer is found by its name each time: any holder of
+    // a timer name may remove it, and it is made again when missing.
+    bool scaleTimed = false;
     int scaleUpdateTime = 10;
 
     // The managers the pictures are made with (the engine's by default).

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -98,6 +99,14 @@ int LuaCommand::Run(lua_State* caller)
         LuaParam param;
         if (!ReadParam(state, index, param)) {
             LogError("invalid parameter");
+            return 0;
+        }
+        size_t longest = param.text.size();
+        for (const auto& [key, value] : param.table)
+            longest = std::max({ longest, key.size(), value.size() });
+        if (longest > kMaxTextBytes) {
+            LogError("parameter " + std::to_string(index) + " holds a text of " + std::to_string(longest)
+                + " bytes, more than the " + std::to_string(kMaxTextBytes) + " a command takes; not run");
             return 0;
         }
         call.args.push_back(std::move(param));

@@ -81,6 +81,10 @@ public:
     // nor a string are skipped with their warnings; numbers are kept as
     // text with up to 17 significant digits.
     static bool ReadParam(lua_State* state, int index, LuaParam& param);
+    // The longest text a script may hand a command, in bytes, alone or as a
+    // table's value: names, a line of a note or a say take far less, and
+    // laying out megabytes would hold the game for seconds in one call.
+    static constexpr size_t kMaxTextBytes = 65536;
     // The number as a table argument stores it ("%.17g": 0.5, 12,
     // 0.10000000000000001).
     static std::string FormatNumber(double value);

@@ -25,6 +25,8 @@
 
 #include <lua.hpp>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -59,6 +61,18 @@ protected:
         if (!node)
             this->LogError("Node no found : " + name);
         return node;
+    }
+    // A place a node can be put at: finite numbers in the range of whole
+    // pixels (the scene measures in ints); else the command's error. A
+    // position of NaN would be kept in the saved game as 0, 0.
+    bool UsablePosition(double x, double y) const
+    {
+        auto usable = [](double value) { return std::isfinite(value) && std::fabs(value) <= double(INT_MAX); };
+        if (usable(x) && usable(y))
+            return true;
+        auto shown = [](double value) { return std::isnan(value) ? std::string("nan") : LuaCommand::FormatNumber(value); };
+        this->LogError("Wrong position " + shown(x) + ", " + shown(y));
+        return false;
     }
 
 private:
@@ -302,6 +316,8 @@ protected:
     {
         const double x = call.Number(1);
         const double y = call.Number(2);
+        if (!UsablePosition(x, y))
+            return 0;
         Node* node = NodeOrError(call.Text(0));
         if (node)
             if (QUItemManager* quest = QUItemManager::Peek())
@@ -494,6 +510,8 @@ public:
 protected:
     int Execute(const LuaCommandCall& call) override
     {
+        if (!UsablePosition(call.Number(2), call.Number(3)))
+            return 0;
         float x = float(call.Number(2));
         float y = float(call.Number(3));
         Target target;

@@ -127,6 +127,34 @@ TEST_F(TimerTest, RemovedTimersGiveWayToCleanOnes)
     EXPECT_EQ(timers->GetTime("kept"), 66);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIMERS_CHECKED 1
+#endif
+#endif
+
+// A holder that keeps a timer's address after the timer is removed reaches
+// memory that is no longer a timer: where memory is checked this is
+// reported, even after later timers have been added.
+TEST(TimerDeathTest, AKeptAddressOfARemovedTimerIsReported)
+{
+#ifndef TIMERS_CHECKED
+    GTEST_SKIP() << "memory is not checked in this build";
+#else
+    EXPECT_DEATH(
+        {
+            TimerManager* timers = TimerManager::Instance();
+            Timer* kept = timers->AddTimer("kept", true);
+            timers->RemoveTimer("kept");
+            for (int i = 0; i < 100; ++i)
+                timers->AddTimer("later" + std::to_string(i), true);
+            kept->elapsed = 0;
+        },
+        "use-after-poison");
+    TimerManager::DeleteInstance();
+#endif
+}
+
 TEST_F(TimerTest, ElapsedDoesNotWrapAfterTwentyFiveDays)
 {
     timers->ResumeAll();

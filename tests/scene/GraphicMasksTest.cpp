@@ -148,6 +148,44 @@ TEST_F(GraphicMasksTest, ScaledPicturesAndTheScaleStepChooseAmongTheSetOnGameTim
     EXPECT_FALSE(timers->IsRunning("MasksManagerScale"));
 }
 
+// Timers are shared by name: a quest counter of the same name ("scale" on a
+// node called "MasksManager") restarts and removes the mask's pulse timer.
+// The mask goes on pulsing and never touches the timer that takes the
+// removed one's place.
+TEST_F(GraphicMasksTest, TheScaleStepOutlivesItsTimerBeingRemovedByName)
+{
+    VarDB::Instance()->SetInt("NumberAutoScaleFrame", 3);
+    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    masks->Init();
+    GraphicMask& mask = masks->mask;
+    TimerManager* timers = TimerManager::Instance();
+    timers->ResumeAll();
+    masks->SetScaling(true);
+    timers->RemoveTimer("MasksManagerScale");
+    ASSERT_NE(timers->AddTimer("other", true), nullptr);
+    timers->Update(500);
+
+    masks->SetScaling(true);
+    mask.UpdateScale();
+    EXPECT_EQ(timers->GetTime("other"), 500);
+    std::set<ENG_Surface*> shown;
+    for (int i = 0; i < 40; ++i) {
+        timers->Update(60);
+        mask.UpdateScale();
+        shown.insert(mask.current);
+    }
+    EXPECT_GT(shown.size(), 1u);
+    EXPECT_EQ(timers->GetTime("other"), 500 + 40 * 60);
+
+    timers->RemoveTimer("MasksManagerScale");
+    timers->Update(60);
+    mask.UpdateScale(); // the step waits for its timer to be made again
+    masks->SetScaling(false);
+    EXPECT_FALSE(timers->IsRunning("MasksManagerScale"));
+    EXPECT_EQ(timers->GetTime("other"), 500 + 41 * 60);
+    VarDB::Instance()->Remove("NumberAutoScaleFrame");
+}
+
 // Settings that would have the mask walk billions of pixels or build a
 // hundred thousand pictures are held to a sane range, with a warning naming
 // the setting and its file; the mask is built at once.

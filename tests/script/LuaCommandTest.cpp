@@ -37,6 +37,7 @@ TEST_F(CommandTest, LuaArgumentsAreClassifiedAndCheckedAgainstTheDeclaration)
 {
     Register("say", { LuaCommand::kText, LuaCommand::kNumeric, LuaCommand::kBoolean });
     Register("none", {});
+    Register("tbl", { LuaCommand::kTable });
     struct Case {
         std::string call;
         std::string warning; // empty: the command runs
@@ -56,17 +57,31 @@ TEST_F(CommandTest, LuaArgumentsAreClassifiedAndCheckedAgainstTheDeclaration)
         { "say('a', 1, true, 4)", "Lua Command: Wrong parameters count, expected 3 - say" },
         { "none()", "" },
         { "none(1)", "Lua Command: Wrong parameters count, expected 0 - none" },
+        // Texts of megabytes would hold the game while they are laid out.
+        { "say(string.rep('x', 65536), 1, true)", "" },
+        { "say(string.rep('x', 65537), 1, true)",
+            "Lua Command: parameter 1 holds a text of 65537 bytes, more than the 65536 a command takes; not run - say" },
+        { "say(string.rep('x', 2^23), 1, true)",
+            "Lua Command: parameter 1 holds a text of 8388608 bytes, more than the 65536 a command takes; not run - say" },
+        { "tbl({ a = string.rep('x', 65537) })",
+            "Lua Command: parameter 1 holds a text of 65537 bytes, more than the 65536 a command takes; not run - tbl" },
+        { "tbl({ [string.rep('k', 70000)] = 1 })",
+            "Lua Command: parameter 1 holds a text of 70000 bytes, more than the 65536 a command takes; not run - tbl" },
     };
     LuaManager* host = LuaManager::Instance();
     for (const Case& c : cases) {
         const int given = c.warning.empty() ? 0 : CountWarnings(c.warning);
         size_t before = Warnings().size();
-        size_t callsBefore = static_cast<TestCommand*>(host->FindCommand("say"))->calls.size() +
-            static_cast<TestCommand*>(host->FindCommand("none"))->calls.size();
+        auto callsMade = [host] {
+            size_t made = 0;
+            for (const char* name : { "say", "none", "tbl" })
+                made += static_cast<TestCommand*>(host->FindCommand(name))->calls.size();
+            return made;
+        };
+        size_t callsBefore = callsMade();
         ASSERT_TRUE(Run("result = " + c.call));
         std::vector<std::string> warnings = Warnings();
-        size_t callsAfter = static_cast<TestCommand*>(host->FindCommand("say"))->calls.size() +
-            static_cast<TestCommand*>(host->FindCommand("none"))->calls.size();
+        size_t callsAfter = callsMade();
         EXPECT_EQ(Global("result"), "nil") << c.call;
         if (c.warning.empty()) {
             EXPECT_EQ(warnings.size(), before) << c.call;
@@ -77,7 +92,8 @@ TEST_F(CommandTest, LuaArgumentsAreClassifiedAndCheckedAgainstTheDeclaration)
         }
     }
     const auto& calls = static_cast<TestCommand*>(host->FindCommand("say"))->calls;
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].Text(0).size(), 65536u);
     EXPECT_EQ(calls[0].Text(0), "a");
     EXPECT_EQ(calls[0].Number(1), 1.0);
     EXPECT_TRUE(calls[0].Flag(2));

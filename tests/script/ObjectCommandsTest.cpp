@@ -242,6 +242,45 @@ TEST_F(ObjectCommandsTest, WindowsAreMeasuredAndTheirItemsFound)
     EXPECT_TRUE(windows.front()->shownRequest || windows.front()->HasPendingDelay());
 }
 
+// A place no node can be at (not a number, endless, past the range of
+// whole pixels) is refused: the node stays, and the item's saved place is
+// not turned into 0, 0.
+TEST_F(ObjectCommandsTest, PlacesNoNodeCanBeAtAreRefused)
+{
+    WidgetBaseMap& deco = Window("Deco", 100, 50);
+    Node& picture = *deco.nodeMap->GetNode("pic");
+    picture.SetPosition(7, 8, -1);
+    QUItem* lamp = quest->FindItem("Lamp");
+    ASSERT_TRUE(Run("setPos('Lamp', 30, 40)"));
+    const struct {
+        const char* x;
+        const char* y;
+        const char* shown;
+    } cases[] = {
+        { "0/0", "1", "nan, 1" },
+        { "1", "1/0", "1, inf" },
+        { "-1/0", "2", "-inf, 2" },
+        { "3e9", "0", "3000000000, 0" },
+        { "0", "-1e300", "0, -1.0000000000000001e+300" },
+    };
+    for (const auto& c : cases) {
+        const std::string at = std::string(c.x) + ", " + c.y;
+        EXPECT_TRUE(Run("setPos('Lamp', " + at + ") widgetSetNodePos('Deco', 'pic', " + at + ")")) << at;
+        EXPECT_EQ(CountWarnings(std::string("Lua Command: Wrong position ") + c.shown + " - setPos"), 1) << at;
+        EXPECT_EQ(CountWarnings(std::string("Lua Command: Wrong position ") + c.shown + " - widgetSetNodePos"), 1) << at;
+    }
+    EXPECT_FLOAT_EQ(N("Lamp").GetPosX(), 30);
+    EXPECT_FLOAT_EQ(N("Lamp").GetPosY(), 40);
+    EXPECT_EQ(lamp->changePosX, 30);
+    EXPECT_EQ(lamp->changePosY, 40);
+    EXPECT_FLOAT_EQ(picture.GetPosX(), 7);
+    EXPECT_FLOAT_EQ(picture.GetPosY(), 8);
+    // Far places are places still.
+    EXPECT_TRUE(Run("setPos('Lamp', -2^30, 2^30)"));
+    EXPECT_EQ(lamp->changePosX, -1073741824);
+    EXPECT_EQ(lamp->changePosY, 1073741824);
+}
+
 TEST_F(ObjectCommandsTest, ParticlesAndAnimationsInWindowsAreCheckedByKind)
 {
     WidgetBaseMap& deco = Window("Deco", 100, 50);

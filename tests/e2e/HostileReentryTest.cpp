@@ -1,0 +1,140 @@
+// Hostile scripts in play: handlers, routines and metamethods that reload,
+// restart, save or leave the level from inside the very calls the game makes
+// into them, and values no scene can hold. The game neither crashes nor
+// stops answering, says what it refused, and closes cleanly.
+#include "tests/e2e/GameHarness.h"
+
+#include "script/LuaManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kInPlay = 30;
+constexpr int kLastFrame = 150;
+
+e2e::Action RunLua(const std::string& chunk)
+{
+    return [chunk](e2e::Pass&) { LuaManager::Instance()->RunScriptBuffer(chunk, "test", "=test"); };
+}
+
+struct Case {
+    const char* name;
+    // scripts/hostile.lua of the copy of the demo.
+    std::string script;
+    // Lua run in the game at kInPlay.
+    std::string start;
+    // Lines of the game log there must be.
+    std::vector<std::string> logged;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+std::vector<Case> Cases()
+{
+    return {
+        // A routine whose stages reload, restart, save and change the level
+        // it runs in, and start itself again; handlers of the windows such a
+        // change shows and hides that do the same.
+        { "ReloadsFromInsideRoutinesAndHandlers",
+            "turn = 0\n"
+            "function hostile(id, args, stage)\n"
+            "  turn = turn + 1\n"
+            "  local k = turn % 7\n"
+            "  print('hostile turn ' .. turn .. ' stage ' .. stage)\n"
+            "  if k == 1 then restartGame('reset')\n"
+            "  elseif k == 2 then loadActivity('', true)\n"
+            "  elseif k == 3 then loadLevel('scene1')\n"
+            "  elseif k == 4 then saveActivity('copy.xml', false) saveActivity('', false)\n"
+            "  elseif k == 5 then widget('hide', 'Inventory') widget('show', 'Inventory')\n"
+            "  elseif k == 6 then quit(true)\n"
+            "  elseif turn < 400 then runEffect('hostile', 'Inventory', '', {}) end\n"
+            "  return stage < 40 and 1 or 0\n"
+            "end\n"
+            "function Inventory_onShow() loadActivity('', false) runEffect('hostile', 'Inventory', '', {}) end\n"
+            "function Inventory_onHide() restartGame('reset') runEffect('hostile', '', '', {}) end\n"
+            "function Inventory_onItemAdded() loadLevel('scene1') clearInventory() end\n",
+            "runEffect('hostile', '', '', {}) runEffect('hostile', 'Inventory', '', {})", { "hostile turn 7 " } },
+        // The string metatable, a metatable on the globals, a message
+        // handler and a coroutine that call the game whenever the game's
+        // own script or the host touch them.
+        { "MetamethodsAndCoroutinesThatCallTheGame",
+            "local meta = getmetatable('')\n"
+            "meta.__index = function(s, k) restartGame('reset') return string[k] end\n"
+            "setmetatable(_G, { __index = function(t, k) loadActivity('', true) return rawget(t, k) end,\n"
+            "  __newindex = function(t, k, v) widget('hide', 'Inventory') rawset(t, k, v) end })\n"
+            "function Inventory_onShow()\n"
+            "  xpcall(function() error('x') end, function(m) loadLevel('scene1') restartGame('reset') return m end)\n"
+            "  local co = coroutine.wrap(function() widget('hide', 'Inventory') coroutine.yield()\n"
+            "    restartGame('reset') end)\n"
+            "  co() co()\n"
+            "  print(setmetatable({}, { __tostring = function() loadActivity('', false) return 'shown' end }))\n"
+            "  print(('menu'):upper())\n"
+            "end\n",
+            "widget('hide', 'Inventory') widget('show', 'Inventory') print(('x'):rep(3)) undefinedGlobal = 1",
+            { "Lua: restartGame refused: the game was reloaded or saved 2 times in this script call already" } },
+        // The lantern's click runs the script that takes the lantern away,
+        // clears the inventory it flies to, reloads and leaves the level, all
+        // before the click has been handled to its end; the flights of the
+        // items taken do the same from their phases.
+        { "TheClickedItemTakenAwayByItsOwnClick",
+            "function lanternLit(args)\n"
+            "  print('hostile click')\n"
+            "  takeItem('Lantern', true, true, '') removeItem('Lantern') setVisible('Lantern', false)\n"
+            "  clearInventory() resetItem() setClickState('Lantern', 'nothing')\n"
+            "  runItemTask('Lantern', 'click') loadLevel('scene1') loadActivity('', false)\n"
+            "end\n"
+            // The flight of the item taken ends, restarts and reloads the
+            // game from its own phases.
+            "function start_quest(id, args, stage) print('hostile flight') takeItem('Key', true, true, '')\n"
+            "  clearInventory() return 0 end\n"
+            "function fly_quest(id, args, stage) restartGame('reset') return stage < 3 and 1 or 0 end\n"
+            "function finish_quest(id, args, stage) loadActivity('', false) takeItem('Stone', true, true, '')\n"
+            "  return 0 end\n",
+            "", { "hostile click", "hostile flight" } },
+        // Places no node can be at, texts of megabytes, and a counter that
+        // shares its name with the timer of the board's mask.
+        { "ValuesNoSceneCanHold",
+            "",
+            "setPos('Lantern', 0/0, 1/0) widgetSetNodePos('Inventory', 'Lantern', -1/0, 1e300)\n"
+            "local big = string.rep('Wide words here ', 500000)\n"
+            "setText('t_Title', big, 0, false) showSay(big) addNote(big)\n"
+            "scale('MasksManager', 1, 100, 0, false)",
+            { "Lua Command: Wrong position nan, inf - setPos",
+                "Lua Command: parameter 2 holds a text of 8000000 bytes, more than the 65536 a command takes; not run "
+                "- setText" } },
+    };
+}
+
+class HostileReentry : public ::testing::TestWithParam<Case> { };
+
+TEST_P(HostileReentry, TheGameGoesOnAndClosesCleanly)
+{
+    const Case& c = GetParam();
+    e2e::Game game;
+    if (!c.script.empty())
+        game.Box().WriteResource("scripts/hostile.lua", c.script);
+    game.At(e2e::GameFrame(kInPlay), RunLua(c.start));
+    // The player goes on clicking the lantern meanwhile.
+    for (int frame = kInPlay + 10; frame < kLastFrame; frame += 20)
+        game.At(e2e::GameFrame(frame), e2e::ClickDesign(360, 640));
+    game.CloseAtGameFrame(kLastFrame);
+    const e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_GE(run.gameFrames, kLastFrame) << run.Describe();
+    EXPECT_EQ(run.err.find("ERROR: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    const std::vector<std::string> log = run.GameLog();
+    for (const std::string& line : c.logged)
+        EXPECT_GE(e2e::FindLine(log, line), 0) << line << "\n" << run.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileReentry, ::testing::ValuesIn(Cases()),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
