@@ -13,10 +13,11 @@
 // the machine gives it. What they hold when a round ends is not a measure
 // of growth: they age by frames, and a busy machine draws more frames while
 // a map loads, so the same round ends with five megabytes kept or with
-// thirty. The pool is gated on its own, never over its limit, and the heap
-// and resident figures are compared without it: together they bound what
-// the game holds at the steady figure plus the pool's limit, and any other
-// growth shows.
+// thirty. The pool is gated on its own, never over its limit; the resident
+// figure is compared without its bytes, and the heap is read once the pool
+// has been emptied at the round's end (its textures cost the driver more
+// than their bytes): together they bound what the game holds at the steady
+// figure plus the pool's limit, and any other growth shows.
 //
 // Every frame is drawn, as in play, so that the times of the level changes
 // are those a player sees. The entry into the game is timed too: the
@@ -271,11 +272,21 @@ struct Walker {
                 // not a pass of the next change.
                 if (MapPreloader* preloader = MapPreloader::Peek())
                     preloader->WaitIdle();
+                // The heap is read with the pool emptied: the driver's
+                // storage of a kept texture is more than its pixels (rows
+                // and blocks padded), so taking the pool's bytes out of a
+                // heap that holds it left a share of the pool behind, and
+                // with it the pool's swing from round to round (5 to 30 MB
+                // kept moved the heap by about 1 MB).
+                const long resident = ResidentKb();
+                const size_t pooled = ENG_Textures::GetPoolStats().bytes;
+                const std::string holdings = Holdings();
+                ENG_Textures::ReleasePool();
                 lastPass = std::chrono::steady_clock::now();
                 lastPassCpu = ThreadCpuMs();
-                LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(ResidentKb())
+                LogLine("soak: round " + std::to_string(round) + " resident " + std::to_string(resident)
                     + " kB heap " + std::to_string(LiveHeapBytes() / 1024) + " kB pool "
-                    + std::to_string(ENG_Textures::GetPoolStats().bytes / 1024) + " kB " + Holdings());
+                    + std::to_string(pooled / 1024) + " kB " + holdings);
                 if (round == rounds) {
                     LogLongestPasses();
                     done = true;
@@ -322,9 +333,9 @@ struct RoundFigures {
     int round = 0;
     long resident = 0;
     long heap = 0;
-    // The freed textures kept for reuse (bounded), part of both figures
-    // above: which of them wait there when a round ends varies with the
-    // frames the round took. Taken out of the heap as read.
+    // The freed textures kept for reuse (bounded), part of the resident
+    // figure: which of them wait there when a round ends varies with the
+    // frames the round took. The heap is read with them deleted.
     long pool = 0;
     // "textures 12 surfaces 34 images 0 nodes 56"
     std::string holdings;
@@ -342,7 +353,6 @@ std::vector<RoundFigures> Rounds(const std::vector<std::string>& log)
         std::istringstream in(line.substr(at + 12));
         in >> figures.round >> word >> figures.resident >> word >> word >> figures.heap >> word >> word
             >> figures.pool >> word;
-        figures.heap -= figures.pool;
         std::getline(in >> std::ws, figures.holdings);
         rounds.push_back(figures);
     }
