@@ -10,6 +10,9 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/XServer.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -187,6 +190,46 @@ TEST(LoadingScreen, TheWindowsTheStartOpensHaveTheirPicturesBeforeItsFirstFrame)
     const int line = e2e::FindLine(log, "Test: pictures to make:");
     ASSERT_GE(line, 0) << run.Describe();
     EXPECT_NE(log[size_t(line)].find("pictures to make: MainMenu 0 WindowPlayers 0, uploads waiting 0, profiles 0"),
+        std::string::npos) << log[size_t(line)];
+}
+
+// What the game's first frame would make otherwise is made during the
+// loading screen: on a first start the name dialog the game opens at once,
+// and on a display that takes pictures the cursor's first picture, which
+// the first frame then shows from the window's keeping instead of drawing
+// it again.
+TEST(LoadingScreen, TheFirstStartsDialogAndTheCursorsFirstPictureAreMadeDuringIt)
+{
+    e2e::XServer x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Why();
+    e2e::Game game;
+    game.PlayOn(x);
+    static const WidgetBase* madeDuringLoading = nullptr;
+    static int drawnDuringLoading = -1;
+    game.At(e2e::EveryLoadingPass(), [](e2e::Pass&) {
+        if (WidgetManager* windows = WidgetManager::Peek())
+            madeDuringLoading = windows->FindWidget("WindowAddPlayerName");
+        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
+            drawnDuringLoading = board->gui->CursorPicturesDrawn();
+    });
+    game.At(e2e::GameFrame(3), [](e2e::Pass& pass) {
+        const WidgetBase* dialog = WidgetManager::Instance()->FindWidget("WindowAddPlayerName");
+        const BaseGUI* gui = GameBoard::Instance()->gui;
+        LogLine(std::string("Test: name dialog ") + (dialog && dialog == madeDuringLoading ? "made during loading" : "made later")
+            + (dialog && dialog->shown ? ", shown" : ", not shown") + "; cursor pictures drawn during loading "
+            + std::to_string(drawnDuringLoading) + ", drawn " + std::to_string(gui->CursorPicturesDrawn())
+            + ", shown again " + std::to_string(gui->CursorPicturesShownAgain())
+            + (gui->CursorIsPicture() ? ", a picture" : ", drawn in the frames"));
+        pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    const int line = e2e::FindLine(log, "Test: name dialog ");
+    ASSERT_GE(line, 0) << run.Describe();
+    EXPECT_NE(log[size_t(line)].find("made during loading, shown; cursor pictures drawn during loading 1, drawn 1, "
+                                     "shown again 1, a picture"),
         std::string::npos) << log[size_t(line)];
 }
 
