@@ -344,6 +344,10 @@ int TindervaleMain(int argc, char** argv)
     std::optional<std::string> firstLevelMap;
     StartWindowPictures startPictures;
     bool startPicturesAsked = false;
+    // The steps after the windows' pictures are asked for, one loading
+    // frame each (see below); the game starts once all have run.
+    int entryStepsRun = 0;
+    constexpr int kEntrySteps = 2;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -373,14 +377,30 @@ int TindervaleMain(int argc, char** argv)
             // level is in, so that what the two builds hold on the way does
             // not add up.
             const bool levelBuilt = widgetsBuilt && FirstLevelBuilt(*firstLevelMap);
+            // What the game's first frame would make otherwise, each in a
+            // loading frame of its own while the pictures are made: the
+            // name dialog of a first start, then the cursor's first
+            // picture.
+            const bool entryReady = entryStepsRun == kEntrySteps;
+            if (startPicturesAsked && entryStepsRun < kEntrySteps) {
+                if (entryStepsRun == 0)
+                    MakeFirstStartDialog();
+                else if (board->gui)
+                    board->gui->MakeCursorPictureAhead();
+                ++entryStepsRun;
+            }
             if (levelBuilt && !startPicturesAsked) {
                 startPicturesAsked = true;
+                // The pictures are made while the loading screen's are
+                // still held: the heap's free blocks go back first, so that
+                // what they take does not add to what the process holds.
+                Platform::ReturnFreedMemory();
                 startPictures.Start();
             }
             // The game starts once the windows are built, the first level
-            // with them and the pictures of the windows it opens, so that
-            // its entry builds nothing.
-            if (levelBuilt && startPictures.Built()) {
+            // with them, the pictures of the windows it opens and the steps
+            // above, so that its entry builds nothing.
+            if (levelBuilt && entryReady && startPictures.Built()) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();

@@ -16,6 +16,7 @@
 #include "quest/QULevelManager.h"
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
+#include "menus/WidgetPlayers.h"
 #include "minigames/MiniGameManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPreloader.h"
@@ -213,6 +214,15 @@ bool FirstLevelBuilt(const std::string& mapFile)
         return true;
     MapPreloader* preloader = MapPreloader::Peek();
     return !preloader || (preloader->IsReady(mapFile) && ENG_Textures::PostedCount() == 0);
+}
+
+void MakeFirstStartDialog()
+{
+    if (!UserPlayersManager::Instance()->GetPlayers().empty())
+        return;
+    WidgetManager* windows = WidgetManager::Instance();
+    if (auto* players = dynamic_cast<WidgetPlayers*>(windows->FindWidget("WindowPlayers")))
+        players->NameDialog();
 }
 
 void StartWindowPictures::Start()

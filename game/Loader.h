@@ -41,6 +41,11 @@ std::string StartFirstLevelBuild(const std::string& levelId);
 // entering the level loads nothing more.
 bool FirstLevelBuilt(const std::string& mapFile);
 
+// Main thread, during the loading screen: on a first start (no profile
+// yet) the game opens the name dialog at once; it is made now, its pictures
+// left to its first draw as before.
+void MakeFirstStartDialog();
+
 // The pictures of the windows the game's start opens (the main menu, and on
 // a first start, with no profile yet, the players window) are made during
 // the loading screen on a thread of their own: their files are decoded

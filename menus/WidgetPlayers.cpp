@@ -224,13 +224,19 @@ void WidgetPlayers::ChangePlayer(const std::wstring& playerName)
         player->ApplySettings();
 }
 
-void WidgetPlayers::OnNew(bool firstProfile)
+WidgetInputDialogBox& WidgetPlayers::NameDialog()
 {
     if (!nameDialog) {
         nameDialog = WidgetInputDialogBox::Create("WindowAddPlayerNameHeader", WidgetDialogBox::SharedLayout());
         nameDialog->name = "WindowAddPlayerName";
         nameDialog->closedAction = [this] { OnNameDialogClosed(); };
     }
+    return *nameDialog;
+}
+
+void WidgetPlayers::OnNew(bool firstProfile)
+{
+    NameDialog();
     nameDialog->SetFirstProfileMode(firstProfile);
     UserPlayersManager* players = UserPlayersManager::Instance();
     const bool any = !players->GetPlayers().empty();

@@ -44,6 +44,10 @@ public:
     void FillLists();
     void OnOk();
     void OnNew(bool firstProfile);
+    // The name dialog, created and registered on first use (a first start
+    // makes it during the loading screen, with the pictures of the windows
+    // the start opens).
+    WidgetInputDialogBox& NameDialog();
     void OnNameEntered(bool firstProfile);
     void OnDelete();
     void ChangePlayer(const std::wstring& playerName);

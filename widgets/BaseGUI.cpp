@@ -247,6 +247,32 @@ void BaseGUI::PresentCursorPicture()
     mainCursor.drawnApart = 1;
 }
 
+void BaseGUI::MakeCursorPictureAhead()
+{
+    CEngineLib* engine = CEngineLib::Peek();
+    if (useSystemCursor || cursorPictureRefused_ || !engine || !engine->window)
+        return;
+    // As a level's entry shows it first: the animation restarted on the
+    // default kind.
+    cursorKind = -1;
+    ApplyCursorKind(0);
+    const bool alone = !secondCursor.show && !editCursor.show && !heldItemCursor.show;
+    std::vector<DrawRecord> draws;
+    if (!alone || !mainCursor.show || !DrawCursorPicture(true, &draws, nullptr))
+        return;
+    if (std::any_of(keptCursorPictures_.begin(), keptCursorPictures_.end(),
+            [&](const KeptCursorPicture& picture) { return picture.draws == draws; }))
+        return;
+    std::vector<uint32_t> pixels;
+    uint64_t kept = 0;
+    if (!DrawCursorPicture(false, nullptr, &pixels)
+        || !engine->window->KeepPictureCursor(pixels.data(), kCursorPicture, kCursorPicture, kCursorPicture / 2,
+            kCursorPicture / 2, &kept))
+        return;
+    ++cursorPicturesDrawn_;
+    keptCursorPictures_.push_back(KeptCursorPicture { std::move(draws), kept });
+}
+
 void BaseGUI::EndCursorPicture()
 {
     mainCursor.drawnApart = 0;

@@ -102,6 +102,12 @@ public:
     // such pictures) the cursor is drawn in the frames as before. Part of
     // the frame step.
     void PresentCursorPicture();
+    // The picture PresentCursorPicture takes of the cursor as a level's
+    // entry shows it first (its animation restarted on the default kind),
+    // drawn now and kept by the window without being shown, so that the
+    // entry's first frame draws none (the game's start makes it during the
+    // loading screen).
+    void MakeCursorPictureAhead();
     // Back to the cursor drawn in the frames.
     void EndCursorPicture();
     bool CursorIsPicture() const { return cursorPicture_; }

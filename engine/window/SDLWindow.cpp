@@ -575,57 +575,76 @@ void ENG_Window_SDL::ApplyCursor()
     ShowSDLCursor(system || picture_);
 }
 
-bool ENG_Window_SDL::ShowPictureCursor(
-    const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept)
+SDL_Cursor* ENG_Window_SDL::PictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY,
+    uint64_t& hash)
 {
     if (!window_ || picturesRefused_ || !pixels || width <= 0 || height <= 0)
-        return false;
+        return nullptr;
     // FNV-1a over the pixels and the hot spot.
-    uint64_t hash = 1469598103934665603ull;
+    hash = 1469598103934665603ull;
     auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
     mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
     mix(uint64_t(uint32_t(hotX)) << 32 | uint32_t(hotY));
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
         mix(pixels[i]);
-    SDL_Cursor* cursor = nullptr;
     if (auto found = pictures_.find(hash); found != pictures_.end()) {
-        cursor = found->second;
         UsedPicture(hash);
-    } else {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
-            width * 4, SDL_PIXELFORMAT_ARGB8888);
-        cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
-        if (surface)
-            SDL_FreeSurface(surface);
-        if (!cursor) {
-            // No cursors of pictures here (a display without one): the
-            // game draws its cursor from now on.
-            picturesRefused_ = true;
-            EndPictureCursor();
-            return false;
-        }
-        pictures_[hash] = cursor;
-        pictureOrder_.push_back(hash);
-        // An animation's pictures come round again: a few dozen are kept.
-        constexpr size_t kKeptPictures = 64;
-        while (pictureOrder_.size() > kKeptPictures) {
-            const uint64_t oldest = pictureOrder_.front();
-            pictureOrder_.pop_front();
-            auto gone = pictures_.find(oldest);
-            if (gone == pictures_.end())
-                continue;
-            if (gone->second == picture_) {
-                pictureOrder_.push_back(oldest);
-                continue;
-            }
-            if (SDL_GetCursor() == gone->second)
-                SDL_SetCursor(SDL_GetDefaultCursor());
-            SDL_FreeCursor(gone->second);
-            pictures_.erase(gone);
-        }
+        return found->second;
     }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+        width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+    if (surface)
+        SDL_FreeSurface(surface);
+    if (!cursor) {
+        // No cursors of pictures here (a display without one): the
+        // game draws its cursor from now on.
+        picturesRefused_ = true;
+        EndPictureCursor();
+        return nullptr;
+    }
+    pictures_[hash] = cursor;
+    pictureOrder_.push_back(hash);
+    // An animation's pictures come round again: a few dozen are kept.
+    constexpr size_t kKeptPictures = 64;
+    while (pictureOrder_.size() > kKeptPictures) {
+        const uint64_t oldest = pictureOrder_.front();
+        pictureOrder_.pop_front();
+        auto gone = pictures_.find(oldest);
+        if (gone == pictures_.end())
+            continue;
+        if (gone->second == picture_) {
+            pictureOrder_.push_back(oldest);
+            continue;
+        }
+        if (SDL_GetCursor() == gone->second)
+            SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(gone->second);
+        pictures_.erase(gone);
+    }
+    return cursor;
+}
+
+bool ENG_Window_SDL::ShowPictureCursor(
+    const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept)
+{
+    uint64_t hash = 0;
+    SDL_Cursor* cursor = PictureCursor(pixels, width, height, hotX, hotY, hash);
+    if (!cursor)
+        return false;
     picture_ = cursor;
     ApplyCursor();
+    if (kept)
+        *kept = hash;
+    return true;
+}
+
+bool ENG_Window_SDL::KeepPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY,
+    uint64_t* kept)
+{
+    uint64_t hash = 0;
+    if (!PictureCursor(pixels, width, height, hotX, hotY, hash))
+        return false;
     if (kept)
         *kept = hash;
     return true;

@@ -36,6 +36,8 @@ public:
     void SetSystemCursor(int shape) override;
     bool ShowPictureCursor(
         const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept = nullptr) override;
+    bool KeepPictureCursor(
+        const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t* kept = nullptr) override;
     bool ShowKeptPictureCursor(uint64_t kept) override;
     void EndPictureCursor() override;
     void HandleHotkeys(bool loading) override;
@@ -102,6 +104,9 @@ private:
     std::map<uint64_t, SDL_Cursor*> pictures_;
     std::deque<uint64_t> pictureOrder_;
     void UsedPicture(uint64_t hash);
+    // The window system's cursor of the picture, made and kept (or found
+    // among those kept), and the picture's hash; null when refused.
+    SDL_Cursor* PictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY, uint64_t& hash);
     SDL_Cursor* picture_ = nullptr;
     bool picturesRefused_ = false;
 };

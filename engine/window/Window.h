@@ -67,8 +67,17 @@ public:
         (void)pixels, (void)width, (void)height, (void)hotX, (void)hotY, (void)kept;
         return false;
     }
-    // Shows again a picture ShowPictureCursor took and named; false when
-    // the window no longer keeps it (the picture is to be given again).
+    // Takes the picture as ShowPictureCursor does without showing it (what
+    // shows stays), so that a later ShowKeptPictureCursor shows it at once.
+    virtual bool KeepPictureCursor(const uint32_t* pixels, int width, int height, int hotX, int hotY,
+        uint64_t* kept = nullptr)
+    {
+        (void)pixels, (void)width, (void)height, (void)hotX, (void)hotY, (void)kept;
+        return false;
+    }
+    // Shows again a picture ShowPictureCursor or KeepPictureCursor took and
+    // named; false when the window no longer keeps it (the picture is to be
+    // given again).
     virtual bool ShowKeptPictureCursor(uint64_t kept)
     {
         (void)kept;

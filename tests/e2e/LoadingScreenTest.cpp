@@ -10,6 +10,11 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/XServer.h"
+#include "scene/GameBoard.h"
+#include "widgets/BaseGUI.h"
+#include "menus/WidgetInputDialogBox.h"
+#include "menus/WidgetPlayers.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -188,6 +193,47 @@ TEST(LoadingScreen, TheWindowsTheStartOpensHaveTheirPicturesBeforeItsFirstFrame)
     ASSERT_GE(line, 0) << run.Describe();
     EXPECT_NE(log[size_t(line)].find("pictures to make: MainMenu 0 WindowPlayers 0, uploads waiting 0, profiles 0"),
         std::string::npos) << log[size_t(line)];
+}
+
+// What the game's first frame would make otherwise is made during the
+// loading screen: on a first start (no profile yet) the players window's
+// name dialog, and on a display that takes pictures the cursor's first
+// picture, which the first frame then shows from the window's keeping
+// instead of drawing it again.
+TEST(LoadingScreen, TheFirstStartsDialogAndTheCursorsFirstPictureAreMadeDuringIt)
+{
+    e2e::XServer x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Why();
+    e2e::Game game;
+    game.PlayOn(x);
+    static const WidgetBase* madeDuringLoading = nullptr;
+    static int drawnDuringLoading = -1;
+    game.At(e2e::EveryLoadingPass(), [](e2e::Pass&) {
+        if (WidgetManager* windows = WidgetManager::Peek())
+            madeDuringLoading = windows->FindWidget("WindowAddPlayerName");
+        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
+            drawnDuringLoading = board->gui->CursorPicturesDrawn();
+    });
+    game.At(e2e::GameFrame(3), [](e2e::Pass& pass) {
+        const BaseGUI* gui = GameBoard::Instance()->gui;
+        LogLine("Test: cursor pictures drawn during loading " + std::to_string(drawnDuringLoading) + ", drawn "
+            + std::to_string(gui->CursorPicturesDrawn()) + ", shown again " + std::to_string(gui->CursorPicturesShownAgain())
+            + (gui->CursorIsPicture() ? ", a picture" : ", drawn in the frames"));
+        // The players window opens the dialog it holds (on Play, with no
+        // profile yet).
+        auto* players = dynamic_cast<WidgetPlayers*>(WidgetManager::Instance()->FindWidget("WindowPlayers"));
+        const WidgetBase* dialog = players ? players->nameDialog.get() : nullptr;
+        LogLine(std::string("Test: the players window's name dialog was ")
+            + (dialog && dialog == madeDuringLoading ? "made during loading" : "made later"));
+        pass.Close();
+    });
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_GE(e2e::FindLine(log, "Test: the players window's name dialog was made during loading"), 0) << run.Describe();
+    EXPECT_GE(e2e::FindLine(log, "Test: cursor pictures drawn during loading 1, drawn 1, shown again 1, a picture"), 0)
+        << run.Describe();
 }
 
 } // namespace
