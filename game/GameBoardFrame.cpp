@@ -255,6 +255,10 @@ void GameBoardFrame::Update()
     QUItemManager* quest = board.quest;
     BaseGUI* gui = board.gui;
 
+    // A pause's end during the wait for a level's map (the pause menu
+    // closed, the focus back) gives the level being left no frame to play.
+    if (board.levelLoadWaiting)
+        board.HoldLevelBeingLeft();
     if (!engine->appActive)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (quest)

@@ -275,7 +275,9 @@ void QUItemManager::Update()
     const bool held = GameHeld();
     if (!held)
         levels->RunDeferredLevelTasks();
-    if (countersEnabled)
+    // The counters of a level being left take no step while its change
+    // waits for the next map.
+    if (countersEnabled && !LevelChangeWaiting())
         StepCounters();
     currentCounter.clear();
 

@@ -3,6 +3,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/Particle.h"
+#include "scene/GameBoard.h"
 
 #include <chrono>
 #include <thread>
@@ -88,7 +89,9 @@ void FPSRate_::OnPause()
 
 bool FPSRate_::OnUnPause()
 {
-    if (!CanResume())
+    // A level change waiting for its map holds the game until the level is
+    // entered; the low-rate pause ends at a stable frame after that.
+    if (!CanResume() || LevelChangeWaiting())
         return false;
     SetGlobalPauseFlag(false);
     if (timers)

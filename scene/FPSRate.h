@@ -49,7 +49,7 @@ public:
 
 // The board's limiter: its pause is the game's global pause flag and the
 // pause of all named timers; it may resume only while the pause window is
-// not showing.
+// not showing and no level change waits for its map.
 class FPSRate_ : public FPSRate {
 public:
     void OnPause() override;

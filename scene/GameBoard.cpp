@@ -119,14 +119,24 @@ bool GameBoard::LevelLoadReady() const
 void GameBoard::PerformLevelLoadWhenReady()
 {
     levelLoadWaiting = !finishLevelLoadsAtOnce && !LevelLoadReady();
-    if (!levelLoadWaiting)
+    if (levelLoadWaiting)
+        HoldLevelBeingLeft();
+    else
         PerformLevelLoad();
 }
+
+void GameBoard::HoldLevelBeingLeft() { limiter.OnPause(); }
 
 void GameBoard::PerformLevelLoad()
 {
     immediateLoad = false;
+    // The level is entered as it would have been at once: the wait's hold
+    // ends, unless the game's pause or the limiter's still holds the game
+    // (their own resume ends it then).
+    const bool waited = levelLoadWaiting;
     levelLoadWaiting = false;
+    if (waited && !paused && !limiter.lowRatePaused)
+        limiter.OnUnPause();
     LogLine("Game: QUItemManager: Load level: " + (port_ ? port_->CurrentLevelId() : std::string()));
     if (port_)
         port_->LoadRequestedLevel(*this);
@@ -157,13 +167,20 @@ bool GameBoard::WindowShown(const char* name) const { return port_ && port_->IsW
 
 bool GameBoard::IsGameHeld() const
 {
-    return !gameStarted || enteringLevel || paused != 0 || IsMainMenuShown() || WindowShown("WindowPauseMenu");
+    return !gameStarted || enteringLevel || levelLoadWaiting || paused != 0 || IsMainMenuShown()
+        || WindowShown("WindowPauseMenu");
 }
 
 bool GameHeld()
 {
     const GameBoard* board = GameBoard::Peek();
     return board && board->IsGameHeld();
+}
+
+bool LevelChangeWaiting()
+{
+    const GameBoard* board = GameBoard::Peek();
+    return board && board->levelLoadWaiting;
 }
 
 bool GameBoard::PauseGame(bool menu)

@@ -69,6 +69,11 @@ public:
     // level's map is ready (LevelLoadReady), else at the first Update that
     // finds it ready.
     void PerformLevelLoadWhenReady();
+    // While the change waits, the level being left holds still as under
+    // the game's pause: its named timers stop (the ones kept running
+    // through a pause go on) and so do the particles. Taken again every
+    // frame of the wait, since a pause that ends meanwhile lets them go.
+    void HoldLevelBeingLeft();
     // The requested level's map has been loaded (or failed) and no picture
     // loaded with it still waits for the driver.
     bool LevelLoadReady() const;
@@ -98,8 +103,9 @@ public:
     bool IsPaused() const { return paused != 0; }
     bool IsEnteringLevel() const { return enteringLevel; }
     // The game is held: before it has started, before its first level has
-    // been entered, while it is paused, or while a menu ("MainMenu" or the
-    // pause window) is shown. Play waits meanwhile: the puzzles, the script
+    // been entered, while a level change waits for its map behind the black
+    // screen, while it is paused, or while a menu ("MainMenu" or the pause
+    // window) is shown. Play waits meanwhile: the puzzles, the script
     // routines (but those of windows that run while the game is held), a
     // level's deferred tasks, the tutorial's delays.
     bool IsGameHeld() const;
@@ -139,6 +145,9 @@ public:
     bool enteringLevel = true;
     bool immediateLoad = true;
     // A black fade window waits for the level's map (PerformLevelLoadWhenReady).
+    // The level being left holds still meanwhile, as if the map had loaded
+    // at once: the game is held (IsGameHeld), its named timers are paused
+    // (HoldLevelBeingLeft) and the quest counters take no step.
     bool levelLoadWaiting = false;
     bool fadeOutPending = false;
     int boardOriginX = 0;
@@ -177,3 +186,6 @@ private:
 // Whether the board that exists holds the game (GameBoard::IsGameHeld);
 // without a board nothing is held.
 bool GameHeld();
+// Whether the board that exists has a level change waiting for its map
+// (GameBoard::levelLoadWaiting); without a board none waits.
+bool LevelChangeWaiting();

@@ -288,10 +288,9 @@ struct Runner {
 
     // A level change waits behind the black screen until the background
     // load has the next map, for as many passes as the machine needs; the
-    // level being left still runs meanwhile, and leaving it drops its
-    // delayed runs. One still due when the wait begins happens on a slow
-    // machine and not on a fast one: the script left too early, and plays
-    // differently from run to run. Logged once per level change.
+    // level being left holds still meanwhile, and leaving it drops its
+    // delayed runs. One still due when the wait begins never happens: the
+    // script left before what it waited for. Logged once per level change.
     void WatchLevelChange()
     {
         GameBoard* board = GameBoard::Peek();

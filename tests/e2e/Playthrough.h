@@ -35,9 +35,8 @@
 // that lasts more than 1500 passes logs "playthrough: stuck at <n>: <line>"
 // and closes the game; the end of the script logs "playthrough: end".
 // A level change that waits for the background load of its map while the
-// level being left still has delayed runs due (they would happen or not by
-// the machine's speed) logs "playthrough: <level> is left with delayed runs
-// pending [ <counters> ]".
+// level being left still has delayed runs due (leaving drops them) logs
+// "playthrough: <level> is left with delayed runs pending [ <counters> ]".
 //
 // In a game whose input goes through the X server (Game::PlayOn) the script
 // is a player's: its moves, clicks, keys and typing are a hand's at a

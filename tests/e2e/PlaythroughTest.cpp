@@ -113,8 +113,8 @@ void ExpectPlayedThrough(const e2e::Result& run, const std::string& what, const 
     EXPECT_FALSE(run.forcedClose) << what;
     const std::vector<std::string> log = run.GameLog();
     EXPECT_EQ(e2e::CountLines(log, "playthrough: stuck"), 0) << what << "\n" << run.Describe();
-    // No level is left while its delayed runs are still due: whether they
-    // happen would be the background loader's choice.
+    // No level is left while its delayed runs are still due: leaving drops
+    // what the script waits for.
     EXPECT_EQ(e2e::CountLines(log, "with delayed runs pending"), 0) << what << "\n" << run.Describe();
     EXPECT_TRUE(e2e::InOrder(log, milestones)) << what << "\n" << run.Describe();
     // The task list names the next goal whenever the player arrives in a

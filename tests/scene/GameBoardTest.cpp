@@ -112,6 +112,24 @@ protected:
 
     std::string CurrentLevel() { return QULevelManager::Instance()->currentLevelId; }
 
+    // The board with the in-game windows' "Fade" cover, the game started in
+    // the first level; the cover, or null.
+    WidgetFade* StartWithFadeWindow()
+    {
+        Write("gui/Layout.xml",
+            "<map><inventory><widget id=\"Fade\" map_file=\"" + folder
+                + "gui/Fade.xml\" width=\"1024\" height=\"768\"/>"
+                  "</inventory></map>");
+        Write("gui/Fade.xml", "<map><nodes/></map>");
+        VarDB::Instance()->SetString("Inventory", folder + "gui/Layout.xml");
+        StartBoard();
+        inventory->Init(0, 0, 1024, 768, WidgetManager::Instance()->nextNumber, "InGameWidgets");
+        while (!inventory->LoadNextWidget()) {
+        }
+        board->StartGame();
+        return dynamic_cast<WidgetFade*>(board->fadeWindow);
+    }
+
     std::vector<std::unique_ptr<WidgetBase>> windows;
 };
 
@@ -234,17 +252,7 @@ TEST_F(GameBoardTest, RenderDrawsEveryLayerAndTheLayerCamerasFollowTheSceneCamer
 
 TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
 {
-    Write("gui/Layout.xml",
-        "<map><inventory><widget id=\"Fade\" map_file=\"" + folder + "gui/Fade.xml\" width=\"1024\" height=\"768\"/>"
-        "</inventory></map>");
-    Write("gui/Fade.xml", "<map><nodes/></map>");
-    VarDB::Instance()->SetString("Inventory", folder + "gui/Layout.xml");
-    StartBoard();
-    inventory->Init(0, 0, 1024, 768, WidgetManager::Instance()->nextNumber, "InGameWidgets");
-    while (!inventory->LoadNextWidget()) {
-    }
-    board->StartGame();
-    auto* fade = dynamic_cast<WidgetFade*>(board->fadeWindow);
+    WidgetFade* fade = StartWithFadeWindow();
     ASSERT_NE(fade, nullptr);
     const std::string map1 = folder + "maps/l1.xml";
     const std::string map2 = folder + "maps/l2.xml";
@@ -302,6 +310,95 @@ TEST_F(GameBoardTest, ALevelChangeRunsThroughTheFadeWindow)
     EXPECT_EQ(preloader->WantedMaps(), std::set<std::string>({ map2 }));
     EXPECT_EQ(CountLog("Game: QUItemManager: Load level: L1"), 1);
 }
+
+// Whether the next level's map comes at once or late, the level being left
+// is left as the black screen found it: the frames of the wait move none of
+// its timers and run none of its delayed runs.
+struct MapArrival {
+    const char* name;
+    bool atOnce;
+    // Frames the uploads are held after the screen is black.
+    int heldFrames;
+};
+
+class LevelLeftTest : public GameBoardTest, public ::testing::WithParamInterface<MapArrival> {};
+
+TEST_P(LevelLeftTest, HoldsStillWhileTheChangeWaitsForItsMap)
+{
+    const MapArrival arrival = GetParam();
+    Write("maps/l1.xml",
+        "<map><nodes>"
+        "<node item_id=\"Door\" file=\"resources/images/door.png\" x=\"200\" y=\"300\" z=\"1\" layer=\"1\"/>"
+        "<node item_id=\"Bell\" file=\"resources/images/door.png\" x=\"600\" y=\"300\" z=\"1\" layer=\"1\"/>"
+        "</nodes></map>");
+    Write("quitem/l1_item.xml",
+        "<ItemList><Door><MouseOver IsOver=\"exit\"><OverState ID=\"exit\"/></MouseOver><MouseClick IsClick=\"open\"><Tasks ID=\"open\"><task taskID=\"loadLevel\" text=\"L2\"/>"
+        "</Tasks></MouseClick></Door>"
+        "<Bell><MouseOver IsOver=\"watch\"><OverState ID=\"watch\"/></MouseOver><MouseClick IsClick=\"ring\"><Tasks ID=\"ring\"><task taskID=\"debugMessage\" text=\"Bell rings\"/>"
+        "</Tasks></MouseClick></Bell></ItemList>");
+    WidgetFade* fade = StartWithFadeWindow();
+    ASSERT_NE(fade, nullptr);
+    GameBoard::finishLevelLoadsAtOnce = arrival.atOnce;
+    struct Restore {
+        ~Restore() { GameBoard::finishLevelLoadsAtOnce = false; }
+    } restore;
+    TimerManager* timers = TimerManager::Instance();
+    timers->ResumeAll(); // as the game's start does
+    Frames(20);
+
+    // The door leads out; the bell rings 400 ms later, after the screen is
+    // black (the cover takes about 260 ms).
+    QUItemManager* quest = QUItemManager::Instance();
+    ASSERT_TRUE(timers->AddTimer("Probe", true));
+    quest->ClickItem("Door");
+    ASSERT_TRUE(quest->RunItemTasks("Bell", "ring", 4, true));
+    if (!arrival.atOnce)
+        ENG_Textures::Post([] {}); // the last upload of the map, held back
+
+    int64_t blackAt = -1;
+    int waited = 0;
+    const auto backstop = std::chrono::steady_clock::now() + test::kBackstop;
+    for (int frames = 0; CurrentLevel() == "L1" && std::chrono::steady_clock::now() < backstop; ++frames) {
+        ASSERT_LT(frames, 200);
+        clock.clock.Advance(20);
+        frame->Update();
+        if (board->levelLoadWaiting) {
+            if (blackAt < 0)
+                blackAt = timers->GetTime("Probe");
+            EXPECT_TRUE(board->IsGameHeld());
+            EXPECT_EQ(timers->GetTime("Probe"), blackAt) << "wait frame " << waited;
+            EXPECT_NE(quest->FindCounter("Bellring"), nullptr);
+            // A pause that ends meanwhile (its window closed) gives the
+            // level no frame either.
+            if (++waited == 5)
+                timers->ResumeAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (arrival.atOnce || waited > arrival.heldFrames)
+            ENG_Textures::RunPosted(ENG_Textures::kFrameUploadBytes);
+    }
+    ASSERT_EQ(CurrentLevel(), "L2");
+    if (arrival.atOnce) {
+        EXPECT_EQ(waited, 0);
+        blackAt = timers->GetTime("Probe");
+    } else {
+        EXPECT_GT(waited, arrival.heldFrames);
+    }
+    EXPECT_GE(blackAt, 240);
+    EXPECT_LT(blackAt, 400) << "the bell is due after the screen is black";
+    EXPECT_EQ(timers->GetTime("Probe"), blackAt) << "the level is entered as the black screen found it";
+    EXPECT_EQ(CountLog("Bell rings"), 0);
+    // The level left takes its delayed runs along; the new one's time runs.
+    Frames(40);
+    EXPECT_EQ(CountLog("Bell rings"), 0);
+    EXPECT_EQ(timers->GetTime("Probe"), blackAt + 40 * 20);
+    EXPECT_EQ(quest->FindCounter("Bellring"), nullptr);
+    EXPECT_EQ(CountLog("Game: QUItemManager: Load level: L1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapArrivals, LevelLeftTest,
+    ::testing::Values(MapArrival { "AtOnce", true, 0 }, MapArrival { "Late", false, 30 }),
+    [](const ::testing::TestParamInfo<MapArrival>& info) { return std::string(info.param.name); });
 
 TEST_F(GameBoardTest, WithoutAFadeWindowALevelChangeHappensAtOnceWithAWarning)
 {

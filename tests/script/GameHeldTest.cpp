@@ -1,5 +1,6 @@
 // The game held: while the game is paused, before its first level has been
-// entered (or before it has started) and while a menu is shown, the
+// entered (or before it has started), while a level change waits for its
+// map behind the black screen and while a menu is shown, the
 // puzzles, the script routines and a level's deferred tasks wait; each
 // goes on once nothing holds the game.
 #include "tests/script/LuaTestSupport.h"
@@ -80,6 +81,7 @@ TEST_F(GameHeldTest, PuzzlesRoutinesAndDeferredTasksWaitWhileTheGameIsHeld)
         bool paused;
         const char* menu;
         bool held;
+        bool loadWaiting = false;
     };
     const Case cases[] = {
         { "playing", true, false, false, nullptr, false },
@@ -88,12 +90,14 @@ TEST_F(GameHeldTest, PuzzlesRoutinesAndDeferredTasksWaitWhileTheGameIsHeld)
         { "paused", true, false, true, nullptr, true },
         { "the main menu shown", true, false, false, "MainMenu", true },
         { "the pause menu shown", true, false, false, "WindowPauseMenu", true },
+        { "a level change waiting for its map", true, false, false, nullptr, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         board->gameStarted = c.started;
         board->enteringLevel = c.entering;
         board->paused = c.paused ? 1 : 0;
+        board->levelLoadWaiting = c.loadWaiting;
         for (auto& menu : menus) {
             if (c.menu && menu->name == c.menu)
                 menu->ShowNow();
