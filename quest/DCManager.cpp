@@ -12,8 +12,10 @@ DCCounter::DCCounter(const std::string& ownerName, Node* target, QUItem* item, c
       finishOnLeave(finish)
 {
     TimerManager* timers = TimerManager::Instance();
+    // A timer of the id that someone else made is used, not taken: it stays
+    // when the command ends.
     if (!timers->HasTimer(counterId))
-        timers->AddTimer(counterId, false);
+        ownsTimer = timers->AddTimer(counterId, false) != nullptr;
     command = DCCommand::Create(action);
     if (!command) {
         LogWarning("DC_Command  :" + action + " unknown action!!! ");
@@ -55,6 +57,9 @@ void DCCounter::Finish()
 
 void DCCounter::RemoveTimer()
 {
+    if (!ownsTimer)
+        return;
+    ownsTimer = false;
     if (TimerManager* timers = TimerManager::Peek())
         timers->RemoveTimer(counterId);
 }

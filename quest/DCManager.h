@@ -45,6 +45,7 @@ public:
     // removed then).
     bool Step();
     void Finish();
+    // Removes the timer if this command made it.
     void RemoveTimer();
 
     NodeHandle node;
@@ -54,6 +55,9 @@ public:
     std::string owner;
     bool finishOnLeave = false;
     bool running = false;
+    // The command made its timer (a timer of the id found already belongs
+    // to someone else and is left in place).
+    bool ownsTimer = false;
     std::unique_ptr<DCCommand> command;
 };
 

@@ -252,8 +252,9 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     flight->finishRoutine = "finish_" + word;
     flight->timerName = flight->flyName + "_timer";
     TimerManager* timers = TimerManager::Instance();
+    // A timer of the name that someone else made is used and left in place.
     if (!timers->HasTimer(flight->timerName))
-        timers->AddTimer(flight->timerName, false);
+        flight->ownsTimer = timers->AddTimer(flight->timerName, false) != nullptr;
 
     FlyingItems::TakeOff(name, GameModeNow(), moment::Flight::Item);
     flight->routine = RunRoutine(*flight, flight->startRoutine);
@@ -330,7 +331,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
     if (flight.phase == 2) {
         if (!timers->IsRunning(flight.timerName)) {
             if (!timers->HasTimer(flight.timerName))
-                timers->AddTimer(flight.timerName, false);
+                flight.ownsTimer = timers->AddTimer(flight.timerName, false) != nullptr;
             timers->StartTimer(flight.timerName);
             flight.arguments["time"] = FormatNumber(flight.duration * 1000.0f);
             flight.routine = RunRoutine(flight, flight.flyRoutine);
@@ -350,7 +351,9 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
         if (t < flight.duration)
             return true;
         flight.phase = 3;
-        timers->RemoveTimer(flight.timerName);
+        if (flight.ownsTimer)
+            timers->RemoveTimer(flight.timerName);
+        flight.ownsTimer = false;
         StopRoutine(flight);
         if (Node* trail = FindNode(flight.particleName))
             trail->SetVisible(false);
@@ -374,7 +377,7 @@ void FlyItemManager::DropAll()
     // the flying set go here, so a later flight of the item starts clean.
     for (auto& flight : flights_) {
         StopRoutine(*flight);
-        if (TimerManager* timers = TimerManager::Peek())
+        if (TimerManager* timers = TimerManager::Peek(); timers && flight->ownsTimer)
             timers->RemoveTimer(flight->timerName);
         FlyingItems::Land(flight->itemName, GameModeNow(), moment::Flight::Item);
     }

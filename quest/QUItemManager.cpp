@@ -443,8 +443,9 @@ bool QUItemManager::DeleteCounter(const std::string& name)
     if (found == counters.end())
         return true;
     // Its timer goes with it: a later counter of the name (the next delayed
-    // run) must count from 0, not from where this one stopped.
-    if (TimerManager* timers = TimerManager::Peek())
+    // run) must count from 0, not from where this one stopped. A timer it
+    // found already is someone else's and stays.
+    if (TimerManager* timers = TimerManager::Peek(); timers && found->second->ownsTimer)
         timers->RemoveTimer(name);
     retiredCounters_.push_back(std::move(found->second));
     counters.erase(found);
@@ -457,7 +458,7 @@ void QUItemManager::PlaceDelayCounter(const std::string& name, std::unique_ptr<Q
 {
     auto found = counters.find(name);
     if (found != counters.end()) {
-        if (TimerManager* timers = TimerManager::Peek())
+        if (TimerManager* timers = TimerManager::Peek(); timers && found->second->ownsTimer)
             timers->RemoveTimer(name);
         retiredCounters_.push_back(std::move(found->second));
         found->second = std::move(counter);
@@ -690,7 +691,7 @@ bool QUItemManager::RunCounterCommand(const QUTask& task)
              c.SetActive(true);
              TimerManager* timers = TimerManager::Instance();
              if (!timers->HasTimer(t.counterID))
-                 timers->AddTimer(t.counterID, false);
+                 c.ownsTimer = timers->AddTimer(t.counterID, false) != nullptr;
              timers->StartTimer(t.counterID);
              c.RefillWindows();
              return true;
@@ -741,7 +742,7 @@ bool QUItemManager::RunTimedCounterCommand(QUCounter& counter, const QUTask& tas
     }
     TimerManager* timers = TimerManager::Instance();
     if (!timers->HasTimer(task.counterID))
-        timers->AddTimer(task.counterID, true);
+        counter.ownsTimer = timers->AddTimer(task.counterID, true) != nullptr;
     else if (!timers->IsRunning(task.counterID))
         timers->StartTimer(task.counterID);
     const double ms = double(timers->GetTime(task.counterID));

@@ -240,7 +240,7 @@ ENG_Surface* TextNode::Render(const std::wstring& shownText, const TTF_RenderReq
     TTF_RenderResult result = fonts->RenderTextSurface(font, shownText, request);
     if (result.image)
         FreeImageRecord(engine, result.image);
-    if (result.surface && result.linesCut > 0 && warnedTexts_.insert(shownText).second) {
+    if (result.surface && result.linesCut > 0 && warnedTexts_.FirstTime(shownText)) {
         std::string excerpt = Platform::Utf8FromWide(shownText.substr(0, 40));
         std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');
         const int boxWidth = request.boxWidth > 0 ? request.boxWidth : request.imageWidth - request.boxLeft;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SeenTexts.h"
 #include "scene/PictureNode.h"
 
 #include <set>
@@ -85,7 +86,7 @@ private:
     void FreeTextSurface();
 
     // The texts whose cut lines were warned about.
-    std::set<std::wstring> warnedTexts_;
+    SeenTexts warnedTexts_;
     // A copy has no name while it renders its first text: the source's.
     std::string copyOf_;
 };

@@ -94,7 +94,7 @@ void GUIElement::NoteTextFit(const std::wstring& shown, int linesCut, int lines,
     if (linesCut <= 0)
         return;
     textCut = true;
-    if (!warnedTexts_.insert(shown).second)
+    if (!warnedTexts_.FirstTime(shown))
         return;
     std::string excerpt = Platform::Utf8FromWide(shown.substr(0, 40));
     std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');

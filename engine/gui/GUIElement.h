@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SeenTexts.h"
 #include "engine/Rendering.h"
 #include "engine/TextShadow.h"
 
@@ -148,7 +149,8 @@ protected:
     OpenGLRender* RenderSkin();
 
 private:
-    std::set<std::wstring> warnedTexts_;
+    // The texts whose cut lines were warned about.
+    SeenTexts warnedTexts_;
 };
 
 // A static text: rendered once into an image (white, tinted when drawn) and

@@ -32,6 +32,8 @@ protected:
             "<Path maxVal='100'><NCSpline granularity='24'>"
             "  <Point x='0' y='0'/><Point x='100' y='0'/><Point x='200' y='0'/></NCSpline></Path>"
             "<Clock/>"
+            "<ShowSayHideTimer CounterID='ShowSayHideTimer' maxVal='100'/>"
+            "<ListenerIdleClickTimer CounterID='ListenerIdleClickTimer' maxVal='100'/>"
             "</Counters>");
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml' "
                          "itemCountersFile='resources/quitem/counters.xml'/>");
@@ -283,6 +285,25 @@ TEST_F(CountersTest, ADelayedRunWaitsWhilePausedAndNeverInheritsAnOldTimer)
     EXPECT_EQ(Count("lamp looked at"), 1);
     Frame(150);
     EXPECT_EQ(Count("lamp looked at"), 2);
+}
+
+TEST_F(CountersTest, ACounterUsesButNeverRemovesATimerItDidNotMake)
+{
+    TimerManager* timers = TimerManager::Instance();
+    for (const char* name : { "ShowSayHideTimer", "ListenerIdleClickTimer" }) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(timers->AddTimer(name, true), nullptr);
+        ASSERT_TRUE(Run(name, "startCounter"));
+        Frame(300);
+        ASSERT_TRUE(Run(name, "stopCounter"));
+        ASSERT_TRUE(quest->DeleteCounter(name));
+        EXPECT_TRUE(timers->HasTimer(name));
+    }
+    // The counter's own timer goes with it.
+    ASSERT_TRUE(Run("Clock", "startCounter"));
+    ASSERT_TRUE(timers->HasTimer("Clock"));
+    ASSERT_TRUE(quest->DeleteCounter("Clock"));
+    EXPECT_FALSE(timers->HasTimer("Clock"));
 }
 
 } // namespace

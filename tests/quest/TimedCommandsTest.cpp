@@ -305,4 +305,30 @@ TEST_F(TimedCommandsTest, UnknownActionsAndMissingNodes)
     EXPECT_EQ(dc->Count(), 0u);
 }
 
+TEST_F(TimedCommandsTest, ACommandUsesButNeverRemovesATimerItDidNotMake)
+{
+    // The game's own timers, taken by a command named after them: each stays
+    // when the command ends or is cleared away.
+    TimerManager* timers = TimerManager::Instance();
+    for (const char* name : { "ListenerIdleClickTimer", "ListenerTimer", "ShowSayHideTimer", "DelayPenaltyTimer",
+             "GamePlayTimer" }) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(timers->AddTimer(name, true), nullptr);
+        EXPECT_EQ(Start("fade", 0, 0, 10, 0, name), name);
+        for (int i = 0; i < 5 && dc->Count() > 0; ++i)
+            Advance(100);
+        EXPECT_EQ(dc->Count(), 0u);
+        EXPECT_TRUE(timers->HasTimer(name));
+        EXPECT_EQ(Start("fade", 255, 0, 10, 0, name), name);
+        dc->Clear();
+        EXPECT_TRUE(timers->HasTimer(name));
+        timers->RemoveTimer(name);
+    }
+    // A timer the command made goes with it.
+    EXPECT_EQ(Start("fade", 0, 0, 10), "DoorCmd");
+    EXPECT_TRUE(timers->HasTimer("DoorCmd"));
+    dc->Clear();
+    EXPECT_FALSE(timers->HasTimer("DoorCmd"));
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/sound/SoundManager.h"
 #include "quest/Score.h"
 #include <tinyxml2.h>
+#include "quest/DCManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
@@ -79,7 +80,7 @@ protected:
         map.Clear();
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
                  &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
-                 &ComplexNodeManager::DeleteInstance, &Score::DeleteInstance })
+                 &ComplexNodeManager::DeleteInstance, &Score::DeleteInstance, &DCManager::DeleteInstance })
             remove();
         SceneTest::TearDown();
     }
@@ -282,6 +283,39 @@ TEST_F(ListenerTest, TheMouseIsMappedOnlyThroughZoomsThatMapSomething)
     layer12->zoomX = layer12->zoomY = 2.0f;
     Frame(512 + (300 - 512) * 2, 384 + (300 - 384) * 2);
     EXPECT_EQ(Hovered(), "Top");
+}
+
+TEST_F(ListenerTest, TheIdleHintStillComesAfterAScriptsCommandNamedAfterTheListenersTimersEnds)
+{
+    VarDB::Instance()->SetInt("HintIdleTime", 500);
+    auto hintComes = [&] {
+        for (int i = 0; i < 20; ++i) {
+            Frame(900, 700, false, 100);
+            if (listener.view.hintNode)
+                return true;
+        }
+        return false;
+    };
+    // One item is shown: the hint has a node to pick.
+    ASSERT_NE(quest->FindItem("Red"), nullptr);
+    quest->FindItem("Red")->nodeVisible = true;
+    ASSERT_TRUE(hintComes());
+    // A timed command under each of the listener's own timer names runs its
+    // second to the end: the listener keeps its timers and its hint.
+    for (const char* name :
+        { "ListenerIdleClickTimer", "ListenerShowTimer", "ListenerTimer", "ListenerPenaltyTimer" }) {
+        SCOPED_TRACE(name);
+        listener.ResetHintAndPenalty();
+        ASSERT_EQ(DCManager::Instance()->AddCommand("L", "fade", nullptr, name, 0, 0, nullptr, 100, 0, false), name);
+        for (int i = 0; i < 15; ++i) {
+            Frame(900, 700, false, 100);
+            DCManager::Instance()->Update();
+        }
+        EXPECT_EQ(DCManager::Instance()->Count(), 0u);
+        EXPECT_TRUE(TimerManager::Instance()->HasTimer(name));
+        listener.ResetHintAndPenalty();
+        EXPECT_TRUE(hintComes());
+    }
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+// Tells whether a text was seen before, so a warning about it comes once.
+// Only a hash of each text is kept, never the text: a node shown one huge
+// text after another keeps a few bytes for each. After `kLimit` distinct
+// texts the memory starts over, and a text seen before then may be told as
+// new once more.
+class SeenTexts {
+public:
+    static constexpr std::size_t kLimit = 4096;
+
+    // True the first time the text is seen.
+    bool FirstTime(const std::wstring& text)
+    {
+        const std::size_t hash = std::hash<std::wstring> {}(text);
+        if (hashes_.count(hash))
+            return false;
+        if (hashes_.size() >= kLimit)
+            hashes_.clear();
+        hashes_.insert(hash);
+        return true;
+    }
+
+    std::size_t Count() const { return hashes_.size(); }
+
+private:
+    std::unordered_set<std::size_t> hashes_;
+};
