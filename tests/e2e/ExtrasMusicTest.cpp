@@ -19,6 +19,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -73,12 +75,6 @@ e2e::Action Report(const std::string& tag)
             + (player->pausedBySystem ? "1" : "0") + " extras " + (player->extrasMode ? "1" : "0") + volumes
             + " |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(ExtrasMusic, FocusLossPausesThePlayingTrackAndItsReturnResumesItButNotTheTrackThePlayerPausedAndClosingGivesTheMenuMusicBack)

@@ -1062,4 +1062,26 @@ int FindLine(const std::vector<std::string>& lines, const std::string& text, int
     return -1;
 }
 
+std::string ProbeLine(const std::vector<std::string>& lines, const std::string& tag)
+{
+    const int index = FindLine(lines, "probe: " + tag + " ");
+    return index < 0 ? std::string() : lines[size_t(index)];
+}
+
+void ClickAt(Game& game, int frame, int x, int y)
+{
+    game.At(GameFrame(frame - 1), MoveDesign(x, y));
+    game.At(GameFrame(frame), ClickDesign(x, y));
+}
+
+int TypeKeys(Game& game, int frame, const std::string& text)
+{
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        game.At(GameFrame(frame), Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0));
+        frame += 2;
+    }
+    return frame;
+}
+
 } // namespace e2e

@@ -433,5 +433,13 @@ private:
 int CountLines(const std::vector<std::string>& lines, const std::string& text);
 // The index of the first line containing the text, -1 when none.
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+// The first line of a probe's report ("probe: <tag> ..."), empty when none.
+std::string ProbeLine(const std::vector<std::string>& lines, const std::string& tag);
+// Moves the mouse onto the point (in design pixels) a pass before the
+// frame, then clicks it at the frame.
+void ClickAt(Game& game, int frame, int x, int y);
+// Types the text from the frame on, a key every other pass (each pass takes
+// a key's press or its release), capitals with Shift; gives the frame after.
+int TypeKeys(Game& game, int frame, const std::string& text);
 
 } // namespace e2e

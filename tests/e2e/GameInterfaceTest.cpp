@@ -25,6 +25,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 // The cover that hides the first level's entry has faded out by then.
 constexpr int kSceneShown = 30;
 // The key lies under a stone: clicked at the key's place at kSceneShown,
@@ -93,12 +95,6 @@ int CountPixels(const e2e::Image& image, int left, int top, int right, int botto
             if (test(image.At(x, y)))
                 ++count;
     return count;
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 // Pushes the stone off the key at kSceneShown; the mouse then waits over

@@ -30,6 +30,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 constexpr int kSceneShown = 30;
 // Design points: the hint button's centre, the quest hint's close button,
 // the task list's collapse strip, the key.
@@ -77,12 +79,6 @@ e2e::Action Report(const std::string& tag, const std::string& sound = "")
         }
         LogLine(line + " |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 int LevelOf(const std::string& line)

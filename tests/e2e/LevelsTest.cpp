@@ -25,6 +25,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 // The cover that hides the first level's entry has faded out by then.
@@ -51,12 +53,6 @@ e2e::Action ReportLevel(const std::string& tag)
             line += std::string(" ") + music + (sounds->IsSoundPlaying("Music", music) ? " plays" : " silent");
         LogLine(line);
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(Levels, TheDoorLeadsIntoTheRoomAndASecondRunResumesThereAndGoesBack)

@@ -26,6 +26,9 @@
 
 namespace {
 
+using e2e::ProbeLine;
+using e2e::ClickAt;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -89,12 +92,6 @@ e2e::Action Report(const std::string& tag)
     };
 }
 
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
-
 // The middle of a dialog box's button, in design units.
 e2e::Action ClickBoxButton(const std::string& name, const std::string& button)
 {
@@ -107,13 +104,6 @@ e2e::Action ClickBoxButton(const std::string& name, const std::string& button)
         }
         e2e::ClickDesign((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)(pass);
     };
-}
-
-// Moves the mouse onto the point, then clicks it a pass later.
-void ClickAt(e2e::Game& game, int frame, int x, int y)
-{
-    game.At(e2e::GameFrame(frame - 1), e2e::MoveDesign(x, y));
-    game.At(e2e::GameFrame(frame), e2e::ClickDesign(x, y));
 }
 
 TEST(MainMenu, TheGameStartsInTheMenuAndPlayAsksForADifficultyThenEntersTheLevel)

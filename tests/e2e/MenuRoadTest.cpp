@@ -31,6 +31,9 @@
 
 namespace {
 
+using e2e::ProbeLine;
+using e2e::ClickAt;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -108,19 +111,6 @@ e2e::Action Report(const std::string& tag)
             + " users-bob:" + (users.find("mName=\"Bob\"") != std::string::npos ? "1" : "0") + " |";
         LogLine(line);
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
-
-// Moves the mouse onto the point, then clicks it a pass later.
-void ClickAt(e2e::Game& game, int frame, int x, int y)
-{
-    game.At(e2e::GameFrame(frame - 1), e2e::MoveDesign(x, y));
-    game.At(e2e::GameFrame(frame), e2e::ClickDesign(x, y));
 }
 
 // The middle of a message box's button.

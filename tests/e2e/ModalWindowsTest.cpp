@@ -23,13 +23,9 @@
 
 namespace {
 
-constexpr int kSceneShown = 30;
+using e2e::ProbeLine;
 
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    const int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
+constexpr int kSceneShown = 30;
 
 bool Shown(const std::string& window)
 {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 constexpr int kSceneShown = 30;
 // Design point of "ButtonContinue" (window at 272,224; control at 240,110).
 constexpr int kContinueX = 512, kContinueY = 334;
@@ -27,12 +29,6 @@ e2e::Action Report(const std::string& tag)
             + (GameBoard::Instance()->IsPaused() ? " paused" : " running") + " hand ["
             + QUItemManager::Instance()->activeItem + "] |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(PauseMenu, EscapeOpensAndClosesItAndContinueResumes)

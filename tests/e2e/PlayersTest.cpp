@@ -26,6 +26,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -49,12 +51,6 @@ e2e::Action Report(const std::string& tag)
             + std::to_string(vars->GetInt("HintReloadTime", -1)) + " clicks "
             + std::to_string(vars->GetInt("PenaltyClickCount", -1)) + " |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(Players, AnnaOnHardIsSavedWithHerDiaryAndANewPlayerPlaysOnTheBaseValues)

@@ -20,6 +20,9 @@
 
 namespace {
 
+using e2e::ProbeLine;
+using e2e::TypeKeys;
+
 constexpr int kSceneShown = 30;
 // The players window is at 192,184 in the design; its controls' centres.
 constexpr int kWindowX = 192, kWindowY = 184;
@@ -47,24 +50,6 @@ e2e::Action Report(const std::string& tag)
     };
 }
 
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
-
-// Types the text from the frame on, a key every other pass (each pass
-// takes a key's press or its release); capitals with Shift.
-int Type(e2e::Game& game, int frame, const std::string& text)
-{
-    for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        game.At(e2e::GameFrame(frame), e2e::Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0));
-        frame += 2;
-    }
-    return frame;
-}
-
 TEST(PlayersWindow, FirstNameThenANewPlayerAndTheFirstDeleted)
 {
     e2e::Game game;
@@ -73,7 +58,7 @@ TEST(PlayersWindow, FirstNameThenANewPlayerAndTheFirstDeleted)
     game.At(e2e::GameFrame(f), [](e2e::Pass&) { WidgetManager::Instance()->ShowWidget("WindowPlayers", false); });
     game.At(e2e::GameFrame(f + 20), Report("asked"));
     game.At(e2e::GameFrame(f + 20), e2e::Capture("name-dialog"));
-    f = Type(game, f + 21, "Anna");
+    f = TypeKeys(game, f + 21, "Anna");
     game.At(e2e::GameFrame(f), Report("typed"));
     game.At(e2e::GameFrame(f + 1), e2e::Press(SDLK_RETURN));
     f += 30;

@@ -27,6 +27,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 // The cover that hides the first level's entry has faded out by then; a
@@ -80,12 +82,6 @@ e2e::Action Report(const std::string& tag, std::vector<std::string> nodes = {})
             line += " Stone at " + std::to_string(int(stone->x)) + "," + std::to_string(int(stone->y));
         LogLine(line + " |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 // The book's alpha and visibility, and its element in the save file on

@@ -37,6 +37,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -118,12 +120,6 @@ e2e::Action ClickLetter(int row)
         const int y = letters->y + letters->list->RowTop(row) + letters->list->GetItemHeight() / 2;
         e2e::ClickDesign(x, y)(pass);
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    const int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesARestart)

@@ -26,6 +26,10 @@
 
 namespace {
 
+using e2e::ProbeLine;
+using e2e::ClickAt;
+using e2e::TypeKeys;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -72,30 +76,6 @@ e2e::Action Report(const std::string& tag)
     };
 }
 
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
-
-// Moves the mouse onto the point, then clicks it a pass later.
-void ClickAt(e2e::Game& game, int frame, int x, int y)
-{
-    game.At(e2e::GameFrame(frame - 1), e2e::MoveDesign(x, y));
-    game.At(e2e::GameFrame(frame), e2e::ClickDesign(x, y));
-}
-
-// Types the text from the frame on, a key a pass; capitals with Shift.
-int Type(e2e::Game& game, int frame, const std::string& text)
-{
-    for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        game.At(e2e::GameFrame(frame), e2e::Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0));
-        frame += 2;
-    }
-    return frame;
-}
-
 TEST(SecondPlayer, SeesNothingOfTheFirstPlayersEndingAndTheFirstKeepsIt)
 {
     auto box = std::make_shared<e2e::Sandbox>();
@@ -127,7 +107,7 @@ TEST(SecondPlayer, SeesNothingOfTheFirstPlayersEndingAndTheFirstKeepsIt)
     game.At(e2e::GameFrame(f + 50), Report("anna-menu"));
     ClickAt(game, f + 52, kMenuX, kChangeY);
     ClickAt(game, f + 75, kNewX, kNewY);
-    f = Type(game, f + 95, "Bob");
+    f = TypeKeys(game, f + 95, "Bob");
     game.At(e2e::GameFrame(f + 1), e2e::Press(SDLK_RETURN));
     f += 40;
     game.At(e2e::GameFrame(f), Report("bob-menu"));

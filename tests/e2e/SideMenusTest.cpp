@@ -44,6 +44,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 constexpr int kSceneShown = 30;
@@ -56,12 +58,6 @@ e2e::Action Open(const std::string& window)
 }
 
 e2e::Action ClickAt(int x, int y) { return e2e::ClickDesign(kLeft + x, kTop + y); }
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
-}
 
 bool Shown(const std::string& window)
 {

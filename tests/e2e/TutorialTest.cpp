@@ -21,6 +21,8 @@
 
 namespace {
 
+using e2e::ProbeLine;
+
 namespace fs = std::filesystem;
 
 // Design points: the lantern, a point of the sky far from the panel and the
@@ -53,12 +55,6 @@ e2e::Action Report(const std::string& tag)
             + (overlay && overlay->shown ? "shown" : "hidden") + " page " + (page ? page->id : "none") + " held ["
             + (overlay ? overlay->heldContainer : "") + "] |");
     };
-}
-
-std::string ProbeLine(const std::vector<std::string>& log, const std::string& tag)
-{
-    int index = e2e::FindLine(log, "probe: " + tag + " ");
-    return index < 0 ? std::string() : log[size_t(index)];
 }
 
 TEST(Tutorial, ANewPlayerSaysYesAndIsWalkedThroughTheValley)
