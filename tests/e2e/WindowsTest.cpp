@@ -1,8 +1,8 @@
 // The demo's windows in the running game: every window of the GUI layout
 // map is registered from number 35 in layout order, one per pass of the
-// loading screen, and the modal pause window dims the game under it to
-// about half until a click outside closes it; the rank notice goes with the
-// level it was shown on.
+// loading screen (then, on a first start, the name dialog), and the modal
+// pause window dims the game under it to about half until a click outside
+// closes it; the rank notice goes with the level it was shown on.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/PuzzleKit.h"
 
@@ -88,12 +88,15 @@ TEST(Windows, TheDemoWindowsRegisterInLayoutOrderOnePerLoadingPass)
     std::string expected = "probe: registry InGameWidgets@35";
     for (size_t i = 0; i < order.size(); ++i)
         expected += " " + order[i] + "@" + std::to_string(36 + int(i));
+    // On a first start the name dialog is made in a loading frame of its
+    // own after them, so that the game's first frame does not carry it.
+    expected += " WindowAddPlayerName@" + std::to_string(36 + int(order.size()));
     int at = e2e::FindLine(log, "probe: registry ");
     ASSERT_GE(at, 0) << run.Describe();
     EXPECT_EQ(log[size_t(at)], expected);
 
     // The count grows by at most one window per loading pass, up to every
-    // window of the map.
+    // window of the map and the name dialog.
     std::vector<int> counts;
     for (const std::string& line : log)
         if (line.rfind("probe: windows ", 0) == 0)
@@ -101,7 +104,7 @@ TEST(Windows, TheDemoWindowsRegisterInLayoutOrderOnePerLoadingPass)
     ASSERT_FALSE(counts.empty());
     for (size_t i = 1; i < counts.size(); ++i)
         EXPECT_LE(counts[i] - counts[i - 1], 1) << "pass " << i;
-    EXPECT_EQ(counts.back(), int(order.size()) + 1);
+    EXPECT_EQ(counts.back(), int(order.size()) + 2);
     EXPECT_GE(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 1; }), int(order.size()) - 1);
 }
 
