@@ -7,6 +7,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Video.h"
+#include "engine/render/Textures.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "quest/Promo.h"
@@ -149,6 +150,19 @@ void MainLoader::Finish()
         indicator->Finish();
 }
 
+void MainLoader::ReleaseLogos()
+{
+    // The logos are not drawn again: their pictures go now rather than with
+    // the progress picture at the end of the loading, while the first level
+    // and the start's windows are making theirs. Freed textures would wait
+    // in the pool for pictures of their size; none comes, and what the pool
+    // holds at this point of the start is only theirs.
+    logos_.clear();
+    currentLogo_ = 0;
+    logoMap_.Clear();
+    ENG_Textures::ReleasePool();
+}
+
 bool MainLoader::LoadNextWidget()
 {
     Inventory* inventory = Inventory::Instance();
@@ -227,6 +241,7 @@ void MainLoader::UpdateLogos(double seconds)
     if (!CurrentLogo()) {
         SetStateLocked(kProgress);
         OnStateChanged(kProgress);
+        ReleaseLogos();
     } else {
         CurrentLogo()->SetTransparency(TruncateToInt(alpha_));
     }

@@ -99,8 +99,8 @@ public:
     // true there ends the wait with false.
     bool WaitWhileState(int waitState, const std::function<bool()>& stop);
 
-    // The logo shown now (null once the logos are over), and how many logos
-    // have been started.
+    // The logo shown now (null once the logos are over, when the logo map
+    // is emptied), and how many logos have been started.
     Node* CurrentLogo() const;
     int LogoCount() const { return logoCount_; }
     Node* FrontNode() const { return frontNode_; }
@@ -120,6 +120,8 @@ private:
     void SetStateLocked(int value);
     bool MouseClicked() const;
     void UpdateLogos(double seconds);
+    // Once the logos are over: their nodes and pictures are let go.
+    void ReleaseLogos();
     void UpdateProgress(double seconds);
     void RenderState(int shownState);
 

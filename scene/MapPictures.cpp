@@ -65,7 +65,8 @@ std::vector<std::string> MapPictureFiles(const std::string& mapFile)
 size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images)
 {
     constexpr size_t kBytesAPixel = 4;
-    constexpr size_t kWorkingCopies = 4;
+    // The largest picture's own storage is in the total already.
+    constexpr size_t kWorkingCopies = 3;
     size_t total = 0, largest = 0;
     for (const std::string& file : files) {
         int width = 0, height = 0;

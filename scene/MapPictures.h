@@ -16,6 +16,6 @@ std::vector<std::string> MapPictureFiles(const std::string& mapFile);
 // The memory the pictures take once loaded, from their headers alone
 // (nothing is decoded): four bytes a pixel each, and room for the working
 // copies of the largest while it loads (the decoded picture, its converted
-// pixels and their way into the driver: four times its size). Files that
-// are not pictures count nothing.
+// pixels and their way into the driver: three times its size, its storage
+// being counted with the rest). Files that are not pictures count nothing.
 size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images);

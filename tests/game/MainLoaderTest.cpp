@@ -99,6 +99,13 @@ TEST_F(MainLoaderTest, EachLogoFadesInStaysAndFadesOutForASecondEach)
     EXPECT_NEAR(second * kStep, 3.0, 0.1);
     EXPECT_EQ(loader.CurrentLogo(), nullptr);
     EXPECT_EQ(loader.LogoCount(), 3);
+    // The logos are let go as they end; the progress picture stays whole.
+    EXPECT_TRUE(loader.LogoMap().AllNodes().empty());
+    EXPECT_EQ(loader.LoaderMap().AllNodes().size(), 4u);
+    ASSERT_NE(loader.FrontNode(), nullptr);
+    loader.Update(kStep);
+    EXPECT_EQ(loader.CurrentLogo(), nullptr);
+    EXPECT_EQ(loader.LogoCount(), 3);
 }
 
 TEST_F(MainLoaderTest, AClickCutsTheFadeInButNotTheFadeOut)
