@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -268,6 +269,9 @@ int SandboxXpcall(lua_State* state)
 
 constexpr char kPrecompiledMark = 27;
 const char* const kPrecompiledRefused = "precompiled chunks are not accepted";
+// The longest text load gathers from its reader: that of a script file.
+constexpr size_t kMaxLoadedChunkBytes = size_t(kMaxScriptFileBytes);
+const char* const kChunkTooLarge = "the chunk is longer than a script file may be (4 MB)";
 
 // Nested folders deeper than this are not searched.
 constexpr int kMaxScriptFolderDepth = 32;
@@ -337,6 +341,12 @@ int SandboxLoad(lua_State* state)
                 lua_pop(state, 1);
                 break;
             }
+            // The text is gathered outside the scripts' heap: a reader that
+            // returns one long text for ever would fill the memory.
+            if (length > kMaxLoadedChunkBytes - text.size()) {
+                lua_pop(state, 1);
+                return LoadFailure(state, kChunkTooLarge);
+            }
             text.append(piece, length);
             lua_pop(state, 1);
         }
@@ -346,6 +356,9 @@ int SandboxLoad(lua_State* state)
     const char* chunkName = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "=(load)";
     return LoadSourceChunk(state, text.data(), text.size(), chunkName);
 }
+
+// The most bytes of its arguments print gathers into one line.
+constexpr size_t kMaxPrintBytes = 65536;
 
 // print: the arguments, as tostring gives them, separated by tabs, as one
 // line of the game log (which escapes control characters and cuts a long
@@ -359,14 +372,21 @@ int SandboxPrint(lua_State* state)
         LuaManager::HostFrame frame;
         int count = lua_gettop(state);
         std::string line;
-        for (int i = 1; i <= count; ++i) {
+        // The line is gathered outside the scripts' heap, and the log keeps
+        // its first 4096 bytes: past kMaxPrintBytes nothing more is taken
+        // (the same long text handed over thousands of times would fill
+        // the memory).
+        const auto append = [&line](const char* text, size_t length) {
+            line.append(text, std::min(length, kMaxPrintBytes - std::min(kMaxPrintBytes, line.size())));
+        };
+        for (int i = 1; i <= count && line.size() < kMaxPrintBytes; ++i) {
             if (i > 1)
-                line += '\t';
+                append("\t", 1);
             int type = lua_type(state, i);
             if (type == LUA_TSTRING || type == LUA_TNUMBER) {
                 size_t length = 0;
                 const char* text = lua_tolstring(state, i, &length);
-                line.append(text, length);
+                append(text, length);
                 continue;
             }
             lua_pushliteral(state, "tostring");
@@ -375,9 +395,10 @@ int SandboxPrint(lua_State* state)
             if (host->ProtectedCall(state, 1, 1, "tostring in print") == 0 && lua_type(state, -1) == LUA_TSTRING) {
                 size_t length = 0;
                 const char* text = lua_tolstring(state, -1, &length);
-                line.append(text, length);
+                append(text, length);
             } else {
-                line += luaL_typename(state, i);
+                const char* name = luaL_typename(state, i);
+                append(name, std::strlen(name));
             }
             lua_pop(state, 1);
         }

@@ -436,3 +436,56 @@ TEST_F(ScriptGuards, AReloadOrSaveOfTheGameRunsABoundedNumberOfTimesInOneCall)
 }
 
 } // namespace
+
+// The values a script hands the host are copied out of its heap: the same
+// long text handed over thousands of times (in a table, as many
+// arguments, from load's reader) must not become thousands of copies, and
+// a stopped collector must not let the host's own results pile up.
+TEST_F(ScriptGuards, WhatTheHostCopiesOutOfAScriptIsBounded)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    auto* take = new TestCommand("take", { LuaCommand::kTable });
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(take));
+    // Each call a fresh text of 64 KB, made while the host runs.
+    auto* fresh = new TestCommand("fresh", {});
+    fresh->action = [](const LuaCommandCall& call) {
+        static int made = 0;
+        const std::string text = std::string(65536, 'x') + std::to_string(++made);
+        lua_pushlstring(call.state, text.data(), text.size());
+        return 1;
+    };
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(fresh));
+    ASSERT_TRUE(Run("big = string.rep('x', 2^24) mid = string.rep('y', 2^15) "
+                    "function many(text, count) local t = {} for i = 1, count do t[i] = text end return t end "
+                    "function keyed(text, count) local t = {} for i = 1, count do t['k' .. i] = text end return t end"));
+    struct Case {
+        const char* script;
+        const char* warned;
+    };
+    const std::vector<Case> cases = {
+        { "take(keyed(big, 7000))", "Lua Command: parameter 1 holds a text of 16777216 bytes, more than the 65536 a command takes; not run - take" },
+        { "take(keyed(mid, 70000))", "Lua Command: the arguments hold more than the 1048576 bytes a command takes; not run - take" },
+        { "take(unpack(many(mid, 7000)))", "Lua Command: the arguments hold more than the 1048576 bytes a command takes; not run - take" },
+        { "print(unpack(many(big, 7000)))", " bytes cut)" },
+        { "f, why = load(function() return big end) assert(not f) print(why)", "the chunk is longer than a script file may be (4 MB)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(Run(c.script));
+        EXPECT_FALSE(Warned("Lua: Error executing script file")) << test::ReadFile(dir.str() + "/sysdebug.log");
+        EXPECT_TRUE(Warned(c.warned) || [&] {
+            for (const std::string& line : LogLines())
+                if (line.find(c.warned) != std::string::npos)
+                    return true;
+            return false;
+        }());
+    }
+    EXPECT_TRUE(take->calls.empty());
+    // 3000 fresh texts are 192 MB: the collector, still running, keeps what
+    // the script holds near what it uses.
+    ASSERT_TRUE(Run("big, mid = nil, nil collectgarbage() collectgarbage('stop') for i = 1, 3000 do fresh() end"));
+    EXPECT_TRUE(Warned("Lua: collectgarbage(\"stop\") ignored: the collector keeps running"));
+    EXPECT_LT(host->HeapUsed(), size_t(16) << 20);
+    ExpectStillAnswering();
+}
