@@ -357,6 +357,11 @@ int SandboxLoad(lua_State* state)
     return LoadSourceChunk(state, text.data(), text.size(), chunkName);
 }
 
+// What a script's error puts in a message box (while cheats are on): the
+// start of the message, and boxes up to a count.
+constexpr size_t kMaxBoxedMessageBytes = 4096;
+constexpr size_t kMaxQueuedReports = 64;
+
 // The most bytes of its arguments print gathers into one line.
 constexpr size_t kMaxPrintBytes = 65536;
 
@@ -933,11 +938,30 @@ void LuaManager::ReportError(const std::string& text, bool takeLuaMessage)
         std::string luaMessage(detail, length);
         lua_pop(state_, 1);
         LogWarning(luaMessage);
+        // The box shows the start of a long message (cut between
+        // characters).
+        if (luaMessage.size() > kMaxBoxedMessageBytes) {
+            size_t cut = kMaxBoxedMessageBytes;
+            while (cut > 0 && (static_cast<unsigned char>(luaMessage[cut]) & 0xC0) == 0x80)
+                --cut;
+            luaMessage.resize(cut);
+            luaMessage += " ...";
+        }
         message += "\n" + luaMessage;
     }
     GameBoard* board = GameBoard::Peek();
-    if (board && board->view.cheatsOn)
-        MessageDialogManager::Instance()->AddMessage(message);
+    if (!board || !board->view.cheatsOn)
+        return;
+    // A handler that fails at every frame would queue a box a frame: one
+    // already waiting is not queued again, and past kMaxQueuedReports the
+    // log alone has it.
+    MessageDialogManager* boxes = MessageDialogManager::Instance();
+    if (boxes->queue.size() >= kMaxQueuedReports)
+        return;
+    for (const MessageDialogManager::Entry& entry : boxes->queue)
+        if (entry.window.empty() && entry.text == message)
+            return;
+    boxes->AddMessage(message);
 }
 
 std::shared_ptr<LuaCall> LuaManager::CreateRoutineFromXml(const tinyxml2::XMLElement* element, int kind)

@@ -147,7 +147,8 @@ public:
 
     // Logs text as a warning, with Lua's message when one is on top of the
     // stack (taken off) unless takeLuaMessage is clear; while cheats are
-    // on, also queued for a message box.
+    // on, also queued for a message box (the first 4096 bytes of Lua's
+    // message; not when the same box waits already or 64 notices wait).
     void ReportError(const std::string& text, bool takeLuaMessage = true);
 
     // A script call read from a task list's "effect" (kind 1) or "run"

@@ -4,8 +4,10 @@
 // log names what was stopped.
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
+#include "scene/GameBoard.h"
 #include "script/LuaManager.h"
 #include "script/LuaCommand.h"
+#include "widgets/MessageDialogManager.h"
 #include "tests/script/LuaTestSupport.h"
 
 #include <lua.hpp>
@@ -488,4 +490,33 @@ TEST_F(ScriptGuards, WhatTheHostCopiesOutOfAScriptIsBounded)
     EXPECT_TRUE(Warned("Lua: collectgarbage(\"stop\") ignored: the collector keeps running"));
     EXPECT_LT(host->HeapUsed(), size_t(16) << 20);
     ExpectStillAnswering();
+}
+
+// While cheats are on a script's error is also shown in a box: a handler
+// that fails at every frame with a long message queues one box, not one a
+// frame, and the box holds the start of the message.
+TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
+{
+    Start();
+    GameBoard::Instance()->view.cheatsOn = true;
+    MessageDialogManager* boxes = MessageDialogManager::Instance();
+    boxes->queue.clear();
+    ASSERT_TRUE(Run("long = string.rep('\xc3\xa9', 2^19) function Hud_onShow() error(long) end "
+                    "function Hud_onHide() error('hide ' .. hidden) end hidden = 0"));
+    for (int frame = 0; frame < 100; ++frame)
+        EXPECT_FALSE(LuaManager::Instance()->RaiseEvent("Hud", "Show"));
+    ASSERT_EQ(boxes->queue.size(), 1u);
+    const std::string& text = boxes->queue.front().text;
+    EXPECT_EQ(text.rfind("Lua events: handler function run error - Hud_onShow\n", 0), 0u);
+    EXPECT_LE(text.size(), 4096u + 64u);
+    EXPECT_EQ(text.substr(text.size() - 6), "\xc3\xa9 ...");
+    // Messages that differ every time stop queueing at a bound.
+    for (int frame = 0; frame < 1000; ++frame) {
+        ASSERT_TRUE(Run("hidden = hidden + 1"));
+        EXPECT_FALSE(LuaManager::Instance()->RaiseEvent("Hud", "Hide"));
+    }
+    EXPECT_EQ(boxes->queue.size(), 64u);
+    boxes->queue.clear();
+    GameBoard::DeleteInstance();
+    MessageDialogManager::DeleteInstance();
 }
