@@ -56,9 +56,19 @@ Guard* GuardOf(lua_State* state)
     return static_cast<Guard*>(data);
 }
 
+// Looks at the time budget outside the hook (see below).
+void AskTimeBudget(Guard& guard, lua_State* thread);
+
+// An allocation this large is the work of one call that ran a while (a
+// compile, a text or table built in one piece): it looks at the clock.
+constexpr size_t kTimedAllocationBytes = size_t(64) << 10;
+
 // The script state's allocator: the standard one, counting what the state
 // holds. While a script runs (not the host code it called), growth past
 // the cap is refused; Lua then raises "not enough memory" in the script.
+// A large allocation asks the time budget: a loop of few instructions
+// around a library call that handles megabytes would otherwise run a
+// thousand of them before the hook looks at the clock.
 void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
 {
     auto* guard = static_cast<Guard*>(data);
@@ -83,6 +93,8 @@ void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
     void* grown = std::realloc(block, newSize);
     if (grown)
         guard->heapUsed = guard->heapUsed - std::min(held, guard->heapUsed) + newSize;
+    if (grown && newSize >= kTimedAllocationBytes && newSize > held && guard->depth > 0)
+        AskTimeBudget(*guard, nullptr);
     return grown;
 }
 
@@ -166,6 +178,26 @@ void StopAtEveryInstruction(lua_State* thread, Guard& guard)
     lua_sethook(thread, GuardHook, kGuardMask, 1);
     if (guard.mainThread && guard.mainThread != thread)
         lua_sethook(guard.mainThread, GuardHook, kGuardMask, 1);
+}
+
+// For work that runs long in one call outside the hook's count (a large
+// allocation, a compile): when the call is past its budget, the script
+// stops at its next instruction, on the thread given (a null thread: the
+// main one; a coroutine then stops at its next count of the hook).
+void AskTimeBudget(Guard& guard, lua_State* thread)
+{
+    if (guard.depth == 0)
+        return;
+    // A call abandoned already (from another thread, or by an allocation
+    // that could not tell the thread) stops this thread too.
+    try {
+        if (!guard.abandoning && !MustAbandon(guard, CheckFrom::Command, 0))
+            return;
+    } catch (...) {
+        return;
+    }
+    if (lua_State* stopped = thread ? thread : guard.mainThread)
+        StopAtEveryInstruction(stopped, guard);
 }
 
 // What the library functions that run long in one call ask (see
@@ -290,7 +322,11 @@ int LoadSourceChunk(lua_State* state, const char* data, size_t length, const cha
 {
     if (length > 0 && data[0] == kPrecompiledMark)
         return LoadFailure(state, kPrecompiledRefused);
-    if (luaL_loadbuffer(state, data, length, chunkName) == 0)
+    const int status = luaL_loadbuffer(state, data, length, chunkName);
+    // A compile is not counted by the hook.
+    if (Guard* guard = GuardOf(state))
+        AskTimeBudget(*guard, state);
+    if (status == 0)
         return 1;
     lua_pushnil(state);
     lua_insert(state, -2);

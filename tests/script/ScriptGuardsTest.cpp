@@ -400,6 +400,19 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     // new budget.
     ASSERT_TRUE(Run("s = string.gsub(string.rep('ab', 200000), 'a', function(c) return c end) replaced = true"));
     EXPECT_EQ(Global("replaced"), "nil");
+    // A loop of few instructions around a compile, or around a call that
+    // builds a large text, looks at the clock at each of them, not at the
+    // hook's count of a thousand instructions: it stops within a few calls
+    // past its 50 ms (a read a millisecond).
+    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17)"));
+    for (const char* loop : { "while true do n = n + 1 loadstring(source) end",
+             "coroutine.wrap(function() while true do n = n + 1 loadstring(source) end end)()",
+             "while true do n = n + 1 local u = table.concat({ big, n }) end" }) {
+        SCOPED_TRACE(loop);
+        ASSERT_TRUE(Run(std::string("n = 0 ") + loop));
+        EXPECT_GT(std::stoi(Global("n")), 10);
+        EXPECT_LT(std::stoi(Global("n")), 60);
+    }
     host->SetTimeSource(nullptr);
     host->SetTimeBudget(LuaManager::kTimeBudgetMs);
     ExpectStillAnswering();
