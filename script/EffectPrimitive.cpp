@@ -6,6 +6,7 @@
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "script/LuaCall.h"
+#include "script/LuaCommand.h"
 #include "script/LuaManager.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
@@ -175,8 +176,17 @@ void EffectPrimitive::Configure(lua_State* state, int index)
     Texts texts;
     if (index < 0)
         index = lua_gettop(state) + index + 1;
+    // The attributes are copied out of the scripts' heap: what a command
+    // refuses (a text too long, a table too large to keep) is left out.
+    size_t bytes = 0;
     lua_pushnil(state);
     while (lua_next(state, index) != 0) {
+        if (bytes > LuaCommand::kMaxArgumentBytes) {
+            LogWarning("Effect: attribute table larger than " + std::to_string(LuaCommand::kMaxArgumentBytes)
+                + " bytes - the rest ignored. Effect ID = " + id_);
+            lua_pop(state, 2);
+            break;
+        }
         const int keyType = lua_type(state, -2);
         if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER) {
             LogWarning("Effect: non-String parameter name - ignored. Effect ID = " + id_);
@@ -188,6 +198,13 @@ void EffectPrimitive::Configure(lua_State* state, int index)
         lua_pushvalue(state, -2);
         size_t keyLength = 0;
         const char* keyText = lua_tolstring(state, -1, &keyLength);
+        bytes += LuaCommand::kArgumentEntryBytes + keyLength;
+        if (keyLength > LuaCommand::kMaxTextBytes) {
+            LogWarning("Effect: parameter name longer than " + std::to_string(LuaCommand::kMaxTextBytes)
+                + " bytes - ignored. Effect ID = " + id_);
+            lua_pop(state, 2);
+            continue;
+        }
         std::string key(keyText, keyLength);
         lua_pop(state, 1);
         const int valueType = lua_type(state, -1);
@@ -196,7 +213,13 @@ void EffectPrimitive::Configure(lua_State* state, int index)
         } else if (valueType == LUA_TSTRING) {
             size_t length = 0;
             const char* text = lua_tolstring(state, -1, &length);
-            texts[key] = std::string(text, length);
+            if (length > LuaCommand::kMaxTextBytes) {
+                LogWarning("Effect: Attribute text longer than " + std::to_string(LuaCommand::kMaxTextBytes)
+                    + " bytes - ignored. Effect ID = " + id_ + " Attribute: " + key);
+            } else {
+                bytes += length;
+                texts[key] = std::string(text, length);
+            }
         } else {
             LogWarning("Effect: Attribute type not supported - ignored. Effect ID = " + id_ + " Attribute: " + key);
         }

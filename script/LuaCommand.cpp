@@ -35,10 +35,24 @@ int CommandHostFunction(lua_State* state)
     return 0;
 }
 
-void ReadTable(lua_State* state, int index, std::map<std::string, std::string>& table)
+// A text of the script, measured before it is copied: null when it is
+// longer than a command takes (then only its length is noted).
+const char* MeasuredText(lua_State* state, int index, LuaParam& param, size_t& length)
+{
+    const char* text = lua_tolstring(state, index, &length);
+    param.longest = std::max(param.longest, length);
+    return length > LuaCommand::kMaxTextBytes ? nullptr : text;
+}
+
+void ReadTable(lua_State* state, int index, LuaParam& param)
 {
     lua_pushnil(state);
     while (lua_next(state, index) != 0) {
+        // A table past what a call may hold is not walked to its end.
+        if (param.bytes > LuaCommand::kMaxArgumentBytes) {
+            lua_pop(state, 2);
+            return;
+        }
         // Only a string key is read as text: converting a number key in
         // place would break the walk.
         if (lua_type(state, -2) != LUA_TSTRING) {
@@ -47,15 +61,24 @@ void ReadTable(lua_State* state, int index, std::map<std::string, std::string>& 
             continue;
         }
         size_t keyLength = 0;
-        const char* keyText = lua_tolstring(state, -2, &keyLength);
+        const char* keyText = MeasuredText(state, -2, param, keyLength);
+        param.bytes += LuaCommand::kArgumentEntryBytes + keyLength;
+        if (!keyText) {
+            lua_pop(state, 1);
+            continue;
+        }
         std::string key(keyText, keyLength);
         int valueType = lua_type(state, -1);
         if (valueType == LUA_TNUMBER || (valueType == LUA_TSTRING && lua_isnumber(state, -1))) {
-            table[key] = LuaCommand::FormatNumber(lua_tonumber(state, -1));
+            std::string number = LuaCommand::FormatNumber(lua_tonumber(state, -1));
+            param.bytes += number.size();
+            param.table[key] = std::move(number);
         } else if (valueType == LUA_TSTRING) {
             size_t length = 0;
-            const char* text = lua_tolstring(state, -1, &length);
-            table[key] = std::string(text, length);
+            const char* text = MeasuredText(state, -1, param, length);
+            param.bytes += length;
+            if (text)
+                param.table[key] = std::string(text, length);
         } else {
             LogWarning("Effect: Attribute type not supported - ignored. Effect ID = " + std::string(" Attribute: ") + key);
         }
@@ -95,18 +118,22 @@ int LuaCommand::Run(lua_State* caller)
     call.state = state;
     int count = lua_gettop(state);
     call.args.reserve(size_t(count));
+    size_t bytes = 0;
     for (int index = 1; index <= count; ++index) {
         LuaParam param;
         if (!ReadParam(state, index, param)) {
             LogError("invalid parameter");
             return 0;
         }
-        size_t longest = param.text.size();
-        for (const auto& [key, value] : param.table)
-            longest = std::max({ longest, key.size(), value.size() });
-        if (longest > kMaxTextBytes) {
-            LogError("parameter " + std::to_string(index) + " holds a text of " + std::to_string(longest)
+        if (param.longest > kMaxTextBytes) {
+            LogError("parameter " + std::to_string(index) + " holds a text of " + std::to_string(param.longest)
                 + " bytes, more than the " + std::to_string(kMaxTextBytes) + " a command takes; not run");
+            return 0;
+        }
+        bytes += param.bytes;
+        if (bytes > kMaxArgumentBytes) {
+            LogError("the arguments hold more than the " + std::to_string(kMaxArgumentBytes)
+                + " bytes a command takes; not run");
             return 0;
         }
         call.args.push_back(std::move(param));
@@ -129,9 +156,11 @@ bool LuaCommand::ReadParam(lua_State* state, int index, LuaParam& param)
             param.number = lua_tonumber(state, index);
         } else {
             size_t length = 0;
-            const char* text = lua_tolstring(state, index, &length);
+            const char* text = MeasuredText(state, index, param, length);
             param.type = kText;
-            param.text.assign(text, length);
+            param.bytes = length;
+            if (text)
+                param.text.assign(text, length);
         }
         return true;
     case LUA_TBOOLEAN:
@@ -140,7 +169,7 @@ bool LuaCommand::ReadParam(lua_State* state, int index, LuaParam& param)
         return true;
     case LUA_TTABLE:
         param.type = kTable;
-        ReadTable(state, index, param.table);
+        ReadTable(state, index, param);
         return true;
     default:
         return false;

@@ -18,6 +18,13 @@ struct LuaParam {
     bool flag = false;
     // A table's string keys with their values as text.
     std::map<std::string, std::string> table;
+    // The longest text met (the argument itself, a key or a value of the
+    // table), in bytes; one longer than LuaCommand::kMaxTextBytes is not
+    // copied. And the bytes the argument holds (a table's entries with what
+    // each costs to keep); the walk of a table stops once past
+    // LuaCommand::kMaxArgumentBytes.
+    size_t longest = 0;
+    size_t bytes = 0;
 };
 
 // One call of a command as its Execute sees it: a task's record, or the
@@ -79,12 +86,20 @@ public:
     // false (with no message) for a value of no usable type. Table entries
     // with a key that is not a string or a value that is neither a number
     // nor a string are skipped with their warnings; numbers are kept as
-    // text with up to 17 significant digits.
+    // text with up to 17 significant digits. Texts too long for a command
+    // and a table past kMaxArgumentBytes are measured, not copied (see
+    // LuaParam::longest and bytes).
     static bool ReadParam(lua_State* state, int index, LuaParam& param);
     // The longest text a script may hand a command, in bytes, alone or as a
     // table's value: names, a line of a note or a say take far less, and
     // laying out megabytes would hold the game for seconds in one call.
     static constexpr size_t kMaxTextBytes = 65536;
+    // The most bytes the arguments of one call hold together: the same
+    // text may be handed over thousands of times (in a table or as many
+    // arguments), and the copies live outside the scripts' heap.
+    static constexpr size_t kMaxArgumentBytes = size_t(1) << 20;
+    // What keeping one entry of a table argument costs besides its texts.
+    static constexpr size_t kArgumentEntryBytes = 64;
     // The number as a table argument stores it ("%.17g": 0.5, 12,
     // 0.10000000000000001).
     static std::string FormatNumber(double value);

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -55,9 +56,19 @@ Guard* GuardOf(lua_State* state)
     return static_cast<Guard*>(data);
 }
 
+// Looks at the time budget outside the hook (see below).
+void AskTimeBudget(Guard& guard, lua_State* thread);
+
+// An allocation this large is the work of one call that ran a while (a
+// compile, a text or table built in one piece): it looks at the clock.
+constexpr size_t kTimedAllocationBytes = size_t(64) << 10;
+
 // The script state's allocator: the standard one, counting what the state
 // holds. While a script runs (not the host code it called), growth past
 // the cap is refused; Lua then raises "not enough memory" in the script.
+// A large allocation asks the time budget: a loop of few instructions
+// around a library call that handles megabytes would otherwise run a
+// thousand of them before the hook looks at the clock.
 void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
 {
     auto* guard = static_cast<Guard*>(data);
@@ -82,6 +93,8 @@ void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
     void* grown = std::realloc(block, newSize);
     if (grown)
         guard->heapUsed = guard->heapUsed - std::min(held, guard->heapUsed) + newSize;
+    if (grown && newSize >= kTimedAllocationBytes && newSize > held && guard->depth > 0)
+        AskTimeBudget(*guard, nullptr);
     return grown;
 }
 
@@ -165,6 +178,26 @@ void StopAtEveryInstruction(lua_State* thread, Guard& guard)
     lua_sethook(thread, GuardHook, kGuardMask, 1);
     if (guard.mainThread && guard.mainThread != thread)
         lua_sethook(guard.mainThread, GuardHook, kGuardMask, 1);
+}
+
+// For work that runs long in one call outside the hook's count (a large
+// allocation, a compile): when the call is past its budget, the script
+// stops at its next instruction, on the thread given (a null thread: the
+// main one; a coroutine then stops at its next count of the hook).
+void AskTimeBudget(Guard& guard, lua_State* thread)
+{
+    if (guard.depth == 0)
+        return;
+    // A call abandoned already (from another thread, or by an allocation
+    // that could not tell the thread) stops this thread too.
+    try {
+        if (!guard.abandoning && !MustAbandon(guard, CheckFrom::Command, 0))
+            return;
+    } catch (...) {
+        return;
+    }
+    if (lua_State* stopped = thread ? thread : guard.mainThread)
+        StopAtEveryInstruction(stopped, guard);
 }
 
 // What the library functions that run long in one call ask (see
@@ -268,6 +301,9 @@ int SandboxXpcall(lua_State* state)
 
 constexpr char kPrecompiledMark = 27;
 const char* const kPrecompiledRefused = "precompiled chunks are not accepted";
+// The longest text load gathers from its reader: that of a script file.
+constexpr size_t kMaxLoadedChunkBytes = size_t(kMaxScriptFileBytes);
+const char* const kChunkTooLarge = "the chunk is longer than a script file may be (4 MB)";
 
 // Nested folders deeper than this are not searched.
 constexpr int kMaxScriptFolderDepth = 32;
@@ -286,7 +322,11 @@ int LoadSourceChunk(lua_State* state, const char* data, size_t length, const cha
 {
     if (length > 0 && data[0] == kPrecompiledMark)
         return LoadFailure(state, kPrecompiledRefused);
-    if (luaL_loadbuffer(state, data, length, chunkName) == 0)
+    const int status = luaL_loadbuffer(state, data, length, chunkName);
+    // A compile is not counted by the hook.
+    if (Guard* guard = GuardOf(state))
+        AskTimeBudget(*guard, state);
+    if (status == 0)
         return 1;
     lua_pushnil(state);
     lua_insert(state, -2);
@@ -337,6 +377,12 @@ int SandboxLoad(lua_State* state)
                 lua_pop(state, 1);
                 break;
             }
+            // The text is gathered outside the scripts' heap: a reader that
+            // returns one long text for ever would fill the memory.
+            if (length > kMaxLoadedChunkBytes - text.size()) {
+                lua_pop(state, 1);
+                return LoadFailure(state, kChunkTooLarge);
+            }
             text.append(piece, length);
             lua_pop(state, 1);
         }
@@ -346,6 +392,14 @@ int SandboxLoad(lua_State* state)
     const char* chunkName = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "=(load)";
     return LoadSourceChunk(state, text.data(), text.size(), chunkName);
 }
+
+// What a script's error puts in a message box (while cheats are on): the
+// start of the message, and boxes up to a count.
+constexpr size_t kMaxBoxedMessageBytes = 4096;
+constexpr size_t kMaxQueuedReports = 64;
+
+// The most bytes of its arguments print gathers into one line.
+constexpr size_t kMaxPrintBytes = 65536;
 
 // print: the arguments, as tostring gives them, separated by tabs, as one
 // line of the game log (which escapes control characters and cuts a long
@@ -359,14 +413,21 @@ int SandboxPrint(lua_State* state)
         LuaManager::HostFrame frame;
         int count = lua_gettop(state);
         std::string line;
-        for (int i = 1; i <= count; ++i) {
+        // The line is gathered outside the scripts' heap, and the log keeps
+        // its first 4096 bytes: past kMaxPrintBytes nothing more is taken
+        // (the same long text handed over thousands of times would fill
+        // the memory).
+        const auto append = [&line](const char* text, size_t length) {
+            line.append(text, std::min(length, kMaxPrintBytes - std::min(kMaxPrintBytes, line.size())));
+        };
+        for (int i = 1; i <= count && line.size() < kMaxPrintBytes; ++i) {
             if (i > 1)
-                line += '\t';
+                append("\t", 1);
             int type = lua_type(state, i);
             if (type == LUA_TSTRING || type == LUA_TNUMBER) {
                 size_t length = 0;
                 const char* text = lua_tolstring(state, i, &length);
-                line.append(text, length);
+                append(text, length);
                 continue;
             }
             lua_pushliteral(state, "tostring");
@@ -375,9 +436,10 @@ int SandboxPrint(lua_State* state)
             if (host->ProtectedCall(state, 1, 1, "tostring in print") == 0 && lua_type(state, -1) == LUA_TSTRING) {
                 size_t length = 0;
                 const char* text = lua_tolstring(state, -1, &length);
-                line.append(text, length);
+                append(text, length);
             } else {
-                line += luaL_typename(state, i);
+                const char* name = luaL_typename(state, i);
+                append(name, std::strlen(name));
             }
             lua_pop(state, 1);
         }
@@ -912,11 +974,30 @@ void LuaManager::ReportError(const std::string& text, bool takeLuaMessage)
         std::string luaMessage(detail, length);
         lua_pop(state_, 1);
         LogWarning(luaMessage);
+        // The box shows the start of a long message (cut between
+        // characters).
+        if (luaMessage.size() > kMaxBoxedMessageBytes) {
+            size_t cut = kMaxBoxedMessageBytes;
+            while (cut > 0 && (static_cast<unsigned char>(luaMessage[cut]) & 0xC0) == 0x80)
+                --cut;
+            luaMessage.resize(cut);
+            luaMessage += " ...";
+        }
         message += "\n" + luaMessage;
     }
     GameBoard* board = GameBoard::Peek();
-    if (board && board->view.cheatsOn)
-        MessageDialogManager::Instance()->AddMessage(message);
+    if (!board || !board->view.cheatsOn)
+        return;
+    // A handler that fails at every frame would queue a box a frame: one
+    // already waiting is not queued again, and past kMaxQueuedReports the
+    // log alone has it.
+    MessageDialogManager* boxes = MessageDialogManager::Instance();
+    if (boxes->queue.size() >= kMaxQueuedReports)
+        return;
+    for (const MessageDialogManager::Entry& entry : boxes->queue)
+        if (entry.window.empty() && entry.text == message)
+            return;
+    boxes->AddMessage(message);
 }
 
 std::shared_ptr<LuaCall> LuaManager::CreateRoutineFromXml(const tinyxml2::XMLElement* element, int kind)

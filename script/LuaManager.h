@@ -43,8 +43,10 @@ class XMLElement;
 //   calls share them; the time of the game commands the script calls
 //   counts too), looked at by a hook that also ends the call when the
 //   player asked the game to quit, and by the library functions that run
-//   long in one call (ScriptLibrary.h); the call is abandoned with an error
-//   naming the script, the line and the function;
+//   long in one call (ScriptLibrary.h), by load and loadstring after each
+//   compile and by the allocator at each allocation of 64 KB or more; the
+//   call is abandoned with an error naming the script, the line and the
+//   function;
 // - the commands that reload, restart or save the game run at most
 //   kMaxGameReloadsPerCall times in one call (nested calls included);
 // - a cap on the script heap: an allocation past it is refused (a warning),
@@ -147,7 +149,8 @@ public:
 
     // Logs text as a warning, with Lua's message when one is on top of the
     // stack (taken off) unless takeLuaMessage is clear; while cheats are
-    // on, also queued for a message box.
+    // on, also queued for a message box (the first 4096 bytes of Lua's
+    // message; not when the same box waits already or 64 notices wait).
     void ReportError(const std::string& text, bool takeLuaMessage = true);
 
     // A script call read from a task list's "effect" (kind 1) or "run"

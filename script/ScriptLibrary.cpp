@@ -1,5 +1,7 @@
 #include "script/ScriptLibrary.h"
 
+#include "app/SystemDebug.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -657,10 +659,20 @@ int BoundedRandom(lua_State* state)
 // collectgarbage: the library's function (upvalue 2) with "setpause" and
 // "setstepmul" held to figures under which the collector still works (a
 // pause of millions stops it for good, and the heap cap would then refuse
-// every allocation).
+// every allocation), and "stop" refused: what the game's commands hand a
+// script is not counted against the heap cap, so with the collector
+// stopped a loop of them would fill the process's memory.
 int BoundedCollectGarbage(lua_State* state)
 {
     const char* option = luaL_optstring(state, 1, "collect");
+    if (std::strcmp(option, "stop") == 0) {
+        try {
+            LogWarning("Lua: collectgarbage(\"stop\") ignored: the collector keeps running");
+        } catch (...) {
+        }
+        lua_pushinteger(state, 0);
+        return 1;
+    }
     if (std::strcmp(option, "setpause") == 0 || std::strcmp(option, "setstepmul") == 0) {
         const bool pause = option[3] == 'p';
         const int64_t value = lua_isnoneornil(state, 2) ? 0 : CheckedInteger(state, 2);
@@ -852,7 +864,7 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
     static const std::vector<LibraryFunctionReview> reviewed = {
         // The base library.
         { "assert", "constant work" },
-        { "collectgarbage", "one collection at most per call; pause and step figures held within bounds" },
+        { "collectgarbage", "one collection at most per call; pause and step figures held within bounds; \"stop\" refused" },
         { "error", "constant work" },
         { "gcinfo", "constant work" },
         { "getfenv", "constant work" },

@@ -308,6 +308,26 @@ TEST_F(RoutineTest, PrimitiveCallsCheckTheirIdAndTheirTable)
     LuaManager::Instance()->StopRoutine(routine);
 }
 
+// The attributes are copied out of the script's heap: a long text, or one
+// text under thousands of names, is left out rather than copied.
+TEST_F(RoutineTest, APrimitivesAttributesAreCopiedWithinBounds)
+{
+    Write("scripts/fx.lua", "function fx(id, args, stage) "
+                            "  if stage == 1 then local big = string.rep('x', 2^24) local mid = string.rep('y', 2^15) "
+                            "    local t = {time = 100, finish = 0} for i = 1, 7000 do t['k' .. i] = big end "
+                            "    local u = {time = 100, finish = 0} for i = 1, 70000 do u['k' .. i] = mid end "
+                            "    r1 = eFade(id, {time = 100, finish = 0, name = big}) r2 = eFade(id, t) r3 = eFade(id, u) "
+                            "    return 1 end return 0 end");
+    Start();
+    auto routine = Effect("fx", "a");
+    ASSERT_TRUE(LuaManager::Instance()->RunRoutine("x", true, routine));
+    EXPECT_EQ(Global("r1") + Global("r2") + Global("r3"), "okokok");
+    EXPECT_EQ(CountWarnings("Effect: Attribute text longer than 65536 bytes - ignored. Effect ID = eFade Attribute: name"), 1);
+    EXPECT_EQ(CountWarnings("Effect: attribute table larger than 1048576 bytes - the rest ignored. Effect ID = eFade"), 1);
+    EXPECT_EQ(static_cast<LuaRoutine&>(*routine).PrimitiveCount(), 3u);
+    LuaManager::Instance()->StopRoutine(routine);
+}
+
 TEST_F(RoutineTest, AMissingObjectKeepsTheRoutineFromStarting)
 {
     Write("scripts/fx.lua", "calls = 0 function fx(id, args, stage) calls = calls + 1 return 0 end");

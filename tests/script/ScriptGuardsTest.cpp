@@ -4,8 +4,10 @@
 // log names what was stopped.
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
+#include "scene/GameBoard.h"
 #include "script/LuaManager.h"
 #include "script/LuaCommand.h"
+#include "widgets/MessageDialogManager.h"
 #include "tests/script/LuaTestSupport.h"
 
 #include <lua.hpp>
@@ -398,6 +400,19 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     // new budget.
     ASSERT_TRUE(Run("s = string.gsub(string.rep('ab', 200000), 'a', function(c) return c end) replaced = true"));
     EXPECT_EQ(Global("replaced"), "nil");
+    // A loop of few instructions around a compile, or around a call that
+    // builds a large text, looks at the clock at each of them, not at the
+    // hook's count of a thousand instructions: it stops within a few calls
+    // past its 50 ms (a read a millisecond).
+    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17)"));
+    for (const char* loop : { "while true do n = n + 1 loadstring(source) end",
+             "coroutine.wrap(function() while true do n = n + 1 loadstring(source) end end)()",
+             "while true do n = n + 1 local u = table.concat({ big, n }) end" }) {
+        SCOPED_TRACE(loop);
+        ASSERT_TRUE(Run(std::string("n = 0 ") + loop));
+        EXPECT_GT(std::stoi(Global("n")), 10);
+        EXPECT_LT(std::stoi(Global("n")), 60);
+    }
     host->SetTimeSource(nullptr);
     host->SetTimeBudget(LuaManager::kTimeBudgetMs);
     ExpectStillAnswering();
@@ -436,3 +451,85 @@ TEST_F(ScriptGuards, AReloadOrSaveOfTheGameRunsABoundedNumberOfTimesInOneCall)
 }
 
 } // namespace
+
+// The values a script hands the host are copied out of its heap: the same
+// long text handed over thousands of times (in a table, as many
+// arguments, from load's reader) must not become thousands of copies, and
+// a stopped collector must not let the host's own results pile up.
+TEST_F(ScriptGuards, WhatTheHostCopiesOutOfAScriptIsBounded)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    auto* take = new TestCommand("take", { LuaCommand::kTable });
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(take));
+    // Each call a fresh text of 64 KB, made while the host runs.
+    auto* fresh = new TestCommand("fresh", {});
+    fresh->action = [](const LuaCommandCall& call) {
+        static int made = 0;
+        const std::string text = std::string(65536, 'x') + std::to_string(++made);
+        lua_pushlstring(call.state, text.data(), text.size());
+        return 1;
+    };
+    host->RegisterCommand(std::unique_ptr<LuaCommand>(fresh));
+    ASSERT_TRUE(Run("big = string.rep('x', 2^24) mid = string.rep('y', 2^15) "
+                    "function many(text, count) local t = {} for i = 1, count do t[i] = text end return t end "
+                    "function keyed(text, count) local t = {} for i = 1, count do t['k' .. i] = text end return t end"));
+    struct Case {
+        const char* script;
+        const char* warned;
+    };
+    const std::vector<Case> cases = {
+        { "take(keyed(big, 7000))", "Lua Command: parameter 1 holds a text of 16777216 bytes, more than the 65536 a command takes; not run - take" },
+        { "take(keyed(mid, 70000))", "Lua Command: the arguments hold more than the 1048576 bytes a command takes; not run - take" },
+        { "take(unpack(many(mid, 7000)))", "Lua Command: the arguments hold more than the 1048576 bytes a command takes; not run - take" },
+        { "print(unpack(many(big, 7000)))", " bytes cut)" },
+        { "f, why = load(function() return big end) assert(not f) print(why)", "the chunk is longer than a script file may be (4 MB)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(Run(c.script));
+        EXPECT_FALSE(Warned("Lua: Error executing script file")) << test::ReadFile(dir.str() + "/sysdebug.log");
+        EXPECT_TRUE(Warned(c.warned) || [&] {
+            for (const std::string& line : LogLines())
+                if (line.find(c.warned) != std::string::npos)
+                    return true;
+            return false;
+        }());
+    }
+    EXPECT_TRUE(take->calls.empty());
+    // 3000 fresh texts are 192 MB: the collector, still running, keeps what
+    // the script holds near what it uses.
+    ASSERT_TRUE(Run("big, mid = nil, nil collectgarbage() collectgarbage('stop') for i = 1, 3000 do fresh() end"));
+    EXPECT_TRUE(Warned("Lua: collectgarbage(\"stop\") ignored: the collector keeps running"));
+    EXPECT_LT(host->HeapUsed(), size_t(16) << 20);
+    ExpectStillAnswering();
+}
+
+// While cheats are on a script's error is also shown in a box: a handler
+// that fails at every frame with a long message queues one box, not one a
+// frame, and the box holds the start of the message.
+TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
+{
+    Start();
+    GameBoard::Instance()->view.cheatsOn = true;
+    MessageDialogManager* boxes = MessageDialogManager::Instance();
+    boxes->queue.clear();
+    ASSERT_TRUE(Run("long = string.rep('\xc3\xa9', 2^19) function Hud_onShow() error(long) end "
+                    "function Hud_onHide() error('hide ' .. hidden) end hidden = 0"));
+    for (int frame = 0; frame < 100; ++frame)
+        EXPECT_FALSE(LuaManager::Instance()->RaiseEvent("Hud", "Show"));
+    ASSERT_EQ(boxes->queue.size(), 1u);
+    const std::string& text = boxes->queue.front().text;
+    EXPECT_EQ(text.rfind("Lua events: handler function run error - Hud_onShow\n", 0), 0u);
+    EXPECT_LE(text.size(), 4096u + 64u);
+    EXPECT_EQ(text.substr(text.size() - 6), "\xc3\xa9 ...");
+    // Messages that differ every time stop queueing at a bound.
+    for (int frame = 0; frame < 1000; ++frame) {
+        ASSERT_TRUE(Run("hidden = hidden + 1"));
+        EXPECT_FALSE(LuaManager::Instance()->RaiseEvent("Hud", "Hide"));
+    }
+    EXPECT_EQ(boxes->queue.size(), 64u);
+    boxes->queue.clear();
+    GameBoard::DeleteInstance();
+    MessageDialogManager::DeleteInstance();
+}
