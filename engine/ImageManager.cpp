@@ -297,20 +297,32 @@ size_t ENG_ImageManager::GetImageCount()
 template <class Open>
 bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, Open open)
 {
+    size_t dot = fileName.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    // The picture is decoded outside the mutex, so that a decode on one
+    // thread holds up no load on another (a frame of the main thread waits
+    // for none of the workers' pictures); the engine log's lines of a load
+    // are written together once it is decoded.
+    bool decode;
+    {
+        std::lock_guard lock(ImageManagerMutex());
+        decode = initialised && image && !image->pixels && IsKnownExtension(extension);
+    }
+    const char* error = nullptr;
+    std::string refusal;
+    FIBITMAP* bitmap = decode ? open(error, refusal) : nullptr;
+
     std::lock_guard lock(ImageManagerMutex());
     EngineLog("Loading Image", DebugLog::BEGIN);
     EngineInfo("File name:", fileName);
-    if (!initialised || !image) {
+    // Checked again: the manager may have ended, or the record been loaded
+    // by another thread, during the decode.
+    if (!initialised || !image || image->pixels) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
         CannotBeDone();
         return false;
     }
-    if (image->pixels) {
-        // A record is loaded once; a second load would lose its pixels.
-        CannotBeDone();
-        return false;
-    }
-    size_t dot = fileName.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
     if (!IsKnownExtension(extension)) {
         EngineLog("Unknown extension", DebugLog::ERROR);
         LogWarning("Image " + fileName + ": not a known picture format");
@@ -319,9 +331,6 @@ bool ENG_ImageManager::LoadWith(const std::string& fileName, ENG_Image* image, O
     image->extension = extension;
     EngineInfo("Extension:", extension);
 
-    const char* error = nullptr;
-    std::string refusal;
-    FIBITMAP* bitmap = open(error, refusal);
     if (!bitmap) {
         EngineLog(error, DebugLog::ERROR);
         // A missing picture is reported by whoever asked for it.
@@ -357,9 +366,12 @@ bool ENG_ImageManager::Load(const std::string& fileName, ENG_Image* image)
 
 bool ENG_ImageManager::ReadSize(const std::string& fileName, int& width, int& height)
 {
-    std::lock_guard lock(ImageManagerMutex());
-    if (!initialised)
-        return false;
+    {
+        std::lock_guard lock(ImageManagerMutex());
+        if (!initialised)
+            return false;
+    }
+    // The header is read outside the mutex, as a load's decode is.
     size_t dot = fileName.rfind('.');
     if (dot == std::string::npos || !IsKnownExtension(fileName.substr(dot + 1)))
         return false;
@@ -400,13 +412,21 @@ bool ENG_ImageManager::LoadFromMemory(const std::string& fileName, const void* d
 
 bool ENG_ImageManager::Create(ENG_Image* image, int width, int height)
 {
+    // The pixels are allocated outside the mutex, as a load's are decoded.
+    bool usable;
+    {
+        std::lock_guard lock(ImageManagerMutex());
+        usable = initialised && image && !image->pixels;
+    }
+    FIBITMAP* bitmap = usable && width > 0 && height > 0 ? FreeImage_Allocate(width, height, 32) : nullptr;
     std::lock_guard lock(ImageManagerMutex());
     EngineLog("Creating Image", DebugLog::BEGIN);
     if (!initialised || !image || image->pixels) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
         CannotBeDone();
         return false;
     }
-    FIBITMAP* bitmap = width > 0 && height > 0 ? FreeImage_Allocate(width, height, 32) : nullptr;
     if (!bitmap) {
         EngineLog("Image could not be created", DebugLog::ERROR);
         return false;

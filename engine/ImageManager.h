@@ -8,8 +8,10 @@
 
 class ENG_Image;
 
-// Held for every image load, creation, free and clone: the loader thread and
-// the map preloader load images while the main thread does.
+// Guards the list of live images and the records handed to the manager: the
+// loader thread and the map preloader load images while the main thread
+// does. A load's decode and a creation's allocation run outside it, so that
+// the threads' decodes do not wait for one another.
 std::mutex& ImageManagerMutex();
 
 // Turns image files into in-memory images through the image decoder, creates
@@ -78,10 +80,10 @@ public:
     uint8_t initialised = 0;
 
 private:
-    // Shared steps of both loads, under the mutex. open reads the bitmap from
-    // wherever the caller has it and answers the decoder's error text when
-    // it fails ("Image File not found", "Image not found", "Image could not
-    // be loaded").
+    // Shared steps of both loads, the decode outside the mutex and the rest
+    // under it. open reads the bitmap from wherever the caller has it and
+    // answers the decoder's error text when it fails ("Image File not
+    // found", "Image not found", "Image could not be loaded").
     template <class Open>
     bool LoadWith(const std::string& fileName, ENG_Image* image, Open open);
     void Register(ENG_Image* image);
