@@ -1,6 +1,6 @@
 // Draws the pictures of the demo's interface windows (images/gui/): the
 // window panels, the buttons with their over, pressed and disabled
-// pictures, the round hint, guide and notepad buttons, the item slot frame with
+// pictures, the round hint, guide, notepad and menu buttons, the item slot frame with
 // the inventory bar's arrows and lock, the
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
@@ -126,6 +126,18 @@ Canvas GuideButton(Colour body)
         c.Rect(18, 31 + line * 7, 31, 33 + line * 7, body);
         c.Rect(41, 31 + line * 7, 54, 33 + line * 7, body);
     }
+    return c;
+}
+
+// The round menu button: three bars, the sign of a menu.
+Canvas MenuButton(Colour body)
+{
+    Canvas c(72, 72);
+    c.Circle(36, 36, 35, kGold);
+    c.Circle(36, 36, 32, body);
+    const Colour ink = Rgb(246, 236, 206);
+    for (int bar = 0; bar < 3; ++bar)
+        c.RoundRect(18, float(22 + bar * 12), 54, float(28 + bar * 12), 3, ink);
     return c;
 }
 
@@ -442,6 +454,10 @@ int main(int argc, char** argv)
     ok &= Write(GuideButton(kButtonOver), gui, "guide_over.png");
     ok &= Write(GuideButton(kButtonPressed), gui, "guide_pressed.png");
     ok &= Write(GuideButton(kDisabled), gui, "guide_disable.png");
+    ok &= Write(MenuButton(kButton), gui, "menu.png");
+    ok &= Write(MenuButton(kButtonOver), gui, "menu_over.png");
+    ok &= Write(MenuButton(kButtonPressed), gui, "menu_pressed.png");
+    ok &= Write(MenuButton(kDisabled), gui, "menu_disable.png");
     ok &= Write(Book(800, 610, 50, 76), gui, "book.png");
     ok &= Write(Sketch(160, 110), gui, "page_sketch.png");
     ok &= Write(Sketch(400, 275), gui, "page_sketch_full.png");

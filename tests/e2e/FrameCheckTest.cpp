@@ -4,8 +4,8 @@
 // its window and the screen, a drawn button stands on its window's
 // pictures, no text of a reading window lies under its page's pictures, no
 // piece of a puzzle touches the frame's rim, nothing a player clicks lies
-// under the interface buttons (the hint and notepad buttons, or the puzzle
-// frame's own), and no text is cut at its box, descenders included (the
+// under the interface buttons (the hint, notepad and menu buttons, or the
+// puzzle frame's own), and no text is cut at its box, descenders included (the
 // text nodes' and the GUI texts' warning). Over a modal window nothing is
 // drawn but the window (a picture the game puts over its interface stays
 // under it), and nothing under it reacts to the mouse: neither a thing of
@@ -103,6 +103,42 @@ bool IsButton(const std::string& window, const std::string& what)
 
 void Fault(const std::string& text) { LogLine("frame check: " + text); }
 
+// The game modes the layout map shows a window in (none for a window shown
+// when asked for, over whatever mode is on).
+std::vector<std::string> ShowModes(const std::string& window)
+{
+    tinyxml2::XMLDocument layout;
+    layout.LoadFile(test::ResourcesPath("maps/GUI/Inventory.xml").c_str());
+    std::vector<std::string> modes;
+    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
+    while (!todo.empty()) {
+        const tinyxml2::XMLElement* e = todo.back();
+        todo.pop_back();
+        for (const tinyxml2::XMLElement* c = e ? e->FirstChildElement() : nullptr; c; c = c->NextSiblingElement())
+            todo.push_back(c);
+        const char* id = e ? e->Attribute("id") : nullptr;
+        if (!id || std::string(e->Name()) != "widget" || window != id)
+            continue;
+        for (const tinyxml2::XMLElement* show = e->FirstChildElement("show"); show;
+             show = show->NextSiblingElement("show"))
+            if (const char* mode = show->Attribute("mode"))
+                modes.push_back(mode);
+    }
+    return modes;
+}
+
+// Whether the two windows can be up together: not when each shows in game
+// modes of its own and they share none (the frame of the puzzles and the
+// notepad's column, say, each with the menu button in one place).
+bool ShownTogether(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> modesA = ShowModes(a), modesB = ShowModes(b);
+    if (modesA.empty() || modesB.empty())
+        return true;
+    return std::any_of(modesA.begin(), modesA.end(),
+        [&](const std::string& mode) { return std::find(modesB.begin(), modesB.end(), mode) != modesB.end(); });
+}
+
 // The checks of one window's controls: inside the screen and the window,
 // apart from each other, and (when it is not one of them) apart from the
 // interface buttons.
@@ -127,11 +163,14 @@ void CheckWindow(const std::string& window, const std::vector<std::string>& inte
     WidgetBase* self = WidgetManager::Instance()->FindWidget(window);
     if (self && self->IsModal())
         return;
-    for (const std::string& other : interfaceWindows)
+    for (const std::string& other : interfaceWindows) {
+        if (!ShownTogether(window, other))
+            continue;
         for (const Box& button : Controls(other))
             for (const Box& box : boxes)
                 if (IsButton(window, box.what) && box.Overlaps(button))
                     Fault(box.Describe() + " lies under " + button.Describe());
+    }
 }
 
 // The generated panels carry a lighter band at their top, from 6 pixels to

@@ -352,6 +352,18 @@ bool g_throughXServer = false;
 // In the child: the game frames drawn so far.
 const int* g_gameFramesDrawn = nullptr;
 
+// In the child: the window pixel the input last put the pointer on, and
+// the pass that did it.
+struct PointerPlace {
+    int x = -1;
+    int y = -1;
+    bool loading = false;
+    int frame = -1;
+};
+PointerPlace g_pointer;
+
+void PointerPut(const Pass& pass, int x, int y) { g_pointer = PointerPlace { x, y, pass.Loading(), pass.Frame() }; }
+
 } // namespace
 
 bool Pass::ThroughXServer() const { return g_throughXServer; }
@@ -393,6 +405,7 @@ void Pass::KeyUp(SDL_Keycode key, uint16_t modifiers)
 
 void Pass::MouseMove(int x, int y)
 {
+    PointerPut(*this, x, y);
     if (g_throughXServer) {
         XInput::Get().MovePointer(x, y);
         return;
@@ -406,6 +419,7 @@ void Pass::MouseMove(int x, int y)
 
 void Pass::MouseButton(uint8_t button, bool down, int x, int y)
 {
+    PointerPut(*this, x, y);
     if (g_throughXServer) {
         // The pointer may have been put elsewhere since (the game warps it
         // while a drag cannot follow): it goes to the point, unless it is
@@ -558,16 +572,18 @@ Action MoveDesign(int x, int y)
 
 Action XMoveDesign(int x, int y)
 {
-    return [=](Pass&) {
+    return [=](Pass& pass) {
         auto [wx, wy] = WindowPointOfDesign(x, y);
+        PointerPut(pass, wx, wy);
         XInput::Get().MovePointer(wx, wy);
     };
 }
 
 Action XPressDesign(int x, int y, uint8_t button)
 {
-    return [=](Pass&) {
+    return [=](Pass& pass) {
         auto [wx, wy] = WindowPointOfDesign(x, y);
+        PointerPut(pass, wx, wy);
         XInput::Get().MovePointer(wx, wy);
         XInput::Get().Button(button, true);
     };
@@ -575,8 +591,9 @@ Action XPressDesign(int x, int y, uint8_t button)
 
 Action XReleaseDesign(int x, int y, uint8_t button)
 {
-    return [=](Pass&) {
+    return [=](Pass& pass) {
         auto [wx, wy] = WindowPointOfDesign(x, y);
+        PointerPut(pass, wx, wy);
         XInput::Get().MovePointer(wx, wy);
         XInput::Get().Button(button, false);
     };
@@ -584,8 +601,9 @@ Action XReleaseDesign(int x, int y, uint8_t button)
 
 Action XClickDesign(int x, int y, uint8_t button)
 {
-    return [=](Pass&) {
+    return [=](Pass& pass) {
         auto [wx, wy] = WindowPointOfDesign(x, y);
+        PointerPut(pass, wx, wy);
         XInput::Get().MovePointer(wx, wy);
         XInput::Get().Button(button, true);
         XInput::Get().Button(button, false);
@@ -727,6 +745,13 @@ bool MainMenuShown()
 // --- Image and Result ---
 
 const Look& LastLook() { return g_lastLook; }
+
+bool PointerRestsAt(const Pass& pass, int x, int y)
+{
+    const auto [wx, wy] = WindowPointOfDesign(x, y);
+    return g_pointer.x == wx && g_pointer.y == wy
+        && (g_pointer.loading != pass.Loading() || g_pointer.frame != pass.Frame());
+}
 
 std::array<int, 4> Image::At(int x, int y) const
 {

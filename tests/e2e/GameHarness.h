@@ -252,6 +252,11 @@ struct Look {
 };
 const Look& LastLook();
 
+// Whether the run's input last put the pointer on the window's pixel that
+// shows the design point, in a pass before this one (so that a frame has
+// been drawn with it there); in the child.
+bool PointerRestsAt(const Pass& pass, int x, int y);
+
 // Each of the pixel's red, green and blue is within the tolerance of the
 // expected one; the failure message shows both colours.
 ::testing::AssertionResult Near(const std::array<int, 4>& pixel, std::array<int, 3> expected, int tolerance = 16);

@@ -1,7 +1,11 @@
 // The pause menu in the running demo: Escape opens it and pauses the game,
 // Escape again (once it stands still) closes it and resumes; the item in
-// hand is dropped while it is open; Continue closes it too.
+// hand is dropped while it is open; Continue closes it too. A player with
+// the mouse alone opens it by the menu button on the screen, in the scenes,
+// the puzzles and after the ending.
 #include "tests/e2e/GameHarness.h"
+#include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/Sight.h"
 
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
@@ -11,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +63,93 @@ TEST(PauseMenu, EscapeOpensAndClosesItAndContinueResumes)
     EXPECT_NE(ProbeLine(log, "held").find(" shown paused hand [] |"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "closed").find(" hidden running "), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "continued").find(" hidden running "), std::string::npos) << run.Describe();
+}
+
+// Where the menu button stands on the frame, found by its picture as
+// shipped; one line "probe: <tag> menu buttons [n]" with "in the corner"
+// when the first stands in the top right corner, within a pixel or two of
+// its middle there (968, 56); the click goes to it when there is exactly
+// one.
+e2e::Action ClickTheMenuButton(const std::string& tag)
+{
+    return [tag](e2e::Pass& pass) {
+        const e2e::Picture& button = e2e::ShippedPicture("resources/images/gui/menu.png");
+        const std::vector<e2e::Found> found
+            = e2e::FindAll(e2e::LastLook().frame, button, { 0, 0, 1024, 768 }, 12.0, button.width / 2);
+        std::string at = "nowhere";
+        if (!found.empty()) {
+            const e2e::Point middle = e2e::Middle(found.front().at);
+            at = std::abs(middle.x - 968) <= 2 && std::abs(middle.y - 56) <= 2
+                ? std::string("in the corner")
+                : std::to_string(middle.x) + "," + std::to_string(middle.y);
+            if (found.size() == 1)
+                e2e::ClickDesign(middle.x, middle.y)(pass);
+        }
+        LogLine("probe: " + tag + " menu buttons [" + std::to_string(found.size()) + "] " + at);
+    };
+}
+
+// Each place the interface shows the button: a quest scene, a hidden-object
+// scene, a puzzle, and the keeper's room reached from the ending's page by
+// its click. In each, the button is found on the screen and clicked, which
+// opens the menu and pauses the game; a click on Continue closes it and the
+// game runs again.
+TEST(PauseMenu, TheMenuButtonOnTheScreenOpensItInTheScenesThePuzzlesAndAfterTheEnding)
+{
+    struct Place {
+        std::string tag;
+        std::string level; // entered first ("" the valley the game starts in)
+        bool throughTheEnding = false;
+    };
+    const std::vector<Place> places = { { "valley", "" }, { "attic", "attic" }, { "puzzle", "MGColors" },
+        { "room", "ending", true } };
+    e2e::Game game;
+    game.frameMs = 50;
+    game.maxGameFrames = 3000;
+    game.timeoutSeconds = 400;
+    int frame = kSceneShown;
+    for (const Place& place : places) {
+        if (!place.level.empty()) {
+            game.At(e2e::GameFrame(frame), e2e::EnterLevel(place.level));
+            frame += 80;
+        }
+        if (place.throughTheEnding) {
+            // The ending's page goes on to the keeper's room at a click.
+            game.At(e2e::GameFrame(frame), e2e::MoveDesign(600, 500));
+            game.At(e2e::GameFrame(frame + 2), e2e::ClickDesign(600, 500));
+            frame += 80;
+        }
+        // The hand at rest where nothing reacts, then a look at the screen.
+        game.At(e2e::GameFrame(frame), e2e::MoveDesign(560, 360));
+        game.At(e2e::GameFrame(frame + 2), Report(place.tag + " before"));
+        game.At(e2e::GameFrame(frame + 2), [](e2e::Pass& pass) { pass.Look(); });
+        game.At(e2e::GameFrame(frame + 3), ClickTheMenuButton(place.tag));
+        game.At(e2e::GameFrame(frame + 20), Report(place.tag + " opened"));
+        game.At(e2e::GameFrame(frame + 20), e2e::Capture(place.tag));
+        game.At(e2e::GameFrame(frame + 22), e2e::MoveDesign(kContinueX, kContinueY));
+        game.At(e2e::GameFrame(frame + 24), e2e::ClickDesign(kContinueX, kContinueY));
+        game.At(e2e::GameFrame(frame + 44), Report(place.tag + " continued"));
+        frame += 46;
+    }
+    game.CloseAtGameFrame(frame + 1);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::vector<std::string> log = run.GameLog();
+    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map attic", "Load Level Map MGColors", "Load Level Map ending",
+                                      "Load Level Map scene2" }))
+        << run.Describe();
+    for (const Place& place : places) {
+        EXPECT_NE(ProbeLine(log, place.tag + " before").find(" hidden running "), std::string::npos)
+            << place.tag << "\n" << run.Describe();
+        // One button, in the top right corner.
+        EXPECT_NE(ProbeLine(log, place.tag + " menu buttons").find("menu buttons [1] in the corner"), std::string::npos)
+            << place.tag << ": " << ProbeLine(log, place.tag + " menu buttons");
+        EXPECT_NE(ProbeLine(log, place.tag + " opened").find(" shown paused "), std::string::npos)
+            << place.tag << "\n" << run.Describe();
+        EXPECT_NE(ProbeLine(log, place.tag + " continued").find(" hidden running "), std::string::npos)
+            << place.tag << "\n" << run.Describe();
+        run.Frame(place.tag).KeepAsPng("pause_menu_by_button_" + place.tag);
+    }
 }
 
 } // namespace

@@ -77,10 +77,9 @@ TEST(PentaminoPuzzle, RealDragsFillTheCrossFromTheGallery)
     game.At(e2e::GameFrame(kPuzzle + 4), e2e::ClickDesign(kBarX, kBarY));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("board"));
     game.At(e2e::GameFrame(kPuzzle + 6), Report("figure 8"));
-    // The hand off the board before the player looks: a figure under the
-    // pointer glows and does not look as drawn.
-    game.At(e2e::GameFrame(kPuzzle + 8), e2e::MoveDesign(1004, 700));
-    // With the interface up, as a player has it: every figure can be taken.
+    // The pointer is left on the bar, which glows under it: the player puts
+    // its hand aside before it looks. With the interface up, as a player
+    // has it: every figure can be taken.
     // Eleven placed: the last figure is held on its way; then filled.
     auto dragger = e2e::PlayerFor("MGPentamino");
     dragger->capture = "pentamino_";

@@ -52,6 +52,16 @@ Action EnterLevel(const std::string& level)
     };
 }
 
+bool LookWithTheHandAside(Pass& pass, const Spot& rest)
+{
+    if (!PointerRestsAt(pass, rest.x, rest.y)) {
+        MoveDesign(rest.x, rest.y)(pass);
+        return false;
+    }
+    pass.Look();
+    return true;
+}
+
 std::string RunningPuzzleName()
 {
     MiniGameManager* manager = MiniGameManager::Peek();
@@ -295,10 +305,8 @@ bool PuzzlePlayer::Step(Pass& pass)
         if (!view_ || still_ < rest) {
             // Solved, the board is looked at now and then only (a puzzle
             // takes a while to leave).
-            if (++sinceLook_ >= (solved ? 25 : lookEvery)) {
-                pass.Look();
+            if (++sinceLook_ >= (solved ? 25 : lookEvery) && LookWithTheHandAside(pass, restSpot))
                 sinceLook_ = 0;
-            }
             return solved;
         }
         const std::string now = view_->key;
@@ -381,17 +389,16 @@ bool PuzzlePlayer::Step(Pass& pass)
         if (!capture.empty() && plan_.size() == 1 && !plan_.front().empty()
             && plan_.front().front().kind != Gesture::Puzzled && (pass_ == 4 || pass_ == 12 || pass_ == 30))
             pass.Capture(capture + "solved");
-        // The hand aside, off the board, to look.
+        // The hand aside, off the board, while the board settles, to look.
         if (pass_ == 1)
             MoveDesign(restSpot.x, restSpot.y)(pass);
-        if (++pass_ < settle)
+        if (++pass_ < settle || !LookWithTheHandAside(pass, restSpot))
             return false;
         stage_ = Stage::Looking;
         checkEffect_ = true;
         still_ = 0;
         view_.reset();
         sinceLook_ = 0;
-        pass.Look();
         return false;
     }
     return false;
@@ -399,13 +406,24 @@ bool PuzzlePlayer::Step(Pass& pass)
 
 // --- the stone memory
 
+// Where the hand rests while the stones are watched: right of the back
+// button, where nothing of the puzzle lies.
+constexpr Spot kSimonRest { 1004, 700 };
+
 bool SimonPlayer::Step(Pass& pass)
 {
     if (RunningPuzzleName() != "MGSimon" || !LevelTakesInput("MGSimon") || solved)
         return solved;
-    // Every other pass a look; between looks nothing is learned.
-    if (pass.Frame() % 2 == 0)
-        pass.Look();
+    // Every other pass a look; between looks nothing is learned. The looks
+    // that decide a press (the round played back, a pressed stone coming
+    // up again) are taken with the hand aside; on its way to a stone the
+    // hand stays on it.
+    if (pass.Frame() % 2 == 0) {
+        if (stage_ == Stage::Clicking)
+            pass.Look();
+        else
+            LookWithTheHandAside(pass, kSimonRest);
+    }
     const Look& look = LastLook();
     if (look.pass <= seenPass_)
         return false;
@@ -535,6 +553,9 @@ bool CatchPlayer::Step(Pass& pass)
             LogLine("trace: catch click " + std::to_string(aim_.x) + "," + std::to_string(aim_.y));
         return false;
     }
+    // Its looks aim at microbes on the move, with the hand kept over the
+    // view (the puzzle's clock runs only while the mouse is off the frame):
+    // the one player whose looks do not put the hand aside.
     if (pass.Frame() % 2 == 0)
         pass.Look();
     const Look& look = LastLook();

@@ -50,6 +50,15 @@ Action Report(const std::string& what, OwnProbes own = nullptr);
 // in).
 bool LevelTakesInput(const std::string& level);
 
+// A look at the board that decides a move, the one way the players here
+// ask for one: the pointer first goes off the board to `rest`, a place
+// where nothing hovers (a piece under the pointer glows or shows its hover
+// picture, and the cursor hides what is under it), and the frame is asked
+// for once a frame has been drawn with the pointer there. True when the
+// look was asked for in this pass; false when the pointer was moved
+// instead (ask again in a later pass).
+bool LookWithTheHandAside(Pass& pass, const Spot& rest);
+
 // What a look at the board gives: a line that tells boards apart (two
 // looks with the same line: the board is at rest) and the moves a player
 // works out from it (worked out only once the board rests).
@@ -89,7 +98,8 @@ public:
     // look is read, for boards that never stand still).
     int stillPixels = 40;
     // Where the hand rests while the player looks (a hovered piece glows,
-    // the cursor hides what is under it).
+    // the cursor hides what is under it): every look goes through
+    // LookWithTheHandAside.
     Spot restSpot { 1004, 700 };
     // Stops before the move of that number (from 0; -1 never); with
     // `stopMidMove` it stops after that move's first gestures instead,

@@ -6,8 +6,9 @@
 // lies clear of the rim and of everything the puzzle shows at its start.
 // Nor does any board, piece, button or text of a puzzle, shown at its start
 // or later, lie under the interface buttons shown over the puzzles (the
-// hint and guide buttons of the bottom-left corner), which would hide it
-// and take the presses on it.
+// hint and guide buttons of the bottom-left corner, the frame's back button
+// of the bottom-right and its menu button of the top-right), which would
+// hide it and take the presses on it.
 #include "minigames/MiniGameManager.h"
 
 #include "tests/support/TestSupport.h"
@@ -135,9 +136,9 @@ bool PictureSize(const std::string& written, const std::string& demo, const std:
     return false;
 }
 
-// The interface buttons shown over a puzzle: the controls of every layout
-// entry shown in the minigame mode, apart from the frame itself (the hint
-// and guide buttons of the bottom-left corner), as boxes on the screen.
+// The interface buttons shown over a puzzle: the drawn controls of every
+// layout entry shown in the minigame mode and of the frame itself, as boxes
+// on the screen (a control's own size, else its picture's).
 std::vector<Box> PuzzleButtons(const std::string& resources)
 {
     std::vector<Box> buttons;
@@ -151,7 +152,7 @@ std::vector<Box> PuzzleButtons(const std::string& resources)
         for (const tinyxml2::XMLElement* show = entry->FirstChildElement("show"); show;
              show = show->NextSiblingElement("show"))
             inPuzzles |= std::string(show->Attribute("mode")) == "minigame";
-        if (!inPuzzles || std::string(entry->Attribute("id")) == "Minigame")
+        if (!inPuzzles && std::string(entry->Attribute("id")) != "Minigame")
             continue;
         tinyxml2::XMLDocument map;
         if (map.LoadFile((resources + "/" + std::string(entry->Attribute("map_file")).substr(10)).c_str())
@@ -165,6 +166,8 @@ std::vector<Box> PuzzleButtons(const std::string& resources)
             double reach = 0.0;
             if (!file || !PictureSize(resources, resources, file, w, h, reach))
                 continue;
+            w = control->IntAttribute("width", w);
+            h = control->IntAttribute("height", h);
             const int left = entry->IntAttribute("x") + control->IntAttribute("x") - w / 2;
             const int top = entry->IntAttribute("y") + control->IntAttribute("y") - h / 2;
             buttons.push_back(Box { control->Attribute("item_id"), left, top, left + w, top + h });
@@ -226,7 +229,7 @@ TEST(MkminigamesFrame, NoPuzzleLiesUnderTheFramesRimOrTheInterfaceButtonsAndTheI
     FrameMask frame(demo);
     ASSERT_GT(frame.Count(), 0) << "no minigame frame found in the demo";
     const std::vector<Box> buttons = PuzzleButtons(demo);
-    ASSERT_EQ(buttons.size(), 2u) << "the hint and guide buttons";
+    ASSERT_EQ(buttons.size(), 4u) << "the hint, guide, back and menu buttons";
 
     const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";

@@ -201,8 +201,9 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
     // Completed the moment it is solved: the solved board stays in view a
     // while, and the last weighing's result stays readable.
     level.winShownMs = 3500;
-    // The info runs to two lines, above the scales.
-    level.info = { 512, 52, 900, 52 };
+    // The info runs to two lines, above the scales, from the frame's rim on
+    // the left to 12 pixels short of its menu button.
+    level.info = { 476, 52, 888, 52 };
     return ok;
 }
 

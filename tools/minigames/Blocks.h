@@ -145,6 +145,9 @@ inline bool WriteBlocks(const std::string& resources, PuzzleLevel& level)
         + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGBlocks.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The key crate is out of the stack.\"/>\n";
+    // The long info line runs to two lines between the frame's rim and the
+    // board.
+    level.info = { 512, 36, 816, 40 };
     return ok;
 }
 

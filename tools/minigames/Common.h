@@ -122,10 +122,11 @@ struct PuzzleLevel {
     // Where the minigame frame's info line stands (the frame spans the
     // screen, so these are screen coordinates): a box centred on x, y
     // that the text wraps in. By default a strip along the top, inside the
-    // frame's rim and above the puzzle; a puzzle with pieces up there puts
-    // it where it has none.
+    // frame's rim, above the puzzle and 12 pixels clear of the frame's
+    // menu button in the top right corner (from x 932); a puzzle with
+    // pieces up there puts it where it has none.
     struct InfoPlace {
-        int x = 512, y = 28, width = 960, height = 24;
+        int x = 512, y = 28, width = 816, height = 24;
     } info;
 };
 

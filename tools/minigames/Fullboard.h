@@ -91,6 +91,9 @@ inline bool WriteFullboard(const std::string& resources, PuzzleLevel& level)
             + NodeLine("MGF_Reset_Pressed", files + "reset_pressed.png", centre, bottom + 44, 2, 6, "show=\"0\"")
             + "  </nodes>\n  <mg>\n" + grid + "  </mg>\n</map>\n");
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The gear has covered the floor.\"/>\n";
+    // The info runs to two lines above the board, from the frame's rim on
+    // the left to 12 pixels short of its menu button.
+    level.info = { 476, 40, 888, 48 };
     // Completed the moment it is solved: the solved board stays in view a
     // while.
     level.winShownMs = 2500;

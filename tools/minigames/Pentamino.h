@@ -13,8 +13,10 @@ namespace minigames {
 
 // Where each figure lies at the start (its top-left cell's corner): six on
 // the left of the board, five on the right and one under it, all clear of
-// the hint and guide buttons of the bottom-left corner (from y 684) and of
-// the back button of the bottom-right (from y 698), with 12 pixels or more
+// the hint and guide buttons of the bottom-left corner (from y 684), of
+// the back button of the bottom-right (from y 698) and of the menu button
+// of the top-right corner (from x 932; the L stands between it and the
+// line above the board), with 12 pixels or more
 // between them and the minigame frame's rim (12 pixels round the screen),
 // the board and each other, so every one stands free and can be taken.
 const int kPentaStart[PentaBoard::kFigures][2] = {
@@ -23,7 +25,7 @@ const int kPentaStart[PentaBoard::kFigures][2] = {
     { 24, 356 }, // W
     { 24, 500 }, // Z
     { 780, 412 }, // V
-    { 780, 24 }, // L
+    { 752, 24 }, // L
     { 24, 24 }, // N
     { 184, 220 }, // I
     { 124, 24 }, // Y

@@ -16,6 +16,9 @@ namespace minigames {
 // scatters the movable lenses at every start.
 
 constexpr int kRayBorder = 60;
+// The top border keeps the plate, the scattered lenses and every drag 12
+// pixels below the frame's menu button of the top right corner (to y 92).
+constexpr int kRayBorderTop = 116;
 // The bottom border keeps the plate, the scattered lenses and every drag
 // above the hint and guide buttons of the bottom corners (from y 684).
 constexpr int kRayBorderBottom = 100;
@@ -59,7 +62,7 @@ inline bool WriteRays(const std::string& resources, PuzzleLevel& level)
         return Rgb(255, 236, 150, std::max(0.0f, 1.0f - d * d));
     });
     ok &= Write(beam, folder, "ray.png");
-    Canvas plate(1024 - 2 * kRayBorder + 24, 768 - kRayBorder - kRayBorderBottom + 24);
+    Canvas plate(1024 - 2 * kRayBorder + 24, 768 - kRayBorderTop - kRayBorderBottom + 24);
     plate.RoundRect(0, 0, float(plate.Width()), float(plate.Height()), 16, Rgb(60, 48, 36));
     plate.RoundRect(10, 10, float(plate.Width() - 10), float(plate.Height() - 10), 8, Rgb(18, 22, 34, 0.92f));
     ok &= Write(plate, folder, "plate.png");
@@ -68,7 +71,7 @@ inline bool WriteRays(const std::string& resources, PuzzleLevel& level)
     // kept clear of the border by half a lens.
     LensMargins margins;
     // "top right bottom left".
-    const std::string border = std::to_string(kRayBorder) + " " + std::to_string(kRayBorder) + " "
+    const std::string border = std::to_string(kRayBorderTop) + " " + std::to_string(kRayBorder) + " "
         + std::to_string(kRayBorderBottom) + " " + std::to_string(kRayBorder);
     ok &= lensrays::ParseBorder(border, margins) == lensrays::BorderResult::Ok;
     std::string rounds;
@@ -80,7 +83,7 @@ inline bool WriteRays(const std::string& resources, PuzzleLevel& level)
             ok = false;
         }
         for (const LensPoint& p : rays)
-            if (p.x < kRayBorder + 24 || p.x > 1024 - kRayBorder - 24 || p.y < kRayBorder + 24
+            if (p.x < kRayBorder + 24 || p.x > 1024 - kRayBorder - 24 || p.y < kRayBorderTop + 24
                 || p.y > 768 - kRayBorderBottom - 24) {
                 std::fprintf(stderr, "a rays point lies outside the play area: %d,%d\n", p.x, p.y);
                 ok = false;
@@ -101,7 +104,7 @@ inline bool WriteRays(const std::string& resources, PuzzleLevel& level)
                             "    <node item_id=\"t_Backdrop\" file=\"resources/images/scene1/background.png\" x=\"512\" "
                             "y=\"384\" z=\"0\" layer=\"3\" trans=\"110\"/>\n"
                             "    <node item_id=\"t_RayPlate\" file=\"resources/images/minigames/rays/plate.png\" "
-                            "x=\"512\" y=\"" + std::to_string((kRayBorder + 768 - kRayBorderBottom) / 2)
+                            "x=\"512\" y=\"" + std::to_string((kRayBorderTop + 768 - kRayBorderBottom) / 2)
         + "\" z=\"1\" layer=\"5\"/>\n"
         + node("Lens", "lens.png", 10, false) + node("Lens_light", "lens_light.png", 10, false)
         + node("Ray", "ray.png", 20, false) + node("Lens_move", "lens_move.png", 30, false) + "  </nodes>\n"

@@ -131,6 +131,8 @@ inline bool WriteSimon(const std::string& resources, PuzzleLevel& level)
           "  </mg>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGSimon.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The shrine's stones are quiet again.\"/>\n";
+    // The info runs to two lines above the stones.
+    level.info = { 512, 40, 816, 48 };
     return ok;
 }
 

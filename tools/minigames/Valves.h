@@ -249,8 +249,9 @@ inline bool WriteValves(const std::string& resources, PuzzleLevel& level)
         + nodes + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGValves.xml", map);
     level.completeTasks = "      <task taskID=\"debugMessage\" text=\"The boiler's gauge stands on 40.\"/>\n";
-    // The info runs to two lines, above the boiler's panel.
-    level.info = { 512, 52, 900, 52 };
+    // The info runs to two lines, above the boiler's panel, from the frame's
+    // rim on the left to 12 pixels short of its menu button.
+    level.info = { 476, 52, 888, 52 };
     return ok;
 }
 
