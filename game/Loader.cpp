@@ -218,9 +218,12 @@ bool FirstLevelBuilt(const std::string& mapFile)
 
 void MakeFirstStartDialog()
 {
-    if (!UserPlayersManager::Instance()->GetPlayers().empty())
+    // The start made the players' and the windows' managers before its
+    // loop; without them there is no dialog to make.
+    UserPlayersManager* users = UserPlayersManager::Peek();
+    WidgetManager* windows = WidgetManager::Peek();
+    if (!users || !windows || !users->GetPlayers().empty())
         return;
-    WidgetManager* windows = WidgetManager::Instance();
     if (auto* players = dynamic_cast<WidgetPlayers*>(windows->FindWidget("WindowPlayers")))
         players->NameDialog();
 }
@@ -228,11 +231,14 @@ void MakeFirstStartDialog()
 void StartWindowPictures::Start()
 {
     Stop();
+    UserPlayersManager* users = UserPlayersManager::Peek();
+    WidgetManager* windows = WidgetManager::Peek();
+    if (!users || !windows)
+        return;
     std::vector<std::string> names { "MainMenu" };
-    if (UserPlayersManager::Instance()->GetPlayers().empty())
+    if (users->GetPlayers().empty())
         names.push_back("WindowPlayers");
     std::vector<ENG_Surface*> pictures;
-    WidgetManager* windows = WidgetManager::Instance();
     for (const std::string& name : names)
         if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
             for (ENG_Surface* picture : window->UnbuiltPictures())

@@ -9,7 +9,9 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,18 @@ TEST_F(LoaderTest, ExitFlagWinsOverAStateChange)
     GameBoard::Instance()->SetExit(true);
     EXPECT_EQ(LoaderThreadMain(), 0);
     EXPECT_TRUE(Log().empty());
+}
+
+// The start's window steps use the players' and the windows' managers the
+// start made before its loop; without them they do nothing and make none.
+TEST_F(LoaderTest, TheStartsWindowStepsMakeNoManagerOfTheirOwn)
+{
+    MakeFirstStartDialog();
+    StartWindowPictures pictures;
+    pictures.Start();
+    EXPECT_TRUE(pictures.Built());
+    EXPECT_EQ(UserPlayersManager::Peek(), nullptr);
+    EXPECT_EQ(WidgetManager::Peek(), nullptr);
 }
 
 TEST(MainLoader, CompletesOnlyAfterTheLastStage)
