@@ -115,7 +115,9 @@ int LoaderThreadMain()
         return 0;
     LogLine("Loading resources: Sounds ...");
     std::string soundList = VarDB::Instance()->GetString("SoundListFile", "resources\\music\\SoundsList.xml");
-    if (SoundManager::Instance()->LoadSoundsList(ResolveResourcePath(soundList)) != 0)
+    // The sound step made the manager before this thread started.
+    SoundManager* sounds = SoundManager::Peek();
+    if (!sounds || sounds->LoadSoundsList(ResolveResourcePath(soundList)) != 0)
         LogWarning("Loading resources: Sounds failed!");
     else
         LogLine("Loading resources: Sounds Ok");
