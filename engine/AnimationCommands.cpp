@@ -75,7 +75,9 @@ int ENG_AC_Sound::Execute(ENG_Animation* animation, const std::string& params)
 {
     if (!animation)
         return 0;
-    return SoundManager::Instance()->PlaySound("Sound", params);
+    // Without a sound manager the game has no sound, as with sound off.
+    SoundManager* sounds = SoundManager::Peek();
+    return sounds ? sounds->PlaySound("Sound", params) : int(SoundManager::kDisabled);
 }
 
 int ENG_AC_Hide::Execute(ENG_Animation* animation, const std::string& params)

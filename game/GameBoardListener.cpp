@@ -65,10 +65,11 @@ GameBoardListener::~GameBoardListener() = default;
 
 void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory)
 {
-    quest = QUItemManager::Instance();
+    // What the board's step made; the listener runs without any of them.
+    quest = QUItemManager::Peek();
     sound = SoundManager::Peek();
-    widgets = WidgetManager::Instance();
-    timers = TimerManager::Instance();
+    widgets = WidgetManager::Peek();
+    timers = TimerManager::Peek();
     gui = newGui;
     gameMap = map;
     inventory = newInventory;
@@ -82,10 +83,12 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
     view.engine = engine;
     view.Init();
 
-    for (const char* name : { kListenerTimer, kIdleClickTimer, kShowTimer, kPenaltyTimer })
-        if (!timers->HasTimer(name))
-            timers->AddTimer(name, false);
-    timers->StartTimer(kListenerTimer);
+    if (timers) {
+        for (const char* name : { kListenerTimer, kIdleClickTimer, kShowTimer, kPenaltyTimer })
+            if (!timers->HasTimer(name))
+                timers->AddTimer(name, false);
+        timers->StartTimer(kListenerTimer);
+    }
 
     VarDB* settings = VarDB::Instance();
     hintIdleTime = settings->GetInt("HintIdleTime", 10000);
@@ -465,12 +468,13 @@ void GameBoardListener::SettleClickPenalty()
 
 void GameBoardListener::ScoreMiss()
 {
-    if (!quest)
+    Score* score = Score::Peek();
+    if (!quest || !score)
         return;
     if (quest->gameMode == GameMode::Hog)
-        Score::Instance()->ChangeIndexValue("HOMissClick", 1, true, false);
+        score->ChangeIndexValue("HOMissClick", 1, true, false);
     else if (quest->gameMode == GameMode::Frog)
-        Score::Instance()->ChangeIndexValue("FROMissClick", 1, true, false);
+        score->ChangeIndexValue("FROMissClick", 1, true, false);
 }
 
 // A frame of the mouse on the scene: count the click, find the node under

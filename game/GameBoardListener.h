@@ -32,9 +32,11 @@ public:
     GameBoardListener(const GameBoardListener&) = delete;
     GameBoardListener& operator=(const GameBoardListener&) = delete;
 
-    // Sets the view's cameras up (BoardView::Init) and takes the instances
-    // of quest logic, the windows and the timers, and the sound manager if
-    // there is one (without it the mouse-over sounds stay silent).
+    // Sets the view's cameras up (BoardView::Init) and takes quest logic,
+    // the window manager, the timers and the sound manager that exist (the
+    // board's step makes them first) and makes none: without quest logic
+    // the items' texts, sounds and clicks are left out, without the timers
+    // the hint and the penalty, without sound the mouse-over sounds.
     void Init(BaseGUI* gui, LMap* map, Inventory* inventory);
     // One frame; blocked when the mouse is not free for the scene (a window
     // took it, or the level-change cover blocks it).

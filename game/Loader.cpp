@@ -115,7 +115,9 @@ int LoaderThreadMain()
         return 0;
     LogLine("Loading resources: Sounds ...");
     std::string soundList = VarDB::Instance()->GetString("SoundListFile", "resources\\music\\SoundsList.xml");
-    if (SoundManager::Instance()->LoadSoundsList(ResolveResourcePath(soundList)) != 0)
+    // The sound step made the manager before this thread started.
+    SoundManager* sounds = SoundManager::Peek();
+    if (!sounds || sounds->LoadSoundsList(ResolveResourcePath(soundList)) != 0)
         LogWarning("Loading resources: Sounds failed!");
     else
         LogLine("Loading resources: Sounds Ok");
@@ -218,9 +220,12 @@ bool FirstLevelBuilt(const std::string& mapFile)
 
 void MakeFirstStartDialog()
 {
-    if (!UserPlayersManager::Instance()->GetPlayers().empty())
+    // The start made the players' and the windows' managers before its
+    // loop; without them there is no dialog to make.
+    UserPlayersManager* users = UserPlayersManager::Peek();
+    WidgetManager* windows = WidgetManager::Peek();
+    if (!users || !windows || !users->GetPlayers().empty())
         return;
-    WidgetManager* windows = WidgetManager::Instance();
     if (auto* players = dynamic_cast<WidgetPlayers*>(windows->FindWidget("WindowPlayers")))
         players->NameDialog();
 }
@@ -228,11 +233,14 @@ void MakeFirstStartDialog()
 void StartWindowPictures::Start()
 {
     Stop();
+    UserPlayersManager* users = UserPlayersManager::Peek();
+    WidgetManager* windows = WidgetManager::Peek();
+    if (!users || !windows)
+        return;
     std::vector<std::string> names { "MainMenu" };
-    if (UserPlayersManager::Instance()->GetPlayers().empty())
+    if (users->GetPlayers().empty())
         names.push_back("WindowPlayers");
     std::vector<ENG_Surface*> pictures;
-    WidgetManager* windows = WidgetManager::Instance();
     for (const std::string& name : names)
         if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
             for (ENG_Surface* picture : window->UnbuiltPictures())

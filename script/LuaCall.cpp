@@ -10,10 +10,11 @@
 
 namespace {
 
-lua_State* HostState()
+// The host that exists, with its state; null when there is none.
+LuaManager* Host()
 {
     LuaManager* host = LuaManager::Peek();
-    return host ? host->GetState() : nullptr;
+    return host && host->GetState() ? host : nullptr;
 }
 
 void ReportError(const std::string& text, bool takeLuaMessage = true)
@@ -101,13 +102,14 @@ void LuaCall::PushArgs(lua_State* state) const
 
 bool LuaCall::Call()
 {
-    lua_State* state = HostState();
-    if (!state)
+    LuaManager* host = Host();
+    if (!host)
         return false;
+    lua_State* state = host->GetState();
     int base = lua_gettop(state);
     PushGlobal(state, functionId_);
     PushArgs(state);
-    if (LuaManager::Instance()->ProtectedCall(state, 1, 0, functionId_) != 0) {
+    if (host->ProtectedCall(state, 1, 0, functionId_) != 0) {
         ReportError("Lua call: call function run error. " + functionId_);
         lua_settop(state, base);
         return false;
@@ -126,18 +128,19 @@ bool LuaCall::Start(int effectId)
 
 bool LuaCall::RunStage()
 {
-    lua_State* state = HostState();
-    if (!state) {
+    LuaManager* host = Host();
+    if (!host) {
         stage_ = 0;
         closing_ = true;
         return false;
     }
+    lua_State* state = host->GetState();
     int base = lua_gettop(state);
     PushGlobal(state, functionId_);
     lua_pushnumber(state, effectId_);
     PushArgs(state);
     lua_pushnumber(state, stage_);
-    if (LuaManager::Instance()->ProtectedCall(state, 3, 1, functionId_) != 0) {
+    if (host->ProtectedCall(state, 3, 1, functionId_) != 0) {
         ReportError("Lua effects: effect script function run error. " + functionId_);
         lua_settop(state, base);
         stage_ = 0;

@@ -46,7 +46,10 @@ void InstallTaskScriptCalls()
 
 void RegisterQuestEffects(QUItemManager& quest)
 {
-    LuaManager* host = LuaManager::Instance();
+    // Without a script host there are no script commands to give.
+    LuaManager* host = LuaManager::Peek();
+    if (!host)
+        return;
     RegisterQuestCommands(*host, [&quest](const std::string& name, QUEffectCommand* command) {
         quest.effectCommands[name] = command;
         if (quest.commandObjects.empty() || quest.commandObjects.back() != command)
@@ -58,7 +61,10 @@ void ForgetQuestEffects(QUItemManager& quest) { quest.ResetEffectTable(); }
 
 void ReloadQuestScripts(QUItemManager& quest)
 {
-    LuaManager::Instance()->Reload(
+    LuaManager* host = LuaManager::Peek();
+    if (!host)
+        return;
+    host->Reload(
         [&quest] {
             ForgetQuestEffects(quest);
             RegisterStandInCommands(quest.effectCommands);

@@ -12,12 +12,12 @@ class QUItemManager;
 void InstallTaskScriptCalls();
 // The quest commands into the host and into quest's effect table (each in
 // the place of a placeholder command of its name that quest logic starts
-// with).
+// with). Nothing without a script host.
 void RegisterQuestEffects(QUItemManager& quest);
 // Takes the host's commands out of quest's effect table, which keeps quest
 // logic's own effects: the host is about to delete its commands.
 void ForgetQuestEffects(QUItemManager& quest);
 // The debug reload of the scripts: the host's commands leave the effect
 // table before the state closes, the scripts run again, the commands are
-// registered anew.
+// registered anew. Nothing without a script host.
 void ReloadQuestScripts(QUItemManager& quest);

@@ -207,8 +207,7 @@ void BaseGUI::PresentCursorPicture()
     }
     bool shown = cursorPicture_ && draws == cursorPictureDraws_;
     if (!shown) {
-        auto kept = std::find_if(keptCursorPictures_.begin(), keptCursorPictures_.end(),
-            [&](const KeptCursorPicture& picture) { return picture.draws == draws; });
+        auto kept = FindKeptCursorPicture(draws);
         if (kept != keptCursorPictures_.end()) {
             shown = engine->window->ShowKeptPictureCursor(kept->kept);
             // The last used go last: a cross-fade's one-off pictures do
@@ -216,7 +215,7 @@ void BaseGUI::PresentCursorPicture()
             KeptCursorPicture used = std::move(*kept);
             keptCursorPictures_.erase(kept);
             if (shown) {
-                keptCursorPictures_.push_back(std::move(used));
+                KeepCursorPicture(std::move(used.draws), used.kept);
                 ++cursorPicturesShownAgain_;
             }
         }
@@ -231,12 +230,8 @@ void BaseGUI::PresentCursorPicture()
         }
         // A window (or driver) that cannot is not asked again.
         cursorPictureRefused_ = !shown;
-        if (shown) {
-            keptCursorPictures_.push_back(KeptCursorPicture { draws, kept });
-            constexpr size_t kKeptPictures = 64;
-            if (keptCursorPictures_.size() > kKeptPictures)
-                keptCursorPictures_.pop_front();
-        }
+        if (shown)
+            KeepCursorPicture(draws, kept);
     }
     if (!shown) {
         EndCursorPicture();
@@ -260,8 +255,7 @@ void BaseGUI::MakeCursorPictureAhead()
     std::vector<DrawRecord> draws;
     if (!alone || !mainCursor.show || !DrawCursorPicture(true, &draws, nullptr))
         return;
-    if (std::any_of(keptCursorPictures_.begin(), keptCursorPictures_.end(),
-            [&](const KeptCursorPicture& picture) { return picture.draws == draws; }))
+    if (FindKeptCursorPicture(draws) != keptCursorPictures_.end())
         return;
     std::vector<uint32_t> pixels;
     uint64_t kept = 0;
@@ -270,7 +264,21 @@ void BaseGUI::MakeCursorPictureAhead()
             kCursorPicture / 2, &kept))
         return;
     ++cursorPicturesDrawn_;
+    KeepCursorPicture(std::move(draws), kept);
+}
+
+std::deque<BaseGUI::KeptCursorPicture>::iterator BaseGUI::FindKeptCursorPicture(const std::vector<DrawRecord>& draws)
+{
+    return std::find_if(keptCursorPictures_.begin(), keptCursorPictures_.end(),
+        [&](const KeptCursorPicture& picture) { return picture.draws == draws; });
+}
+
+void BaseGUI::KeepCursorPicture(std::vector<DrawRecord> draws, uint64_t kept)
+{
     keptCursorPictures_.push_back(KeptCursorPicture { std::move(draws), kept });
+    constexpr size_t kKeptPictures = 64;
+    if (keptCursorPictures_.size() > kKeptPictures)
+        keptCursorPictures_.pop_front();
 }
 
 void BaseGUI::EndCursorPicture()

@@ -306,6 +306,11 @@ protected:
         uint64_t kept = 0;
     };
     std::deque<KeptCursorPicture> keptCursorPictures_;
+    // The kept picture these draws made; end() when there is none.
+    std::deque<KeptCursorPicture>::iterator FindKeptCursorPicture(const std::vector<DrawRecord>& draws);
+    // A picture the window took, kept as the newest; past 64 the oldest is
+    // let go.
+    void KeepCursorPicture(std::vector<DrawRecord> draws, uint64_t kept);
     int cursorPicturesDrawn_ = 0;
     int cursorPicturesShownAgain_ = 0;
 };

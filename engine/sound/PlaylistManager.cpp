@@ -78,7 +78,7 @@ const char* PlaylistStateName(const PlaylistState& s)
 
 Playlist::Playlist(std::string id, SoundManager* sounds) : id_(std::move(id)), sounds_(sounds) {}
 
-SoundManager* Playlist::Sounds() const { return sounds_ ? sounds_ : SoundManager::Instance(); }
+SoundManager* Playlist::Sounds() const { return sounds_ ? sounds_ : SoundManager::Peek(); }
 
 const PlaylistSong* Playlist::CurrentSong() const
 {
@@ -139,7 +139,7 @@ bool Playlist::StreamQuestion(bool sliding)
 {
     SoundManager* sounds = Sounds();
     const PlaylistSong* song = CurrentSong();
-    if (!song || !sounds->IsEnabled())
+    if (!song || !sounds || !sounds->IsEnabled())
         return false;
     audio::Handle stream = sounds->GetSoundHandle(song->channel, song->name);
     if (!stream)
@@ -213,21 +213,22 @@ void Playlist::Advance(Move move, PlaylistState& result)
 
 void Playlist::PlayCurrentSong(PlaylistState& result)
 {
-    SoundManager* sounds = Sounds();
-    const PlaylistSong& song = songs_[current_];
-    if (fadeTime_ > 0 && fadeTime_ < song.length)
-        FadeInCurrentSong();
-    else
-        sounds->RestoreSoundVolume(song.channel, song.name);
-    sounds->PlaySound(song.channel, song.name);
+    if (SoundManager* sounds = Sounds()) {
+        const PlaylistSong& song = songs_[current_];
+        if (fadeTime_ > 0 && fadeTime_ < song.length)
+            FadeInCurrentSong();
+        else
+            sounds->RestoreSoundVolume(song.channel, song.name);
+        sounds->PlaySound(song.channel, song.name);
+    }
     result = Refresh(result);
 }
 
 void Playlist::FadeInCurrentSong()
 {
-    if (fadeTime_ <= 0 || !CurrentSong())
-        return;
     SoundManager* sounds = Sounds();
+    if (fadeTime_ <= 0 || !CurrentSong() || !sounds)
+        return;
     const PlaylistSong& song = songs_[current_];
     sounds->RestoreSoundVolume(song.channel, song.name);
     float volume = sounds->GetSoundVolume(song.channel, song.name);
@@ -236,9 +237,9 @@ void Playlist::FadeInCurrentSong()
 
 void Playlist::FadeOutCurrentSong(bool unconditional, bool toStop)
 {
-    if (fadeTime_ <= 0 || !CurrentSong())
-        return;
     SoundManager* sounds = Sounds();
+    if (fadeTime_ <= 0 || !CurrentSong() || !sounds)
+        return;
     const PlaylistSong& song = songs_[current_];
     int error = 0;
     double position = sounds->GetSoundTime(song.channel, song.name, &error, true) * 1000.0;
@@ -257,7 +258,7 @@ void Playlist::PauseCurrentSong(PlaylistState& result)
 {
     SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
-    if (sounds->PauseSound(song.channel, song.name) == SoundManager::kWrongState)
+    if (sounds && sounds->PauseSound(song.channel, song.name) == SoundManager::kWrongState)
         Trace("Pause fail!!!");
     result = Refresh(result);
     if (!PausedGroup(result) && !result.active && !result.sliding)
@@ -268,10 +269,10 @@ void Playlist::StopCurrentSong(bool fadeAllowed, PlaylistState& result)
 {
     SoundManager* sounds = Sounds();
     const PlaylistSong& song = songs_[current_];
-    audio::Handle stream = sounds->GetSoundHandle(song.channel, song.name);
+    audio::Handle stream = sounds ? sounds->GetSoundHandle(song.channel, song.name) : audio::Handle();
     if (fadeAllowed && fadeTime_ > 0 && audio::GetActivity(stream) != audio::kPaused)
         FadeOutCurrentSong(true, true);
-    else
+    else if (sounds)
         sounds->StopSound(song.channel, song.name);
     result = Refresh(result);
 }
@@ -294,7 +295,7 @@ PlaylistState Playlist::Transition(PlaylistState wanted)
         SoundManager* sounds = Sounds();
         const PlaylistSong& song = songs_[current_];
         if (wanted == PL_T_PREPLAY) {
-            if (sounds->ResumeSound(song.channel, song.name) == SoundManager::kWrongState)
+            if (sounds && sounds->ResumeSound(song.channel, song.name) == SoundManager::kWrongState)
                 Trace("UnPause fail !!! ");
             FadeInCurrentSong();
             wanted = Refresh(wanted);
@@ -359,8 +360,9 @@ bool Playlist::Start()
     // Paused or still fading out: that song ends here.
     if (!(state_ == PL_STOP)) {
         StopDelay();
-        if (const PlaylistSong* song = CurrentSong())
-            Sounds()->StopSound(song->channel, song->name);
+        SoundManager* sounds = Sounds();
+        if (const PlaylistSong* song = CurrentSong(); song && sounds)
+            sounds->StopSound(song->channel, song->name);
         state_ = PL_STOP;
     }
     current_ = 0;
@@ -410,7 +412,7 @@ PlaylistManager::PlaylistManager(SoundManager* sounds) : sounds_(sounds) {}
 
 PlaylistManager::~PlaylistManager() = default;
 
-SoundManager* PlaylistManager::Sounds() { return sounds_ ? sounds_ : SoundManager::Instance(); }
+SoundManager* PlaylistManager::Sounds() { return sounds_ ? sounds_ : SoundManager::Peek(); }
 
 Playlist* PlaylistManager::Find(const std::string& id)
 {
@@ -481,6 +483,10 @@ bool PlaylistManager::LoadPlaylists(const tinyxml2::XMLElement* element)
         for (const tinyxml2::XMLElement* s = e->FirstChildElement("Sound"); s; s = s->NextSiblingElement("Sound")) {
             const char* name = s->Attribute("Name");
             if (!name)
+                continue;
+            // Without a sound manager the game has no sound: no song, as
+            // with sound off.
+            if (!sounds)
                 continue;
             PlaylistSong song {name, TextAttr(s, "Channel", p.channel_), 0.0};
             SoundEntry* entry = sounds->FindSound(song.channel, song.name);

@@ -78,7 +78,8 @@ private:
     friend class PlaylistManager;
 
     enum class Move { First, Next };
-    // The sound manager given at construction, else the process-wide one.
+    // The sound manager given at construction, else the process-wide one
+    // that exists; null without one (no sound).
     SoundManager* Sounds() const;
     PlaylistState Refresh(PlaylistState s);
     void Advance(Move move, PlaylistState& result);

@@ -39,29 +39,34 @@ int64_t Since(uint32_t now, uint32_t since)
 
 namespace {
 
+// The sound manager the game made; without one a video plays silent.
 SoundManager* Sounds()
 {
-    return SoundManager::Instance();
+    return SoundManager::Peek();
 }
 
 void PlayTrack(const std::string& key)
 {
-    Sounds()->PlaySound(kVideoChannel, key);
+    if (SoundManager* sounds = Sounds())
+        sounds->PlaySound(kVideoChannel, key);
 }
 
 void ContinueTrack(const std::string& key)
 {
-    Sounds()->PlaySoundNoRestart(kVideoChannel, key);
+    if (SoundManager* sounds = Sounds())
+        sounds->PlaySoundNoRestart(kVideoChannel, key);
 }
 
 void PauseTrack(const std::string& key)
 {
-    Sounds()->PauseSound(kVideoChannel, key);
+    if (SoundManager* sounds = Sounds())
+        sounds->PauseSound(kVideoChannel, key);
 }
 
 void MoveTrack(const std::string& key, int64_t ms)
 {
-    Sounds()->SetVideoSoundPosition(key, int(std::min<int64_t>(ms, INT32_MAX)));
+    if (SoundManager* sounds = Sounds())
+        sounds->SetVideoSoundPosition(key, int(std::min<int64_t>(ms, INT32_MAX)));
 }
 
 } // namespace
@@ -157,8 +162,10 @@ bool ENG_Video::Load(const std::string& file, TTF_FontManager* fonts, ENG_Surfac
                 soundFile_ = base + ".mp3";
         }
     }
-    Sounds()->AddSound(kVideoChannel, soundKey_, soundFile_);
-    trackAdded_ = true;
+    if (SoundManager* sounds = Sounds()) {
+        sounds->AddSound(kVideoChannel, soundKey_, soundFile_);
+        trackAdded_ = true;
+    }
     resyncSound_ = false;
     loaded_ = true;
     return !failed_;
@@ -335,9 +342,10 @@ void ENG_Video::Stop()
 void ENG_Video::StopSoundStream()
 {
     // At once, without waiting for the next mix.
-    if (!trackAdded_ || !Sounds()->IsEnabled())
+    SoundManager* sounds = Sounds();
+    if (!trackAdded_ || !sounds || !sounds->IsEnabled())
         return;
-    if (audio::Handle stream = Sounds()->GetSoundHandle(kVideoChannel, soundKey_))
+    if (audio::Handle stream = sounds->GetSoundHandle(kVideoChannel, soundKey_))
         audio::Stop(stream);
 }
 
@@ -545,8 +553,8 @@ void ENG_Video::EndOfVideo()
 void ENG_Video::Release()
 {
     StopSoundStream();
-    if (trackAdded_)
-        Sounds()->RemoveSound(kVideoChannel, soundKey_);
+    if (SoundManager* sounds = Sounds(); trackAdded_ && sounds)
+        sounds->RemoveSound(kVideoChannel, soundKey_);
     trackAdded_ = false;
     if (subtitlesOn_) {
         cues_.clear();

@@ -1,6 +1,7 @@
 // The loader thread's stages against the loading screen's state, without a
 // window (the thread then has no context to take).
 #include "game/Loader.h"
+#include "game/GameObjects.h"
 #include "game/MainLoader.h"
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
@@ -9,7 +10,9 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,9 @@ struct LoaderTest : ::testing::Test {
     test::TempDir dir;
     std::string folder = dir.str() + "/";
     MainLoader loader { nullptr };
+    // The sound manager the loader fills, made as the game's start makes it.
+    GameObjects objects;
+    SoundManager* sounds = nullptr;
 
     void SetUp() override
     {
@@ -47,12 +53,13 @@ struct LoaderTest : ::testing::Test {
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
         MainLoader::SetInstance(&loader);
         GameBoard::Instance()->SetExit(false);
+        sounds = &objects.MakeSound();
     }
     void TearDown() override
     {
         MainLoader::SetInstance(nullptr);
         GameBoard::DeleteInstance();
-        SoundManager::DeleteInstance();
+        objects.Close();
         UTFTextMap::DeleteInstance();
         TimerManager::DeleteInstance();
         SystemDebug::DeleteInstance();
@@ -88,7 +95,7 @@ TEST_F(LoaderTest, RunsItsStagesInOrderOnceTheLogosAreDone)
     EXPECT_EQ(texts->GetText(UTFTextMap::Game, "story1").utf8, "Once");
     EXPECT_EQ(texts->GetText(UTFTextMap::Random, "any1").utf8, "Any");
     EXPECT_EQ(texts->GetText(UTFTextMap::Diary, "day1").utf8, "Day");
-    EXPECT_NE(SoundManager::Instance()->FindSound("Sound", "click"), nullptr);
+    EXPECT_NE(sounds->FindSound("Sound", "click"), nullptr);
 }
 
 TEST_F(LoaderTest, MissingFilesWarnOnceEachAndLoadingGoesOn)
@@ -133,6 +140,18 @@ TEST_F(LoaderTest, ExitFlagWinsOverAStateChange)
     GameBoard::Instance()->SetExit(true);
     EXPECT_EQ(LoaderThreadMain(), 0);
     EXPECT_TRUE(Log().empty());
+}
+
+// The start's window steps use the players' and the windows' managers the
+// start made before its loop; without them they do nothing and make none.
+TEST_F(LoaderTest, TheStartsWindowStepsMakeNoManagerOfTheirOwn)
+{
+    MakeFirstStartDialog();
+    StartWindowPictures pictures;
+    pictures.Start();
+    EXPECT_TRUE(pictures.Built());
+    EXPECT_EQ(UserPlayersManager::Peek(), nullptr);
+    EXPECT_EQ(WidgetManager::Peek(), nullptr);
 }
 
 TEST(MainLoader, CompletesOnlyAfterTheLastStage)

@@ -14,8 +14,6 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
-#include "engine/sound/SoundManager.h"
-#include "quest/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
@@ -23,7 +21,6 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
-#include "widgets/WidgetManager.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -514,8 +511,7 @@ protected:
         input->ResetFrameFlags();
         listener.Release();
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-                 &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
-                 &Score::DeleteInstance })
+                 &TimerManager::DeleteInstance })
             remove();
         ZoneTest::TearDown();
     }

@@ -6,7 +6,6 @@
 
 #include "app/DebugObjects.h"
 #include "app/SystemDebug.h"
-#include "app/TimerManager.h"
 #include "app/VarDB.h"
 #include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
@@ -14,7 +13,6 @@
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "quest/UserPlayersManager.h"
-#include "quest/QUItemManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "game/GameBoardFrame.h"
@@ -22,7 +20,6 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/scene/BoardTestSupport.h"
-#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -73,12 +70,11 @@ protected:
     {
         Release();
         listener.Release();
-        // What the listener's Init made (and the preloader a test made)
-        // without the board's step; after that step the owner's close ends
-        // them.
-        for (void (*remove)() : { &QUItemManager::DeleteInstance, &WidgetManager::DeleteInstance,
-                 &TimerManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &MapPreloader::DeleteInstance })
-            remove();
+        // The zoom zones' manager the view's Init made and the preloader a
+        // test made, without the board's step; after that step the owner's
+        // close ends them, with what else the step made.
+        ComplexNodeManager::DeleteInstance();
+        MapPreloader::DeleteInstance();
         SceneTest::TearDown();
     }
     void Release()

@@ -10,7 +10,6 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Rendering.h"
-#include "engine/sound/SoundManager.h"
 #include "quest/Score.h"
 #include <tinyxml2.h>
 #include "quest/DCManager.h"
@@ -79,8 +78,8 @@ protected:
         map.SetActive(false);
         map.Clear();
         for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-                 &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance, &SoundManager::DeleteInstance,
-                 &ComplexNodeManager::DeleteInstance, &Score::DeleteInstance, &DCManager::DeleteInstance })
+                 &TimerManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &Score::DeleteInstance,
+                 &DCManager::DeleteInstance })
             remove();
         SceneTest::TearDown();
     }
@@ -316,6 +315,35 @@ TEST_F(ListenerTest, TheIdleHintStillComesAfterAScriptsCommandNamedAfterTheListe
         listener.ResetHintAndPenalty();
         EXPECT_TRUE(hintComes());
     }
+}
+
+// Without the board's step (no quest logic, window manager, timers or
+// score) the listener's Init makes none of them and a frame with a click on
+// the empty scene runs on.
+class ListenerWithoutTheBoardTest : public scenetest::SceneTest {};
+
+TEST_F(ListenerWithoutTheBoardTest, InitMakesNothingTheBoardsStepMakesAndAFrameRuns)
+{
+    boardtest::RecordingGUI gui;
+    LMap map;
+    BoardView view;
+    GameBoardListener listener { view };
+    listener.Init(&gui, &map, nullptr);
+    ENG_Input* input = CEngineLib::Instance()->input.get();
+    input->mouseX = 500;
+    input->mouseY = 400;
+    input->mouse[EngineMouse::Left].pressed = 1;
+    listener.Update(false);
+    input->mouse[EngineMouse::Left].pressed = 0;
+    EXPECT_FALSE(listener.nodeFound);
+    EXPECT_EQ(QUItemManager::Peek(), nullptr);
+    EXPECT_EQ(WidgetManager::Peek(), nullptr);
+    EXPECT_EQ(TimerManager::Peek(), nullptr);
+    EXPECT_EQ(Score::Peek(), nullptr);
+    input->ResetFrameFlags();
+    listener.Release();
+    // The view's own.
+    ComplexNodeManager::DeleteInstance();
 }
 
 } // namespace

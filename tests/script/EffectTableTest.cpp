@@ -152,4 +152,18 @@ TEST_F(EffectTableTest, ForgettingTheScriptCommandsKeepsQuestLogicsOwnEffects)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "still served"), lines.end());
 }
 
+// Quest logic without a script host (a quit before the board's start, a
+// tool): registering and reloading the scripts do nothing and make none.
+TEST(QuestScriptingWithoutAHost, RegisteringAndReloadingDoNothingAndMakeNoHost)
+{
+    QUItemManager* quest = QUItemManager::Instance();
+    const size_t own = quest->effectCommands.size();
+    RegisterQuestEffects(*quest);
+    ReloadQuestScripts(*quest);
+    EXPECT_EQ(LuaManager::Peek(), nullptr);
+    EXPECT_EQ(quest->effectCommands.size(), own);
+    QUItemManager::DeleteInstance();
+    QULevelManager::DeleteInstance();
+}
+
 } // namespace

@@ -394,6 +394,42 @@ TEST_F(PlaylistTest, LoadingWarnsAndSkipsWhatItCannotUse)
     EXPECT_TRUE(TimerManager::Instance()->IsRunning("t_playlist_dupl"));
 }
 
+// The sound manager gone (the game's close), the playlists still step,
+// pause, stop and start without sound and make no manager; loaded without
+// one, a playlist has no songs, as with sound off.
+TEST_F(PlaylistTest, WithoutASoundManagerThePlaylistsGoOnSilentAndMakeNone)
+{
+    Songs({0.3, 0.3});
+    Load("<Playlist id='p' channel='Music' fadeTime='50'><Sound Name='a'/><Sound Name='b'/></Playlist>");
+    Playlist* p = playlists.Find("p");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(playlists.Play("p"));
+    Frames(5);
+    SoundManager::DeleteInstance();
+    sounds = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        TimerManager::Instance()->Update(10);
+        playlists.Update(false);
+        if (i == 10)
+            playlists.Pause("p", true);
+        if (i == 20)
+            playlists.Pause("p", false);
+    }
+    playlists.Stop("p");
+    playlists.Play("p");
+    playlists.Update(false);
+    EXPECT_EQ(SoundManager::Peek(), nullptr);
+
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse("<Playlists><Playlist id='q' channel='Music'><Sound Name='a'/></Playlist></Playlists>"),
+        tinyxml2::XML_SUCCESS);
+    EXPECT_TRUE(playlists.LoadPlaylists(doc.RootElement()));
+    ASSERT_NE(playlists.Find("q"), nullptr);
+    EXPECT_TRUE(playlists.Find("q")->Songs().empty());
+    EXPECT_FALSE(playlists.Play("q"));
+    EXPECT_EQ(SoundManager::Peek(), nullptr);
+}
+
 TEST(PlaylistStates, FourteenNamedCombinationsAreKnown)
 {
     int known = 0;

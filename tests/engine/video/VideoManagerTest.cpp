@@ -1,7 +1,6 @@
 #include "engine/VideoManager.h"
 
 #include "engine/render/Render.h"
-#include "engine/sound/SoundManager.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,7 +26,6 @@ struct VideoManagerTest : ::testing::Test {
     void TearDown() override
     {
         manager.End();
-        SoundManager::DeleteInstance();
     }
 
     bool Create(ENG_Video& video, const std::string& file = "") { return manager.Create(&video, file.empty() ? count : file, nullptr, nullptr, nullptr); }

@@ -515,6 +515,27 @@ TEST_F(VideoPlayback, SoundTrackKeepsInStep)
     EXPECT_EQ(sounds->GetSoundHandle("Video", "clip1"), 0u);
 }
 
+// Without a sound manager a video plays, pauses, stops and goes silent,
+// and makes none.
+TEST_F(VideoPlayback, WithoutASoundManagerAVideoPlaysSilentAndMakesNone)
+{
+    std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
+    test::WriteSound(dir.str() + "/clip.wav", test::SoundFormat::Wav16, 22050, 1, test::ConstantSamples(22050, 1, 0.1f));
+    ASSERT_TRUE(Load(path));
+    video.Play();
+    At(0);
+    At(40);
+    video.Pause();
+    video.Play();
+    video.PauseByManager();
+    video.Resume();
+    At(80);
+    EXPECT_EQ(video.Elapsed(), 80);
+    video.Stop();
+    video.Release();
+    EXPECT_EQ(SoundManager::Peek(), nullptr);
+}
+
 TEST_F(VideoPlayback, AVideoPlaysWithItsCompanions)
 {
     SoundManager* sounds = SoundManager::Instance();

@@ -3,7 +3,6 @@
 #include "engine/Video.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Textures.h"
-#include "engine/sound/SoundManager.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/video/VideoTestSupport.h"
 
@@ -32,7 +31,6 @@ struct VideoSurfaceTest : enginetest::EngineFixture {
     void TearDown() override
     {
         manager.End();
-        SoundManager::DeleteInstance();
         EngineFixture::TearDown();
     }
 
