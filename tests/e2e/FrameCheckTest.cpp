@@ -103,6 +103,22 @@ bool IsButton(const std::string& window, const std::string& what)
 
 void Fault(const std::string& text) { LogLine("frame check: " + text); }
 
+// The window elements of the layout map, in its order.
+std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
+{
+    std::vector<const tinyxml2::XMLElement*> widgets;
+    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
+    while (!todo.empty()) {
+        const tinyxml2::XMLElement* e = todo.back();
+        todo.pop_back();
+        for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
+            todo.push_back(c);
+        if (e && std::string(e->Name()) == "widget" && e->Attribute("id"))
+            widgets.push_back(e);
+    }
+    return widgets;
+}
+
 // The game modes the layout map shows a window in (none for a window shown
 // when asked for, over whatever mode is on).
 std::vector<std::string> ShowModes(const std::string& window)
@@ -110,14 +126,8 @@ std::vector<std::string> ShowModes(const std::string& window)
     tinyxml2::XMLDocument layout;
     layout.LoadFile(test::ResourcesPath("maps/GUI/Inventory.xml").c_str());
     std::vector<std::string> modes;
-    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
-    while (!todo.empty()) {
-        const tinyxml2::XMLElement* e = todo.back();
-        todo.pop_back();
-        for (const tinyxml2::XMLElement* c = e ? e->FirstChildElement() : nullptr; c; c = c->NextSiblingElement())
-            todo.push_back(c);
-        const char* id = e ? e->Attribute("id") : nullptr;
-        if (!id || std::string(e->Name()) != "widget" || window != id)
+    for (const tinyxml2::XMLElement* e : LayoutWidgetElements(layout)) {
+        if (window != e->Attribute("id"))
             continue;
         for (const tinyxml2::XMLElement* show = e->FirstChildElement("show"); show;
              show = show->NextSiblingElement("show"))
@@ -304,15 +314,8 @@ std::vector<std::string> LayoutWindows()
     tinyxml2::XMLDocument layout;
     layout.LoadFile(test::ResourcesPath("maps/GUI/Inventory.xml").c_str());
     std::vector<std::string> ids;
-    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
-    while (!todo.empty()) {
-        const tinyxml2::XMLElement* e = todo.back();
-        todo.pop_back();
-        for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
-            todo.push_back(c);
-        if (e && std::string(e->Name()) == "widget" && e->Attribute("id"))
-            ids.push_back(e->Attribute("id"));
-    }
+    for (const tinyxml2::XMLElement* e : LayoutWidgetElements(layout))
+        ids.push_back(e->Attribute("id"));
     return ids;
 }
 
