@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -174,10 +175,20 @@ TEST(Progress, TheBookFadesOverOneSecondAndASaveDuringTheFadeHasItHidden)
     halfFrame.KeepAsPng("progress_book_half");
     afterFrame.KeepAsPng("progress_book_after");
     // The book's middle: its picture, then half of it over the room, then
-    // the room alone.
-    const int b0 = e2e::Brightness(beforeFrame.AtDesign(kBookX, kBookY));
-    const int b1 = e2e::Brightness(halfFrame.AtDesign(kBookX, kBookY));
-    const int b2 = e2e::Brightness(afterFrame.AtDesign(kBookX, kBookY));
+    // the room alone. The median of a short run of the book's row is read,
+    // not one pixel: the click's sparkles fly over the book while it fades,
+    // and one of them can sit on any single pixel (the row is one colour
+    // across the book).
+    const auto bookMiddle = [](const e2e::Image& frame) {
+        std::vector<int> values;
+        for (int dx = -8; dx <= 8; ++dx)
+            values.push_back(e2e::Brightness(frame.AtDesign(kBookX + dx, kBookY)));
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    const int b0 = bookMiddle(beforeFrame);
+    const int b1 = bookMiddle(halfFrame);
+    const int b2 = bookMiddle(afterFrame);
     EXPECT_GT(std::abs(b0 - b2), 60) << b0 << " " << b2;
     EXPECT_NEAR(b1, (b0 + b2) / 2, std::abs(b0 - b2) / 4 + 10) << b0 << " " << b1 << " " << b2;
 }
