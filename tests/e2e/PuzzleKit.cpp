@@ -406,10 +406,6 @@ bool PuzzlePlayer::Step(Pass& pass)
 
 // --- the stone memory
 
-// Where the hand rests while the stones are watched: right of the back
-// button, where nothing of the puzzle lies.
-constexpr Spot kSimonRest { 1004, 700 };
-
 bool SimonPlayer::Step(Pass& pass)
 {
     if (RunningPuzzleName() != "MGSimon" || !LevelTakesInput("MGSimon") || solved)
@@ -422,7 +418,7 @@ bool SimonPlayer::Step(Pass& pass)
         if (stage_ == Stage::Clicking)
             pass.Look();
         else
-            LookWithTheHandAside(pass, kSimonRest);
+            LookWithTheHandAside(pass, kHandRest);
     }
     const Look& look = LastLook();
     if (look.pass <= seenPass_)

@@ -58,6 +58,9 @@ bool LevelTakesInput(const std::string& level);
 // look was asked for in this pass; false when the pointer was moved
 // instead (ask again in a later pass).
 bool LookWithTheHandAside(Pass& pass, const Spot& rest);
+// Where the players' hand rests to look: right of the back button, where
+// nothing of a puzzle lies.
+constexpr Spot kHandRest { 1004, 700 };
 
 // What a look at the board gives: a line that tells boards apart (two
 // looks with the same line: the board is at rest) and the moves a player
@@ -100,7 +103,7 @@ public:
     // Where the hand rests while the player looks (a hovered piece glows,
     // the cursor hides what is under it): every look goes through
     // LookWithTheHandAside.
-    Spot restSpot { 1004, 700 };
+    Spot restSpot = kHandRest;
     // Stops before the move of that number (from 0; -1 never); with
     // `stopMidMove` it stops after that move's first gestures instead,
     // leaving the move half done.
