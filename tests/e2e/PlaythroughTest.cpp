@@ -325,7 +325,9 @@ TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalle
 // workshop and the letter to the ending; on from the pause menu through
 // the main menu's extras into the bonus game, and back through the main
 // menu's Play into the main game, which goes on after its ending in the
-// keeper's room and the gallery.
+// keeper's room and the gallery. In a puzzle, in the attic's search and in
+// the room after the ending, the menu button found on the screen opens the
+// pause menu, seen there, and its Continue closes it; the game plays on.
 TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingAndOnThroughTheWindowSystem)
 {
     e2e::XServer x;
@@ -370,8 +372,9 @@ TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingA
     EXPECT_EQ(e2e::CountLines(log, "playthrough: refused"), 0) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "X input:"), 0) << run.Describe();
     for (const char* frame : { "name", "name_typed", "menu", "difficulty", "tutorial_ask", "tutorial_lantern", "scene1",
-             "scene2", "code", "gallery", "books", "gallery_toured", "lights", "attic", "found", "tag", "amulet",
-             "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again", "after", "gallery_after" }) {
+             "scene2", "code", "gallery", "books", "books_paused", "gallery_toured", "lights", "attic", "attic_paused",
+             "found", "tag", "amulet", "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again",
+             "after", "after_paused", "gallery_after" }) {
         EXPECT_FALSE(run.Frame(frame).Empty()) << frame;
         run.Frame(frame).KeepAsPng(std::string("player_path_") + frame);
     }
