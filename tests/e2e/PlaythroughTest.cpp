@@ -233,6 +233,32 @@ TEST(Playthrough, FromTheFirstStartToTheEndingAlikeFromTheFolderAndThePackAndOnA
     EXPECT_EQ(e2e::CountLines(rest.GameLog(), "scene1: first visit"), 0) << "the valley was visited before";
 }
 
+// The sight steps take a shipped picture and, for seen and unseen, a place
+// or none; a picture that does not load is refused, since "unseen" would
+// pass at once on it and the others wait in vain.
+TEST(Playthrough, ReadRefusesSightStepsOnPicturesThatDoNotLoadOrWithAHalfPlace)
+{
+    const struct {
+        std::string line;
+        bool read;
+    } table[] = {
+        { "seen resources/images/gui/menu.png", true },
+        { "unseen resources/images/gui/button.png 512 394", true },
+        { "clickon resources/images/gui/menu.png", true },
+        { "unseen resources/images/gui/no_such.png", false },
+        { "seen resources/images/gui/button.png 512", false },
+        { "clickon resources/images/gui/menu.png 968 56", false },
+        { "unseen", false },
+    };
+    test::TempDir dir;
+    for (const auto& row : table) {
+        std::string error;
+        const e2e::Playthrough script = e2e::Playthrough::Read(dir.Write("one.play", row.line + "\n"), error);
+        EXPECT_EQ(error.empty(), row.read) << row.line << ": " << error;
+        EXPECT_EQ(script.lines.size(), row.read ? 1u : 0u) << row.line;
+    }
+}
+
 // The tick's green ring at a gallery door's top right corner.
 bool Ticked(const e2e::Image& gallery, int doorX, int doorY)
 {
