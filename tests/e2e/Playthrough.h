@@ -20,7 +20,10 @@
 //                         shipped file as the maps name it
 //                         ("resources/images/...")
 //   unseen <picture> [<x> <y>]
-//                         until it stands nowhere on the screen (not there)
+//                         until it stands nowhere on the screen (not there);
+//                         a search of the whole screen costs a hundred
+//                         times a look at a place: give the place where it
+//                         is known
 //   clickon <picture>     until it stands on the screen in one place, then
 //                         a click on its middle (move the hand off it
 //                         first: a button under the hand shows another
