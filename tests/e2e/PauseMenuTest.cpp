@@ -1,10 +1,8 @@
 // The pause menu in the running demo: Escape opens it and pauses the game,
 // Escape again (once it stands still) closes it and resumes; the item in
 // hand is dropped while it is open; Continue closes it too. A player with
-// the mouse alone opens it by the menu button on the screen, in the scenes,
-// the puzzles and after the ending.
+// the mouse alone opens it by the menu button on the screen.
 #include "tests/e2e/GameHarness.h"
-#include "tests/e2e/PuzzleKit.h"
 #include "tests/e2e/Sight.h"
 
 #include "app/SystemDebug.h"
@@ -89,67 +87,36 @@ e2e::Action ClickTheMenuButton(const std::string& tag)
     };
 }
 
-// Each place the interface shows the button: a quest scene, a hidden-object
-// scene, a puzzle, and the keeper's room reached from the ending's page by
-// its click. In each, the button is found on the screen and clicked, which
-// opens the menu and pauses the game; a click on Continue closes it and the
-// game runs again.
-TEST(PauseMenu, TheMenuButtonOnTheScreenOpensItInTheScenesThePuzzlesAndAfterTheEnding)
+// The button in the valley: found on the screen in the top right corner and
+// clicked, it opens the menu and pauses the game; a click on Continue closes
+// it and the game runs again. (The player's playthrough opens it the same
+// way in a puzzle, the attic's search and the room after the ending.)
+TEST(PauseMenu, TheMenuButtonOnTheScreenOpensItAndContinueClosesIt)
 {
-    struct Place {
-        std::string tag;
-        std::string level; // entered first ("" the valley the game starts in)
-        bool throughTheEnding = false;
-    };
-    const std::vector<Place> places = { { "valley", "" }, { "attic", "attic" }, { "puzzle", "MGColors" },
-        { "room", "ending", true } };
     e2e::Game game;
     game.frameMs = 50;
-    game.maxGameFrames = 3000;
-    game.timeoutSeconds = 400;
-    int frame = kSceneShown;
-    for (const Place& place : places) {
-        if (!place.level.empty()) {
-            game.At(e2e::GameFrame(frame), e2e::EnterLevel(place.level));
-            frame += 80;
-        }
-        if (place.throughTheEnding) {
-            // The ending's page goes on to the keeper's room at a click.
-            game.At(e2e::GameFrame(frame), e2e::MoveDesign(600, 500));
-            game.At(e2e::GameFrame(frame + 2), e2e::ClickDesign(600, 500));
-            frame += 80;
-        }
-        // The hand at rest where nothing reacts, then a look at the screen.
-        game.At(e2e::GameFrame(frame), e2e::MoveDesign(560, 360));
-        game.At(e2e::GameFrame(frame + 2), Report(place.tag + " before"));
-        game.At(e2e::GameFrame(frame + 2), [](e2e::Pass& pass) { pass.Look(); });
-        game.At(e2e::GameFrame(frame + 3), ClickTheMenuButton(place.tag));
-        game.At(e2e::GameFrame(frame + 20), Report(place.tag + " opened"));
-        game.At(e2e::GameFrame(frame + 20), e2e::Capture(place.tag));
-        game.At(e2e::GameFrame(frame + 22), e2e::MoveDesign(kContinueX, kContinueY));
-        game.At(e2e::GameFrame(frame + 24), e2e::ClickDesign(kContinueX, kContinueY));
-        game.At(e2e::GameFrame(frame + 44), Report(place.tag + " continued"));
-        frame += 46;
-    }
-    game.CloseAtGameFrame(frame + 1);
+    const int frame = kSceneShown;
+    // The hand at rest where nothing reacts, then a look at the screen.
+    game.At(e2e::GameFrame(frame), e2e::MoveDesign(560, 360));
+    game.At(e2e::GameFrame(frame + 2), Report("before"));
+    game.At(e2e::GameFrame(frame + 2), [](e2e::Pass& pass) { pass.Look(); });
+    game.At(e2e::GameFrame(frame + 3), ClickTheMenuButton("valley"));
+    game.At(e2e::GameFrame(frame + 20), Report("opened"));
+    game.At(e2e::GameFrame(frame + 20), e2e::Capture("opened"));
+    game.At(e2e::GameFrame(frame + 22), e2e::MoveDesign(kContinueX, kContinueY));
+    game.At(e2e::GameFrame(frame + 24), e2e::ClickDesign(kContinueX, kContinueY));
+    game.At(e2e::GameFrame(frame + 44), Report("continued"));
+    game.CloseAtGameFrame(frame + 45);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     std::vector<std::string> log = run.GameLog();
-    EXPECT_TRUE(e2e::InOrder(log, { "Load Level Map attic", "Load Level Map MGColors", "Load Level Map ending",
-                                      "Load Level Map scene2" }))
-        << run.Describe();
-    for (const Place& place : places) {
-        EXPECT_NE(ProbeLine(log, place.tag + " before").find(" hidden running "), std::string::npos)
-            << place.tag << "\n" << run.Describe();
-        // One button, in the top right corner.
-        EXPECT_NE(ProbeLine(log, place.tag + " menu buttons").find("menu buttons [1] in the corner"), std::string::npos)
-            << place.tag << ": " << ProbeLine(log, place.tag + " menu buttons");
-        EXPECT_NE(ProbeLine(log, place.tag + " opened").find(" shown paused "), std::string::npos)
-            << place.tag << "\n" << run.Describe();
-        EXPECT_NE(ProbeLine(log, place.tag + " continued").find(" hidden running "), std::string::npos)
-            << place.tag << "\n" << run.Describe();
-        run.Frame(place.tag).KeepAsPng("pause_menu_by_button_" + place.tag);
-    }
+    EXPECT_NE(ProbeLine(log, "before").find(" hidden running "), std::string::npos) << run.Describe();
+    // One button, in the top right corner.
+    EXPECT_NE(ProbeLine(log, "valley menu buttons").find("menu buttons [1] in the corner"), std::string::npos)
+        << ProbeLine(log, "valley menu buttons");
+    EXPECT_NE(ProbeLine(log, "opened").find(" shown paused "), std::string::npos) << run.Describe();
+    EXPECT_NE(ProbeLine(log, "continued").find(" hidden running "), std::string::npos) << run.Describe();
+    run.Frame("opened").KeepAsPng("pause_menu_by_button_valley");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/e2e/Playthrough.h"
 
 #include "tests/e2e/PuzzleKit.h"
+#include "tests/e2e/Sight.h"
 
 #include "quest/BaseResources.h"
 #include "app/SystemDebug.h"
@@ -38,12 +39,51 @@ const std::map<std::string, int>& Commands()
         { "level", 1 }, { "shown", 1 }, { "hidden", 1 }, { "puzzle", 1 }, { "log", -1 }, { "frames", 1 },
         { "move", 2 }, { "click", 2 }, { "rclick", 2 }, { "button", 2 }, { "key", 1 }, { "type", 1 },
         { "solve", 0 }, { "capture", 1 }, { "probe", 1 }, { "label", 1 }, { "keep", 1 }, { "close", 0 },
+        { "seen", 1 }, { "unseen", 1 }, { "clickon", 1 }, // seen and unseen: 1 or 3
+
     };
     return commands;
 }
 
 // A wait gives up after this many passes.
 constexpr int kPatience = 1500;
+
+// The sight steps look at every this many passes (a look costs the frame's
+// pixels and a search of the whole of it).
+constexpr int kLookEvery = 4;
+// How unlike the frame a picture may be where it counts as seen (Sight.h):
+// a picture drawn there at rest is near 0, one with its button's text
+// drawn over it a little more; another picture or the scene behind far
+// more (though a plain panel may find its like in a dark scene: look for
+// such a one at its place).
+constexpr double kSeenUnlike = 12.0;
+
+// The middles of the places where the picture stands on the frame; with a
+// place, the place when it stands there.
+std::vector<Point> PlacesOf(const Image& frame, const std::string& file, const std::optional<Point>& at)
+{
+    const Picture& picture = ShippedPicture(file);
+    std::vector<Point> places;
+    if (at) {
+        // Within a pixel or two of the place: where a picture's middle
+        // falls between pixels is the renderer's rounding.
+        std::vector<Placement> near;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                Placement placement;
+                placement.x = at->x + dx;
+                placement.y = at->y + dy;
+                near.push_back(placement);
+            }
+        if (BestPlacement(frame, picture, near).unlike < kSeenUnlike)
+            places.push_back(*at);
+        return places;
+    }
+    for (const Found& found :
+        FindAll(frame, picture, { 0, 0, 1024, 768 }, kSeenUnlike, std::max(1, std::min(picture.width, picture.height) / 2)))
+        places.push_back(Middle(found.at));
+    return places;
+}
 
 bool WindowShown(const std::string& name)
 {
@@ -114,6 +154,30 @@ struct Runner {
     std::shared_ptr<Hand> hand;
     // Set while the level change seen last waits for its map.
     bool levelWaitSeen = false;
+    // A sight step: the first pass of its line and the last look read.
+    int sightFrom = 0;
+    int sightRead = 0;
+    // Where "clickon" found its picture, once it has.
+    std::optional<Point> clickAt;
+    int clickFrom = 0;
+
+    // The places of the picture on the newest frame looked at since the
+    // line began, once one has come in that was not read yet; a look is
+    // asked for every few passes.
+    std::optional<std::vector<Point>> Sight(Pass& pass, const std::string& file, const std::optional<Point>& at = {})
+    {
+        if (passes == 0)
+            sightFrom = pass.Frame();
+        std::optional<std::vector<Point>> places;
+        const Look& look = LastLook();
+        if (look.pass >= sightFrom && look.pass > sightRead) {
+            sightRead = look.pass;
+            places = PlacesOf(look.frame, file, at);
+        }
+        if (passes % kLookEvery == 0)
+            pass.Look();
+        return places;
+    }
 
     // Whether a line of the log written since the last look holds the
     // text; the script's own lines do not count. Lines are consumed up to
@@ -243,6 +307,35 @@ struct Runner {
             const bool upper = c >= 'A' && c <= 'Z';
             Press(SDL_Keycode(upper ? c - 'A' + 'a' : c), upper ? KMOD_LSHIFT : 0)(pass);
             return Step::Busy;
+        }
+        if (command == "seen" || command == "unseen") {
+            std::optional<Point> at;
+            if (line.words.size() == 4)
+                at = Point { number(2), number(3) };
+            const std::optional<std::vector<Point>> places = Sight(pass, word(1), at);
+            return places && places->empty() == (command == "unseen") ? Step::Done : Step::Busy;
+        }
+        if (command == "clickon") {
+            if (passes == 0)
+                clickAt.reset();
+            if (!clickAt) {
+                const std::optional<std::vector<Point>> places = Sight(pass, word(1));
+                if (!places || places->size() != 1)
+                    return Step::Busy;
+                clickAt = places->front();
+                clickFrom = passes;
+                if (hand)
+                    hand->Click(clickAt->x, clickAt->y);
+                else
+                    MoveDesign(clickAt->x, clickAt->y)(pass);
+                return Step::Busy;
+            }
+            if (hand)
+                return hand->Idle() ? Step::Done : Step::Busy;
+            if (passes < clickFrom + 2)
+                return Step::Busy;
+            ClickDesign(clickAt->x, clickAt->y)(pass);
+            return Step::DoneEndPass;
         }
         if (command == "solve") {
             if (passes == 0) {
@@ -377,9 +470,17 @@ Playthrough Playthrough::Read(const std::string& path, std::string& error)
             line.words.push_back(word);
         auto command = Commands().find(line.words[0]);
         const int count = int(line.words.size()) - 1;
-        if (command == Commands().end() || (command->second >= 0 && count != command->second)
+        const bool placed = (line.words[0] == "seen" || line.words[0] == "unseen") && count == 3;
+        if (command == Commands().end() || (command->second >= 0 && count != command->second && !placed)
             || (command->second < 0 && count < 1)) {
             error = path + " line " + std::to_string(number) + ": bad line \"" + text + "\"";
+            return script;
+        }
+        // A picture that does not load is seen nowhere: "unseen" would pass
+        // at once, the others wait in vain.
+        if ((line.words[0] == "seen" || line.words[0] == "unseen" || line.words[0] == "clickon")
+            && ShippedPicture(line.words[1]).Empty()) {
+            error = path + " line " + std::to_string(number) + ": no picture " + line.words[1];
             return script;
         }
         script.lines.push_back(std::move(line));

@@ -12,6 +12,22 @@
 //   shown|hidden <window> until the window is shown / no longer shown
 //   puzzle <name>         until the puzzle runs ("none": until none runs)
 //   log <text>            until a line of the game log holds the text
+//   seen <picture> [<x> <y>]
+//                         until the picture stands somewhere on the screen
+//                         (with a point: its middle there, within a pixel
+//                         or two), found by sight (Sight.h) in a frame
+//                         looked at every few passes; the picture is a
+//                         shipped file as the maps name it
+//                         ("resources/images/...")
+//   unseen <picture> [<x> <y>]
+//                         until it stands nowhere on the screen (not there);
+//                         a search of the whole screen costs a hundred
+//                         times a look at a place: give the place where it
+//                         is known
+//   clickon <picture>     until it stands on the screen in one place, then
+//                         a click on its middle (move the hand off it
+//                         first: a button under the hand shows another
+//                         picture)
 //   frames <n>            n game passes
 //   move <x> <y>          the mouse to a point of the 1024 x 768 design
 //   click <x> <y>         move, then a left click two passes later
@@ -30,6 +46,9 @@
 //                         log) into KeptFolder(<name>); then the sandbox's
 //                         signal "kept <name>" is given
 //   close                 closes the window
+//
+// A script whose sight steps name a picture that does not load is refused
+// by Read.
 //
 // Every line is logged as "playthrough: <n>: <line>" when it starts; a wait
 // that lasts more than 1500 passes logs "playthrough: stuck at <n>: <line>"

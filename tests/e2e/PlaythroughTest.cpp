@@ -233,6 +233,32 @@ TEST(Playthrough, FromTheFirstStartToTheEndingAlikeFromTheFolderAndThePackAndOnA
     EXPECT_EQ(e2e::CountLines(rest.GameLog(), "scene1: first visit"), 0) << "the valley was visited before";
 }
 
+// The sight steps take a shipped picture and, for seen and unseen, a place
+// or none; a picture that does not load is refused, since "unseen" would
+// pass at once on it and the others wait in vain.
+TEST(Playthrough, ReadRefusesSightStepsOnPicturesThatDoNotLoadOrWithAHalfPlace)
+{
+    const struct {
+        std::string line;
+        bool read;
+    } table[] = {
+        { "seen resources/images/gui/menu.png", true },
+        { "unseen resources/images/gui/button.png 512 394", true },
+        { "clickon resources/images/gui/menu.png", true },
+        { "unseen resources/images/gui/no_such.png", false },
+        { "seen resources/images/gui/button.png 512", false },
+        { "clickon resources/images/gui/menu.png 968 56", false },
+        { "unseen", false },
+    };
+    test::TempDir dir;
+    for (const auto& row : table) {
+        std::string error;
+        const e2e::Playthrough script = e2e::Playthrough::Read(dir.Write("one.play", row.line + "\n"), error);
+        EXPECT_EQ(error.empty(), row.read) << row.line << ": " << error;
+        EXPECT_EQ(script.lines.size(), row.read ? 1u : 0u) << row.line;
+    }
+}
+
 // The tick's green ring at a gallery door's top right corner.
 bool Ticked(const e2e::Image& gallery, int doorX, int doorY)
 {
@@ -325,7 +351,9 @@ TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalle
 // workshop and the letter to the ending; on from the pause menu through
 // the main menu's extras into the bonus game, and back through the main
 // menu's Play into the main game, which goes on after its ending in the
-// keeper's room and the gallery.
+// keeper's room and the gallery. In a puzzle, in the attic's search and in
+// the room after the ending, the menu button found on the screen opens the
+// pause menu, seen there, and its Continue closes it; the game plays on.
 TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingAndOnThroughTheWindowSystem)
 {
     e2e::XServer x;
@@ -370,8 +398,9 @@ TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingA
     EXPECT_EQ(e2e::CountLines(log, "playthrough: refused"), 0) << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "X input:"), 0) << run.Describe();
     for (const char* frame : { "name", "name_typed", "menu", "difficulty", "tutorial_ask", "tutorial_lantern", "scene1",
-             "scene2", "code", "gallery", "books", "gallery_toured", "lights", "attic", "found", "tag", "amulet",
-             "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again", "after", "gallery_after" }) {
+             "scene2", "code", "gallery", "books", "books_paused", "gallery_toured", "lights", "attic", "attic_paused",
+             "found", "tag", "amulet", "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again",
+             "after", "after_paused", "gallery_after" }) {
         EXPECT_FALSE(run.Frame(frame).Empty()) << frame;
         run.Frame(frame).KeepAsPng(std::string("player_path_") + frame);
     }
