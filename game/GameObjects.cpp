@@ -130,9 +130,9 @@ void InstallMapPreloader(GameBoard& board)
 }
 
 // Quest logic's part of the zoom zones' port.
-void InstallZonePort()
+void InstallZonePort(ComplexNodeManager& zones)
 {
-    ComplexNodePort& port = ComplexNodeManager::Instance()->port;
+    ComplexNodePort& port = zones.port;
     port.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
         if (QUItemManager* questLogic = QUItemManager::Peek())
             questLogic->EnterOrQuitLevel(levelId, enter);
@@ -185,6 +185,12 @@ void GameObjects::PublishResources(SharedResources& resources)
     PublishConfiguration(&resources);
 }
 
+TimerManager& GameObjects::MakeTimers()
+{
+    timers_ = true;
+    return *TimerManager::Instance();
+}
+
 bool GameObjects::LoadPlayers()
 {
     if (!resources_)
@@ -192,6 +198,7 @@ bool GameObjects::LoadPlayers()
     players_ = true;
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
+    MakeTimers();
     UserPlayersManager::Instance();
     return resources_->LoadPlayers();
 }
@@ -254,6 +261,28 @@ void GameObjects::DeleteInventory()
     inventory_.reset();
 }
 
+QUItemManager& GameObjects::MakeQuestLogic()
+{
+    questLogic_ = true;
+    return *QUItemManager::Instance();
+}
+
+ComplexNodeManager& GameObjects::MakeZones()
+{
+    zones_ = true;
+    ComplexNodeManager& zones = *ComplexNodeManager::Instance();
+    ComplexNodeManager::EnableMapZones();
+    return zones;
+}
+
+GameBoard& GameObjects::MakeGameBoard()
+{
+    MakeTimers();
+    board_ = GameBoard::Instance();
+    boardEnded_ = false;
+    return *board_;
+}
+
 GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
     // The counters' timed commands, the message queue, the tutorial and the
@@ -264,9 +293,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     MessageDialogManager::Instance();
     Tutorial::Instance();
     Score::Instance();
-    board_ = GameBoard::Instance();
-    boardEnded_ = false;
-    GameBoard& board = *board_;
+    GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
     ExtrasMusicPlayer::Instance();
@@ -278,8 +305,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     scenePort_ = std::make_unique<BoardScenePort>(board);
     ENG_AnimationScenePort::Install(scenePort_.get());
     InstallMapPreloader(board);
-    ComplexNodeManager::EnableMapZones();
-    InstallZonePort();
+    InstallZonePort(MakeZones());
     DebugKeys::Install();
     if (CEngineLib* engine = CEngineLib::Instance(); engine->window)
         engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
@@ -287,6 +313,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     InstallTaskScriptCalls();
     InstallScriptPorts();
 
+    MakeQuestLogic();
     frame_->SetResources(configuration);
     frame_->Init();
     board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
@@ -337,6 +364,7 @@ void GameObjects::EndBoardPart()
     if (QUItemManager* questLogic = QUItemManager::Peek())
         questLogic->Free();
     QUItemManager::DeleteInstance();
+    questLogic_ = false;
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
     FlyItemManager::DeleteInstance();
@@ -448,8 +476,8 @@ void GameObjects::Close()
 {
     // Only what exists is shut down: nothing is made on the way out.
     const bool gameStarted = board_ && board_->gameStarted;
-    // The board's step made the zoom zones' manager and the timers when no
-    // players' step had: they end with the board then.
+    // The board's step made the zoom zones' manager when no players' step
+    // had: it ends with the board then.
     const bool boardMade = board_ != nullptr;
     if (players_ && resources_) {
         if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
@@ -465,6 +493,13 @@ void GameObjects::Close()
     // ends all the same.
     if (frame_ && board_ && !boardEnded_)
         EndBoardPart();
+    // Quest logic without a board has no game to save: it goes as it
+    // stands, with its levels.
+    if (questLogic_) {
+        QUItemManager::DeleteInstance();
+        QULevelManager::DeleteInstance();
+        questLogic_ = false;
+    }
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
@@ -475,17 +510,20 @@ void GameObjects::Close()
     ExtrasMusicPlayer::DeleteInstance();
     DeleteBoard();
     DeleteInventory();
-    if (players_ || boardMade) {
+    if (players_ || boardMade || zones_) {
         LogLine("Finalizing: Complex Node manager");
+        ComplexNodeManager::DisableMapZones();
         ComplexNodeManager::DeleteInstance();
+        zones_ = false;
     }
     if (players_) {
         LogLine("Finalizing: Players manager");
         UserPlayersManager::DeleteInstance();
     }
-    if (players_ || boardMade) {
+    if (timers_) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
         TimerManager::DeleteInstance();
+        timers_ = false;
     }
     players_ = false;
     if (sound_) {

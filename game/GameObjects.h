@@ -4,14 +4,17 @@
 
 class BaseGUI;
 class CEngineLib;
+class ComplexNodeManager;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
 class GUI;
 class Inventory;
 class Platform;
+class QUItemManager;
 class SharedResources;
 class SoundManager;
+class TimerManager;
 class UTFTextMap;
 class WidgetManager;
 
@@ -41,8 +44,12 @@ public:
     // The configuration, published (BaseResources::Instance) and given to
     // the nodes as the source of their pictures.
     void PublishResources(SharedResources& resources);
-    // The players' manager, and the players file read (after
-    // PublishResources and the game log).
+    // The timers, which the players' play time, quest logic's counters and
+    // the board's frame limiter run on: made by the players' step, else by
+    // the board's. Close ends them after the players.
+    TimerManager& MakeTimers();
+    // The players' manager with the timers, and the players file read
+    // (after PublishResources and the game log).
     // From then on Close closes the zoom zones, saves the players before
     // and after the board's finalisation and lets the save writer finish.
     bool LoadPlayers();
@@ -72,15 +79,28 @@ public:
     // The flights of quest logic and the windows reach the script host that
     // exists.
     void InstallScriptPorts();
+    // Quest logic (the items' manager with the levels' manager it takes),
+    // read nothing yet. MakeBoard makes it before the frame takes it; the
+    // board's part ends it, or Close, deleted as it stands, when no board
+    // was made.
+    QUItemManager& MakeQuestLogic();
+    // The zoom zones' manager, with the maps building their zones in it;
+    // MakeBoard makes it before the board's view follows it. Close switches
+    // the maps' zones off and ends it after the board.
+    ComplexNodeManager& MakeZones();
+    // The board object alone, with the timers its frame limiter runs on,
+    // without its frame or any port: MakeBoard's own step. Close deletes it.
+    GameBoard& MakeGameBoard();
     // The counters' timed commands, the message queue, the tutorial, the
-    // score, the board with the game's frame around it, the extras' music
-    // player, and the board's ports: the board's port, the
+    // score, the board (MakeGameBoard) with the game's frame around it, the
+    // extras' music player, and the board's ports: the board's port, the
     // animations' scene port, the map preloader (idle until the first
-    // level's build starts it) and its port, the video nodes' and the
-    // zoom zones' ports, the debug keys, the board test of the window, quest
-    // logic's ports, its task scripts run as Lua calls, the script host's
-    // ports; then the frame's SetResources and Init, and quest logic's
-    // script reload; last the items' flights, beside the quest state.
+    // level's build starts it) and its port, the video nodes' port, the
+    // zoom zones with their port, the debug keys, the board test of the
+    // window, quest logic's ports, its task scripts run as Lua calls, the
+    // script host's ports; then quest logic, the frame's SetResources and
+    // Init, and quest logic's script reload; last the items' flights,
+    // beside the quest state.
     GameBoardFrame& MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory);
 
     // Null before MakeBoard and after Close.
@@ -93,10 +113,11 @@ public:
     void FinalizeBoard();
     // Everything still standing: with the players, the zoom zones closed
     // and the players saved; the in-game windows destroyed; the board's
-    // part; the players saved again and the save writer finished; the
+    // part (without a board, the quest logic of its own step); the players
+    // saved again and the save writer finished; the
     // extras' music player and the board; the in-game container; with the
-    // players or the board, the zoom zones' manager; with the players, the
-    // players' manager; with either, the timers; the sound, the engine
+    // players, the board or its own step, the zoom zones' manager; with the
+    // players, the players' manager; the timers; the sound, the engine
     // object, the texts, the platform with the logs; then the frame and its
     // ports, the interface, the window manager, the engine port and the
     // published configuration; last the quit watcher. The engine object
@@ -124,6 +145,10 @@ private:
     bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
+    bool timers_ = false;
+    bool zones_ = false;
+    // Quest logic made and not yet ended by the board's part.
+    bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).
     bool boardEnded_ = false;
 };

@@ -127,16 +127,21 @@ int LoaderThreadMain()
         return 0;
     std::string language = Platform::Instance()->GetLanguage();
     LogLine("Loading resources: Unicode Texts ...");
-    UTFTextMap* texts = UTFTextMap::Instance();
-    for (const TextFile& file : kGameTexts) {
-        std::string reason;
-        if (!texts->Load(ResolveResourcePath("resources/text/" + language + file.name), file.table, &reason)) {
-            LogWarning(file.failure);
-            if (!reason.empty())
-                LogWarning(reason);
+    // The texts' step made the tables before this thread started; without
+    // them there is nothing to load the game's texts into.
+    if (UTFTextMap* texts = UTFTextMap::Peek()) {
+        for (const TextFile& file : kGameTexts) {
+            std::string reason;
+            if (!texts->Load(ResolveResourcePath("resources/text/" + language + file.name), file.table, &reason)) {
+                LogWarning(file.failure);
+                if (!reason.empty())
+                    LogWarning(reason);
+            }
         }
+        LogLine("Loading resources: Unicode Texts Ok");
+    } else {
+        LogWarning("Loading resources: Unicode Texts failed!");
     }
-    LogLine("Loading resources: Unicode Texts Ok");
     SetLoaderStage(3);
     SetLoaderStage(4);
 
@@ -162,8 +167,11 @@ bool FinishInGameWidgets()
 {
     if (!g_inGameWidgetsStarted) {
         LogLine("Loading: Gui Inventory init...");
-        WidgetManager* windows = WidgetManager::Instance();
-        if (Inventory* inventory = Inventory::Instance()) {
+        // The window manager and the in-game container are the interface's
+        // steps, made before the loop; without them nothing is registered.
+        WidgetManager* windows = WidgetManager::Peek();
+        Inventory* inventory = Inventory::Instance();
+        if (windows && inventory) {
             inventory->Init(0, 0, kDesignWidth, kDesignHeight, windows->nextNumber, "InGameWidgets");
             // Without the layout map there is no main menu, no pause window
             // and no interface: nothing a player could play.
@@ -182,7 +190,9 @@ bool FinishInGameWidgets()
     MainLoader* loader = MainLoader::Instance();
     if (loader && !loader->LoadNextWidget())
         return false;
-    Tutorial::Instance()->Load();
+    // The board's step made the tutorial.
+    if (Tutorial* tutorial = Tutorial::Peek())
+        tutorial->Load();
     return true;
 }
 

@@ -64,7 +64,9 @@ void BoardView::ApplyCheatSettings(const std::wstring& playerName)
 
 void BoardView::Init()
 {
-    zones = ComplexNodeManager::Instance();
+    // The zoom zones' manager the game made; a view without one has no
+    // zones to follow.
+    zones = ComplexNodeManager::Peek();
     if (!engine)
         engine = CEngineLib::Instance();
     if (engine->window) {

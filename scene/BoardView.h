@@ -33,7 +33,8 @@ public:
     // overlay); for the others "CheatsOn" (1) decides, debug mode or not.
     void ApplyCheatSettings(const std::wstring& playerName);
     // The window's size, fresh cameras (reset with the scene camera) and no
-    // node marked; the zoom zones (made if absent) follow the zoom.
+    // node marked; the zoom zones' manager, if one was made, follows the
+    // zoom.
     void Init();
     // 14: the main camera; -1: the scene camera; 0..12: that layer's
     // camera; anything else (and before Init): null.

@@ -17,6 +17,7 @@
 #include "quest/DCManager.h"
 #include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "quest/SharedResources.h"
@@ -175,6 +176,37 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
     objects.Close();
     for (const Made& m : made)
         EXPECT_EQ(m.peek(), nullptr) << m.what << " after the close";
+}
+
+// The steps a test takes alone each make their object and the close ends
+// it, with what came with it (the board's timers, quest logic's levels).
+TEST_F(GameObjectsTest, TheStepsATestTakesAloneEachMakeTheirObjectAndTheCloseEndsIt)
+{
+    struct Step {
+        const char* what;
+        void (*make)(GameObjects&);
+        const void* (*peek)();
+    };
+    const Step steps[] = {
+        { "timers", [](GameObjects& o) { o.MakeTimers(); },
+            [] { return static_cast<const void*>(TimerManager::Peek()); } },
+        { "quest logic", [](GameObjects& o) { o.MakeQuestLogic(); },
+            [] { return static_cast<const void*>(QUItemManager::Peek()); } },
+        { "zoom zones", [](GameObjects& o) { o.MakeZones(); },
+            [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
+        { "board", [](GameObjects& o) { o.MakeGameBoard(); },
+            [] { return static_cast<const void*>(GameBoard::Peek()); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        GameObjects objects;
+        step.make(objects);
+        EXPECT_NE(step.peek(), nullptr);
+        objects.Close();
+        EXPECT_EQ(step.peek(), nullptr);
+        EXPECT_EQ(TimerManager::Peek(), nullptr);
+        EXPECT_EQ(QULevelManager::Peek(), nullptr);
+    }
 }
 
 // The board takes the sound manager the sound step made and makes none of

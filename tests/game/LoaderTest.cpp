@@ -10,6 +10,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
@@ -35,7 +36,9 @@ struct LoaderTest : ::testing::Test {
     test::TempDir dir;
     std::string folder = dir.str() + "/";
     MainLoader loader { nullptr };
-    // The sound manager the loader fills, made as the game's start makes it.
+    // The sound manager the loader fills and the board whose exit flag
+    // stops it, made as the game's start makes them; a test that loads the
+    // texts takes the texts' step.
     GameObjects objects;
     SoundManager* sounds = nullptr;
 
@@ -52,16 +55,13 @@ struct LoaderTest : ::testing::Test {
         dir.Write("text/en/textStory.xml", "<texts><text id=\"story1\" t=\"Once\"/></texts>");
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(folder));
         MainLoader::SetInstance(&loader);
-        GameBoard::Instance()->SetExit(false);
+        objects.MakeGameBoard().SetExit(false);
         sounds = &objects.MakeSound();
     }
     void TearDown() override
     {
         MainLoader::SetInstance(nullptr);
-        GameBoard::DeleteInstance();
         objects.Close();
-        UTFTextMap::DeleteInstance();
-        TimerManager::DeleteInstance();
         SystemDebug::DeleteInstance();
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();
@@ -84,6 +84,7 @@ struct LoaderTest : ::testing::Test {
 
 TEST_F(LoaderTest, RunsItsStagesInOrderOnceTheLogosAreDone)
 {
+    objects.MakeTexts();
     ASSERT_EQ(RunThread(), 1);
     EXPECT_EQ(loader.GetStage(), MainLoader::kLastStage);
     Lines expected = { "Loading: Load Resources ...", "Loading resources: Sounds ...", "Loading resources: Sounds Ok",
@@ -103,6 +104,7 @@ TEST_F(LoaderTest, MissingFilesWarnOnceEachAndLoadingGoesOn)
     fs::remove(folder + "text/en/textAny.xml");
     dir.Write("text/en/textDiary.xml", "<texts>\n<text id=day1 t=\"Day\"/>\n</texts>\n");
     fs::remove(folder + "music/SoundsList.xml");
+    objects.MakeTexts();
     ASSERT_EQ(RunThread(), 1);
     Lines log = Log();
     // A failed table's line is followed by the reason, naming the file.
@@ -142,16 +144,30 @@ TEST_F(LoaderTest, ExitFlagWinsOverAStateChange)
     EXPECT_TRUE(Log().empty());
 }
 
-// The start's window steps use the players' and the windows' managers the
-// start made before its loop; without them they do nothing and make none.
-TEST_F(LoaderTest, TheStartsWindowStepsMakeNoManagerOfTheirOwn)
+// The loading's steps use the managers the start made before they run:
+// without them they do nothing (the texts' stage warns) and make none.
+TEST_F(LoaderTest, TheLoadingStepsMakeNoManagerOfTheirOwn)
 {
     MakeFirstStartDialog();
     StartWindowPictures pictures;
     pictures.Start();
     EXPECT_TRUE(pictures.Built());
+    // The in-game windows: the container's step, then the windows (none
+    // published) and the tutorial.
+    EXPECT_FALSE(FinishInGameWidgets());
+    EXPECT_TRUE(FinishInGameWidgets());
+
+    ASSERT_EQ(RunThread(), 1);
+    Lines log = Log();
+    EXPECT_EQ(Count(log, "!Warning: Loading resources: Unicode Texts failed!"), 1);
+    EXPECT_EQ(Count(log, "Loading resources: Unicode Texts Ok"), 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Loading: Load Resources Ok");
+
     EXPECT_EQ(UserPlayersManager::Peek(), nullptr);
     EXPECT_EQ(WidgetManager::Peek(), nullptr);
+    EXPECT_EQ(Tutorial::Peek(), nullptr);
+    EXPECT_EQ(UTFTextMap::Peek(), nullptr);
 }
 
 TEST(MainLoader, CompletesOnlyAfterTheLastStage)
@@ -189,14 +205,14 @@ TEST(MainLoader, StageSeenBeforeTheLogosEndCompletesOnTheNextUpdate)
 
 TEST(MainLoader, UpdatesAdvanceTheNamedTimers)
 {
-    TimerManager* timers = TimerManager::Instance();
-    timers->AddTimer("loading probe", true);
+    GameObjects objects;
+    TimerManager& timers = objects.MakeTimers();
+    timers.AddTimer("loading probe", true);
     MainLoader loader(nullptr);
     ASSERT_EQ(loader.Init(), 0);
     loader.Update(0.25);
     loader.Update(0.5);
-    EXPECT_EQ(timers->GetTime("loading probe"), 750);
-    TimerManager::DeleteInstance();
+    EXPECT_EQ(timers.GetTime("loading probe"), 750);
 }
 
 } // namespace

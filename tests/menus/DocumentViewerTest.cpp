@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIListBox.h"
+#include "game/GameObjects.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetListMenu.h"
@@ -107,9 +108,10 @@ protected:
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
         SetResourcesFolder(folder);
-        UTFTextMap::Instance()->Load(Write("text.xml", "<texts><text id='p1' t='First letter'/></texts>"), 1);
-        UTFTextMap::Instance()->Load(Write("textui.xml", "<texts><text id='p2' t='Second, from the interface'/>"
-                                                         "<text id='MissingPage' t='Missing'/></texts>"),
+        UTFTextMap& texts = objects.MakeTexts();
+        texts.Load(Write("text.xml", "<texts><text id='p1' t='First letter'/></texts>"), 1);
+        texts.Load(Write("textui.xml", "<texts><text id='p2' t='Second, from the interface'/>"
+                                       "<text id='MissingPage' t='Missing'/></texts>"),
             0);
         for (int n = 1; n <= 5; ++n)
             Write("book/p" + std::to_string(n) + ".xml",
@@ -123,7 +125,7 @@ protected:
             "<contents><chapter><page id='p1' mapfile='p1.xml'/><page id='p2' mapfile='p2.xml'/></chapter>"
             "<chapter><page id='p3' mapfile='p3.xml'/></chapter></contents>");
         ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
-        board = GameBoard::Instance();
+        board = &objects.MakeGameBoard();
         board->gui = &gui;
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
     }
@@ -138,6 +140,7 @@ protected:
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);
+        objects.Close();
         QuestFixture::TearDown();
     }
     // A book window's map: spread pages or not, the buttons of the prefix
@@ -167,6 +170,9 @@ protected:
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)

@@ -3,6 +3,7 @@
 #include "menus/ExtrasMusicPlayer.h"
 
 #include "engine/sound/SoundManager.h"
+#include "game/GameObjects.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -22,7 +23,7 @@ class ExtrasMusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sounds = SoundManager::Instance();
+        sounds = &objects.MakeSound();
         ASSERT_EQ(sounds->InitOffline(), 0);
         const std::string track = test::WriteSound((dir.path() / "track.wav").string(), test::SoundFormat::WavFloat,
             kRate, 1, test::ConstantSamples(kRate * kTrackMs / 1000, 1, 0.25f));
@@ -42,7 +43,7 @@ protected:
         ExtrasMusicPlayer::DeleteInstance();
         MessageDialogManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
-        SoundManager::DeleteInstance();
+        objects.Close();
     }
 
     static void Mix(int ms)
@@ -61,6 +62,8 @@ protected:
     float MenuVolume() { return audio::GetVolume(Stream("Menu", "Menu")); }
 
     test::TempDir dir;
+    // The sound manager.
+    GameObjects objects;
     SoundManager* sounds = nullptr;
     ExtrasMusicPlayer* player = nullptr;
 };
@@ -282,8 +285,9 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
 {
     for (bool manager : { false, true }) {
         SCOPED_TRACE(manager ? "sound manager not started" : "no sound manager");
+        GameObjects objects;
         if (manager)
-            SoundManager::Instance(); // never started: sound is off
+            objects.MakeSound(); // never started: sound is off
         ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
         MessageDialogManager* messages = MessageDialogManager::Instance();
         player->Play(1);
@@ -297,7 +301,7 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         EXPECT_FALSE(player->extrasMode);
         ExtrasMusicPlayer::DeleteInstance();
         MessageDialogManager::DeleteInstance();
-        SoundManager::DeleteInstance();
+        objects.Close();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
+#include "game/GameObjects.h"
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
 #include "tests/quest/QuestFixture.h"
@@ -50,7 +51,7 @@ protected:
         difficultiesEntry.mapFile = Write("WindowDifficulties.xml",
             "<map><controls><control item_id='Level_EASY' file_surface='none.png' x='10' y='10'/></controls></map>");
         difficulties.ApplyLayout(&difficultiesEntry, 40);
-        WidgetManager::Instance()->AddWidget(&difficulties);
+        objects.MakeWindowManager().AddWidget(&difficulties);
         menuEntry.id = "MainMenu";
         menuEntry.mapFile = Write("MainMenu.xml",
             "<map><controls>"
@@ -63,11 +64,11 @@ protected:
     {
         WidgetManager::Instance()->RemoveWidget(&difficulties);
         difficulties.ReleaseControls();
-        WidgetManager::DeleteInstance();
         MessageDialogManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);
+        objects.Close();
         QuestFixture::TearDown();
     }
     KTGUI::GUIElement* Element(WidgetMainMenu& menu, const std::string& name)
@@ -81,6 +82,9 @@ protected:
     std::string saves;
     WidgetLayout difficultiesEntry, menuEntry;
     WidgetDifficulties difficulties;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)

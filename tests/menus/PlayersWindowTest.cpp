@@ -13,6 +13,7 @@
 #include "engine/gui/GUIEdit.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
+#include "game/GameObjects.h"
 #include "tests/quest/QuestFixture.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
@@ -85,8 +86,8 @@ protected:
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
         SetResourcesFolder(folder);
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(30);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeWindowManager().SetWindowNumbers(30);
+        objects.MakeTimers().ResumeAll();
         std::string texts = Write("textui.xml",
             "<texts><text id='WindowAddPlayerNameHeaderErrorMessage' t='Please enter a name.%s'/>"
             "<text id='WindowAddPlayerNameHeaderPlayerExists' t='This name is taken.'/>"
@@ -94,7 +95,7 @@ protected:
             "<text id='WindowChangePlayerMessage' t='Play as %s?'/>"
             "<text id='WindowDeletePlayerMessage' t='Delete %s?'/>"
             "<text id='WindowDeleteErrorMessage' t='%s is playing.'/></texts>");
-        ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::UI));
+        ASSERT_TRUE(objects.MakeTexts().Load(texts, UTFTextMap::UI));
 
         auto box = std::make_unique<WidgetLayout>();
         box->id = "WidgetDialogBox";
@@ -132,11 +133,11 @@ protected:
         WidgetDialogBox::layoutMap = nullptr;
         MessageDialogManager::DeleteInstance();
         CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
         CEngineLib::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);
+        objects.Close();
         QuestFixture::TearDown();
     }
 
@@ -190,6 +191,9 @@ protected:
     InventoryMap layouts;
     WidgetLayout playersEntry;
     std::unique_ptr<WidgetPlayers> window;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(PlayersWindowTest, TheFieldsKeyTable)

@@ -12,6 +12,7 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/render/Render.h"
+#include "game/GameObjects.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/LMap.h"
@@ -35,7 +36,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input);   // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetString("ProjectName", "SideMenus_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
@@ -51,6 +52,7 @@ protected:
         Score::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);
+        objects.Close();
         QuestFixture::TearDown();
     }
     // Lays the window out from a map of its own (given the map's inside).
@@ -103,6 +105,9 @@ protected:
     ENG_Render render;
     WidgetLayout entry;
     std::string saves;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 // --- Options ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
+#include "game/GameObjects.h"
 #include "scene/LMap.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/InventoryMap.h"
@@ -24,7 +25,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         entry.id = "WindowScore";
         entry.mapFile = log.dir.Write("WindowScore.xml",
             "<map><nodes>"
@@ -37,7 +38,7 @@ protected:
         engine->input.release();
         engine->render.release();
         CEngineLib::DeleteInstance();
-        TimerManager::DeleteInstance();
+        objects.Close();
         WidgetManager::DeleteInstance();
         VarDB::Instance()->Clear();
     }
@@ -63,6 +64,8 @@ protected:
     ENG_Input input;
     ENG_Render render;
     WidgetLayout entry;
+    // The timers.
+    GameObjects objects;
 };
 
 TEST_F(RankNoticeTest, SlidesInFromTheNearerSide)

@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
+#include "game/GameObjects.h"
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
@@ -56,7 +57,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("maps/MGValves.xml", "<map><nodes/></map>");
         quest = LoadGame("<Level id=\"MGValves\" nodeMapFile=\"resources/maps/MGValves.xml\" GameModeT=\"mini\"/>");
         QULevelManager::Instance()->SetActiveLevel("MGValves");
@@ -65,7 +66,7 @@ protected:
         VarDB::Instance()->SetInt("MGCompleteTime", 300);
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };
-        sounds = SoundManager::Instance();
+        sounds = &objects.MakeSound();
         ASSERT_EQ(sounds->InitOffline(), 0);
         const std::string wav = test::WriteSound(dir.str() + "/tone.wav", test::SoundFormat::WavFloat, 44100, 1,
             test::ConstantSamples(44100 * 5, 1, 0.25f));
@@ -80,7 +81,7 @@ protected:
         (void)engine->input.release();
         (void)engine->render.release();
         CEngineLib::DeleteInstance();
-        SoundManager::DeleteInstance();
+        objects.Close();
         QuestFixture::TearDown();
     }
     Node* Add(const std::string& name, bool shown = true)
@@ -135,6 +136,9 @@ protected:
     SoundManager* sounds = nullptr;
     MGValves* valvesGame = nullptr;
     std::vector<std::string> tasks;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(ValvesTest, ThreeTurnsLightThreeLampsAndAFourthClickOnlySaysNo)

@@ -28,7 +28,7 @@ protected:
         });
         CEngineLib::Instance()->Init(Platform::WideFromUtf8(engineDir.str() + "/"), L"Flights", false, false, false, 0);
         Platform::Instance()->SetScreenQuery(nullptr);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         const std::string picture = std::string(TV_SOURCE_DIR) + "/tests/data/images/picture.png";
         for (const char* name : { "images/key.png", "images/book.png", "images/book_fly.png" })
             std::filesystem::copy_file(picture, Write(name, ""), std::filesystem::copy_options::overwrite_existing);
@@ -55,6 +55,7 @@ protected:
         quest->gameMap = nullptr;
         resources->ClearSurfaceCache();
         ENG_Textures::RunPosted();
+        objects.Close();
         QuestFixture::TearDown();
         CEngineLib::DeleteInstance();
         DebugLog::DeleteInstance();
@@ -79,7 +80,8 @@ protected:
     Inventory container;
     ImageNode* key = nullptr;
     test::TempDir engineDir;
-    // The flights reach the script host through the game's ports.
+    // The timers; the flights reach the script host through the game's
+    // ports.
     GameObjects objects;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
+#include "game/GameObjects.h"
 #include "quest/DCManager.h"
 #include "quest/QUEffectCommand.h"
 #include "scene/ImageNode.h"
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         // Surfaces are decoded without a window; their uploads wait.
         render.backEnd = std::make_unique<OpenGLRender>();
         render.backEnd->ready = 1;
@@ -90,6 +91,7 @@ protected:
         quest->ClearInventories();
         quest->gameMap = nullptr;
         map.Clear();
+        objects.Close();
         QuestFixture::TearDown();
         surfaces.End();
         images.End();
@@ -130,6 +132,9 @@ protected:
     LMap map;
     QUItemManager* quest = nullptr;
     Action resetItem { [this] { quest->ResetActiveItem(false); } };
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(InventoryRulesTest, AnIdIsInOneListOnceAndTakesTheCachedPicture)

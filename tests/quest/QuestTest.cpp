@@ -15,7 +15,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
-#include "game/GamePorts.h"
+#include "game/GameObjects.h"
 
 #include <tinyxml2.h>
 
@@ -34,18 +34,16 @@ protected:
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList><showText destID=\"nodeID\" text=\"textID\"/></CommandsList>");
         resources = std::make_unique<SharedResources>(folder, folder);
-        PublishConfiguration(resources.get());
+        objects.PublishResources(*resources);
         resources->LoadConfig();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        InstallQuestPorts(nullptr, nullptr);
+        objects.InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
-        for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance })
-            remove();
-        UninstallQuestPorts();
-        PublishConfiguration(nullptr);
+        objects.Close();
+        // What quest logic made on first use.
+        ComplexNodeManager::DeleteInstance();
         resources.reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
@@ -66,7 +64,7 @@ protected:
     }
     QUItemManager* LoadGame(const std::string& levels)
     {
-        QUItemManager* quest = QUItemManager::Instance();
+        QUItemManager* quest = &objects.MakeQuestLogic();
         quest->Init(Write("quitem/LevelList.xml", "<LevelList>" + levels + "</LevelList>"));
         return quest;
     }
@@ -74,6 +72,9 @@ protected:
     test::TempDir dir;
     std::string folder;
     std::unique_ptr<SharedResources> resources;
+    // The resources published, quest logic with its ports, the board where
+    // a test takes it.
+    GameObjects objects;
 };
 
 TEST_F(QuestTest, TheLevelListNamesEachLevelsFiles)
@@ -186,7 +187,7 @@ TEST_F(QuestTest, ClicksRunTheTasksOfTheItemsClickState)
         "  <Tasks ID=\"c\"><t taskID=\"noSuchEffect\"/></Tasks></MouseClick></Odd>"
         "</ItemList>");
     QUItemManager* quest = LoadGame("<Level id=\"here\" itemFile=\"resources/quitem/items.xml\"/><Level id=\"next\"/>");
-    GameBoard* board = GameBoard::Instance();
+    GameBoard* board = &objects.MakeGameBoard();
     board->immediateLoad = false;
 
     quest->ClickItem("Door");
@@ -238,7 +239,7 @@ TEST_F(QuestTest, LoadingTheGameEntersTheRequestedOrTheFirstLevel)
     VarDB::Instance()->SetInt("GUIVisibleHog", 0);
     QUItemManager* quest = LoadGame("<Level id=\"first\"><Tasks ID=\"quitLevel\"><t taskID=\"x1\"/></Tasks></Level>"
                                     "<Level id=\"second\" GameModeT=\"hog\"/>");
-    GameBoard* board = GameBoard::Instance();
+    GameBoard* board = &objects.MakeGameBoard();
 
     EXPECT_FALSE(quest->LoadGameState("", "", "", true)) << "no mode";
     EXPECT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));

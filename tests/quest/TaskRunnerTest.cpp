@@ -12,6 +12,7 @@
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "engine/MP_Manager.h"
+#include "game/GameObjects.h"
 #include "scene/ComplexNode.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
@@ -88,7 +89,7 @@ protected:
     {
         QuestFixture::SetUp();
         // Timers start held until the game starts.
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/items.xml",
             "<ItemList>"
             "<Lamp><MouseOver IsOver='watch'><OverState ID='watch'/></MouseOver><MouseClick IsClick='look'>"
@@ -124,6 +125,7 @@ protected:
     {
         WindowPort::Instance().gui = nullptr;
         quest->gameMap = nullptr;
+        objects.Close();
         QuestFixture::TearDown();
         GraphicMasksManager::DeleteInstance();
         Score::DeleteInstance();
@@ -162,6 +164,9 @@ protected:
     ENG_Camera2d camera;
     Node* moon = nullptr;
     Recorder derived;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(TaskRunnerTest, TheSourceRuleDecidesWhatTheHandMayRun)

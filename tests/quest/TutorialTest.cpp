@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
+#include "game/GameObjects.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/Node.h"
@@ -221,13 +222,14 @@ protected:
         overlay.ApplyLayout(&overlayEntry, 40);
         panel.ApplyLayout(&panelEntry, 41);
         ask.ApplyLayout(&askEntry, 42);
+        WidgetManager& windows = objects.MakeWindowManager();
         for (WidgetBase* window : std::initializer_list<WidgetBase*> { &overlay, &panel, &ask })
-            WidgetManager::Instance()->AddWidget(window);
+            windows.AddWidget(window);
         for (WidgetBaseMap* window : std::initializer_list<WidgetBaseMap*> { &overlay, &panel, &ask })
             window->SetDelays(0, 0, 0);
 
         Score::Instance()->Parse(Parse("<score><index id='TutorialChapters'/></score>"));
-        GameBoard* board = GameBoard::Instance();
+        GameBoard* board = &objects.MakeGameBoard();
         // In play: the game has started and entered its first level.
         board->gameStarted = true;
         board->enteringLevel = false;
@@ -261,11 +263,11 @@ protected:
             WidgetManager::Instance()->RemoveWidget(window);
             window->ReleaseControls();
         }
-        WidgetManager::DeleteInstance();
         Score::DeleteInstance();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         std::filesystem::remove_all(saves, ec);
+        objects.Close();
         QuestFixture::TearDown();
     }
     void Layout(WidgetLayout& entry, const std::string& id, const std::string& map)
@@ -298,6 +300,9 @@ protected:
     WidgetTutorialInfo panel;
     WidgetTutorialAsk ask;
     Tutorial* tutorial = nullptr;
+    // What the test takes of the owner's steps, ended before the quest
+    // fixture's own tear-down.
+    GameObjects objects;
 };
 
 TEST_F(TutorialTest, AChapterWalksItsPagesAndCountsWhenItEnds)

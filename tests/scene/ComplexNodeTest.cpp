@@ -54,8 +54,7 @@ protected:
         WriteMap("small_zone.xml",
             "<node item_id=\"t_SmallBackground\" file=\"resources/images/gem.png\" x=\"20\" y=\"20\" z=\"0\"/>");
 
-        zones = ComplexNodeManager::Instance();
-        ComplexNodeManager::EnableMapZones();
+        zones = &objects.MakeZones();
         zones->port.enterOrQuitLevel = [this](const std::string& level, bool enter) {
             calls.push_back((enter ? "enter " : "leave ") + level);
         };
@@ -72,8 +71,6 @@ protected:
         render->frameDelta = savedDelta;
         map.SetActive(false);
         map.Clear();
-        ComplexNodeManager::DisableMapZones();
-        ComplexNodeManager::DeleteInstance();
         SceneTest::TearDown();
     }
 
@@ -494,14 +491,14 @@ protected:
                 + "</MouseOver><MouseClick IsClick=\"none\"/></" + name + ">";
         Write("quitem/items.xml", "<ItemList>" + items + "</ItemList>");
         Write("quitem/LevelList.xml", "<LevelList><Level id=\"L\" itemFile=\"resources/quitem/items.xml\"/></LevelList>");
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->Init(folder + "quitem/LevelList.xml");
         quest->gameMode = 0;
         ASSERT_TRUE(LoadScene(ChestZone()));
         quest->InitQItemLoad(false, -1);
         QULevelManager::Instance()->SetActiveLevel("L");
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         listener.Init(&gui, &map, nullptr);
         input = Engine()->input.get();
         zones->CloseAll(false);
@@ -510,9 +507,6 @@ protected:
     {
         input->ResetFrameFlags();
         listener.Release();
-        for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-                 &TimerManager::DeleteInstance })
-            remove();
         ZoneTest::TearDown();
     }
     void Click(int x, int y)

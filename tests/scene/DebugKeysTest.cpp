@@ -13,7 +13,6 @@
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "quest/UserPlayersManager.h"
-#include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "game/GameBoardFrame.h"
 #include "game/GameBoardListener.h"
@@ -70,10 +69,8 @@ protected:
     {
         Release();
         listener.Release();
-        // The zoom zones' manager the view's Init made and the preloader a
-        // test made, without the board's step; after that step the owner's
-        // close ends them, with what else the step made.
-        ComplexNodeManager::DeleteInstance();
+        // The preloader a test made without the board's step; after that
+        // step the owner's close ends it, with what else the step made.
         MapPreloader::DeleteInstance();
         SceneTest::TearDown();
     }

@@ -59,14 +59,14 @@ protected:
         Write("quitem/LevelList.xml",
             "<LevelList><Level id=\"L\" itemFile=\"resources/quitem/items.xml\"/></LevelList>");
 
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->Init(folder + "quitem/LevelList.xml");
         quest->gameMode = 0;
         ASSERT_TRUE(map.Load(WriteMap("scene.xml", nodes), nullptr, true));
         quest->InitQItemLoad(false, -1);
         QULevelManager::Instance()->SetActiveLevel("L");
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         listener.Init(&gui, &map, nullptr);
         input = CEngineLib::Instance()->input.get();
     }
@@ -77,10 +77,9 @@ protected:
         listener.Release();
         map.SetActive(false);
         map.Clear();
-        for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-                 &TimerManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &Score::DeleteInstance,
-                 &DCManager::DeleteInstance })
-            remove();
+        // What the tests made themselves; the owner's close ends the rest.
+        Score::DeleteInstance();
+        DCManager::DeleteInstance();
         SceneTest::TearDown();
     }
 
@@ -340,10 +339,9 @@ TEST_F(ListenerWithoutTheBoardTest, InitMakesNothingTheBoardsStepMakesAndAFrameR
     EXPECT_EQ(WidgetManager::Peek(), nullptr);
     EXPECT_EQ(TimerManager::Peek(), nullptr);
     EXPECT_EQ(Score::Peek(), nullptr);
+    EXPECT_EQ(ComplexNodeManager::Peek(), nullptr);
     input->ResetFrameFlags();
     listener.Release();
-    // The view's own.
-    ComplexNodeManager::DeleteInstance();
 }
 
 } // namespace

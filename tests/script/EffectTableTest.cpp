@@ -4,7 +4,6 @@
 // reads as the documentation gives them.
 #include "quest/QUEffectCommand.h"
 #include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
 #include "script/LuaManager.h"
 #include "script/QuestScripting.h"
@@ -99,7 +98,7 @@ struct EffectTableTest : luatest::LuaFixture {
     void SetUp() override
     {
         LuaFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         Start();
         RegisterQuestEffects(*quest);
     }
@@ -107,8 +106,6 @@ struct EffectTableTest : luatest::LuaFixture {
     {
         ForgetQuestEffects(*quest);
         LuaManager::DeleteInstance();
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
         LuaFixture::TearDown();
     }
     QUItemManager* quest = nullptr;
@@ -156,14 +153,13 @@ TEST_F(EffectTableTest, ForgettingTheScriptCommandsKeepsQuestLogicsOwnEffects)
 // tool): registering and reloading the scripts do nothing and make none.
 TEST(QuestScriptingWithoutAHost, RegisteringAndReloadingDoNothingAndMakeNoHost)
 {
-    QUItemManager* quest = QUItemManager::Instance();
+    GameObjects objects;
+    QUItemManager* quest = &objects.MakeQuestLogic();
     const size_t own = quest->effectCommands.size();
     RegisterQuestEffects(*quest);
     ReloadQuestScripts(*quest);
     EXPECT_EQ(LuaManager::Peek(), nullptr);
     EXPECT_EQ(quest->effectCommands.size(), own);
-    QUItemManager::DeleteInstance();
-    QULevelManager::DeleteInstance();
 }
 
 } // namespace

@@ -30,18 +30,18 @@ protected:
     void SetUp() override
     {
         LuaFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
-        board = GameBoard::Instance();
+        objects.MakeTimers().ResumeAll();
+        board = &objects.MakeGameBoard();
         // The board asks the game which windows show.
         frame = std::make_unique<GameBoardFrame>(*board);
         board->SetPort(frame.get());
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        objects.MakeWindowManager().SetWindowNumbers(35);
         for (const char* name : { "MainMenu", "WindowPauseMenu" }) {
             menus.push_back(std::make_unique<WidgetBase>());
             menus.back()->Init(0, 0, 100, 100, 0, name);
             WidgetManager::Instance()->AddWidget(menus.back().get());
         }
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->levels = QULevelManager::Instance();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
@@ -56,9 +56,6 @@ protected:
         quest->gameMap = nullptr;
         board->SetPort(nullptr);
         frame.reset();
-        for (void (*remove)() : { &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance,
-                 &GameBoard::DeleteInstance, &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance })
-            remove();
         LuaFixture::TearDown();
     }
 

@@ -25,10 +25,10 @@ struct NodeCommandsTest : luatest::LuaFixture {
     void SetUp() override
     {
         LuaFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/a_item.xml", "<ItemList><Door><MouseOver><OverState ID='none'/></MouseOver></Door></ItemList>");
         Write("quitem/LevelList.xml", "<LevelList><Level id='a' itemFile='resources/quitem/a_item.xml'/></LevelList>");
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->Init(folder + "quitem/LevelList.xml");
         QULevelManager::Instance()->SetActiveLevel("a");
         quest->gameMap = &map;
@@ -46,9 +46,9 @@ struct NodeCommandsTest : luatest::LuaFixture {
         quest->effectCommands.clear();
         quest->gameMap = nullptr;
         LuaManager::DeleteInstance();
-        for (void (*remove)() : { &DCManager::DeleteInstance, &GameBoard::DeleteInstance,
-                 &QUItemManager::DeleteInstance, &QULevelManager::DeleteInstance, &TimerManager::DeleteInstance })
-            remove();
+        // What the tests made themselves; the owner's close ends the rest.
+        DCManager::DeleteInstance();
+        GameBoard::DeleteInstance();
         LuaFixture::TearDown();
     }
     void Task(const std::string& effect, const std::string& text, int val = 0, int val1 = 0, int val2 = 0)

@@ -32,12 +32,12 @@ struct ObjectCommandsTest : luatest::LuaFixture {
     void SetUp() override
     {
         LuaFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/a_item.xml",
             "<ItemList><Lamp><MouseOver><OverState ID='none'/><OverState ID='shine'/></MouseOver><MouseClick IsClick='look'>"
             "<Tasks ID='look'><t taskID='debugMessage' text='lamp looked at'/></Tasks></MouseClick></Lamp></ItemList>");
         Write("quitem/LevelList.xml", "<LevelList><Level id='a' itemFile='resources/quitem/a_item.xml'/></LevelList>");
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->Init(folder + "quitem/LevelList.xml");
         QULevelManager::Instance()->SetActiveLevel("a");
         quest->gameMap = &map;
@@ -53,9 +53,7 @@ struct ObjectCommandsTest : luatest::LuaFixture {
         LuaManager::DeleteInstance();
         quest->gameMap = nullptr;
         windows.clear();
-        for (void (*remove)() : { &WidgetManager::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &QULevelManager::DeleteInstance, &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })
-            remove();
+        CEngineLib::DeleteInstance();
         LuaFixture::TearDown();
     }
     // A map-built window at (x, y) of 200 x 100 with an image node "pic"
@@ -63,7 +61,7 @@ struct ObjectCommandsTest : luatest::LuaFixture {
     WidgetBaseMap& Window(const std::string& name, int x, int y)
     {
         if (windows.empty())
-            WidgetManager::Instance()->SetWindowNumbers(35);
+            objects.MakeWindowManager().SetWindowNumbers(35);
         windows.push_back(std::make_unique<WidgetBaseMap>());
         WidgetBaseMap& window = *windows.back();
         window.name = name;

@@ -43,7 +43,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='found'/><index id='zero'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));
-        sounds = SoundManager::Instance();
+        sounds = &objects.MakeSound();
         ASSERT_EQ(sounds->InitOffline(), 0);
         for (const char* name : { "chime", "bell" })
             ASSERT_EQ(sounds->AddSound("Sound", name,
@@ -65,11 +65,11 @@ struct QuestCommandsTest : luatest::LuaFixture {
         Write("quitem/LevelList.xml",
             "<LevelList><Level id='a' itemFile='resources/quitem/a_item.xml'><Tasks ID='ring'><task taskID='playSound' text='chime' destID='Sound'/></Tasks>"
             "</Level><Level id='b' levelBackID='a'/></LevelList>");
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->Init(folder + "quitem/LevelList.xml");
         levels = QULevelManager::Instance();
         levels->SetActiveLevel("a");
-        board = GameBoard::Instance();
+        board = &objects.MakeGameBoard();
         board->immediateLoad = false;
         board->quest = quest;
 
@@ -85,10 +85,9 @@ struct QuestCommandsTest : luatest::LuaFixture {
         quest->effectCommands.clear();
         LuaManager::DeleteInstance();
         PlaylistManager::Instance()->Clear();
-        for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &QULevelManager::DeleteInstance, &SoundManager::DeleteInstance, &TimerManager::DeleteInstance,
-                 &Score::DeleteInstance, &WidgetManager::DeleteInstance })
-            remove();
+        // What the tests made themselves; the owner's close ends the rest.
+        Score::DeleteInstance();
+        WidgetManager::DeleteInstance();
         LuaFixture::TearDown();
     }
 

@@ -3,7 +3,6 @@
 // moves, the angle table, and routines that step in stages, skip, restore
 // their objects for their window and end with the level.
 #include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "script/EffectPrimitive.h"
@@ -212,16 +211,13 @@ struct RoutineTest : luatest::LuaFixture {
             node->SetPosition(10, 20, 3);
             map->AddNode(node);
         }
-        QUItemManager::Instance()->gameMap = map.get();
+        objects.MakeQuestLogic().gameMap = map.get();
     }
     void TearDown() override
     {
         LuaManager::DeleteInstance();
         map.reset();
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
         windows.clear();
-        WidgetManager::DeleteInstance();
         LuaFixture::TearDown();
     }
     void Frames(int count, double seconds, bool skip = false)
@@ -242,7 +238,7 @@ struct RoutineTest : luatest::LuaFixture {
     WidgetBaseMap& Window(const std::string& name, int x, int y, const std::vector<std::string>& nodes)
     {
         if (windows.empty())
-            WidgetManager::Instance()->SetWindowNumbers(35);
+            objects.MakeWindowManager().SetWindowNumbers(35);
         windows.push_back(std::make_unique<WidgetBaseMap>());
         WidgetBaseMap& window = *windows.back();
         window.name = name;

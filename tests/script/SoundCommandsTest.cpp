@@ -1,6 +1,7 @@
 // The sound commands acting on the sound manager (mixed offline), run as
 // task effects through quest logic's effect table.
 #include "app/TimerManager.h"
+#include "game/GameObjects.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
@@ -25,7 +26,7 @@ struct SoundCommandsTest : soundtest::SoundFixture {
         ASSERT_EQ(sounds->AddSound("Sound", "chime", Wav("chime.wav", 1.0)), 0);
         ASSERT_EQ(sounds->AddSound("Sound", "bell", Wav("bell.wav", 1.0)), 0);
         ASSERT_EQ(sounds->AddSound("Music", "theme", Wav("theme.wav", 1.0)), 0);
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         LuaManager::Instance()->init();
         RegisterQuestEffects(*quest);
     }
@@ -33,8 +34,7 @@ struct SoundCommandsTest : soundtest::SoundFixture {
     {
         ForgetQuestEffects(*quest);
         LuaManager::DeleteInstance();
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
+        objects.Close();
         SoundFixture::TearDown();
     }
 
@@ -61,6 +61,8 @@ struct SoundCommandsTest : soundtest::SoundFixture {
         return sounds->GetSoundTime(channel, name, &error, true);
     }
 
+    // Quest logic.
+    GameObjects objects;
     QUItemManager* quest = nullptr;
 };
 

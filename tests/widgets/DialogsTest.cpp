@@ -33,7 +33,7 @@ protected:
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         objects.MakeWindowManager().SetWindowNumbers(35);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         std::string texts = dir.Write("textui.xml",
             "<texts><text id=\"Greeting\" t=\"Welcome back, %s!\"/>"
             "<text id=\"Twice\" t=\"%s, oh %s.\"/>"
@@ -60,11 +60,8 @@ protected:
     {
         boxes.clear();
         MessageDialogManager::DeleteInstance();
-        QUItemManager::DeleteInstance();
         CEngineLib::Instance()->input.release();
         objects.Close();
-        TimerManager::DeleteInstance();
-        GameBoard::DeleteInstance();
         CEngineLib::DeleteInstance();
     }
     WidgetDialogBox& Box(int type)
@@ -91,7 +88,8 @@ protected:
     widgettest::LogCapture log;
     test::TempDir dir;
     ENG_Input input;
-    // The window manager, the texts and quest logic's ports.
+    // The window manager, the timers, the texts and quest logic's ports;
+    // the board and quest logic where a test takes them.
     GameObjects objects;
     WidgetLayout entry;
     std::vector<std::shared_ptr<WidgetDialogBox>> boxes;
@@ -214,7 +212,7 @@ TEST_F(DialogsTest, AskExitMakesTheBoxOnceAndYesEndsTheLoop)
     EXPECT_EQ(box->layer, WidgetManager::Instance()->NumberOf(box));
     EXPECT_EQ(box->name, "WindowExit");
 
-    GameBoard::Instance()->SetExit(false);
+    objects.MakeGameBoard().SetExit(false);
     box->OnConfirm();
     EXPECT_TRUE(GameBoard::Instance()->IsExit());
     GameBoard::Instance()->SetExit(false);
@@ -235,7 +233,7 @@ TEST_F(DialogsTest, TheQueueShowsWindowsAndNoticesOneAfterTheOther)
     EXPECT_EQ(QUItemManager::Peek(), nullptr);
     EXPECT_EQ(queue->questBox, nullptr);
     // Quest logic, as the board's step makes it in the game.
-    QUItemManager::Instance();
+    objects.MakeQuestLogic();
     WidgetBase window;
     window.Init(0, 0, 100, 100, 0, "WindowDifficulties");
     WidgetManager::Instance()->AddWidget(&window);

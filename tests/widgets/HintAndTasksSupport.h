@@ -38,8 +38,8 @@ protected:
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         objects.MakeWindowManager().SetWindowNumbers(35);
-        TimerManager::Instance()->ResumeAll();
-        quest = QUItemManager::Instance();
+        objects.MakeTimers().ResumeAll();
+        quest = &objects.MakeQuestLogic();
         quest->gameMode = 0;
         objects.InstallQuestPorts(nullptr, nullptr);
         objects.InstallScriptPorts();
@@ -56,11 +56,9 @@ protected:
     {
         windows.clear();
         CEngineLib::Instance()->input.release();
-        for (void (*remove)() : { &LuaManager::DeleteInstance, &QUItemManager::DeleteInstance })
-            remove();
+        LuaManager::DeleteInstance();
         objects.Close();
-        for (void (*remove)() : { &TimerManager::DeleteInstance, &CEngineLib::DeleteInstance })
-            remove();
+        CEngineLib::DeleteInstance();
         VarDB::Instance()->Clear();
         Inventory::newNoteFlag = false;
     }
@@ -126,7 +124,8 @@ protected:
     LogCapture log;
     test::TempDir dir;
     ENG_Input input;
-    // The window manager and quest logic's and the script host's ports.
+    // The window manager, the timers, quest logic, and quest logic's and the
+    // script host's ports.
     GameObjects objects;
     QUItemManager* quest = nullptr;
     std::vector<std::unique_ptr<WidgetLayout>> entries;

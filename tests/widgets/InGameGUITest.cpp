@@ -5,6 +5,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetShowSay.h"
+#include "game/GameObjects.h"
 
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
@@ -30,14 +31,14 @@ namespace {
 struct GameTime : ::testing::Test {
     void SetUp() override
     {
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='RandomClickPenalty'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));
     }
     void TearDown() override
     {
-        TimerManager::DeleteInstance();
+        objects.Close();
         WidgetManager::DeleteInstance();
         VarDB::Instance()->Clear();
         Score::DeleteInstance();
@@ -45,6 +46,8 @@ struct GameTime : ::testing::Test {
     void Advance(uint32_t ms) { TimerManager::Instance()->Update(ms); }
 
     widgettest::LogCapture log;
+    // The timers (and a test's texts).
+    GameObjects objects;
 };
 
 using Penalty = GameTime;
@@ -273,7 +276,7 @@ struct SpeechLine : GameTime {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         std::string texts = dir.Write("text.xml",
             "<texts><text id=\"say_lamp\" t=\"The lamp is warm.\"/><text id=\"say_moon\" t=\"A pale moon.\"/></texts>");
-        ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
+        ASSERT_TRUE(objects.MakeTexts().Load(texts, UTFTextMap::Game));
         line.Init(200, 600, 600, 60, 40, "ShowSay");
         WidgetManager::Instance()->AddWidget(&line);
         line.RequestHide(true);
@@ -283,7 +286,6 @@ struct SpeechLine : GameTime {
         WidgetManager::Instance()->RemoveWidget(&line);
         CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
-        UTFTextMap::DeleteInstance();
         GameTime::TearDown();
     }
     // One frame: the windows' pass, then the GUI, then game time passes.

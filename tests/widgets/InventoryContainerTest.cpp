@@ -6,6 +6,7 @@
 
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "game/GameObjects.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
 #include "tests/support/TestSupport.h"
@@ -35,8 +36,8 @@ protected:
             "<widget id=\"WindowPauseMenu\" map_file=\"" + bar + "\" order=\"1\"/>"
             "</inventory></map>");
         VarDB::Instance()->SetString("Inventory", dir.str() + "/gui/Layout.xml");
-        WidgetManager::Instance()->SetWindowNumbers(35);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeWindowManager().SetWindowNumbers(35);
+        objects.MakeTimers().ResumeAll();
         inventory = std::make_unique<Inventory>();
         inventory->Init(0, 0, 1024, 768, 35, "InGameWidgets");
         WidgetManager::Instance()->AddWidget(inventory.get());
@@ -48,9 +49,9 @@ protected:
         inventory->DeleteWidgets();
         inventory.reset();
         FlyingItems::Names().clear();
-        for (void (*remove)() : { &WidgetManager::DeleteInstance, &TimerManager::DeleteInstance,
-                 &QUItemManager::DeleteInstance })
-            remove();
+        objects.Close();
+        // Quest logic, where a test made it.
+        QUItemManager::DeleteInstance();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
     }
@@ -64,6 +65,8 @@ protected:
 
     widgettest::LogCapture log;
     test::TempDir dir;
+    // The window manager and the timers.
+    GameObjects objects;
     std::unique_ptr<Inventory> inventory;
     int loadCalls = 0;
 };

@@ -34,8 +34,8 @@ protected:
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         objects.MakeWindowManager().SetWindowNumbers(35);
-        TimerManager::Instance()->ResumeAll();
-        quest = QUItemManager::Instance();
+        objects.MakeTimers().ResumeAll();
+        quest = &objects.MakeQuestLogic();
         quest->levels->currentLevelId.clear();
         FlyingItems::Names().clear();
         objects.InstallQuestPorts(nullptr, nullptr);
@@ -47,9 +47,7 @@ protected:
         FlyingItems::Names().clear();
         CEngineLib::Instance()->input.release();
         objects.Close();
-        for (void (*remove)() : { &TimerManager::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &QULevelManager::DeleteInstance, &CEngineLib::DeleteInstance })
-            remove();
+        CEngineLib::DeleteInstance();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
     }
@@ -103,7 +101,7 @@ protected:
     widgettest::LogCapture log;
     test::TempDir dir;
     ENG_Input input;
-    // The window manager and quest logic's ports.
+    // The window manager, the timers, quest logic and its ports.
     GameObjects objects;
     WidgetLayout entry;
     QUItemManager* quest = nullptr;
