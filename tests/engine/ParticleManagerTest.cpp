@@ -353,6 +353,21 @@ TEST_F(ParticleManagerTest, CopyToDuplicatesIntoANewRecord)
     EXPECT_EQ(later.EmitterCount(), 2u);
 }
 
+// A copy keeps the loop mode set through the system it copies, so that
+// switching it off later takes effect: a second load of a path that another
+// node set looping behaves like a first load of it.
+TEST_F(ParticleManagerTest, ACopyOfALoopingSystemStopsLoopingWhenToldTo)
+{
+    const std::string path = WriteEffect("once.xml", Steady("duration=\"100\""));
+    ENG_Particle looping, once;
+    ASSERT_TRUE(Load(looping, path));
+    looping.SetLoop(true);
+    ASSERT_TRUE(Load(once, path));
+    once.SetLoop(false);
+    EXPECT_TRUE(manager.Runtime().IsLoop(looping.GetEmitters()[0]));
+    EXPECT_FALSE(manager.Runtime().IsLoop(once.GetEmitters()[0]));
+}
+
 // After the board's shutdown the systems that still exist find no emitters,
 // and a later load reads the file again.
 TEST_F(ParticleManagerTest, DestroyLeavesNoStaleEmitters)
