@@ -21,6 +21,9 @@ ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) 
     manager.SetLoadListener(nullptr);
     if (loaded) {
         particle.Stop();
+        // Stopped, nothing runs the emitters until the node starts them:
+        // their streams start here, from the node's name and file.
+        particle.SetStreamName(name + "|" + file);
     } else {
         LogWarning("Game: Load map error: Error loading particles: " + file);
         particle.Clear();
@@ -38,7 +41,7 @@ ParticleNode::ParticleNode(const ParticleNode& source) : Node(source), loop(sour
 {
     file = source.file;
     name = source.name;
-    MP_Manager::Instance().CopyEmitters(source.particle.emitters, particle);
+    const_cast<ParticleNode&>(source).particle.CopyTo(particle);
     entity.Init();
     entity.particle = &particle;
     entity.type = ENG_ALPHA;

@@ -353,6 +353,67 @@ TEST_F(ParticleManagerTest, CopyToDuplicatesIntoANewRecord)
     EXPECT_EQ(later.EmitterCount(), 2u);
 }
 
+// A named system's particles depend on its name, not on the systems loaded
+// before it, whether its emitters were read or copied from an earlier load,
+// or an update that ran them before the owner stopped and named them (a
+// load on another thread runs alongside the frames).
+TEST_F(ParticleManagerTest, ANamedSystemShowsTheSameParticlesWhateverCameBefore)
+{
+    const std::string path = WriteEffect("sparks.xml",
+        fx::File(fx::Emitter("sparks", "duration=\"1000\" loop=\"1\"",
+            fx::Layer("rate=\"100\" life=\"2000\" speed=\"50\" speed_var=\"40\" spread=\"360\""))));
+    const std::string other = WriteEffect("other.xml", Steady());
+    struct Order {
+        const char* what;
+        bool otherFirst;  // another file's system is loaded before
+        bool copyOfEarlier; // an earlier load of the path is still there
+        bool runBeforeNaming;
+    };
+    const Order orders[] = {
+        { "alone", false, false, false },
+        { "after another system", true, false, false },
+        { "copied from an earlier load", false, true, false },
+        { "run before it was named", true, true, true },
+    };
+    std::optional<std::vector<float>> first;
+    for (const Order& order : orders) {
+        ENG_Particle before, earlier, system;
+        if (order.otherFirst)
+            ASSERT_TRUE(Load(before, other));
+        if (order.copyOfEarlier) {
+            ASSERT_TRUE(Load(earlier, path));
+            earlier.SetStreamName("earlier");
+            earlier.Start();
+            Step(50);
+        }
+        ASSERT_TRUE(Load(system, path));
+        if (order.runBeforeNaming)
+            Step(30);
+        system.Stop();
+        system.SetStreamName("sparks|node");
+        system.Start();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        std::vector<float> centres;
+        particles::ParticleList list;
+        particles::ParticleQuad quad;
+        ASSERT_TRUE(manager.Runtime().FirstList(system.GetEmitters()[0], list)) << order.what;
+        while (manager.Runtime().NextQuad(list, quad)) {
+            centres.push_back(fx::CentreOf(quad).x);
+            centres.push_back(fx::CentreOf(quad).y);
+        }
+        ASSERT_EQ(centres.size(), 40u) << order.what;
+        if (!first)
+            first = centres;
+        else
+            EXPECT_EQ(centres, *first) << order.what;
+        // A copy draws a stream of its own.
+        ENG_Particle copy;
+        system.CopyTo(copy);
+        EXPECT_EQ(copy.StreamName(), "sparks|node/copy 0");
+    }
+}
+
 // A copy keeps the loop mode set through the system it copies, so that
 // switching it off later takes effect: a second load of a path that another
 // node set looping behaves like a first load of it.
