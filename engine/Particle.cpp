@@ -198,7 +198,12 @@ void ENG_Particle::SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, i
     placeY2 = y2;
     placeInterval = interval < 0 ? 0 : interval;
     randomPlacement = true;
-    lastPlacement = CurrentClock().Ticks() - uint32_t(placeInterval);
+    // The first draw places the system, even one within the same
+    // millisecond: the draw that shows a node decorated in this frame
+    // first moves the system to its node's place, and without a placement
+    // the next frame's update would start the particles there (the node's
+    // map position, such as the screen's corner).
+    lastPlacement = CurrentClock().Ticks() - uint32_t(placeInterval) - 1u;
 }
 
 void ENG_Particle::PlaceRandomly()

@@ -85,7 +85,8 @@ public:
     // A null mask switches random placement off. Otherwise, whenever more
     // than interval ms have passed since the last placement, a draw moves
     // the system to a random point of (x1, y1)-(x2, y2) on an opaque pixel
-    // of the mask (its point (0, 0) at x1, y1); the first draw places it.
+    // of the mask (its point (0, 0) at x1, y1); the first draw places it,
+    // even in the same millisecond.
     void SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, int x2, int y2, int interval);
 
     // Draws every emitter inside the current model-view matrix (main thread,

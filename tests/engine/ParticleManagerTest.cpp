@@ -284,6 +284,22 @@ TEST_F(ParticleManagerTest, RandomPlacementPicksOnlyWhenItMoves)
         system.GetPosition(x, y);
         return std::pair<float, float>(x, y);
     };
+    // The first draw places the system, even in the millisecond the
+    // placement was set (the board's draw moves a system to its node's
+    // place first), so the next update starts the particles there, not at
+    // the system's old place.
+    system.SetPosition(900, 700);
+    system.Start();
+    system.SetRandomPlacement(&mask, 100, 200, 108, 204, 100);
+    system.Render();
+    EXPECT_EQ(position(), std::make_pair(103.0f, 202.0f));
+    Step(20);
+    ASSERT_GT(ParticleCount(system), 0);
+    particles::ParticleList list;
+    particles::ParticleQuad quad;
+    ASSERT_TRUE(manager.Runtime().FirstList(system.GetEmitters()[0], list));
+    ASSERT_TRUE(manager.Runtime().NextQuad(list, quad));
+    EXPECT_NEAR(fx::CentreOf(quad).x, 103.0f, 1.0f);
     system.SetRandomPlacement(&mask, 100, 200, 108, 204, 100);
     clock.clock.Advance(1);
     system.Render();
