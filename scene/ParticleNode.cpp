@@ -8,6 +8,8 @@
 
 #include <tinyxml2.h>
 
+#include <filesystem>
+
 ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
 {
     NodeAttributeReader reader(element);
@@ -22,8 +24,10 @@ ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) 
     if (loaded) {
         particle.Stop();
         // Stopped, nothing runs the emitters until the node starts them:
-        // their streams start here, from the node's name and file.
-        particle.SetStreamName(name + "|" + file);
+        // their streams start here, from the node's name and file (its
+        // name alone: the folder the game was installed in makes no
+        // difference).
+        particle.SetStreamName(name + "|" + std::filesystem::path(file).filename().string());
     } else {
         LogWarning("Game: Load map error: Error loading particles: " + file);
         particle.Clear();
