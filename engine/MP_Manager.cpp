@@ -239,6 +239,10 @@ MP_Emitter* MP_Manager::DuplicateEmitter(EmitterHandle handle)
     auto copy = std::make_unique<MP_Emitter>(*this, copyHandle);
     copy->state = source->state;
     copy->atlasPlaced = source->atlasPlaced;
+    // The runtime's copy has the source's loop mode: so has the flag, or a
+    // later SetLoop(false) would find nothing to change and the copy would
+    // loop where a first load of the file would not.
+    copy->loop = source->loop;
     MP_Emitter* raw = copy.get();
     Register(std::move(copy));
     return raw;

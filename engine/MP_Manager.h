@@ -117,8 +117,8 @@ public:
     // -2 for an unknown handle; else the emitter leaves its cache record (an
     // emptied record leaves the cache), is destroyed, and -1 is answered.
     int DeleteEmitter(particles::EmitterHandle handle);
-    // A copy of the emitter (its run state and atlas, restart pending),
-    // registered like a loaded one; null for an unknown handle.
+    // A copy of the emitter (its run state, loop flag and atlas, restart
+    // pending), registered like a loaded one; null for an unknown handle.
     MP_Emitter* DuplicateEmitter(particles::EmitterHandle handle);
     MP_Emitter* FindEmitter(particles::EmitterHandle handle);
     // Duplicates the emitters in order and hands each copy to the target.

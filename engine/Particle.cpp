@@ -59,8 +59,33 @@ void ENG_Particle::UpdateAll()
 
 void ENG_Particle::OnEmitterLoaded(MP_Emitter* emitter)
 {
-    if (emitter)
-        emitters.push_back(emitter->handle);
+    if (!emitter)
+        return;
+    emitters.push_back(emitter->handle);
+    if (!streamName_.empty())
+        SeedStream(emitter->handle, emitters.size() - 1);
+}
+
+void ENG_Particle::SetStreamName(const std::string& name)
+{
+    streamName_ = name;
+    // FNV-1a: the same name gives the same key on every run.
+    streamKey_ = 0xcbf29ce484222325ULL;
+    for (unsigned char c : name)
+        streamKey_ = (streamKey_ ^ c) * 0x100000001b3ULL;
+    if (name.empty())
+        return;
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    for (size_t i = 0; i < emitters.size(); ++i)
+        SeedStream(emitters[i], i);
+}
+
+void ENG_Particle::SeedStream(particles::EmitterHandle handle, size_t place)
+{
+    MP_Manager& manager = MP_Manager::Instance();
+    std::lock_guard lock(manager.Mutex());
+    manager.Runtime().SeedEmitter(handle, streamKey_ + 0x9e3779b97f4a7c15ULL * (uint64_t(place) + 1));
 }
 
 void ENG_Particle::SetPosition(float x, float y)
@@ -173,7 +198,12 @@ void ENG_Particle::SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, i
     placeY2 = y2;
     placeInterval = interval < 0 ? 0 : interval;
     randomPlacement = true;
-    lastPlacement = CurrentClock().Ticks() - uint32_t(placeInterval);
+    // The first draw places the system, even one within the same
+    // millisecond: the draw that shows a node decorated in this frame
+    // first moves the system to its node's place, and without a placement
+    // the next frame's update would start the particles there (the node's
+    // map position, such as the screen's corner).
+    lastPlacement = CurrentClock().Ticks() - uint32_t(placeInterval) - 1u;
 }
 
 void ENG_Particle::PlaceRandomly()
@@ -218,6 +248,8 @@ void ENG_Particle::CopyTo(ENG_Particle& target)
         return;
     // A copy of the list: the target may be this system.
     std::vector<particles::EmitterHandle> from = emitters;
+    if (!streamName_.empty() && &target != this)
+        target.SetStreamName(streamName_ + "/copy " + std::to_string(copiesMade_++));
     MP_Manager::Instance().CopyEmitters(from, target);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/MP_Manager.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ENG_Surface;
@@ -26,6 +27,12 @@ bool GetGlobalPauseFlag();
 //     m.SetLoadListener(nullptr);
 // The emitters belong to the manager; the system names them by handle, so
 // after MP_Manager::Destroy its operations simply find nothing.
+//
+// A named system (SetStreamName) gives each of its emitters a random stream
+// made from the manager's seed, the name and the emitter's place in the
+// system, so the same system shows the same particles whatever order the
+// game's threads load systems in. An unnamed one leaves its emitters the
+// streams they were made with (drawn in the order emitters are made).
 class ENG_Particle : public EmitterLoadListener {
 public:
     ENG_Particle() = default;
@@ -45,6 +52,13 @@ public:
     static void UpdateAll();
 
     void OnEmitterLoaded(MP_Emitter* emitter) override;
+
+    // Names the system's random streams: the emitters it holds take their
+    // streams from it now (they start over), and those it receives later
+    // as they come. The owner names the system where nothing else runs the
+    // emitters yet (such as right after a load, once they are stopped).
+    void SetStreamName(const std::string& name);
+    const std::string& StreamName() const { return streamName_; }
 
     // Scene coordinates of every emitter.
     void SetPosition(float x, float y);
@@ -71,14 +85,16 @@ public:
     // A null mask switches random placement off. Otherwise, whenever more
     // than interval ms have passed since the last placement, a draw moves
     // the system to a random point of (x1, y1)-(x2, y2) on an opaque pixel
-    // of the mask (its point (0, 0) at x1, y1); the first draw places it.
+    // of the mask (its point (0, 0) at x1, y1); the first draw places it,
+    // even in the same millisecond.
     void SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, int x2, int y2, int interval);
 
     // Draws every emitter inside the current model-view matrix (main thread,
     // within the frame).
     void Render();
 
-    // Duplicates every emitter into the target system.
+    // Duplicates every emitter into the target system. A named system
+    // names the copy after itself and the number of copies it made before.
     void CopyTo(ENG_Particle& target);
     // Deletes the emitters (the manager destroys them).
     void Clear();
@@ -98,4 +114,9 @@ public:
 
 private:
     void PlaceRandomly();
+    void SeedStream(particles::EmitterHandle handle, size_t place);
+
+    std::string streamName_;
+    uint64_t streamKey_ = 0;
+    int copiesMade_ = 0;
 };

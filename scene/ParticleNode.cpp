@@ -8,6 +8,8 @@
 
 #include <tinyxml2.h>
 
+#include <filesystem>
+
 ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) : Node(element, zone)
 {
     NodeAttributeReader reader(element);
@@ -21,6 +23,11 @@ ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) 
     manager.SetLoadListener(nullptr);
     if (loaded) {
         particle.Stop();
+        // Stopped, nothing runs the emitters until the node starts them:
+        // their streams start here, from the node's name and file (its
+        // name alone: the folder the game was installed in makes no
+        // difference).
+        particle.SetStreamName(name + "|" + std::filesystem::path(file).filename().string());
     } else {
         LogWarning("Game: Load map error: Error loading particles: " + file);
         particle.Clear();
@@ -38,7 +45,7 @@ ParticleNode::ParticleNode(const ParticleNode& source) : Node(source), loop(sour
 {
     file = source.file;
     name = source.name;
-    MP_Manager::Instance().CopyEmitters(source.particle.emitters, particle);
+    const_cast<ParticleNode&>(source).particle.CopyTo(particle);
     entity.Init();
     entity.particle = &particle;
     entity.type = ENG_ALPHA;

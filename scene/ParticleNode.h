@@ -13,6 +13,10 @@
 //
 // Own attribute: "loop" (leading integer, non-zero loops); without it the
 // setting "ParticlesDefaultLoop" (default 1) decides.
+//
+// The particles' random streams are named after the node's name and file
+// (copies: after the source and the number of copies it made), so a node
+// shows the same particles whichever thread loads it and when.
 class ParticleNode : public Node {
 public:
     ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone);

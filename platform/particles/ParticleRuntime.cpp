@@ -241,13 +241,14 @@ uint32_t ToByte(float v)
 
 // ---------------------------------------------------------------------------
 
-ParticleRuntime::ParticleRuntime(uint32_t seed) : seeds_(seed) {}
+ParticleRuntime::ParticleRuntime(uint32_t seed) : seeds_(seed), seed_(seed) {}
 
 ParticleRuntime::~ParticleRuntime() = default;
 
 void ParticleRuntime::Seed(uint32_t seed)
 {
     seeds_.Seed(seed);
+    seed_ = seed;
 }
 
 void ParticleRuntime::SetAtlasStartScale(float scale)
@@ -425,6 +426,21 @@ EmitterHandle ParticleRuntime::Duplicate(EmitterHandle emitter)
         return 0;
     }
     return Register(std::make_unique<EmitterState>(*source));
+}
+
+void ParticleRuntime::SeedEmitter(EmitterHandle emitter, uint64_t key)
+{
+    EmitterState* e = Find(emitter);
+    if (!e)
+        return;
+    // Two rounds of a 64-bit finaliser, so that keys differing in one bit
+    // (consecutive numbers) give unrelated streams.
+    auto mix = [](uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    e->random.Seed(mix(mix(key) + 0x9e3779b97f4a7c15ULL * (uint64_t(seed_) + 1)));
 }
 
 void ParticleRuntime::Unload(EmitterHandle emitter)

@@ -156,7 +156,8 @@ public:
     ParticleRuntime(const ParticleRuntime&) = delete;
     ParticleRuntime& operator=(const ParticleRuntime&) = delete;
 
-    // Seeds the stream new emitters draw their own random streams from.
+    // Seeds the stream new emitters draw their own random streams from, and
+    // the streams SeedEmitter makes.
     void Seed(uint32_t seed);
 
     // Why the last failed call failed (empty when none has failed).
@@ -197,6 +198,12 @@ public:
     // A copy of the emitter: its settings, position, time and live particles,
     // with a random stream of its own. 0 for an unknown handle.
     EmitterHandle Duplicate(EmitterHandle emitter);
+    // Gives the emitter a random stream made from the runtime's seed and the
+    // key alone: the same key gives the same stream whatever other emitters
+    // were made or drew before. By default an emitter's stream is drawn
+    // from the runtime's stream when it is loaded or copied, so it depends
+    // on how many emitters were made before it.
+    void SeedEmitter(EmitterHandle emitter, uint64_t key);
     void Unload(EmitterHandle emitter);
     bool Exists(EmitterHandle emitter) const;
     size_t EmitterCount() const { return emitters_.size(); }
@@ -302,6 +309,7 @@ private:
     bool Fail(std::string message);
 
     ParticleRandom seeds_;
+    uint32_t seed_ = 1;
     std::string error_;
     bool reclaim_ = false;
     float startScale_ = 1.0f;

@@ -284,6 +284,22 @@ TEST_F(ParticleManagerTest, RandomPlacementPicksOnlyWhenItMoves)
         system.GetPosition(x, y);
         return std::pair<float, float>(x, y);
     };
+    // The first draw places the system, even in the millisecond the
+    // placement was set (the board's draw moves a system to its node's
+    // place first), so the next update starts the particles there, not at
+    // the system's old place.
+    system.SetPosition(900, 700);
+    system.Start();
+    system.SetRandomPlacement(&mask, 100, 200, 108, 204, 100);
+    system.Render();
+    EXPECT_EQ(position(), std::make_pair(103.0f, 202.0f));
+    Step(20);
+    ASSERT_GT(ParticleCount(system), 0);
+    particles::ParticleList list;
+    particles::ParticleQuad quad;
+    ASSERT_TRUE(manager.Runtime().FirstList(system.GetEmitters()[0], list));
+    ASSERT_TRUE(manager.Runtime().NextQuad(list, quad));
+    EXPECT_NEAR(fx::CentreOf(quad).x, 103.0f, 1.0f);
     system.SetRandomPlacement(&mask, 100, 200, 108, 204, 100);
     clock.clock.Advance(1);
     system.Render();
@@ -351,6 +367,82 @@ TEST_F(ParticleManagerTest, CopyToDuplicatesIntoANewRecord)
     // Copying a system into itself doubles it.
     later.CopyTo(later);
     EXPECT_EQ(later.EmitterCount(), 2u);
+}
+
+// A named system's particles depend on its name, not on the systems loaded
+// before it, whether its emitters were read or copied from an earlier load,
+// or an update that ran them before the owner stopped and named them (a
+// load on another thread runs alongside the frames).
+TEST_F(ParticleManagerTest, ANamedSystemShowsTheSameParticlesWhateverCameBefore)
+{
+    const std::string path = WriteEffect("sparks.xml",
+        fx::File(fx::Emitter("sparks", "duration=\"1000\" loop=\"1\"",
+            fx::Layer("rate=\"100\" life=\"2000\" speed=\"50\" speed_var=\"40\" spread=\"360\""))));
+    const std::string other = WriteEffect("other.xml", Steady());
+    struct Order {
+        const char* what;
+        bool otherFirst;  // another file's system is loaded before
+        bool copyOfEarlier; // an earlier load of the path is still there
+        bool runBeforeNaming;
+    };
+    const Order orders[] = {
+        { "alone", false, false, false },
+        { "after another system", true, false, false },
+        { "copied from an earlier load", false, true, false },
+        { "run before it was named", true, true, true },
+    };
+    std::optional<std::vector<float>> first;
+    for (const Order& order : orders) {
+        ENG_Particle before, earlier, system;
+        if (order.otherFirst)
+            ASSERT_TRUE(Load(before, other));
+        if (order.copyOfEarlier) {
+            ASSERT_TRUE(Load(earlier, path));
+            earlier.SetStreamName("earlier");
+            earlier.Start();
+            Step(50);
+        }
+        ASSERT_TRUE(Load(system, path));
+        if (order.runBeforeNaming)
+            Step(30);
+        system.Stop();
+        system.SetStreamName("sparks|node");
+        system.Start();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        std::vector<float> centres;
+        particles::ParticleList list;
+        particles::ParticleQuad quad;
+        ASSERT_TRUE(manager.Runtime().FirstList(system.GetEmitters()[0], list)) << order.what;
+        while (manager.Runtime().NextQuad(list, quad)) {
+            centres.push_back(fx::CentreOf(quad).x);
+            centres.push_back(fx::CentreOf(quad).y);
+        }
+        ASSERT_EQ(centres.size(), 40u) << order.what;
+        if (!first)
+            first = centres;
+        else
+            EXPECT_EQ(centres, *first) << order.what;
+        // A copy draws a stream of its own.
+        ENG_Particle copy;
+        system.CopyTo(copy);
+        EXPECT_EQ(copy.StreamName(), "sparks|node/copy 0");
+    }
+}
+
+// A copy keeps the loop mode set through the system it copies, so that
+// switching it off later takes effect: a second load of a path that another
+// node set looping behaves like a first load of it.
+TEST_F(ParticleManagerTest, ACopyOfALoopingSystemStopsLoopingWhenToldTo)
+{
+    const std::string path = WriteEffect("once.xml", Steady("duration=\"100\""));
+    ENG_Particle looping, once;
+    ASSERT_TRUE(Load(looping, path));
+    looping.SetLoop(true);
+    ASSERT_TRUE(Load(once, path));
+    once.SetLoop(false);
+    EXPECT_TRUE(manager.Runtime().IsLoop(looping.GetEmitters()[0]));
+    EXPECT_FALSE(manager.Runtime().IsLoop(once.GetEmitters()[0]));
 }
 
 // After the board's shutdown the systems that still exist find no emitters,

@@ -274,4 +274,43 @@ TEST(ParticleSimulationTest, SeedsDecideAndDuplicatesRunOnTheirOwn)
     EXPECT_FALSE(rt.Update(a, 10));
 }
 
+// A keyed stream is the same whatever emitters were made before, and only
+// the runtime's seed and the key decide it.
+TEST(ParticleSimulationTest, AKeyedStreamDependsOnTheSeedAndTheKeyAlone)
+{
+    const std::string layer = fx::Layer("rate=\"200\" life=\"400\" life_var=\"100\" speed=\"80\" "
+                                        "speed_var=\"40\" spread=\"360\" size_var=\"0.5\"");
+    // The runtime's seed, the emitters made (and run) before, the key.
+    auto run = [&](uint32_t seed, int before, uint64_t key) {
+        ParticleRuntime rt(seed);
+        for (int i = 0; i < before; ++i)
+            Steps(rt, fx::LoadOne(rt, "duration=\"1000\"", layer), 3);
+        EmitterHandle e = fx::LoadOne(rt, "duration=\"1000\" loop=\"1\"", layer);
+        rt.SeedEmitter(e, key);
+        Steps(rt, e, 20);
+        std::vector<float> out;
+        for (const auto& q : fx::Quads(rt, e))
+            out.insert(out.end(), q.f, q.f + 16);
+        return out;
+    };
+    const std::vector<float> first = run(11, 0, 5);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(run(11, 3, 5), first);
+    EXPECT_NE(run(11, 0, 6), first);
+    EXPECT_NE(run(12, 0, 5), first);
+
+    // A copy keyed again runs on its own from where it was copied.
+    ParticleRuntime rt(11);
+    EmitterHandle a = fx::LoadOne(rt, "duration=\"1000\" loop=\"1\"", layer);
+    rt.SeedEmitter(a, 5);
+    Steps(rt, a, 10);
+    EmitterHandle b = rt.Duplicate(a);
+    rt.SeedEmitter(b, 6);
+    Steps(rt, a, 10);
+    Steps(rt, b, 10);
+    EXPECT_EQ(fx::Quads(rt, a).size(), fx::Quads(rt, b).size());
+    EXPECT_NE(fx::CentreOf(fx::Quads(rt, a).back()).x, fx::CentreOf(fx::Quads(rt, b).back()).x);
+    rt.SeedEmitter(0, 5); // an unknown handle is ignored
+}
+
 } // namespace
