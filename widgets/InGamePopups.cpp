@@ -426,20 +426,37 @@ void WidgetButtonBackStory::Init(int left, int top, int /*w*/, int /*h*/, int wi
     fadeEnabled = false;
 }
 
+void WidgetButtonBackStory::ShowSkipByLevel()
+{
+    // Without a back level there is nowhere to skip to: the page shows only
+    // its menu button, which is then the way on. Followed every frame, as a
+    // story page may follow another without the window being shown anew.
+    QULevelManager* levels = QULevelManager::Peek();
+    const bool back = levels && !levels->GetLevelBackID("").empty();
+    if (KTGUI::GUIButtonEx* skip = FindButton(*this, "ButtonSkipStory"))
+        skip->show = back ? 1 : 0;
+}
+
+void WidgetButtonBackStory::Update(int mouseX, int mouseY, bool mouseFree)
+{
+    ShowSkipByLevel();
+    WidgetBaseMap::Update(mouseX, mouseY, mouseFree);
+}
+
 void WidgetButtonBackStory::OnShow()
 {
-    QULevelManager* levels = QULevelManager::Peek();
-    if (!levels || levels->GetLevelBackID("").empty()) {
-        RequestHide(false);
-        return;
-    }
+    ShowSkipByLevel();
     WidgetBaseMap::OnShow();
     // Only the first show goes without a fade-in.
     fadeEnabled = true;
 }
 
-void WidgetButtonBackStory::OnControlClick(KTGUI::GUIElement* /*element*/, int /*x*/, int /*y*/, int /*button*/)
+void WidgetButtonBackStory::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
 {
+    if (!element || element->name != "ButtonSkipStory") {
+        WidgetBaseMap::OnControlClick(element, x, y, button);
+        return;
+    }
     if (QUItemManager* quest = QUItemManager::Peek())
         quest->GoBackLevel();
     RequestHide(false);

@@ -139,11 +139,16 @@ public:
     bool answer = false;
 };
 
-// "Story": the full-screen skip button of story levels; it goes back to
-// the level's back level. A level without one never shows it.
+// "Story": the full-screen skip button of story levels, which goes back to
+// the level's back level, and the standard menu button above it. A level
+// without a back level shows the menu button alone.
 class WidgetButtonBackStory : public WidgetBaseMap {
 public:
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;
+    void Update(int mouseX, int mouseY, bool mouseFree) override;
     void OnShow() override;
     void OnControlClick(KTGUI::GUIElement* element, int x, int y, int button) override;
+
+private:
+    void ShowSkipByLevel();
 };

@@ -1,8 +1,8 @@
 // The frame check: every window of the layout map is opened over the valley
 // and every puzzle is entered, and each is looked at as laid out on the
-// screen: no two of a window's controls overlap, every control lies inside
-// its window and the screen, a drawn button stands on its window's
-// pictures, no text of a reading window lies under its page's pictures, no
+// screen: no two of a window's controls overlap (but a button drawn, and so
+// hit, above a click-anywhere area), every control lies inside its window
+// and the screen, a drawn button stands on its window's pictures, no text of a reading window lies under its page's pictures, no
 // piece of a puzzle touches the frame's rim, nothing a player clicks lies
 // under the interface buttons (the hint, notepad and menu buttons, or the
 // puzzle frame's own), and no text is cut at its box, descenders included (the
@@ -16,6 +16,7 @@
 
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
+#include "engine/Rendering.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
 #include "menus/WidgetDocumentViewer.h"
@@ -103,6 +104,34 @@ bool IsButton(const std::string& window, const std::string& what)
 
 void Fault(const std::string& text) { LogLine("frame check: " + text); }
 
+KTGUI::GUIElement* ElementOf(const std::string& window, const Box& box)
+{
+    WidgetBase* found = WidgetManager::Instance()->FindWidget(window);
+    return found ? GUIManager::Instance()->Find(box.what.substr(window.size() + 1), found->layer) : nullptr;
+}
+
+// A button without a picture as large as its window: a click anywhere on
+// the window (a story page's way on).
+bool ClickAnywhere(const std::string& window, const Box& box, const Box& frame)
+{
+    KTGUI::GUIElement* element = ElementOf(window, box);
+    return element && !element->skin && IsButton(window, box.what) && box.left <= frame.left && box.top <= frame.top
+        && box.right >= frame.right && box.bottom >= frame.bottom;
+}
+
+// Whether the first control is drawn above the second in its window's layer.
+bool DrawnAbove(const std::string& window, const Box& upper, const Box& lower)
+{
+    WidgetBase* found = WidgetManager::Instance()->FindWidget(window);
+    KTGUI::GUIElement* up = ElementOf(window, upper);
+    KTGUI::GUIElement* down = ElementOf(window, lower);
+    if (!found || !up || !down)
+        return false;
+    const std::vector<ENG_RenderingObject*> order = Rendering::Instance()->DrawingOrder(found->layer);
+    const auto at = [&](const KTGUI::GUIElement* e) { return std::find(order.begin(), order.end(), e) - order.begin(); };
+    return at(up) > at(down);
+}
+
 // The window elements of the layout map, in its order.
 std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
 {
@@ -164,9 +193,21 @@ void CheckWindow(const std::string& window, const std::vector<std::string>& inte
         if (boxes[i].left < frame.left || boxes[i].top < frame.top || boxes[i].right > frame.right
             || boxes[i].bottom > frame.bottom)
             Fault(boxes[i].Describe() + " lies outside its window " + frame.Describe());
-        for (size_t j = i + 1; j < boxes.size(); ++j)
-            if (boxes[i].Overlaps(boxes[j]))
-                Fault(boxes[i].Describe() + " overlaps " + boxes[j].Describe());
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            if (!boxes[i].Overlaps(boxes[j]))
+                continue;
+            // A button over a click-anywhere area is seen and clicked when it
+            // is drawn above it (a click reaches the top one first).
+            const bool iAll = ClickAnywhere(window, boxes[i], frame), jAll = ClickAnywhere(window, boxes[j], frame);
+            if (iAll != jAll) {
+                const Box& area = iAll ? boxes[i] : boxes[j];
+                const Box& button = iAll ? boxes[j] : boxes[i];
+                if (!DrawnAbove(window, button, area))
+                    Fault(button.Describe() + " lies under the click-anywhere " + area.Describe());
+                continue;
+            }
+            Fault(boxes[i].Describe() + " overlaps " + boxes[j].Describe());
+        }
     }
     if (std::find(interfaceWindows.begin(), interfaceWindows.end(), window) != interfaceWindows.end())
         return;

@@ -1,6 +1,6 @@
 // The information map's placement, the minigame frame's info page, the
-// found-item picture's name, the skip dialog's answers and the story skip
-// button without a back level.
+// found-item picture's name, the skip dialog's answers and the story page's
+// skip and menu buttons.
 #include "tests/widgets/HintAndTasksSupport.h"
 
 #include "engine/gui/GUIButton.h"
@@ -99,15 +99,70 @@ TEST_F(InGamePopupsTest, TheSkipDialogSaysYesOnlyThroughButtonYes)
     }
 }
 
-TEST_F(InGamePopupsTest, AStoryLevelWithoutABackLevelNeverShowsTheSkipButton)
+// A story page: the full-screen skip button and the menu button above it in
+// the top right corner. The menu button opens the pause menu and nothing
+// else, the skip button goes back; a page without a back level shows the
+// menu button alone, as its way on, and a page that follows another keeps
+// to its own level.
+TEST_F(InGamePopupsTest, AStoryPagesMenuButtonOpensThePauseMenuAndOnlyTheSkipButtonGoesBack)
 {
-    QULevelManager::Instance()->currentLevelId = "letter";
+    // "letter" goes back to a level the list does not know: the skip asks
+    // for it and no level is loaded.
+    QULevelManager* levels = QULevelManager::Instance();
+    levels->levels["letter"] = std::make_unique<QULevel>();
+    levels->levels["letter"]->levelBackID = "ending";
+    auto* pause = Build<WidgetBaseMap>("WindowPauseMenu", "");
+    pause->HideNow();
     auto* story = Build<WidgetButtonBackStory>("Story",
-        "<control item_id=\"ButtonSkipStory\" x=\"512\" y=\"384\" width=\"1024\" height=\"768\"/>");
-    EXPECT_FALSE(story->shown);
+        "<control item_id=\"ButtonSkipStory\" x=\"512\" y=\"384\" width=\"1024\" height=\"768\"/>"
+        "<control item_id=\"ButtonMenu\" x=\"968\" y=\"56\" width=\"64\" height=\"64\"/>");
+    story->HideNow();
     EXPECT_EQ(story->width, 1024);
     EXPECT_EQ(story->height, 768);
-    EXPECT_NE(Button(*story, "ButtonSkipStory"), nullptr);
+    KTGUI::GUIButtonEx* skip = Button(*story, "ButtonSkipStory");
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(Button(*story, "ButtonMenu"), nullptr);
+    // A press and a release at a point of the window, as the game's frames
+    // deliver them.
+    auto click = [&](int x, int y) {
+        input.mouse[EngineMouse::Left].pressed = 1;
+        story->Update(x, y, true);
+        input.mouse[EngineMouse::Left].pressed = 0;
+        input.mouse[EngineMouse::Left].released = 1;
+        story->Update(x, y, true);
+        input.mouse[EngineMouse::Left].released = 0;
+    };
+    for (const char* level : { "letter", "bonus2" }) {
+        SCOPED_TRACE(level);
+        const bool back = std::string(level) == "letter";
+        levels->currentLevelId = level;
+        quest->backRequestGuard.clear();
+        story->ShowNow();
+        EXPECT_TRUE(story->shown) << "the page shows with or without a back level";
+        EXPECT_EQ(bool(skip->show), back);
+
+        click(968, 56);
+        EXPECT_TRUE(pause->shownRequest) << "the menu button opens the pause menu";
+        EXPECT_TRUE(story->shownRequest) << "and does not skip";
+        EXPECT_EQ(quest->backRequestGuard, "");
+        pause->HideNow();
+
+        click(512, 600);
+        EXPECT_FALSE(pause->shownRequest);
+        EXPECT_EQ(story->shownRequest, !back) << "the skip button goes back where there is a back level";
+        EXPECT_EQ(quest->backRequestGuard, back ? "ending" : "");
+        story->HideNow();
+    }
+
+    // One story page after another without the window shown anew: the skip
+    // button follows the level it is on.
+    levels->currentLevelId = "letter";
+    story->ShowNow();
+    ASSERT_TRUE(skip->show);
+    levels->currentLevelId = "bonus2";
+    Frame(*story, 10);
+    EXPECT_FALSE(skip->show);
+    EXPECT_TRUE(story->shown);
 }
 
 TEST_F(InGamePopupsTest, TheMinigameFrameReadsTheLevelsInfoPageAndDropsItWhenHidden)
