@@ -39,9 +39,21 @@ const char* const kBatchVertexShader = "void main() {\n"
 const char* const kBatchFragmentShader = "uniform sampler2D picture;\n"
                                          "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st) * gl_Color; }\n";
 
-// The program copies are drawn with: the texel alone.
+// The program copies are drawn with: the texel alone, its coordinates
+// handed over in a varying of its own. A copy lands texel for pixel, is
+// sampled at the nearest texel and not blended, and the software driver
+// recognises such a program: where a flush gives it nothing else for a
+// part of the window (a frame's background, flushed before what is drawn
+// over it), it copies rows of texels there instead of shading each pixel.
+// The pixels are the same either way, each texel read at its centre.
+const char* const kCopyVertexShader = "varying vec2 texel;\n"
+                                      "void main() {\n"
+                                      "    gl_Position = ftransform();\n"
+                                      "    texel = gl_MultiTexCoord0.st;\n"
+                                      "}\n";
 const char* const kCopyFragmentShader = "uniform sampler2D picture;\n"
-                                        "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].st); }\n";
+                                        "varying vec2 texel;\n"
+                                        "void main() { gl_FragColor = texture2D(picture, texel); }\n";
 
 // The program blended batches are drawn with: the same, for a flat
 // mapping (w = 1 at every corner, as every projection the renderer makes
@@ -356,7 +368,7 @@ void GLState::BuildPrograms()
     batchProgramTried_ = true;
     batchProgram_ = BuildBatchProgram(kBatchFragmentShader);
     if (batchProgram_ != 0) {
-        copyProgram_ = BuildBatchProgram(kCopyFragmentShader);
+        copyProgram_ = BuildBatchProgram(kCopyFragmentShader, kCopyVertexShader);
         blendedProgram_ = BuildBatchProgram(kBlendedFragmentShader, kBlendedVertexShader);
     }
     // Sampler objects come with OpenGL 3.3; without them there are no copies.

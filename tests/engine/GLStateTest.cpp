@@ -249,6 +249,9 @@ TEST_F(GLStateTest, OpaquePicturesLandingTexelForPixelAreCopiedWithTheSamePixels
         { "at whole pixels", picture.get(), 20, 30, {}, {}, false, true },
         { "replacing blend", replacing.get(), 21, 31, {}, {}, false, true },
         { "mirrored", picture.get(), 20, 30, { .mirrorX = true }, { .mirrorX = true }, false, true },
+        // The window cuts a copy: what shows is still the texels under it.
+        { "over the top-left corner", picture.get(), -13, -9, {}, {}, false, true },
+        { "over the bottom-right corner", picture.get(), float(kWidth - 17), float(kHeight - 11), {}, {}, false, true },
         { "half a pixel across", picture.get(), 20.5f, 30, {}, {}, false, false },
         { "half a pixel view", picture.get(), 20, 30, {}, {}, true, false },
         { "scaled", picture.get(), 20, 30, { .scaleX = 2 }, {}, false, false },
