@@ -880,7 +880,7 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
         { "rawget", "constant work" },
         { "rawset", "constant work" },
         { "select", "linear in its arguments" },
-        { "setfenv", "constant work" },
+        { "setfenv", "the host's: constant work; the thread's globals (level 0) are not replaced" },
         { "setmetatable", "constant work" },
         { "tonumber", "linear in the text" },
         { "tostring", "linear in the value; a __tostring is Lua under the guards" },
