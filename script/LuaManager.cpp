@@ -341,6 +341,10 @@ int GuardedRep(lua_State* state)
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    // A result that exists already is not allocated again: the time of a
+    // large one is looked at here (see ScriptLibrary.h).
+    if (guard && lua_type(state, -1) == LUA_TSTRING && lua_objlen(state, -1) >= kTimedAllocationBytes)
+        AskTimeBudget(*guard, state);
     return lua_gettop(state);
 }
 

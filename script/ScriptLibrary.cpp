@@ -812,6 +812,56 @@ int BoundedSort(lua_State* state)
 
 // ---------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------
+// Library functions whose one call does work linear in a large text or
+// table without allocating anything (a result that is a text existing
+// already is not made again): neither the allocator nor the hook's count
+// sees their time, and a loop of a few instructions around one on
+// megabytes ran a thousand of them, seconds past the budget, before the
+// hook looked at the clock. Such a call asks the budget as it ends when its
+// work was large. The library's own function is called in the same frame
+// (it uses no upvalues), so its errors name the function and the script's
+// place as before.
+
+// Work at which a call asks the budget: bytes of the texts it takes and
+// gives, or entries of the table it walks.
+constexpr size_t kLargeTextBytes = size_t(64) << 10;
+constexpr size_t kLargeTableEntries = 4096;
+
+enum class Work { Texts, Entries, Always };
+
+size_t TextBytes(lua_State* state, int from, int to)
+{
+    size_t bytes = 0;
+    for (int index = from; index <= to; ++index)
+        if (lua_type(state, index) == LUA_TSTRING)
+            bytes += lua_objlen(state, index);
+    return bytes;
+}
+
+template <Work work>
+int MeasuredCall(lua_State* state)
+{
+    const int arguments = lua_gettop(state);
+    size_t done = 0;
+    if (work == Work::Texts)
+        done = TextBytes(state, 1, arguments);
+    else if (work == Work::Entries && lua_type(state, 1) == LUA_TTABLE)
+        done = lua_objlen(state, 1);
+    const lua_CFunction function = lua_tocfunction(state, lua_upvalueindex(2));
+    if (!function)
+        return 0;
+    const int results = function(state);
+    const int top = lua_gettop(state);
+    if (work == Work::Texts)
+        done += TextBytes(state, top - results + 1, top);
+    const bool large = work == Work::Always || (work == Work::Texts && done >= kLargeTextBytes)
+        || (work == Work::Entries && done >= kLargeTableEntries);
+    if (large)
+        CheckBudget(state, BudgetOf(state, 1));
+    return results;
+}
+
 void SetFunction(lua_State* state, const char* table, const char* name, lua_CFunction function, ScriptBudget* budget)
 {
     if (table) {
@@ -857,6 +907,14 @@ void OpenBoundedLibrary(lua_State* state, ScriptBudget* budget)
     SetFunction(state, LUA_TABLIBNAME, "sort", BoundedSort, budget);
     SetFunction(state, LUA_MATHLIBNAME, "random", BoundedRandom, budget);
     SetFunction(state, nullptr, "collectgarbage", BoundedCollectGarbage, budget);
+    // Last: insert is the bounded one by now.
+    for (const char* name : { "upper", "lower", "reverse", "sub", "byte", "format" })
+        SetFunction(state, LUA_STRLIBNAME, name, MeasuredCall<Work::Texts>, budget);
+    for (const char* name : { "concat", "insert", "remove", "foreachi" })
+        SetFunction(state, LUA_TABLIBNAME, name, MeasuredCall<Work::Entries>, budget);
+    // They walk the hash part too, whose size is not known at once.
+    for (const char* name : { "maxn", "foreach" })
+        SetFunction(state, LUA_TABLIBNAME, name, MeasuredCall<Work::Always>, budget);
 }
 
 const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
@@ -894,28 +952,28 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
         { "coroutine.wrap", "as resume" },
         { "coroutine.yield", "constant work" },
         // The string library.
-        { "string.byte", "positions clamped to the text; the count checked against the stack" },
+        { "string.byte", "positions clamped to the text; the count checked against the stack; asks the budget on large texts" },
         { "string.char", "linear in its arguments" },
         { "string.find", "replaced: the step-counted matcher; a plain search is linear" },
-        { "string.format", "linear in the format and the values (widths of two digits at most)" },
+        { "string.format", "linear in the format and the values (widths of two digits at most); asks the budget on large texts" },
         { "string.gfind", "the same function as string.gmatch" },
         { "string.gmatch", "replaced: the step-counted matcher" },
         { "string.gsub", "replaced: the step-counted matcher; a replacement function is Lua under the guards" },
         { "string.len", "constant work" },
-        { "string.lower", "linear in the text (the heap cap bounds the text)" },
+        { "string.lower", "linear in the text (the heap cap bounds the text); asks the budget on large texts" },
         { "string.match", "replaced: the step-counted matcher" },
-        { "string.rep", "the host's: a result past the heap cap refused before it is built" },
-        { "string.reverse", "linear in the text" },
-        { "string.sub", "positions clamped to the text" },
-        { "string.upper", "linear in the text" },
+        { "string.rep", "the host's: a result past the heap cap refused before it is built; asks the budget on large results" },
+        { "string.reverse", "linear in the text; asks the budget on large texts" },
+        { "string.sub", "positions clamped to the text; asks the budget on large texts" },
+        { "string.upper", "linear in the text; asks the budget on large texts" },
         // The table library.
-        { "table.concat", "stops at the first entry that is not a string or number; the heap cap bounds the result" },
-        { "table.foreach", "one Lua call per entry, under the guards" },
-        { "table.foreachi", "one Lua call per entry, under the guards" },
+        { "table.concat", "stops at the first entry that is not a string or number; the heap cap bounds the result; asks the budget on large tables" },
+        { "table.foreach", "one call per entry (a C function is not counted by the hook): asks the budget as it ends" },
+        { "table.foreachi", "one call per entry (a C function is not counted by the hook): asks the budget on large tables" },
         { "table.getn", "the array's border (a hash walk at worst)" },
-        { "table.insert", "replaced: positions outside 1 .. #t + 1 refused" },
-        { "table.maxn", "linear in the table" },
-        { "table.remove", "positions outside 1 .. #t do nothing; linear in #t" },
+        { "table.insert", "replaced: positions outside 1 .. #t + 1 refused; asks the budget on large tables" },
+        { "table.maxn", "linear in the table: asks the budget as it ends" },
+        { "table.remove", "positions outside 1 .. #t do nothing; linear in #t: asks the budget on large tables" },
         { "table.setn", "an error in Lua 5.1" },
         { "table.sort", "replaced: a heap sort (n log n comparisons), asking the budget as it goes" },
         // The math library.

@@ -416,15 +416,20 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     // builds a large text, looks at the clock at each of them, not at the
     // hook's count of a thousand instructions: it stops within a few calls
     // past its 50 ms (a read a millisecond).
-    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17)"));
+    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17) "
+                    "empty, list = {}, {} for i = 1, 5000 do empty[i], list[i] = '', i end"));
     // In a coroutine too, where the allocator cannot tell which thread
     // asks: the script's allocations are refused once the call is past its
-    // budget, and the report still names the place, not the refusal.
+    // budget, and the report still names the place, not the refusal. And
+    // around calls that walk a large table allocating nothing (their result
+    // exists already, or there is none).
     for (const char* loop : { "while true do n = n + 1 loadstring(source) end",
              "coroutine.wrap(function() while true do n = n + 1 loadstring(source) end end)()",
              "while true do n = n + 1 local u = table.concat({ big, n }) end",
              "coroutine.wrap(function() while true do n = n + 1 local u = table.concat({ big, n }) end end)()",
-             "coroutine.wrap(function() while true do n = n + 1 pcall(string.upper, big .. n) end end)()" }) {
+             "coroutine.wrap(function() while true do n = n + 1 pcall(string.upper, big .. n) end end)()",
+             "while true do n = n + 1 local u = table.concat(empty) end",
+             "while true do n = n + 1 table.insert(list, 1, n) table.remove(list, 1) end" }) {
         SCOPED_TRACE(loop);
         const auto reports = [this] {
             return CountWarnings("test:1: script stopped in the main chunk: it ran past its time budget of 50 ms")
