@@ -1,14 +1,19 @@
-// Hostile scripts in play: handlers, routines and metamethods that reload,
-// restart, save or leave the level from inside the very calls the game makes
-// into them, and values no scene can hold. The game neither crashes nor
-// stops answering, says what it refused, and closes cleanly.
+// Hostile scripts in play: handlers, routines, metamethods, delayed runs,
+// counters and a video's end that reload, restart, save or leave the level
+// from inside the very calls the game makes into them, and values no scene
+// can hold. The game neither crashes nor stops answering, says what it
+// refused, closes cleanly and leaves its saved games whole.
 #include "tests/e2e/GameHarness.h"
 
+#include "quest/UserPlayersManager.h"
 #include "script/LuaManager.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -176,6 +181,14 @@ TEST_P(HostileReentry, TheGameGoesOnAndClosesCleanly)
 {
     const Case& c = GetParam();
     e2e::Game game;
+    // A player, so that the saves the scripts ask for are written to her
+    // file.
+    const std::string folder = game.Box().SaveFolder();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "users.xml") << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Anna\" "
+                                          "mId=\"Anna\" mActivePlayer=\"1\" mFullScreen=\"0\" "
+                                          "mDifficultyLevel=\"resources/difficulties/normal.xml\"/></mPlayers>"
+                                          "</cPManager>\n";
     if (!c.script.empty())
         game.Box().WriteResource("scripts/hostile.lua", c.script);
     for (const Edit& edit : c.edits) {
@@ -199,6 +212,27 @@ TEST_P(HostileReentry, TheGameGoesOnAndClosesCleanly)
     const std::vector<std::string> log = run.GameLog();
     for (const std::string& line : c.logged)
         EXPECT_GE(e2e::FindLine(log, line), 0) << line << "\n" << run.Describe();
+    // Saved from inside loads and restarts, every player's game is whole
+    // and is the one the players file vouches for.
+    tinyxml2::XMLDocument players;
+    ASSERT_EQ(players.Parse(run.SaveFile("users.xml").c_str()), tinyxml2::XML_SUCCESS) << run.Describe();
+    const tinyxml2::XMLElement* root = players.FirstChildElement("cPManager");
+    const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
+    ASSERT_NE(list, nullptr);
+    int saves = 0;
+    for (const tinyxml2::XMLElement* player = list->FirstChildElement("Player"); player;
+         player = player->NextSiblingElement("Player")) {
+        const uint32_t hash = uint32_t(player->IntAttribute("mSaveFileHash"));
+        if (hash == 0)
+            continue;
+        const std::string saved = run.SaveFile(std::string(player->Attribute("mId") ? player->Attribute("mId") : "") + ".xml");
+        EXPECT_EQ(SaveFileHash(saved), hash) << player->Attribute("mName");
+        tinyxml2::XMLDocument game;
+        EXPECT_EQ(game.Parse(saved.c_str(), saved.size()), tinyxml2::XML_SUCCESS);
+        EXPECT_NE(game.FirstChildElement("ActiveState"), nullptr);
+        ++saves;
+    }
+    EXPECT_GE(saves, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileReentry, ::testing::ValuesIn(Cases()),
