@@ -813,51 +813,30 @@ int BoundedSort(lua_State* state)
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
-// Library functions whose one call does work linear in a large text or
-// table without allocating anything (a result that is a text existing
-// already is not made again): neither the allocator nor the hook's count
-// sees their time, and a loop of a few instructions around one on
-// megabytes ran a thousand of them, seconds past the budget, before the
-// hook looked at the clock. Such a call asks the budget as it ends when its
-// work was large. The library's own function is called in the same frame
-// (it uses no upvalues), so its errors name the function and the script's
-// place as before.
+// Library functions whose one call walks a large table without allocating
+// anything (table.concat of empty texts, or giving a text that exists
+// already; an insert or a remove at the front of a long list): neither the
+// allocator nor the hook's count sees their time, and a loop of a few
+// instructions around one ran a thousand of them, seconds past the budget,
+// before the hook looked at the clock. Such a call asks the budget as it
+// ends when the table was large. The library's own function is called in
+// the same frame (it uses no upvalues), so its errors name the function
+// and the script's place as before.
 
-// Work at which a call asks the budget: bytes of the texts it takes and
-// gives, or entries of the table it walks.
-constexpr size_t kLargeTextBytes = size_t(64) << 10;
+// The entries of a table at which a call asks the budget.
 constexpr size_t kLargeTableEntries = 4096;
 
-enum class Work { Texts, Entries, Always };
-
-size_t TextBytes(lua_State* state, int from, int to)
-{
-    size_t bytes = 0;
-    for (int index = from; index <= to; ++index)
-        if (lua_type(state, index) == LUA_TSTRING)
-            bytes += lua_objlen(state, index);
-    return bytes;
-}
+enum class Work { Entries, Always };
 
 template <Work work>
 int MeasuredCall(lua_State* state)
 {
-    const int arguments = lua_gettop(state);
-    size_t done = 0;
-    if (work == Work::Texts)
-        done = TextBytes(state, 1, arguments);
-    else if (work == Work::Entries && lua_type(state, 1) == LUA_TTABLE)
-        done = lua_objlen(state, 1);
+    const size_t entries = work == Work::Entries && lua_type(state, 1) == LUA_TTABLE ? lua_objlen(state, 1) : 0;
     const lua_CFunction function = lua_tocfunction(state, lua_upvalueindex(2));
     if (!function)
         return 0;
     const int results = function(state);
-    const int top = lua_gettop(state);
-    if (work == Work::Texts)
-        done += TextBytes(state, top - results + 1, top);
-    const bool large = work == Work::Always || (work == Work::Texts && done >= kLargeTextBytes)
-        || (work == Work::Entries && done >= kLargeTableEntries);
-    if (large)
+    if (work == Work::Always || entries >= kLargeTableEntries)
         CheckBudget(state, BudgetOf(state, 1));
     return results;
 }
@@ -907,9 +886,9 @@ void OpenBoundedLibrary(lua_State* state, ScriptBudget* budget)
     SetFunction(state, LUA_TABLIBNAME, "sort", BoundedSort, budget);
     SetFunction(state, LUA_MATHLIBNAME, "random", BoundedRandom, budget);
     SetFunction(state, nullptr, "collectgarbage", BoundedCollectGarbage, budget);
-    // Last: insert is the bounded one by now.
-    for (const char* name : { "upper", "lower", "reverse", "sub", "byte", "format" })
-        SetFunction(state, LUA_STRLIBNAME, name, MeasuredCall<Work::Texts>, budget);
+    // Last: insert is the bounded one by now. (The text functions are not
+    // among them: their work is that of the text they give back, which Lua
+    // looks up or makes in as many steps.)
     for (const char* name : { "concat", "insert", "remove", "foreachi" })
         SetFunction(state, LUA_TABLIBNAME, name, MeasuredCall<Work::Entries>, budget);
     // They walk the hash part too, whose size is not known at once.
@@ -952,20 +931,20 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
         { "coroutine.wrap", "as resume" },
         { "coroutine.yield", "constant work" },
         // The string library.
-        { "string.byte", "positions clamped to the text; the count checked against the stack; asks the budget on large texts" },
+        { "string.byte", "positions clamped to the text; the count checked against the stack" },
         { "string.char", "linear in its arguments" },
         { "string.find", "replaced: the step-counted matcher; a plain search is linear" },
-        { "string.format", "linear in the format and the values (widths of two digits at most); asks the budget on large texts" },
+        { "string.format", "linear in the format and the values (widths of two digits at most)" },
         { "string.gfind", "the same function as string.gmatch" },
         { "string.gmatch", "replaced: the step-counted matcher" },
         { "string.gsub", "replaced: the step-counted matcher; a replacement function is Lua under the guards" },
         { "string.len", "constant work" },
-        { "string.lower", "linear in the text (the heap cap bounds the text); asks the budget on large texts" },
+        { "string.lower", "linear in the text (the heap cap bounds the text)" },
         { "string.match", "replaced: the step-counted matcher" },
         { "string.rep", "the host's: a result past the heap cap refused before it is built; asks the budget on large results" },
-        { "string.reverse", "linear in the text; asks the budget on large texts" },
-        { "string.sub", "positions clamped to the text; asks the budget on large texts" },
-        { "string.upper", "linear in the text; asks the budget on large texts" },
+        { "string.reverse", "linear in the text" },
+        { "string.sub", "positions clamped to the text" },
+        { "string.upper", "linear in the text" },
         // The table library.
         { "table.concat", "stops at the first entry that is not a string or number; the heap cap bounds the result; asks the budget on large tables" },
         { "table.foreach", "one call per entry (a C function is not counted by the hook): asks the budget as it ends" },
