@@ -238,7 +238,8 @@ void StopAtEveryInstruction(lua_State* thread, Guard& guard)
 // For work that runs long in one call outside the hook's count (a large
 // allocation, a compile): when the call is past its budget, the script
 // stops at its next instruction, on the thread given (a null thread: the
-// main one; a coroutine then stops at its next count of the hook).
+// main one; a coroutine then stops at its next allocation, which is
+// refused, or its next count of the hook).
 void AskTimeBudget(Guard& guard, lua_State* thread, bool describePlace)
 {
     if (guard.depth == 0)
