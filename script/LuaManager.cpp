@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -57,7 +58,7 @@ Guard* GuardOf(lua_State* state)
 }
 
 // Looks at the time budget outside the hook (see below).
-void AskTimeBudget(Guard& guard, lua_State* thread);
+void AskTimeBudget(Guard& guard, lua_State* thread, bool describePlace = true);
 
 // An allocation this large is the work of one call that ran a while (a
 // compile, a text or table built in one piece): it looks at the clock.
@@ -66,9 +67,12 @@ constexpr size_t kTimedAllocationBytes = size_t(64) << 10;
 // The script state's allocator: the standard one, counting what the state
 // holds. While a script runs (not the host code it called), growth past
 // the cap is refused; Lua then raises "not enough memory" in the script.
-// A large allocation asks the time budget: a loop of few instructions
-// around a library call that handles megabytes would otherwise run a
-// thousand of them before the hook looks at the clock.
+// A large allocation asks the time budget first: a loop of few
+// instructions around a library call that handles megabytes would
+// otherwise run a thousand of them before the hook looks at the clock.
+// Once the call is being abandoned, the script's growth is refused too:
+// the allocator cannot tell which thread asks, and a coroutine would
+// otherwise go on with its library calls until its own hook came round.
 void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
 {
     auto* guard = static_cast<Guard*>(data);
@@ -78,8 +82,12 @@ void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
         guard->heapUsed -= std::min(held, guard->heapUsed);
         return nullptr;
     }
-    if (newSize > held && guard->depth > 0 && guard->hostFrames == 0
-        && guard->heapUsed + (newSize - held) > guard->heapLimit) {
+    const bool scriptGrows = newSize > held && guard->depth > 0 && guard->hostFrames == 0;
+    if (scriptGrows && newSize >= kTimedAllocationBytes)
+        AskTimeBudget(*guard, nullptr);
+    if (scriptGrows && guard->abandoning)
+        return nullptr;
+    if (scriptGrows && guard->heapUsed + (newSize - held) > guard->heapLimit) {
         if (!guard->heapWarned) {
             guard->heapWarned = true;
             try {
@@ -93,8 +101,11 @@ void* GuardedAlloc(void* data, void* block, size_t oldSize, size_t newSize)
     void* grown = std::realloc(block, newSize);
     if (grown)
         guard->heapUsed = guard->heapUsed - std::min(held, guard->heapUsed) + newSize;
-    if (grown && newSize >= kTimedAllocationBytes && newSize > held && guard->depth > 0)
-        AskTimeBudget(*guard, nullptr);
+    // The host's own large allocations during a call count too.
+    // (The block just moved may be a thread's stack: the place is not
+    // looked up then.)
+    if (grown && !scriptGrows && newSize >= kTimedAllocationBytes && newSize > held && guard->depth > 0)
+        AskTimeBudget(*guard, nullptr, false);
     return grown;
 }
 
@@ -171,6 +182,50 @@ void AbandonMessage(lua_State* thread, Guard& guard, int level, char* buffer, si
 
 void GuardHook(lua_State* thread, lua_Debug* event);
 
+// The message handler of the host's calls. Lua's error value may be any
+// value; the report needs a text: a number becomes its text, and nil, a
+// table, a function (error(nil), error({}), a table whose __tostring
+// fails: none of it is called) becomes one naming where the script raised
+// it and what it raised. A text stays as it is.
+int DescribeErrorValue(lua_State* thread)
+{
+    const int type = lua_type(thread, 1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        lua_tostring(thread, 1);
+        lua_settop(thread, 1);
+        return 1;
+    }
+    char place[256] = "";
+    lua_Debug where {};
+    for (int level = 1; lua_getstack(thread, level, &where); ++level) {
+        if (!lua_getinfo(thread, "Sl", &where) || where.currentline <= 0)
+            continue;
+        std::snprintf(place, sizeof place, "%s:%d: ", where.short_src, where.currentline);
+        break;
+    }
+    if (type == LUA_TNIL)
+        lua_pushfstring(thread, "%serror value is nil", place);
+    else
+        lua_pushfstring(thread, "%serror value is a %s", place, lua_typename(thread, type));
+    return 1;
+}
+
+// The part of every message of an abandoned call.
+constexpr const char* kStoppedMark = "script stopped";
+
+bool IsAbandonReport(lua_State* thread)
+{
+    size_t length = 0;
+    const char* text = lua_type(thread, -1) == LUA_TSTRING ? lua_tolstring(thread, -1, &length) : nullptr;
+    return text && std::string_view(text, length).find(kStoppedMark) != std::string_view::npos;
+}
+
+void ReplaceTopMessage(lua_State* thread, const std::string& message)
+{
+    lua_pop(thread, 1);
+    lua_pushlstring(thread, message.data(), message.size());
+}
+
 // From here on every Lua instruction of the thread (and of the main
 // thread) ends the call, so that a script's own pcall cannot hold it.
 void StopAtEveryInstruction(lua_State* thread, Guard& guard)
@@ -183,8 +238,9 @@ void StopAtEveryInstruction(lua_State* thread, Guard& guard)
 // For work that runs long in one call outside the hook's count (a large
 // allocation, a compile): when the call is past its budget, the script
 // stops at its next instruction, on the thread given (a null thread: the
-// main one; a coroutine then stops at its next count of the hook).
-void AskTimeBudget(Guard& guard, lua_State* thread)
+// main one; a coroutine then stops at its next allocation, which is
+// refused, or its next count of the hook).
+void AskTimeBudget(Guard& guard, lua_State* thread, bool describePlace)
 {
     if (guard.depth == 0)
         return;
@@ -193,6 +249,15 @@ void AskTimeBudget(Guard& guard, lua_State* thread)
     try {
         if (!guard.abandoning && !MustAbandon(guard, CheckFrom::Command, 0))
             return;
+        // Where the script was, for the report: an allocation refused from
+        // here on raises only "not enough memory".
+        if (describePlace && guard.abandonMessage.empty()) {
+            char message[768];
+            if (lua_State* where = thread ? thread : guard.mainThread) {
+                AbandonMessage(where, guard, 0, message, sizeof message);
+                guard.abandonMessage = message;
+            }
+        }
     } catch (...) {
         return;
     }
@@ -209,6 +274,8 @@ bool LibraryBudgetExpired(void* context, lua_State* thread, char* why, size_t si
         if (!MustAbandon(*guard, CheckFrom::Library, 0))
             return false;
         AbandonMessage(thread, *guard, 1, why, size);
+        if (guard->abandonMessage.empty())
+            guard->abandonMessage = why;
     } catch (...) {
         std::snprintf(why, size, "script stopped");
     }
@@ -234,8 +301,11 @@ void GuardHook(lua_State* thread, lua_Debug* event)
     const int interval = lua_gethookcount(thread);
     try {
         stop = MustAbandon(*guard, counted ? CheckFrom::Hook : CheckFrom::Return, interval);
-        if (stop)
+        if (stop) {
             AbandonMessage(thread, *guard, 0, message, sizeof message);
+            if (guard->abandonMessage.empty())
+                guard->abandonMessage = message;
+        }
     } catch (...) {
         std::snprintf(message, sizeof message, "script stopped");
         stop = guard->depth > 0;
@@ -272,6 +342,10 @@ int GuardedRep(lua_State* state)
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    // A result that exists already is not allocated again: the time of a
+    // large one is looked at here (see ScriptLibrary.h).
+    if (guard && lua_type(state, -1) == LUA_TSTRING && lua_objlen(state, -1) >= kTimedAllocationBytes)
+        AskTimeBudget(*guard, state);
     return lua_gettop(state);
 }
 
@@ -297,6 +371,34 @@ int SandboxXpcall(lua_State* state)
     lua_pushboolean(state, 0);
     lua_insert(state, -2);
     return 2;
+}
+
+// setfenv (f or level, table): Lua's own, except that level 0, the
+// thread's globals, is refused. On the host's thread those are the table the
+// game looks up handlers and effect functions in, binds its commands into
+// and gives every script loaded later: a script that replaced them would
+// cut every other script off from the game.
+int SandboxSetfenv(lua_State* state)
+{
+    luaL_checktype(state, 2, LUA_TTABLE);
+    if (lua_isfunction(state, 1)) {
+        lua_pushvalue(state, 1);
+    } else {
+        const int level = luaL_checkint(state, 1);
+        if (lua_tonumber(state, 1) == 0)
+            return luaL_error(state, "'setfenv' cannot change the globals of the thread (level 0)");
+        luaL_argcheck(state, level >= 0, 1, "level must be non-negative");
+        lua_Debug where {};
+        if (lua_getstack(state, level, &where) == 0)
+            return luaL_argerror(state, 1, "invalid level");
+        lua_getinfo(state, "f", &where);
+        if (lua_isnil(state, -1))
+            return luaL_error(state, "no function environment for tail call at level %d", level);
+    }
+    lua_pushvalue(state, 2);
+    if (lua_iscfunction(state, -2) || lua_setfenv(state, -2) == 0)
+        return luaL_error(state, "'setfenv' cannot change environment of given object");
+    return 1;
 }
 
 constexpr char kPrecompiledMark = 27;
@@ -630,7 +732,7 @@ bool LuaManager::AllowGameReload(const std::string& command)
     return false;
 }
 
-LuaManager::~LuaManager() { Shutdown(); }
+LuaManager::~LuaManager() { Close(); }
 
 void LuaManager::RegisterHostFunction(const char* name, int (*function)(lua_State*))
 {
@@ -669,6 +771,7 @@ void LuaManager::OpenSandbox()
     RegisterHostFunction("loadstring", SandboxLoadString);
     RegisterHostFunction("print", SandboxPrint);
     RegisterHostFunction("xpcall", SandboxXpcall);
+    RegisterHostFunction("setfenv", SandboxSetfenv);
 
     // string.dump gives the bytecode of a function.
     lua_pushliteral(state_, LUA_STRLIBNAME);
@@ -764,13 +867,24 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
         guard_.gameReloads = 0;
         guard_.heapWarned = false;
         guard_.abandoning = false;
+        guard_.abandonMessage.clear();
     }
+    // The message handler goes below the function.
+    if (!lua_checkstack(thread, 1)) {
+        lua_pop(thread, nargs + 1);
+        lua_pushliteral(thread, "stack overflow");
+        return LUA_ERRRUN;
+    }
+    const int handler = lua_gettop(thread) - nargs;
+    lua_pushcfunction(thread, DescribeErrorValue);
+    lua_insert(thread, handler);
     const int hostFrames = guard_.hostFrames;
     guard_.hostFrames = 0;
     ++guard_.depth;
-    const int result = lua_pcall(thread, nargs, nresults, 0);
+    const int result = lua_pcall(thread, nargs, nresults, handler);
     --guard_.depth;
     guard_.hostFrames = hostFrames;
+    lua_remove(thread, handler);
     if (outermost) {
         guard_.depthWarned = false;
         // What the refused call left behind goes at once: Lua collects only
@@ -778,6 +892,13 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
         if (guard_.heapWarned)
             lua_gc(thread, LUA_GCCOLLECT, 0);
         if (guard_.abandoning) {
+            // A call stopped through a refused allocation failed with "not
+            // enough memory" (or a script's own error raised on the way
+            // out): the report says why it stopped.
+            if (result != 0 && !IsAbandonReport(thread))
+                ReplaceTopMessage(thread, guard_.abandonMessage.empty()
+                        ? "script stopped: " + guard_.abandonReason : guard_.abandonMessage);
+            guard_.abandonMessage.clear();
             guard_.abandoning = false;
             lua_sethook(thread, GuardHook, kGuardMask, kHookInterval);
             if (state_ && state_ != thread)
@@ -818,6 +939,20 @@ void LuaManager::init()
 
 void LuaManager::Shutdown()
 {
+    if (guard_.depth > 0) {
+        LogWarning("Lua: the script host closes at the next frame: a script call is under way");
+        if (deferred_ == Deferred::None)
+            deferred_ = Deferred::Shutdown;
+        return;
+    }
+    Close();
+}
+
+void LuaManager::Close()
+{
+    deferred_ = Deferred::None;
+    deferredClearEffects_ = nullptr;
+    deferredRegisterCommands_ = nullptr;
     StopGameRoutines();
     StopAllWidgetRoutines();
     running_.clear();
@@ -832,12 +967,36 @@ void LuaManager::Shutdown()
 
 void LuaManager::Reload(const std::function<void()>& clearEffects, const std::function<void()>& registerCommands)
 {
+    // The state, the command that asked and the routine that called it are
+    // all in use until the call returns.
+    if (guard_.depth > 0) {
+        LogWarning("Lua: the scripts reload at the next frame: a script call is under way");
+        deferred_ = Deferred::Reload;
+        deferredClearEffects_ = clearEffects;
+        deferredRegisterCommands_ = registerCommands;
+        return;
+    }
     if (clearEffects)
         clearEffects();
-    Shutdown();
+    Close();
     init();
     if (registerCommands)
         registerCommands();
+}
+
+void LuaManager::RunDeferredRestart()
+{
+    if (deferred_ == Deferred::None || guard_.depth > 0)
+        return;
+    if (deferred_ == Deferred::Shutdown) {
+        Close();
+        return;
+    }
+    // Taken out first: the reload may be asked for again while it runs.
+    std::function<void()> clearEffects = std::move(deferredClearEffects_);
+    std::function<void()> registerCommands = std::move(deferredRegisterCommands_);
+    deferred_ = Deferred::None;
+    Reload(clearEffects, registerCommands);
 }
 
 std::string LuaManager::ScriptsFolder()
@@ -1072,6 +1231,7 @@ int LuaManager::PushEffectObjects(lua_State* state)
 
 void LuaManager::Update(bool skipAllowed)
 {
+    RunDeferredRestart();
     if (running_.empty())
         return;
     const bool held = GameHeld();

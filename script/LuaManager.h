@@ -24,8 +24,9 @@ class XMLElement;
 //
 // The state is a sandbox: the base, string, table and math libraries (no
 // dofile, loadfile, string.dump; load and loadstring refuse precompiled
-// chunks), and an os table holding only time, clock, date and difftime.
-// print writes its line to the game log.
+// chunks; setfenv leaves the thread's globals, the game's, alone), and an
+// os table holding only time, clock, date and difftime. print writes its
+// line to the game log.
 //
 // Every file under the resources folder + setting "LuaRoot" (default
 // "scripts"), in every subfolder, runs once at init, in the sorted order of
@@ -44,9 +45,14 @@ class XMLElement;
 //   counts too), looked at by a hook that also ends the call when the
 //   player asked the game to quit, and by the library functions that run
 //   long in one call (ScriptLibrary.h), by load and loadstring after each
-//   compile and by the allocator at each allocation of 64 KB or more; the
-//   call is abandoned with an error naming the script, the line and the
-//   function;
+//   compile and by the allocator before each allocation of 64 KB or more;
+//   the call is abandoned with an error naming the script, the line and
+//   the function, and from then on the script's allocations are refused
+//   (a coroutine's library calls stop at once too);
+// - a Shutdown or Reload asked while a script call runs waits for the next
+//   Update;
+// - an error value that is not a text is reported as its type and the
+//   place that raised it;
 // - the commands that reload, restart or save the game run at most
 //   kMaxGameReloadsPerCall times in one call (nested calls included);
 // - a cap on the script heap: an allocation past it is refused (a warning),
@@ -77,12 +83,18 @@ public:
     // Builds the state and runs the scripts; nothing when a state exists.
     void init();
     // Stops the effects, deletes the commands, closes the state. The
-    // effect ids keep counting.
+    // effect ids keep counting. Asked inside a script call (a command the
+    // script called), it waits for the next Update: the state and the
+    // command running are still in use (a warning says so).
     void Shutdown();
     // The script reload: clearEffects first (the effect table must not
     // name the commands about to be deleted), then Shutdown and init, then
-    // registerCommands registers the quest commands again.
+    // registerCommands registers the quest commands again. Asked inside a
+    // script call, the whole reload waits for the next Update, as Shutdown
+    // does.
     void Reload(const std::function<void()>& clearEffects, const std::function<void()>& registerCommands);
+    // Whether a Shutdown or Reload asked inside a script call waits.
+    bool HasDeferredRestart() const { return deferred_ != Deferred::None; }
 
     lua_State* GetState() const { return state_; }
 
@@ -214,6 +226,9 @@ public:
         // instruction ends the call until the outermost one has returned.
         bool abandoning = false;
         std::string abandonReason;
+        // What the call reports when it was abandoned where no error could
+        // be raised with the place (an allocation): the script's place then.
+        std::string abandonMessage;
         lua_State* mainThread = nullptr;
         // The time budget: when the outermost call must have ended.
         long long timeBudgetMs = kTimeBudgetMs;
@@ -233,6 +248,15 @@ private:
     // Stops every routine filed in the pending stops and empties them.
     void StopPending();
     void RegisterHostFunction(const char* name, int (*function)(lua_State*));
+    // Shutdown itself, whatever runs.
+    void Close();
+    // Runs the Shutdown or Reload that waits, outside every script call.
+    void RunDeferredRestart();
+
+    enum class Deferred { None, Shutdown, Reload };
+    Deferred deferred_ = Deferred::None;
+    std::function<void()> deferredClearEffects_;
+    std::function<void()> deferredRegisterCommands_;
 
     std::map<std::string, std::unique_ptr<LuaCommand>> commands_;
     std::map<int, std::shared_ptr<LuaCall>> running_;

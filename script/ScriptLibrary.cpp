@@ -812,6 +812,35 @@ int BoundedSort(lua_State* state)
 
 // ---------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------
+// Library functions whose one call walks a large table without allocating
+// anything (table.concat of empty texts, or giving a text that exists
+// already; an insert or a remove at the front of a long list): neither the
+// allocator nor the hook's count sees their time, and a loop of a few
+// instructions around one ran a thousand of them, seconds past the budget,
+// before the hook looked at the clock. Such a call asks the budget as it
+// ends when the table was large. The library's own function is called in
+// the same frame (it uses no upvalues), so its errors name the function
+// and the script's place as before.
+
+// The entries of a table at which a call asks the budget.
+constexpr size_t kLargeTableEntries = 4096;
+
+enum class Work { Entries, Always };
+
+template <Work work>
+int MeasuredCall(lua_State* state)
+{
+    const size_t entries = work == Work::Entries && lua_type(state, 1) == LUA_TTABLE ? lua_objlen(state, 1) : 0;
+    const lua_CFunction function = lua_tocfunction(state, lua_upvalueindex(2));
+    if (!function)
+        return 0;
+    const int results = function(state);
+    if (work == Work::Always || entries >= kLargeTableEntries)
+        CheckBudget(state, BudgetOf(state, 1));
+    return results;
+}
+
 void SetFunction(lua_State* state, const char* table, const char* name, lua_CFunction function, ScriptBudget* budget)
 {
     if (table) {
@@ -857,6 +886,14 @@ void OpenBoundedLibrary(lua_State* state, ScriptBudget* budget)
     SetFunction(state, LUA_TABLIBNAME, "sort", BoundedSort, budget);
     SetFunction(state, LUA_MATHLIBNAME, "random", BoundedRandom, budget);
     SetFunction(state, nullptr, "collectgarbage", BoundedCollectGarbage, budget);
+    // Last: insert is the bounded one by now. (The text functions are not
+    // among them: their work is that of the text they give back, which Lua
+    // looks up or makes in as many steps.)
+    for (const char* name : { "concat", "insert", "remove", "foreachi" })
+        SetFunction(state, LUA_TABLIBNAME, name, MeasuredCall<Work::Entries>, budget);
+    // They walk the hash part too, whose size is not known at once.
+    for (const char* name : { "maxn", "foreach" })
+        SetFunction(state, LUA_TABLIBNAME, name, MeasuredCall<Work::Always>, budget);
 }
 
 const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
@@ -880,7 +917,7 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
         { "rawget", "constant work" },
         { "rawset", "constant work" },
         { "select", "linear in its arguments" },
-        { "setfenv", "constant work" },
+        { "setfenv", "the host's: constant work; the thread's globals (level 0) are not replaced" },
         { "setmetatable", "constant work" },
         { "tonumber", "linear in the text" },
         { "tostring", "linear in the value; a __tostring is Lua under the guards" },
@@ -904,18 +941,18 @@ const std::vector<LibraryFunctionReview>& ReviewedLibraryFunctions()
         { "string.len", "constant work" },
         { "string.lower", "linear in the text (the heap cap bounds the text)" },
         { "string.match", "replaced: the step-counted matcher" },
-        { "string.rep", "the host's: a result past the heap cap refused before it is built" },
+        { "string.rep", "the host's: a result past the heap cap refused before it is built; asks the budget on large results" },
         { "string.reverse", "linear in the text" },
         { "string.sub", "positions clamped to the text" },
         { "string.upper", "linear in the text" },
         // The table library.
-        { "table.concat", "stops at the first entry that is not a string or number; the heap cap bounds the result" },
-        { "table.foreach", "one Lua call per entry, under the guards" },
-        { "table.foreachi", "one Lua call per entry, under the guards" },
+        { "table.concat", "stops at the first entry that is not a string or number; the heap cap bounds the result; asks the budget on large tables" },
+        { "table.foreach", "one call per entry (a C function is not counted by the hook): asks the budget as it ends" },
+        { "table.foreachi", "one call per entry (a C function is not counted by the hook): asks the budget on large tables" },
         { "table.getn", "the array's border (a hash walk at worst)" },
-        { "table.insert", "replaced: positions outside 1 .. #t + 1 refused" },
-        { "table.maxn", "linear in the table" },
-        { "table.remove", "positions outside 1 .. #t do nothing; linear in #t" },
+        { "table.insert", "replaced: positions outside 1 .. #t + 1 refused; asks the budget on large tables" },
+        { "table.maxn", "linear in the table: asks the budget as it ends" },
+        { "table.remove", "positions outside 1 .. #t do nothing; linear in #t: asks the budget on large tables" },
         { "table.setn", "an error in Lua 5.1" },
         { "table.sort", "replaced: a heap sort (n log n comparisons), asking the budget as it goes" },
         // The math library.

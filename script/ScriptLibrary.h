@@ -13,7 +13,10 @@ struct lua_State;
 // - unpack, table.insert and math.random take their integer ranges in a
 //   wider type and refuse what does not fit;
 // - table.sort sorts in O(n log n) whatever the array holds;
-// - collectgarbage keeps its pause and step figures within bounds.
+// - collectgarbage keeps its pause and step figures within bounds;
+// - the table functions that walk a table, possibly allocating nothing
+//   (concat, insert, remove, maxn, foreach, foreachi), ask the budget as
+//   they end when the table was large.
 // A function that still runs long in one call (a sort of millions, a gsub
 // over a long text, a collection of a full heap) asks the budget now and
 // then and as it ends whether the script call has to stop, and stops with

@@ -7,6 +7,7 @@
 #include "scene/GameBoard.h"
 #include "script/LuaManager.h"
 #include "script/LuaCommand.h"
+#include "script/LuaRoutine.h"
 #include "widgets/MessageDialogManager.h"
 #include "tests/script/LuaTestSupport.h"
 
@@ -86,6 +87,17 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
         { "memory_rep.lua", "local s = string.rep('x', 2^30)", { "resulting string too large" } },
         // No userdata with a finaliser: it would run outside every guard.
         { "finaliser.lua", "local p = newproxy(true)", { "attempt to call global 'newproxy'" } },
+        // The thread's globals are the game's: replaced, every file after
+        // this one would run without the library (the files after it in
+        // this folder show it) and the handlers would not be found.
+        { "fenv_thread.lua", "setfenv(0, setmetatable({}, { __index = function() while true do end end }))",
+            { "scripts/fenv_thread.lua:1: 'setfenv' cannot change the globals of the thread (level 0)" } },
+        // Error values that are not texts are named with the place; a
+        // __tostring is not called.
+        { "error_nil.lua", "local x = 1\nerror(nil)", { "scripts/error_nil.lua:2: error value is nil" } },
+        { "error_table.lua", "error(setmetatable({}, { __tostring = function() while true do end end }))",
+            { "scripts/error_table.lua:1: error value is a table" } },
+        { "error_function.lua", "local function f() error(f) end f()", { "scripts/error_function.lua:1: error value is a function" } },
     };
     for (const Case& c : cases)
         Write(std::string("scripts/") + c.file, c.script);
@@ -404,14 +416,31 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     // builds a large text, looks at the clock at each of them, not at the
     // hook's count of a thousand instructions: it stops within a few calls
     // past its 50 ms (a read a millisecond).
-    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17)"));
+    ASSERT_TRUE(Run("source = string.rep('x = 1 ', 100) big = string.rep('x', 2^17) "
+                    "empty, list = {}, {} for i = 1, 5000 do empty[i], list[i] = '', i end"));
+    // In a coroutine too, where the allocator cannot tell which thread
+    // asks: the script's allocations are refused once the call is past its
+    // budget, and the report still names the place, not the refusal. And
+    // around calls that walk a large table allocating nothing (their result
+    // exists already, or there is none).
     for (const char* loop : { "while true do n = n + 1 loadstring(source) end",
              "coroutine.wrap(function() while true do n = n + 1 loadstring(source) end end)()",
-             "while true do n = n + 1 local u = table.concat({ big, n }) end" }) {
+             "while true do n = n + 1 local u = table.concat({ big, n }) end",
+             "coroutine.wrap(function() while true do n = n + 1 local u = table.concat({ big, n }) end end)()",
+             "coroutine.wrap(function() while true do n = n + 1 pcall(string.upper, big .. n) end end)()",
+             "while true do n = n + 1 local u = table.concat(empty) end",
+             "while true do n = n + 1 table.insert(list, 1, n) table.remove(list, 1) end" }) {
         SCOPED_TRACE(loop);
+        const auto reports = [this] {
+            return CountWarnings("test:1: script stopped in the main chunk: it ran past its time budget of 50 ms")
+                + CountWarnings("test:1: script stopped in a function: it ran past its time budget of 50 ms");
+        };
+        const int before = reports();
         ASSERT_TRUE(Run(std::string("n = 0 ") + loop));
         EXPECT_GT(std::stoi(Global("n")), 10);
         EXPECT_LT(std::stoi(Global("n")), 60);
+        EXPECT_EQ(reports(), before + 1);
+        EXPECT_FALSE(Warned("not enough memory"));
     }
     host->SetTimeSource(nullptr);
     host->SetTimeBudget(LuaManager::kTimeBudgetMs);
@@ -448,6 +477,58 @@ TEST_F(ScriptGuards, AReloadOrSaveOfTheGameRunsABoundedNumberOfTimesInOneCall)
     EXPECT_TRUE(host->AllowGameReload("saveActivity"));
     EXPECT_TRUE(host->AllowGameReload("saveActivity"));
     ExpectStillAnswering();
+}
+
+// A command that reloads or closes the script host, called by the script
+// it would pull the state from under: the state, the command and the
+// routine that called it stay until the call has returned, and the reload
+// runs at the next frame.
+TEST_F(ScriptGuards, AReloadOrShutdownAskedInsideAScriptCallWaitsForTheNextFrame)
+{
+    Write("scripts/fx.lua", "function fx(id, args, stage)\n  restart(stage == 1 and 'reload' or 'none')\n"
+                            "  print('fx goes on ' .. stage)\n  return 0\nend");
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    std::vector<std::string> order;
+    const auto registerRestart = [&] {
+        auto* restart = new TestCommand("restart", { LuaCommand::kText });
+        restart->action = [&, host](const LuaCommandCall& call) {
+            if (call.Text(0) == "reload")
+                host->Reload([&] { order.push_back("clear"); }, [&] { order.push_back("register"); });
+            else if (call.Text(0) == "close")
+                host->Shutdown();
+            order.push_back("returned " + call.Text(0));
+            return 0;
+        };
+        host->RegisterCommand(std::unique_ptr<LuaCommand>(restart));
+    };
+    registerRestart();
+    auto effect = std::make_shared<LuaRoutine>(1);
+    effect->SetFunctionId("fx");
+    effect->MarkValid();
+    ASSERT_TRUE(host->RunRoutine("x", true, effect));
+    EXPECT_EQ(order, (std::vector<std::string> { "returned reload", "returned none" }));
+    EXPECT_TRUE(host->HasDeferredRestart());
+    EXPECT_EQ(CountWarnings("Lua: the scripts reload at the next frame: a script call is under way"), 1);
+    host->Update(false);
+    EXPECT_FALSE(host->HasDeferredRestart());
+    EXPECT_EQ(order, (std::vector<std::string> { "returned reload", "returned none", "clear", "register" }));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "fx goes on 1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Lua: script loaded " + folder + "scripts/fx.lua"), 2);
+
+    // A shutdown the same way: the handler runs to its end, the state goes
+    // at the next frame.
+    registerRestart();
+    order.clear();
+    ASSERT_TRUE(Run("function Door_onShow() restart('close') closedButRan = true end"));
+    EXPECT_TRUE(host->RaiseEvent("Door", "Show"));
+    EXPECT_EQ(Global("closedButRan"), "true");
+    EXPECT_EQ(order, (std::vector<std::string> { "returned close" }));
+    EXPECT_NE(host->GetState(), nullptr);
+    host->Update(false);
+    EXPECT_EQ(host->GetState(), nullptr);
+    EXPECT_EQ(host->FindCommand("restart"), nullptr);
 }
 
 } // namespace
