@@ -134,6 +134,8 @@ public:
     // The pass now waits for input up to this long (a window close ends
     // the wait): the loop stands still only once the wait is over.
     static void MainLoopWaits(int milliseconds);
+    // The processor time the calling thread has used, in milliseconds.
+    static uint64_t ThreadCpuMilliseconds();
     // True when the window was asked to close; called on the watcher's
     // thread. Empty: none.
     static void SetCloseProbe(std::function<bool()> probe);

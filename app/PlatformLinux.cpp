@@ -795,6 +795,13 @@ void MarkPass(uint64_t at)
 
 void Platform::MainLoopPass() { MarkPass(MonotonicMs()); }
 
+uint64_t Platform::ThreadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
 void Platform::MainLoopWaits(int milliseconds) { MarkPass(MonotonicMs() + uint64_t(std::max(milliseconds, 0))); }
 
 void Platform::SetCloseProbe(std::function<bool()> probe)

@@ -126,6 +126,27 @@ enum class CheckFrom { Hook, Return, Library, Command };
 // quit; a shorter one (the shutdown's own handlers) runs on.
 constexpr uint64_t kQuitAfterMs = 100;
 
+// Whether the time budget is spent, asked once the clock is past the
+// deadline: the call's own processor time counts, so that a script is not
+// stopped because other programs had the processor; while it has used less
+// than its budget the deadline moves on by what is left, up to
+// kTimeBudgetClockFactor budgets on the clock.
+bool TimeBudgetSpent(Guard& guard)
+{
+    const uint64_t now = guard.now();
+    if (now < guard.deadline)
+        return false;
+    if (!guard.processorNow)
+        return true;
+    const uint64_t budget = uint64_t(std::max(0LL, guard.timeBudgetMs));
+    const uint64_t latest = guard.started + budget * uint64_t(LuaManager::kTimeBudgetClockFactor);
+    const uint64_t used = guard.processorNow() - guard.processorStarted;
+    if (used >= budget || now >= latest)
+        return true;
+    guard.deadline = std::min(now + (budget - used), latest);
+    return false;
+}
+
 bool MustAbandon(Guard& guard, CheckFrom from, int interval)
 {
     const bool fromHook = from == CheckFrom::Hook;
@@ -147,7 +168,7 @@ bool MustAbandon(Guard& guard, CheckFrom from, int interval)
         guard.abandonReason = "the game is quitting";
     } else if (guard.left < 0) {
         guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
-    } else if (guard.now && guard.now() >= guard.deadline) {
+    } else if (guard.now && TimeBudgetSpent(guard)) {
         guard.abandonReason = "it ran past its time budget of " + std::to_string(guard.timeBudgetMs) + " ms";
     } else {
         return false;
@@ -707,9 +728,17 @@ void InstallScriptPorts()
         };
 }
 
-LuaManager::LuaManager() { guard_.now = SteadyMilliseconds; }
+LuaManager::LuaManager()
+{
+    guard_.now = SteadyMilliseconds;
+    guard_.processorNow = Platform::ThreadCpuMilliseconds;
+}
 
-void LuaManager::SetTimeSource(TimeSource source) { guard_.now = source ? source : SteadyMilliseconds; }
+void LuaManager::SetTimeSource(TimeSource source, TimeSource processorTime)
+{
+    guard_.now = source ? source : SteadyMilliseconds;
+    guard_.processorNow = processorTime ? processorTime : source ? nullptr : Platform::ThreadCpuMilliseconds;
+}
 
 bool LuaManager::AllowGameReload(const std::string& command)
 {
@@ -863,6 +892,7 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
         guard_.left = guard_.budget;
         guard_.ticks = 0;
         guard_.started = guard_.now();
+        guard_.processorStarted = guard_.processorNow ? guard_.processorNow() : 0;
         guard_.deadline = guard_.started + uint64_t(std::max(0LL, guard_.timeBudgetMs));
         guard_.gameReloads = 0;
         guard_.heapWarned = false;

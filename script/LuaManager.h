@@ -141,10 +141,18 @@ public:
     void SetInstructionBudget(long long instructions) { guard_.budget = instructions; }
     void SetHeapLimit(size_t bytes) { guard_.heapLimit = bytes; }
     void SetTimeBudget(long long ms) { guard_.timeBudgetMs = ms; }
-    // The monotonic milliseconds the time budget is measured in (tests
-    // install their own); null: the system's steady clock.
+    // The time budget is the processor time of the thread that runs the
+    // call: a busy machine, which gives the game less of a core, does not
+    // stop a script that would end in time on its own. The clock bounds
+    // the wait all the same: past kTimeBudgetClockFactor budgets on the
+    // steady clock the call stops whatever it has used.
+    static constexpr int kTimeBudgetClockFactor = 4;
+    // The milliseconds the time budget is measured in (tests install their
+    // own): the clock, and the thread's processor time. A clock given alone
+    // is the only measure; null, null: the system's steady clock and the
+    // thread's processor time.
     using TimeSource = uint64_t (*)();
-    void SetTimeSource(TimeSource source);
+    void SetTimeSource(TimeSource source, TimeSource processorTime = nullptr);
     // Asked by a command that reloads, restarts or saves the game: true when
     // it may run. Inside a script call it may run kMaxGameReloadsPerCall
     // times; past that it is refused with a warning naming the command, the
@@ -235,6 +243,10 @@ public:
         uint64_t started = 0;
         uint64_t deadline = 0;
         TimeSource now = nullptr;
+        // The thread's processor time (null: the clock alone counts), and
+        // its reading when the outermost call began.
+        TimeSource processorNow = nullptr;
+        uint64_t processorStarted = 0;
         // Reloads and saves of the game made in the outermost call so far.
         int gameReloads = 0;
     };

@@ -447,6 +447,41 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     ExpectStillAnswering();
 }
 
+// The budget is the call's own processor time, within four budgets on the
+// clock: a clock that moves 10 ms a read, and a thread that got all, half
+// or a tenth of those milliseconds (a quiet or a busy machine).
+int g_clockReads = 0;
+int g_processorShare = 1;
+uint64_t TenMsARead() { return uint64_t(++g_clockReads) * 10; }
+uint64_t ProcessorShare() { return uint64_t(g_clockReads) * 10 / uint64_t(g_processorShare); }
+
+TEST_F(ScriptGuards, TheTimeBudgetIsTheCallsProcessorTimeWithinFourBudgetsOnTheClock)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    host->SetTimeBudget(1000);
+    struct Case {
+        int share;
+        // The clock's milliseconds when the call stops: a budget of the
+        // thread's own time, or four on the clock.
+        int stoppedAt;
+    };
+    for (const Case c : { Case { 1, 1000 }, Case { 2, 2000 }, Case { 10, 4000 } }) {
+        SCOPED_TRACE(c.share);
+        g_clockReads = 0;
+        g_processorShare = c.share;
+        host->SetTimeSource(TenMsARead, ProcessorShare);
+        ASSERT_TRUE(Run("n = 0 while true do n = n + 1 end"));
+        const int clockMs = g_clockReads * 10;
+        EXPECT_GE(clockMs, c.stoppedAt);
+        EXPECT_LE(clockMs, c.stoppedAt + 50);
+        EXPECT_TRUE(Warned("it ran past its time budget of 1000 ms"));
+    }
+    host->SetTimeSource(nullptr);
+    host->SetTimeBudget(LuaManager::kTimeBudgetMs);
+    ExpectStillAnswering();
+}
+
 TEST_F(ScriptGuards, AReloadOrSaveOfTheGameRunsABoundedNumberOfTimesInOneCall)
 {
     Start();
