@@ -7,7 +7,8 @@
 
 // Tells whether a text was seen before, so a warning about it comes once.
 // Only a hash of each text is kept, never the text: a node shown one huge
-// text after another keeps a few bytes for each. After `kLimit` distinct
+// text after another, or a script asking for one new name after another,
+// keeps a few bytes for each. After `kLimit` distinct
 // texts the memory starts over, and a text seen before then may be told as
 // new once more.
 class SeenTexts {
@@ -15,9 +16,14 @@ public:
     static constexpr std::size_t kLimit = 4096;
 
     // True the first time the text is seen.
-    bool FirstTime(const std::wstring& text)
+    bool FirstTime(const std::wstring& text) { return FirstHash(std::hash<std::wstring> {}(text)); }
+    bool FirstTime(const std::string& text) { return FirstHash(std::hash<std::string> {}(text)); }
+
+    std::size_t Count() const { return hashes_.size(); }
+
+private:
+    bool FirstHash(std::size_t hash)
     {
-        const std::size_t hash = std::hash<std::wstring> {}(text);
         if (hashes_.count(hash))
             return false;
         if (hashes_.size() >= kLimit)
@@ -26,8 +32,5 @@ public:
         return true;
     }
 
-    std::size_t Count() const { return hashes_.size(); }
-
-private:
     std::unordered_set<std::size_t> hashes_;
 };

@@ -179,7 +179,7 @@ void UTFTextMap::WarnMissingText(const std::string& id, const std::string& asker
         return; // a blank text, filled in later
     {
         std::lock_guard lock(warnedMutex_);
-        if (!warnedIds_.insert(id).second)
+        if (!warnedIds_.FirstTime(id))
             return;
     }
     LogWarning("Text id not found: " + id + (asker.empty() ? std::string() : " (asked by " + asker + ")"));

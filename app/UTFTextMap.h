@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SeenTexts.h"
 #include "app/SingletonTemplate.h"
 
 #include <cstdint>
@@ -64,7 +65,7 @@ private:
     bool reloading_ = false;
     int previousDraw_ = -1;
     mutable std::mutex warnedMutex_;
-    mutable std::set<std::string> warnedIds_;
+    mutable SeenTexts warnedIds_;
 };
 
 // Replaces every occurrence of a pattern (used for the text placeholders).

@@ -158,7 +158,7 @@ void QUItemManager::CheckQuestData()
                     LogWarning(line);
                 // The level change does not repeat it.
                 if (unknown.kind == "level")
-                    warnedLevelIds_.insert(unknown.name);
+                    warnedLevelIds_.FirstTime(unknown.name);
             }
     };
     auto fileOf = [this](const std::string& levelId, bool counterFile) {
@@ -1207,7 +1207,7 @@ void QUItemManager::MakeOwnEffects()
 
 void QUItemManager::WarnUnknownLevel(const std::string& levelId, const std::string& asker)
 {
-    if (!warnedLevelIds_.insert(levelId).second)
+    if (!warnedLevelIds_.FirstTime(levelId))
         return;
     LogWarning("Unknown level id: " + levelId + (asker.empty() ? std::string() : " (asked by " + asker + ")"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SeenTexts.h"
 #include "app/SingletonTemplate.h"
 #include "quest/FlyItemManager.h"
 #include "scene/GameModes.h"
@@ -406,7 +407,7 @@ private:
 
     // A level id no level list entry has: one warning per id.
     void WarnUnknownLevel(const std::string& levelId, const std::string& asker);
-    std::set<std::string> warnedLevelIds_;
+    SeenTexts warnedLevelIds_;
 
     // The quest's own effects, each filed once under its names with the
     // task fields it reads.

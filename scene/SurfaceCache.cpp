@@ -147,7 +147,7 @@ void SurfaceCache::WarnLoadFailure(const std::string& path)
     const std::string asker = CurrentDataFile();
     {
         std::lock_guard lock(warnedMutex_);
-        if (!warned_.insert(path + '\n' + asker).second)
+        if (!warned_.FirstTime(path + '\n' + asker))
             return;
     }
     LogWarning("LoadSurface: Error loading Resources:" + path + (asker.empty() ? std::string() : " (asked by " + asker + ")"));

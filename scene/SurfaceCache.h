@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SeenTexts.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -101,7 +103,7 @@ private:
     // asked when one is known; once per path and asker.
     void WarnLoadFailure(const std::string& path);
     std::mutex warnedMutex_;
-    std::set<std::string> warned_;
+    SeenTexts warned_;
 
     struct Key {
         std::string path; // FullPath in lower case

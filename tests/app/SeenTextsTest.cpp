@@ -15,6 +15,11 @@ TEST(SeenTextsTest, EachTextIsNewOnceAndOnlyAHashIsKept)
     EXPECT_FALSE(seen.FirstTime(L""));
     EXPECT_FALSE(seen.FirstTime(std::wstring(1 << 20, L'x')));
     EXPECT_EQ(seen.Count(), 3u);
+    // Names asked for by data and scripts (text ids, pictures, levels).
+    const std::string name(60 << 10, 'n');
+    EXPECT_TRUE(seen.FirstTime(name));
+    EXPECT_FALSE(seen.FirstTime(std::string(60 << 10, 'n')));
+    EXPECT_EQ(seen.Count(), 4u);
 }
 
 TEST(SeenTextsTest, MemoryIsBoundedByTheLimit)
