@@ -121,3 +121,13 @@ int TruncateToInt(double value)
         return INT_MIN;
     return int(value);
 }
+
+uint64_t Fnv1a(const std::string& text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}

@@ -12,6 +12,11 @@ uint32_t ParseHexColor(const std::string& text);
 // (outputs untouched) for any other text.
 bool ParseHexColorBytes(const std::string& text, uint8_t& first, uint8_t& second, uint8_t& third, uint8_t& fourth);
 
+// The 64-bit FNV-1a hash of a text: the same text gives the same number on
+// every run and machine (names of things that must not change between
+// runs, unlike std::hash).
+uint64_t Fnv1a(const std::string& text);
+
 // ASCII lower-casing.
 std::string ToLowerCopy(const std::string& text);
 

@@ -4,6 +4,7 @@
 
 #include "app/Clock.h"
 #include "app/DesignSize.h"
+#include "app/ParseUtils.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -95,16 +96,6 @@ bool EnsureFolder(const std::string& path)
         return false;
     }
     return true;
-}
-
-uint64_t Fnv1a(const std::string& text)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 bool DefaultScreenQuery(Platform::ScreenInfo& info)

@@ -1,6 +1,7 @@
 #include "engine/Particle.h"
 
 #include "app/Clock.h"
+#include "app/ParseUtils.h"
 #include "app/Random.h"
 #include "engine/Surface.h"
 
@@ -69,10 +70,8 @@ void ENG_Particle::OnEmitterLoaded(MP_Emitter* emitter)
 void ENG_Particle::SetStreamName(const std::string& name)
 {
     streamName_ = name;
-    // FNV-1a: the same name gives the same key on every run.
-    streamKey_ = 0xcbf29ce484222325ULL;
-    for (unsigned char c : name)
-        streamKey_ = (streamKey_ ^ c) * 0x100000001b3ULL;
+    // The same name gives the same key on every run.
+    streamKey_ = Fnv1a(name);
     if (name.empty())
         return;
     MP_Manager& manager = MP_Manager::Instance();
@@ -242,7 +241,7 @@ void ENG_Particle::Render()
             emitter->Render();
 }
 
-void ENG_Particle::CopyTo(ENG_Particle& target)
+void ENG_Particle::CopyTo(ENG_Particle& target) const
 {
     if (emitters.empty())
         return;

@@ -95,7 +95,7 @@ public:
 
     // Duplicates every emitter into the target system. A named system
     // names the copy after itself and the number of copies it made before.
-    void CopyTo(ENG_Particle& target);
+    void CopyTo(ENG_Particle& target) const;
     // Deletes the emitters (the manager destroys them).
     void Clear();
 
@@ -118,5 +118,5 @@ private:
 
     std::string streamName_;
     uint64_t streamKey_ = 0;
-    int copiesMade_ = 0;
+    mutable int copiesMade_ = 0;
 };

@@ -45,7 +45,7 @@ ParticleNode::ParticleNode(const ParticleNode& source) : Node(source), loop(sour
 {
     file = source.file;
     name = source.name;
-    const_cast<ParticleNode&>(source).particle.CopyTo(particle);
+    source.particle.CopyTo(particle);
     entity.Init();
     entity.particle = &particle;
     entity.type = ENG_ALPHA;

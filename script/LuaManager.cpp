@@ -179,7 +179,8 @@ bool MustAbandon(Guard& guard, CheckFrom from, int interval)
 
 // Writes the message of an abandoned call into the buffer: where the script
 // was (the function at that level of the thread's stack: 0 from the hook,
-// 1 from a library function the script called) and why it stops.
+// 1 from a library function the script called) and why it stops; the
+// first such message of the call is kept for its report.
 void AbandonMessage(lua_State* thread, Guard& guard, int level, char* buffer, size_t size)
 {
     lua_Debug where {};
@@ -199,6 +200,9 @@ void AbandonMessage(lua_State* thread, Guard& guard, int level, char* buffer, si
     }
     std::snprintf(buffer, size, "%s: script stopped in %s: %s", place.c_str(), function.c_str(),
         guard.abandonReason.c_str());
+    // The first is what the call reports (see ProtectedCall).
+    if (guard.abandonMessage.empty())
+        guard.abandonMessage = buffer;
 }
 
 void GuardHook(lua_State* thread, lua_Debug* event);
@@ -274,10 +278,8 @@ void AskTimeBudget(Guard& guard, lua_State* thread, bool describePlace)
         // here on raises only "not enough memory".
         if (describePlace && guard.abandonMessage.empty()) {
             char message[768];
-            if (lua_State* where = thread ? thread : guard.mainThread) {
+            if (lua_State* where = thread ? thread : guard.mainThread)
                 AbandonMessage(where, guard, 0, message, sizeof message);
-                guard.abandonMessage = message;
-            }
         }
     } catch (...) {
         return;
@@ -295,8 +297,6 @@ bool LibraryBudgetExpired(void* context, lua_State* thread, char* why, size_t si
         if (!MustAbandon(*guard, CheckFrom::Library, 0))
             return false;
         AbandonMessage(thread, *guard, 1, why, size);
-        if (guard->abandonMessage.empty())
-            guard->abandonMessage = why;
     } catch (...) {
         std::snprintf(why, size, "script stopped");
     }
@@ -322,11 +322,8 @@ void GuardHook(lua_State* thread, lua_Debug* event)
     const int interval = lua_gethookcount(thread);
     try {
         stop = MustAbandon(*guard, counted ? CheckFrom::Hook : CheckFrom::Return, interval);
-        if (stop) {
+        if (stop)
             AbandonMessage(thread, *guard, 0, message, sizeof message);
-            if (guard->abandonMessage.empty())
-                guard->abandonMessage = message;
-        }
     } catch (...) {
         std::snprintf(message, sizeof message, "script stopped");
         stop = guard->depth > 0;

@@ -811,8 +811,6 @@ int BoundedSort(lua_State* state)
 }
 
 // ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
 // Library functions whose one call walks a large table without allocating
 // anything (table.concat of empty texts, or giving a text that exists
 // already; an insert or a remove at the front of a long list): neither the
