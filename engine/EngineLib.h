@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
-#include "engine/window/WindowEventsListener.h"
+#include "engine/window/Window.h"
 
 #include <cstdint>
 #include <memory>

@@ -37,7 +37,6 @@
 #include "scene/ControlNode.h"
 #include "game/DebugKeys.h"
 #include "game/GameBoardListener.h"
-#include "game/GameMoments.h"
 #include "scene/FPSRate.h"
 #include "scene/GameBoard.h"
 #include "scene/GraphicMasks.h"

@@ -1,7 +1,7 @@
 #include "game/GamePorts.h"
 
 #include "app/DebugObjects.h"
-#include "game/GameMoments.h"
+#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QUCounter.h"
 #include "quest/QUItem.h"
@@ -12,14 +12,30 @@
 #include "scene/SharedSurfacePort.h"
 #include "widgets/WindowPort.h"
 
+#include <functional>
+
 namespace {
 
 // What InstallQuestPorts gave the window port.
 bool g_questPorts = false;
 BaseGUI* g_portGui = nullptr;
 Inventory* g_portWindows = nullptr;
+// The windows' subscription to the moments (0: none).
+int g_windowsHearing = 0;
 
 } // namespace
+
+void SubscribeGameMoments()
+{
+    if (g_windowsHearing == 0)
+        g_windowsHearing = GameMoments::Subscribe(std::bind_front(&WindowPort::Take, &WindowPort::Instance()));
+}
+
+void UnsubscribeGameMoments()
+{
+    GameMoments::Unsubscribe(g_windowsHearing);
+    g_windowsHearing = 0;
+}
 
 void PublishConfiguration(SharedResources* resources)
 {

@@ -19,6 +19,11 @@ void InstallQuestPorts(BaseGUI* gui, Inventory* windows);
 // Gives back what InstallQuestPorts installed; the window port keeps a GUI
 // or windows given to it since.
 void UninstallQuestPorts();
+// The windows hear quest logic's moments (WindowPort::Take): subscribed by
+// InstallQuestPorts, ended by UninstallQuestPorts; a second subscription
+// while one stands changes nothing.
+void SubscribeGameMoments();
+void UnsubscribeGameMoments();
 // Only the maps' item sync and the counters' lookup, which go with quest
 // logic.
 void UninstallQuestSync();

@@ -7,7 +7,6 @@
 #include "engine/Input.h"
 #include "engine/render/GLState.h"
 #include "engine/window/KeyTable.h"
-#include "engine/window/WindowEventsListener.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -3,7 +3,6 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/window/SDLWindow.h"
-#include "engine/window/WindowEventsListener.h"
 #include "tests/support/TestSupport.h"
 
 #include <SDL.h>

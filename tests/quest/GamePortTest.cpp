@@ -3,7 +3,7 @@
 // without a port or a subscriber it runs all the same.
 #include "tests/quest/QuestFixture.h"
 
-#include "game/GameMoments.h"
+#include "game/GamePorts.h"
 #include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/QUTask.h"
