@@ -9,6 +9,10 @@
 
 namespace {
 
+// The most characters of a text the fonts lay out (TTF_Font::kMaxLaidOutChars):
+// a longer text is kept whole, and warned about where it is written.
+constexpr size_t kLongestShownText = 65536;
+
 const TextEntry& EmptyEntry()
 {
     static const TextEntry empty;
@@ -107,6 +111,10 @@ bool UTFTextMap::Load(const std::string& path, int table, std::string* failure)
         entry.utf8 = Platform::Utf8FromWide(entry.wide);
         ReplaceEscapes(entry.wide);
         ReplaceEscapes(entry.utf8);
+        if (entry.wide.size() > kLongestShownText)
+            LogWarning(path + " line " + std::to_string(text->GetLineNum()) + ": the text " + entry.id + " holds "
+                + std::to_string(entry.wide.size()) + " characters; only the first "
+                + std::to_string(kLongestShownText) + " are ever shown");
         entries[entry.id] = std::move(entry);
     }
     return whole;

@@ -1,6 +1,7 @@
 #include "engine/TTFFont.h"
 
 #include "app/ResourceStream.h"
+#include "app/SystemDebug.h"
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
 #include "engine/Surface.h"
@@ -361,6 +362,11 @@ const TTF_Glyph* TTF_Font::LoadGlyphLocked(uint32_t code)
     // remembered so that text drawn every frame does not ask again.
     const TTF_Glyph* glyph = RasteriseGlyph(code);
     if (!glyph) {
+        // A text may hold every code there is, each missing from the face:
+        // past the bound the memory starts over (and a character is tried
+        // once more).
+        if (missing_.size() >= kMaxMissing)
+            missing_.clear();
         missing_.insert(code);
         NewStamp();
     }
@@ -428,10 +434,22 @@ const TTF_Glyph* TTF_Font::RasteriseGlyph(uint32_t code)
     return glyphs_.emplace(code, std::move(glyph)).first->second.get();
 }
 
+std::wstring_view TTF_Font::LaidOut(const std::wstring& text)
+{
+    if (text.size() <= kMaxLaidOutChars)
+        return text;
+    if (!warnedLongText_) {
+        warnedLongText_ = true;
+        LogWarning("Fonts: a text of " + std::to_string(text.size()) + " characters is laid out only as far as its first "
+            + std::to_string(kMaxLaidOutChars) + " (font " + path_ + ", " + std::to_string(pixelSize_) + " pixels)");
+    }
+    return std::wstring_view(text).substr(0, kMaxLaidOutChars);
+}
+
 void TTF_Font::LoadGlyphs(const std::wstring& text)
 {
     std::lock_guard lock(mutex_);
-    for (wchar_t ch : text)
+    for (wchar_t ch : LaidOut(text))
         if (ch != L' ' && ch != L'\t' && ch != L'\n')
             LoadGlyph(uint32_t(ch));
 }
@@ -493,7 +511,7 @@ int TTF_Font::TextWidthLocked(const std::wstring& text, float angle, bool kernin
     const bool kern = kerning && kerning_ && angle == 0.0f;
     long widest = 0, current = 0;
     uint32_t previous = 0;
-    for (wchar_t ch : text) {
+    for (wchar_t ch : LaidOut(text)) {
         if (ch == L'\t') {
             current += 4L * space;
             previous = 0;
@@ -521,11 +539,12 @@ int TTF_Font::GetTextWidth(const std::wstring& text, float angle, bool kerning)
     return TextWidthLocked(text, angle, kerning);
 }
 
-TTF_WrappedText TTF_Font::WrapText(const std::wstring& text, int wrapWidth, bool wrap, float angle, bool kerning,
+TTF_WrappedText TTF_Font::WrapText(const std::wstring& whole, int wrapWidth, bool wrap, float angle, bool kerning,
     int* adjustIndex)
 {
     std::lock_guard lock(mutex_);
     TTF_WrappedText result;
+    const std::wstring_view text = LaidOut(whole);
     std::wstring& out = result.text;
     out.reserve(text.size() + 8);
     const long space = SpaceWidthLocked();
@@ -826,7 +845,7 @@ ENG_Surface* TTF_Font::CreateTextSurface(const std::wstring& text, float angle)
         FillImage(image, 0xffffff, 0);
         const int space = SpaceWidthLocked();
         float penX = 0.0f, penY = 0.0f;
-        for (wchar_t ch : text) {
+        for (wchar_t ch : LaidOut(text)) {
             if (ch == L'\t') {
                 penX += float(4 * space);
             } else if (ch == L' ') {

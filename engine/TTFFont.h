@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ENG_Image;
@@ -183,6 +184,12 @@ public:
 
     // Opens the file (through the pack-aware file access) at the pixel size.
     bool Load(const std::string& path, int pixelSize, bool bold, bool italic);
+    // The most characters of one text that are measured, wrapped, rendered
+    // or drawn; the rest of a longer text is left out (warned once per
+    // font). More could never show: a full screen of the smallest text
+    // holds far fewer, and laying out megabytes would hold a frame for
+    // seconds.
+    static constexpr size_t kMaxLaidOutChars = 65536;
 
     // Rasterises a character into the cache; false when the face has no
     // visible glyph for it (no glyph is cached then, and the character is
@@ -300,6 +307,10 @@ private:
     bool italic_ = false;
     std::map<uint32_t, std::unique_ptr<TTF_Glyph>> glyphs_;
     std::set<uint32_t> missing_; // characters without a visible glyph
+    static constexpr size_t kMaxMissing = 4096;
+    // The part of a text that is laid out (see kMaxLaidOutChars).
+    std::wstring_view LaidOut(const std::wstring& text);
+    bool warnedLongText_ = false;
     size_t rasterised_ = 0;
 };
 

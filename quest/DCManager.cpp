@@ -82,14 +82,17 @@ std::string DCManager::AddCommand(const std::string& owner, const std::string& a
         } else {
             message += " del old counter";
             existing->second->RemoveTimer();
-            counters_.erase(existing);
+            Erase(existing);
         }
         LogWarning(message);
     }
+    if (!limit_.Admits(counters_.size(), idBytes_, id.size(), id))
+        return "";
     auto record
         = std::make_unique<DCCounter>(owner, node, item, id, action, value, value2, time, easeTime, finishOnLeave);
     DCCounter& counter = *record;
     counters_[id] = std::move(record);
+    idBytes_ += id.size();
     if (counter.command && !counter.command->IsDone(node)) {
         counter.running = true;
         TimerManager::Instance()->StartTimer(id);
@@ -104,7 +107,14 @@ void DCManager::Update()
         if (!counter->Step())
             ended.push_back(id);
     for (const std::string& id : ended)
-        counters_.erase(id);
+        if (auto counter = counters_.find(id); counter != counters_.end())
+            Erase(counter);
+}
+
+void DCManager::Erase(std::map<std::string, std::unique_ptr<DCCounter>>::iterator counter)
+{
+    idBytes_ -= counter->first.size();
+    counters_.erase(counter);
 }
 
 void DCManager::FinishByOwner(const std::string& owner)
@@ -127,6 +137,7 @@ void DCManager::Clear()
     for (auto& [id, counter] : counters_)
         counter->RemoveTimer();
     counters_.clear();
+    idBytes_ = 0;
 }
 
 bool DCManager::IsRunning(const std::string& counterId) const

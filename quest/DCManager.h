@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeptNames.h"
 #include "app/SingletonTemplate.h"
 #include "scene/Node.h"
 
@@ -70,7 +71,10 @@ public:
     // files it under the counter id; time and ease time in 10 ms units. A
     // running command of that id keeps running and the new one takes the id
     // + "1"; when that is taken too nothing starts. Answers the id used, or
-    // "" when none.
+    // "" when none. Past kMaxCommands running, or kMaxIdBytes of their ids
+    // together, nothing starts either (a warning): a script naming one new
+    // node after another cannot file commands, and their timers, without
+    // end.
     std::string AddCommand(const std::string& owner, const std::string& action, QUItem* item,
         const std::string& counterId, int value, int value2, Node* node, int time, int easeTime, bool finishOnLeave);
     // Steps every command in id order and removes those that ended.
@@ -87,7 +91,16 @@ public:
     bool Has(const std::string& counterId) const { return counters_.count(counterId) != 0; }
     bool IsRunning(const std::string& counterId) const;
     size_t Count() const { return counters_.size(); }
+    size_t IdBytes() const { return idBytes_; }
+
+    static constexpr size_t kMaxCommands = 4096;
+    static constexpr size_t kMaxIdBytes = size_t(2) << 20;
 
 private:
+    void Erase(std::map<std::string, std::unique_ptr<DCCounter>>::iterator counter);
+
     std::map<std::string, std::unique_ptr<DCCounter>> counters_;
+    // The bytes of the ids filed.
+    size_t idBytes_ = 0;
+    KeptNamesLimit limit_ { "Game: timed node commands running", kMaxCommands, kMaxIdBytes };
 };

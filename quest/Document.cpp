@@ -141,11 +141,20 @@ void Document::ResetProgress()
     changed_ = true;
 }
 
-void Document::AddPage(const std::string& id)
+bool Document::AddPage(const std::string& id)
 {
+    if (IsPageUnlocked(id)) {
+        activePage_ = id;
+        return true;
+    }
+    size_t bytes = 0, fileBytes = 0;
+    for (const std::string& page : unlocked_)
+        bytes += page.size();
+    for (const std::string& page : allPages_)
+        fileBytes += page.size();
+    if (!pagesLimit_.Admits(unlocked_.size(), bytes, id.size(), id, allPages_.size(), fileBytes))
+        return false;
     activePage_ = id;
-    if (IsPageUnlocked(id))
-        return;
     // After the last unlocked page of the current chapter; with none, the
     // page goes to the end (for an empty list that is position 0).
     size_t position = unlocked_.size();
@@ -156,6 +165,7 @@ void Document::AddPage(const std::string& id)
         }
     unlocked_.insert(unlocked_.begin() + std::ptrdiff_t(position), id);
     chapterNumbers_.insert(chapterNumbers_.begin() + std::ptrdiff_t(position), currentChapter_);
+    return true;
 }
 
 void Document::SetActivePage(const std::string& id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeptNames.h"
 #include "scene/ResourceMap.h"
 
 #include <map>
@@ -54,7 +55,14 @@ public:
 
     // Makes the page active and, when new, unlocks it after the last
     // unlocked page of the current chapter (at the end when there is none).
-    void AddPage(const std::string& id);
+    // Beside the page file's pages, kMaxOtherPages other ids of up to
+    // kMaxOtherPageBytes together are unlocked; past that a new id is
+    // refused with a warning (neither active nor unlocked; false), so a
+    // script adding one new id after another cannot grow the diary and
+    // every saved game without end.
+    bool AddPage(const std::string& id);
+    static constexpr size_t kMaxOtherPages = 256;
+    static constexpr size_t kMaxOtherPageBytes = 256 << 10;
     // An unlocked page becomes active and its chapter current; a locked one
     // makes the last unlocked page active (none when nothing is unlocked).
     // An empty id does nothing.
@@ -105,6 +113,7 @@ private:
     std::vector<Chapter> chapters_;
     std::vector<std::string> unlocked_;
     std::vector<std::string> allPages_;
+    KeptNamesLimit pagesLimit_ { "Game: diary pages unlocked", kMaxOtherPages, kMaxOtherPageBytes };
     std::vector<int> chapterNumbers_;
     std::string activePage_;
     bool hasChapters_ = false;

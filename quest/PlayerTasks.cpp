@@ -15,13 +15,23 @@ bool PlayerTasks::AddToList(std::vector<std::string>& list, const std::string& i
     return true;
 }
 
+bool PlayerTasks::Keep(std::vector<std::string>& list, KeptNamesLimit& limit, const std::string& id, int position)
+{
+    if (std::find(list.begin(), list.end(), id) != list.end())
+        return false;
+    size_t bytes = 0;
+    for (const std::string& kept : list)
+        bytes += kept.size();
+    return limit.Admits(list.size(), bytes, id.size(), id) && AddToList(list, id, position);
+}
+
 bool PlayerTasks::Add(const std::string& id, int position, bool hint)
 {
     if (hint) {
-        AddToList(hintIds, id, position);
+        Keep(hintIds, hintsLimit_, id, position);
         return false;
     }
-    return AddToList(taskIds, id, position);
+    return Keep(taskIds, tasksLimit_, id, position);
 }
 
 bool PlayerTasks::Remove(const std::string& id, bool hint)
@@ -64,11 +74,11 @@ void PlayerTasks::Load(const tinyxml2::XMLElement& game)
         for (const tinyxml2::XMLElement* task = list->FirstChildElement("TaskID"); task;
              task = task->NextSiblingElement("TaskID"))
             if (const char* id = task->Attribute("ID"))
-                AddToList(taskIds, id, 0);
+                Keep(taskIds, tasksLimit_, id, 0);
     for (const tinyxml2::XMLElement* list = game.FirstChildElement("ListHintsID"); list;
          list = list->NextSiblingElement("ListHintsID"))
         for (const tinyxml2::XMLElement* hint = list->FirstChildElement("HintID"); hint;
              hint = hint->NextSiblingElement("HintID"))
             if (const char* id = hint->Attribute("ID"))
-                AddToList(hintIds, id, 0);
+                Keep(hintIds, hintsLimit_, id, 0);
 }

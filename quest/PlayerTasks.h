@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KeptNames.h"
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,12 @@ public:
     // id is in the list already.
     static bool AddToList(std::vector<std::string>& list, const std::string& id, int position);
     // A hint goes into the hint list, a task into the task list (position
-    // as AddToList); true when a task came in.
+    // as AddToList); true when a task came in. Each list keeps at most
+    // kMaxIds ids of kMaxIdBytes together (a new one past that is refused
+    // with a warning), also when read from a saved game.
     bool Add(const std::string& id, int position, bool hint);
+    static constexpr size_t kMaxIds = 256;
+    static constexpr size_t kMaxIdBytes = 256 << 10;
     // Takes the id out of the hint list or the task list; true when a task
     // went. An absent id changes nothing.
     bool Remove(const std::string& id, bool hint);
@@ -39,4 +45,11 @@ public:
 
     std::vector<std::string> taskIds;
     std::vector<std::string> hintIds;
+
+private:
+    // AddToList within the list's limit.
+    static bool Keep(std::vector<std::string>& list, KeptNamesLimit& limit, const std::string& id, int position);
+
+    KeptNamesLimit tasksLimit_ { "Game: tasks listed", kMaxIds, kMaxIdBytes };
+    KeptNamesLimit hintsLimit_ { "Game: quest hints listed", kMaxIds, kMaxIdBytes };
 };

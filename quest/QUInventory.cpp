@@ -99,9 +99,19 @@ bool QUItemManager::AddPrimaryInventoryItem(const std::string& itemId, const ENG
     return true;
 }
 
+bool QUItemManager::InventoryHasRoom(const std::string& itemId, const std::string& file)
+{
+    size_t bytes = 0;
+    for (const std::vector<InventoryEntry>* list : { &primaryInventory, &secondaryInventory })
+        for (const InventoryEntry& entry : *list)
+            bytes += entry.itemID.size() + entry.fileSurface.size();
+    return inventoryLimit_.Admits(
+        primaryInventory.size() + secondaryInventory.size(), bytes, itemId.size() + file.size(), itemId);
+}
+
 bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const std::string& file)
 {
-    if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty())
+    if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty() || !InventoryHasRoom(itemId, file))
         return false;
     primaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
     GameMoments::Publish(moment::InventoryChanged { true });
@@ -110,7 +120,7 @@ bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const
 
 bool QUItemManager::AddSecondaryInventoryItemFile(const std::string& itemId, const std::string& file)
 {
-    if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty())
+    if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty() || !InventoryHasRoom(itemId, file))
         return false;
     secondaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
     saveRequested = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeptNames.h"
 #include "app/SeenTexts.h"
 #include "app/SingletonTemplate.h"
 #include "quest/FlyItemManager.h"
@@ -147,9 +148,14 @@ public:
     // when added.
     bool AddPrimaryInventoryItem(const std::string& itemId, const ENG_Surface* picture);
     // Adds with a picture loaded from the file (an entry even when the file
-    // cannot be loaded); false when the id is in an inventory already.
+    // cannot be loaded); false when the id is in an inventory already, or
+    // when the two inventories hold kMaxInventoryEntries entries, or
+    // kMaxInventoryBytes of ids and file names, already (a warning): these
+    // ids need no node, so a script could add one new one after another.
     bool AddPrimaryInventoryItemFile(const std::string& itemId, const std::string& file);
     bool AddSecondaryInventoryItemFile(const std::string& itemId, const std::string& file);
+    static constexpr size_t kMaxInventoryEntries = 1024;
+    static constexpr size_t kMaxInventoryBytes = size_t(1) << 20;
     // Removes the item (out of hand first, without effects); always true.
     bool RemoveInventoryItem(const std::string& itemId);
     // Removes the entry from whichever list holds it; false when absent.
@@ -408,6 +414,9 @@ private:
     // A level id no level list entry has: one warning per id.
     void WarnUnknownLevel(const std::string& levelId, const std::string& asker);
     SeenTexts warnedLevelIds_;
+    // Whether an entry of a file's picture may join the inventories.
+    bool InventoryHasRoom(const std::string& itemId, const std::string& file);
+    KeptNamesLimit inventoryLimit_ { "Game: inventory entries", kMaxInventoryEntries, kMaxInventoryBytes };
 
     // The quest's own effects, each filed once under its names with the
     // task fields it reads.

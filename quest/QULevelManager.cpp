@@ -193,7 +193,17 @@ void QULevel::SetRoomTaskDisabled(const std::string& name, bool disabled)
         found->second.execCount = disabled ? -1 : 0;
 }
 
-bool QULevel::AddSound(const std::string& sound) { return !sound.empty() && sounds.insert(sound).second; }
+bool QULevel::AddSound(const std::string& sound)
+{
+    if (sound.empty() || sounds.count(sound))
+        return false;
+    size_t bytes = 0;
+    for (const std::string& kept : sounds)
+        bytes += kept.size();
+    if (!soundsLimit.Admits(sounds.size(), bytes, sound.size(), sound))
+        return false;
+    return sounds.insert(sound).second;
+}
 
 bool QULevel::RemoveSound(const std::string& sound) { return !sound.empty() && sounds.erase(sound) != 0; }
 

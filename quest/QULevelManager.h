@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeptNames.h"
 #include "app/SingletonTemplate.h"
 #include "scene/GameModes.h"
 #include "quest/QUTask.h"
@@ -66,8 +67,10 @@ struct QULevel {
     bool completed = false;
     std::string levelBackID;
     std::string levelMusicID;
-    // Looped "Sound" sounds started here and not stopped.
+    // Looped "Sound" sounds started here and not stopped: a script that
+    // starts one new name after another keeps no more than the limit's.
     std::set<std::string> sounds;
+    KeptNamesLimit soundsLimit { "Game: looped sounds of a level", 256, 256 << 10 };
     int gameMode = GameMode::Quest;
     int initialGameMode = GameMode::Quest;
     int gameType = 0; // 0 normal, 1 extra

@@ -104,9 +104,27 @@ std::unique_ptr<EffectPrimitive> CreatePrimitiveById(const std::string& id,
 EffectPrimitive::EffectPrimitive(std::string id, const std::vector<RoutineObject>* routineObjects)
     : id_(std::move(id)), routineObjects_(routineObjects)
 {
+    ++liveCount_;
+    Measure();
 }
 
-EffectPrimitive::~EffectPrimitive() = default;
+EffectPrimitive::~EffectPrimitive()
+{
+    --liveCount_;
+    liveBytes_ -= keptBytes_;
+}
+
+void EffectPrimitive::Measure()
+{
+    size_t bytes = sizeof(*this) + id_.size() + ownerWindow_.size();
+    for (const auto& [name, value] : numbers_)
+        bytes += LuaCommand::kArgumentEntryBytes + name.size();
+    if (ownObjects_)
+        for (const RoutineObject& object : *ownObjects_)
+            bytes += LuaCall::kObjectBytes + object.name.size();
+    liveBytes_ = liveBytes_ - keptBytes_ + bytes;
+    keptBytes_ = bytes;
+}
 
 void EffectPrimitive::Init(double start, double finish, double seconds, double acceleration)
 {
@@ -231,13 +249,17 @@ void EffectPrimitive::Configure(lua_State* state, int index)
 void EffectPrimitive::Configure(const Numbers& numbers, const Texts& texts)
 {
     valid_ = false;
-    numbers_ = numbers;
-    texts_ = texts;
-    if (auto object = texts_.find("object"); object != texts_.end()) {
+    numbers_.clear();
+    for (const char* name :
+        { "start", "finish", "time", "speed", "accelerate", "dest_x", "dest_y", "shift_x", "shift_y" })
+        if (auto number = numbers.find(name); number != numbers.end())
+            numbers_.emplace(name, number->second);
+    if (auto object = texts.find("object"); object != texts.end()) {
         ownObjects_ = std::make_unique<std::vector<RoutineObject>>();
         ResolveRoutineObjects(*ownObjects_, object->second, ownerWindow_);
         valid_ = true;
     }
+    Measure();
     for (const char* name : { "accelerate", "time", "speed", "finish", "start" })
         if (HasNumber(name))
             valid_ = true;

@@ -58,8 +58,22 @@ public:
     // Reads the Lua table at the stack index (left in place) and sets the
     // primitive up.
     void Configure(lua_State* state, int index);
-    // Sets the primitive up from attributes already read.
+    // Sets the primitive up from attributes already read. Only the numbers
+    // of the attributes above are kept; of the texts only "object", which
+    // names the primitive's own objects, is read.
     void Configure(const Numbers& numbers, const Texts& texts);
+
+    // The bytes the primitive keeps (its id, numbers and own objects, each
+    // object as LuaCall::kObjectBytes besides its name), and those of all
+    // the primitives that exist: a script's stage may start primitive after
+    // primitive, each on a long list of objects.
+    size_t KeptBytes() const { return keptBytes_; }
+    static size_t LiveCount() { return liveCount_; }
+    static size_t LiveBytes() { return liveBytes_; }
+    // The most primitives, and the most bytes they keep, there may be at
+    // once (LuaRoutine::CreatePrimitive refuses one more).
+    static constexpr size_t kMaxLive = 20000;
+    static constexpr size_t kMaxLiveBytes = size_t(16) << 20;
     // One step; true while the primitive still runs. A skip ends it at its
     // finish at once.
     bool Step(double seconds, bool skip);
@@ -82,8 +96,10 @@ protected:
     bool HasNumber(const char* name) const { return numbers_.count(name) != 0; }
     double Number(const char* name) const;
 
+    // Measures the primitive anew into keptBytes_ and the live total.
+    void Measure();
+
     Numbers numbers_;
-    Texts texts_;
     std::string id_;
     double duration_ = 0;
     double elapsed_ = 0;
@@ -97,6 +113,9 @@ protected:
     const std::vector<RoutineObject>* routineObjects_ = nullptr;
     std::unique_ptr<std::vector<RoutineObject>> ownObjects_;
     std::string ownerWindow_;
+    size_t keptBytes_ = 0;
+    static inline size_t liveCount_ = 0;
+    static inline size_t liveBytes_ = 0;
 };
 
 class FadePrimitive : public EffectPrimitive {

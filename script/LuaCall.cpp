@@ -1,6 +1,7 @@
 #include "script/LuaCall.h"
 
 #include "app/ParseUtils.h"
+#include "script/LuaCommand.h"
 #include "script/LuaManager.h"
 
 #include <lua.hpp>
@@ -56,7 +57,30 @@ std::vector<std::string> SplitObjectNames(const std::string& names)
     return result;
 }
 
+size_t CountObjectNames(const std::string& names)
+{
+    if (names.empty())
+        return 0;
+    size_t count = 1;
+    bool inSeparators = false;
+    for (char c : names) {
+        const bool separator = c == ',' || c == ';' || c == ' ';
+        if (separator && !inSeparators)
+            ++count;
+        inSeparators = separator;
+    }
+    return count;
+}
+
 LuaCall::LuaCall(int kind) : kind_(kind) { }
+
+size_t LuaCall::KeptBytes() const
+{
+    size_t bytes = sizeof(*this) + functionId_.size() + sourceId_.size() + objectNames_.size() + ownerWindow_.size();
+    for (const auto& [name, value] : args_)
+        bytes += LuaCommand::kArgumentEntryBytes + name.size() + value.size();
+    return bytes + CountObjectNames(objectNames_) * kObjectBytes;
+}
 
 LuaCall::~LuaCall() = default;
 
@@ -123,6 +147,7 @@ bool LuaCall::Start(int effectId)
     stage_ = 1;
     closing_ = false;
     skipCount_ = 0;
+    startedBytes_ = KeptBytes();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +93,14 @@ public:
     // How many of its stages a click may still skip.
     void SetSkipCount(int count) { skipCount_ = count; }
     int GetSkipCount() const { return skipCount_; }
+    // The bytes the call keeps: its names and arguments, and the objects
+    // its object names resolve to with their saved states (as many as the
+    // names, however few are found). Measured again at every call;
+    // StartedBytes is the figure of the last Start.
+    size_t KeptBytes() const;
+    size_t StartedBytes() const { return startedBytes_; }
+    // What one object of an effect costs to keep, besides its name.
+    static constexpr size_t kObjectBytes = 128;
     // The window that runs the effect (by name); empty for the game's own.
     void SetOwnerWindow(const std::string& name) { ownerWindow_ = name; }
     const std::string& GetOwnerWindow() const { return ownerWindow_; }
@@ -111,9 +120,12 @@ protected:
     bool closing_ = false;
     int skipCount_ = 0;
     std::string ownerWindow_;
+    size_t startedBytes_ = 0;
 };
 
 // The object names of an effect: split at ",", ";" and " ", a run of
 // separators counting as one; a leading or trailing separator gives an
 // empty name.
 std::vector<std::string> SplitObjectNames(const std::string& names);
+// How many names SplitObjectNames gives, without making them.
+size_t CountObjectNames(const std::string& names);

@@ -1198,9 +1198,12 @@ bool LuaManager::RunRoutine(const std::string& sourceId, bool force, const std::
 {
     if (!routine || !state_)
         return false;
-    for (const auto& entry : running_)
+    size_t runningBytes = 0;
+    for (const auto& entry : running_) {
         if (entry.second == routine)
             return false;
+        runningBytes += entry.second->StartedBytes();
+    }
     if (!force && !routine->MatchesSource(sourceId))
         return false;
     if (routine->GetKind() == 2)
@@ -1209,11 +1212,8 @@ bool LuaManager::RunRoutine(const std::string& sourceId, bool force, const std::
         return false;
     // A script that starts effects in a loop cannot fill the memory with
     // them.
-    if (running_.size() >= kMaxRunningEffects) {
-        LogWarning("Lua effects: " + std::to_string(kMaxRunningEffects) + " effects are running already; not started: "
-            + routine->GetFunctionId());
+    if (!runningLimit_.Admits(running_.size(), runningBytes, routine->KeptBytes(), routine->GetFunctionId()))
         return false;
-    }
     // Held here too: the first call may stop its own effect.
     std::shared_ptr<LuaCall> held = routine;
     int id = nextEffectId_;

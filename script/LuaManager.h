@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeptNames.h"
 #include "app/SingletonTemplate.h"
 
 #include "script/ScriptLibrary.h"
@@ -72,8 +73,11 @@ public:
     static constexpr int kMaxCallDepth = 16;
     static constexpr long long kTimeBudgetMs = 5000;
     static constexpr int kMaxGameReloadsPerCall = 2;
-    // The most effects running at once (a start past it is refused).
+    // The most effects running at once, and the most bytes they keep
+    // together (LuaCall::KeptBytes: their names, arguments and objects); a
+    // start past either is refused.
     static constexpr size_t kMaxRunningEffects = 10000;
+    static constexpr size_t kMaxRunningEffectBytes = size_t(16) << 20;
 
     LuaManager();
     ~LuaManager();
@@ -279,6 +283,7 @@ private:
     bool updating_ = false;
     bool listChanged_ = false;
     Guard guard_;
+    KeptNamesLimit runningLimit_ { "Lua effects: effects running", kMaxRunningEffects, kMaxRunningEffectBytes };
 
     static inline int nextEffectId_ = 0;
 };

@@ -536,7 +536,8 @@ protected:
         UserPlayersManager* players = UserPlayersManager::Peek();
         if (!players || !players->GetCurrentPlayer())
             return;
-        Document::DiaryInstance()->AddPage(page);
+        if (!Document::DiaryInstance()->AddPage(page))
+            return;
         // The notepad button announces the new page.
         GameBoard* board = GameBoard::Peek();
         if (Inventory* container = board && board->inventory ? board->inventory : Inventory::Instance())

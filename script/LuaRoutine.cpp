@@ -1,5 +1,6 @@
 #include "script/LuaRoutine.h"
 
+#include "app/KeptNames.h"
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
 #include "script/LuaManager.h"
@@ -145,6 +146,12 @@ int LuaRoutine::CreatePrimitive(const std::string& id, lua_State* state, int tab
     }
     primitive->SetOwnerWindow(ownerWindow_);
     primitive->Configure(state, tableIndex);
+    // Measured with its objects, among every primitive that exists.
+    static KeptNamesLimit limit { "Lua effects: primitives running", EffectPrimitive::kMaxLive,
+        EffectPrimitive::kMaxLiveBytes };
+    const size_t bytes = primitive->KeptBytes();
+    if (!limit.Admits(EffectPrimitive::LiveCount() - 1, EffectPrimitive::LiveBytes() - bytes, bytes, id))
+        return 0;
     primitives_.push_back(std::move(primitive));
     lua_pushliteral(state, "ok");
     return 1;

@@ -98,6 +98,19 @@ TEST_F(TextsTest, BadElementIsSkippedWithAWarning)
     EXPECT_NE(Log().find("!Warning: Text without \"id\" skipped: " + path + " line 5"), std::string::npos);
 }
 
+TEST_F(TextsTest, ATextLongerThanTheFontsLayOutIsKeptAndNamedWithItsLine)
+{
+    // 70000 characters of one word: the fonts lay out the first 65536.
+    std::string path = File("long.xml", "<text id=\"a\" t=\"A\"/>\n<text id=\"long\" t=\"" + std::string(70000, 'w')
+            + "\"/>\n<text id=\"edge\" t=\"" + std::string(65536, 'w') + "\"/>\n");
+    EXPECT_TRUE(texts->Load(path, 1));
+    EXPECT_EQ(texts->GetText(1, "long").wide.size(), 70000u);
+    EXPECT_NE(Log().find("!Warning: " + path + " line 4: the text long holds 70000 characters; only the first 65536 "
+                         "are ever shown"),
+        std::string::npos);
+    EXPECT_EQ(Log().find("the text edge"), std::string::npos);
+}
+
 TEST_F(TextsTest, FilesThatDoNotLoad)
 {
     EXPECT_FALSE(texts->Load(dir.str() + "/missing.xml", 0));

@@ -315,6 +315,44 @@ TEST_F(FontFixture, APathWiderThanTheLineBreaksAfterItsSeparators)
     EXPECT_EQ(caret, 26);
 }
 
+// A text of megabytes, one word or many, is measured, wrapped, rendered and
+// planned only as far as the bound: no longer than a text of the bound.
+TEST_F(FontFixture, AHugeTextIsLaidOutOnlyAsFarAsTheBound)
+{
+    const size_t bound = TTF_Font::kMaxLaidOutChars;
+    const std::wstring word(16 * bound, L'm');
+    std::wstring words;
+    while (words.size() < 16 * bound)
+        words += L"mm ";
+    sans->LoadGlyphs(word);
+    const int m = sans->FindGlyph('m')->advance;
+    EXPECT_EQ(sans->GetTextWidth(word, 0, false), int(bound) * m);
+    EXPECT_EQ(sans->GetTextWidth(word.substr(0, bound), 0, false), int(bound) * m);
+    for (const std::wstring* text : { &word, static_cast<const std::wstring*>(&words) }) {
+        // Wrapping adds line feeds only (one replaces each space it breaks
+        // at).
+        const TTF_WrappedText wrapped = sans->WrapText(*text, 400, true, 0, false);
+        EXPECT_LE(wrapped.text.size(), bound + size_t(wrapped.lines));
+        EXPECT_GE(wrapped.text.size(), bound);
+        TTF_RenderRequest request;
+        request.imageWidth = 400;
+        request.imageHeight = 300;
+        request.flags = TTF_ALIGN_LEFT | TTF_ALIGN_VCENTER | TTF_WRAP;
+        TTF_RenderResult result;
+        ENG_Image* image = sans->RenderTextImage(*text, request, false, &result);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(result.lines, wrapped.lines);
+        images.Free(image);
+        delete image;
+        TTF_DrawRequest draw;
+        draw.right = 400;
+        draw.bottom = 300;
+        draw.flags = request.flags;
+        // Only what falls in the box is drawn.
+        EXPECT_LE(sans->PlanDrawText(*text, draw).ops.size(), size_t(400 / m + 1) * (300 / 20 + 1));
+    }
+}
+
 TEST_F(FontFixture, BreaksMoveTheAdjustedIndex)
 {
     sans->LoadGlyphs(L"Hello world");

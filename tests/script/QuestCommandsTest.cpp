@@ -4,6 +4,8 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "app/TimerManager.h"
+#include "quest/DCManager.h"
+#include "quest/Document.h"
 #include "quest/Score.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -316,6 +318,98 @@ TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnou
     ASSERT_TRUE(Run("addNote('page_2')"));
     EXPECT_TRUE(Inventory::newNoteFlag);
     Inventory::newNoteFlag = false;
+    Inventory::SetInstance(nullptr);
+    UserPlayersManager::DeleteInstance();
+}
+
+// A hostile script hands every command that keeps something by name one new
+// name after another: first long ones (60 KB, past every table's bytes),
+// then short ones (past every table's count). Each table keeps what fits
+// its bound and refuses the rest with a warning; the first name stays.
+TEST_F(QuestCommandsTest, AScriptHandingInNewNamesWithoutEndIsKeptWithinBounds)
+{
+    struct Kept {
+        size_t count = 0;
+        size_t bytes = 0;
+    };
+    auto measure = [](const std::vector<std::string>& names) {
+        Kept kept { names.size(), 0 };
+        for (const std::string& name : names)
+            kept.bytes += name.size();
+        return kept;
+    };
+    struct Case {
+        const char* warning; // the start of the refusal
+        const char* call;    // a Lua function of one name
+        std::function<Kept()> kept;
+        size_t maxCount;
+        size_t maxBytes;
+    };
+    WidgetTasks tasks;
+    tasks.Init(0, 0, 10, 10, 36, "TasksList");
+    WidgetManager::Instance()->SetWindowNumbers(35);
+    ASSERT_TRUE(WidgetManager::Instance()->AddWidget(&tasks));
+    Inventory container;
+    Inventory::SetInstance(&container);
+    Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>");
+    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(folder + "users.xml"));
+    quest->gameMode = 0;
+    // A page file of one page: pages besides it are kept within the bound.
+    Document* diary = Document::DiaryInstance();
+    ASSERT_TRUE(diary->Load(Write("pages.xml", "<contents><page id='p1' mapfile='p1.xml'/></contents>")));
+    const std::vector<Case> cases = {
+        { "Game: looped sounds of a level: ", "function(n) playSound(n, 'Sound', true, false) end",
+            [this, &measure] {
+                const std::set<std::string>& sounds = levels->FindLevel("a")->sounds;
+                return measure({ sounds.begin(), sounds.end() });
+            },
+            256, 256 << 10 },
+        // Relative moves run out their time without a node.
+        { "Game: timed node commands running: ", "function(n) scaleRelative(n, 10, 100000, 0, false) end",
+            [] { return Kept { DCManager::Instance()->Count(), DCManager::Instance()->IdBytes() }; },
+            DCManager::kMaxCommands, DCManager::kMaxIdBytes },
+        { "Game: diary pages unlocked: ", "addNote", [diary, &measure] { return measure(diary->GetUnlockedPages()); },
+            Document::kMaxOtherPages + 1, Document::kMaxOtherPageBytes + 2 },
+        { "Game: tasks listed: ", "function(n) addTask(n, false, false) end",
+            [this, &measure] { return measure(quest->playerTasks.taskIds); }, PlayerTasks::kMaxIds,
+            PlayerTasks::kMaxIdBytes },
+        { "Game: quest hints listed: ", "function(n) addTask(n, false, true) end",
+            [this, &measure] { return measure(quest->playerTasks.hintIds); }, PlayerTasks::kMaxIds,
+            PlayerTasks::kMaxIdBytes },
+        { "Game: inventory entries: ", "function(n) takeItem(n, false, false, 'pic.png') end",
+            [this] {
+                Kept kept { quest->primaryInventory.size(), 0 };
+                for (const InventoryEntry& entry : quest->primaryInventory)
+                    kept.bytes += entry.itemID.size() + entry.fileSurface.size();
+                return kept;
+            },
+            QUItemManager::kMaxInventoryEntries, QUItemManager::kMaxInventoryBytes },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        ASSERT_TRUE(Run(std::string("local call = ") + c.call
+            + " call('first') local long = string.rep('x', 60000) for i = 1, 40 do call(long .. i) end "
+              "for i = 1, "
+            + std::to_string(c.maxCount + 50) + " do call('n' .. i) end"));
+        const Kept kept = c.kept();
+        EXPECT_LE(kept.count, c.maxCount);
+        EXPECT_LE(kept.bytes, c.maxBytes);
+        EXPECT_GE(kept.count, c.maxCount / 2) << "the short names fill the table";
+        bool warned = false;
+        for (const std::string& line : Warnings())
+            warned = warned || line.rfind(c.warning, 0) == 0;
+        EXPECT_TRUE(warned);
+    }
+    EXPECT_TRUE(diary->IsPageUnlocked("first"));
+    EXPECT_EQ(quest->playerTasks.taskIds.front(), "first");
+    EXPECT_EQ(levels->FindLevel("a")->sounds.count("first"), 1u);
+
+    DCManager::Instance()->Clear();
+    diary->Clear();
+    quest->ClearInventories();
+    tasks.ClearAll();
+    levels->FindLevel("a")->sounds.clear();
+    WidgetManager::Instance()->RemoveWidget(&tasks);
     Inventory::SetInstance(nullptr);
     UserPlayersManager::DeleteInstance();
 }

@@ -324,6 +324,61 @@ TEST_F(RoutineTest, APrimitivesAttributesAreCopiedWithinBounds)
     LuaManager::Instance()->StopRoutine(routine);
 }
 
+// Effects started in a loop, and primitives started in a loop within one
+// stage, each with a long text or a long list of objects ("a,a,a,...":
+// one node many times over): what runs stays within the count and the
+// bytes of each bound, and the rest is refused with a warning.
+TEST_F(RoutineTest, EffectsAndPrimitivesStartedWithoutEndStayWithinTheirBounds)
+{
+    Write("scripts/fx.lua", "function forever(id, args, stage) return 1 end "
+                            "function waits(id, args, stage) if stage == 1 then "
+                            "  for i = 1, tonumber(args.count) do eWait(id, {time = 1e9, object = args.objects}) end "
+                            "end return 1 end "
+                            "manyObjects = string.rep('a,', 30000) .. 'a'");
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    const int first = LuaManager::NextEffectId();
+    auto running = [first] {
+        size_t count = 0;
+        for (int id = first; id < LuaManager::NextEffectId(); ++id)
+            count += LuaManager::Instance()->IsEffectRunning(id) ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* chunk;
+        const char* warning;
+        size_t fewest; // effects or primitives kept at least
+        size_t most;
+        bool primitives;
+    };
+    const size_t objectsBytes = 30001 * (LuaCall::kObjectBytes + 1);
+    const Case cases[] = {
+        { "local pad = string.rep('p', 60000) for i = 1, 300 do runEffect('forever', '', 'a', {pad = pad}) end",
+            "Lua effects: effects running: ", 200, LuaManager::kMaxRunningEffectBytes / 60000, false },
+        { "for i = 1, 8 do runEffect('forever', '', manyObjects, {}) end", "Lua effects: effects running: ", 2,
+            LuaManager::kMaxRunningEffectBytes / objectsBytes, false },
+        { "runEffect('waits', '', 'a', {count = 20100, objects = 'a'})", "Lua effects: primitives running: ",
+            EffectPrimitive::kMaxLive, EffectPrimitive::kMaxLive, true },
+        { "runEffect('waits', '', 'a', {count = 8, objects = manyObjects})", "Lua effects: primitives running: ", 2,
+            EffectPrimitive::kMaxLiveBytes / objectsBytes, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ASSERT_TRUE(Run(c.chunk));
+        const size_t kept = c.primitives ? EffectPrimitive::LiveCount() : running();
+        EXPECT_GE(kept, c.fewest);
+        EXPECT_LE(kept, c.most);
+        EXPECT_LE(EffectPrimitive::LiveBytes(), EffectPrimitive::kMaxLiveBytes);
+        bool warned = false;
+        for (const std::string& line : Warnings())
+            warned = warned || line.rfind(c.warning, 0) == 0;
+        EXPECT_TRUE(warned);
+        host->StopGameRoutines();
+        EXPECT_EQ(running(), 0u);
+        EXPECT_EQ(EffectPrimitive::LiveCount(), 0u);
+    }
+}
+
 TEST_F(RoutineTest, AMissingObjectKeepsTheRoutineFromStarting)
 {
     Write("scripts/fx.lua", "calls = 0 function fx(id, args, stage) calls = calls + 1 return 0 end");
