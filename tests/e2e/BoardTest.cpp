@@ -89,8 +89,8 @@ TEST(Board, DoorLeadsThroughTheCoverIntoTheSecondScene)
     // The room holds one picture of each format the game reads.
     EXPECT_TRUE(e2e::Near(scene2.AtDesign(700, 200), { 250, 244, 214 })) << "moon in the window (bmp)";
     EXPECT_TRUE(e2e::Near(scene2.AtDesign(660, 320), { 30, 40, 90 })) << "window glass (bmp)";
-    EXPECT_TRUE(e2e::Near(scene2.AtDesign(615, 660), { 176, 128, 52 })) << "rug stripe (pcx)";
-    EXPECT_TRUE(e2e::Near(scene2.AtDesign(600, 655), { 120, 30, 36 })) << "rug (pcx)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(615, 646), { 176, 128, 52 })) << "rug stripe (pcx)";
+    EXPECT_TRUE(e2e::Near(scene2.AtDesign(600, 641), { 120, 30, 36 })) << "rug (pcx)";
     // The candle's picture is clear beside its body: the wall shows through.
     std::array<int, 4> wall = scene2.AtDesign(520, 371);
     EXPECT_TRUE(e2e::Near(scene2.AtDesign(381, 371), { wall[0], wall[1], wall[2] }, 6)) << "beside the candle (tga alpha)";

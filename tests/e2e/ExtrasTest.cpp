@@ -41,7 +41,7 @@ constexpr int kSceneShown = 30;
 // mirror in the corner.
 constexpr int kPlayX = 512, kPlayY = 330;
 constexpr int kExtrasX = 512, kExtrasY = 600;
-constexpr int kMainMenuX = 512, kMainMenuY = 454;
+constexpr int kMainMenuX = 512, kMainMenuY = 486;
 constexpr int kConceptTabX = 176, kWallpapersTabX = 400, kMusicTabX = 848, kTabY = 104;
 constexpr int kSlideX = 512, kSlideY = 380;
 constexpr int kUnderX = 512, kUnderY = 630;

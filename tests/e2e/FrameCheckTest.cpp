@@ -6,7 +6,8 @@
 // piece of a puzzle touches the frame's rim, nothing a player clicks lies
 // under the interface buttons (the hint, notepad and menu buttons, or the
 // puzzle frame's own), and no text is cut at its box, descenders included (the
-// text nodes' and the GUI texts' warning). Over a modal window nothing is
+// text nodes' and the GUI texts' warning). In every scene level each thing a
+// player clicks lies wholly on the screen. Over a modal window nothing is
 // drawn but the window (a picture the game puts over its interface stays
 // under it), and nothing under it reacts to the mouse: neither a thing of
 // the scene nor a button of the windows below. A frame of each is kept to
@@ -43,6 +44,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -423,6 +425,110 @@ void CheckPuzzle(const std::string& level)
     }
 }
 
+// The levels played in a scene of their own (quest, hidden-object and
+// find-the-pieces levels), each with the game mode it is played in.
+std::vector<std::pair<std::string, std::string>> SceneLevels()
+{
+    tinyxml2::XMLDocument list;
+    list.LoadFile(test::ResourcesPath("quitem/LevelList.xml").c_str());
+    std::vector<std::pair<std::string, std::string>> levels;
+    for (const tinyxml2::XMLElement* level = list.RootElement()->FirstChildElement("Level"); level;
+         level = level->NextSiblingElement("Level")) {
+        const char* id = level->Attribute("id");
+        const char* mode = level->Attribute("GameModeT");
+        if (id && mode && level->Attribute("nodeMapFile")
+            && (std::string(mode) == "quest" || std::string(mode) == "hog" || std::string(mode) == "frog"))
+            levels.emplace_back(id, mode);
+    }
+    return levels;
+}
+
+// Where a thing's picture can reach on the screen: its box, or, turned,
+// every point within its diagonal of its position.
+Box Reach(Node* node)
+{
+    const float w = float(node->GetWidth()) * std::abs(node->GetScaleX());
+    const float h = float(node->GetHeight()) * std::abs(node->GetScaleY());
+    if (node->GetAngleZ() == 0.0f) {
+        const int left = int(std::floor(node->GetPosX() - node->GetHotSpotX() * w));
+        const int top = int(std::floor(node->GetPosY() - node->GetHotSpotY() * h));
+        return Box { node->name, left, top, left + int(std::ceil(w)) + 1, top + int(std::ceil(h)) + 1 };
+    }
+    const int r = int(std::ceil(std::hypot(w, h))) + 1;
+    const int x = int(node->GetPosX()), y = int(node->GetPosY());
+    return Box { node->name, x - r, y - r, x + r, y + r };
+}
+
+// The first point of the area where a click finds the thing, if any.
+bool HitIn(Node* node, const Box& area, int& hitX, int& hitY)
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (node->ContainsPoint(float(x), float(y))) {
+                hitX = x;
+                hitY = y;
+                return true;
+            }
+    return false;
+}
+
+// A sliver of a thing at the very edge of a button's box is not counted:
+// the round buttons leave their box's edges clear.
+constexpr int kButtonEdge = 4;
+
+// The things a player clicks in a scene level lie wholly on the screen,
+// and no button of the interface shown in the level's mode (hint, guide,
+// notepad, menu, back, the task list's tab) lies over a point of them: a
+// player would not reach it there. The item bars are left out: risen, they
+// cover the feet of the things at the bottom on purpose, and fold away
+// (what they may hide is the inventory windows' test's).
+void CheckLevel(const std::string& level, const std::string& mode)
+{
+    QUItemManager* quest = QUItemManager::Instance();
+    if (!quest->gameMap) {
+        Fault(level + " has no map");
+        return;
+    }
+    std::vector<Box> buttons;
+    for (const std::string& window : LayoutWindows()) {
+        const std::vector<std::string> modes = ShowModes(window);
+        if (window == "Inventory" || window == "HOG" || window == "FROG"
+            || std::find(modes.begin(), modes.end(), mode) == modes.end())
+            continue;
+        for (const Box& box : Controls(window))
+            if (IsButton(window, box.what))
+                buttons.push_back(box);
+    }
+    const Box screen { "the screen", 0, 0, 1024, 768 };
+    for (Node* node : quest->gameMap->AllNodes()) {
+        if (!node->hitMask || !node->visible || !node->enabled || dynamic_cast<TextNode*>(node) || !node->GetSurface()
+            || node->GetWidth() <= 0 || node->GetHeight() <= 0)
+            continue;
+        const Box reach = Reach(node);
+        // Templates parked wholly off the screen are copied, not clicked.
+        if (!reach.Overlaps(screen))
+            continue;
+        const std::string what = level + "/" + node->name;
+        int x = 0, y = 0;
+        const Box outside[] = { { "", reach.left, reach.top, std::min(reach.right, 0), reach.bottom },
+            { "", std::max(reach.left, 1024), reach.top, reach.right, reach.bottom },
+            { "", reach.left, reach.top, reach.right, std::min(reach.bottom, 0) },
+            { "", reach.left, std::max(reach.top, 768), reach.right, reach.bottom } };
+        for (const Box& part : outside)
+            if (HitIn(node, part, x, y)) {
+                Fault(what + " reaches off the screen at " + std::to_string(x) + "," + std::to_string(y));
+                break;
+            }
+        for (const Box& button : buttons) {
+            const Box under { "", std::max(reach.left, button.left + kButtonEdge),
+                std::max(reach.top, button.top + kButtonEdge), std::min(reach.right, button.right - kButtonEdge),
+                std::min(reach.bottom, button.bottom - kButtonEdge) };
+            if (HitIn(node, under, x, y))
+                Fault(what + " lies under " + button.Describe() + " at " + std::to_string(x) + "," + std::to_string(y));
+        }
+    }
+}
+
 // A bright picture the game puts over its interface (the render layer of
 // the found-object bursts), left of the hint button where no window
 // reaches: under a modal window it is dimmed or hidden like the rest of
@@ -748,6 +854,37 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
         const int next = checked < 0 ? -1 : e2e::FindLine(log, "frame check of ", checked + 1);
         const int piece = checked < 0 ? -1 : e2e::FindLine(log, "frame check: piece ", checked);
         EXPECT_TRUE(piece >= 0 && (next < 0 || piece < next)) << level << ": no piece under the skip question";
+    }
+    for (const std::string& fault : Faults(log))
+        ADD_FAILURE() << fault;
+}
+
+TEST(FrameCheck, EverySceneLevelKeepsItsThingsOnTheScreenAndClearOfTheInterfaceButtons)
+{
+    const std::vector<std::pair<std::string, std::string>> levels = SceneLevels();
+    ASSERT_GE(levels.size(), 5u);
+    e2e::Game game;
+    int frame = kSceneShown;
+    for (const auto& [level, mode] : levels) {
+        game.At(e2e::GameFrame(frame), e2e::EnterLevel(level));
+        // The mouse on the title, where no bar rises and nothing is held
+        // open.
+        game.At(e2e::GameFrame(frame + kPuzzleSettle - 5), e2e::MoveDesign(512, 10));
+        game.At(e2e::GameFrame(frame + kPuzzleSettle), [level = level, mode = mode](e2e::Pass& pass) {
+            LogLine("frame check of " + level);
+            CheckLevel(level, mode);
+            pass.Capture(level);
+        });
+        frame += kPuzzleSettle + 5;
+    }
+    game.maxGameFrames = frame + 100;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    for (const auto& [level, mode] : levels) {
+        EXPECT_GE(e2e::FindLine(log, "frame check of " + level), 0) << level;
+        run.Frame(level).KeepAsPng("frame_check_level_" + level);
     }
     for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;

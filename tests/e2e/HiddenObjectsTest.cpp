@@ -35,7 +35,7 @@ struct Object {
 const std::vector<Object> kObjects = {
     { "AtticLantern", 330, 190 }, { "AtticBook", 520, 170 }, { "AtticMoon", 720, 150 },
     { "AtticAmulet", 890, 200 }, { "AtticFlame", 140, 360 }, { "AtticChest", 330, 400 },
-    { "AtticLid", 560, 380 }, { "AtticDoor", 760, 420 }, { "AtticSign", 910, 400 },
+    { "AtticLid", 560, 380 }, { "AtticDoor", 760, 420 }, { "AtticSign", 550, 475 },
     { "AtticCandle_1", 250, 580 }, { "AtticCandle_2", 800, 580 }, { "AtticKey", 150, 160 },
 };
 

@@ -36,7 +36,7 @@ constexpr int kSceneShown = 30;
 // menu's "Main menu" button.
 constexpr int kPlayX = 512, kPlayY = 330;
 constexpr int kEasyX = 512, kEasyY = 334;
-constexpr int kMainMenuX = 512, kMainMenuY = 454;
+constexpr int kMainMenuX = 512, kMainMenuY = 486;
 
 std::shared_ptr<e2e::Sandbox> AnnaBox(const std::string& difficulty)
 {

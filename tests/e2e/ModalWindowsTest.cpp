@@ -104,7 +104,7 @@ TEST(ModalWindows, TheFoundBurstAtTheItemBarStaysUnderThePauseMenuTheMainMenuAnd
         if (!*paused)
             return;
         // A player's click: to the button, press, hold, release.
-        const int menuX = 272 + 240, menuY = 224 + 230; // the pause menu's "Main menu"
+        const int menuX = 272 + 240, menuY = 224 + 262; // the pause menu's "Main menu"
         switch (*step) {
         case 0:
             if (!Shown("WindowPauseMenu"))

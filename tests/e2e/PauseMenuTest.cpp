@@ -22,8 +22,8 @@ namespace {
 using e2e::ProbeLine;
 
 constexpr int kSceneShown = 30;
-// Design point of "ButtonContinue" (window at 272,224; control at 240,110).
-constexpr int kContinueX = 512, kContinueY = 334;
+// Design point of "ButtonContinue" (window at 272,224; control at 240,142).
+constexpr int kContinueX = 512, kContinueY = 366;
 
 e2e::Action Report(const std::string& tag)
 {

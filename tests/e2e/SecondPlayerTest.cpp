@@ -38,7 +38,7 @@ constexpr int kSceneShown = 30;
 // extras' Close, the achievements' (at 272,224) Next and Close, the
 // difficulty window's Normal and the message boxes' Yes (box at 312,284).
 constexpr int kMenuX = 512, kPlayY = 330, kChangeY = 384, kScoresY = 546, kExtrasY = 600;
-constexpr int kPauseMainMenuY = 454;
+constexpr int kPauseMainMenuY = 486;
 constexpr int kNewX = 192 + 525, kNewY = 184 + 140;
 constexpr int kRowX = 192 + 165, kFirstRowY = 184 + 118 + 14;
 constexpr int kOkX = 192 + 525, kOkY = 184 + 284;

@@ -153,8 +153,8 @@ TEST(SideMenus, EscapeInTheOptionsOverThePauseMenuClosesOnlyTheOptions)
     };
     const int open = kSceneShown + 10;
     game.At(e2e::GameFrame(open), e2e::Press(SDLK_ESCAPE));
-    game.At(e2e::GameFrame(open + 20), e2e::MoveDesign(512, 394));
-    game.At(e2e::GameFrame(open + 22), e2e::ClickDesign(512, 394)); // the pause menu's Options
+    game.At(e2e::GameFrame(open + 20), e2e::MoveDesign(512, 426));
+    game.At(e2e::GameFrame(open + 22), e2e::ClickDesign(512, 426)); // the pause menu's Options
     game.At(e2e::GameFrame(open + 40), report("opened"));
     game.At(e2e::GameFrame(open + 41), e2e::Press(SDLK_ESCAPE));
     game.At(e2e::GameFrame(open + 60), report("escaped"));
