@@ -70,12 +70,13 @@ public:
     }
     void SetNodeVisible(const std::string& nodeName, bool visible) override
     {
-        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->SetNodeVisible(nodeName, visible);
     }
     void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
     {
-        QUItemManager* quest = QUItemManager::Instance();
-        QUItem* item = quest->GetItem(itemId);
+        QUItemManager* quest = QUItemManager::Peek();
+        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
         if (!item)
             return;
         TaskList tasks = item->GetClickTasks(clickState);
@@ -110,10 +111,12 @@ void InstallMapPreloader(GameBoard& board)
     MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
+        QULevelManager* levels = QULevelManager::Peek();
+        return levels ? levels->GetLevel(levelId).mapFile : std::string();
     };
     port.levelBackId = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
+        QULevelManager* levels = QULevelManager::Peek();
+        return levels ? levels->GetLevel(levelId).levelBackID : std::string();
     };
     port.itemLoadLevelTargets = [](const std::string& itemId) {
         QUItemManager* questLogic = QUItemManager::Peek();
@@ -124,8 +127,10 @@ void InstallMapPreloader(GameBoard& board)
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
+        QUItemManager* questLogic = QUItemManager::Peek();
+        QULevelManager* levels = QULevelManager::Peek();
+        if (questLogic && levels)
+            questLogic->RunTasks(levels->GetLevelTasks("", listName), false);
     };
 }
 
@@ -307,7 +312,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();
-    if (CEngineLib* engine = CEngineLib::Instance(); engine->window)
+    if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->window)
         engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
     InstallQuestPorts(gui, inventory);
     InstallTaskScriptCalls();
