@@ -10,6 +10,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
+#include "engine/Rendering.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "game/DebugKeys.h"
@@ -173,6 +174,9 @@ GameObjects::~GameObjects() { Close(); }
 
 Platform& GameObjects::MakePlatform()
 {
+    // The game log, which every step writes to (the configuration's step
+    // opens its file); Close ends it with the platform.
+    SystemDebug::Instance();
     Platform::CatchQuitSignals();
     platform_ = true;
     return *Platform::Instance();
@@ -213,11 +217,13 @@ CEngineLib& GameObjects::MakeEngine()
     CEngineLib::SetPort(&GameEnginePort());
     engine_ = true;
     CEngineLib& engine = *CEngineLib::Instance();
-    // The engine's log, which its start opens; and the collision parser,
-    // which every entity takes as it is made, on whichever thread loads
-    // it: made here, before any thread starts.
+    // The engine's log, which its start opens; and the collision parser and
+    // the render layers' lists, which every entity takes or joins as it is
+    // made, on whichever thread loads it: made here, before any thread
+    // starts. The engine's end deletes the lists.
     DebugLog::Instance();
     CollisionParser::Instance();
+    Rendering::Instance();
     return engine;
 }
 
