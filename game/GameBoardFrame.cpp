@@ -82,12 +82,14 @@ void GameBoardFrame::SetResources(SharedResources* configuration)
 {
     GameBoard& board = board_;
     board.resources = configuration;
-    board.engine = CEngineLib::Instance();
+    // What the owner's steps made; the frame makes none of it. A part a
+    // test's owner did not make stays null and the frame goes on without it.
+    board.engine = CEngineLib::Peek();
     board.sound = SoundManager::Peek();
-    board.texts = UTFTextMap::Instance();
-    board.quest = QUItemManager::Instance();
-    board.widgets = WidgetManager::Instance();
-    board.timers = TimerManager::Instance();
+    board.texts = UTFTextMap::Peek();
+    board.quest = QUItemManager::Peek();
+    board.widgets = WidgetManager::Peek();
+    board.timers = TimerManager::Peek();
     board.RegisterAnimationCommands();
 }
 
@@ -96,11 +98,11 @@ void GameBoardFrame::Init()
 {
     GameBoard& board = board_;
     if (!board.engine)
-        board.engine = CEngineLib::Instance();
+        board.engine = CEngineLib::Peek();
     if (!board.quest)
-        board.quest = QUItemManager::Instance();
+        board.quest = QUItemManager::Peek();
     if (!board.timers)
-        board.timers = TimerManager::Instance();
+        board.timers = TimerManager::Peek();
     board.gameMap = std::make_unique<LMap>();
 
     if (board.gui)
@@ -118,25 +120,31 @@ void GameBoardFrame::Init()
     MiniGameManager::Instance()->SetContext(board.engine, board.gameMap.get(), &board);
     LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
 
-    if (board.engine->window)
+    if (board.engine && board.engine->window)
         board.SetScreenSize(board.engine->window->width, board.engine->window->height);
 
-    board.quest->gameMap = board.gameMap.get();
-    board.quest->boardView = &board.view;
+    if (board.quest) {
+        board.quest->gameMap = board.gameMap.get();
+        board.quest->boardView = &board.view;
 
-    std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
-    std::string folder = board.resources ? board.resources->GetResourcesFolder() : GetResourcesFolder();
-    std::string listPath = folder + listFile;
-    std::replace(listPath.begin(), listPath.end(), '\\', '/');
-    board.quest->Init(listPath);
-    LogLine("GameBoard::Init QUItemManager->Init OK");
-    board.quest->InitQItemLoad(true, -1);
-    LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
+        std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
+        std::string folder = board.resources ? board.resources->GetResourcesFolder() : GetResourcesFolder();
+        std::string listPath = folder + listFile;
+        std::replace(listPath.begin(), listPath.end(), '\\', '/');
+        board.quest->Init(listPath);
+        LogLine("GameBoard::Init QUItemManager->Init OK");
+        board.quest->InitQItemLoad(true, -1);
+        LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
+    } else {
+        LogWarning("GameBoard::Init: there is no quest logic; no level list is read");
+    }
 
     listener.statusText = "In game mode";
     listener.editMode = false;
-    board.timers->PauseAll();
-    board.quest->countersEnabled = true;
+    if (board.timers)
+        board.timers->PauseAll();
+    if (board.quest)
+        board.quest->countersEnabled = true;
 
     VarDB* settings = VarDB::Instance();
     board.limiter.timers = board.timers;
@@ -154,7 +162,8 @@ void GameBoardFrame::Init()
     // code cannot reach quest logic half set up.
     LuaManager::Instance()->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
-    RegisterQuestEffects(*board.quest);
+    if (board.quest)
+        RegisterQuestEffects(*board.quest);
     GraphicMasksManager::Instance()->Init();
 
     // No sound manager is no sound either.
@@ -164,20 +173,31 @@ void GameBoardFrame::Init()
     board.initialised = true;
 }
 
-bool GameBoardFrame::IsKnownLevel(const std::string& levelId) { return QULevelManager::Instance()->IsKnownLevel(levelId); }
+// Without quest logic's levels no level is known.
+bool GameBoardFrame::IsKnownLevel(const std::string& levelId)
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    return levels && levels->IsKnownLevel(levelId);
+}
 
 std::string GameBoardFrame::LevelMapFile(const std::string& levelId)
 {
-    return QULevelManager::Instance()->GetLevel(levelId).mapFile;
+    QULevelManager* levels = QULevelManager::Peek();
+    return levels ? levels->GetLevel(levelId).mapFile : std::string();
 }
 
-std::string GameBoardFrame::CurrentLevelId() { return QULevelManager::Instance()->currentLevelId; }
+std::string GameBoardFrame::CurrentLevelId()
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    return levels ? levels->currentLevelId : std::string();
+}
 
 void GameBoardFrame::LoadRequestedLevel(GameBoard& board)
 {
     // A rank notice goes with the level it was shown on (the screen is
     // covered now); one still pending is shown when the next level is in.
-    Score::Instance()->HideRankInfo();
+    if (Score* score = Score::Peek())
+        score->HideRankInfo();
     // The saves of the change go to the disk on the save writer's thread:
     // waiting here for the disk would hold the frame.
     if (board.quest) {
@@ -202,7 +222,8 @@ void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
         puzzles->SetActiveMiniGame(levelId);
     if (board.gui)
         board.gui->ResetAdditiveOverlay();
-    WidgetBase* mainMenu = WidgetManager::Instance()->FindWidget("MainMenu");
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* mainMenu = windows ? windows->FindWidget("MainMenu") : nullptr;
     if (board.enteringLevel) {
         if (board.inventory)
             board.inventory->SetVisible(true);
@@ -215,10 +236,15 @@ void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
     }
     if (mainMenu && !mainMenu->shown && board.inventory)
         board.inventory->RequestShow(false);
-    Score::Instance()->ShowRankInfo();
+    if (Score* score = Score::Peek())
+        score->ShowRankInfo();
 }
 
-WidgetBase* GameBoardFrame::FindFadeWindow() { return WidgetManager::Instance()->FindWidget("Fade"); }
+WidgetBase* GameBoardFrame::FindFadeWindow()
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    return windows ? windows->FindWidget("Fade") : nullptr;
+}
 
 void GameBoardFrame::HideWindowNow(WidgetBase& window) { window.HideNow(); }
 
@@ -249,8 +275,10 @@ void GameBoardFrame::Update()
 {
     GameBoard& board = board_;
     if (!board.engine)
-        board.engine = CEngineLib::Instance();
+        board.engine = CEngineLib::Peek();
     CEngineLib* engine = board.engine;
+    // Without an engine there is no window to lose the focus.
+    const bool appActive = !engine || engine->appActive;
     QUItemManager* quest = board.quest;
     BaseGUI* gui = board.gui;
 
@@ -258,16 +286,17 @@ void GameBoardFrame::Update()
     // closed, the focus back) gives the level being left no frame to play.
     if (board.levelLoadWaiting)
         board.HoldLevelBeingLeft();
-    if (!engine->appActive)
+    if (!appActive)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (quest)
         quest->saveRequested = false;
     QUItemManager::FlyItemManager::Update();
     ENG_Particle::UpdateAll();
     PlaylistManager::Instance()->Update(board.paused != 0);
-    Tutorial::Instance()->Update();
+    if (Tutorial* tutorial = Tutorial::Peek())
+        tutorial->Update();
 
-    board.limiter.appActive = engine->appActive != 0;
+    board.limiter.appActive = appActive;
     board.limiter.Step(board.gameStarted);
 
     if (gui) {
@@ -276,33 +305,40 @@ void GameBoardFrame::Update()
         gui->waitAllowed = true;
     }
 
-    if (engine->input) {
+    if (engine && engine->input) {
         board.mouseOffsetX = engine->input->mouseX - board.boardOriginX;
         board.mouseOffsetY = engine->input->mouseY - board.boardOriginY;
     }
-    board.widgetTookMouse = WidgetManager::Instance()->Update(board.mouseOffsetX, board.mouseOffsetY);
+    WidgetManager* windows = WidgetManager::Peek();
+    board.widgetTookMouse = windows && windows->Update(board.mouseOffsetX, board.mouseOffsetY);
     if (board.levelLoadWaiting && board.LevelLoadReady())
         board.PerformLevelLoad();
-    ComplexNodeManager::Instance()->Update();
+    if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+        zones->Update();
 
     board.ComputeLogicalMouse();
     const int mouseX = board.logicalMouseX;
     const int mouseY = board.logicalMouseY;
     listener.PlaceCursorAtMouse();
-    if (engine->input)
+    if (engine && engine->input)
         GUIManager::Instance()->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
 
     bool mouseFree = !board.widgetTookMouse && !board.fadeInputBlock;
-    MiniGameManager::Instance()->Update(mouseX, mouseY, mouseFree);
-    LuaManager::Instance()->Update(!board.widgetTookMouse);
+    if (MiniGameManager* puzzles = MiniGameManager::Peek())
+        puzzles->Update(mouseX, mouseY, mouseFree);
+    if (LuaManager* scripts = LuaManager::Peek())
+        scripts->Update(!board.widgetTookMouse);
     listener.Update(!mouseFree);
     if (gui)
         gui->Update();
-    GraphicMasksManager::Instance()->mask.SetCenter(mouseX, mouseY);
-    MessageDialogManager::Instance()->Update();
-    if (engine->videoManager)
+    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
+        masks->mask.SetCenter(mouseX, mouseY);
+    MessageDialogManager* messages = MessageDialogManager::Peek();
+    if (messages)
+        messages->Update();
+    if (engine && engine->videoManager)
         engine->videoManager->Update();
-    if (engine->animationManager)
+    if (engine && engine->animationManager)
         engine->animationManager->Update();
 
     // Quest logic may have gone during the frame (the scripts' exit).
@@ -310,22 +346,21 @@ void GameBoardFrame::Update()
     if (quest && quest->saveRequested) {
         // A save point in play: the files are written by the save writer,
         // the frame goes on.
-        QUItemManager* saving = QUItemManager::Instance();
-        saving->saveInBackground = true;
-        saving->SaveGame("");
-        saving->saveInBackground = false;
+        quest->saveInBackground = true;
+        quest->SaveGame("");
+        quest->saveInBackground = false;
         quest->saveRequested = false;
     }
-    if (board.resources && board.resources->brokenPlayersList) {
+    if (board.resources && board.resources->brokenPlayersList && messages) {
         board.resources->brokenPlayersList = false;
-        MessageDialogManager::Instance()->AddMessage("BrokenUserList");
+        messages->AddMessage("BrokenUserList");
     }
     // The saves written in the background tell how they went.
     SaveWriter::Instance().RunFinished();
-    if (board.gameStarted) {
+    if (board.gameStarted && messages) {
         const std::wstring notice = board.resources ? board.resources->TakeSaveFailureNotice() : std::wstring();
         if (!notice.empty())
-            MessageDialogManager::Instance()->ShowBox(notice, false);
+            messages->ShowBox(notice, false);
     }
     if (quest && quest->exitRequested) {
         quest->exitRequested = false;
@@ -353,7 +388,7 @@ void GameBoardFrame::Render()
 {
     GameBoard& board = board_;
     Rendering* rendering = Rendering::Instance();
-    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    ComplexNodeManager* zones = ComplexNodeManager::Peek();
     SetBoardViewport();
     board.view.SyncLayerCameras();
 
@@ -374,7 +409,7 @@ void GameBoardFrame::Render()
                 last = *camera;
             }
         }
-        previousHoldsZone = zones->IsZoneLayer(layer, true);
+        previousHoldsZone = zones && zones->IsZoneLayer(layer, true);
         if (!previousHoldsZone)
             rendering->RenderLayer(layer);
     }
@@ -398,11 +433,15 @@ void GameBoardFrame::Render()
     // window on layer 13, the effects of layer 17) stays under a modal
     // window: over the windows below it, under it and its dimming. Only the
     // pointer is drawn above everything.
-    WidgetManager::Instance()->Render([this, rendering] {
+    const auto underModal = [this, rendering] {
         SetBoardViewport();
         RenderLayer13(false);
         rendering->RenderLayer(17);
-    });
+    };
+    if (WidgetManager* windows = WidgetManager::Peek())
+        windows->Render(underModal);
+    else
+        underModal();
     SetBoardViewport();
     RenderLayer13(true);
     rendering->RenderLayer(18);

@@ -28,13 +28,15 @@ public:
     // The mouse on the scene, routed to quest logic and the windows.
     GameBoardListener listener;
 
-    // Keeps the configuration and the instances of the engine (created if
-    // absent), the sound manager the owner made (if any), texts, quest
-    // logic, windows and timers; registers the animation commands.
+    // Keeps the configuration and the engine, sound manager, texts, quest
+    // logic, window manager and timers the owner's steps made (null where a
+    // step was not taken: the frame makes none); registers the animation
+    // commands.
     void SetResources(SharedResources* configuration);
     // Sets the game up: the map, the listener and its cameras, the puzzles'
     // context, the level list, the quest commands, the frame-rate limiter's
     // settings, the particles, the scripts, the masks and the promotions.
+    // Without quest logic it warns and reads no level list.
     void Init();
     // One game frame's step.
     void Update();

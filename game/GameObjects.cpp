@@ -10,6 +10,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/MP_Manager.h"
+#include "engine/Rendering.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "game/DebugKeys.h"
@@ -70,12 +71,13 @@ public:
     }
     void SetNodeVisible(const std::string& nodeName, bool visible) override
     {
-        QUItemManager::Instance()->SetNodeVisible(nodeName, visible);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->SetNodeVisible(nodeName, visible);
     }
     void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
     {
-        QUItemManager* quest = QUItemManager::Instance();
-        QUItem* item = quest->GetItem(itemId);
+        QUItemManager* quest = QUItemManager::Peek();
+        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
         if (!item)
             return;
         TaskList tasks = item->GetClickTasks(clickState);
@@ -110,10 +112,12 @@ void InstallMapPreloader(GameBoard& board)
     MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).mapFile;
+        QULevelManager* levels = QULevelManager::Peek();
+        return levels ? levels->GetLevel(levelId).mapFile : std::string();
     };
     port.levelBackId = [](const std::string& levelId) {
-        return QULevelManager::Instance()->GetLevel(levelId).levelBackID;
+        QULevelManager* levels = QULevelManager::Peek();
+        return levels ? levels->GetLevel(levelId).levelBackID : std::string();
     };
     port.itemLoadLevelTargets = [](const std::string& itemId) {
         QUItemManager* questLogic = QUItemManager::Peek();
@@ -124,8 +128,10 @@ void InstallMapPreloader(GameBoard& board)
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->RunTasks(QULevelManager::Instance()->GetLevelTasks("", listName), false);
+        QUItemManager* questLogic = QUItemManager::Peek();
+        QULevelManager* levels = QULevelManager::Peek();
+        if (questLogic && levels)
+            questLogic->RunTasks(levels->GetLevelTasks("", listName), false);
     };
 }
 
@@ -168,6 +174,9 @@ GameObjects::~GameObjects() { Close(); }
 
 Platform& GameObjects::MakePlatform()
 {
+    // The game log, which every step writes to (the configuration's step
+    // opens its file); Close ends it with the platform.
+    SystemDebug::Instance();
     Platform::CatchQuitSignals();
     platform_ = true;
     return *Platform::Instance();
@@ -208,11 +217,13 @@ CEngineLib& GameObjects::MakeEngine()
     CEngineLib::SetPort(&GameEnginePort());
     engine_ = true;
     CEngineLib& engine = *CEngineLib::Instance();
-    // The engine's log, which its start opens; and the collision parser,
-    // which every entity takes as it is made, on whichever thread loads
-    // it: made here, before any thread starts.
+    // The engine's log, which its start opens; and the collision parser and
+    // the render layers' lists, which every entity takes or joins as it is
+    // made, on whichever thread loads it: made here, before any thread
+    // starts. The engine's end deletes the lists.
     DebugLog::Instance();
     CollisionParser::Instance();
+    Rendering::Instance();
     return engine;
 }
 
@@ -307,7 +318,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();
-    if (CEngineLib* engine = CEngineLib::Instance(); engine->window)
+    if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->window)
         engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
     InstallQuestPorts(gui, inventory);
     InstallTaskScriptCalls();

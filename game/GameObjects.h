@@ -34,9 +34,9 @@ public:
     GameObjects(const GameObjects&) = delete;
     GameObjects& operator=(const GameObjects&) = delete;
 
-    // The platform, with the quit signals caught and the quit watcher
-    // started: the program's first step. Close ends it last, with the logs
-    // and the watcher. What the application's steps made, Close announces
+    // The game log's object and the platform, with the quit signals caught
+    // and the quit watcher started: the program's first step. Close ends
+    // it last, with the logs and the watcher. What the application's steps made, Close announces
     // on a "Finalizing: " line each as it ends it.
     Platform& MakePlatform();
     // The interface texts' table, which the configuration reads from.
@@ -53,8 +53,9 @@ public:
     // From then on Close closes the zoom zones, saves the players before
     // and after the board's finalisation and lets the save writer finish.
     bool LoadPlayers();
-    // The engine object, not yet started, with its log and its collision
-    // parser; the window's events reach the game (GameEnginePort).
+    // The engine object, not yet started, with its log, its collision
+    // parser and its render layers' lists; the window's events reach the
+    // game (GameEnginePort).
     CEngineLib& MakeEngine();
     // The sound manager, not yet started.
     SoundManager& MakeSound();

@@ -283,7 +283,8 @@ void QUItemManager::RunAllFindExitTasks() { RunTasks(levels->GetLevelTasks("", "
 
 void QUItemManager::SetNodeVisible(const std::string& nodeName, bool visible)
 {
-    if (!ComplexNodeManager::Instance()->SetNodeVisible(nodeName, visible))
+    ComplexNodeManager* zones = ComplexNodeManager::Peek();
+    if (!zones || !zones->SetNodeVisible(nodeName, visible))
         if (Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr)
             node->SetVisible(visible);
     if (QUItem* item = FindItem(nodeName)) {
@@ -352,7 +353,8 @@ bool QUItemManager::TakeItem(const QUTask& task)
             if (fadeTime < 1) {
                 node->SetVisible(false);
             } else {
-                std::string owner = ComplexNodeManager::Instance()->GetOpenZoneName();
+                ComplexNodeManager* zones = ComplexNodeManager::Peek();
+                std::string owner = zones ? zones->GetOpenZoneName() : std::string();
                 if (owner.empty())
                     owner = levels->currentLevelId;
                 DCManager::Instance()->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);

@@ -1165,11 +1165,13 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "openZoom", "loadZoomZone" }, { F::Text }, [](const QUTask& task) {
-        ComplexNodeManager::Instance()->SetZoneOpen(task.text, true, task.ownerID);
+        if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+            zones->SetZoneOpen(task.text, true, task.ownerID);
         return true;
     });
     add({ "closeZoom", "closeZoomZone" }, { F::Text }, [](const QUTask& task) {
-        ComplexNodeManager::Instance()->SetZoneOpen(task.text, false, "empty trigger");
+        if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+            zones->SetZoneOpen(task.text, false, "empty trigger");
         return true;
     });
     add({ "showMessage" }, { F::Text, F::Val }, [this](const QUTask& task) {

@@ -902,7 +902,8 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     // running one), reset the input and fade the scene in.
     if (GameBoard* board = GameBoard::Peek())
         board->OnEnterLevel(levelId);
-    ComplexNodeManager::Instance()->CloseAll(false);
+    if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
+        zones->CloseAll(false);
     backRequestGuard.clear();
 }
 

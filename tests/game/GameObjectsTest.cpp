@@ -298,4 +298,47 @@ TEST_F(GameObjectsTest, TheCloseEndsTheBoardsStepAlsoWhenItsInitNeverFinished)
     EXPECT_FALSE(MapPreloader::Port().levelMapFile);
 }
 
+// A test's owner that takes only some steps: the board's frame takes what
+// they made and makes nothing more, and its frames play and draw without
+// the rest. Without the window manager's step the frame finds no windows;
+// a frame put around the bare board (as a test of the board's rules does)
+// has no quest logic and no zoom zones to reach.
+TEST_F(GameObjectsTest, TheFrameTakesWhatTheStepsMadeAndPlaysWithoutTheRest)
+{
+    SharedResources resources(game, game);
+    {
+        GameObjects objects;
+        objects.PublishResources(resources);
+        resources.LoadConfig();
+        objects.MakeEngine();
+        dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+        GameBoardFrame& frame = objects.MakeBoard(&resources, nullptr, nullptr);
+        for (int pass = 0; pass < 2; ++pass) {
+            frame.Update();
+            frame.Render();
+        }
+        EXPECT_EQ(frame.FindFadeWindow(), nullptr);
+        EXPECT_FALSE(frame.IsWindowShown("MainMenu"));
+        EXPECT_EQ(frame.Board().widgets, nullptr);
+        EXPECT_EQ(WidgetManager::Peek(), nullptr);
+        objects.Close();
+    }
+    {
+        GameObjects objects;
+        objects.PublishResources(resources);
+        objects.MakeEngine();
+        GameBoardFrame frame(objects.MakeGameBoard());
+        frame.Update();
+        frame.Render();
+        EXPECT_FALSE(frame.IsKnownLevel("Start"));
+        EXPECT_EQ(frame.LevelMapFile("Start"), "");
+        EXPECT_EQ(frame.CurrentLevelId(), "");
+        EXPECT_EQ(QUItemManager::Peek(), nullptr);
+        EXPECT_EQ(QULevelManager::Peek(), nullptr);
+        EXPECT_EQ(ComplexNodeManager::Peek(), nullptr);
+        EXPECT_EQ(WidgetManager::Peek(), nullptr);
+        objects.Close();
+    }
+}
+
 } // namespace

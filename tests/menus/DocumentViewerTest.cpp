@@ -7,7 +7,6 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIListBox.h"
-#include "game/GameObjects.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetListMenu.h"
@@ -170,9 +169,6 @@ protected:
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)

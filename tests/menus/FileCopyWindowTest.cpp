@@ -3,12 +3,13 @@
 // names it refuses.
 #include "menus/WidgetFileCopy.h"
 
+#include "app/UTFTextMap.h"
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
-#include "tests/quest/QuestFixture.h"
+#include "tests/quest/ConfigFixture.h"
 #include "tests/support/SoundFixtures.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetDialogBox.h"
@@ -32,11 +33,14 @@ const char* const kMap = "<map><controls>"
                          "<control item_id='ButtonNo' x='60' y='80' width='40' height='20'/>"
                          "</controls></map>";
 
-class FileCopyWindowTest : public questtest::QuestFixture {
+// Built also into the ThreadSanitizer's program, which links the interface
+// layer alone: without the game's owner, the fixture makes and ends the
+// engine, the sound, the texts and the window manager itself.
+class FileCopyWindowTest : public questtest::ConfigFixture {
 protected:
     void SetUp() override
     {
-        QuestFixture::SetUp();
+        ConfigFixture::SetUp();
         home = std::make_unique<test::ScopedEnv>("HOME", dir.str() + "/home");
         config = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", dir.str() + "/home/.config");
         engine = CEngineLib::Instance();
@@ -71,9 +75,10 @@ protected:
         CEngineLib::DeleteInstance();
         SoundManager::DeleteInstance();
         WidgetManager::DeleteInstance();
+        UTFTextMap::DeleteInstance();
         config.reset();
         home.reset();
-        QuestFixture::TearDown();
+        ConfigFixture::TearDown();
     }
     std::string Extra(const std::string& name, const std::string& content)
     {

@@ -4,7 +4,6 @@
 
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
-#include "game/GameObjects.h"
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
 #include "tests/quest/QuestFixture.h"
@@ -82,9 +81,6 @@ protected:
     std::string saves;
     WidgetLayout difficultiesEntry, menuEntry;
     WidgetDifficulties difficulties;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)

@@ -13,7 +13,6 @@
 #include "engine/gui/GUIEdit.h"
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
-#include "game/GameObjects.h"
 #include "tests/quest/QuestFixture.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
@@ -191,9 +190,6 @@ protected:
     InventoryMap layouts;
     WidgetLayout playersEntry;
     std::unique_ptr<WidgetPlayers> window;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(PlayersWindowTest, TheFieldsKeyTable)

@@ -12,7 +12,6 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/render/Render.h"
-#include "game/GameObjects.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/LMap.h"
@@ -105,9 +104,6 @@ protected:
     ENG_Render render;
     WidgetLayout entry;
     std::string saves;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 // --- Options ---------------------------------------------------------------

@@ -186,7 +186,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
     }
     void TearDown() override
     {

@@ -52,7 +52,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         for (auto [surface, w, h] : { std::tuple { &zoneSurface, 160, 60 }, std::tuple { &coinSurface, 40, 40 },
                  std::tuple { &probeSurface, 4, 4 } }) {
             surface->blocks.imageWidth = w;

@@ -19,10 +19,10 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };
     }

@@ -31,10 +31,10 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         VarDB* settings = VarDB::Instance();
         settings->SetInt("MGRandomSeed", 3);
         settings->SetInt("MGCatchMicrobesCount_1_1", 2);

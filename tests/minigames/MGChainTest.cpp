@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         manager.map = &map;
     }
     void TearDown() override

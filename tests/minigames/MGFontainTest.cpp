@@ -46,7 +46,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };
     }

@@ -27,10 +27,10 @@ protected:
         engine = CEngineLib::Instance();
         engine->render.reset(&render); // lent, released before it goes
         render.frameDelta = 20.0f;
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetInt("MGCompleteTime", 300);
         VarDB::Instance()->SetInt("MGRandomSeed", 5);
         manager.map = &map;

@@ -19,10 +19,10 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetInt("MGLightall_columnCount", 2);
         VarDB::Instance()->SetInt("MGCompleteTime", 300);
         manager.map = &map;

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetInt("MGCompleteTime", 300);
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };

@@ -22,7 +22,7 @@ protected:
         QuestFixture::SetUp();
         VarDB::Instance()->SetInt("MGCompleteTime", 300);
         VarDB::Instance()->SetInt("MGRandomSeed", 3);
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };
     }

@@ -11,7 +11,6 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
-#include "game/GameObjects.h"
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
@@ -136,9 +135,6 @@ protected:
     SoundManager* sounds = nullptr;
     MGValves* valvesGame = nullptr;
     std::vector<std::string> tasks;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(ValvesTest, ThreeTurnsLightThreeLampsAndAFourthClickOnlySaysNo)

@@ -93,13 +93,13 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        quest = QUItemManager::Instance();
+        quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='MiniGameCompleted'/><index id='MGProbe_Completed'/>"
                     "<index id='MGTag_Completed'/></score>");
@@ -331,7 +331,7 @@ TEST_F(MiniGameTest, CompletingCountsOnceAndTheTasksRunOncePerStart)
 
 TEST_F(MiniGameTest, TheCheatKeyIsLatchedOncePerPressAndCountedOnce)
 {
-    GameBoard::Instance()->view.cheatsOn = true;
+    objects.MakeGameBoard().view.cheatsOn = true;
     VarDB::Instance()->SetInt("MGCompleteTime", 0);
     manager.SetActiveMiniGame("MGProbe");
     EXPECT_FALSE(probe->IsSkipRequested());
@@ -360,7 +360,7 @@ TEST_F(MiniGameTest, TheCheatKeyIsLatchedOncePerPressAndCountedOnce)
 // happens: a cheat skip counts when the puzzle completes, not at the key.
 TEST_F(MiniGameTest, TheCompletionCountsAndRunsTheTasksInOneFrame)
 {
-    GameBoard::Instance()->view.cheatsOn = true;
+    objects.MakeGameBoard().view.cheatsOn = true;
     VarDB::Instance()->SetInt("MGCompleteTime", 100);
     manager.SetActiveMiniGame("MGProbe");
     input.keys[EngineKey::A + ('S' - 'A')].pressed = 1;

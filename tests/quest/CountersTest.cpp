@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/items.xml",
             "<ItemList><Lamp><MouseOver><OverState ID='none'/></MouseOver><MouseClick IsClick='look'>"
             "<Tasks ID='look'><t taskID='debugMessage' text='lamp looked at'/></Tasks></MouseClick></Lamp>"

@@ -5,7 +5,6 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
-#include "game/GameObjects.h"
 #include "quest/FlyItemManager.h"
 #include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
@@ -80,9 +79,6 @@ protected:
     Inventory container;
     ImageNode* key = nullptr;
     test::TempDir engineDir;
-    // The timers; the flights reach the script host through the game's
-    // ports.
-    GameObjects objects;
 };
 
 TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLine)
@@ -158,7 +154,7 @@ TEST_F(FlyingItemsTest, AnItemWhoseFlightDoesNotStartLeavesTheSceneAllTheSame)
     bar->y = 700;
     bar->width = 300;
     bar->height = 68;
-    GameBoard* board = GameBoard::Instance();
+    GameBoard* board = &objects.MakeGameBoard();
     board->logicalMouseX = 400;
     board->logicalMouseY = 720;
     ImageNode* book = Picture("Book", "book.png", 300, 400);

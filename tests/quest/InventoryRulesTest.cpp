@@ -12,7 +12,6 @@
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
-#include "game/GameObjects.h"
 #include "quest/DCManager.h"
 #include "quest/QUEffectCommand.h"
 #include "scene/ImageNode.h"
@@ -132,9 +131,6 @@ protected:
     LMap map;
     QUItemManager* quest = nullptr;
     Action resetItem { [this] { quest->ResetActiveItem(false); } };
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(InventoryRulesTest, AnIdIsInOneListOnceAndTakesTheCachedPicture)

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/a_item.xml",
             "<ItemList>"
             "<HOGroups><HOItemGroups ItemGroupsID='1'>"

@@ -326,7 +326,7 @@ TEST_F(PlayersTest, RestartAdvancesTheHiddenObjectGroup)
     }
 
     // In a hidden-object scene the quest takes the group in effect.
-    QUItemManager* quest = QUItemManager::Instance();
+    QUItemManager* quest = &objects.MakeQuestLogic();
     quest->gameMode = GameMode::Hog;
     UserPlayer player(L"P");
     player.mActiveGameID = "extra";

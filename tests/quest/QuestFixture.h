@@ -1,32 +1,23 @@
 #pragma once
 
-// A resources folder of its own with a parameters file, the game log in it,
-// and quest logic torn down after each test.
+// Quest logic's tests: the configuration fixture's folder, with the game's
+// owner of its objects, whose steps a test takes for what it needs and
+// whose close ends them after each test.
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 
-#include "app/Platform.h"
-#include "app/ResourcePaths.h"
-#include "quest/SharedResources.h"
-#include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
-#include "app/VarDB.h"
+#include "game/GameObjects.h"
+#include "quest/GameMoments.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
-#include "tests/support/TestSupport.h"
+#include "tests/quest/ConfigFixture.h"
 #include "widgets/WindowPort.h"
-#include "quest/GameMoments.h"
-#include "game/GamePorts.h"
-
-#include <tinyxml2.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace questtest {
 
@@ -74,80 +65,54 @@ inline std::string MomentLine(const GameMoment& moment)
     return std::visit(Line {}, moment);
 }
 
-class QuestFixture : public ::testing::Test {
+class QuestFixture : public ConfigFixture {
 protected:
-    // The parameters file's entries, e.g. "<showText destID=\"nodeID\"/>".
-    virtual std::string CommandParameters() { return "<showText destID=\"nodeID\" text=\"textID\"/>"; }
-
+    // As in the game, the texts' table before the configuration, which
+    // reads from it, and the timers, which quest logic runs on.
     void SetUp() override
     {
-        folder = dir.str() + "/res/";
-        dir.Write("res/Setting.xml", "<SettingList/>");
-        dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
-        resources = std::make_unique<SharedResources>(folder, folder);
-        PublishConfiguration(resources.get());
-        resources->LoadConfig();
-        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        InstallQuestPorts(nullptr, nullptr);
+        objects.MakeTexts();
+        ConfigFixture::SetUp();
+        objects.MakeTimers();
+        objects.InstallQuestPorts(nullptr, nullptr);
     }
     void TearDown() override
     {
-        for (void (*remove)() : { &GameBoard::DeleteInstance, &QUItemManager::DeleteInstance,
-                 &QULevelManager::DeleteInstance, &ComplexNodeManager::DeleteInstance, &TimerManager::DeleteInstance,
-                 &UTFTextMap::DeleteInstance })
-            remove();
+        objects.Close();
+        // Each of these is made by one of the owner's steps, and the close
+        // ended what the steps made: one still standing was made on first
+        // use by the test, outside the owner, and would live on into the
+        // next test.
+        const struct {
+            const char* name;
+            bool standing;
+            void (*remove)();
+        } leftovers[] = {
+            { "GameBoard", GameBoard::Peek() != nullptr, &GameBoard::DeleteInstance },
+            { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
+            { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
+            { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, &ComplexNodeManager::DeleteInstance },
+            { "TimerManager", TimerManager::Peek() != nullptr, &TimerManager::DeleteInstance },
+            { "UTFTextMap", UTFTextMap::Peek() != nullptr, &UTFTextMap::DeleteInstance },
+        };
+        for (const auto& leftover : leftovers) {
+            EXPECT_FALSE(leftover.standing) << leftover.name << " was made outside the owner's steps";
+            leftover.remove();
+        }
         TaskScripts().createCall = nullptr;
-        UninstallQuestPorts();
-        PublishConfiguration(nullptr);
-        resources.reset();
-        SystemDebug::DeleteInstance();
-        VarDB::Instance()->Clear();
-        SetResourcesFolder("resources/");
+        ConfigFixture::TearDown();
     }
+    void Publish(SharedResources& configuration) override { objects.PublishResources(configuration); }
 
-    std::string Write(const std::string& relative, const std::string& content)
-    {
-        return dir.Write("res/" + relative, content);
-    }
-    std::vector<std::string> LogLines() { return test::ReadLines(dir.str() + "/sysdebug.log"); }
-    std::vector<std::string> Warnings()
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : LogLines())
-            if (size_t at = line.find("!Warning: "); at != std::string::npos)
-                out.push_back(line.substr(at + 10));
-        return out;
-    }
-    bool Warned(const std::string& text)
-    {
-        std::vector<std::string> warnings = Warnings();
-        return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
-    }
-    bool Logged(const std::string& part)
-    {
-        for (const std::string& line : LogLines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
     QUItemManager* LoadGame(const std::string& levels)
     {
-        QUItemManager* quest = QUItemManager::Instance();
+        QUItemManager* quest = &objects.MakeQuestLogic();
         quest->Init(Write("quitem/LevelList.xml", "<LevelList>" + levels + "</LevelList>"));
         return quest;
     }
-    // The first element of a parsed text (kept in the fixture's document).
-    const tinyxml2::XMLElement* Parse(const std::string& xml)
-    {
-        document = std::make_unique<tinyxml2::XMLDocument>();
-        EXPECT_EQ(document->Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
-        return document->RootElement();
-    }
 
-    test::TempDir dir;
-    std::string folder;
-    std::unique_ptr<SharedResources> resources;
-    std::unique_ptr<tinyxml2::XMLDocument> document;
+    // The game's objects: a test takes the steps it needs.
+    GameObjects objects;
 };
 
 } // namespace questtest

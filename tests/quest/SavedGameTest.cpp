@@ -562,14 +562,15 @@ TEST_F(SavedGameTest, SavingThePlayersWithTheGameSavesTheGameFirst)
 {
     quest->LoadGameState("", "", "currentPlayer", true);
     quest->FindCounter("Clock")->SetVal(12);
-    GameBoard::Instance()->gameStarted = false;
+    GameBoard& board = objects.MakeGameBoard();
+    board.gameStarted = false;
     ASSERT_TRUE(resources->SavePlayers(true));
     EXPECT_EQ(AnnSave().find("Val=\"12\""), std::string::npos) << "nothing is saved before play has started";
-    GameBoard::Instance()->gameStarted = true;
+    board.gameStarted = true;
     ASSERT_TRUE(resources->SavePlayers(true));
     EXPECT_NE(AnnSave().find("Val=\"12\""), std::string::npos);
     EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
-    GameBoard::Instance()->gameStarted = false;
+    board.gameStarted = false;
 }
 
 TEST_F(SavedGameTest, FileNamesFromScriptsStayInTheSaveFolder)

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        QUItemManager::Instance()->gameMode = GameMode::Quest;
+        objects.MakeQuestLogic().gameMode = GameMode::Quest;
     }
     void TearDown() override
     {

@@ -12,7 +12,6 @@
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "engine/MP_Manager.h"
-#include "game/GameObjects.h"
 #include "scene/ComplexNode.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
@@ -164,9 +163,6 @@ protected:
     ENG_Camera2d camera;
     Node* moon = nullptr;
     Recorder derived;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(TaskRunnerTest, TheSourceRuleDecidesWhatTheHandMayRun)
@@ -321,7 +317,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     Windows windows;
     WindowPort::Instance().windows = &windows;
     // Two zoom zones of the scene.
-    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    ComplexNodeManager* zones = &objects.MakeZones();
     ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Cellar' layer='6'/>"), map));
     ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Attic' layer='7'/>"), map));
     ComplexNode* cellar = zones->FindZone("Cellar");

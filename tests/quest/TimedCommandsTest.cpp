@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
-        TimerManager::Instance()->ResumeAll();
+        objects.MakeTimers().ResumeAll();
         Write("quitem/items.xml", "<ItemList><Door><MouseOver><OverState ID='none'/></MouseOver></Door></ItemList>");
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml'/>");
         quest->gameMap = &map;

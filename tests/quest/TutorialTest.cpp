@@ -10,7 +10,6 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
-#include "game/GameObjects.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/Node.h"
@@ -300,9 +299,6 @@ protected:
     WidgetTutorialInfo panel;
     WidgetTutorialAsk ask;
     Tutorial* tutorial = nullptr;
-    // What the test takes of the owner's steps, ended before the quest
-    // fixture's own tear-down.
-    GameObjects objects;
 };
 
 TEST_F(TutorialTest, AChapterWalksItsPagesAndCountsWhenItEnds)
@@ -381,7 +377,7 @@ TEST_F(TutorialTest, SkippingAChapterOrFindingNothingCountsNothing)
 
 TEST_F(TutorialTest, TheHandIsEmptiedOnlyByThePageAChapterOpensOn)
 {
-    QUItemManager* quest = QUItemManager::Instance();
+    QUItemManager* quest = &objects.MakeQuestLogic();
     quest->activeItem = "Key";
     tutorial->ShowChapter("keepHand", false);
     overlay.NextPage();
@@ -450,7 +446,7 @@ TEST_F(TutorialTest, ThePlayerIsAskedFirstAndTheAnswerIsKept)
     QUTask task;
     task.taskID = "showTutorial";
     task.text = "later";
-    QUItemManager::Instance()->RunEffectTask(task, false);
+    objects.MakeQuestLogic().RunEffectTask(task, false);
     EXPECT_TRUE(ask.shown);
     EXPECT_EQ(ask.pendingChapter, "later");
     EXPECT_FALSE(tutorial->chapterShown);
