@@ -77,7 +77,7 @@ bool ReadSequences(const tinyxml2::XMLElement* first, const std::string& fileNam
         ENG_AnimationSequence& sequence = animation.sequences.emplace_back();
         sequence.name = name;
         sequence.timerName = MakeAnimationTimerName(fileName, name);
-        sequence.ownsTimer = timers->AddTimer(sequence.timerName, true) != nullptr;
+        sequence.ownsTimer = timers->AddTimer(sequence.timerName, true, TimerSpace::Animation) != nullptr;
 
         const tinyxml2::XMLElement* step = e->FirstChildElement("frame");
         if (!step)
@@ -149,7 +149,7 @@ std::string MakeAnimationTimerName(const std::string& fileName, const std::strin
     const std::string base = (cut == std::string::npos ? fileName : fileName.substr(cut + 1)) + sequenceName;
     TimerManager* timers = TimerManager::Instance();
     std::string name = base;
-    while (timers->HasTimer(name))
+    while (timers->HasTimer(name, TimerSpace::Animation))
         name = base + std::to_string(++g_timerCounter);
     return name;
 }
