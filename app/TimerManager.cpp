@@ -39,16 +39,19 @@ void TimerManager::StartLocked(Timer& timer)
     }
 }
 
-Timer* TimerManager::FindLocked(const std::string& name)
+TimerManager::Names& TimerManager::NamesOf(TimerSpace space) { return names_[size_t(space)]; }
+
+Timer* TimerManager::FindLocked(const std::string& name, TimerSpace space)
 {
-    auto it = timers_.find(name);
-    return it == timers_.end() ? nullptr : &it->second->timer;
+    Names& names = NamesOf(space);
+    auto it = names.find(name);
+    return it == names.end() ? nullptr : &it->second->timer;
 }
 
-Timer* TimerManager::AddTimer(const std::string& name, bool start)
+Timer* TimerManager::AddTimer(const std::string& name, bool start, TimerSpace space)
 {
     std::unique_lock lock(mutex_);
-    auto [it, inserted] = timers_.try_emplace(name, nullptr);
+    auto [it, inserted] = NamesOf(space).try_emplace(name, nullptr);
     if (!inserted) {
         lock.unlock();
         LogWarning("Duplication Timer :" + name);
@@ -70,17 +73,18 @@ Timer* TimerManager::AddTimer(const std::string& name, bool start)
     return &slot->timer;
 }
 
-Timer* TimerManager::GetTimer(const std::string& name)
+Timer* TimerManager::GetTimer(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    return FindLocked(name);
+    return FindLocked(name, space);
 }
 
-void TimerManager::RemoveTimer(const std::string& name)
+void TimerManager::RemoveTimer(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    auto it = timers_.find(name);
-    if (it == timers_.end())
+    Names& names = NamesOf(space);
+    auto it = names.find(name);
+    if (it == names.end())
         return;
     // Updates pass a slot that is not live by.
     Slot* slot = it->second;
@@ -88,29 +92,29 @@ void TimerManager::RemoveTimer(const std::string& name)
     slot->live = false;
     TV_HIDE_TIMER(&slot->timer);
     freeSlots_.push_back(slot);
-    timers_.erase(it);
+    names.erase(it);
 }
 
-bool TimerManager::HasTimer(const std::string& name)
+bool TimerManager::HasTimer(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    return FindLocked(name) != nullptr;
+    return FindLocked(name, space) != nullptr;
 }
 
-bool TimerManager::StartTimer(const std::string& name)
+bool TimerManager::StartTimer(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    Timer* timer = FindLocked(name);
+    Timer* timer = FindLocked(name, space);
     if (!timer)
         return false;
     StartLocked(*timer);
     return true;
 }
 
-bool TimerManager::StopTimer(const std::string& name)
+bool TimerManager::StopTimer(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    Timer* timer = FindLocked(name);
+    Timer* timer = FindLocked(name, space);
     if (!timer)
         return false;
     timer->running = false;
@@ -118,17 +122,17 @@ bool TimerManager::StopTimer(const std::string& name)
     return true;
 }
 
-bool TimerManager::IsRunning(const std::string& name)
+bool TimerManager::IsRunning(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    Timer* timer = FindLocked(name);
+    Timer* timer = FindLocked(name, space);
     return timer && timer->running;
 }
 
-int64_t TimerManager::GetTime(const std::string& name)
+int64_t TimerManager::GetTime(const std::string& name, TimerSpace space)
 {
     std::lock_guard lock(mutex_);
-    Timer* timer = FindLocked(name);
+    Timer* timer = FindLocked(name, space);
     return timer ? timer->elapsed : -1;
 }
 

@@ -19,20 +19,41 @@ struct Timer {
     bool running = false;
 };
 
+// Whose names a timer's name is among. The program's own timers have fixed
+// names; every other kind of holder takes its timers' names from a script or
+// a data file (a counter's name, a node's, a window's, an animation file's),
+// and each kind keeps them in a space of its own. So no name a script or a
+// data file spells reaches a timer of another kind of holder: it can neither
+// make one of the program's timers before the program does (which the
+// program would then use, and its maker remove), nor start, stop or remove
+// one. Holders of one kind share a name as before.
+enum class TimerSpace : uint8_t {
+    Program,    // the program's fixed names: the listener's, the play time, the puzzles', the mask's...
+    Counter,    // quest counters, by counter name
+    Command,    // timed node commands, by counter id
+    Flight,     // flying items, by the fly node's name + "_timer"
+    Window,     // windows' mouse-out timers, by window name + "MouseOutTimer"
+    HintButton, // the hint button's charge, by "FrameworkTimerHint" + window name
+    Animation,  // animation sequences, by file name + sequence name
+    Playlist,   // playlists' pauses, by playlist id + "_playlist"
+};
+
 // Game time: timers add up the frame times the main loop passes in, so a
 // paused game stops them all at once. Starts in the paused-all state.
+// Each operation names its timer within a space (TimerSpace; the program's
+// own by default).
 class TimerManager : public SingletonTemplate<TimerManager> {
 public:
-    // Null when the name exists already (with a warning).
-    Timer* AddTimer(const std::string& name, bool start);
-    Timer* GetTimer(const std::string& name);
-    void RemoveTimer(const std::string& name);
-    bool HasTimer(const std::string& name);
-    bool StartTimer(const std::string& name);
-    bool StopTimer(const std::string& name);
-    bool IsRunning(const std::string& name);
+    // Null when the name exists already in the space (with a warning).
+    Timer* AddTimer(const std::string& name, bool start, TimerSpace space = TimerSpace::Program);
+    Timer* GetTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
+    void RemoveTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
+    bool HasTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
+    bool StartTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
+    bool StopTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
+    bool IsRunning(const std::string& name, TimerSpace space = TimerSpace::Program);
     // Elapsed milliseconds, or -1 for an unknown name.
-    int64_t GetTime(const std::string& name);
+    int64_t GetTime(const std::string& name, TimerSpace space = TimerSpace::Program);
     void PauseAll();
     void ResumeAll();
     bool IsPausedAll();
@@ -52,8 +73,12 @@ private:
         bool live = false;
     };
 
+    using Names = std::map<std::string, Slot*>;
+    static constexpr size_t kSpaces = size_t(TimerSpace::Playlist) + 1;
+
     void StartLocked(Timer& timer);
-    Timer* FindLocked(const std::string& name);
+    Names& NamesOf(TimerSpace space);
+    Timer* FindLocked(const std::string& name, TimerSpace space);
 
     std::mutex mutex_;
     // Each frame's update goes over every timer: they sit side by side in
@@ -63,8 +88,8 @@ private:
     // that place without any memory checker seeing it; so where memory is
     // checked, a removed timer's place is marked unusable and waits in a
     // quarantine before it serves again, and a use through a kept address
-    // is reported.
-    std::map<std::string, Slot*> timers_;
+    // is reported. Each space has its names.
+    Names names_[kSpaces];
     std::deque<Slot> slots_;
     std::deque<Slot*> freeSlots_;
     bool pauseAll_ = true;

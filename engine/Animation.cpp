@@ -104,7 +104,7 @@ uint32_t ENG_Animation::GetFrameElapsed(int sequence) const
 {
     if (!HasSequence(sequence) || sequences[size_t(sequence)].timerName.empty())
         return 0;
-    int64_t elapsed = TimerManager::Instance()->GetTime(sequences[size_t(sequence)].timerName);
+    int64_t elapsed = TimerManager::Instance()->GetTime(sequences[size_t(sequence)].timerName, TimerSpace::Animation);
     return elapsed > 0 ? uint32_t(std::min<int64_t>(elapsed, UINT32_MAX)) : 0;
 }
 
@@ -127,6 +127,16 @@ void ENG_Animation::SetTimerStarted(int sequence, bool started)
 {
     if (HasSequence(sequence))
         sequences[size_t(sequence)].timerStarted = started;
+}
+
+void ENG_Animation::RestartTimer(int sequence)
+{
+    if (!HasSequence(sequence))
+        return;
+    ENG_AnimationSequence& s = sequences[size_t(sequence)];
+    if (!s.timerName.empty())
+        TimerManager::Instance()->StartTimer(s.timerName, TimerSpace::Animation);
+    s.timerStarted = !s.timerName.empty();
 }
 
 void ENG_Animation::SetFadeFactors(float begin, float end)
@@ -196,17 +206,17 @@ void ENG_Animation::Step()
         if (s.steps.empty())
             return;
         if (!s.timerStarted) {
-            timers->StartTimer(s.timerName);
+            timers->StartTimer(s.timerName, TimerSpace::Animation);
             s.timerStarted = true;
         }
         if (!playing)
             return;
         s.position = ClampInt(s.position, 0, int(s.steps.size()) - 1);
         const ENG_SequenceStep& step = s.steps[size_t(s.position)];
-        int64_t elapsed = timers->GetTime(s.timerName);
+        int64_t elapsed = timers->GetTime(s.timerName, TimerSpace::Animation);
         if (elapsed < 0 || uint64_t(elapsed) < uint64_t(uint32_t(step.time)))
             return;
-        timers->StartTimer(s.timerName);
+        timers->StartTimer(s.timerName, TimerSpace::Animation);
         if (!step.command.empty())
             if (ENG_AnimationCommand* command = ENG_AnimationCommand::Find(step.command)) {
                 const std::string params = step.params; // the command may change the steps' owner
@@ -255,7 +265,7 @@ void ENG_Animation::ReleaseContents(ENG_ImageManager* images, ENG_SurfaceManager
     TimerManager* timers = TimerManager::Peek();
     for (ENG_AnimationSequence& s : sequences)
         if (timers && s.ownsTimer && !s.timerName.empty())
-            timers->RemoveTimer(s.timerName);
+            timers->RemoveTimer(s.timerName, TimerSpace::Animation);
     sequences.clear();
     sequenceCount = 0;
 }

@@ -30,7 +30,7 @@ struct ENG_SequenceStep {
 
 struct ENG_AnimationSequence {
     bool ownsTimer = false; // its timer in TimerManager was made by this sequence (and goes with it)
-    std::string timerName;  // unique in TimerManager
+    std::string timerName;  // unique among the animations' timers (TimerSpace::Animation)
     int position = 0;       // index of the current step
     int width = 0;          // largest width of the frames it shows
     int height = 0;         // largest height of the frames it shows
@@ -84,6 +84,9 @@ public:
     // when there is no such step.
     bool GetStepCommand(int sequence, std::string& command, std::string& params) const;
     void SetTimerStarted(int sequence, bool started);
+    // Starts the sequence's timer again from 0 (the current step counts
+    // from now) and marks it started.
+    void RestartTimer(int sequence);
 
     // Each factor clamped to 0..1 (a value that is not a number counts as 0).
     void SetFadeFactors(float begin, float end);

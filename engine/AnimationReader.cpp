@@ -76,8 +76,14 @@ bool ReadSequences(const tinyxml2::XMLElement* first, const std::string& fileNam
             return Fail("The sequence doesn't have a \"name\" attribute");
         ENG_AnimationSequence& sequence = animation.sequences.emplace_back();
         sequence.name = name;
-        sequence.timerName = MakeAnimationTimerName(fileName, name);
-        sequence.ownsTimer = timers->AddTimer(sequence.timerName, true) != nullptr;
+        // The loader thread and the map preloader read animations at the
+        // same time: a name found free may be taken before it is added.
+        // Every sequence has a timer of its own (another's would go with
+        // the other animation), so the next free name is looked for then.
+        do
+            sequence.timerName = MakeAnimationTimerName(fileName, name);
+        while (!timers->AddTimer(sequence.timerName, true, TimerSpace::Animation));
+        sequence.ownsTimer = true;
 
         const tinyxml2::XMLElement* step = e->FirstChildElement("frame");
         if (!step)
@@ -149,7 +155,7 @@ std::string MakeAnimationTimerName(const std::string& fileName, const std::strin
     const std::string base = (cut == std::string::npos ? fileName : fileName.substr(cut + 1)) + sequenceName;
     TimerManager* timers = TimerManager::Instance();
     std::string name = base;
-    while (timers->HasTimer(name))
+    while (timers->HasTimer(name, TimerSpace::Animation))
         name = base + std::to_string(++g_timerCounter);
     return name;
 }

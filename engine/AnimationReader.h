@@ -48,8 +48,8 @@ const std::string& LastAnimationReadProblem();
 
 // A sequence's timer name: the file name of the animation path (after the
 // last backslash, else after the last slash) followed by the sequence name;
-// a name TimerManager already has gets the next value of a process-wide
-// counter appended.
+// a name the animations' timers (TimerSpace::Animation) have already gets
+// the next value of a process-wide counter appended.
 std::string MakeAnimationTimerName(const std::string& fileName, const std::string& sequenceName);
 
 // The leading decimal integer of a text (sign allowed, saturated to the int

@@ -12,10 +12,11 @@ DCCounter::DCCounter(const std::string& ownerName, Node* target, QUItem* item, c
       finishOnLeave(finish)
 {
     TimerManager* timers = TimerManager::Instance();
-    // A timer of the id that someone else made is used, not taken: it stays
-    // when the command ends.
-    if (!timers->HasTimer(counterId))
-        ownsTimer = timers->AddTimer(counterId, false) != nullptr;
+    // Commands name their timers among themselves (no counter, window or
+    // timer of the game's shares one). A timer of the id that an earlier
+    // command made is used, not taken: it stays when this command ends.
+    if (!timers->HasTimer(counterId, TimerSpace::Command))
+        ownsTimer = timers->AddTimer(counterId, false, TimerSpace::Command) != nullptr;
     command = DCCommand::Create(action);
     if (!command) {
         LogWarning("DC_Command  :" + action + " unknown action!!! ");
@@ -33,7 +34,7 @@ bool DCCounter::Step()
         if (hadNode && !target)
             running = false; // its node went away: nothing left to change
         else
-            command->Step(TimerManager::Instance()->GetTime(counterId), target, running);
+            command->Step(TimerManager::Instance()->GetTime(counterId, TimerSpace::Command), target, running);
         if (running)
             return true;
     }
@@ -61,7 +62,7 @@ void DCCounter::RemoveTimer()
         return;
     ownsTimer = false;
     if (TimerManager* timers = TimerManager::Peek())
-        timers->RemoveTimer(counterId);
+        timers->RemoveTimer(counterId, TimerSpace::Command);
 }
 
 std::string DCManager::AddCommand(const std::string& owner, const std::string& action, QUItem* item,
@@ -95,7 +96,7 @@ std::string DCManager::AddCommand(const std::string& owner, const std::string& a
     idBytes_ += id.size();
     if (counter.command && !counter.command->IsDone(node)) {
         counter.running = true;
-        TimerManager::Instance()->StartTimer(id);
+        TimerManager::Instance()->StartTimer(id, TimerSpace::Command);
     }
     return id;
 }

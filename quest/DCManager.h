@@ -56,8 +56,9 @@ public:
     std::string owner;
     bool finishOnLeave = false;
     bool running = false;
-    // The command made its timer (a timer of the id found already belongs
-    // to someone else and is left in place).
+    // The command made its timer (among the commands' timers,
+    // TimerSpace::Command; one of the id found already belongs to an
+    // earlier command and is left in place).
     bool ownsTimer = false;
     std::unique_ptr<DCCommand> command;
 };

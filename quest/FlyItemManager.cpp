@@ -252,9 +252,10 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     flight->finishRoutine = "finish_" + word;
     flight->timerName = flight->flyName + "_timer";
     TimerManager* timers = TimerManager::Instance();
-    // A timer of the name that someone else made is used and left in place.
-    if (!timers->HasTimer(flight->timerName))
-        flight->ownsTimer = timers->AddTimer(flight->timerName, false) != nullptr;
+    // A timer of the name that an earlier flight made is used and left in
+    // place (flights name their timers among themselves).
+    if (!timers->HasTimer(flight->timerName, TimerSpace::Flight))
+        flight->ownsTimer = timers->AddTimer(flight->timerName, false, TimerSpace::Flight) != nullptr;
 
     FlyingItems::TakeOff(name, GameModeNow(), moment::Flight::Item);
     flight->routine = RunRoutine(*flight, flight->startRoutine);
@@ -329,17 +330,17 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
         flight.phase = 2;
     }
     if (flight.phase == 2) {
-        if (!timers->IsRunning(flight.timerName)) {
-            if (!timers->HasTimer(flight.timerName))
-                flight.ownsTimer = timers->AddTimer(flight.timerName, false) != nullptr;
-            timers->StartTimer(flight.timerName);
+        if (!timers->IsRunning(flight.timerName, TimerSpace::Flight)) {
+            if (!timers->HasTimer(flight.timerName, TimerSpace::Flight))
+                flight.ownsTimer = timers->AddTimer(flight.timerName, false, TimerSpace::Flight) != nullptr;
+            timers->StartTimer(flight.timerName, TimerSpace::Flight);
             flight.arguments["time"] = FormatNumber(flight.duration * 1000.0f);
             flight.routine = RunRoutine(flight, flight.flyRoutine);
             if (Node* trail = FindNode(flight.particleName))
                 trail->SetVisible(true);
             return true;
         }
-        const float t = float(timers->GetTime(flight.timerName)) / 1000.0f;
+        const float t = float(timers->GetTime(flight.timerName, TimerSpace::Flight)) / 1000.0f;
         const float length = flight.trajectory->GetLength();
         // The picture stands on the curve's end when the time is over (also
         // for a path of no length).
@@ -352,7 +353,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
             return true;
         flight.phase = 3;
         if (flight.ownsTimer)
-            timers->RemoveTimer(flight.timerName);
+            timers->RemoveTimer(flight.timerName, TimerSpace::Flight);
         flight.ownsTimer = false;
         StopRoutine(flight);
         if (Node* trail = FindNode(flight.particleName))
@@ -378,7 +379,7 @@ void FlyItemManager::DropAll()
     for (auto& flight : flights_) {
         StopRoutine(*flight);
         if (TimerManager* timers = TimerManager::Peek(); timers && flight->ownsTimer)
-            timers->RemoveTimer(flight->timerName);
+            timers->RemoveTimer(flight->timerName, TimerSpace::Flight);
         FlyingItems::Land(flight->itemName, GameModeNow(), moment::Flight::Item);
     }
     flights_.clear();

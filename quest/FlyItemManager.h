@@ -77,7 +77,7 @@ struct FlyItem {
     std::string flyName;      // item + "_fly"; empty when the picture could not be made
     std::string particleName; // flyName + "_part"; empty without particles
     std::string timerName;    // flyName + "_timer"
-    bool ownsTimer = false;   // the flight made its timer (else it is someone else's)
+    bool ownsTimer = false;   // the flight made its timer (else an earlier flight of the name did)
     std::string startRoutine, flyRoutine, finishRoutine;
 
     FlyItem();

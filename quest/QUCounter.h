@@ -71,8 +71,9 @@ public:
     bool IsSave = false;
     bool temporary = false;
     bool IsLocal = false;
-    // The counter made the timer of its name; a timer of the name found
-    // already belongs to someone else and stays when the counter goes.
+    // The counter made the timer of its name (among the counters' timers,
+    // TimerSpace::Counter); a timer of the name found already was made by
+    // an earlier counter of the name and stays when this one goes.
     bool ownsTimer = false;
     std::map<std::string, QUCounterTask> counterTasks;
     // The path of "updateTimeSpline" (the file's "NCSpline"), or none.

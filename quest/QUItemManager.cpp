@@ -365,8 +365,8 @@ void QUItemManager::StepCounters()
         if (!counter)
             continue;
         if (counter->Val >= counter->maxVal) {
-            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name))
-                timers->StopTimer(name);
+            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name, TimerSpace::Counter))
+                timers->StopTimer(name, TimerSpace::Counter);
             counter->SetVal(counter->maxVal);
             TaskList done = counter->GetTasks("taskDoneMax");
             if (!done.empty())
@@ -376,8 +376,8 @@ void QUItemManager::StepCounters()
             // alive until the walk ends.
             counter->SetActive(false);
         } else if (counter->Val <= counter->minVal) {
-            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name))
-                timers->StopTimer(name);
+            if (TimerManager* timers = TimerManager::Instance(); timers->HasTimer(name, TimerSpace::Counter))
+                timers->StopTimer(name, TimerSpace::Counter);
             counter->SetVal(counter->minVal);
             TaskList done = counter->GetTasks("taskDoneMin");
             if (!done.empty())
@@ -444,9 +444,9 @@ bool QUItemManager::DeleteCounter(const std::string& name)
         return true;
     // Its timer goes with it: a later counter of the name (the next delayed
     // run) must count from 0, not from where this one stopped. A timer it
-    // found already is someone else's and stays.
+    // found already was made by an earlier counter of the name and stays.
     if (TimerManager* timers = TimerManager::Peek(); timers && found->second->ownsTimer)
-        timers->RemoveTimer(name);
+        timers->RemoveTimer(name, TimerSpace::Counter);
     retiredCounters_.push_back(std::move(found->second));
     counters.erase(found);
     if (!walkingCounters_ && taskDepth_ == 0)
@@ -459,7 +459,7 @@ void QUItemManager::PlaceDelayCounter(const std::string& name, std::unique_ptr<Q
     auto found = counters.find(name);
     if (found != counters.end()) {
         if (TimerManager* timers = TimerManager::Peek(); timers && found->second->ownsTimer)
-            timers->RemoveTimer(name);
+            timers->RemoveTimer(name, TimerSpace::Counter);
         retiredCounters_.push_back(std::move(found->second));
         found->second = std::move(counter);
     } else {
@@ -684,15 +684,15 @@ bool QUItemManager::RunCounterCommand(const QUTask& task)
          } },
         { "stopCounter", [](QUItemManager&, QUCounter& c, const QUTask& t) {
              c.SetActive(false);
-             TimerManager::Instance()->StopTimer(t.counterID);
+             TimerManager::Instance()->StopTimer(t.counterID, TimerSpace::Counter);
              return true;
          } },
         { "startCounter", [](QUItemManager&, QUCounter& c, const QUTask& t) {
              c.SetActive(true);
              TimerManager* timers = TimerManager::Instance();
-             if (!timers->HasTimer(t.counterID))
-                 c.ownsTimer = timers->AddTimer(t.counterID, false) != nullptr;
-             timers->StartTimer(t.counterID);
+             if (!timers->HasTimer(t.counterID, TimerSpace::Counter))
+                 c.ownsTimer = timers->AddTimer(t.counterID, false, TimerSpace::Counter) != nullptr;
+             timers->StartTimer(t.counterID, TimerSpace::Counter);
              c.RefillWindows();
              return true;
          } },
@@ -741,11 +741,11 @@ bool QUItemManager::RunTimedCounterCommand(QUCounter& counter, const QUTask& tas
         return false;
     }
     TimerManager* timers = TimerManager::Instance();
-    if (!timers->HasTimer(task.counterID))
-        counter.ownsTimer = timers->AddTimer(task.counterID, true) != nullptr;
-    else if (!timers->IsRunning(task.counterID))
-        timers->StartTimer(task.counterID);
-    const double ms = double(timers->GetTime(task.counterID));
+    if (!timers->HasTimer(task.counterID, TimerSpace::Counter))
+        counter.ownsTimer = timers->AddTimer(task.counterID, true, TimerSpace::Counter) != nullptr;
+    else if (!timers->IsRunning(task.counterID, TimerSpace::Counter))
+        timers->StartTimer(task.counterID, TimerSpace::Counter);
+    const double ms = double(timers->GetTime(task.counterID, TimerSpace::Counter));
     // A coefficient of 0 or less from the settings takes its default.
     auto coef = [](int value, int fallback) { return double(value > 0 ? value : fallback); };
     if (command == "updateTime") {

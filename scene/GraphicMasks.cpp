@@ -247,7 +247,7 @@ void GraphicMask::UpdateScale()
     TimerManager* timers = TimerManager::Instance();
     const int64_t elapsed = timers->GetTime(kScaleTimer);
     if (elapsed < 0) {
-        // Removed by whoever shared its name: the steps go on from now.
+        // Removed by name under the mask: the steps go on from now.
         timers->AddTimer(kScaleTimer, true);
         return;
     }

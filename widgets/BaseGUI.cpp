@@ -322,10 +322,7 @@ void BaseGUI::SetCursorAnimation(int kind)
     animation->playing = true;
     if (kind == 0) {
         animation->SetPosition(0, 0);
-        ENG_AnimationSequence& sequence = animation->sequences.front();
-        if (!sequence.timerName.empty())
-            TimerManager::Instance()->StartTimer(sequence.timerName);
-        sequence.timerStarted = !sequence.timerName.empty();
+        animation->RestartTimer(0);
     }
 }
 

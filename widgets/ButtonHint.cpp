@@ -55,7 +55,7 @@ ButtonHint::~ButtonHint()
 {
     if (!timerName_.empty())
         if (TimerManager* timers = TimerManager::Peek())
-            timers->RemoveTimer(timerName_);
+            timers->RemoveTimer(timerName_, TimerSpace::HintButton);
 }
 
 void ButtonHint::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
@@ -65,9 +65,9 @@ void ButtonHint::Init(int left, int top, int w, int h, int windowLayer, const st
         timerName_ = "FrameworkTimerHint" + name;
         TimerManager* timers = TimerManager::Instance();
         // A second window of the name gets a timer of its own.
-        while (timers->HasTimer(timerName_))
+        while (timers->HasTimer(timerName_, TimerSpace::HintButton))
             timerName_ += "_";
-        timers->AddTimer(timerName_, false);
+        timers->AddTimer(timerName_, false, TimerSpace::HintButton);
     }
     button_ = nullptr;
     for (KTGUI::GUIElement* element : elements)
@@ -171,21 +171,21 @@ void ButtonHint::OnHide()
 void ButtonHint::RestartTimer()
 {
     TimerManager* timers = TimerManager::Instance();
-    timers->StartTimer(timerName_);
-    if (Timer* timer = timers->GetTimer(timerName_))
+    timers->StartTimer(timerName_, TimerSpace::HintButton);
+    if (Timer* timer = timers->GetTimer(timerName_, TimerSpace::HintButton))
         timer->elapsed = 0;
 }
 
 void ButtonHint::StopTimer()
 {
     if (TimerManager* timers = TimerManager::Peek())
-        timers->StopTimer(timerName_);
+        timers->StopTimer(timerName_, TimerSpace::HintButton);
 }
 
 double ButtonHint::ElapsedSeconds()
 {
     TimerManager* timers = TimerManager::Peek();
-    const int64_t elapsed = timers ? timers->GetTime(timerName_) : 0;
+    const int64_t elapsed = timers ? timers->GetTime(timerName_, TimerSpace::HintButton) : 0;
     return elapsed > 0 ? double(elapsed) / 1000.0 : 0.0;
 }
 

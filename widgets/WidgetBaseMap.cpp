@@ -112,7 +112,7 @@ void WidgetBaseMap::AcquireMouseOutTimer()
 {
     const std::string wanted = name + "MouseOutTimer";
     TimerManager* timers = TimerManager::Instance();
-    if (ownsMouseOutTimer_ && mouseOutTimer_ == wanted && timers->HasTimer(wanted))
+    if (ownsMouseOutTimer_ && mouseOutTimer_ == wanted && timers->HasTimer(wanted, TimerSpace::Window))
         return;
     ReleaseMouseOutTimer();
     std::string timerName = wanted;
@@ -120,13 +120,13 @@ void WidgetBaseMap::AcquireMouseOutTimer()
     // name. The timer service warns about a name taken already, so a name
     // is looked up before it is added: finding the next free name is no
     // fault to report.
-    for (int copy = 2; timers->HasTimer(timerName); ++copy) {
+    for (int copy = 2; timers->HasTimer(timerName, TimerSpace::Window); ++copy) {
         if (!OwnedTimerNames().count(timerName))
             break; // a timer that no window owns: this window takes it over
         timerName = wanted + "#" + std::to_string(copy);
     }
-    if (!timers->HasTimer(timerName))
-        timers->AddTimer(timerName, false);
+    if (!timers->HasTimer(timerName, TimerSpace::Window))
+        timers->AddTimer(timerName, false, TimerSpace::Window);
     mouseOutTimer_ = timerName;
     ownsMouseOutTimer_ = true;
     OwnedTimerNames().insert(timerName);
@@ -137,7 +137,7 @@ void WidgetBaseMap::ReleaseMouseOutTimer()
     if (!ownsMouseOutTimer_)
         return;
     if (TimerManager* timers = TimerManager::Peek())
-        timers->RemoveTimer(mouseOutTimer_);
+        timers->RemoveTimer(mouseOutTimer_, TimerSpace::Window);
     OwnedTimerNames().erase(mouseOutTimer_);
     ownsMouseOutTimer_ = false;
     mouseOutTimer_.clear();
@@ -384,8 +384,8 @@ void WidgetBaseMap::Update(int mouseX, int mouseY, bool mouseFree)
     }
     TimerManager* timers = TimerManager::Instance();
     if (mouseFree) {
-        if (!mouseOutTimer_.empty() && timers->IsRunning(mouseOutTimer_))
-            timers->StopTimer(mouseOutTimer_);
+        if (!mouseOutTimer_.empty() && timers->IsRunning(mouseOutTimer_, TimerSpace::Window))
+            timers->StopTimer(mouseOutTimer_, TimerSpace::Window);
         if (collapsed && !IsAnimating() && expandByMouseover && !IsHoverExpandBlocked() && shownRequest)
             SetCollapsed(false, false);
         return;
@@ -398,12 +398,12 @@ void WidgetBaseMap::Update(int mouseX, int mouseY, bool mouseFree)
         if (pressed && !collapsed && collapseByMissclick)
             SetCollapsed(true, false);
         if (!collapsed && !IsAnimating() && !collapseByMissclick && autoCollapseDelay != 0 && !mouseOutTimer_.empty()) {
-            if (!timers->IsRunning(mouseOutTimer_)) {
-                timers->StartTimer(mouseOutTimer_);
-                if (Timer* timer = timers->GetTimer(mouseOutTimer_))
+            if (!timers->IsRunning(mouseOutTimer_, TimerSpace::Window)) {
+                timers->StartTimer(mouseOutTimer_, TimerSpace::Window);
+                if (Timer* timer = timers->GetTimer(mouseOutTimer_, TimerSpace::Window))
                     timer->elapsed = 0;
-            } else if (timers->GetTime(mouseOutTimer_) >= autoCollapseDelay) {
-                timers->StopTimer(mouseOutTimer_);
+            } else if (timers->GetTime(mouseOutTimer_, TimerSpace::Window) >= autoCollapseDelay) {
+                timers->StopTimer(mouseOutTimer_, TimerSpace::Window);
                 SetCollapsed(true, false);
             }
         }

@@ -98,7 +98,7 @@ void Playlist::Trace(const std::string& message, bool warning)
 
 Timer* Playlist::DelayTimer()
 {
-    return hasTimer_ ? TimerManager::Instance()->GetTimer(timerName_) : nullptr;
+    return hasTimer_ ? TimerManager::Instance()->GetTimer(timerName_, TimerSpace::Playlist) : nullptr;
 }
 
 bool Playlist::HasDelay()
@@ -114,8 +114,8 @@ bool Playlist::StartDelay()
     if (!HasDelay())
         return false;
     TimerManager* timers = TimerManager::Instance();
-    timers->StopTimer(timerName_);
-    timers->StartTimer(timerName_);
+    timers->StopTimer(timerName_, TimerSpace::Playlist);
+    timers->StartTimer(timerName_, TimerSpace::Playlist);
     if (random_)
         pauseAfter_ = randomMin_ + CurrentRandom().Below(randomMax_ - randomMin_);
     return true;
@@ -124,7 +124,7 @@ bool Playlist::StartDelay()
 void Playlist::StopDelay()
 {
     if (HasDelay())
-        TimerManager::Instance()->StopTimer(timerName_);
+        TimerManager::Instance()->StopTimer(timerName_, TimerSpace::Playlist);
 }
 
 void Playlist::Shuffle()
@@ -427,7 +427,7 @@ void PlaylistManager::Clear()
     if (TimerManager* timers = TimerManager::Peek())
         for (auto& [id, playlist] : playlists_)
             if (playlist->hasTimer_)
-                timers->RemoveTimer(playlist->timerName_);
+                timers->RemoveTimer(playlist->timerName_, TimerSpace::Playlist);
     playlists_.clear();
 }
 
@@ -460,11 +460,11 @@ bool PlaylistManager::LoadPlaylists(const tinyxml2::XMLElement* element)
         if (p.pauseAfter_ != 0) {
             TimerManager* timers = TimerManager::Instance();
             p.timerName_ = id + "_playlist";
-            if (timers->AddTimer(p.timerName_, false)) {
+            if (timers->AddTimer(p.timerName_, false, TimerSpace::Playlist)) {
                 p.hasTimer_ = true;
             } else {
                 p.timerName_ += "_dupl";
-                if (timers->AddTimer(p.timerName_, true)) {
+                if (timers->AddTimer(p.timerName_, true, TimerSpace::Playlist)) {
                     p.hasTimer_ = true;
                     LogWarning("Playlist Manager: Duplication playlist Timer:\"" + p.timerName_);
                 } else {

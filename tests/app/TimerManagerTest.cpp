@@ -155,6 +155,34 @@ TEST(TimerDeathTest, AKeptAddressOfARemovedTimerIsReported)
 #endif
 }
 
+// One name in every space is a timer of its own in each: what is done to
+// it in one space (a restart, a stop, its removal and a new one) leaves
+// the others counting, and a name taken in one space is free in the rest.
+TEST_F(TimerTest, EachSpaceKeepsItsOwnNames)
+{
+    const TimerSpace spaces[] = { TimerSpace::Program, TimerSpace::Counter, TimerSpace::Command, TimerSpace::Flight,
+        TimerSpace::Window, TimerSpace::HintButton, TimerSpace::Animation, TimerSpace::Playlist };
+    for (TimerSpace touched : spaces) {
+        SCOPED_TRACE(int(touched));
+        TimerManager::DeleteInstance();
+        timers = TimerManager::Instance();
+        timers->ResumeAll();
+        for (TimerSpace space : spaces)
+            ASSERT_NE(timers->AddTimer("Clock", true, space), nullptr);
+        timers->Update(100);
+        EXPECT_TRUE(timers->StartTimer("Clock", touched));
+        EXPECT_TRUE(timers->StopTimer("Clock", touched));
+        timers->RemoveTimer("Clock", touched);
+        EXPECT_FALSE(timers->HasTimer("Clock", touched));
+        ASSERT_NE(timers->AddTimer("Clock", false, touched), nullptr);
+        timers->Update(10);
+        for (TimerSpace space : spaces) {
+            EXPECT_EQ(timers->IsRunning("Clock", space), space != touched);
+            EXPECT_EQ(timers->GetTime("Clock", space), space == touched ? 0 : 110);
+        }
+    }
+}
+
 TEST_F(TimerTest, ElapsedDoesNotWrapAfterTwentyFiveDays)
 {
     timers->ResumeAll();

@@ -84,7 +84,7 @@ TEST_F(AnimationManagerTest, AddBuildsFrameSurfacesAndDeleteFreesEverything)
         EXPECT_EQ(animation.fadeType, ENG_ANIMATION_FADE_SOLID);
         EXPECT_EQ(images.GetImageCount(), 0u) << "frame images are dropped once their surfaces exist";
         EXPECT_EQ(surfaces.GetSurfaceCount(), 2u);
-        EXPECT_TRUE(TimerManager::Instance()->HasTimer("anim.xmls"));
+        EXPECT_TRUE(TimerManager::Instance()->HasTimer("anim.xmls", TimerSpace::Animation));
 
         animation.AddFrameBoundingRectangles("editor");
         ASSERT_EQ(animation.frames[1].boundingAreas.size(), 2u); // a rectangle is two triangles
@@ -95,7 +95,7 @@ TEST_F(AnimationManagerTest, AddBuildsFrameSurfacesAndDeleteFreesEverything)
         EXPECT_TRUE(animation.frames.empty());
         EXPECT_TRUE(animation.sequences.empty());
         EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer("anim.xmls"));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer("anim.xmls", TimerSpace::Animation));
         EXPECT_FALSE(animations.Delete(&animation));
     }
     const std::string text = log.Text();
@@ -135,8 +135,8 @@ TEST_F(AnimationManagerTest, AFailedLoadLeavesNothingBehind)
         EXPECT_EQ(animation.sequenceCount, 0);
         EXPECT_EQ(images.GetImageCount(), 0u);
         EXPECT_EQ(surfaces.GetSurfaceCount(), 0u);
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer("broken.xmls"));
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer("broken.xmlt"));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer("broken.xmls", TimerSpace::Animation));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer("broken.xmlt", TimerSpace::Animation));
         EXPECT_FALSE(animations.Delete(&animation));
     }
     EXPECT_EQ(animations.GetAnimationCount(), 0u);
@@ -304,7 +304,7 @@ struct CrossFadeTest : EngineFixture {
         animation.sequences[0].steps[1].frameIndex = 1;
         animation.sequences[0].stepCount = 2;
         animation.sequences[0].timerName = "crossfade";
-        TimerManager::Instance()->AddTimer("crossfade", true);
+        TimerManager::Instance()->AddTimer("crossfade", true, TimerSpace::Animation);
         entity.SetAnimation(&animation);
         entity.SetPosition(10, 10, 0);
     }
@@ -335,7 +335,7 @@ TEST_F(CrossFadeTest, SoftFadeDrawsTheCurrentAndNextFramesByTheirWeights)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TimerManager::Instance()->StartTimer("crossfade");
+        TimerManager::Instance()->StartTimer("crossfade", TimerSpace::Animation);
         TimerManager::Instance()->Update(c.elapsed);
         animation.playing = c.playing;
         entity.transparency = uint8_t(c.transparency);

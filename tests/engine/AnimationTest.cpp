@@ -317,7 +317,7 @@ TEST(FrameWeightTest, FactorsAreClampedAndAPausedAnimationShowsItsCurrentFrame)
     animation.sequences.resize(1);
     animation.sequences[0].steps.resize(2);
     animation.sequences[0].timerName = "weights-timer";
-    TimerManager::Instance()->AddTimer("weights-timer", true);
+    TimerManager::Instance()->AddTimer("weights-timer", true, TimerSpace::Animation);
     TimerManager::Instance()->Update(1000);
     uint8_t p, c, n;
     animation.GetDrawWeights(p, c, n);
@@ -411,7 +411,7 @@ TEST_F(AnimationFixture, FramesAndSequencesAsWritten)
     EXPECT_EQ(animation.GetSequenceWidth(1), 4);
     EXPECT_EQ(animation.GetSequenceWidth(5), 0);
     EXPECT_EQ(animation.GetTimerName(1), "anim.xmlsingle");
-    EXPECT_TRUE(TimerManager::Instance()->IsRunning("anim.xmlidle"));
+    EXPECT_TRUE(TimerManager::Instance()->IsRunning("anim.xmlidle", TimerSpace::Animation));
     std::string command, params;
     animation.SetPosition(0, 1);
     ASSERT_TRUE(animation.GetStepCommand(0, command, params));
@@ -447,8 +447,8 @@ TEST_F(AnimationFixture, TimerNamesAreUniqueAndFreedWithTheAnimation)
 
         one.ReleaseContents(nullptr, nullptr);
         two.ReleaseContents(nullptr, nullptr);
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer(c.timer));
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer(second));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer(c.timer, TimerSpace::Animation));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer(second, TimerSpace::Animation));
         EXPECT_TRUE(one.frames.empty() && one.sequences.empty());
     }
 }
@@ -501,7 +501,7 @@ TEST_F(AnimationFixture, BrokenDocumentsFailWithTheirLine)
         animation.ReleaseContents(nullptr, nullptr);
         EXPECT_TRUE(animation.frames.empty());
         EXPECT_EQ(animation.sequenceCount, 0);
-        EXPECT_FALSE(TimerManager::Instance()->HasTimer("anim.xmls"));
+        EXPECT_FALSE(TimerManager::Instance()->HasTimer("anim.xmls", TimerSpace::Animation));
     }
 }
 

@@ -212,7 +212,7 @@ TEST_F(CountersTest, TheSplineStepWalksTheCurveInMaxValSteps)
     EXPECT_EQ(path->minVal1, 200);
     // Without a usable maxVal the point stands at the curve's end.
     path->maxVal = 0;
-    TimerManager::Instance()->RemoveTimer("Path");
+    TimerManager::Instance()->RemoveTimer("Path", TimerSpace::Counter);
     Run("Path", "updateTimeSpline");
     EXPECT_EQ(path->minVal1, 200);
     quest->counterSplineCoef = 0;
@@ -301,9 +301,9 @@ TEST_F(CountersTest, ACounterUsesButNeverRemovesATimerItDidNotMake)
     }
     // The counter's own timer goes with it.
     ASSERT_TRUE(Run("Clock", "startCounter"));
-    ASSERT_TRUE(timers->HasTimer("Clock"));
+    ASSERT_TRUE(timers->HasTimer("Clock", TimerSpace::Counter));
     ASSERT_TRUE(quest->DeleteCounter("Clock"));
-    EXPECT_FALSE(timers->HasTimer("Clock"));
+    EXPECT_FALSE(timers->HasTimer("Clock", TimerSpace::Counter));
 }
 
 } // namespace

@@ -109,7 +109,7 @@ TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLi
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
     EXPECT_EQ(map.GetNode("Key_fly"), nullptr);
     EXPECT_FALSE(container.IsItemFlying("Key"));
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer", TimerSpace::Flight));
     LuaManager::Instance()->RunScriptBuffer("print('phases=' .. phases .. 'time=' .. flyTime)", "probe", "probe");
     EXPECT_TRUE(Logged("phases=start finish time=2000"));
 }
@@ -190,7 +190,7 @@ TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
     quest->levelChanged = true;
     Frame(0);
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer", TimerSpace::Flight));
     EXPECT_FALSE(container.IsItemFlying("Key"));
     EXPECT_FALSE(quest->levelChanged);
 

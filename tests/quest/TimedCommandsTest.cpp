@@ -76,7 +76,7 @@ TEST_F(TimedCommandsTest, FadeOutRunsOnTimerTimeAndWaitsWhilePaused)
     EXPECT_FALSE(dc->IsRunning("DoorCmd"));
     Advance(0);
     EXPECT_EQ(dc->Count(), 0u);
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("DoorCmd"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("DoorCmd", TimerSpace::Command));
 }
 
 TEST_F(TimedCommandsTest, ASecondCommandOfAnIdRunsBesideItAThirdStartsNothing)
@@ -259,7 +259,7 @@ TEST_F(TimedCommandsTest, ANodeRemovedDuringACommandEndsIt)
     door = nullptr;
     Advance(100);
     EXPECT_EQ(dc->Count(), 0u);
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("M"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("M", TimerSpace::Command));
     // A new node of the same name is not the old command's.
     Node* again = new Node("Door");
     map.AddNode(again);
@@ -281,8 +281,8 @@ TEST_F(TimedCommandsTest, FinishAndClear)
     dc->Clear();
     EXPECT_EQ(dc->Count(), 0u);
     // The timers go too: a new command of the id starts from 0.
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Theirs"));
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Kept"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Theirs", TimerSpace::Command));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("Kept", TimerSpace::Command));
     EXPECT_EQ(door->GetScaleX(), 1.0f);
 }
 
@@ -326,9 +326,9 @@ TEST_F(TimedCommandsTest, ACommandUsesButNeverRemovesATimerItDidNotMake)
     }
     // A timer the command made goes with it.
     EXPECT_EQ(Start("fade", 0, 0, 10), "DoorCmd");
-    EXPECT_TRUE(timers->HasTimer("DoorCmd"));
+    EXPECT_TRUE(timers->HasTimer("DoorCmd", TimerSpace::Command));
     dc->Clear();
-    EXPECT_FALSE(timers->HasTimer("DoorCmd"));
+    EXPECT_FALSE(timers->HasTimer("DoorCmd", TimerSpace::Command));
 }
 
 } // namespace

@@ -148,10 +148,8 @@ TEST_F(GraphicMasksTest, ScaledPicturesAndTheScaleStepChooseAmongTheSetOnGameTim
     EXPECT_FALSE(timers->IsRunning("MasksManagerScale"));
 }
 
-// Timers are shared by name: a quest counter of the same name ("scale" on a
-// node called "MasksManager") restarts and removes the mask's pulse timer.
-// The mask goes on pulsing and never touches the timer that takes the
-// removed one's place.
+// The mask's pulse timer removed by name under it: the mask goes on
+// pulsing and never touches the timer that takes the removed one's place.
 TEST_F(GraphicMasksTest, TheScaleStepOutlivesItsTimerBeingRemovedByName)
 {
     VarDB::Instance()->SetInt("NumberAutoScaleFrame", 3);

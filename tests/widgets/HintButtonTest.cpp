@@ -32,7 +32,7 @@ TEST_F(HintButtonTest, AUsedHintEmptiesInThreeSecondsThenFillsInTenWithItsEvents
     EXPECT_FALSE(hint->GetButton()->enabled);
     EXPECT_TRUE(hint->IndicatorShown());
     EXPECT_EQ(Events(), "Recharge");
-    EXPECT_TRUE(TimerManager::Instance()->IsRunning("FrameworkTimerHintHint")) << "the charge runs on its named timer";
+    EXPECT_TRUE(TimerManager::Instance()->IsRunning("FrameworkTimerHintHint", TimerSpace::HintButton)) << "the charge runs on its named timer";
 
     Run(*hint, 1500);
     EXPECT_TRUE(hint->discharging);

@@ -422,10 +422,10 @@ TEST_F(WidgetBaseMapTest, EachWindowOwnsItsMouseOutTimer)
     second->Init(0, 0, 50, 50, second->layer, "Twin");
     EXPECT_EQ(second->MouseOutTimerName(), kept);
     windows.front().reset();
-    EXPECT_FALSE(timers->HasTimer("TwinMouseOutTimer"));
-    EXPECT_TRUE(timers->HasTimer(kept)) << "the other window's timer stays";
+    EXPECT_FALSE(timers->HasTimer("TwinMouseOutTimer", TimerSpace::Window));
+    EXPECT_TRUE(timers->HasTimer(kept, TimerSpace::Window)) << "the other window's timer stays";
     windows.back().reset();
-    EXPECT_FALSE(timers->HasTimer(kept));
+    EXPECT_FALSE(timers->HasTimer(kept, TimerSpace::Window));
 }
 
 TEST_F(WidgetBaseMapTest, ReloadingRebuildsWindowsFromTheirMapsAndShowsTheShownOnesAgainAtOnce)

@@ -192,7 +192,7 @@ TEST_F(PlaylistTest, FixedPauseBetweenSongsAndBeforeALoopedFirstSong)
     Songs({0.2, 0.2});
     Playlist* p = Load("<Playlist id='p' channel='Music' loop='1' pauseAfter='500'>"
                        "<Sound Name='a'/><Sound Name='b'/></Playlist>");
-    ASSERT_TRUE(TimerManager::Instance()->HasTimer("p_playlist"));
+    ASSERT_TRUE(TimerManager::Instance()->HasTimer("p_playlist", TimerSpace::Playlist));
     playlists.Play("p");
     EXPECT_EQ(p->State(), PL_PLAY); // the first song of a start plays at once
     int toDelay = Until(p, PL_DELAY);
@@ -243,7 +243,7 @@ TEST_F(PlaylistTest, RandomRangeWithoutPauseOrWithMinNotBelowMax)
          "<Sound Name='a'/><Sound Name='b'/></Playlist>"
          "<Playlist id='q' channel='Music' pauseAfter='300' pauseAfterRandMin='1000' pauseAfterRandMax='1000'>"
          "<Sound Name='a'/><Sound Name='b'/></Playlist>");
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("p_playlist"));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("p_playlist", TimerSpace::Playlist));
     EXPECT_TRUE(Logged("Playlist Manager: Min > Max Random Timer:\"q"));
     Playlist* p = playlists.Find("p");
     playlists.Play("p");
@@ -381,17 +381,17 @@ TEST_F(PlaylistTest, LoadingWarnsAndSkipsWhatItCannotUse)
     EXPECT_TRUE(Logged("!Warning: Playlist Manager: Duplication playlist p"));
     EXPECT_EQ(playlists.Find("p")->Songs().size(), 1u);
     // The dropped declaration left no timer behind.
-    EXPECT_TRUE(TimerManager::Instance()->HasTimer("p_playlist"));
-    EXPECT_FALSE(TimerManager::Instance()->HasTimer("p_playlist_dupl"));
+    EXPECT_TRUE(TimerManager::Instance()->HasTimer("p_playlist", TimerSpace::Playlist));
+    EXPECT_FALSE(TimerManager::Instance()->HasTimer("p_playlist_dupl", TimerSpace::Playlist));
     EXPECT_FALSE(Logged("Duplication playlist Timer"));
     EXPECT_FALSE(playlists.Play("empty"));
     EXPECT_FALSE(playlists.LoadPlaylists(nullptr));
 
     // A timer name taken by someone else gets the "_dupl" one, running.
-    TimerManager::Instance()->AddTimer("t_playlist", false);
+    TimerManager::Instance()->AddTimer("t_playlist", false, TimerSpace::Playlist);
     Load("<Playlist id='t' channel='Music' pauseAfter='100'><Sound Name='a'/></Playlist>");
     EXPECT_TRUE(Logged("Playlist Manager: Duplication playlist Timer:\"t_playlist_dupl"));
-    EXPECT_TRUE(TimerManager::Instance()->IsRunning("t_playlist_dupl"));
+    EXPECT_TRUE(TimerManager::Instance()->IsRunning("t_playlist_dupl", TimerSpace::Playlist));
 }
 
 // The sound manager gone (the game's close), the playlists still step,
