@@ -1,5 +1,6 @@
-// The extras soundtrack in the running demo, over the main menu: a track
-// takes over from the menu music, the window's focus going and coming back
+// The extras soundtrack in the running demo, over the main menu (the
+// window opened and its first track started by code): a track takes over
+// from the menu music, the window's focus going and coming back
 // pauses and resumes only what the system paused, and closing the extras
 // gives the menu music back at the volume it had.
 #include "tests/e2e/GameHarness.h"
