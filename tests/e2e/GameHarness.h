@@ -419,9 +419,12 @@ public:
     // the harness passes it in the first game pass that finds it shown,
     // after that pass's actions, at once and without its fades or its
     // music, so the test plays on from there: the menu hides as Play hides
-    // it when nothing waits to be shown, and a players window it opened for
-    // want of a profile goes with it. Stays: the menu is left to the test
-    // (click its buttons).
+    // it when nothing waits to be shown, leaving the game as Play leaves it
+    // (the interface up, the level running with its music; MainMenuTest
+    // holds the pass to that), and a players window it opened for want of
+    // a profile goes with it. A test that claims a player's way through the
+    // menu does not lean on this: Stays, and the menu is left to the test
+    // (click its buttons, as TakePlayersPath's runs do).
     enum class Menu { Pass, Stays };
     Menu mainMenu = Menu::Pass;
     // True: a level's map is loaded in the frame the screen turns black, on
