@@ -2,8 +2,9 @@
 // by the back button ("ButtonBack") that the minigame frame and the quest
 // scenes draw, for the level's back level. Leaving keeps the puzzle
 // unsolved and its door unticked, and a game saved inside a puzzle or the
-// gallery gets out again after a restart. The runs click where the shipped
-// data draws the buttons and doors, as a player sees them.
+// gallery gets out again after a restart. The runs are put in the keeper's
+// room by code; from there they click where the shipped data draws the
+// buttons and doors, as a player sees them.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/Playthrough.h"
 #include "tests/e2e/PuzzleKit.h"

@@ -1,7 +1,9 @@
-// The extras soundtrack in the running demo, over the main menu: a track
-// takes over from the menu music, the window's focus going and coming back
-// pauses and resumes only what the system paused, and closing the extras
-// gives the menu music back at the volume it had.
+// The extras soundtrack in the running demo, over the main menu (the
+// window opened, its first track started and later paused by code, in
+// place of the player's buttons): a track takes over from the menu music,
+// the window's focus going and coming back pauses and resumes only what the
+// system paused, and closing the extras gives the menu music back at the
+// volume it had.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"

@@ -1,6 +1,7 @@
-// The extras in the running demo: locked before the ending; once the
-// ending has raised "EnableExtra" the main menu's Extras opens on the bonus
-// game; a concept picture enlarges over its pencil concept and shrinks it
+// The extras in the running demo: locked before the ending (the window
+// opened by code, the ending entered by code); once the ending has raised
+// "EnableExtra" the main menu's Extras, reached by clicks through the pause
+// menu, opens on the bonus game; a concept picture enlarges over its pencil concept and shrinks it
 // into an inset; Load copies concept 1's file (not concept 10's) into the
 // documents folder, a wallpaper request copies its file and tells the player
 // that no wallpaper can be set here; Track_1 of the soundtrack pauses the menu music and

@@ -1,4 +1,5 @@
-// The extras' copy window in the running demo: Yes copies the slide's own
+// The extras' copy window in the running demo, the extras unlocked and
+// opened by code: Yes copies the slide's own
 // concept file into the sandbox's documents folder, a target that cannot be
 // written brings up the failure notice and leaves nothing behind, and
 // quitting while a copy runs waits for it and exits cleanly.

@@ -825,7 +825,8 @@ std::string Result::Describe() const
     std::ostringstream text;
     text << "exit " << exitCode << ", signal " << signal << (killed ? ", killed after the time limit" : "")
          << (forcedClose ? ", closed by the game-frame limit" : "") << ", " << loadingPasses << " loading passes, "
-         << gameFrames << " game frames\n--- stderr ---\n"
+         << gameFrames << " game frames, random seed "
+         << (randomSeed ? std::to_string(*randomSeed) : std::string("from the time")) << "\n--- stderr ---\n"
          << err << "--- game log ---\n"
          << GameLogText();
     return text.str();
@@ -948,6 +949,7 @@ Running Game::Start()
     running.runFolder_ = runFolder;
     running.saveFolder_ = sandbox_->SaveFolder(project);
     running.timeoutSeconds_ = timeoutSeconds;
+    running.randomSeed_ = randomSeed;
     ++runs_;
     return running;
 }
@@ -965,6 +967,7 @@ Running& Running::operator=(Running&& other) noexcept
         runFolder_ = std::move(other.runFolder_);
         saveFolder_ = std::move(other.saveFolder_);
         timeoutSeconds_ = other.timeoutSeconds_;
+        randomSeed_ = other.randomSeed_;
         other.pid_ = -1;
     }
     return *this;
@@ -1022,6 +1025,7 @@ Result Running::Wait()
     Result result;
     result.saveFolder = saveFolder_;
     result.frames = runFolder_ + "/frames";
+    result.randomSeed = randomSeed_;
     if (pid_ <= 0) {
         result.err = "fork failed";
         return result;

@@ -284,6 +284,9 @@ struct Result {
     // The game frames drawn and shown (a frame like the one on screen is
     // neither).
     int gameFramesDrawn = 0;
+    // The seed of the game's random source, or nullopt when it was seeded
+    // from the time (Game::randomSeed).
+    std::optional<uint32_t> randomSeed;
     std::string out;
     std::string err;
     std::string saveFolder;
@@ -327,6 +330,7 @@ private:
     std::string runFolder_;
     std::string saveFolder_;
     int timeoutSeconds_ = 0;
+    std::optional<uint32_t> randomSeed_;
 };
 
 class Game {
@@ -398,9 +402,14 @@ public:
     std::string project = "Tindervale Demo";
     // Set: the game's random source is this seed's, seeded again at the
     // first game pass (the loading screen draws a varying number of
-    // values), so that a run repeats itself. Unset: seeded from the time,
-    // as the game does.
-    std::optional<uint32_t> randomSeed;
+    // values), so that a run repeats itself: particles, shuffles and
+    // anything else drawn at random come out the same, and a failing run
+    // can be run again as it was (Result::Describe names the seed). By
+    // default every run takes kDefaultSeed; a test that wants other seeds
+    // sets them. Unset (std::nullopt): seeded from the time, as the game
+    // does.
+    static constexpr uint32_t kDefaultSeed = 1;
+    std::optional<uint32_t> randomSeed = kDefaultSeed;
     // False: at the start of every pass a current profile that was never
     // asked about the tutorial counts as having answered No, and a question
     // asked in the pass before goes at once, so the tutorial never comes
@@ -410,9 +419,12 @@ public:
     // the harness passes it in the first game pass that finds it shown,
     // after that pass's actions, at once and without its fades or its
     // music, so the test plays on from there: the menu hides as Play hides
-    // it when nothing waits to be shown, and a players window it opened for
-    // want of a profile goes with it. Stays: the menu is left to the test
-    // (click its buttons).
+    // it when nothing waits to be shown, leaving the game as Play leaves it
+    // (the interface up, the level running with its music; MainMenuTest
+    // holds the pass to that), and a players window it opened for want of
+    // a profile goes with it. A test that claims a player's way through the
+    // menu does not lean on this: Stays, and the menu is left to the test
+    // (click its buttons, as TakePlayersPath's runs do).
     enum class Menu { Pass, Stays };
     Menu mainMenu = Menu::Pass;
     // True: a level's map is loaded in the frame the screen turns black, on

@@ -465,6 +465,9 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         game.maxGameFrames = 100000;
         auto play = std::make_shared<Play>();
         play->random.seed(uint32_t(seed) * 7919u + uint32_t(round));
+        // The game's own random source differs from round to round as well,
+        // and a round repeats itself from the seed it is named by.
+        game.randomSeed = uint32_t(seed) * 7919u + uint32_t(round);
         play->journal = journal;
         game.At(e2e::EveryGameFrame(), [play](e2e::Pass& pass) { play->Step(pass); });
         // The round's kill: during a write (after which of its steps, and

@@ -224,4 +224,31 @@ TEST(MainMenu, ThePauseMenusMainMenuKeepsTheGamePausedAndEscapeWaitsForTheFade)
     EXPECT_NE(ProbeLine(log, "played").find(" music playing level "), std::string::npos) << run.Describe();
 }
 
+// The harness's menu pass (Game::mainMenu) stands for a player's Play: the
+// tests that start behind it play on from the game as Play leaves it, with
+// the interface up and the level's music on, whatever the save folder holds
+// at the start (no player yet, a player without a difficulty, one with).
+TEST(MainMenu, TheHarnesssMenuPassLeavesTheGameAsPlayLeavesIt)
+{
+    struct Start {
+        const char* what;
+        std::shared_ptr<e2e::Sandbox> box;
+    };
+    for (const Start& start : { Start { "no player", std::make_shared<e2e::Sandbox>() },
+             Start { "no difficulty", AnnaBox("") }, Start { "easy", AnnaBox("resources/difficulties/easy.xml") } }) {
+        e2e::Game game(start.box);
+        game.frameMs = 50;
+        game.At(e2e::GameFrame(kSceneShown), Report("passed"));
+        game.CloseAtGameFrame(kSceneShown + 1);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << start.what << "\n" << run.Describe();
+        const std::string passed = ProbeLine(run.GameLog(), "passed");
+        EXPECT_NE(passed.find(" menu hidden [] running interface shown WindowExit:0 WindowMessageBox:0 "
+                              "WindowDifficulties:0 WindowPauseMenu:0 menu-music "),
+            std::string::npos)
+            << start.what << ": " << passed;
+        EXPECT_NE(passed.find(" music playing level scene1 |"), std::string::npos) << start.what << ": " << passed;
+    }
+}
+
 } // namespace

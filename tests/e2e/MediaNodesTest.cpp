@@ -186,8 +186,10 @@ int PictureOf(const std::vector<std::string>& log, const std::string& label)
     return std::stoi(text.substr(text.find(": picture ") + 10));
 }
 
-// The player switches in the main menu: the valley is loaded again under
-// the menu. Its new video waits, picture and sound, until the menu goes.
+// The game is restarted under the main menu, as a switch of player there
+// restarts it (here by code): the valley is loaded again under the menu.
+// Its new video waits, picture and sound, until the player's Play (and
+// choice of difficulty) takes the menu away.
 TEST(MediaNodes, AVideoLoadedUnderTheMainMenuWaitsForTheMenuToGo)
 {
     e2e::Game game;
@@ -203,9 +205,10 @@ TEST(MediaNodes, AVideoLoadedUnderTheMainMenuWaitsForTheMenuToGo)
     });
     game.At(e2e::GameFrame(kSceneShown + 20), LogVideoPicture("under the menu"));
     game.At(e2e::GameFrame(kSceneShown + 60), LogVideoPicture("later under the menu"));
-    game.At(e2e::GameFrame(kSceneShown + 61), e2e::PassMainMenu());
-    game.At(e2e::GameFrame(kSceneShown + 100), LogVideoPicture("after the menu"));
-    game.CloseAtGameFrame(kSceneShown + 101);
+    e2e::ClickAt(game, kSceneShown + 61, 512, 330); // Play
+    e2e::ClickAt(game, kSceneShown + 81, 512, 334); // Easy
+    game.At(e2e::GameFrame(kSceneShown + 130), LogVideoPicture("after the menu"));
+    game.CloseAtGameFrame(kSceneShown + 131);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();

@@ -1,5 +1,5 @@
-// Modal windows over the running game, as a player meets them: what the
-// game draws over its interface (the burst that greets a found object at
+// Modal windows over the running game, the attic entered by code and the
+// rest by a player's clicks and keys: what the game draws over its interface (the burst that greets a found object at
 // the item bar) stays under the pause menu, the main menu and the question
 // whether to quit, dimmed with the rest of the game.
 #include "tests/e2e/GameHarness.h"

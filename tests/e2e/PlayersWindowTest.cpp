@@ -1,5 +1,7 @@
-// The players window and the name dialog in the running demo: with no
-// profile the window stays invisible and asks for the first name; typed
+// The players window and the name dialog in the running demo, the window
+// opened by code each time (the main menu opens it on a first start and by
+// its Players button: MenuRoadTest and the playthroughs): with no profile
+// the window stays invisible and asks for the first name; typed
 // with the keyboard, the name becomes the first profile and the window
 // hides with the dialog; then New, with a name pasted through the
 // clipboard, switches to a second profile and Delete removes the first one

@@ -1,5 +1,7 @@
-// The puzzles of the running demo played as a player plays them: one table
-// of the puzzles, each solved from its gallery door for a few mixes by
+// The puzzles of the running demo, each entered by code (as the quest's
+// "loadLevel" does; the way through their gallery doors is
+// PuzzlesBySightTest's and the playthroughs') and there played as a player
+// plays them: one table of the puzzles, each solved for a few mixes by
 // moves worked out from the board shown (the completion task runs once a
 // mix and leads back to the gallery), and left in the middle of a move
 // without counting anything. Below the tables, what only one puzzle has:

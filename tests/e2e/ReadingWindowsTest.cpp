@@ -104,11 +104,6 @@ e2e::Action ReportLetters(const std::string& tag)
     };
 }
 
-e2e::Action ShowWindow(const char* name)
-{
-    return [=](e2e::Pass&) { WidgetManager::Instance()->ShowWidget(name, false); };
-}
-
 // The design point of a row of the letters' list.
 e2e::Action ClickLetter(int row)
 {
@@ -134,11 +129,11 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
     const int lit = kSceneShown, notes = lit + 30, mapShown = notes + 25, mapClosed = mapShown + 5;
     const int notepad = mapClosed + 25, opened = notepad + 25, sketch = opened + 5, previewUp = sketch + 25;
     const int previewGone = previewUp + 5, prev = previewGone + 25, closed = prev + 20;
-    const int letters = closed + 30, lockedClick = letters + 25, openClick = lockedClick + 15;
+    const int notepadAgain = closed + 30, letters = notepadAgain + 25, lockedClick = letters + 25;
+    const int openClick = lockedClick + 15;
     const int guide = openClick + 60, chapter = guide + 30, guideClose = chapter + 30, end = guideClose + 30;
 
     game.At(e2e::GameFrame(lit), e2e::ClickDesign(kLanternX, kLanternY));
-    game.At(e2e::GameFrame(lit + 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(notes - 2), e2e::MoveDesign(kNotesX, kNotesY));
     game.At(e2e::GameFrame(notes - 1), e2e::Capture("button"));
     game.At(e2e::GameFrame(notes), e2e::ClickDesign(kNotesX, kNotesY));
@@ -165,7 +160,11 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
     game.At(e2e::GameFrame(prev + 15), ReportViewer("back", "WindowNotepad"));
     game.At(e2e::GameFrame(closed - 2), e2e::MoveDesign(kCloseX, kCloseY));
     game.At(e2e::GameFrame(closed), e2e::ClickDesign(kCloseX, kCloseY));
-    game.At(e2e::GameFrame(letters), ShowWindow("WindowLetters"));
+    // The letters are reached from the notepad, by its Letters button.
+    game.At(e2e::GameFrame(notepadAgain - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(notepadAgain), e2e::ClickDesign(kNotesX, kNotesY));
+    game.At(e2e::GameFrame(letters - 2), e2e::MoveDesign(kLettersButtonX, kLettersButtonY));
+    game.At(e2e::GameFrame(letters), e2e::ClickDesign(kLettersButtonX, kLettersButtonY));
     game.At(e2e::GameFrame(lockedClick - 5), ReportLetters("listed"));
     game.At(e2e::GameFrame(lockedClick - 5), e2e::Capture("letters"));
     game.At(e2e::GameFrame(lockedClick), ClickLetter(2));
@@ -239,7 +238,8 @@ TEST(ReadingWindows, TheDiaryReadsInTheNotepadTheLettersAndTheGuideAndSurvivesAR
     // Again on the same save folder: the notepad opens on the same pages.
     e2e::Game again(box);
     again.frameMs = 50;
-    again.At(e2e::GameFrame(kSceneShown), ShowWindow("WindowNotepad"));
+    again.At(e2e::GameFrame(kSceneShown - 2), e2e::MoveDesign(kNotesX, kNotesY));
+    again.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(kNotesX, kNotesY));
     again.At(e2e::GameFrame(kSceneShown + 25), ReportViewer("restarted", "WindowNotepad"));
     again.CloseAtGameFrame(kSceneShown + 30);
     e2e::Result second = again.Run();
@@ -273,7 +273,6 @@ TEST(ReadingWindows, TheNotepadsLettersButtonListsThePagesAndAnEntryOpensIt)
         };
     };
     game.At(e2e::GameFrame(lit), e2e::ClickDesign(kLanternX, kLanternY));
-    game.At(e2e::GameFrame(lit + 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(notes - 2), e2e::MoveDesign(kNotesX, kNotesY));
     game.At(e2e::GameFrame(notes), e2e::ClickDesign(kNotesX, kNotesY));
     game.At(e2e::GameFrame(mapClosed), e2e::ClickDesign(200, 200));

@@ -1,5 +1,7 @@
-// A second player after the first has finished the story, by clicks as a
-// player takes them: Anna reads the keeper's letter and reaches the ending
+// A second player after the first has finished the story. Anna is put
+// before the keeper's letter by code (the player's way there is the
+// playthroughs'); from there on by clicks as a player takes them: she reads
+// the letter and reaches the ending
 // (the extras open, the story's rank is hers); through the pause menu, the
 // main menu's "Change player" and the players window's New, Bob types his
 // name. The main menu greets Bob, his extras are locked, his achievements

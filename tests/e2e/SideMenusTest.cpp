@@ -1,4 +1,5 @@
-// The side menus in the running demo: the options switch the screen and
+// The side menus in the running demo, opened by code, not by the menus'
+// buttons: the options switch the screen and
 // write the players file, a cancelled slider puts the volume back; the help
 // pages turn in id order; the achievements darken the ranks not reached
 // and show every rank with what it takes;
@@ -306,7 +307,7 @@ TEST(SideMenus, EveryRankIsOnAnAchievementsPageWithWhatItTakes)
     e2e::ExpectNoWarnings(log);
 }
 
-// The credits as a player watches them over two rounds of their list: no
+// The credits, opened by code, watched over two rounds of their list: no
 // line comes into the title band (its pixels never change), and the page
 // between the band and OK is never empty for longer than the moment in
 // which the list's last line fades out at the top and its first fades in

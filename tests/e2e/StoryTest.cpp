@@ -54,8 +54,6 @@ TEST(Story, TheLettersSkipButtonLeadsToTheEndingWhereTheRankNoticeSlidesInAndIts
 {
     e2e::Game game;
     game.maxGameFrames = 3000;
-    // The in-game windows come up as the main menu would bring them.
-    game.At(e2e::GameFrame(kSceneShown - 5), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
         QUTask task;
         task.taskID = "loadLevel";

@@ -79,8 +79,6 @@ TEST(Tutorial, ANewPlayerSaysYesAndIsWalkedThroughTheValley)
     game.At(e2e::GameFrame(83), e2e::ClickDesign(kSkyX, kSkyY));
     game.At(e2e::GameFrame(84), Report("ended"));
     game.At(e2e::GameFrame(110), e2e::Capture("light"));
-    // The interface is not shown at the first level entry yet.
-    game.At(e2e::GameFrame(110), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     // Looked at once more, the lantern can be taken; the bar's chapter
     // comes 1.5 s (30 frames) after the take.
     game.At(e2e::GameFrame(111), e2e::MoveDesign(kLanternX, kLanternY));

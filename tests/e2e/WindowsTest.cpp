@@ -73,8 +73,10 @@ std::vector<std::string> DemoLayoutOrder()
 TEST(Windows, TheDemoWindowsRegisterInLayoutOrderOnePerLoadingPass)
 {
     e2e::Game game;
-    for (int pass = 1; pass <= 800; ++pass)
-        game.At(e2e::LoadingFrame(pass), ReportCount());
+    // Every loading pass, however many the loader thread's pace makes:
+    // the windows start once its work is done, which on a busy machine
+    // may be many hundreds of passes in.
+    game.At(e2e::EveryLoadingPass(), ReportCount());
     game.At(e2e::GameFrame(1), ReportRegistry());
     game.CloseAtGameFrame(2);
     e2e::Result run = game.Run();
@@ -297,8 +299,9 @@ std::vector<Box> ThingsOnTheScreen(const std::string& except)
     return boxes;
 }
 
-// The main inventory bar as a player meets it: in each quest scene it rises
-// when the mouse comes onto its strip, and risen it hides no thing of the
+// The main inventory bar in each level, the levels entered by code one
+// after another (the player's way through them is the playthroughs'): in
+// each quest scene it rises when the mouse comes onto its strip, and risen it hides no thing of the
 // scene (a named node, scenery "t_..." aside; more than a third of it under
 // the bar); on the pages read like a
 // story (the letter, the ending, the bonus game) it is not there at all.

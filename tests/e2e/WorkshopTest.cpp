@@ -99,8 +99,6 @@ TEST(Workshop, ThreePiecesAssembleIntoTheInventoryAndTheLetterFollows)
         if (QUItem* door = QUItemManager::Instance()->GetItem("WorkshopDoor"))
             door->SetClickState("open");
     });
-    // The in-game windows come up as the main menu would bring them.
-    game.At(e2e::GameFrame(kSceneShown + 1), [](e2e::Pass&) { GameBoard::Instance()->inventory->RequestShow(false); });
     const int room = kSceneShown + 40;
     game.At(e2e::GameFrame(room - 2), e2e::MoveDesign(60, 330));
     game.At(e2e::GameFrame(room), e2e::ClickDesign(60, 330)); // the workshop's door
