@@ -4,77 +4,24 @@
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
 
-#include "app/Platform.h"
-#include "app/ResourcePaths.h"
-#include "quest/SharedResources.h"
-#include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
+#include "tests/quest/QuestFixture.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
 #include "game/GameObjects.h"
 
-#include <tinyxml2.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-class QuestTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = dir.str() + "/res/";
-        dir.Write("res/Setting.xml", "<SettingList/>");
-        dir.Write("res/CommandsParameters.xml", "<CommandsList><showText destID=\"nodeID\" text=\"textID\"/></CommandsList>");
-        resources = std::make_unique<SharedResources>(folder, folder);
-        objects.PublishResources(*resources);
-        resources->LoadConfig();
-        SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        objects.InstallQuestPorts(nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        objects.Close();
-        // What quest logic made on first use.
-        ComplexNodeManager::DeleteInstance();
-        resources.reset();
-        SystemDebug::DeleteInstance();
-        VarDB::Instance()->Clear();
-        SetResourcesFolder("resources/");
-    }
-
-    std::string Write(const std::string& relative, const std::string& content)
-    {
-        return dir.Write("res/" + relative, content);
-    }
-    std::vector<std::string> Warnings()
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : test::ReadLines(dir.str() + "/sysdebug.log"))
-            if (size_t at = line.find("!Warning: "); at != std::string::npos)
-                out.push_back(line.substr(at + 10));
-        return out;
-    }
-    QUItemManager* LoadGame(const std::string& levels)
-    {
-        QUItemManager* quest = &objects.MakeQuestLogic();
-        quest->Init(Write("quitem/LevelList.xml", "<LevelList>" + levels + "</LevelList>"));
-        return quest;
-    }
-
-    test::TempDir dir;
-    std::string folder;
-    std::unique_ptr<SharedResources> resources;
-    // The resources published, quest logic with its ports, the board where
-    // a test takes it.
-    GameObjects objects;
+// The quest fixture: the configuration published, the texts, the timers and
+// quest logic's ports by the owner's steps; the board where a test takes it.
+class QuestTest : public questtest::QuestFixture {
 };
 
 TEST_F(QuestTest, TheLevelListNamesEachLevelsFiles)
