@@ -37,3 +37,13 @@ private:
     std::size_t maxBytes_;
     bool warned_ = false;
 };
+
+// The bytes of the names a table keeps, as KeptNamesLimit::Admits counts them.
+template <class Names>
+std::size_t NameBytes(const Names& names)
+{
+    std::size_t bytes = 0;
+    for (const std::string& name : names)
+        bytes += name.size();
+    return bytes;
+}

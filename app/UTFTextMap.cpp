@@ -9,10 +9,6 @@
 
 namespace {
 
-// The most characters of a text the fonts lay out (TTF_Font::kMaxLaidOutChars):
-// a longer text is kept whole, and warned about where it is written.
-constexpr size_t kLongestShownText = 65536;
-
 const TextEntry& EmptyEntry()
 {
     static const TextEntry empty;

@@ -29,6 +29,9 @@ struct TextEntry {
 class UTFTextMap : public SingletonTemplate<UTFTextMap> {
 public:
     static constexpr int kTableCount = 5;
+    // The most characters of one text the fonts lay out; a longer text is
+    // kept whole and warned about where it is written.
+    static constexpr size_t kLongestShownText = 65536;
     enum Table { UI = 0, Game = 1, Unused = 2, Random = 3, Diary = 4 };
 
     // True when the file parsed and every text element was whole. A text

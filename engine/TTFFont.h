@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/UTFTextMap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -189,7 +191,7 @@ public:
     // font). More could never show: a full screen of the smallest text
     // holds far fewer, and laying out megabytes would hold a frame for
     // seconds.
-    static constexpr size_t kMaxLaidOutChars = 65536;
+    static constexpr size_t kMaxLaidOutChars = UTFTextMap::kLongestShownText;
 
     // Rasterises a character into the cache; false when the face has no
     // visible glyph for it (no glyph is cached then, and the character is

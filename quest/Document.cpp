@@ -147,12 +147,8 @@ bool Document::AddPage(const std::string& id)
         activePage_ = id;
         return true;
     }
-    size_t bytes = 0, fileBytes = 0;
-    for (const std::string& page : unlocked_)
-        bytes += page.size();
-    for (const std::string& page : allPages_)
-        fileBytes += page.size();
-    if (!pagesLimit_.Admits(unlocked_.size(), bytes, id.size(), id, allPages_.size(), fileBytes))
+    if (!pagesLimit_.Admits(
+            unlocked_.size(), NameBytes(unlocked_), id.size(), id, allPages_.size(), NameBytes(allPages_)))
         return false;
     activePage_ = id;
     // After the last unlocked page of the current chapter; with none, the

@@ -19,10 +19,7 @@ bool PlayerTasks::Keep(std::vector<std::string>& list, KeptNamesLimit& limit, co
 {
     if (std::find(list.begin(), list.end(), id) != list.end())
         return false;
-    size_t bytes = 0;
-    for (const std::string& kept : list)
-        bytes += kept.size();
-    return limit.Admits(list.size(), bytes, id.size(), id) && AddToList(list, id, position);
+    return limit.Admits(list.size(), NameBytes(list), id.size(), id) && AddToList(list, id, position);
 }
 
 bool PlayerTasks::Add(const std::string& id, int position, bool hint)

@@ -197,12 +197,7 @@ bool QULevel::AddSound(const std::string& sound)
 {
     if (sound.empty() || sounds.count(sound))
         return false;
-    size_t bytes = 0;
-    for (const std::string& kept : sounds)
-        bytes += kept.size();
-    if (!soundsLimit.Admits(sounds.size(), bytes, sound.size(), sound))
-        return false;
-    return sounds.insert(sound).second;
+    return soundsLimit.Admits(sounds.size(), NameBytes(sounds), sound.size(), sound) && sounds.insert(sound).second;
 }
 
 bool QULevel::RemoveSound(const std::string& sound) { return !sound.empty() && sounds.erase(sound) != 0; }

@@ -32,6 +32,9 @@ void PushGlobal(lua_State* state, const std::string& name)
     lua_rawget(state, LUA_GLOBALSINDEX);
 }
 
+// Object names in a list are parted by commas, semicolons and spaces.
+bool IsObjectNameSeparator(char c) { return c == ',' || c == ';' || c == ' '; }
+
 } // namespace
 
 std::vector<std::string> SplitObjectNames(const std::string& names)
@@ -42,8 +45,7 @@ std::vector<std::string> SplitObjectNames(const std::string& names)
     std::string current;
     bool inSeparators = false;
     for (char c : names) {
-        bool separator = c == ',' || c == ';' || c == ' ';
-        if (separator) {
+        if (IsObjectNameSeparator(c)) {
             if (!inSeparators)
                 result.push_back(current);
             current.clear();
@@ -64,7 +66,7 @@ size_t CountObjectNames(const std::string& names)
     size_t count = 1;
     bool inSeparators = false;
     for (char c : names) {
-        const bool separator = c == ',' || c == ';' || c == ' ';
+        const bool separator = IsObjectNameSeparator(c);
         if (separator && !inSeparators)
             ++count;
         inSeparators = separator;
