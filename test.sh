@@ -56,7 +56,26 @@ report_phases() {
   children_cpu > "$logs/.cpu"
   printf '%-28s %5d s  %6d cpu-s\n' "total" $((SECONDS - started)) "$(cat "$logs/.cpu")"
 }
-trap report_phases EXIT
+# What each test program's runs cost and the ten costliest tests, from the
+# lines tests/support/cost/RunCost.c adds for every run: the cost of a new
+# test shows when it lands.
+costs=$PWD/$logs/test-costs
+: > "$costs"
+report_costs() {
+  [ -s "$costs" ] || return 0
+  echo "=== processor seconds by test program (wall: its runs' sum)"
+  awk -F'\t' '{ cpu[$3] += $1; wall[$3] += $2; runs[$3]++ }
+    END { for (p in cpu) printf "%-24s %7.0f cpu-s %7.0f s %6d runs\n", p, cpu[p], wall[p], runs[p] }' "$costs" \
+    | sort -k2,2 -nr
+  echo "=== the ten costliest tests by processor time"
+  sort -t "$(printf '\t')" -k1,1 -nr "$costs" | head -n 10 \
+    | awk -F'\t' '{ printf "%8.1f cpu-s %7.1f s  %s %s\n", $1, $2, $3, $4 }'
+}
+report() {
+  report_costs
+  report_phases
+}
+trap report EXIT
 
 phase "install" tools/install-deps.sh test
 
@@ -83,6 +102,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The install step brought the private X server of the runs through the
 # window system: one that does not start fails them instead of skipping.
 export TV_X_SERVER_REQUIRED=1
+export TV_TEST_COSTS=$costs
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 [ -x "$ASAN_SYMBOLIZER_PATH" ] || unset ASAN_SYMBOLIZER_PATH
 

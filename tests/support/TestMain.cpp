@@ -27,6 +27,10 @@ int main(int argc, char** argv)
     // thread per processor in each of them only adds handovers (the
     // pixels are the same).
     setenv("LP_NUM_THREADS", "0", 0);
+    // The driver's compiled shaders in one cache for the whole tree: every
+    // game an end-to-end test starts has a home of its own, where the cache
+    // would start empty and each start compile the same shaders again.
+    setenv("MESA_SHADER_CACHE_DIR", (std::string(TV_BINARY_DIR) + "/test-home/shader-cache").c_str(), 0);
     // Never write into the real user's folders.
     std::string home = std::string(TV_BINARY_DIR) + "/test-home";
     std::filesystem::create_directories(home + "/data");
