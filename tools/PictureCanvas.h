@@ -42,6 +42,44 @@ public:
     int Height() const { return height_; }
     const Colour& At(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
 
+    // Gives the see-through holes inside the picture (transparent pixels no
+    // path of transparent pixels joins to the edge: a key's ring) a breath
+    // of alpha, too faint to see, which a click's alpha test counts: a
+    // player who clicks a thing through its hole takes the thing.
+    void FillHolesForClicks()
+    {
+        std::vector<char> outside(pixels_.size(), 0);
+        std::vector<std::pair<int, int>> open;
+        auto reach = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width_ || y >= height_)
+                return;
+            const size_t at = size_t(y) * width_ + x;
+            if (pixels_[at].a <= 0.0f && !outside[at]) {
+                outside[at] = 1;
+                open.emplace_back(x, y);
+            }
+        };
+        for (int x = 0; x < width_; ++x) {
+            reach(x, 0);
+            reach(x, height_ - 1);
+        }
+        for (int y = 0; y < height_; ++y) {
+            reach(0, y);
+            reach(width_ - 1, y);
+        }
+        while (!open.empty()) {
+            const auto [x, y] = open.back();
+            open.pop_back();
+            reach(x + 1, y);
+            reach(x - 1, y);
+            reach(x, y + 1);
+            reach(x, y - 1);
+        }
+        for (size_t at = 0; at < pixels_.size(); ++at)
+            if (pixels_[at].a <= 0.0f && !outside[at])
+                pixels_[at] = Colour { 0, 0, 0, 2.0f / 255.0f };
+    }
+
     // Paints every pixel with the colour the function gives for its centre.
     void Paint(const std::function<Colour(float, float)>& colourAt)
     {

@@ -4,7 +4,8 @@
 // that is not scenery, "t_...") holds somewhere a solid block a click a
 // little off its drawn line still lands in. A part drawn as thin lines only
 // (a clock's hands two pixels wide) takes no click that is not exact to the
-// pixel, and every miss counts towards the stray-click penalty.
+// pixel, and every miss counts towards the stray-click penalty. Nor does
+// a thing hold a see-through hole a click passes through.
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +56,55 @@ int LargestSolidSquare(const std::string& file)
     return best;
 }
 
+// The transparent pixels of a picture that no path of transparent pixels
+// joins to its edge: holes inside the thing (a key's ring), which the
+// player sees as part of it and a click passes through. -1 when the file
+// does not load.
+int EnclosedHolePixels(const std::string& file)
+{
+    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str());
+    if (!loaded)
+        return -1;
+    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
+    std::vector<char> clear(size_t(w) * size_t(h)), reached(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(rgba, y);
+        for (int x = 0; x < w; ++x)
+            clear[size_t(y) * size_t(w) + size_t(x)] = row[x * 4 + FI_RGBA_ALPHA] == 0;
+    }
+    FreeImage_Unload(rgba);
+    std::vector<std::pair<int, int>> open;
+    auto reach = [&](int x, int y) {
+        const size_t at = size_t(y) * size_t(w) + size_t(x);
+        if (x >= 0 && y >= 0 && x < w && y < h && clear[at] && !reached[at]) {
+            reached[at] = 1;
+            open.emplace_back(x, y);
+        }
+    };
+    for (int x = 0; x < w; ++x) {
+        reach(x, 0);
+        reach(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        reach(0, y);
+        reach(w - 1, y);
+    }
+    while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        reach(x + 1, y);
+        reach(x - 1, y);
+        reach(x, y + 1);
+        reach(x, y - 1);
+    }
+    int enclosed = 0;
+    for (size_t i = 0; i < clear.size(); ++i)
+        enclosed += clear[i] && !reached[i];
+    return enclosed;
+}
+
 TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
 {
     const std::string source = std::string(TV_SOURCE_DIR) + "/";
@@ -77,6 +128,10 @@ TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
             const int block = LargestSolidSquare(source + file);
             EXPECT_GE(block, kLeastBlock) << map << ", " << name << " (" << file << "): its largest solid block is "
                                           << block << " pixels wide";
+            // A hole drawn inside the thing is the thing's: a click on it
+            // takes the thing.
+            EXPECT_EQ(EnclosedHolePixels(source + file), 0)
+                << map << ", " << name << " (" << file << "): a hole inside it takes no click";
         }
     }
     EXPECT_GT(things, 20) << "the scenes' things were not found";
