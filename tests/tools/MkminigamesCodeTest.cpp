@@ -75,4 +75,50 @@ TEST(GeneratedCodeWheels, EveryWheelHasItsNodeAndArrowsAndEveryStartOpens)
     }
 }
 
+// Whether a picture points down: more of it is drawn in its top half (the
+// base of a triangle) than in its bottom half (its tip).
+bool PointsDown(const std::string& file)
+{
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, file.c_str());
+    if (!loaded)
+        return false;
+    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
+    int top = 0, bottom = 0;
+    for (int y = 0; y < h; ++y) {
+        // FreeImage keeps the rows bottom up.
+        const BYTE* row = FreeImage_GetScanLine(rgba, h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            if (row[x * 4 + FI_RGBA_ALPHA] > 0)
+                (y < h / 2 ? top : bottom) += 1;
+    }
+    FreeImage_Unload(rgba);
+    return top > bottom;
+}
+
+TEST(GeneratedCodeWheels, AnArrowPointsTheWayItTurnsTheDigit)
+{
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    tinyxml2::XMLDocument map;
+    ASSERT_EQ(map.LoadFile((generated->str() + "/maps/MGCode.xml").c_str()), tinyxml2::XML_SUCCESS);
+    int arrows = 0;
+    for (const tinyxml2::XMLElement* node = map.RootElement()->FirstChildElement("nodes")->FirstChildElement(); node;
+         node = node->NextSiblingElement()) {
+        const std::string id = node->Attribute("item_id");
+        // "Code_Arrow_T..." above a wheel turns it back (the digit one
+        // lower), "Code_Arrow_B..." below it on (one higher); their pressed
+        // pictures likewise.
+        const std::string::size_type at = id.find("Code_Arrow_");
+        if (at == std::string::npos)
+            continue;
+        ++arrows;
+        const bool lowers = id[at + std::string("Code_Arrow_").size()] == 'T';
+        const std::string file = generated->str() + "/" + std::string(node->Attribute("file")).substr(10);
+        EXPECT_EQ(PointsDown(file), lowers) << id << " (" << file << ")";
+    }
+    EXPECT_EQ(arrows, 12);
+}
+
 } // namespace
