@@ -44,7 +44,7 @@ inline std::pair<float, float> DialPoint(float cx, float cy, float radius, float
 inline constexpr float kDialNumbers = 120.0f, kDialNumberHeight = 22.0f;
 inline constexpr float kDialDots = 90.0f;
 inline constexpr float kDialBandInner = 78.0f, kDialBandOuter = 102.0f;
-inline constexpr float kNeedleTip = 100.0f;
+inline constexpr float kNeedleTip = 96.0f;
 
 inline Canvas GaugeDial()
 {
