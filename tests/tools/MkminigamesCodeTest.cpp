@@ -5,6 +5,7 @@
 #include "minigames/CodeLock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/GeneratedPuzzles.h"
+#include "tests/tools/Pictures.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -79,21 +80,12 @@ TEST(GeneratedCodeWheels, EveryWheelHasItsNodeAndArrowsAndEveryStartOpens)
 // base of a triangle) than in its bottom half (its tip).
 bool PointsDown(const std::string& file)
 {
-    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, file.c_str());
-    if (!loaded)
-        return false;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
+    const test::RgbaPicture picture = test::LoadRgba(file);
     int top = 0, bottom = 0;
-    for (int y = 0; y < h; ++y) {
-        // FreeImage keeps the rows bottom up.
-        const BYTE* row = FreeImage_GetScanLine(rgba, h - 1 - y);
-        for (int x = 0; x < w; ++x)
-            if (row[x * 4 + FI_RGBA_ALPHA] > 0)
-                (y < h / 2 ? top : bottom) += 1;
-    }
-    FreeImage_Unload(rgba);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y)[3] > 0)
+                (y < picture.height / 2 ? top : bottom) += 1;
     return top > bottom;
 }
 

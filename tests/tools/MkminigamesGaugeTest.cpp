@@ -2,8 +2,8 @@
 // 40, where the player must bring it, the dial's green "40" stays readable.
 #include "minigames/ValvesGauge.h"
 #include "tests/tools/GeneratedPuzzles.h"
+#include "tests/tools/Pictures.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,39 +13,12 @@
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    // RGBA, rows from the top.
-    std::vector<std::array<int, 4>> pixels;
-    const std::array<int, 4>& At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Picture Load(const std::string& file)
-{
-    Picture picture;
-    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, file.c_str());
-    if (!loaded)
-        return picture;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    picture.width = int(FreeImage_GetWidth(rgba));
-    picture.height = int(FreeImage_GetHeight(rgba));
-    for (int y = 0; y < picture.height; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(rgba, picture.height - 1 - y);
-        for (int x = 0; x < picture.width; ++x)
-            picture.pixels.push_back({ row[x * 4 + FI_RGBA_RED], row[x * 4 + FI_RGBA_GREEN],
-                row[x * 4 + FI_RGBA_BLUE], row[x * 4 + FI_RGBA_ALPHA] });
-    }
-    FreeImage_Unload(rgba);
-    return picture;
-}
-
 TEST(GeneratedGauge, TheNeedleAtRestOnFortyLeavesTheFortyReadable)
 {
     const test::PuzzleFolder* generated = test::GeneratedPuzzles();
     ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
     const std::string folder = generated->str() + "/images/minigames/valves/";
-    const Picture dial = Load(folder + "dial.png"), needle = Load(folder + "needle.png");
+    const test::RgbaPicture dial = test::LoadRgba(folder + "dial.png"), needle = test::LoadRgba(folder + "needle.png");
     ASSERT_GT(dial.width, 0);
     ASSERT_GT(needle.width, 0);
     // The number 40 is written in its own green on the dial.

@@ -7,8 +7,9 @@
 // pixel, and every miss counts towards the stray-click penalty. Nor does
 // a thing hold a see-through hole a click passes through.
 #include "tests/support/TestSupport.h"
+#include "tests/tools/Pictures.h"
+#include "tools/PictureCanvas.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -25,22 +26,17 @@ constexpr int kLeastBlock = 6;
 
 // The side of the largest square of the picture whose pixels are all
 // hit (alpha above 0); -1 when the file does not load.
-int LargestSolidSquare(const std::string& file)
+int LargestSolidSquare(const test::RgbaPicture& picture)
 {
-    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str());
-    if (!loaded)
+    if (picture.Empty())
         return -1;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
-    // The square ending at each pixel, row by row (the rows' order does not
-    // matter for the largest one).
+    const int w = picture.width;
+    // The square ending at each pixel, row by row.
     std::vector<int> above(size_t(w), 0), here(size_t(w), 0);
     int best = 0;
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(rgba, y);
+    for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (row[x * 4 + FI_RGBA_ALPHA] == 0) {
+            if (picture.At(x, y)[3] == 0) {
                 here[size_t(x)] = 0;
                 continue;
             }
@@ -52,57 +48,17 @@ int LargestSolidSquare(const std::string& file)
         }
         std::swap(above, here);
     }
-    FreeImage_Unload(rgba);
     return best;
 }
 
-// The transparent pixels of a picture that no path of transparent pixels
-// joins to its edge: holes inside the thing (a key's ring), which the
-// player sees as part of it and a click passes through. -1 when the file
-// does not load.
-int EnclosedHolePixels(const std::string& file)
+// The transparent pixels of a picture enclosed by what is drawn: holes
+// inside the thing (a key's ring), which the player sees as part of it and
+// a click passes through.
+int EnclosedHolePixels(const test::RgbaPicture& picture)
 {
-    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str());
-    if (!loaded)
-        return -1;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
-    std::vector<char> clear(size_t(w) * size_t(h)), reached(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(rgba, y);
-        for (int x = 0; x < w; ++x)
-            clear[size_t(y) * size_t(w) + size_t(x)] = row[x * 4 + FI_RGBA_ALPHA] == 0;
-    }
-    FreeImage_Unload(rgba);
-    std::vector<std::pair<int, int>> open;
-    auto reach = [&](int x, int y) {
-        const size_t at = size_t(y) * size_t(w) + size_t(x);
-        if (x >= 0 && y >= 0 && x < w && y < h && clear[at] && !reached[at]) {
-            reached[at] = 1;
-            open.emplace_back(x, y);
-        }
-    };
-    for (int x = 0; x < w; ++x) {
-        reach(x, 0);
-        reach(x, h - 1);
-    }
-    for (int y = 0; y < h; ++y) {
-        reach(0, y);
-        reach(w - 1, y);
-    }
-    while (!open.empty()) {
-        const auto [x, y] = open.back();
-        open.pop_back();
-        reach(x + 1, y);
-        reach(x - 1, y);
-        reach(x, y + 1);
-        reach(x, y - 1);
-    }
-    int enclosed = 0;
-    for (size_t i = 0; i < clear.size(); ++i)
-        enclosed += clear[i] && !reached[i];
-    return enclosed;
+    const std::vector<char> holes = pictures::EnclosedClear(
+        picture.width, picture.height, [&picture](int x, int y) { return picture.At(x, y)[3] == 0; });
+    return int(std::count(holes.begin(), holes.end(), 1));
 }
 
 TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
@@ -125,12 +81,13 @@ TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
             if (!name || !file || std::string(name).rfind("t_", 0) == 0)
                 continue;
             ++things;
-            const int block = LargestSolidSquare(source + file);
+            const test::RgbaPicture picture = test::LoadRgba(source + file);
+            const int block = LargestSolidSquare(picture);
             EXPECT_GE(block, kLeastBlock) << map << ", " << name << " (" << file << "): its largest solid block is "
                                           << block << " pixels wide";
             // A hole drawn inside the thing is the thing's: a click on it
             // takes the thing.
-            EXPECT_EQ(EnclosedHolePixels(source + file), 0)
+            EXPECT_EQ(EnclosedHolePixels(picture), 0)
                 << map << ", " << name << " (" << file << "): a hole inside it takes no click";
         }
     }
