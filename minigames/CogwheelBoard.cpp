@@ -3,6 +3,9 @@
 #include "app/Random.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <unordered_set>
 
 int CogwheelBoard::TypeOf(char digit, Random& random)
 {
@@ -193,7 +196,176 @@ int CogwheelBoard::MixBySlides(Random& random, int moves)
     return made;
 }
 
-CogwheelBoard::MixResult CogwheelBoard::Mix(Random& random, int maxPasses)
+CogwheelBoard::Band CogwheelBoard::ClearBand(int places, int size)
+{
+    Band band;
+    if (size > 0 && places >= size + 2) {
+        band.first = places / 2 - size / 2;
+        band.last = band.first + size;
+    }
+    return band;
+}
+
+int CogwheelBoard::DrawTarget(Random& random, int places, Band band)
+{
+    if (band.Empty())
+        return random.Below(places);
+    if (random.Below(10) < 6)
+        return band.last + random.Below(places - band.last);
+    return random.Below(band.first);
+}
+
+CogwheelBoard::SwapPass CogwheelBoard::MixBySwaps(Random& random, Band rowBand, Band columnBand)
+{
+    SwapPass pass;
+    const int draws = rows_ * columns_;
+    for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column) {
+            const int cell = CellAt(row, column);
+            if (!cells_[size_t(cell)].movable)
+                continue;
+            int target = -1;
+            for (int draw = 1; draw <= draws; ++draw) {
+                target = CellAt(DrawTarget(random, rows_, rowBand), DrawTarget(random, columns_, columnBand));
+                const int type = cells_[size_t(target)].type;
+                if (type == Plain || type == Hole)
+                    break;
+                if (draw == draws)
+                    ++pass.unswapped;
+            }
+            if (Swap(cell, target))
+                pass.moved = true;
+        }
+    Spread();
+    return pass;
+}
+
+CogwheelBoard::Solvability CogwheelBoard::CanBeSolved(size_t limit, size_t* searched) const
+{
+    // Boards by their keys (the types by place): fixed cells never move,
+    // so a place's type says all a click needs.
+    const int places = rows_ * columns_;
+    std::vector<std::array<int, 4>> around(size_t(places), { -1, -1, -1, -1 });
+    for (int p = 0; p < places; ++p) {
+        const int r = p / columns_, c = p % columns_;
+        // The order a click looks for a hole in: above, below, left, right.
+        const int looks[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+        for (int k = 0; k < 4; ++k)
+            if (Inside(r + looks[k][0], c + looks[k][1]))
+                around[size_t(p)][size_t(k)] = (r + looks[k][0]) * columns_ + c + looks[k][1];
+    }
+    auto isCog = [](char t) { return t >= '0' + FixedCog && t <= '0' + Target; };
+    std::vector<char> turning(static_cast<size_t>(places));
+    std::vector<int> open;
+    auto solved = [&](const std::string& key) {
+        std::fill(turning.begin(), turning.end(), 0);
+        open.clear();
+        for (int p = 0; p < places; ++p)
+            if (key[size_t(p)] == '0' + Driver) {
+                turning[size_t(p)] = 1;
+                open.push_back(p);
+            }
+        while (!open.empty()) {
+            const int p = open.back();
+            open.pop_back();
+            for (int next : around[size_t(p)])
+                if (next >= 0 && !turning[size_t(next)] && isCog(key[size_t(next)])) {
+                    turning[size_t(next)] = 1;
+                    open.push_back(next);
+                }
+        }
+        for (int p = 0; p < places; ++p)
+            if (key[size_t(p)] == '0' + Target && !turning[size_t(p)])
+                return false;
+        return true;
+    };
+    const std::string start = Key();
+    std::unordered_set<std::string> seen { start };
+    std::deque<std::string> queue { start };
+    auto answer = [&](Solvability result) {
+        if (searched)
+            *searched = seen.size();
+        return result;
+    };
+    while (!queue.empty()) {
+        const std::string key = std::move(queue.front());
+        queue.pop_front();
+        if (solved(key))
+            return answer(Solvability::Solvable);
+        for (int p = 0; p < places; ++p) {
+            const char t = key[size_t(p)];
+            if (t != '0' + Plain && t != '0' + MovableCog)
+                continue;
+            for (int next : around[size_t(p)]) {
+                if (next < 0 || key[size_t(next)] != '0' + Hole)
+                    continue;
+                std::string moved = key;
+                std::swap(moved[size_t(p)], moved[size_t(next)]);
+                if (seen.insert(moved).second) {
+                    if (seen.size() > limit)
+                        return answer(Solvability::Unknown);
+                    queue.push_back(std::move(moved));
+                }
+                break;
+            }
+        }
+    }
+    return answer(Solvability::Unsolvable);
+}
+
+CogwheelBoard::MixResult CogwheelBoard::Mix(Random& random, int clearRows, int clearColumns, int maxPasses)
+{
+    MixResult result;
+    const Band rowBand = ClearBand(rows_, clearRows);
+    const Band columnBand = ClearBand(columns_, clearColumns);
+    const CogwheelBoard start = *this;
+    bool mixed = false;
+    bool unsettled = false;
+    size_t budget = kSolveBudget;
+    while (result.passes < std::max(maxPasses, 1)) {
+        const CogwheelBoard before = *this;
+        const SwapPass pass = MixBySwaps(random, rowBand, columnBand);
+        ++result.passes;
+        result.unswapped += pass.unswapped;
+        if (!pass.moved) {
+            result.stuck = true;
+            return result;
+        }
+        if (!HasTargets())
+            return result;
+        if (Solved())
+            continue;
+        size_t searched = 0;
+        const Solvability solvable = CanBeSolved(std::min(kSolveLimit, budget), &searched);
+        if (solvable == Solvability::Solvable) {
+            mixed = true;
+            break;
+        }
+        *this = before;
+        ++result.unsolvable;
+        budget -= std::min(searched, budget);
+        if (solvable == Solvability::Unknown || budget == 0) {
+            unsettled = true;
+            break;
+        }
+    }
+    if (mixed)
+        return result;
+    if (result.unsolvable == 0 && !unsettled) {
+        result.stillSolved = true;
+        return result;
+    }
+    // No swap pass gave a board that can be solved: slides, which can.
+    const int unswapped = result.unswapped, unsolvable = result.unsolvable;
+    *this = start;
+    result = MixWithSlides(random, maxPasses);
+    result.unswapped = unswapped;
+    result.unsolvable = unsolvable;
+    result.bySlides = true;
+    return result;
+}
+
+CogwheelBoard::MixResult CogwheelBoard::MixWithSlides(Random& random, int maxPasses)
 {
     MixResult result;
     const int moves = rows_ * columns_ * 3;

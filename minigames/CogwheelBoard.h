@@ -88,17 +88,71 @@ public:
     // the same cell, so the board can always be brought back); the number
     // made. Does not go straight back and forth where there is a choice.
     int MixBySlides(Random& random, int moves);
-    // The puzzle's mix: passes of rows x columns x 3 slides, another while
-    // every target cog still turns, at most maxPasses; a board without
-    // target cogs is solved whatever the mix and gets one pass.
+
+    // The central band of `size` rows (or columns) out of `places` that a
+    // mix draws no target from: [first, last), empty for a size of 0 or
+    // less or fewer than size + 2 places.
+    struct Band {
+        int first = 0;
+        int last = 0;
+        bool Empty() const { return first == last; }
+        bool Holds(int place) const { return place >= first && place < last; }
+    };
+    static Band ClearBand(int places, int size);
+    // A target row (or column) out of `places`: any without a band; with
+    // one, after it six times in ten, else before it, never inside.
+    static int DrawTarget(Random& random, int places, Band band);
+    struct SwapPass {
+        // Some swap was made.
+        bool moved = false;
+        // Cells whose last allowed draw was made without finding a plain
+        // cell or a hole.
+        int unswapped = 0;
+    };
+    // One pass of random target swaps: every place in turn, row by row;
+    // the movable cell standing there draws target places (row and column
+    // each outside its band) until one holds a plain cell or a hole, at
+    // most rows x columns draws, and swaps with the last one drawn (an
+    // immovable one refuses). Turning recomputed.
+    SwapPass MixBySwaps(Random& random, Band rowBand, Band columnBand);
+
+    // Whether clicks can bring the board to a solved one, from a search
+    // over the boards they reach (at most `limit` of them).
+    enum class Solvability { Solvable, Unsolvable, Unknown };
+    // `searched`, when given, receives the number of boards looked at.
+    Solvability CanBeSolved(size_t limit, size_t* searched = nullptr) const;
+    // The boards one search of the mix looks at, and all of its searches
+    // together: a board whose search cannot be settled within them is
+    // mixed by slides.
+    static constexpr size_t kSolveLimit = 20000;
+    static constexpr size_t kSolveBudget = 100000;
+
+    // The puzzle's mix: passes of target swaps (MixBySwaps, the central
+    // bands of clearRows rows and clearColumns columns left out of the
+    // targets), another while every target cog still turns, at most
+    // maxPasses. A pass that leaves a board clicks cannot solve is taken
+    // back and drawn again; when no pass gives a board that can be solved,
+    // or the searches cannot tell within their limits, the board is mixed
+    // by slides instead (passes of rows x columns x 3 random clicks, which
+    // clicks undo). A board without target cogs is solved whatever the mix
+    // and gets one pass.
     struct MixResult {
         int passes = 0;
         // The last pass moved nothing.
         bool stuck = false;
         // Every pass left every target turning.
         bool stillSolved = false;
+        // "Don't swap" draws over all passes (SwapPass::unswapped).
+        int unswapped = 0;
+        // Swap passes taken back: clicks could not solve their boards.
+        int unsolvable = 0;
+        // Mixed by slides in the end.
+        bool bySlides = false;
     };
-    MixResult Mix(Random& random, int maxPasses = 50);
+    MixResult Mix(Random& random, int clearRows = 1, int clearColumns = 1, int maxPasses = 50);
+    // The mix by slides alone: passes of rows x columns x 3 random clicks,
+    // another while every target cog still turns, at most maxPasses.
+    MixResult MixWithSlides(Random& random, int maxPasses = 50);
     // Every cell to its home place, turning recomputed.
     void PutHome();
     bool AllHome() const;

@@ -83,13 +83,8 @@ void MGCogwheel::Init()
     moveSpeed_ = float(vars->GetInt("MGCogwheel_moveSpeed", 500));
     rotateSpeed_ = float(vars->GetInt("MGCogwheel_rotateSpeed", 20));
     shadowShift_ = vars->GetInt("MGCogwheel_ShadowShift", 5);
-    // The mix is made of slides a click can undo, so that every mixed board
-    // can be solved: the bands that a mix by random swaps would keep clear
-    // have no use here, and a game that sets them is told so.
-    for (const char* unused : { "MGCogwheel_nMixClearRows", "MGCogwheel_nMixClearColumns" })
-        if (vars->HasInt(unused) || vars->HasString(unused))
-            LogWarning(std::string("Game: MGCogwheel: the setting ") + unused
-                + " is not used: the board is mixed by slides that clicks can undo");
+    mixClearRows_ = vars->GetInt("MGCogwheel_nMixClearRows", 1);
+    mixClearColumns_ = vars->GetInt("MGCogwheel_nMixClearColumns", 1);
     if (!FindTemplates()) {
         LogWarning("Game: MGCogwheel Initialize baseCellsNodes failed!!!");
         return;
@@ -287,7 +282,12 @@ void MGCogwheel::Release()
 
 void MGCogwheel::Mix()
 {
-    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), kMixPasses);
+    const CogwheelBoard::MixResult mixed = board_.Mix(PuzzleRandom(), mixClearRows_, mixClearColumns_, kMixPasses);
+    for (int i = 0; i < mixed.unswapped; ++i)
+        LogWarning("Game: MGCogwheel cell don't swap!");
+    if (mixed.bySlides)
+        LogWarning("Game: MGCogwheel: no mix by swaps left a board that clicks can solve; the cells are mixed by "
+                   "slides");
     if (mixed.stillSolved)
         LogWarning("Game: MGCogwheel  cell Mix failed (always found complete combination)!!!");
     if (mixed.stuck)

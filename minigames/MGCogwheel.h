@@ -12,11 +12,14 @@
 // CogwheelBoard) is built from seven template nodes of the map: "CW_Cell"
 // (its position is the grid's origin, its height the pitch),
 // "CW_Cell_Static", "CW_Cell_Hole", "t_CW_Cog", "t_CW_Cog_Start",
-// "t_CW_Cog_End" and "t_CW_Cog_Shadow". The board is mixed by random
-// slides at the first frame; a click on a cell beside a hole slides it in,
-// and the puzzle is solved when every target cog turns. Settings:
-// "MGCogwheel_moveSpeed" (500 px/s), "MGCogwheel_rotateSpeed" (20 deg/s),
-// "MGCogwheel_ShadowShift" (5 px).
+// "t_CW_Cog_End" and "t_CW_Cog_Shadow". The board is mixed at the first
+// frame by passes of random swaps that leave the central bands of rows and
+// columns out of their targets (CogwheelBoard::Mix); a click on a cell
+// beside a hole slides it in, and the puzzle is solved when every target
+// cog turns. Settings: "MGCogwheel_moveSpeed" (500 px/s),
+// "MGCogwheel_rotateSpeed" (20 deg/s), "MGCogwheel_ShadowShift" (5 px),
+// "MGCogwheel_nMixClearRows" and "MGCogwheel_nMixClearColumns" (the bands,
+// 1 and 1).
 class MGCogwheel : public MiniGameAdd {
 public:
     // The stages: set up, mixing, playing, solved, skipped, idle.
@@ -72,6 +75,10 @@ private:
     float originY_ = 0;
     int pitch_ = 0;
     int shadowShift_ = 5;
+    // The central bands of rows and columns that mixing draws no target
+    // from.
+    int mixClearRows_ = 1;
+    int mixClearColumns_ = 1;
     float angle_ = 0;
     float rotateSpeed_ = 20;
     float moveSpeed_ = 500;

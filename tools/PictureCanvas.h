@@ -33,6 +33,46 @@ inline Colour Mix(Colour p, Colour q, float t)
     return Colour { p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t };
 }
 
+// The clear pixels of a width x height picture (row by row from the top)
+// that no path of clear pixels joins to its edge: the holes inside what is
+// drawn.
+inline std::vector<char> EnclosedClear(int width, int height, const std::function<bool(int, int)>& clear)
+{
+    std::vector<char> enclosed(size_t(width) * size_t(height), 0), reached(enclosed.size(), 0);
+    std::vector<std::pair<int, int>> open;
+    auto reach = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        const size_t at = size_t(y) * size_t(width) + size_t(x);
+        if (!reached[at] && clear(x, y)) {
+            reached[at] = 1;
+            open.emplace_back(x, y);
+        }
+    };
+    for (int x = 0; x < width; ++x) {
+        reach(x, 0);
+        reach(x, height - 1);
+    }
+    for (int y = 0; y < height; ++y) {
+        reach(0, y);
+        reach(width - 1, y);
+    }
+    while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        reach(x + 1, y);
+        reach(x - 1, y);
+        reach(x, y + 1);
+        reach(x, y - 1);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            enclosed[at] = !reached[at] && clear(x, y);
+        }
+    return enclosed;
+}
+
 // A straight-alpha RGBA canvas, y from the top.
 class Canvas {
 public:
@@ -41,6 +81,19 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const Colour& At(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
+
+    // Gives the see-through holes inside the picture (see EnclosedClear: a
+    // key's ring) a breath of alpha, too faint to see, which a click's alpha
+    // test counts: a player who clicks a thing through its hole takes the
+    // thing.
+    void FillHolesForClicks()
+    {
+        const std::vector<char> holes
+            = EnclosedClear(width_, height_, [this](int x, int y) { return At(x, y).a <= 0.0f; });
+        for (size_t at = 0; at < pixels_.size(); ++at)
+            if (holes[at])
+                pixels_[at] = Colour { 0, 0, 0, 2.0f / 255.0f };
+    }
 
     // Paints every pixel with the colour the function gives for its centre.
     void Paint(const std::function<Colour(float, float)>& colourAt)

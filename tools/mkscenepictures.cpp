@@ -150,7 +150,8 @@ Canvas Lantern(bool lit)
 Canvas Key()
 {
     Canvas c(96, 40);
-    // A ring with a hole: the hole stays transparent.
+    // A ring with a hole: the hole shows the ground through it, yet a click
+    // on it takes the key.
     c.Fill([](float x, float y) {
         float d = (x - 20) * (x - 20) + (y - 20) * (y - 20);
         return d <= 18 * 18 && d >= 8 * 8;
@@ -158,6 +159,7 @@ Canvas Key()
     c.Rect(34, 16, 92, 24, Rgb(214, 178, 70));
     c.Rect(70, 24, 76, 34, Rgb(214, 178, 70));
     c.Rect(82, 24, 88, 36, Rgb(214, 178, 70));
+    c.FillHolesForClicks();
     return c;
 }
 
@@ -376,6 +378,8 @@ Canvas Amulet()
     c.Circle(36, 62, 24, Rgb(180, 146, 56));
     c.Circle(36, 62, 14, Rgb(60, 130, 220));
     c.Circle(31, 57, 4, Rgb(200, 230, 255));
+    // The hole of the chain's loop takes a click too.
+    c.FillHolesForClicks();
     return c;
 }
 
@@ -443,6 +447,8 @@ Canvas Compass(Part part)
         c.Polygon({ { 31, 38 }, { 41, 38 }, { 36, 56 } }, Rgb(80, 86, 100));
         c.Circle(36, 38, 3, Rgb(60, 50, 40));
     }
+    // The hole of the ring it hangs by takes a click too.
+    c.FillHolesForClicks();
     return c;
 }
 

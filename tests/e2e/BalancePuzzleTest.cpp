@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -70,7 +71,10 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
                 ++*captured;
             } else if (*captured == 1 && balance->Rules().Placed() == 4 && !balance->Holding()) {
                 pass.Capture("weighed");
-                ++*captured;
+                *captured = pass.Frame();
+            } else if (*captured > 1 && pass.Frame() == *captured + 40) {
+                // The second weighing's result: the left pan has sunk.
+                pass.Capture("tilted");
             }
         });
     const int end = kPuzzleShown + 600;
@@ -139,10 +143,17 @@ TEST(BalancePuzzle, RealClicksCarryTheCoinsOfThreeWeighingsOntoTheirPans)
     EXPECT_EQ(e2e::CountLines(log, "skipped"), 0);
     EXPECT_EQ(e2e::CountLines(log, "probe: MGLogic no effect"), 0) << "every coin was taken and put down at once";
     e2e::ExpectNoWarnings(log);
-    for (const char* name : { "start", "carried", "weighed", "gallery" }) {
+    for (const char* name : { "start", "carried", "weighed", "tilted", "gallery" }) {
         e2e::Image frame = run.Frame(name);
         ASSERT_FALSE(frame.Empty()) << name;
         frame.KeepAsPng(std::string("balance_") + name);
+    }
+    // "The left pan sinks": beside its coins, the left pan's bowl shows
+    // below where it hung level, the right pan's above.
+    const std::array<int, 3> bowl = { 150, 112, 50 };
+    for (const auto& [x, y] : { std::pair { 352 - 70, 358 }, std::pair { 672 - 70, 312 } }) {
+        EXPECT_TRUE(e2e::Near(run.Frame("tilted").AtDesign(x, y), bowl, 30)) << x << ", " << y;
+        EXPECT_FALSE(e2e::Near(run.Frame("start").AtDesign(x, y), bowl, 30)) << x << ", " << y;
     }
 }
 

@@ -223,13 +223,15 @@ std::vector<SolveCase> SolveCases()
             "The painting is whole again.", "Load Level Map PuzzleGallery" },
         { "probe: MGLens plan [16]", "probe: MGLens solved after 16 moves", "probe: pieces [stage 4, 16 locked" } });
     cases.back().onSolved = Report("pieces");
-    // Mixed by slides, solved by clicks worked out from the cells shown.
+    // Mixed by random swaps, solved by clicks worked out from the cells
+    // shown.
     cases.push_back({ "Cogwheel", "MGCogwheel", { 11, 3, 17 }, 6000, "The bell's cog turns.",
         { "Game: Click item: Door_MGCogwheel", "Load Level Map MGCogwheel", "probe: MGCogwheel plan",
             "The bell's cog turns.", "Load Level Map PuzzleGallery" } });
     cases.back().extra = [](const e2e::Result& run, const e2e::SeededSolves&, const std::vector<std::string>&) {
-        // The target cog's place (bottom right) shows its green cog.
-        EXPECT_TRUE(e2e::Near(run.Frame("MGCogwheel_11_solved").AtDesign(320 + 4 * 96 + 30, 216 + 3 * 96), { 70, 170, 90 }, 40));
+        // The target cog's place (the third row's right end) shows its
+        // green cog.
+        EXPECT_TRUE(e2e::Near(run.Frame("MGCogwheel_11_solved").AtDesign(320 + 4 * 96 + 30, 216 + 2 * 96), { 70, 170, 90 }, 40));
     };
     // Turns worked out from the pieces' angles and the shipped map's let
     // the water run clear; the leak sound loops while water escapes and
@@ -778,6 +780,56 @@ TEST(CogwheelPuzzle, ASkipWhileACellSlidesPutsEveryCellHomeAndCountsNoSolve)
         << run.Describe();
 }
 
+
+// The plate's mix leaves the settings' central bands (a row and a column
+// unless "MGCogwheel_nMixClearRows" and "MGCogwheel_nMixClearColumns" say
+// otherwise) out of its targets: the cogs leave the middle row, where they
+// turn the bell at home, and none is swapped into the middle column. With
+// bands of 0 the same mix (seed 3) leaves cogs in both.
+TEST(CogwheelPuzzle, TheMixKeepsCogsOutOfTheBandsTheSettingsName)
+{
+    struct Case {
+        int bands;
+        bool cogsInTheMiddle;
+    } cases[] = { { -1, false }, { 0, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bands " + std::to_string(c.bands));
+        e2e::Game game;
+        game.timeoutSeconds = 400;
+        game.At(e2e::GameFrame(1), [c](e2e::Pass&) {
+            VarDB::Instance()->SetInt("MGRandomSeed", 3);
+            if (c.bands >= 0) {
+                VarDB::Instance()->SetInt("MGCogwheel_nMixClearRows", c.bands);
+                VarDB::Instance()->SetInt("MGCogwheel_nMixClearColumns", c.bands);
+            }
+        });
+        game.At(e2e::GameFrame(kSceneShown), EnterLevel("MGCogwheel"));
+        auto seen = std::make_shared<bool>(false);
+        game.At(e2e::EveryGameFrame(), [seen](e2e::Pass&) {
+            MGCogwheel* cogs = RunningPuzzle<MGCogwheel>();
+            if (*seen || !cogs || !cogs->Mixed())
+                return;
+            *seen = true;
+            const CogwheelBoard& board = cogs->Board();
+            int inRow = 0, inColumn = 0;
+            for (int cell = 0; cell < board.CellCount(); ++cell) {
+                const CogwheelBoard::Cell& cog = board.At(cell);
+                inRow += cog.type == CogwheelBoard::MovableCog && cog.row == board.Rows() / 2;
+                inColumn += cog.type == CogwheelBoard::MovableCog && cog.column == board.Columns() / 2;
+            }
+            LogLine("probe: cogs in the middle row [" + std::to_string(inRow) + "] column ["
+                + std::to_string(inColumn) + "]");
+        });
+        game.CloseAtGameFrame(kPuzzleShown + 20);
+        e2e::Result run = game.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        const std::vector<std::string> log = run.GameLog();
+        const bool none = e2e::CountLines(log, "probe: cogs in the middle row [0] column [0]") == 1;
+        EXPECT_EQ(e2e::CountLines(log, "probe: cogs in the middle row ["), 1) << run.Describe();
+        EXPECT_EQ(!none, c.cogsInTheMiddle) << run.Describe();
+        e2e::ExpectNoWarnings(log);
+    }
+}
 
 TEST(PipesPuzzle, LeavingWhileWaterLeaksStopsTheSoundAndLeavesNothingBehind)
 {

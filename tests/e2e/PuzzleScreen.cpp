@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -761,22 +762,48 @@ std::optional<Seen<BalanceSeen>> SeeBalance(const Image& frame)
     if (!left || !right || frame.Empty())
         return std::nullopt;
     Seen<BalanceSeen> seen;
+    // The pans hang where the beam's tilt puts them: a coin is looked for
+    // where the map puts it and on each pan a little above or below the
+    // pan's place in the map; a pan is where the coin seen best on it lies
+    // (the map's place while it is bare).
     seen.board.pans = { left->at, right->at };
+    std::array<double, 2> panSeen = { 255.0, 255.0 };
     std::vector<int> key;
+    constexpr int kSwing = 30;
     for (const ShippedNode& node : map.nodes) {
         if (node.name.rfind("Stage_", 0) != 0 && node.name.rfind("Fake_Coin_", 0) != 0)
             continue;
-        // A coin lies where the map puts it or on a pan.
-        const std::vector<Placement> places
-            = { node.Place(), node.Place(left->at.x, left->at.y, 0), node.Place(right->at.x, right->at.y, 0) };
-        const Found best = BestPlacement(frame, node.Look(), places, 2);
+        std::vector<Placement> places = { node.Place() };
+        for (const ShippedNode* pan : { left, right })
+            for (int dy = -kSwing; dy <= kSwing; ++dy)
+                places.push_back(node.Place(pan->at.x, pan->at.y + dy, 0));
+        Found best = BestPlacement(frame, node.Look(), places, 2);
+        // Half a pixel either way, as the beam's ends swing.
+        if (best.index > 0)
+            for (int dx : { -1, 1 }) {
+                const Found beside = BestPlacement(frame, node.Look(), { node.Place(best.at.x + dx, best.at.y, 0) }, 2);
+                if (beside.unlike < best.unlike)
+                    best = { beside.at, beside.unlike, best.index };
+            }
         BalanceSeen::Coin coin;
-        coin.at = best.unlike <= kStands ? Spot { Round(best.at.x), Round(best.at.y) } : Spot { -1, -1 };
+        const bool stands = best.unlike <= kStands;
+        coin.at = stands ? Spot { Round(best.at.x), Round(best.at.y) } : Spot { -1, -1 };
         auto sign = CoinSigns().find(node.file);
         coin.sign = sign == CoinSigns().end() ? "" : sign->second;
+        // Where it lies: 0 where the map puts it, 1 the left pan, 2 the right.
+        const int where = best.index <= 0 ? 0 : 1 + (best.index - 1) / (2 * kSwing + 1);
+        if (stands && where > 0 && best.unlike < panSeen[size_t(where - 1)]) {
+            panSeen[size_t(where - 1)] = best.unlike;
+            seen.board.pans[size_t(where - 1)] = coin.at;
+        }
         seen.board.coins.push_back(coin);
-        key.push_back(best.unlike <= kStands ? best.index : -1);
+        key.push_back(stands ? where : -1);
     }
+    // A coin seen on a pan lies at the pan's spot.
+    for (BalanceSeen::Coin& coin : seen.board.coins)
+        for (const Spot& pan : seen.board.pans)
+            if (coin.at.x >= 0 && std::abs(coin.at.x - pan.x) <= 2 && std::abs(coin.at.y - pan.y) <= 2)
+                coin.at = pan;
     // The line under the balance: which weighing; the line below it: the
     // last result, the false coin found.
     const ShippedNode* task = map.Find("t_task_1");

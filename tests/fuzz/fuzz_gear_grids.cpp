@@ -1,5 +1,5 @@
 // The "mg" grid section of the gear puzzles' maps: the cogwheel board
-// (reading, the mix by slides, clicks and the spread of turning) and the
+// (reading, the mix by swaps or slides, clicks and the spread of turning) and the
 // gear floor (reading, the covering search and its moves).
 #include "app/Random.h"
 #include "minigames/CogwheelBoard.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CogwheelBoard board;
     if (board.Read(rows, random) != CogwheelBoard::ReadResult::Ok)
         return 0;
-    board.Mix(random, 2);
+    board.Mix(random, 1, 1, 2);
     for (int i = 0; i < 64; ++i)
         board.Slide(random.Below(board.CellCount()));
     board.PutHome();

@@ -1,6 +1,7 @@
 // The cogwheel board apart from nodes: reading the grid, power spreading
-// from the driving cogs, the hole a click prefers, and a mix by slides
-// that a breadth-first search over clicks can always undo.
+// from the driving cogs, the hole a click prefers, and the mix by random
+// target swaps, which leaves the central bands alone and always gives a
+// board that a breadth-first search over clicks can solve.
 #include "minigames/CogwheelBoard.h"
 
 #include "app/Random.h"
@@ -146,26 +147,131 @@ TEST(CogwheelBoard, AClickPrefersTheHoleAboveThenBelowLeftAndRight)
     EXPECT_FALSE(board.Swap(board.CellAt(0, 1), board.CellAt(0, 1)));
 }
 
-TEST(CogwheelBoard, AMixBySlidesCanAlwaysBeSolvedByClicks)
+TEST(CogwheelBoard, AMixCanAlwaysBeSolvedByClicks)
 {
-    // Two holes: a slide into one hole that the next click would send to
-    // the other is never used, so every mix stays solvable.
-    const std::vector<std::string> layouts[] = {
-        { "4330", "0630", "1035" },
-        { "43300", "60306", "10335" },
+    struct Case {
+        std::vector<std::string> rows;
+        int clearRows;
+        int clearColumns;
+        // Some seed's swaps left a board clicks cannot solve (taken back).
+        bool someUnsolvable;
+        // Every seed ends with slides: no swap pass can be solved.
+        bool bySlides;
+    } cases[] = {
+        // Open boards: every swap keeps the board solvable.
+        { { "4330", "0630", "1035" }, 1, 1, false, false },
+        { { "43300", "60306", "10335" }, 1, 1, false, false },
+        // A pocket of two plain cells no hole reaches (bottom right): a
+        // cog swapped into it is lost, and such a pass is drawn again.
+        { { "43301", "06301", "10351", "11100" }, 1, 1, true, false },
+        // The only hole sits in the central cross, where no target is
+        // drawn: every pass sends the cog into a pocket, so the mix is
+        // made by slides; without bands the hole can be drawn.
+        { { "14351", "11611", "00100" }, 1, 1, true, true },
+        { { "14351", "11611", "00100" }, 0, 0, true, false },
     };
-    for (const auto& rows : layouts)
-        for (uint32_t seed = 1; seed <= 6; ++seed) {
-            CogwheelBoard board = Board(rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.front() + " bands " + std::to_string(c.clearRows) + "x" + std::to_string(c.clearColumns));
+        bool someUnsolvable = false, allBySlides = true;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            CogwheelBoard board = Board(c.rows);
             ASSERT_TRUE(board.Solved());
             Random random(seed);
-            const CogwheelBoard::MixResult mixed = board.Mix(random);
-            EXPECT_FALSE(mixed.stuck || mixed.stillSolved);
-            EXPECT_FALSE(board.Solved()) << rows[0] << " seed " << seed;
-            EXPECT_GT(ClicksToSolve(board), 0) << rows[0] << " seed " << seed;
+            const CogwheelBoard::MixResult mixed = board.Mix(random, c.clearRows, c.clearColumns);
+            EXPECT_FALSE(mixed.stuck || mixed.stillSolved) << "seed " << seed;
+            EXPECT_FALSE(board.Solved()) << "seed " << seed;
+            EXPECT_GT(ClicksToSolve(board), 0) << "seed " << seed;
+            someUnsolvable = someUnsolvable || mixed.unsolvable > 0;
+            allBySlides = allBySlides && mixed.bySlides;
             board.PutHome();
             EXPECT_TRUE(board.AllHome() && board.Solved());
         }
+        EXPECT_EQ(someUnsolvable, c.someUnsolvable);
+        EXPECT_EQ(allBySlides, c.bySlides);
+    }
+}
+
+TEST(CogwheelBoard, TheClearBandsKeepEverySwapOutOfTheMiddle)
+{
+    struct Band {
+        int places;
+        int size;
+        int first;
+        int last;
+    } bands[] = {
+        { 4, 1, 2, 3 }, { 5, 1, 2, 3 }, { 3, 1, 1, 2 }, { 6, 2, 2, 4 }, { 4, 2, 1, 3 }, { 7, 5, 1, 6 },
+        // Too few places, or no band asked for.
+        { 2, 1, 0, 0 }, { 4, 3, 0, 0 }, { 5, 0, 0, 0 }, { 5, -2, 0, 0 },
+    };
+    Random random(5);
+    for (const Band& b : bands) {
+        SCOPED_TRACE(std::to_string(b.places) + " places, band " + std::to_string(b.size));
+        const CogwheelBoard::Band band = CogwheelBoard::ClearBand(b.places, b.size);
+        EXPECT_EQ(band.first, b.first);
+        EXPECT_EQ(band.last, b.last);
+        int before = 0, after = 0;
+        for (int i = 0; i < 400; ++i) {
+            const int target = CogwheelBoard::DrawTarget(random, b.places, band);
+            ASSERT_TRUE(target >= 0 && target < b.places);
+            EXPECT_FALSE(band.Holds(target)) << target;
+            (target < band.first ? before : after) += 1;
+        }
+        // Six draws in ten after the band.
+        if (!band.Empty())
+            EXPECT_TRUE(after > 200 && after < 280 && before > 0) << before << " before, " << after << " after";
+    }
+
+    // Movable cogs and plain cells all round a middle cross of plain
+    // cells: with the bands no cog is swapped into the cross; without them
+    // some are.
+    const std::vector<std::string> rows = { "30030", "03003", "00000", "30030", "03063" };
+    auto cogsInTheCross = [](const CogwheelBoard& board) {
+        int count = 0;
+        for (int cell = 0; cell < board.CellCount(); ++cell) {
+            const CogwheelBoard::Cell& c = board.At(cell);
+            count += c.type == CogwheelBoard::MovableCog && (c.row == 2 || c.column == 2);
+        }
+        return count;
+    };
+    int withoutBands = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        CogwheelBoard banded = Board(rows);
+        Random first(seed);
+        const CogwheelBoard::SwapPass pass
+            = banded.MixBySwaps(first, CogwheelBoard::ClearBand(5, 1), CogwheelBoard::ClearBand(5, 1));
+        EXPECT_TRUE(pass.moved);
+        EXPECT_EQ(pass.unswapped, 0);
+        EXPECT_EQ(cogsInTheCross(banded), 0) << "seed " << seed;
+        // The puzzle's mix, with the settings' default bands of one row
+        // and one column.
+        CogwheelBoard mixed = Board(rows);
+        Random third(seed);
+        mixed.Mix(third);
+        EXPECT_EQ(cogsInTheCross(mixed), 0) << "seed " << seed;
+        CogwheelBoard open = Board(rows);
+        Random second(seed);
+        open.MixBySwaps(second, CogwheelBoard::ClearBand(5, 0), CogwheelBoard::ClearBand(5, 0));
+        withoutBands += cogsInTheCross(open);
+    }
+    EXPECT_GT(withoutBands, 0);
+}
+
+TEST(CogwheelBoard, ACellWhoseDrawsFindNoPlainCellOrHoleIsCounted)
+{
+    // Two cogs, the hole in the middle column (which the band keeps out of
+    // the draws) and two fixed cells: each of the three movable cells
+    // draws five times without finding a plain cell or a hole and takes
+    // the last place drawn anyway (a fixed one refuses). Without the band
+    // the hole can be drawn, and finding itself it stays.
+    int withoutBands = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        CogwheelBoard banded = Board({ "33611" });
+        Random random(seed);
+        EXPECT_EQ(banded.MixBySwaps(random, {}, CogwheelBoard::ClearBand(5, 1)).unswapped, 3) << "seed " << seed;
+        CogwheelBoard open = Board({ "33611" });
+        withoutBands += open.MixBySwaps(random, {}, {}).unswapped;
+    }
+    EXPECT_LT(withoutBands, 8 * 3);
 }
 
 TEST(CogwheelBoard, MixingAGridWithoutTargetsOrMovesEndsAtOnce)
@@ -186,7 +292,7 @@ TEST(CogwheelBoard, MixingAGridWithoutTargetsOrMovesEndsAtOnce)
     EXPECT_EQ(mixed.passes, 1);
     // Every mix solved (the target sits beside the driver): capped.
     CogwheelBoard always = Board({ "4560" });
-    mixed = always.Mix(random, 7);
+    mixed = always.Mix(random, 1, 1, 7);
     EXPECT_TRUE(mixed.stillSolved);
     EXPECT_EQ(mixed.passes, 7);
 }

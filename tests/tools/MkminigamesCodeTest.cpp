@@ -5,6 +5,7 @@
 #include "minigames/CodeLock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/GeneratedPuzzles.h"
+#include "tests/tools/Pictures.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,43 @@ TEST(GeneratedCodeWheels, EveryWheelHasItsNodeAndArrowsAndEveryStartOpens)
         }
         ASSERT_TRUE(lock.IsOpen()) << "start " << start;
     }
+}
+
+// Whether a picture points down: more of it is drawn in its top half (the
+// base of a triangle) than in its bottom half (its tip).
+bool PointsDown(const std::string& file)
+{
+    const test::RgbaPicture picture = test::LoadRgba(file);
+    int top = 0, bottom = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y)[3] > 0)
+                (y < picture.height / 2 ? top : bottom) += 1;
+    return top > bottom;
+}
+
+TEST(GeneratedCodeWheels, AnArrowPointsTheWayItTurnsTheDigit)
+{
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    tinyxml2::XMLDocument map;
+    ASSERT_EQ(map.LoadFile((generated->str() + "/maps/MGCode.xml").c_str()), tinyxml2::XML_SUCCESS);
+    int arrows = 0;
+    for (const tinyxml2::XMLElement* node = map.RootElement()->FirstChildElement("nodes")->FirstChildElement(); node;
+         node = node->NextSiblingElement()) {
+        const std::string id = node->Attribute("item_id");
+        // "Code_Arrow_T..." above a wheel turns it back (the digit one
+        // lower), "Code_Arrow_B..." below it on (one higher); their pressed
+        // pictures likewise.
+        const std::string::size_type at = id.find("Code_Arrow_");
+        if (at == std::string::npos)
+            continue;
+        ++arrows;
+        const bool lowers = id[at + std::string("Code_Arrow_").size()] == 'T';
+        const std::string file = generated->str() + "/" + std::string(node->Attribute("file")).substr(10);
+        EXPECT_EQ(PointsDown(file), lowers) << id << " (" << file << ")";
+    }
+    EXPECT_EQ(arrows, 12);
 }
 
 } // namespace

@@ -82,16 +82,22 @@ TEST_F(GearLayouts, TheCogwheelPlateIsSolvedAsWrittenAndEveryMixCanBeSolvedAgain
     for (const char* name : { "t_CW_Cog_Start", "t_CW_Cog_End", "t_CW_Cog", "t_CW_Cog_Shadow", "CW_Cell",
              "CW_Cell_Static", "CW_Cell_Hole" })
         EXPECT_TRUE(ids.count(name)) << name;
-    for (uint32_t seed = 1; seed <= 5; ++seed) {
+    // The puzzle's mix with the settings' bands (one row, one column): no
+    // cell's draws come up empty ("cell don't swap!"), no pass is taken
+    // back for a board clicks cannot solve, none falls back to slides.
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
         CogwheelBoard board;
         Random random(seed);
         ASSERT_EQ(board.Read(rows, random), CogwheelBoard::ReadResult::Ok);
         EXPECT_TRUE(board.HasTargets() && board.Solved());
         const CogwheelBoard::MixResult mixed = board.Mix(random);
-        EXPECT_FALSE(mixed.stuck || mixed.stillSolved);
+        EXPECT_FALSE(mixed.stuck || mixed.stillSolved) << "seed " << seed;
+        EXPECT_EQ(mixed.unswapped, 0) << "seed " << seed;
+        EXPECT_EQ(mixed.unsolvable, 0) << "seed " << seed;
+        EXPECT_FALSE(mixed.bySlides) << "seed " << seed;
         EXPECT_FALSE(board.Solved());
-        const int clicks = CogwheelClicksToSolve(board);
-        EXPECT_GT(clicks, 0) << "seed " << seed;
+        if (seed <= 3)
+            EXPECT_GT(CogwheelClicksToSolve(board), 0) << "seed " << seed;
     }
 }
 

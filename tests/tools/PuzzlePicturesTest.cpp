@@ -6,8 +6,8 @@
 // difference an eye sees, about 2.3); pieces cut from a gradient with
 // nothing of their own, or told apart only by a few pixels, fall under it.
 #include "tests/support/TestSupport.h"
+#include "tests/tools/Pictures.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -46,23 +46,14 @@ std::array<double, 3> Lab(double r, double g, double b)
 LabPicture Load(const std::string& path)
 {
     LabPicture picture;
-    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(path.c_str()), path.c_str());
-    if (!loaded)
-        return picture;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    picture.width = int(FreeImage_GetWidth(rgba));
-    picture.height = int(FreeImage_GetHeight(rgba));
-    for (int y = 0; y < picture.height; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(rgba, picture.height - 1 - y);
-        for (int x = 0; x < picture.width; ++x) {
-            const double a = row[x * 4 + FI_RGBA_ALPHA] / 255.0;
-            const auto over = [a](BYTE c) { return (c / 255.0) * a + 0.5 * (1.0 - a); };
-            picture.pixels.push_back(
-                Lab(over(row[x * 4 + FI_RGBA_RED]), over(row[x * 4 + FI_RGBA_GREEN]), over(row[x * 4 + FI_RGBA_BLUE])));
-        }
+    const test::RgbaPicture rgba = test::LoadRgba(path);
+    picture.width = rgba.width;
+    picture.height = rgba.height;
+    for (const auto& p : rgba.pixels) {
+        const double a = p[3] / 255.0;
+        const auto over = [a](int c) { return (c / 255.0) * a + 0.5 * (1.0 - a); };
+        picture.pixels.push_back(Lab(over(p[0]), over(p[1]), over(p[2])));
     }
-    FreeImage_Unload(rgba);
     return picture;
 }
 

@@ -4,16 +4,19 @@
 // that is not scenery, "t_...") holds somewhere a solid block a click a
 // little off its drawn line still lands in. A part drawn as thin lines only
 // (a clock's hands two pixels wide) takes no click that is not exact to the
-// pixel, and every miss counts towards the stray-click penalty.
+// pixel, and every miss counts towards the stray-click penalty. Nor does
+// a thing hold a see-through hole a click passes through.
 #include "tests/support/TestSupport.h"
+#include "tests/tools/Pictures.h"
+#include "tools/PictureCanvas.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,22 +26,17 @@ constexpr int kLeastBlock = 6;
 
 // The side of the largest square of the picture whose pixels are all
 // hit (alpha above 0); -1 when the file does not load.
-int LargestSolidSquare(const std::string& file)
+int LargestSolidSquare(const test::RgbaPicture& picture)
 {
-    FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(file.c_str()), file.c_str());
-    if (!loaded)
+    if (picture.Empty())
         return -1;
-    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
-    FreeImage_Unload(loaded);
-    const int w = int(FreeImage_GetWidth(rgba)), h = int(FreeImage_GetHeight(rgba));
-    // The square ending at each pixel, row by row (the rows' order does not
-    // matter for the largest one).
+    const int w = picture.width;
+    // The square ending at each pixel, row by row.
     std::vector<int> above(size_t(w), 0), here(size_t(w), 0);
     int best = 0;
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(rgba, y);
+    for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (row[x * 4 + FI_RGBA_ALPHA] == 0) {
+            if (picture.At(x, y)[3] == 0) {
                 here[size_t(x)] = 0;
                 continue;
             }
@@ -50,8 +48,17 @@ int LargestSolidSquare(const std::string& file)
         }
         std::swap(above, here);
     }
-    FreeImage_Unload(rgba);
     return best;
+}
+
+// The transparent pixels of a picture enclosed by what is drawn: holes
+// inside the thing (a key's ring), which the player sees as part of it and
+// a click passes through.
+int EnclosedHolePixels(const test::RgbaPicture& picture)
+{
+    const std::vector<char> holes = pictures::EnclosedClear(
+        picture.width, picture.height, [&picture](int x, int y) { return picture.At(x, y)[3] == 0; });
+    return int(std::count(holes.begin(), holes.end(), 1));
 }
 
 TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
@@ -74,9 +81,14 @@ TEST(ScenePictures, EveryThingAPlayerClicksHasABlockAClickLandsIn)
             if (!name || !file || std::string(name).rfind("t_", 0) == 0)
                 continue;
             ++things;
-            const int block = LargestSolidSquare(source + file);
+            const test::RgbaPicture picture = test::LoadRgba(source + file);
+            const int block = LargestSolidSquare(picture);
             EXPECT_GE(block, kLeastBlock) << map << ", " << name << " (" << file << "): its largest solid block is "
                                           << block << " pixels wide";
+            // A hole drawn inside the thing is the thing's: a click on it
+            // takes the thing.
+            EXPECT_EQ(EnclosedHolePixels(picture), 0)
+                << map << ", " << name << " (" << file << "): a hole inside it takes no click";
         }
     }
     EXPECT_GT(things, 20) << "the scenes' things were not found";

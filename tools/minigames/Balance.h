@@ -97,18 +97,12 @@ inline Canvas BalanceRoom()
         return Mix(Rgb(70, 80, 92), Rgb(48, 54, 64), y / 480.0f);
     });
     room.Rect(0, 476, 1024, 486, Rgb(120, 80, 48));
-    // The stand: foot, post, beam and the chains of the pans.
+    // The stand: foot and post; the beam and the pans' chains are nodes of
+    // their own, which tilt with the weighings.
     const Colour brass = Rgb(182, 142, 70);
     room.RoundRect(432, 446, 592, 472, 8, Mix(brass, Rgb(0, 0, 0), 0.3f));
     room.Rect(504, kBalanceBeamY, 520, 452, brass);
-    room.RoundRect(kBalancePanX[0] - 12, kBalanceBeamY - 8, kBalancePanX[1] + 12, kBalanceBeamY + 8, 6, brass);
-    for (int side = 0; side < 2; ++side)
-        for (int end : { -80, 80 }) {
-            const float x0 = float(kBalancePanX[side]), y0 = float(kBalanceBeamY);
-            const float x1 = float(kBalancePanX[side] + end), y1 = float(kBalancePanY - 16);
-            room.Polygon(
-                { { x0 - 2, y0 }, { x0 + 2, y0 }, { x1 + 2, y1 }, { x1 - 2, y1 } }, Mix(brass, Rgb(0, 0, 0), 0.2f));
-        }
+    room.Circle(512, float(kBalanceBeamY), 12, Mix(brass, Rgb(0, 0, 0), 0.2f));
     // The dial behind the needle.
     room.Circle(512, 250, 52, Rgb(232, 220, 190));
     room.Circle(512, 250, 6, Rgb(60, 50, 40));
@@ -122,6 +116,71 @@ inline Canvas BalanceNeedle()
     return needle;
 }
 
+// The beam, centred on its pivot at the post's top.
+inline Canvas BalanceBeam()
+{
+    const int w = kBalancePanX[1] - kBalancePanX[0] + 24;
+    Canvas beam(w, 16);
+    beam.RoundRect(0, 0, float(w), 16, 6, Rgb(182, 142, 70));
+    return beam;
+}
+
+// A pan's chains, from the beam's end down to the pan's rim, centred
+// between the two.
+inline constexpr int kBalanceChainsH = kBalancePanY - 16 - kBalanceBeamY;
+inline Canvas BalanceChains()
+{
+    Canvas chains(164, kBalanceChainsH);
+    const Colour brass = Mix(Rgb(182, 142, 70), Rgb(0, 0, 0), 0.2f);
+    for (float end : { -80.0f, 80.0f })
+        chains.Polygon({ { 80, 0 }, { 84, 0 }, { 84 + end, float(kBalanceChainsH) }, { 80 + end, float(kBalanceChainsH) } },
+            brass);
+    return chains;
+}
+
+// How the beam tilts after each weighing, in tenths of a degree (negative:
+// the left pan sinks), as the weighings' results tell.
+inline constexpr int kBalanceTilt[BalanceWeighings::kWeighings] = { 0, -70, 0 };
+
+// Where a pan's middle lies with the beam tilted (tenths of a degree): the
+// beam's end turns about the pivot, the pan hangs straight below it.
+inline std::pair<int, int> BalancePanAt(int side, int tilt)
+{
+    const float radians = float(tilt) / 10.0f * 3.14159265f / 180.0f;
+    const float arm = float(kBalancePanX[side] - 512);
+    return { 512 + int(std::lround(arm * std::cos(radians))),
+        kBalancePanY + int(std::lround(arm * std::sin(radians))) };
+}
+
+// The tasks that bring the scales to the state after weighing `w` (0..2):
+// beam, pans, chains, and the signed coins of the weighings done so far on
+// their pans. Animated for a weighing played, at once for a skip (a skip
+// runs the lists of several weighings in one frame).
+inline std::string BalanceTiltTasks(int w, bool animated)
+{
+    std::string tasks;
+    const auto move = [&](const std::string& node, int x, int y) {
+        tasks += animated ? "        <task taskID=\"move\" destID=\"" + node + "\" val=\"" + Num(x) + "\" val1=\""
+                + Num(y) + "\" text=\"40\"/>\n"
+                          : "        <task taskID=\"MoveNode\" destID=\"" + node + "\" text=\"xy\" val=\"" + Num(x)
+                + "\" val1=\"" + Num(y) + "\"/>\n";
+    };
+    const int tilt = kBalanceTilt[w];
+    tasks += animated ? "        <task taskID=\"rotate\" destID=\"t_Beam\" val=\"" + Num(tilt) + "\" text=\"40\"/>\n"
+                      : "        <task taskID=\"SetAngleZ_d10\" destID=\"t_Beam\" val=\"" + Num(tilt) + "\"/>\n";
+    for (int side = 0; side < 2; ++side) {
+        const auto [x, y] = BalancePanAt(side, tilt);
+        move(side == 0 ? "t_CollisionL" : "t_CollisionR", x, y);
+        move(side == 0 ? "t_Chains_L" : "t_Chains_R", x, y - 16 - kBalanceChainsH / 2);
+        for (int done = 0; done <= w; ++done) {
+            const std::string coin = BalanceWeighings::StageCoinName(2 * done + side);
+            move(coin, x, y);
+            move("t_" + coin, x, y);
+        }
+    }
+    return tasks;
+}
+
 inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
 {
     const std::string folder = resources + "/images/minigames/balance";
@@ -129,6 +188,8 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
     bool ok = Write(BalanceRoom(), folder, "room.png");
     ok &= Write(BalancePan(), folder, "pan.png");
     ok &= Write(BalanceNeedle(), folder, "needle.png");
+    ok &= Write(BalanceBeam(), folder, "beam.png");
+    ok &= Write(BalanceChains(), folder, "chains.png");
     ok &= Write(BalanceShadow(), folder, "shadow.png");
     Canvas probe(6, 6);
     probe.Rect(0, 0, 6, 6, Rgb(255, 255, 255));
@@ -138,6 +199,10 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
     std::string nodes = NodeLine("t_CollisionNode", files + "probe.png", 512, 700, 0, 3);
     nodes += NodeLine("t_Room", files + "room.png", 512, 384, 1, 3);
     nodes += NodeLine("t_Needle", files + "needle.png", 512, 250, 2, 4);
+    nodes += NodeLine("t_Beam", files + "beam.png", 512, kBalanceBeamY, 1, 4);
+    for (int side = 0; side < 2; ++side)
+        nodes += NodeLine(side == 0 ? "t_Chains_L" : "t_Chains_R", files + "chains.png", kBalancePanX[side],
+            kBalancePanY - 16 - kBalanceChainsH / 2, 1, 4);
     nodes += NodeLine("t_CollisionL", files + "pan.png", kBalancePanX[0], kBalancePanY, 1, 4);
     nodes += NodeLine("t_CollisionR", files + "pan.png", kBalancePanX[1], kBalancePanY, 1, 4);
     for (int i = 0; i < BalanceWeighings::kStageCoins + 12; ++i) {
@@ -171,8 +236,10 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
         + nodes + "  </nodes>\n</map>\n";
     ok &= WriteText(resources + "/maps/MGLogic.xml", map);
 
-    // The weighings' tasks: the needle shows the result, the next task's
-    // text replaces the last one. A skipped weighing shows the same.
+    // The weighings' tasks: the needle and the beam show the result (the
+    // pans, their chains and the coins on them follow the beam's ends), the
+    // next task's text replaces the last one. A skipped weighing shows the
+    // same.
     const int needle[3] = { 0, -250, 0 };
     std::string lists;
     for (int w = 1; w <= BalanceWeighings::kWeighings; ++w) {
@@ -183,8 +250,12 @@ inline bool WriteBalance(const std::string& resources, PuzzleLevel& level)
         tasks += "        <task taskID=\"show\" destID=\"t_result_" + Num(w) + "\"/>\n";
         if (w < BalanceWeighings::kWeighings)
             tasks += "        <task taskID=\"show\" destID=\"t_task_" + Num(w + 1) + "\"/>\n";
+        // A weighing played tilts the scales when its result differs from
+        // the last one's (the scales start level).
+        const bool tilts = kBalanceTilt[w - 1] != (w > 1 ? kBalanceTilt[w - 2] : 0);
         for (const std::string prefix : { "", "Skip_" })
             lists += "      <Tasks ID=\"" + prefix + "Stage_" + Num(w) + "\">\n" + tasks
+                + (prefix.empty() ? (tilts ? BalanceTiltTasks(w - 1, true) : "") : BalanceTiltTasks(w - 1, false))
                 + "        <task taskID=\"debugMessage\" text=\"balance: weighing " + Num(w)
                 + (prefix.empty() ? "" : " skipped") + "\"/>\n      </Tasks>\n";
     }

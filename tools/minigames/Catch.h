@@ -58,6 +58,27 @@ inline Canvas Microbe(Colour body, Colour core, int frame, bool spiky)
     return m;
 }
 
+// A sign drawn beside a microbe of a glass's key: "-1" (it counts its
+// glass down) or "+1" (up again).
+inline Canvas CountSign(bool up)
+{
+    Canvas sign(44, 36);
+    const Colour ink = up ? Rgb(230, 90, 70) : Rgb(120, 240, 150);
+    sign.Rect(2, 16, 20, 20, ink);
+    if (up)
+        sign.Rect(9, 9, 13, 27, ink);
+    sign.Rect(30, 4, 34, 32, ink);
+    sign.Polygon({ { 30, 4 }, { 34, 4 }, { 26, 12 }, { 24, 10 } }, ink);
+    return sign;
+}
+
+// Where a glass's key stands: beside the glass, on the side away from the
+// other glass; the row of its good microbe above, of its spiky one below.
+inline std::pair<int, int> CatchKeyPlace(int glass, bool anti)
+{
+    return { kGlassX[glass] + (glass == 0 ? -150 : 110), kGlassY - 30 + (anti ? 56 : 0) };
+}
+
 inline bool WriteCatch(const std::string& resources, PuzzleLevel& level)
 {
     const std::string folder = resources + "/images/minigames/catch";
@@ -106,9 +127,19 @@ inline bool WriteCatch(const std::string& resources, PuzzleLevel& level)
             ok &= Write(Microbe(kind.body, kind.core, frame - 1, kind.spiky), folder, file);
             nodes += node(std::string(kind.name) + std::to_string(frame), file, kOcularX, kOcularY, 20, 6, false);
         }
+    ok &= Write(CountSign(false), folder, "count_down.png") && Write(CountSign(true), folder, "count_up.png");
     for (int g = 0; g < 2; ++g) {
         const std::string n = std::to_string(g + 1);
         const int x = kGlassX[g];
+        // The glass's key: its microbe counts it down, its spiky one up
+        // again, so that a counter that rises says why.
+        for (bool anti : { false, true }) {
+            const auto [kx, ky] = CatchKeyPlace(g, anti);
+            const std::string kind = std::string(anti ? "MGM_Microb_Anti_" : "MGM_Microb_") + n + "_1.png";
+            nodes += node(std::string("t_Key_") + (anti ? "Up_" : "Down_") + n, kind, kx, ky, 12, 5, true);
+            nodes += node(std::string("t_Key_Sign_") + (anti ? "Up_" : "Down_") + n,
+                anti ? "count_up.png" : "count_down.png", kx + 44, ky, 12, 5, true);
+        }
         nodes += node("MGM_Glass_" + n, "glass.png", x, kGlassY, 12, 5, true);
         nodes += node("MGM_Glass_Open_" + n, "lid_open.png", x, kGlassY - 58, 14, 5, false);
         nodes += node("MGM_Glass_Close_" + n, "lid_closed.png", x, kGlassY - 58, 14, 5, true);

@@ -2,7 +2,8 @@
 
 // The code wheels ("MGCode") of the demo: the lock of the desk's drawer in
 // the keeper's room. Three strips of the digits 1 to 9 (1 at the bottom)
-// behind the windows of a brass panel, an arrow above and below each.
+// behind the windows of a brass panel, an arrow above and below each: the
+// one pointing down lowers the digit, the one pointing up raises it.
 
 #include "minigames/CodeLock.h"
 #include "app/Random.h"
@@ -153,9 +154,12 @@ inline bool WriteCode(const std::string& resources, PuzzleLevel& level)
         for (bool up : { true, false }) {
             const std::string id = std::string("Code_Arrow_") + (up ? "T" : "B") + kColumn[w];
             const int y = up ? kCodeWindowY - kCodeWindowH / 2 - 50 : kCodeWindowY + kCodeWindowH / 2 + 50;
-            nodes += NodeLine(id, files + (up ? "arrow_up.png" : "arrow_down.png"), x, y, 30, 6);
-            nodes += NodeLine("t_" + id + "_Press", files + (up ? "arrow_up_press.png" : "arrow_down_press.png"), x, y,
-                30, 6, "show=\"0\"");
+            // The arrow above turns its wheel back, to the digit one lower,
+            // and so points down; the arrow below turns it on, one higher,
+            // and points up. Both point at the window.
+            const std::string picture = up ? "arrow_down" : "arrow_up";
+            nodes += NodeLine(id, files + picture + ".png", x, y, 30, 6);
+            nodes += NodeLine("t_" + id + "_Press", files + picture + "_press.png", x, y, 30, 6, "show=\"0\"");
         }
         mg += "    <wheel right_position=\"" + Num(kCodeRight[size_t(w)]) + "\"/>\n";
     }
@@ -163,7 +167,8 @@ inline bool WriteCode(const std::string& resources, PuzzleLevel& level)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- The code wheels that lock the desk's drawer (written by tools/mkminigames).\n"
         "     Strips \"Code_Wheel_<n>\" stand where their window shows 1; the arrows above\n"
-        "     turn them back, the arrows below on; \"mg\" holds each wheel's right digit. -->\n"
+        "     (pointing down) turn them back, the arrows below (pointing up) on; \"mg\" holds\n"
+        "     each wheel's right digit. -->\n"
         "<map game_mode=\"3\">\n  <nodes>\n"
             + nodes + "  </nodes>\n  <mg>\n" + mg + "  </mg>\n</map>\n");
     level.homeLevel = "scene2";

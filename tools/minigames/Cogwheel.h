@@ -14,9 +14,13 @@
 namespace minigames {
 
 // The board as the map gives it, which is solved: the driving cog (4) turns
-// the movable cogs (3) along to the target cog (5); 1 fixed, 0 plain, 6 the
-// hole.
-const std::vector<std::string> kCogwheelRows = { "43310", "10300", "06330", "10035" };
+// the three movable cogs (3) of the third row along to the target cog (5);
+// 1 fixed, 0 plain, 6 a hole. The mix keeps its targets out of the middle
+// row and column (the settings' bands of one), so it sends the cogs out of
+// the third row and the holes out of the middle column, and the player
+// brings the cogs back. Nearly all the places it draws from hold plain
+// cells, so a cell's draws always find one to change places with.
+const std::vector<std::string> kCogwheelRows = { "10001", "00600", "43335", "00600" };
 constexpr int kCogCell = 96;
 // The centre of the top-left cell.
 constexpr int kCogLeft = 320;
@@ -71,13 +75,24 @@ inline bool WriteCogwheel(const std::string& resources, PuzzleLevel& level)
     frame.RoundRect(12, 12, float(frame.Width() - 12), float(frame.Height() - 12), 8, Rgb(34, 26, 20));
     ok &= Write(frame, folder, "frame.png");
 
-    // The map's board is the solved one; it must be playable by the rules.
-    CogwheelBoard board;
-    Random random(1);
-    if (board.Read(kCogwheelRows, random) != CogwheelBoard::ReadResult::Ok || !board.Solved() || !board.HasTargets()
-        || board.MixBySlides(random, 60) == 0) {
-        std::fprintf(stderr, "the cogwheel board is not a solved board that can be mixed\n");
-        ok = false;
+    // The map's board is the solved one; it must be playable by the rules,
+    // and the puzzle's mix must find a plain cell or a hole for every cell
+    // and leave a board clicks can solve.
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        CogwheelBoard board;
+        Random random(seed);
+        if (board.Read(kCogwheelRows, random) != CogwheelBoard::ReadResult::Ok || !board.Solved()
+            || !board.HasTargets()) {
+            std::fprintf(stderr, "the cogwheel board is not a solved board\n");
+            ok = false;
+            break;
+        }
+        const CogwheelBoard::MixResult mixed = board.Mix(random);
+        if (mixed.stuck || mixed.stillSolved || mixed.unswapped > 0 || mixed.unsolvable > 0 || mixed.bySlides) {
+            std::fprintf(stderr, "the cogwheel board's mix (seed %u) does not go as it should\n", seed);
+            ok = false;
+            break;
+        }
     }
     const int centreX = kCogLeft - kCogCell / 2 + columns * kCogCell / 2;
     const int centreY = kCogTop - kCogCell / 2 + rows * kCogCell / 2;

@@ -37,6 +37,15 @@ inline std::pair<float, float> DialPoint(float cx, float cy, float radius, float
     return { cx + radius * std::sin(rad), cy - radius * std::cos(rad) };
 }
 
+// The dial's rings, in pixels from its centre: the numbers stand outside
+// the needle's reach, so that the needle never covers one (least of all
+// the 40 it rests on at the end); the dots and the red band lie under its
+// tip.
+inline constexpr float kDialNumbers = 120.0f, kDialNumberHeight = 22.0f;
+inline constexpr float kDialDots = 90.0f;
+inline constexpr float kDialBandInner = 78.0f, kDialBandOuter = 102.0f;
+inline constexpr float kNeedleTip = 96.0f;
+
 inline Canvas GaugeDial()
 {
     const int size = 2 * kGaugeRadius;
@@ -51,37 +60,39 @@ inline Canvas GaugeDial()
         [=](float x, float y) {
             const float d = std::hypot(x - c, y - c);
             const float a = std::atan2(x - c, c - y) * 180.0f / 3.14159265f;
-            return d >= c - 40 && d <= c - 14 && a >= over && a <= end + 1.0f;
+            return d >= kDialBandInner && d <= kDialBandOuter && a >= over && a <= end + 1.0f;
         },
         Rgb(210, 60, 40));
     dial.Fill(
         [=](float x, float y) {
             const float d = std::hypot(x - c, y - c);
             const float a = std::atan2(x - c, c - y) * 180.0f / 3.14159265f;
-            return d >= c - 44 && d <= c - 12 && std::fabs(a - at) <= 3.0f;
+            return d >= kDialBandInner - 4 && d <= kDialBandOuter && std::fabs(a - at) <= 3.0f;
         },
         Rgb(40, 150, 60));
     for (int p = 0; p <= valves::kDialMax; ++p) {
         const float angle = valves::AngleOf(float(p));
         const bool major = p % 10 == 0;
-        const auto [x, y] = DialPoint(c, c, c - 26, angle);
+        const auto [x, y] = DialPoint(c, c, kDialDots, angle);
         dial.Circle(x, y, major ? 5.0f : 2.5f, p > valves::kTarget ? Rgb(250, 230, 210) : Rgb(40, 36, 30));
         // The numbers every ten, 40 in green.
         if (major) {
-            const auto [nx, ny] = DialPoint(c, c, c - 66, angle);
-            SevenSegmentNumber(dial, p, nx, ny, 22, p == valves::kTarget ? Rgb(30, 130, 50) : Rgb(50, 44, 36));
+            const auto [nx, ny] = DialPoint(c, c, kDialNumbers, angle);
+            SevenSegmentNumber(dial, p, nx, ny, kDialNumberHeight,
+                p == valves::kTarget ? Rgb(30, 130, 50) : Rgb(50, 44, 36));
         }
     }
     return dial;
 }
 
-// The needle, pointing up from the picture's centre (it turns about it).
+// The needle, pointing up from the picture's centre (it turns about it),
+// its tip on the dots, short of the numbers.
 inline Canvas GaugeNeedle()
 {
     const int size = 2 * kGaugeRadius;
     const float c = float(kGaugeRadius);
     Canvas needle(size, size);
-    needle.Polygon({ { c - 5, c + 16 }, { c + 5, c + 16 }, { c + 1.5f, c - 116 }, { c - 1.5f, c - 116 } },
+    needle.Polygon({ { c - 5, c + 16 }, { c + 5, c + 16 }, { c + 1.5f, c - kNeedleTip }, { c - 1.5f, c - kNeedleTip } },
         Rgb(170, 30, 24));
     needle.Circle(c, c, 12, Rgb(60, 50, 40));
     needle.Circle(c, c, 5, Rgb(200, 180, 120));
