@@ -8,7 +8,8 @@
 namespace minigames {
 
 // --- the book pairs ("MGColors"): twelve books on a shelf, two places per
-// colour; a lamp above each pair lights while both its books stand there.
+// colour, each pair of places marked on the shelf's edge with the colour it
+// takes; a lamp above each pair lights while both its books stand there.
 
 inline constexpr int kBookWidth = 60, kBookHeight = 200;
 inline constexpr int kBookGap = 8, kPairGap = 36;
@@ -56,6 +57,12 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
     for (int pair = 0; pair < BookPairs::kPairs; ++pair) {
         const float x = (BookX(2 * pair) + BookX(2 * pair + 1)) / 2.0f;
         shelf.Circle(x, kShelfY - 170, 14, Rgb(50, 44, 40));
+        // The pair's mark: a plate of its colour on the shelf's edge under
+        // its two places.
+        const float left = float(BookX(2 * pair) - kBookWidth / 2), right = float(BookX(2 * pair + 1) + kBookWidth / 2);
+        const float top = kShelfY + kBookHeight / 2.0f + 3, bottom = top + 18;
+        shelf.RoundRect(left, top, right, bottom, 5, Mix(BookColour(pair), Rgb(0, 0, 0), 0.4f));
+        shelf.RoundRect(left + 3, top + 3, right - 3, bottom - 3, 3, BookColour(pair));
     }
     bool ok = Write(shelf, folder, "shelf.png");
     std::string books, lamps;
