@@ -90,6 +90,8 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
     // Completed the moment it is solved: the solved board stays in view a
     // while.
     level.winShownMs = 2500;
+    // The rule takes two lines above the lamps.
+    level.info = { 512, 40, 816, 48 };
     return ok;
 }
 
