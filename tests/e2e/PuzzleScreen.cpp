@@ -60,19 +60,38 @@ std::string Join(const std::vector<T>& values)
 
 // --- shipped data
 
-Placement ShippedNode::Place() const { return Place(at.x, at.y, angle); }
+namespace {
 
-Placement ShippedNode::Place(double x, double y, double turned) const
+// A node's picture drawn at a place, turned so, at its own scale and hot
+// spot.
+template <class Node>
+Placement PlaceOf(const Node& node, double x, double y, double turned)
 {
     Placement placement;
     placement.x = x;
     placement.y = y;
     placement.angle = turned;
-    placement.scale = scale;
-    placement.hotX = hotX;
-    placement.hotY = hotY;
+    placement.scale = node.scale;
+    placement.hotX = node.hotX;
+    placement.hotY = node.hotY;
     return placement;
 }
+
+// The node of that name in a list, or null.
+template <class Node>
+const Node* Named(const std::vector<Node>& nodes, const std::string& name)
+{
+    for (const Node& node : nodes)
+        if (node.name == name)
+            return &node;
+    return nullptr;
+}
+
+} // namespace
+
+Placement ShippedNode::Place() const { return Place(at.x, at.y, angle); }
+
+Placement ShippedNode::Place(double x, double y, double turned) const { return PlaceOf(*this, x, y, turned); }
 
 std::string ShippedMap::Element::Attribute(const std::string& key) const
 {
@@ -82,13 +101,7 @@ std::string ShippedMap::Element::Attribute(const std::string& key) const
     return "";
 }
 
-const ShippedNode* ShippedMap::Find(const std::string& name) const
-{
-    for (const ShippedNode& node : nodes)
-        if (node.name == name)
-            return &node;
-    return nullptr;
-}
+const ShippedNode* ShippedMap::Find(const std::string& name) const { return Named(nodes, name); }
 
 std::string ShippedMap::MgAttribute(const std::string& key) const
 {
@@ -205,25 +218,9 @@ bool ScreenOnly(const std::string& level)
     return false;
 }
 
-Placement DrawnNode::Place(double x, double y, double turned) const
-{
-    Placement placement;
-    placement.x = x;
-    placement.y = y;
-    placement.angle = turned;
-    placement.scale = scale;
-    placement.hotX = hotX;
-    placement.hotY = hotY;
-    return placement;
-}
+Placement DrawnNode::Place(double x, double y, double turned) const { return PlaceOf(*this, x, y, turned); }
 
-const DrawnNode* DrawnLevel::Find(const std::string& name) const
-{
-    for (const DrawnNode& node : nodes)
-        if (node.name == name)
-            return &node;
-    return nullptr;
-}
+const DrawnNode* DrawnLevel::Find(const std::string& name) const { return Named(nodes, name); }
 
 const DrawnLevel& Drawn(const std::string& level)
 {
@@ -494,12 +491,12 @@ std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame)
     // whose joins show no seams (inside the stones' bevels). A stone that
     // joins none (the middle one, smaller, on its corner) stands upright
     // where its sky is above.
-    struct Join2 {
+    struct Joint {
         size_t a, b;
         bool across;
         std::array<std::array<double, 4>, 4> seam;
     };
-    std::vector<Join2> joins;
+    std::vector<Joint> joins;
     std::vector<bool> joined(stones.size(), false);
     constexpr int kBevel = 7;
     for (size_t a = 0; a < stones.size(); ++a)
@@ -511,7 +508,7 @@ std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame)
             const bool across = dx == side && dy == 0, down = dx == 0 && dy == side;
             if (!across && !down)
                 continue;
-            Join2 join { a, b, across, {} };
+            Joint join { a, b, across, {} };
             for (int ja = 0; ja < 4; ++ja)
                 for (int jb = 0; jb < 4; ++jb)
                     join.seam[size_t(ja)][size_t(jb)] = across
@@ -532,7 +529,7 @@ std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame)
         for (size_t k = 0; k < laid.size(); ++k)
             turned[laid[k]] = (code >> (2 * k)) & 3;
         double seams = 0;
-        for (const Join2& join : joins)
+        for (const Joint& join : joins)
             seams += join.seam[size_t(turned[join.a])][size_t(turned[join.b])];
         if (seams < bestSeams) {
             bestSeams = seams;
