@@ -6,6 +6,9 @@
 // nodes' state, not the puzzle's stored solution. Where the answer of a
 // puzzle is not drawn, the player finds it as a player does, from the
 // clues the game shows and from what the board does (see PuzzleKit.h).
+// The puzzles whose maps hold their answer (ScreenOnly) are read without
+// their maps: only the pictures and the fixed places a player sees
+// (Drawn), the rest from the frame.
 #include "tests/e2e/PuzzleSolvers.h"
 #include "tests/e2e/Sight.h"
 

@@ -53,7 +53,7 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
     const std::string files = "resources/images/minigames/colors/";
     Canvas shelf(1024, 768);
     shelf.Paint([](float, float y) { return Mix(Rgb(70, 50, 36), Rgb(40, 28, 20), y / 768.0f); });
-    shelf.Rect(40, kShelfY + kBookHeight / 2.0f, 984, kShelfY + kBookHeight / 2.0f + 24, Rgb(110, 76, 44));
+    shelf.Rect(32, kShelfY + kBookHeight / 2.0f, 992, kShelfY + kBookHeight / 2.0f + 24, Rgb(110, 76, 44));
     for (int pair = 0; pair < BookPairs::kPairs; ++pair) {
         const float x = (BookX(2 * pair) + BookX(2 * pair + 1)) / 2.0f;
         shelf.Circle(x, kShelfY - 170, 14, Rgb(50, 44, 40));
