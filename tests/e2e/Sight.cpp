@@ -932,12 +932,15 @@ std::optional<std::vector<std::pair<int, int>>> LayByJoins(int columns, const st
     std::vector<Cut> back;
     for (const Candidate& candidate : candidates)
         back.push_back(Turned(candidate.cut, 3));
+    // The joins are read a few pixels inside the pieces' edges: past their
+    // dark rim, also on a window drawn smaller than the design.
+    constexpr int depth = 3;
     std::vector<double> right(n * n), below(n * n);
     for (size_t a = 0; a < n; ++a)
         for (size_t b = 0; b < n; ++b)
             if (a != b && candidates[a].piece != candidates[b].piece) {
-                right[a * n + b] = SeamRight(candidates[a].cut, candidates[b].cut, 1);
-                below[a * n + b] = SeamRight(back[a], back[b], 1);
+                right[a * n + b] = SeamRight(candidates[a].cut, candidates[b].cut, depth);
+                below[a * n + b] = SeamRight(back[a], back[b], depth);
             }
     struct Part {
         std::array<uint8_t, 64> at {}; // candidate by place
