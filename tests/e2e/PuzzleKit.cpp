@@ -251,6 +251,20 @@ void PuzzlePlayer::Play(Pass& pass, const Gesture& gesture)
     }
 }
 
+template <class Work>
+auto PuzzlePlayer::Decide(const Work& work)
+{
+    // A player of a puzzle decided from the screen alone that reaches for
+    // its map or the pictures of its solution fails its run: the run's
+    // checks find the warning in the game's log.
+    const int refused = DecidingFor::Refused();
+    DecidingFor deciding(puzzle_);
+    auto decided = work();
+    if (DecidingFor::Refused() != refused)
+        LogWarning("sight: the player of " + puzzle_ + " reached for the level's map or its solution");
+    return decided;
+}
+
 bool PuzzlePlayer::Step(Pass& pass)
 {
     if (RunningPuzzleName() != puzzle_ || (!started_ && !LevelTakesInput(puzzle_))) {
@@ -286,7 +300,7 @@ bool PuzzlePlayer::Step(Pass& pass)
             lastFrame_ = look.frame;
             std::optional<View> view;
             if (!moving)
-                view = eyes_(look.frame);
+                view = Decide([&] { return eyes_(look.frame); });
             const std::string key = view ? view->key : std::string(moving ? "(moving)" : "(unseen)");
             const bool same = view && view_ && key == view_->key;
             if (!view)
@@ -331,7 +345,7 @@ bool PuzzlePlayer::Step(Pass& pass)
         }
         last_ = now;
         if (!followThrough || plan_.empty()) {
-            plan_ = view_->plan();
+            plan_ = Decide([&] { return view_->plan(); });
             ++plans;
             if (firstPlan < 0) {
                 firstPlan = int(plan_.size());

@@ -135,6 +135,11 @@ public:
     const std::string& LastKey() const { return last_; }
 
 private:
+    // Works out a look or a plan as the player of this puzzle (see
+    // DecidingFor).
+    template <class Work>
+    auto Decide(const Work& work);
+
     enum class Stage { Looking, Playing, Settling };
     void Play(Pass& pass, const Gesture& gesture);
 

@@ -195,15 +195,16 @@ std::vector<SolveCase> SolveCases()
         Probe("MGCage_Completed");
         Probe("MiniGameCompleted");
     };
-    // Left and right clicks worked out from the angles the stones are drawn
-    // at turn every stone to its shipped angle (the middle one rests at 45
-    // degrees).
+    // Left and right clicks worked out from how the stones' pictures join
+    // (and the middle one's sky) turn every stone upright (the middle one
+    // rests on its corner, at 45 degrees).
     cases.push_back({ "Castle", "MGCastle", { 37, 4, 12 }, 4000, "The castle gate's stones are all upright.",
         { "Load Level Map MGCastle", "probe: MGCastle plan", "The castle gate's stones are all upright.",
             "Load Level Map PuzzleGallery" },
         { "probe: MGCastle plan", "probe: home [9/9]" } });
     cases.back().onSolved = Report("home");
-    // Clicks worked out from the books' colours swap every pair together.
+    // Clicks worked out from the books' colours and the shelf's marks swap
+    // every pair of twins onto its mark.
     cases.push_back({ "Books", "MGColors", { 1, 7, 19 }, 0, "Every book stands beside its twin.",
         { "Load Level Map MGColors", "probe: MGColors plan", "Every book stands beside its twin.",
             "Load Level Map PuzzleGallery" },
@@ -216,8 +217,8 @@ std::vector<SolveCase> SolveCases()
             "Load Level Map PuzzleGallery" },
         { "probe: MGSumSquare plan", "probe: sums [34 34 34 34]" } });
     cases.back().onSolved = Report("sums");
-    // Clicks and moves worked out from the pieces shown lay the painting
-    // together, sixteen moves.
+    // Clicks and moves worked out from how the pieces shown join lay the
+    // painting together, sixteen moves.
     cases.push_back({ "Lens", "MGLens", { 3, 14, 26 }, 9000, "The painting is whole again.",
         { "Game: Click item: Door_MGLens", "Load Level Map MGLens", "probe: MGLens plan [16]",
             "The painting is whole again.", "Load Level Map PuzzleGallery" },
@@ -233,9 +234,9 @@ std::vector<SolveCase> SolveCases()
         // green cog.
         EXPECT_TRUE(e2e::Near(run.Frame("MGCogwheel_11_solved").AtDesign(320 + 4 * 96 + 30, 216 + 2 * 96), { 70, 170, 90 }, 40));
     };
-    // Turns worked out from the pieces' angles and the shipped map's let
-    // the water run clear; the leak sound loops while water escapes and
-    // stops on solving. A click on the empty frame first changes nothing.
+    // Turns worked out from the pieces' openings as drawn let the water run
+    // clear; the leak sound loops while water escapes and stops on solving.
+    // A click on the empty frame first changes nothing.
     cases.push_back({ "Pipes", "MGPipesdoor", { 35, 6, 18 }, 8000, "The well's pipes run clear.",
         { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]", "probe: MGPipesdoor plan",
             "The well's pipes run clear.", "Load Level Map PuzzleGallery" },

@@ -61,19 +61,38 @@ std::string Join(const std::vector<T>& values)
 
 // --- shipped data
 
-Placement ShippedNode::Place() const { return Place(at.x, at.y, angle); }
+namespace {
 
-Placement ShippedNode::Place(double x, double y, double turned) const
+// A node's picture drawn at a place, turned so, at its own scale and hot
+// spot.
+template <class Node>
+Placement PlaceOf(const Node& node, double x, double y, double turned)
 {
     Placement placement;
     placement.x = x;
     placement.y = y;
     placement.angle = turned;
-    placement.scale = scale;
-    placement.hotX = hotX;
-    placement.hotY = hotY;
+    placement.scale = node.scale;
+    placement.hotX = node.hotX;
+    placement.hotY = node.hotY;
     return placement;
 }
+
+// The node of that name in a list, or null.
+template <class Node>
+const Node* Named(const std::vector<Node>& nodes, const std::string& name)
+{
+    for (const Node& node : nodes)
+        if (node.name == name)
+            return &node;
+    return nullptr;
+}
+
+} // namespace
+
+Placement ShippedNode::Place() const { return Place(at.x, at.y, angle); }
+
+Placement ShippedNode::Place(double x, double y, double turned) const { return PlaceOf(*this, x, y, turned); }
 
 std::string ShippedMap::Element::Attribute(const std::string& key) const
 {
@@ -83,13 +102,7 @@ std::string ShippedMap::Element::Attribute(const std::string& key) const
     return "";
 }
 
-const ShippedNode* ShippedMap::Find(const std::string& name) const
-{
-    for (const ShippedNode& node : nodes)
-        if (node.name == name)
-            return &node;
-    return nullptr;
-}
+const ShippedNode* ShippedMap::Find(const std::string& name) const { return Named(nodes, name); }
 
 std::string ShippedMap::MgAttribute(const std::string& key) const
 {
@@ -99,7 +112,40 @@ std::string ShippedMap::MgAttribute(const std::string& key) const
     return "";
 }
 
-const ShippedMap& Shipped(const std::string& level)
+namespace {
+
+// The level a player decides the moves of (empty: none), and the maps and
+// pictures refused to it.
+std::string deciding;
+int refusedMaps = 0;
+
+// What a player of a screen-only level does not know of the nodes whose
+// names begin so: their places, their pictures as nodes (a picture may
+// still be listed among the level's pictures), and the pictures refused
+// outright while deciding.
+struct Withheld {
+    const char* level;
+    const char* prefix;
+    bool place;
+    bool file;
+    bool listed;
+    bool refused;
+};
+constexpr Withheld kWithheld[] = {
+    // The pieces' and their fixed images' homes, the shadow's, and the
+    // finished picture, the whole solution.
+    { "MGLens", "Lens_", true, false, false, false },
+    { "MGLens", "t_Lens_", true, false, false, false },
+    { "MGLens", "t_Sh", true, false, false, false },
+    { "MGLens", "t_Puzzle_Complete", true, true, false, true },
+    // Each book's picture on its place at home (the colours are seen, not
+    // where each stood); the lamps, each in its pair's colour over its
+    // place, seen only once lit.
+    { "MGColors", "Book_", false, true, true, false },
+    { "MGColors", "t_Lamp_", false, true, false, true },
+};
+
+const ShippedMap& ReadMap(const std::string& level)
 {
     static std::map<std::string, ShippedMap> maps;
     auto found = maps.find(level);
@@ -141,6 +187,88 @@ const ShippedMap& Shipped(const std::string& level)
     }
     return map;
 }
+
+// The pictures only the solution of the level shows.
+std::set<std::string> SolutionPictures(const std::string& level)
+{
+    std::set<std::string> files;
+    for (const ShippedNode& node : ReadMap(level).nodes)
+        for (const Withheld& rule : kWithheld)
+            if (level == rule.level && rule.refused && node.name.rfind(rule.prefix, 0) == 0)
+                files.insert(node.file);
+    return files;
+}
+
+} // namespace
+
+const ShippedMap& Shipped(const std::string& level)
+{
+    static const ShippedMap refused;
+    if (!deciding.empty() && deciding == level && ScreenOnly(level)) {
+        ++refusedMaps;
+        return refused;
+    }
+    return ReadMap(level);
+}
+
+bool ScreenOnly(const std::string& level)
+{
+    for (const char* name : { "MGLens", "MGCastle", "MGPipesdoor", "MGColors" })
+        if (level == name)
+            return true;
+    return false;
+}
+
+Placement DrawnNode::Place(double x, double y, double turned) const { return PlaceOf(*this, x, y, turned); }
+
+const DrawnNode* DrawnLevel::Find(const std::string& name) const { return Named(nodes, name); }
+
+const DrawnLevel& Drawn(const std::string& level)
+{
+    static std::map<std::string, DrawnLevel> levels;
+    auto found = levels.find(level);
+    if (found != levels.end())
+        return found->second;
+    DrawnLevel& drawn = levels[level];
+    std::set<std::string> pictures;
+    for (const ShippedNode& node : ReadMap(level).nodes) {
+        DrawnNode seen;
+        seen.name = node.name;
+        seen.file = node.file;
+        seen.at = node.at;
+        seen.scale = node.scale;
+        seen.hotX = node.hotX;
+        seen.hotY = node.hotY;
+        seen.shown = node.shown;
+        for (const Withheld& rule : kWithheld) {
+            if (level != rule.level || node.name.rfind(rule.prefix, 0) != 0)
+                continue;
+            if (rule.place)
+                seen.at.reset();
+            if (rule.file)
+                seen.file.clear();
+            if (rule.listed)
+                pictures.insert(node.file);
+        }
+        drawn.nodes.push_back(seen);
+    }
+    drawn.pictures.assign(pictures.begin(), pictures.end());
+    return drawn;
+}
+
+DecidingFor::DecidingFor(const std::string& level) : previous_(std::exchange(deciding, level))
+{
+    if (ScreenOnly(level))
+        pictures_.emplace(SolutionPictures(level));
+}
+
+DecidingFor::~DecidingFor()
+{
+    pictures_.reset();
+    deciding = previous_;
+}
+
+int DecidingFor::Refused() { return refusedMaps + RefusedPictures::Asked(); }
 
 int ShippedSetting(const std::string& name, int fallback)
 {
@@ -336,23 +464,97 @@ std::optional<Seen<CageSeen>> SeeCage(const Image& frame)
 
 std::optional<Seen<CastleSeen>> SeeCastle(const Image& frame)
 {
-    Seen<CastleSeen> seen;
-    std::vector<int> angles;
-    for (const ShippedNode* shipped : NodesStarting(Shipped("MGCastle"), "Castle_Stone_")) {
-        // The stone's picture turned by quarters from its upright angle.
-        std::vector<Placement> turns;
-        for (int k = 0; k < 4; ++k)
-            turns.push_back(shipped->Place(shipped->at.x, shipped->at.y, shipped->angle + 90.0 * k));
-        const Found best = BestPlacement(frame, shipped->Look(), turns, 2);
-        if (best.unlike > kStands)
-            return std::nullopt; // still turning
-        const float angle = float(Normalised(Round(shipped->angle + 90.0 * best.index)));
-        seen.board.stones.push_back({ shipped->at, angle, float(Normalised(Round(shipped->angle))) });
-        angles.push_back(int(angle));
-    }
-    if (seen.board.stones.empty())
+    if (frame.Empty())
         return std::nullopt;
-    seen.key = Join(angles);
+    std::vector<const DrawnNode*> stones;
+    for (const DrawnNode& node : Drawn("MGCastle").nodes)
+        if (node.name.rfind("Castle_Stone_", 0) == 0 && node.at)
+            stones.push_back(&node);
+    if (stones.empty())
+        return std::nullopt;
+    // Each stone at rest: its picture stands there at some eighth of a turn
+    // (what it shows is read below, from the frame).
+    std::vector<Cut> cuts;
+    for (const DrawnNode* stone : stones) {
+        std::vector<Placement> turns;
+        for (int k = 0; k < 8; ++k)
+            turns.push_back(stone->Place(stone->at->x, stone->at->y, 45.0 * k));
+        if (BestPlacement(frame, stone->Look(), turns, 2).unlike > kStands)
+            return std::nullopt; // still turning
+        cuts.push_back(CutOut(frame, { stone->at->x, stone->at->y }, stone->Look().width));
+    }
+    // Upright, each stone turned back by the quarters it stands turned.
+    std::vector<std::array<Cut, 4>> upright(stones.size());
+    for (size_t i = 0; i < stones.size(); ++i)
+        for (int j = 0; j < 4; ++j)
+            upright[i][size_t(j)] = Turned(cuts[i], 4 - j);
+    // The stones laid edge to edge make one picture: their turns are those
+    // whose joins show no seams (inside the stones' bevels). A stone that
+    // joins none (the middle one, smaller, on its corner) stands upright
+    // where its sky is above.
+    struct Joint {
+        size_t a, b;
+        bool across;
+        std::array<std::array<double, 4>, 4> seam;
+    };
+    std::vector<Joint> joins;
+    std::vector<bool> joined(stones.size(), false);
+    constexpr int kBevel = 7;
+    for (size_t a = 0; a < stones.size(); ++a)
+        for (size_t b = 0; b < stones.size(); ++b) {
+            if (stones[a]->scale != 1 || stones[b]->scale != 1)
+                continue;
+            const int side = cuts[a].side;
+            const int dx = stones[b]->at->x - stones[a]->at->x, dy = stones[b]->at->y - stones[a]->at->y;
+            const bool across = dx == side && dy == 0, down = dx == 0 && dy == side;
+            if (!across && !down)
+                continue;
+            Joint join { a, b, across, {} };
+            for (int ja = 0; ja < 4; ++ja)
+                for (int jb = 0; jb < 4; ++jb)
+                    join.seam[size_t(ja)][size_t(jb)] = across
+                        ? SeamRight(upright[a][size_t(ja)], upright[b][size_t(jb)], kBevel)
+                        : SeamBelow(upright[a][size_t(ja)], upright[b][size_t(jb)], kBevel);
+            joins.push_back(join);
+            joined[a] = joined[b] = true;
+        }
+    std::vector<size_t> laid;
+    for (size_t i = 0; i < stones.size(); ++i)
+        if (joined[i])
+            laid.push_back(i);
+    if (laid.size() > 10)
+        return std::nullopt; // more than a player weighs at once
+    std::vector<int> turned(stones.size(), 0), best;
+    double bestSeams = 1e18;
+    for (int code = 0; code < (1 << (2 * int(laid.size()))); ++code) {
+        for (size_t k = 0; k < laid.size(); ++k)
+            turned[laid[k]] = (code >> (2 * k)) & 3;
+        double seams = 0;
+        for (const Joint& join : joins)
+            seams += join.seam[size_t(turned[join.a])][size_t(turned[join.b])];
+        if (seams < bestSeams) {
+            bestSeams = seams;
+            best = turned;
+        }
+    }
+    turned = best.empty() ? turned : best;
+    for (size_t i = 0; i < stones.size(); ++i) {
+        if (joined[i])
+            continue;
+        // The sky, inside the stone's outline, above.
+        double most = -1e18;
+        for (int j = 0; j < 4; ++j) {
+            const double up = SkyPalesDown(upright[i][size_t(j)]);
+            if (up > most) {
+                most = up;
+                turned[i] = j;
+            }
+        }
+    }
+    Seen<CastleSeen> seen;
+    for (size_t i = 0; i < stones.size(); ++i)
+        seen.board.stones.push_back({ *stones[i]->at, turned[i] });
+    seen.key = Join(turned);
     return seen;
 }
 
@@ -399,28 +601,32 @@ std::optional<Seen<LightsSeen>> SeeLights(const Image& frame)
 
 std::optional<Seen<PipesSeen>> SeePipes(const Image& frame)
 {
+    // The pieces by their pictures: the springs and the drain stand fixed
+    // (a blue stud at their middle), the others turn.
     struct Kind {
         const char* suffix;
-        unsigned openings; // up 1, right 2, down 4, left 8
-        int period;
         bool turnable;
         int role;
     };
-    const Kind kinds[] = { { "_Line", 1 | 4, 180, true, PipesSeen::Plain },
-        { "_Cross", 15, 90, true, PipesSeen::Plain }, { "_Corner", 1 | 2, 360, true, PipesSeen::Plain },
-        { "_Triangle", 1 | 2 | 8, 360, true, PipesSeen::Plain }, { "_TopIn", 4, 0, false, PipesSeen::Drain },
-        { "_TopOut", 4, 0, false, PipesSeen::Source }, { "_BottomIn", 1, 0, false, PipesSeen::Drain },
-        { "_BottomOut", 1, 0, false, PipesSeen::Source }, { "_LeftIn", 2, 0, false, PipesSeen::Drain },
-        { "_LeftOut", 2, 0, false, PipesSeen::Source }, { "_RightIn", 8, 0, false, PipesSeen::Drain },
-        { "_RightOut", 8, 0, false, PipesSeen::Source } };
+    const Kind kinds[] = { { "_Line", true, PipesSeen::Plain }, { "_Cross", true, PipesSeen::Plain },
+        { "_Corner", true, PipesSeen::Plain }, { "_Triangle", true, PipesSeen::Plain },
+        { "_TopIn", false, PipesSeen::Drain }, { "_TopOut", false, PipesSeen::Source },
+        { "_BottomIn", false, PipesSeen::Drain }, { "_BottomOut", false, PipesSeen::Source },
+        { "_LeftIn", false, PipesSeen::Drain }, { "_LeftOut", false, PipesSeen::Source },
+        { "_RightIn", false, PipesSeen::Drain }, { "_RightOut", false, PipesSeen::Source } };
     if (frame.Empty())
         return std::nullopt;
+    // A pipe's end as drawn: its light metal, or water spilling from it.
+    auto pipe = [](const std::array<int, 4>& p) {
+        const int low = std::min({ p[0], p[1], p[2] }), high = std::max({ p[0], p[1], p[2] });
+        return (low > 140 && high - low < 45) || (p[2] > 150 && p[2] > p[0] + 50);
+    };
     Seen<PipesSeen> seen;
-    std::vector<int> angles;
-    for (const ShippedNode& shipped : Shipped("MGPipesdoor").nodes) {
+    std::vector<int> key;
+    for (const DrawnNode& shipped : Drawn("MGPipesdoor").nodes) {
         int column = -1, row = -1;
         char rest[64] = {};
-        if (std::sscanf(shipped.name.c_str(), "C%dR%d%63s", &column, &row, rest) != 3)
+        if (!shipped.at || std::sscanf(shipped.name.c_str(), "C%dR%d%63s", &column, &row, rest) != 3)
             continue;
         const Kind* kind = nullptr;
         for (const Kind& k : kinds)
@@ -428,32 +634,40 @@ std::optional<Seen<PipesSeen>> SeePipes(const Image& frame)
                 kind = &k;
         if (!kind)
             continue;
+        const Spot at = *shipped.at;
+        // At rest on a quarter turn (how it stands is read below).
+        std::vector<Placement> turns;
+        for (int k = 0; k < 4; ++k)
+            turns.push_back(shipped.Place(at.x, at.y, 90.0 * k));
+        if (BestPlacement(frame, shipped.Look(), turns, 2).unlike > kStands + 10)
+            return std::nullopt; // turning
         PipesSeen::Piece piece;
-        piece.at = shipped.at;
+        piece.at = at;
         piece.column = column;
         piece.row = row;
-        piece.openings = kind->openings;
-        piece.goal = Round(shipped.angle);
-        piece.period = kind->period;
         piece.turnable = kind->turnable;
         piece.role = kind->role;
-        if (kind->turnable) {
-            // The picture turned by quarters; a piece that looks the same
-            // every half or quarter turn counts by its first such angle.
-            std::vector<Placement> turns;
-            for (int k = 0; k < 4; ++k)
-                turns.push_back(shipped.Place(shipped.at.x, shipped.at.y, 90.0 * k));
-            const Found best = BestPlacement(frame, shipped.Look(), turns, 2);
-            if (best.unlike > kStands + 10)
-                return std::nullopt; // turning
-            piece.angle = (90 * best.index) % std::max(90, kind->period);
+        // Its openings: a pipe's end drawn at the middle of a side, a few
+        // pixels in from the cell's edge.
+        const int half = shipped.Look().width / 2;
+        const int in = half - 3;
+        const int steps[4][2] = { { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 } };
+        for (int d = 0; d < 4; ++d) {
+            int metal = 0;
+            for (int across = -6; across <= 6; across += 3) {
+                const int x = at.x + steps[d][0] * in + (steps[d][0] == 0 ? across : 0);
+                const int y = at.y + steps[d][1] * in + (steps[d][1] == 0 ? across : 0);
+                metal += pipe(frame.AtDesign(x, y)) ? 1 : 0;
+            }
+            if (metal >= 3)
+                piece.openings |= 1u << d;
         }
-        angles.push_back(piece.angle);
+        key.push_back(int(piece.openings));
         seen.board.pieces.push_back(piece);
     }
     if (seen.board.pieces.empty())
         return std::nullopt;
-    seen.key = Join(angles);
+    seen.key = Join(key);
     return seen;
 }
 
@@ -562,33 +776,42 @@ std::optional<Seen<FountainSeen>> SeeFountain(const Image& frame)
 
 std::optional<Seen<BooksSeen>> SeeBooks(const Image& frame)
 {
-    const ShippedMap& map = Shipped("MGColors");
-    const std::vector<const ShippedNode*> books = NodesStarting(map, "Book_");
-    const std::vector<const ShippedNode*> lamps = NodesStarting(map, "t_Lamp_");
-    // The colours: every book picture the shelf ships.
+    const DrawnLevel& shelf = Drawn("MGColors");
+    std::vector<const DrawnNode*> places;
+    for (const DrawnNode& node : shelf.nodes)
+        if (node.name.rfind("Book_", 0) == 0 && node.at)
+            places.push_back(&node);
+    // The colours: the books' pictures.
     std::vector<const Picture*> colours;
-    std::vector<std::string> files;
-    for (const ShippedNode* book : books)
-        if (std::find(files.begin(), files.end(), book->file) == files.end()) {
-            files.push_back(book->file);
-            colours.push_back(&book->Look());
-        }
-    if (books.empty() || books.size() != lamps.size() * 2 || frame.Empty())
+    for (const std::string& file : shelf.pictures)
+        colours.push_back(&ShippedPicture(file));
+    if (places.empty() || places.size() % 2 || colours.empty() || frame.Empty())
         return std::nullopt;
     Seen<BooksSeen> seen;
     std::vector<int> key;
-    for (const ShippedNode* book : books) {
-        const Found best = BestPicture(frame, colours, book->Place(), 2);
+    for (const DrawnNode* place : places) {
+        const Found best = BestPicture(frame, colours, place->Place(place->at->x, place->at->y, 0), 2);
         if (best.unlike > kStands)
             return std::nullopt; // books on their way
-        seen.board.places.push_back(book->at);
+        seen.board.places.push_back(*place->at);
         seen.board.colours.push_back(best.index);
         key.push_back(best.index);
     }
-    for (const ShippedNode* lamp : lamps) {
-        const bool lit = Unlike(frame, lamp->Look(), lamp->Place(), 2) <= kStands;
-        seen.board.lit.push_back(lit);
-        key.push_back(lit ? 10 : 11);
+    // Each pair's mark on the shelf's edge, under its two places: the
+    // colour of the books it is nearest.
+    const int below = colours.front()->height / 2 + 12;
+    for (size_t pair = 0; pair + 1 < places.size(); pair += 2) {
+        const Spot a = *places[pair]->at, b = *places[pair + 1]->at;
+        const Spot mark { (a.x + b.x) / 2, (a.y + b.y) / 2 + below };
+        const std::array<int, 3> shown = MeanColour(frame, BoxAround(mark, 30, 3));
+        int nearest = -1, distance = 70;
+        for (size_t c = 0; c < colours.size(); ++c)
+            if (const int d = ColourDistance(shown, MeanColour(*colours[c])); d < distance) {
+                distance = d;
+                nearest = int(c);
+            }
+        seen.board.marks.push_back(nearest);
+        key.push_back(100 + nearest);
     }
     seen.key = Join(key);
     return seen;
@@ -828,88 +1051,203 @@ std::optional<Seen<BalanceSeen>> SeeBalance(const Image& frame)
 
 // --- the lens picture
 
+namespace {
+
+// The lines a picture draws across its middle band along one axis: the
+// runs of pixels lighter than the ground beside them, along the row (or
+// column) at `at`, by their middles.
+std::vector<double> LinesAlong(const Picture& picture, bool acrossX, int at)
+{
+    const int length = acrossX ? picture.width : picture.height;
+    auto light = [&](int i) {
+        const uint8_t* p = acrossX ? picture.At(i, at) : picture.At(at, i);
+        return p[0] + p[1] + p[2];
+    };
+    // The ground: the darkest in the middle half.
+    int ground = 1 << 20;
+    for (int i = length / 4; i < 3 * length / 4; ++i)
+        ground = std::min(ground, light(i));
+    std::vector<double> lines;
+    int start = -1;
+    for (int i = length / 8; i <= 7 * length / 8; ++i) {
+        const bool lit = i < 7 * length / 8 && light(i) > ground + 24;
+        if (lit && start < 0)
+            start = i;
+        if (!lit && start >= 0) {
+            lines.push_back((start + i - 1) / 2.0 + 0.5);
+            start = -1;
+        }
+    }
+    return lines;
+}
+
+// The frame's places: its grid of evenly spaced lines, a place between
+// each two and one beyond the outer ones each way; their middles on the
+// screen, row by row, and their side. Nothing when the grid does not read.
+struct Grid {
+    std::vector<Spot> places;
+    int side = 0;
+    int columns = 0;
+};
+std::optional<Grid> GridOf(const DrawnNode& frameNode)
+{
+    const Picture& picture = frameNode.Look();
+    if (picture.Empty() || !frameNode.at)
+        return std::nullopt;
+    // Read between the lines (a quarter of a place in from the middle).
+    const std::vector<double> xs = LinesAlong(picture, true, picture.height / 2 + picture.height / 16);
+    const std::vector<double> ys = LinesAlong(picture, false, picture.width / 2 + picture.width / 16);
+    if (xs.size() < 2 || xs.size() != ys.size())
+        return std::nullopt;
+    const double side = (xs.back() - xs.front()) / double(xs.size() - 1);
+    Grid grid;
+    grid.side = int(std::lround(side));
+    grid.columns = int(xs.size()) + 1;
+    const double left = frameNode.at->x - picture.width * frameNode.hotX;
+    const double top = frameNode.at->y - picture.height * frameNode.hotY;
+    for (int r = 0; r < grid.columns; ++r)
+        for (int c = 0; c < grid.columns; ++c)
+            grid.places.push_back({ int(std::lround(left + xs.front() + side * (c - 0.5))),
+                int(std::lround(top + ys.front() + side * (r - 0.5))) });
+    return grid;
+}
+
+} // namespace
+
 std::optional<Seen<LensSeen>> SeeLens(const Image& frame)
 {
-    const ShippedMap& map = Shipped("MGLens");
-    if (frame.Empty())
+    const DrawnLevel& level = Drawn("MGLens");
+    const DrawnNode* frameNode = level.Find("t_LensFrame");
+    if (frame.Empty() || !frameNode)
         return std::nullopt;
-    // The pieces by their look: pieces whose pictures are alike cannot be
-    // told apart, and each of them may belong to any of their places.
-    struct Group {
-        const Picture* picture;
-        std::vector<const ShippedNode*> pieces;
-    };
-    std::vector<Group> groups;
-    for (const ShippedNode* piece : NodesStarting(map, "Lens_")) {
-        const Picture& picture = piece->Look();
-        Group* group = nullptr;
-        for (Group& g : groups)
-            if (Alike(*g.picture, picture))
-                group = &g;
-        if (!group) {
-            groups.push_back({ &picture, {} });
-            group = &groups.back();
-        }
-        group->pieces.push_back(piece);
-    }
-    // Every place of the painting: loose pieces lie outside it.
-    std::vector<Spot> painting;
-    for (const Group& group : groups)
-        for (const ShippedNode* piece : group.pieces)
-            painting.push_back(piece->at);
-    Seen<LensSeen> seen;
+    static const std::optional<Grid> grid = GridOf(*frameNode);
+    if (!grid || grid->columns * grid->columns > 16 || grid->columns < 2)
+        return std::nullopt;
+    const Picture& board = frameNode->Look();
+    const Placement boardAt = frameNode->Place(frameNode->at->x, frameNode->at->y, 0);
+    // Laid: a place of the frame that shows a piece, not the frame's dark.
+    const int places = int(grid->places.size());
+    std::vector<std::optional<Cut>> laid(static_cast<size_t>(places));
+    int laidCount = 0;
     std::vector<int> key;
-    for (const Group& group : groups) {
-        const ShippedNode* first = group.pieces.front();
-        const Picture& picture = *group.picture;
-        const int upright = Normalised(Round(first->angle));
-        // Laid: upright on one of the group's places.
-        std::vector<Spot> free;
-        for (const ShippedNode* piece : group.pieces) {
-            const bool laid = Unlike(frame, picture, piece->Place(), 2) <= 8.0;
-            if (!laid)
-                free.push_back(piece->at);
-            key.push_back(laid ? 1 : 0);
+    for (int p = 0; p < places; ++p) {
+        const Spot at = grid->places[size_t(p)];
+        const Box box = BoxAround(at, grid->side / 2 - 4, grid->side / 2 - 4);
+        if (Unlike(frame, board, boardAt, 2, &box) > 20.0) {
+            laid[size_t(p)] = Cut {};
+            ++laidCount;
         }
-        const size_t loose = free.size();
-        if (loose == 0)
-            continue;
-        std::vector<double> angles;
-        for (int k = 0; k < 4; ++k)
-            angles.push_back(upright + 90.0 * k);
-        auto outside = [&](const Placement& at) {
-            return std::none_of(painting.begin(), painting.end(), [&](Spot h) {
-                return std::abs(h.x - at.x) < picture.width && std::abs(h.y - at.y) < picture.height;
-            });
-        };
-        // Where the player saw them last, else looked for all over.
-        static std::map<std::string, std::vector<Placement>> lastSeen;
-        std::vector<Placement>& places = lastSeen[first->name];
-        bool all = places.size() == loose;
-        for (const Placement& at : places)
-            all = all && Unlike(frame, picture, at, 3) <= kStands;
-        if (!all) {
-            places.clear();
-            for (const Found& found : FindAll(frame, picture, { 0, 0, 1024, 768 }, 8.0, picture.width / 2, angles))
-                if (outside(found.at))
-                    places.push_back(found.at);
-            if (places.size() < loose)
-                return std::nullopt; // one carried, or on its way
-            places.resize(loose);
-        }
-        std::vector<Placement> sorted = places;
-        std::sort(sorted.begin(), sorted.end(),
-            [](const Placement& a, const Placement& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-        for (const Placement& at : sorted) {
-            const Spot spot { Round(at.x), Round(at.y) };
-            const int angle = Normalised(Round(at.angle));
-            key.push_back(spot.x);
-            key.push_back(spot.y);
-            key.push_back(angle);
-            seen.board.pieces.push_back({ spot, float(angle), free, float(upright) });
-        }
+        key.push_back(laid[size_t(p)] ? 1 : 0);
     }
+    // The loose pieces, wherever they lie outside the frame, each at some
+    // quarter turn (the pictures only find them; what they show is read
+    // from the frame).
+    std::vector<std::string> files;
+    for (const DrawnNode& node : level.nodes)
+        if (node.name.rfind("Lens_", 0) == 0 && !node.file.empty()
+            && std::find(files.begin(), files.end(), node.file) == files.end())
+            files.push_back(node.file);
+    const double boardLeft = boardAt.x - board.width * boardAt.hotX, boardTop = boardAt.y - board.height * boardAt.hotY;
+    auto outside = [&](const Placement& at) {
+        return at.x < boardLeft || at.x > boardLeft + board.width || at.y < boardTop || at.y > boardTop + board.height;
+    };
+    // Where the player saw them last, else looked for all over.
+    static std::vector<std::pair<size_t, Placement>> lastSeen;
+    const size_t loose = size_t(std::max(0, places - laidCount));
+    std::vector<std::pair<size_t, Placement>> found;
+    for (const auto& [file, at] : lastSeen)
+        if (file < files.size() && Unlike(frame, ShippedPicture(files[file]), at, 3) <= kStands)
+            found.push_back({ file, at });
+    if (found.size() != loose) {
+        found.clear();
+        for (size_t f = 0; f < files.size(); ++f) {
+            const Picture& picture = ShippedPicture(files[f]);
+            for (const Found& spot :
+                FindAll(frame, picture, { 0, 0, 1024, 768 }, 8.0, picture.width / 2, { 0, 90, 180, 270 }))
+                if (outside(spot.at)) {
+                    found.push_back({ f, spot.at });
+                    break;
+                }
+        }
+        lastSeen = found;
+        if (found.size() != loose)
+            return std::nullopt; // one carried, or on its way
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.second.x != b.second.x ? a.second.x < b.second.x : a.second.y < b.second.y;
+    });
+    for (const auto& [file, at] : found) {
+        const Point middle = Middle(at);
+        key.push_back(middle.x);
+        key.push_back(middle.y);
+        key.push_back(Normalised(Round(at.angle)));
+    }
+    Seen<LensSeen> seen;
     seen.key = Join(key);
+    if (loose == 0)
+        return seen;
+    // The same board as the look before (a board at rest is looked at a
+    // few times): laid out as then.
+    static Seen<LensSeen> before;
+    if (before.key == seen.key)
+        return before;
+    for (int p = 0; p < places; ++p)
+        if (laid[size_t(p)])
+            laid[size_t(p)] = CutOut(frame, { grid->places[size_t(p)].x, grid->places[size_t(p)].y }, grid->side);
+    std::vector<Cut> cuts;
+    for (const auto& [file, at] : found)
+        cuts.push_back(CutOut(frame, Middle(at), grid->side));
+    std::optional<std::vector<std::pair<int, int>>> laidOut = LayByJoins(grid->columns, laid, cuts);
+    if (!laidOut)
+        return std::nullopt;
+    // With nothing laid yet the picture may have come out turned as a
+    // whole: it stands the way that has the sky above and the meadow below.
+    const int columns = grid->columns;
+    if (laidCount == 0) {
+        auto turnedWhole = [&](int quarters) {
+            std::vector<std::pair<int, int>> out(laidOut->size());
+            for (int p = 0; p < places; ++p) {
+                int c = p % columns, r = p / columns;
+                for (int q = 0; q < quarters; ++q) {
+                    const int nc = columns - 1 - r, nr = c;
+                    c = nc;
+                    r = nr;
+                }
+                out[size_t(r * columns + c)] = { (*laidOut)[size_t(p)].first, ((*laidOut)[size_t(p)].second + quarters) % 4 };
+            }
+            return out;
+        };
+        auto skyAbove = [&](const std::vector<std::pair<int, int>>& at) {
+            double sky = 0;
+            for (int c = 0; c < columns; ++c) {
+                const auto& top = at[size_t(c)];
+                const auto& bottom = at[size_t((columns - 1) * columns + c)];
+                const Cut high = Turned(cuts[size_t(top.first - places)], top.second);
+                const Cut low = Turned(cuts[size_t(bottom.first - places)], bottom.second);
+                for (size_t i = 0; i < high.rgb.size(); ++i)
+                    sky += (high.rgb[i][2] - high.rgb[i][1]) - (low.rgb[i][2] - low.rgb[i][1]);
+            }
+            return sky;
+        };
+        std::vector<std::pair<int, int>> best = *laidOut;
+        double most = skyAbove(best);
+        for (int q = 1; q < 4; ++q) {
+            const auto turned = turnedWhole(q);
+            if (const double sky = skyAbove(turned); sky > most) {
+                most = sky;
+                best = turned;
+            }
+        }
+        laidOut = best;
+    }
+    for (int p = 0; p < places; ++p) {
+        const auto [piece, turn] = (*laidOut)[size_t(p)];
+        if (piece < places)
+            continue;
+        const Point middle = Middle(found[size_t(piece - places)].second);
+        seen.board.pieces.push_back({ { middle.x, middle.y }, turn, grid->places[size_t(p)] });
+    }
+    before = seen;
     return seen;
 }
 

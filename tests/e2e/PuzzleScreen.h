@@ -6,6 +6,9 @@
 // nodes' state, not the puzzle's stored solution. Where the answer of a
 // puzzle is not drawn, the player finds it as a player does, from the
 // clues the game shows and from what the board does (see PuzzleKit.h).
+// The puzzles whose maps hold their answer (ScreenOnly) are read without
+// their maps: only the pictures and the fixed places a player sees
+// (Drawn), the rest from the frame.
 #include "tests/e2e/PuzzleSolvers.h"
 #include "tests/e2e/Sight.h"
 
@@ -54,6 +57,62 @@ std::string ShippedText(const std::string& id);
 // A setting of the shipped resources/cfg/minigames.xml (fallback when
 // absent): for what a test expects, not for what a player sees.
 int ShippedSetting(const std::string& name, int fallback);
+
+// --- the levels decided from the screen alone
+
+// The puzzles whose maps hold their solution where a player cannot see it:
+// the lens picture (the pieces' home places and turns), the rotating stones
+// and the pipes (each piece's home angle), the book pairs (which pair of
+// places each colour takes, by the order of the books). Their players see
+// the level through Drawn() only.
+bool ScreenOnly(const std::string& level);
+
+// A node of such a level as a player knows it before playing: the picture
+// it draws, and where it stands where that is seen and tells nothing of the
+// solution (a stone, a pipe's cell, a book's place, the frame); never its
+// angle.
+struct DrawnNode {
+    std::string name;
+    // Empty where the picture together with the place would tell the
+    // solution (the books on their places at home).
+    std::string file;
+    // Where it stands; none for pieces whose place is their home.
+    std::optional<Spot> at;
+    float scale = 1;
+    float hotX = 0.5f;
+    float hotY = 0.5f;
+    bool shown = true;
+    // Drawn at that place, turned so.
+    Placement Place(double x, double y, double turned) const;
+    const Picture& Look() const { return ShippedPicture(file); }
+};
+struct DrawnLevel {
+    std::vector<DrawnNode> nodes;
+    // The pictures of the nodes whose file is withheld, each once, in the
+    // order of the file names (the books' colours).
+    std::vector<std::string> pictures;
+    const DrawnNode* Find(const std::string& name) const;
+};
+const DrawnLevel& Drawn(const std::string& level);
+
+// While an object of this lives, a player decides the moves of the level:
+// when it is a screen-only level, Shipped() refuses its map (an empty map)
+// and the pictures only its solution shows are refused (RefusedPictures),
+// each ask counted. The players' runs (PuzzleKit.h) decide inside one and
+// fail when anything was refused.
+class DecidingFor {
+public:
+    explicit DecidingFor(const std::string& level);
+    ~DecidingFor();
+    DecidingFor(const DecidingFor&) = delete;
+    DecidingFor& operator=(const DecidingFor&) = delete;
+    // Maps and pictures refused so far, in the whole run.
+    static int Refused();
+
+private:
+    std::string previous_;
+    std::optional<RefusedPictures> pictures_;
+};
 
 // A board as seen, with a line that tells boards apart (the same board
 // seen twice gives the same line, a board that moved a different one).

@@ -293,7 +293,7 @@ Plan SolveCastle(const CastleSeen& board)
 {
     Plan plan;
     for (const auto& stone : board.stones) {
-        const int forward = (Quarters(stone.home) - Quarters(stone.angle) + 4) % 4;
+        const int forward = (4 - stone.turned % 4) % 4;
         if (forward == 3)
             plan.push_back(RightClickOn(stone.at));
         else
@@ -394,19 +394,83 @@ Plan SolvePipes(const PipesSeen& board)
     Plan plan;
     if (PipesRun(board))
         return plan;
-    for (const auto& piece : board.pieces) {
-        if (!piece.turnable)
-            continue;
-        const int period = std::max(1, piece.period / 90);
-        const int forward = ((Quarters(float(piece.goal)) - Quarters(float(piece.angle))) % period + period) % period;
-        if (forward == 0)
-            continue;
-        if (period - forward < forward)
-            for (int i = 0; i < period - forward; ++i)
-                plan.push_back(RightClickOn(piece.at));
+    // The openings of a piece turned by q quarters; where each piece is.
+    auto turned = [](unsigned openings, int q) { return ((openings << q) | (openings >> (4 - q))) & 15u; };
+    const int steps[4][2] = { { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 } }; // column, row
+    std::map<std::pair<int, int>, size_t> at;
+    for (size_t i = 0; i < board.pieces.size(); ++i)
+        at[{ board.pieces[i].column, board.pieces[i].row }] = i;
+    // From the sources on, each piece the water reaches takes a turn whose
+    // openings meet every neighbour's already turned and open only towards
+    // pieces; the first board on which the water runs, fewest clicks among
+    // those found within the budget.
+    const size_t n = board.pieces.size();
+    std::vector<int> turn(n, -1), best;
+    int bestClicks = 1 << 30;
+    size_t budget = 200000;
+    auto clicks = [](int q) { return q == 3 ? 1 : q; };
+    std::function<void(std::vector<size_t>)> reach = [&](std::vector<size_t> todo) {
+        if (budget == 0 || todo.empty()) {
+            if (todo.empty()) {
+                PipesSeen tried = board;
+                int sum = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    tried.pieces[i].angle = 90 * std::max(0, turn[i]);
+                    sum += clicks(std::max(0, turn[i]));
+                }
+                if (sum < bestClicks && PipesRun(tried)) {
+                    bestClicks = sum;
+                    best = turn;
+                }
+            }
+            return;
+        }
+        --budget;
+        const size_t i = todo.back();
+        todo.pop_back();
+        if (turn[i] >= 0) {
+            reach(todo);
+            return;
+        }
+        const auto& piece = board.pieces[i];
+        for (int q = 0; q < (piece.turnable ? 4 : 1); ++q) {
+            const unsigned open = turned(piece.openings, q);
+            bool fits = true;
+            std::vector<size_t> next = todo;
+            for (int d = 0; d < 4 && fits; ++d) {
+                auto found = at.find({ piece.column + steps[d][0], piece.row + steps[d][1] });
+                if (found == at.end()) {
+                    fits = !(open & (1u << d));
+                    continue;
+                }
+                const size_t j = found->second;
+                if (turn[j] >= 0) {
+                    const bool back = turned(board.pieces[j].openings, turn[j]) & (1u << ((d + 2) % 4));
+                    fits = bool(open & (1u << d)) == back;
+                } else if (open & (1u << d))
+                    next.push_back(j);
+            }
+            if (!fits)
+                continue;
+            turn[i] = q;
+            reach(next);
+            turn[i] = -1;
+        }
+    };
+    std::vector<size_t> sources;
+    for (size_t i = 0; i < n; ++i)
+        if (board.pieces[i].role == PipesSeen::Source)
+            sources.push_back(i);
+    reach(sources);
+    if (best.empty())
+        return Puzzled();
+    for (size_t i = 0; i < n; ++i) {
+        const int q = std::max(0, best[i]);
+        if (q == 3)
+            plan.push_back(RightClickOn(board.pieces[i].at));
         else
-            for (int i = 0; i < forward; ++i)
-                plan.push_back(ClickOn(piece.at));
+            for (int k = 0; k < q; ++k)
+                plan.push_back(ClickOn(board.pieces[i].at));
     }
     return plan;
 }
@@ -456,67 +520,34 @@ Plan SolveFountainByTheBook(const FountainSeen& board)
 
 Plan BooksPlayer::Next(const BooksSeen& board)
 {
-    const size_t pairs = board.lit.size();
-    if (board.places.size() != pairs * 2 || board.colours.size() != board.places.size())
+    const size_t pairs = board.marks.size();
+    if (pairs == 0 || board.places.size() != pairs * 2 || board.colours.size() != board.places.size()
+        || std::count(board.marks.begin(), board.marks.end(), -1) > 0)
         return Puzzled();
-    if (std::all_of(board.lit.begin(), board.lit.end(), [](bool lit) { return lit; }))
-        return {};
-    auto wrong = [&](int pair, int colour) {
-        return std::find(wrong_.begin(), wrong_.end(), std::make_pair(pair, colour)) != wrong_.end();
-    };
-    // Twins standing together in a dark pair: not that pair's colour.
-    std::vector<int> done(pairs, -1); // the colour of each lit pair
-    for (size_t p = 0; p < pairs; ++p) {
-        const int a = board.colours[2 * p], b = board.colours[2 * p + 1];
-        if (board.lit[p])
-            done[p] = a;
-        else if (a >= 0 && a == b && !wrong(int(p), a)) {
-            wrong_.push_back({ int(p), a });
-            ++tried;
-        }
-    }
-    auto colourDone = [&](int colour) { return std::find(done.begin(), done.end(), colour) != done.end(); };
-    // The next try: a dark pair and a colour not yet tried there nor done
-    // elsewhere, best one that needs one swap (one of the twins already
-    // stands in the pair); among those the first.
-    int bestPair = -1, bestColour = -1, bestSwaps = 3;
-    for (size_t p = 0; p < pairs; ++p) {
-        if (board.lit[p])
-            continue;
-        for (int colour : { board.colours[2 * p], board.colours[2 * p + 1] })
-            if (colour >= 0 && !colourDone(colour) && !wrong(int(p), colour) && bestSwaps > 1) {
-                bestPair = int(p);
-                bestColour = colour;
-                bestSwaps = 1;
-            }
-        for (int colour = 0; colour < int(pairs) && bestSwaps > 2; ++colour)
-            if (!colourDone(colour) && !wrong(int(p), colour)) {
-                bestPair = int(p);
-                bestColour = colour;
-                bestSwaps = 2;
-            }
-    }
-    if (bestPair < 0)
-        return Puzzled();
-    // The twins of the colour into the pair's two places.
+    // The colour each place wants; the swaps, each putting at least one
+    // book on its mark, two where the books on two places want each
+    // other's.
     std::vector<int> colours = board.colours;
+    auto wants = [&](size_t place) { return board.marks[place / 2]; };
     Plan plan;
-    for (int side = 0; side < 2; ++side) {
-        const size_t place = size_t(2 * bestPair + side);
-        if (colours[place] == bestColour)
+    for (size_t place = 0; place < colours.size(); ++place) {
+        if (colours[place] == wants(place))
             continue;
-        for (size_t other = 0; other < colours.size(); ++other) {
-            const size_t pair = other / 2;
-            if (int(pair) == bestPair || board.lit[pair] || colours[other] != bestColour)
+        size_t other = colours.size();
+        for (size_t k = 0; k < colours.size(); ++k) {
+            if (k == place || colours[k] != wants(place) || colours[k] == wants(k))
                 continue;
-            Move swap = ClickOn(board.places[place]);
-            swap.push_back({ Gesture::Click, board.places[other] });
-            plan.push_back(swap);
-            std::swap(colours[place], colours[other]);
-            break;
+            if (other == colours.size() || colours[place] == wants(k))
+                other = k;
         }
+        if (other == colours.size())
+            return plan.empty() ? Puzzled() : plan;
+        Move swap = ClickOn(board.places[place]);
+        swap.push_back({ Gesture::Click, board.places[other] });
+        plan.push_back(swap);
+        std::swap(colours[place], colours[other]);
     }
-    return plan.empty() ? Puzzled() : plan;
+    return plan;
 }
 
 // --- the sum square
@@ -817,15 +848,12 @@ Plan SolveLens(const LensSeen& board)
         // piece; the piece follows the mouse's steps from there, and is
         // tried where it belongs at the next step of the mouse.
         Move move = ClickOn(piece.at);
-        const int turns = (Quarters(piece.homeAngle) - Quarters(piece.angle) + 4) % 4;
-        for (int turn = 0; turn < turns; ++turn)
+        for (int turn = 0; turn < piece.turns % 4; ++turn)
             move.push_back({ Gesture::RightClick, piece.at });
-        if (turns > 0)
+        if (piece.turns % 4 > 0)
             move.push_back({ Gesture::Settle, piece.at });
-        for (const Spot& home : piece.homes) {
-            move.push_back({ Gesture::MoveTo, { home.x + 1, home.y } });
-            move.push_back({ Gesture::MoveTo, { home.x + 2, home.y } });
-        }
+        move.push_back({ Gesture::MoveTo, { piece.home.x + 1, piece.home.y } });
+        move.push_back({ Gesture::MoveTo, { piece.home.x + 2, piece.home.y } });
         plan.push_back(move);
     }
     return plan;

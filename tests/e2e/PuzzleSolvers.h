@@ -74,13 +74,14 @@ struct CageSeen {
 };
 Plan SolveCage(const CageSeen& board);
 
-// --- the rotating stones: a left click turns a stone a quarter forward, a
-// right click back; solved when every stone shows its shipped angle.
+// --- the rotating stones: a left click turns a stone a quarter forward
+// (clockwise), a right click back; solved when every stone stands upright,
+// which the player tells from its picture.
 struct CastleSeen {
     struct Stone {
         Spot at;
-        float angle = 0;
-        float home = 0;
+        // Quarter turns clockwise it stands from upright (0..3).
+        int turned = 0;
     };
     std::vector<Stone> stones;
 };
@@ -101,20 +102,18 @@ Plan SolveLights(const LightsSeen& board);
 // --- the pipes: a left click turns a piece a quarter forward, a right one
 // back. Water runs from the sources through openings that face each other;
 // solved when nothing leaks and each source on its own reaches every drain.
-// Each piece goes to an angle that looks like its shipped one (a straight
-// pipe looks the same every half turn, a cross every quarter) until the
-// water runs.
+// The player reads each piece's openings as they are drawn and turns the
+// pieces until the openings meet.
 struct PipesSeen {
     enum Role { Plain = 0, Source = 1, Drain = 2 };
     struct Piece {
         Spot at;
         int column = 0;
         int row = 0;
-        // Openings at angle 0: bit 0 up, 1 right, 2 down, 3 left.
+        // Openings as drawn: bit 0 up, 1 right, 2 down, 3 left.
         unsigned openings = 0;
+        // Quarter turns clockwise from as drawn (the solver's).
         int angle = 0;
-        int goal = 0;
-        int period = 360;
         bool turnable = true;
         int role = Plain;
     };
@@ -143,23 +142,17 @@ Plan SolveFountain(const FountainSeen& board, const std::map<int, std::array<int
 // settings as the puzzle is documented for authors.
 Plan SolveFountainByTheBook(const FountainSeen& board);
 
-// --- the book pairs: two clicks swap two books; a pair of places wants the
-// two books of one colour, and lights its lamp once it holds them. Which
-// colour a pair wants is not drawn: the player puts twins together in a
-// pair and remembers which pairs stayed dark for which colour.
+// --- the book pairs: two clicks swap two books; each pair of places is
+// marked on the shelf with the colour of the twins it takes.
 struct BooksSeen {
     std::vector<Spot> places; // two by two the places of a pair
     std::vector<int> colours; // the colour of the book on each place (-1: none seen)
-    std::vector<bool> lit;    // each pair's lamp
+    std::vector<int> marks;   // the colour each pair's mark shows, by pair (-1: not read)
 };
 class BooksPlayer {
 public:
+    // The swaps that bring each pair's twins onto its mark, one a move.
     Plan Next(const BooksSeen& board);
-    // Twins tried in a pair whose lamp stayed dark.
-    int tried = 0;
-
-private:
-    std::vector<std::pair<int, int>> wrong_; // pair, colour
 };
 
 // --- the sum square: two clicks swap two tiles; solved as soon as the
@@ -240,16 +233,15 @@ std::array<std::string, 2> BalanceWeighing(int weighing);
 Plan SolveBalance(const BalanceSeen& board);
 
 // --- the lens picture: a click takes a piece, right clicks turn it a
-// quarter, it is carried home by the mouse and locks there.
+// quarter clockwise, it is carried home by the mouse and locks there. The
+// player lays the picture by how the pieces join (PuzzleScreen.h).
 struct LensSeen {
     struct Piece {
         Spot at;
-        float angle = 0;
-        // Where the painting's layout puts its picture, upright at that
-        // angle; a piece that looks like others may belong to any of their
-        // free places: it is carried over each in turn until it locks.
-        std::vector<Spot> homes;
-        float homeAngle = 0;
+        // Right clicks that turn it as it lies in the picture.
+        int turns = 0;
+        // Its place in the frame.
+        Spot home;
     };
     // The pieces still loose.
     std::vector<Piece> pieces;

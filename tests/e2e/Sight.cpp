@@ -12,6 +12,7 @@
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace e2e {
 
@@ -141,11 +142,41 @@ struct Mapping {
 
 } // namespace
 
+namespace {
+
+std::mutex pictureMutex;
+std::set<std::string> refusedFiles;
+int refusedAsks = 0;
+
+} // namespace
+
+RefusedPictures::RefusedPictures(std::set<std::string> files)
+{
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    previous_ = std::exchange(refusedFiles, std::move(files));
+}
+
+RefusedPictures::~RefusedPictures()
+{
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    refusedFiles = std::move(previous_);
+}
+
+int RefusedPictures::Asked()
+{
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    return refusedAsks;
+}
+
 const Picture& ShippedPicture(const std::string& file)
 {
-    static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<Picture>> pictures;
-    std::lock_guard<std::mutex> lock(mutex);
+    static const Picture none;
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    if (refusedFiles.count(file)) {
+        ++refusedAsks;
+        return none;
+    }
     std::unique_ptr<Picture>& held = pictures[file];
     if (held)
         return *held;
@@ -801,5 +832,161 @@ int Changed(const Image& a, const Image& b, const Box& box, int tolerance)
         }
     return count;
 }
+
+// --- laying pieces by their joins
+
+Cut CutOut(const Image& frame, Point middle, int side)
+{
+    Cut cut;
+    cut.side = side;
+    cut.rgb.reserve(size_t(side) * size_t(side));
+    const Fit fit = FitOf(frame);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int fx = int(fit.offsetX) + int((middle.x - side / 2 + x) * fit.scale);
+            const int fy = int(fit.offsetY) + int((middle.y - side / 2 + y) * fit.scale);
+            if (fx < 0 || fy < 0 || fx >= frame.width || fy >= frame.height) {
+                cut.rgb.push_back({ -1, -1, -1 });
+                continue;
+            }
+            const uint8_t* p = frame.rgba.data() + (size_t(fy) * size_t(frame.width) + size_t(fx)) * 4;
+            cut.rgb.push_back({ p[0], p[1], p[2] });
+        }
+    return cut;
+}
+
+Cut Turned(const Cut& cut, int quarters)
+{
+    Cut out = cut;
+    for (int q = 0; q < ((quarters % 4) + 4) % 4; ++q) {
+        Cut next = out;
+        for (int y = 0; y < out.side; ++y)
+            for (int x = 0; x < out.side; ++x)
+                next.rgb[size_t(y) * size_t(out.side) + size_t(x)] = out.At(y, out.side - 1 - x);
+        out = std::move(next);
+    }
+    return out;
+}
+
+double SeamRight(const Cut& a, const Cut& b, int depth)
+{
+    double sum = 0;
+    int rows = 0;
+    for (int y = depth; y < a.side - depth; ++y, ++rows) {
+        const auto& p = a.At(a.side - 1 - depth, y);
+        const auto& q = b.At(depth, y);
+        const double d = std::sqrt(double((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1])
+            + (p[2] - q[2]) * (p[2] - q[2])));
+        sum += std::min(d, 60.0);
+    }
+    return rows ? sum / rows : 255.0;
+}
+
+double SeamBelow(const Cut& a, const Cut& b, int depth) { return SeamRight(Turned(a, 3), Turned(b, 3), depth); }
+
+double SkyPalesDown(const Cut& cut)
+{
+    double sums[2] = {};
+    int counts[2] = {};
+    const double middle = cut.side / 2.0;
+    for (int y = 0; y < cut.side; ++y)
+        for (int x = 0; x < cut.side; ++x) {
+            const double dx = x + 0.5 - middle, dy = y + 0.5 - middle;
+            const auto& p = cut.At(x, y);
+            if (std::fabs(dx) + std::fabs(dy) > 0.4 * cut.side || std::fabs(dy) < 4 || p[2] < p[0] + 30)
+                continue;
+            sums[dy > 0] += p[0] + p[1] + p[2];
+            ++counts[dy > 0];
+        }
+    if (counts[0] < 20 || counts[1] < 20)
+        return 0;
+    return sums[1] / counts[1] - sums[0] / counts[0];
+}
+
+
+std::optional<std::vector<std::pair<int, int>>> LayByJoins(int columns, const std::vector<std::optional<Cut>>& laid,
+    const std::vector<Cut>& loose)
+{
+    const int places = columns * columns;
+    if (places > 16 || loose.size() > 16 || int(laid.size()) != places)
+        return std::nullopt;
+    // The candidates: a laid piece as it lies, a loose one at each turn.
+    struct Candidate {
+        int piece;
+        int turn;
+        Cut cut;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<int> laidAt(size_t(places), -1);
+    for (int p = 0; p < places; ++p)
+        if (laid[size_t(p)]) {
+            laidAt[size_t(p)] = int(candidates.size());
+            candidates.push_back({ p, 0, *laid[size_t(p)] });
+        }
+    const size_t firstLoose = candidates.size();
+    for (size_t k = 0; k < loose.size(); ++k)
+        for (int q = 0; q < 4; ++q)
+            candidates.push_back({ places + int(k), q, Turned(loose[k], q) });
+    const size_t n = candidates.size();
+    // Each turned back a quarter, for the joins below (see SeamBelow).
+    std::vector<Cut> back;
+    for (const Candidate& candidate : candidates)
+        back.push_back(Turned(candidate.cut, 3));
+    // The joins are read a few pixels inside the pieces' edges: past their
+    // dark rim, also on a window drawn smaller than the design.
+    constexpr int depth = 3;
+    std::vector<double> right(n * n), below(n * n);
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b < n; ++b)
+            if (a != b && candidates[a].piece != candidates[b].piece) {
+                right[a * n + b] = SeamRight(candidates[a].cut, candidates[b].cut, depth);
+                below[a * n + b] = SeamRight(back[a], back[b], depth);
+            }
+    struct Part {
+        std::array<uint8_t, 64> at {}; // candidate by place
+        uint64_t used = 0;             // loose pieces used
+        double seams = 0;
+    };
+    std::vector<Part> beam { Part {} };
+    constexpr size_t kBeam = 600;
+    for (int p = 0; p < places; ++p) {
+        std::vector<Part> next;
+        for (const Part& part : beam) {
+            auto extend = [&](int candidate) {
+                Part more = part;
+                double added = 0;
+                if (p % columns > 0)
+                    added += right[size_t(part.at[size_t(p - 1)]) * n + size_t(candidate)];
+                if (p >= columns)
+                    added += below[size_t(part.at[size_t(p - columns)]) * n + size_t(candidate)];
+                more.at[size_t(p)] = uint8_t(candidate);
+                more.seams += added;
+                const int piece = candidates[size_t(candidate)].piece;
+                if (piece >= places)
+                    more.used |= uint64_t(1) << (piece - places);
+                next.push_back(std::move(more));
+            };
+            if (laidAt[size_t(p)] >= 0)
+                extend(laidAt[size_t(p)]);
+            else
+                for (size_t c = firstLoose; c < n; ++c)
+                    if (!(part.used & (uint64_t(1) << (candidates[c].piece - places))))
+                        extend(int(c));
+        }
+        if (next.empty())
+            return std::nullopt;
+        std::sort(next.begin(), next.end(), [](const Part& a, const Part& b) { return a.seams < b.seams; });
+        if (next.size() > kBeam)
+            next.resize(kBeam);
+        beam = std::move(next);
+    }
+    std::vector<std::pair<int, int>> laidOut;
+    for (int p = 0; p < places; ++p) {
+        const Candidate& c = candidates[beam.front().at[size_t(p)]];
+        laidOut.push_back({ c.piece, c.turn });
+    }
+    return laidOut;
+}
+
 
 } // namespace e2e

@@ -11,7 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -28,8 +31,25 @@ struct Picture {
 };
 
 // The picture of a file named as the maps name it ("resources/images/...");
-// loaded once, an empty picture when the file does not load.
+// loaded once, an empty picture when the file does not load, and while
+// pictures are refused (RefusedPictures) an empty picture for those.
 const Picture& ShippedPicture(const std::string& file);
+
+// The pictures a player may not look at while deciding (a puzzle's
+// finished picture is its solution): ShippedPicture gives an empty picture
+// for them and counts each ask. Lives as long as the object.
+class RefusedPictures {
+public:
+    explicit RefusedPictures(std::set<std::string> files);
+    ~RefusedPictures();
+    RefusedPictures(const RefusedPictures&) = delete;
+    RefusedPictures& operator=(const RefusedPictures&) = delete;
+    // The asks refused so far, in the whole run.
+    static int Asked();
+
+private:
+    std::set<std::string> previous_;
+};
 
 // Whether two pictures look the same to the eye: the same size and on the
 // mean less than one step of a channel apart.
@@ -103,6 +123,40 @@ std::array<int, 3> MeanColour(const Picture& picture);
 int ColourDistance(const std::array<int, 3>& a, const std::array<int, 3>& b);
 // How many of the box's pixels lie within `tolerance` of the colour.
 int CountColour(const Image& frame, const Box& box, const std::array<int, 3>& colour, int tolerance);
+
+// A square of the frame's pixels (red, green, blue) as the design shows
+// them, `side` across, its middle (a pixel corner) at `middle`; rows from
+// the top. Pictures drawn at quarter turns about such a middle are cut out
+// whole, and turn with the cut.
+struct Cut {
+    int side = 0;
+    std::vector<std::array<int, 3>> rgb;
+    const std::array<int, 3>& At(int x, int y) const { return rgb[size_t(y) * size_t(side) + size_t(x)]; }
+};
+Cut CutOut(const Image& frame, Point middle, int side);
+// The cut turned clockwise by `quarters` quarters about its middle.
+Cut Turned(const Cut& cut, int quarters);
+// How plainly `b` fails to join `a` on its right: the mean distance of the
+// colours (each row's capped, so that one odd pixel does not decide) of the
+// columns `depth` pixels inside each, row by row (the rows as deep inside
+// left out). A join a picture has shows little; a wrong one more.
+double SeamRight(const Cut& a, const Cut& b, int depth);
+// The same with `b` below `a`.
+double SeamBelow(const Cut& a, const Cut& b, int depth);
+// How much lighter the sky is low in the cut than high (the sky pales
+// towards the horizon): the mean brightness of its sky pixels (clearly
+// blue) in the lower half less in the upper half, inside the diamond its
+// corners leave (a square standing on its corner shows no more); 0 where
+// either half shows too little sky.
+double SkyPalesDown(const Cut& cut);
+// Pieces laid into a square grid of `columns` by how they join: each place
+// takes its laid piece as it lies (where `laid` has one) or a loose one at
+// some quarter turn; the plainest picture found (a beam of the plainest
+// part-pictures, place by place, row by row). By place: the piece (places
+// number the laid ones, places + k the k-th loose one) and its quarter
+// turns clockwise. Nothing for more than 16 places or loose pieces.
+std::optional<std::vector<std::pair<int, int>>> LayByJoins(int columns, const std::vector<std::optional<Cut>>& laid,
+    const std::vector<Cut>& loose);
 
 // A text's drop shadow, as a map's text node gives it (black).
 struct TextShadow {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -143,6 +144,101 @@ TEST(PuzzlePictures, TheLensPicturesPiecesAreToldApartAndTheirTurnsToo)
         = Pieces("MGLens.xml", [](const std::string& name) { return name.rfind("Lens_", 0) == 0; });
     ASSERT_EQ(pieces.size(), 16u);
     ExpectToldApart(pieces, true);
+}
+
+// How plainly two pieces fail to join with `b` right of `a`: the mean
+// colour distance (each row's capped at 40) between the first pixels
+// inside each piece's dark rim, row by row along the join. A join the
+// painting has gives a few units (the rims hide three pixels of it, so a
+// thing lying across it shows a little); a wrong one more.
+double Seam(const LabPicture& a, const LabPicture& b)
+{
+    const int rim = 1;
+    double sum = 0;
+    int rows = 0;
+    for (int y = rim; y < a.height - rim; ++y, ++rows) {
+        const auto& p = a.At(a.width - 1 - rim, y);
+        const auto& q = b.At(rim, y);
+        const double dl = p[0] - q[0], da = p[1] - q[1], db = p[2] - q[2];
+        sum += std::min(40.0, std::sqrt(dl * dl + da * da + db * db));
+    }
+    return rows ? sum / rows : 255.0;
+}
+
+TEST(PuzzlePictures, TheLensPicturesPiecesJoinBestAsThePaintingHasThem)
+{
+    // The pieces "Lens_<n>" lie row by row, four to a row. A player lays
+    // them by how they join: no two pieces may trade places or turns and
+    // still give as plain a picture, and each join of the painting is the
+    // plainest either of its pieces has.
+    const std::vector<Piece> pieces
+        = Pieces("MGLens.xml", [](const std::string& name) { return name.rfind("Lens_", 0) == 0; });
+    ASSERT_EQ(pieces.size(), 16u);
+    // By the number in the name; each turned by 0..3 quarters clockwise.
+    std::vector<std::array<LabPicture, 4>> turns(16);
+    for (const Piece& piece : pieces) {
+        const int n = std::stoi(piece.name.substr(5));
+        ASSERT_TRUE(n >= 0 && n < 16) << piece.name;
+        turns[size_t(n)] = { piece.picture, Turned(piece.picture, 1), Turned(piece.picture, 2), Turned(piece.picture, 3) };
+    }
+    // A join with `b` right of `a`, each turned so; a piece below another
+    // joins it as its right neighbour once both are turned back a quarter.
+    const auto right = [&](int a, int qa, int b, int qb) { return Seam(turns[size_t(a)][size_t(qa)], turns[size_t(b)][size_t(qb)]); };
+    const auto below = [&](int a, int qa, int b, int qb) { return right(a, (qa + 3) % 4, b, (qb + 3) % 4); };
+    using Layout = std::array<std::pair<int, int>, 16>; // piece and turn by place
+    const auto seams = [&](const Layout& at) {
+        double sum = 0;
+        for (int p = 0; p < 16; ++p) {
+            if (p % 4 < 3)
+                sum += right(at[size_t(p)].first, at[size_t(p)].second, at[size_t(p + 1)].first, at[size_t(p + 1)].second);
+            if (p / 4 < 3)
+                sum += below(at[size_t(p)].first, at[size_t(p)].second, at[size_t(p + 4)].first, at[size_t(p + 4)].second);
+        }
+        return sum;
+    };
+    Layout painting;
+    for (int p = 0; p < 16; ++p)
+        painting[size_t(p)] = { p, 0 };
+    const double plain = seams(painting);
+    // A trade: two pieces change places, each at any turn, or one piece
+    // turns in its own place. Each adds plainly visible seams.
+    constexpr double kTradeSeams = 8.0;
+    for (int a = 0; a < 16; ++a)
+        for (int b = a; b < 16; ++b)
+            for (int qa = 0; qa < 4; ++qa)
+                for (int qb = 0; qb < 4; ++qb) {
+                    if (a == b && (qa == 0 || qb != qa))
+                        continue;
+                    Layout traded = painting;
+                    traded[size_t(a)] = { b, qb };
+                    traded[size_t(b)] = { a, qa };
+                    EXPECT_GE(seams(traded) - plain, kTradeSeams)
+                        << "Lens_" << a << " turned by " << 90 * qb << " and Lens_" << b << " turned by " << 90 * qa
+                        << " trade places (or turns) almost seamlessly";
+                }
+    // Each join of the painting: no other piece, nor another side of
+    // either piece, joins either side as plainly (every side of every
+    // piece comes to face the join as it turns).
+    constexpr double kBestBy = 1.5;
+    for (int a = 0; a < 16; ++a)
+        for (int b : { a + 1, a + 4 }) {
+            const bool across = b == a + 1;
+            if (b >= 16 || (across && a % 4 == 3))
+                continue;
+            const auto join = [&](int x, int qx, int y, int qy) { return across ? right(x, qx, y, qy) : below(x, qx, y, qy); };
+            const double truth = join(a, 0, b, 0);
+            for (int c = 0; c < 16; ++c)
+                for (int qc = 0; qc < 4; ++qc) {
+                    if (c != a && (c != b || qc != 0))
+                        EXPECT_GE(join(a, 0, c, qc) - truth, kBestBy)
+                            << "Lens_" << c << " turned by " << 90 * qc << " joins Lens_" << a << " as plainly as Lens_"
+                            << b << " does " << (across ? "on its right" : "below it");
+                    if (c != b && (c != a || qc != 0))
+                        EXPECT_GE(join(c, qc, b, 0) - truth, kBestBy)
+                            << "Lens_" << c << " turned by " << 90 * qc << " joins Lens_" << b << " as plainly as Lens_"
+                            << a << " does " << (across ? "on its left" : "above it");
+                }
+        }
 }
 
 TEST(PuzzlePictures, TheCastleStonesAreToldApartAndTheirTurnsToo)

@@ -7,6 +7,8 @@
 #include "tools/minigames/Common.h"
 #include "tools/minigames/Tag.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace minigames {
@@ -19,6 +21,34 @@ namespace minigames {
 inline constexpr int kCastleSize = 3;
 inline constexpr int kCastleLeft = 362;
 inline constexpr int kCastleTop = 234;
+inline constexpr float kCastleMiddleAngle = 45.0f;
+inline constexpr float kCastleMiddleScale = 0.7f;
+
+// The middle stone: drawn turned by its home angle and scaled, it stands on
+// its corner as a window onto the valley, which shows upright there and
+// runs on into the stones around it. So its picture is the valley turned
+// back by that angle.
+inline Canvas CastleMiddleStone(const Canvas& picture)
+{
+    const float a = kCastleMiddleAngle * kPi / 180.0f;
+    const float centre = 1.5f * kTile;
+    Canvas stone(kTile, kTile);
+    stone.Paint([&](float x, float y) {
+        const float dx = x - kTile / 2.0f, dy = y - kTile / 2.0f;
+        // Where this point shows once turned clockwise by the angle and
+        // scaled.
+        const float px = centre + kCastleMiddleScale * (dx * std::cos(a) - dy * std::sin(a));
+        const float py = centre + kCastleMiddleScale * (dx * std::sin(a) + dy * std::cos(a));
+        Colour c = picture.At(std::clamp(int(px), 0, picture.Width() - 1), std::clamp(int(py), 0, picture.Height() - 1));
+        const float edge = std::min(std::min(x, y), std::min(kTile - x, kTile - y));
+        if (edge < 3.0f)
+            return Mix(c, Rgb(30, 24, 20), 0.7f);
+        if (edge < 6.0f)
+            return Mix(c, Rgb(255, 255, 255), 0.25f);
+        return c;
+    });
+    return stone;
+}
 
 inline bool WriteCastle(const std::string& resources, PuzzleLevel& level)
 {
@@ -30,14 +60,15 @@ inline bool WriteCastle(const std::string& resources, PuzzleLevel& level)
     for (int row = 0; row < kCastleSize; ++row)
         for (int col = 0; col < kCastleSize; ++col) {
             const std::string file = "stone_" + std::to_string(col) + "_" + std::to_string(row) + ".png";
-            ok &= Write(TagTile(picture, col, row, false), folder, file);
             const bool middle = col == 1 && row == 1;
-            homes.push_back(middle ? 45.0f : 0.0f);
+            ok &= Write(middle ? CastleMiddleStone(picture) : TagTile(picture, col, row, false), folder, file);
+            homes.push_back(middle ? kCastleMiddleAngle : 0.0f);
             nodes += "    <node item_id=\"Castle_Stone_" + std::to_string(col) + "_" + std::to_string(row)
                 + "\" file=\"resources/images/minigames/castle/" + file + "\" x=\""
                 + std::to_string(kCastleLeft + col * kTile + kTile / 2) + "\" y=\""
                 + std::to_string(kCastleTop + row * kTile + kTile / 2) + "\" z=\"" + std::to_string(10 + (middle ? 5 : 0))
-                + "\" layer=\"6\"" + (middle ? " angle=\"45\" scale=\"0.7\"" : "") + "/>\n";
+                + "\" layer=\"6\""
+                + (middle ? " angle=\"" + Num(int(kCastleMiddleAngle)) + "\" scale=\"0.7\"" : "") + "/>\n";
         }
     // Every home angle is reached by whole quarter turns from its mixes.
     Random random(1);

@@ -8,7 +8,8 @@
 namespace minigames {
 
 // --- the book pairs ("MGColors"): twelve books on a shelf, two places per
-// colour; a lamp above each pair lights while both its books stand there.
+// colour, each pair of places marked on the shelf's edge with the colour it
+// takes; a lamp above each pair lights while both its books stand there.
 
 inline constexpr int kBookWidth = 60, kBookHeight = 200;
 inline constexpr int kBookGap = 8, kPairGap = 36;
@@ -52,10 +53,16 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
     const std::string files = "resources/images/minigames/colors/";
     Canvas shelf(1024, 768);
     shelf.Paint([](float, float y) { return Mix(Rgb(70, 50, 36), Rgb(40, 28, 20), y / 768.0f); });
-    shelf.Rect(40, kShelfY + kBookHeight / 2.0f, 984, kShelfY + kBookHeight / 2.0f + 24, Rgb(110, 76, 44));
+    shelf.Rect(32, kShelfY + kBookHeight / 2.0f, 992, kShelfY + kBookHeight / 2.0f + 24, Rgb(110, 76, 44));
     for (int pair = 0; pair < BookPairs::kPairs; ++pair) {
         const float x = (BookX(2 * pair) + BookX(2 * pair + 1)) / 2.0f;
         shelf.Circle(x, kShelfY - 170, 14, Rgb(50, 44, 40));
+        // The pair's mark: a plate of its colour on the shelf's edge under
+        // its two places.
+        const float left = float(BookX(2 * pair) - kBookWidth / 2), right = float(BookX(2 * pair + 1) + kBookWidth / 2);
+        const float top = kShelfY + kBookHeight / 2.0f + 3, bottom = top + 18;
+        shelf.RoundRect(left, top, right, bottom, 5, Mix(BookColour(pair), Rgb(0, 0, 0), 0.4f));
+        shelf.RoundRect(left + 3, top + 3, right - 3, bottom - 3, 3, BookColour(pair));
     }
     bool ok = Write(shelf, folder, "shelf.png");
     std::string books, lamps;
@@ -83,6 +90,8 @@ inline bool WriteColors(const std::string& resources, PuzzleLevel& level)
     // Completed the moment it is solved: the solved board stays in view a
     // while.
     level.winShownMs = 2500;
+    // The rule takes two lines above the lamps.
+    level.info = { 512, 40, 816, 48 };
     return ok;
 }
 

@@ -19,21 +19,39 @@ constexpr int kLensSide = 4 * kLensPiece;
 constexpr int kLensLeft = 512 - kLensSide / 2;
 constexpr int kLensTop = 384 - kLensSide / 2;
 
+// A soft, unrepeating ripple of the painting's sky and grass (-1..1): thin
+// wisps in the sky, tufts in the grass. It runs on across the pieces' edges
+// and no two stretches of it look alike, so that two pieces of plain sky
+// or plain grass only join where the painting has them side by side.
+inline float LensRipple(float x, float y)
+{
+    return 0.6f * std::sin(y / 6.0f + 2.5f * std::sin(x / 47.0f) + 1.5f * std::sin(x / 19.0f + y / 53.0f))
+        + 0.4f * std::sin(x / 13.0f + 2.0f * std::sin(y / 31.0f) + y / 23.0f);
+}
+
 // The painting, 384 x 384. Every piece holds a thing of its own (the moon,
 // stars, a cloud, birds, the tree, a balloon, the sun, the cottage, a
 // fence, flowers, a pond...), so that no two pieces look alike and each
-// shows which way is up.
+// shows which way is up; the sky warms towards the sun on the right and
+// wisps run through it, grass tufts through the meadow, and things lie
+// across the pieces' edges, so that each piece's place and turn show in
+// how it joins its neighbours.
 inline Canvas LensPainting()
 {
     Canvas picture(kLensSide, kLensSide);
     picture.Paint([](float x, float y) {
-        const float hill = 250.0f + 24.0f * std::sin(x / 45.0f) + 10.0f * std::sin(x / 13.0f);
-        const float far = 220.0f + 30.0f * std::sin(x / 70.0f + 1.3f);
+        const float hill = 248.0f + 20.0f * std::sin(x / 45.0f) + 8.0f * std::sin(x / 13.0f);
+        const float far = 232.0f + 22.0f * std::sin(x / 70.0f + 1.3f);
+        const float ripple = LensRipple(x, y);
         if (y > hill)
-            return Mix(Rgb(70, 120, 60), Rgb(30, 60, 34), (y - hill) / 130.0f);
+            return Mix(Mix(Rgb(70, 120, 60), Rgb(30, 60, 34), (y - hill) / 130.0f), Rgb(150, 190, 80),
+                0.2f + 0.25f * ripple);
         if (y > far)
             return Mix(Rgb(90, 96, 130), Rgb(60, 70, 100), (y - far) / 60.0f);
-        return Mix(Rgb(250, 196, 120), Rgb(70, 90, 170), 1.0f - y / 230.0f);
+        const Colour sky = Mix(Rgb(250, 196, 120), Rgb(70, 90, 170), 1.0f - y / 230.0f);
+        const Colour warm = Mix(sky, Rgb(250, 150, 110), 0.45f * x / float(kLensSide));
+        // Light wisps and rosy ones.
+        return ripple > 0.0f ? Mix(warm, Rgb(255, 246, 236), ripple * 0.5f) : Mix(warm, Rgb(170, 100, 150), -ripple * 0.4f);
     });
     const Colour pale = Rgb(250, 246, 230), dark = Rgb(34, 30, 40);
     // The top row: the crescent moon, the evening stars, a cloud, birds.
@@ -64,6 +82,20 @@ inline Canvas LensPainting()
     picture.Polygon({ { 340, 112 }, { 362, 136 }, { 340, 136 } }, Rgb(250, 220, 80));
     for (int k = 0; k < 5; ++k)
         picture.Circle(336.0f - 5.0f * k, 166.0f + 6.0f * k, 3, Rgb(60, 150, 200));
+    // Flowers all over the meadow and small stars all over the dusk, each
+    // in a place of its own on an uneven grid: many lie across the
+    // pieces' edges.
+    const Colour petals[] = { Rgb(240, 90, 120), Rgb(250, 230, 90), Rgb(250, 250, 250), Rgb(190, 120, 230) };
+    for (int gy = 0; gy < 22; ++gy)
+        for (int gx = 0; gx < 22; ++gx) {
+            const float jx = std::sin(float(gx * 7 + gy * 13) * 1.7f), jy = std::sin(float(gx * 11 + gy * 5) * 2.3f);
+            const float x = 9.0f + 17.5f * float(gx) + 7.0f * jx, y = 9.0f + 17.5f * float(gy) + 7.0f * jy;
+            const float hill = 248.0f + 20.0f * std::sin(x / 45.0f) + 8.0f * std::sin(x / 13.0f);
+            if (y > hill + 6.0f)
+                picture.Circle(x, y, 2.5f + 1.0f * std::fabs(jx), petals[size_t(gx + 2 * gy) % 4]);
+            else if (y < 84.0f && (gx * 3 + gy * 5) % 4 == 0)
+                picture.Circle(x, y, 1.5f, pale);
+        }
     // A tree and a cottage on the near hill.
     picture.Rect(84, 200, 94, 280, Rgb(70, 46, 30));
     picture.Circle(89, 170, 30, Rgb(40, 90, 44));
@@ -102,6 +134,20 @@ inline Canvas LensPainting()
     picture.Fill([](float x, float y) { return y > 300 && std::hypot((x - 340.0f) / 34.0f, (y - 360.0f) / 40.0f) < 1.0f; },
         Rgb(220, 180, 70));
     picture.Rect(306, 356, 374, 360, Rgb(170, 130, 50));
+    // Across the rows' edges: the kite's string down to the fence, smoke
+    // from the chimney, reeds by the pond.
+    for (int k = 0; k < 40; ++k) {
+        const float t = float(k) / 39.0f;
+        picture.Circle(312.0f + 56.0f * t, 190.0f + 50.0f * t + 8.0f * std::sin(t * kPi), 1.2f, Rgb(80, 70, 60));
+    }
+    for (int k = 0; k < 6; ++k)
+        picture.Circle(288.0f - 7.0f * float(k), 218.0f - 10.0f * float(k), 5.0f + 1.5f * float(k),
+            Rgb(200, 196, 200, 0.85f - 0.1f * float(k)));
+    for (int k = 0; k < 5; ++k) {
+        const float x = 102.0f + 7.0f * float(k), top = 276.0f + 6.0f * float(k % 3);
+        picture.Rect(x - 1, top, x + 1, 330, Rgb(40, 90, 40));
+        picture.RoundRect(x - 2.5f, top, x + 2.5f, top + 12, 2, Rgb(110, 70, 40));
+    }
     return picture;
 }
 
