@@ -28,6 +28,8 @@
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "game/GameBoardFrame.h"
+#include "scene/BoardView.h"
+#include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPictures.h"
 #include "widgets/GUI.h"
@@ -143,16 +145,35 @@ std::unique_ptr<Platform::ResidentHeap> PrepareFirstLevelMemory(CEngineLib& engi
     return Platform::MakeHeapResident(PictureLoadBytes(pictures, *engine.imageManager));
 }
 
-// Escape goes to the newest shown window that answers it (a message box,
-// the diary, a popup, a menu: one key, one effect); when none does it opens
-// the pause window, unless the main menu or the pause window is shown
-// already.
+// Whether the zoom zones took Escape: an open close-up closes as a click
+// outside it closes it (the topmost, when zones of several layers are
+// open); while one flies open or shut the key does nothing.
+bool CloseZoneOnEscape()
+{
+    ComplexNodeManager* zones = ComplexNodeManager::Peek();
+    if (!zones)
+        return false;
+    if (zones->IsAnyZoneMoving())
+        return true;
+    for (int layer = BoardView::kSceneLayers - 1; layer >= 0; --layer)
+        if (zones->IsOpenZoneOnLayer(layer)) {
+            zones->CloseOpenZoneOnLayer(layer);
+            return true;
+        }
+    return false;
+}
+
+// Escape closes the topmost thing that can be closed, one key, one effect:
+// the newest shown window that answers it (a message box, the diary, a
+// popup, a menu), where a modal window keeps it from everything under it;
+// else an open close-up. When nothing took it, it opens the pause window,
+// unless the main menu or the pause window is shown already.
 void HandleEscape(ENG_Input* input)
 {
     if (!input->IsKeyPressed(EngineKey::Escape))
         return;
     WidgetManager* windows = WidgetManager::Instance();
-    if (windows->HandleEscape()) {
+    if (windows->HandleEscape() || CloseZoneOnEscape()) {
         input->keys[EngineKey::Escape].pressed = 0;
         return;
     }

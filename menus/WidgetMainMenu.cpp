@@ -123,7 +123,7 @@ void WidgetMainMenu::RefreshGreeting()
 
 void WidgetMainMenu::OnShow()
 {
-    playRequested = false;
+    playRequested = difficultyAsked = false;
     WidgetDialog::OnShow();
     wasShown = true;
     GameBoard* board = GameBoard::Peek();
@@ -175,7 +175,7 @@ void WidgetMainMenu::OnHide()
     if (!wasShown)
         return;
     wasShown = false;
-    playRequested = false;
+    playRequested = difficultyAsked = false;
     GameBoard* board = GameBoard::Peek();
     if (board && board->gui)
         board->gui->Unsuspend();
@@ -232,8 +232,16 @@ void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
     if (playersWindow.empty() || !WindowShown(playersWindow)) {
         MessageDialogManager* queue = MessageDialogManager::Instance();
         queue->active = true;
-        if (playRequested && queue->queue.empty() && !queue->CurrentBusy())
-            RequestHide(false);
+        if (playRequested && queue->queue.empty() && !queue->CurrentBusy()) {
+            // The difficulty question closed without a choice (Escape, a
+            // click beside it): the player stays in the menu.
+            UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
+            if (difficultyAsked && player && player->mDifficultyLevel.empty())
+                playRequested = false;
+            else
+                RequestHide(false);
+            difficultyAsked = false;
+        }
     }
 }
 
@@ -284,8 +292,10 @@ void WidgetMainMenu::Play()
     if (player && player->mDifficultyLevel.empty()) {
         WidgetManager* windows = WidgetManager::Peek();
         auto* difficulties = windows ? dynamic_cast<WidgetDifficulties*>(windows->FindWidget("WindowDifficulties")) : nullptr;
-        if (difficulties && !difficulties->difficulties.empty())
+        if (difficulties && !difficulties->difficulties.empty()) {
             MessageDialogManager::Instance()->AddDialog(difficulties);
+            difficultyAsked = true;
+        }
     }
     playRequested = true;
 }

@@ -41,5 +41,8 @@ public:
     float menuMusicVolume = 0.75f;
     bool inGameWidgetsShown = false;
     bool playRequested = false;
+    // Play asked the difficulty question: closed without a choice, it
+    // cancels the play.
+    bool difficultyAsked = false;
     bool wasShown = false;
 };

@@ -460,8 +460,17 @@ void MGRaysropes::BeginDrag(Node* node, int x, int y)
 void MGRaysropes::OnDragEnd()
 {
     dragging_ = false;
-    if (draggedLens_ >= 0 && size_t(draggedLens_) < lensItems_.size())
-        lensItems_[size_t(draggedLens_)]->SetHighlight(false);
+    if (draggedLens_ >= 0 && size_t(draggedLens_) < lensItems_.size()) {
+        // The lens lies where it was dropped (the drag may have moved it
+        // since the last frame): that is the place its item keeps and the
+        // rays are laid to, not the one of the frame before.
+        MGPuzzleItem& lens = *lensItems_[size_t(draggedLens_)];
+        if (Node* node = draggedNode_.Get(); node && node == lens.GetNode()) {
+            lens.SetPosition(-1, node->GetPosX(), node->GetPosY(), 0);
+            allLit_ = UpdateLitLenses();
+        }
+        lens.SetHighlight(false);
+    }
     draggedLens_ = -1;
     draggedNode_.Reset();
 }

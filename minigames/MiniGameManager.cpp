@@ -301,8 +301,11 @@ void MiniGameManager::HandleInput(int x, int y)
     if (input.mouse[EngineMouse::Left].pressed) {
         if (game->mPressEnabled)
             game->MouseDown(nodeUnder(), 0);
-        if (still() && game->mDragEnabled && nodeUnder() && game->CanDrag(nodeUnder()))
+        if (still() && game->mDragEnabled && nodeUnder() && game->CanDrag(nodeUnder())) {
             dragCandidate_.Reset(nodeUnder());
+            pressX_ = x;
+            pressY_ = y;
+        }
     }
     if (still() && input.mouse[EngineMouse::Right].pressed && game->mPressEnabled)
         game->MouseDown(nodeUnder(), 1);
@@ -311,7 +314,16 @@ void MiniGameManager::HandleInput(int x, int y)
     if (still() && input.mouse[EngineMouse::WheelDown].pressed && game->mWheelEnabled)
         game->OnMouseWheel(nodeUnder(), 3);
     if (still() && input.mouse[EngineMouse::Left].released) {
-        if (game->mReleaseEnabled)
+        // The moves that came before the release belong to the drag: the
+        // piece is carried to where the button went up before the puzzle
+        // hears of the release, even when the drag began within this pass.
+        if (input.mouseMoved && dragCandidate_.Get()) {
+            if (!dragging_)
+                StartDrag(*game, x, y, false);
+            else
+                FollowDrag(x, y, false);
+        }
+        if (still() && game->mReleaseEnabled)
             game->MouseUp(nodeUnder(), 0);
         if (still() && dragging_) {
             game->OnDragEnd();
@@ -337,26 +349,44 @@ void MiniGameManager::HandleInput(int x, int y)
         }
         return;
     }
-    if (!dragging_) {
-        game->BeginDrag(candidate, x, y);
-        if (!still())
-            return;
-        game->OnDragBegin(candidate);
-        dragGroup_ = &game->drag;
-        dragging_ = true;
+    if (!dragging_)
+        StartDrag(*game, x, y, true);
+    else
+        FollowDrag(x, y, true);
+}
+
+void MiniGameManager::StartDrag(MiniGame& game, int x, int y, bool putCursorBack)
+{
+    Node* candidate = dragCandidate_.Get();
+    if (!candidate)
         return;
-    }
-    if (dragGroup_ && !dragGroup_->Follow(x, y) && board) {
-        ENG_Camera2d* camera = board->view.GetLayerCamera(14);
-        const float zoomX = camera && std::isfinite(camera->zoomX) ? camera->zoomX : 1.0f;
-        const float zoomY = camera && std::isfinite(camera->zoomY) ? camera->zoomY : 1.0f;
-        const int wx = int(std::trunc(float(dragGroup_->currentX) * zoomX)) + board->boardOriginX;
-        const int wy = int(std::trunc(float(dragGroup_->currentY) * zoomY)) + board->boardOriginY;
-        if (engine->window)
-            engine->window->SetCursorPos(wx, wy);
-        input.mouseX = wx;
-        input.mouseY = wy;
-    }
+    // The group is grabbed where the button went down, so it keeps its
+    // place under the pointer however far the first move went.
+    game.BeginDrag(candidate, pressX_, pressY_);
+    if (running_ != &game || pending_)
+        return;
+    game.OnDragBegin(candidate);
+    if (running_ != &game || pending_)
+        return;
+    dragGroup_ = &game.drag;
+    dragging_ = true;
+    FollowDrag(x, y, putCursorBack);
+}
+
+void MiniGameManager::FollowDrag(int x, int y, bool putCursorBack)
+{
+    if (!dragGroup_ || dragGroup_->Follow(x, y) || !putCursorBack || !board || !engine || !engine->input)
+        return;
+    // The group could not follow: the pointer is put back onto it.
+    ENG_Camera2d* camera = board->view.GetLayerCamera(14);
+    const float zoomX = camera && std::isfinite(camera->zoomX) ? camera->zoomX : 1.0f;
+    const float zoomY = camera && std::isfinite(camera->zoomY) ? camera->zoomY : 1.0f;
+    const int wx = int(std::trunc(float(dragGroup_->currentX) * zoomX)) + board->boardOriginX;
+    const int wy = int(std::trunc(float(dragGroup_->currentY) * zoomY)) + board->boardOriginY;
+    if (engine->window)
+        engine->window->SetCursorPos(wx, wy);
+    engine->input->mouseX = wx;
+    engine->input->mouseY = wy;
 }
 
 void MiniGameManager::CancelDrag()

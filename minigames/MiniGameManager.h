@@ -86,6 +86,12 @@ public:
 private:
     // Ends a drag without asking the puzzle.
     void ForgetDrag();
+    // Begins the drag of the candidate, grabbed at the press, and moves it
+    // to (x, y).
+    void StartDrag(MiniGame& game, int x, int y, bool putCursorBack);
+    // Moves the drag group toward (x, y); where it cannot follow, the
+    // pointer is put back onto it when asked.
+    void FollowDrag(int x, int y, bool putCursorBack);
     // Applies a start or stop asked during a call into the puzzle.
     void ApplyPending();
 
@@ -93,6 +99,9 @@ private:
     MiniGame* running_ = nullptr;
     std::string activeName_;
     NodeHandle dragCandidate_;
+    // Where the candidate was pressed (board units).
+    int pressX_ = 0;
+    int pressY_ = 0;
     MiniGameDrag* dragGroup_ = nullptr;
     bool dragging_ = false;
     bool skipPressed_ = false;

@@ -36,6 +36,10 @@ public:
     // The Escape of a window that closes on it as on its close button:
     // shown, it takes the key, and closes once no move, zoom or fade runs.
     bool CloseOnEscape();
+    // A modal dialog without a rule of its own closes on Escape as on its
+    // close button (a window that asks something is cancelled); others let
+    // the key go on.
+    bool OnEscape() override { return IsModal() && CloseOnEscape(); }
 
     std::string dialogMapFile;
     std::wstring headerText;

@@ -234,10 +234,11 @@ bool WidgetManager::HandleEscape()
         WidgetBase* window = At(*it);
         if (!window || !window->isVisible || !window->enabled)
             continue;
-        if (window->OnEscape())
+        // Nothing under a modal window reacts: one that does not close on
+        // the key keeps it from the windows under it and from the pause
+        // window.
+        if (window->OnEscape() || window->IsModal())
             return true;
-        if (window->IsModal())
-            return false;
     }
     return false;
 }

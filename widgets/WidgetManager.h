@@ -60,8 +60,8 @@ public:
     // The Escape key of this frame, before the windows' updates: offered
     // (WidgetBase::OnEscape) to every visible, enabled window from the
     // newest to the oldest until one answers it; a modal window that does
-    // not answer it ends the walk, so nothing under it reacts. True when a
-    // window took the key.
+    // not answer it takes the key all the same, so nothing under it (nor
+    // the pause window) reacts. True when a window took the key.
     bool HandleEscape();
     // Draws every visible window, oldest registration first; `beneathModal`
     // (when given) runs right before the first visible modal window, or after

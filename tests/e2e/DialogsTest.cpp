@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "engine/gui/GUIElement.h"
+#include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
@@ -202,7 +203,9 @@ TEST(Dialogs, TheAmuletInTheChestRaisesTheQuestMessageBox)
 TEST(Dialogs, EscapeOnAMessageBoxClosesOnlyTheBox)
 {
     // The amulet's message, then the exit question: Escape closes each box
-    // and opens no pause window; Escape after them opens it.
+    // and opens no pause window; the next Escape closes the chest's
+    // close-up under them, and only the one after it opens the pause
+    // window.
     constexpr int kOpened = kSceneShown + 41;
     e2e::Game game;
     game.Box().WriteResource("scripts/probe.lua",
@@ -221,15 +224,20 @@ TEST(Dialogs, EscapeOnAMessageBoxClosesOnlyTheBox)
     game.At(e2e::GameFrame(kOpened + 91), e2e::Press(SDLK_ESCAPE));
     game.At(e2e::GameFrame(kOpened + 120), ReportBox("exit after Escape", "WindowExit"));
     game.At(e2e::GameFrame(kOpened + 121), e2e::Press(SDLK_ESCAPE));
-    game.CloseAtGameFrame(kOpened + 123);
+    game.At(e2e::GameFrame(kOpened + 160), [](e2e::Pass&) {
+        ComplexNodeManager* zones = ComplexNodeManager::Peek();
+        LogLine("probe: close-up [" + (zones ? zones->GetOpenZoneName() : std::string("?")) + "]");
+    });
+    game.At(e2e::GameFrame(kOpened + 161), e2e::Press(SDLK_ESCAPE));
+    game.CloseAtGameFrame(kOpened + 163);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_EQ(run.gameFrames, kOpened + 123) << "Escape on the exit question does not quit";
+    EXPECT_EQ(run.gameFrames, kOpened + 163) << "Escape on the exit question does not quit";
     std::vector<std::string> log = run.GameLog();
     EXPECT_TRUE(e2e::InOrder(log, { "probe: amulet shown [The amulet is still warm", "probe: amulet after Escape hidden",
                                       "probe: exit shown [Quit the game?]", "probe: exit after Escape hidden",
-                                      "probe: WindowPauseMenu shown" }))
+                                      "probe: close-up []", "probe: WindowPauseMenu shown" }))
         << run.GameLogText();
     EXPECT_EQ(e2e::CountLines(log, "probe: WindowPauseMenu shown"), 1) << "only the last Escape opens it";
 }

@@ -95,12 +95,10 @@ Move RightClickOn(Spot at) { return { Gesture { Gesture::RightClick, at } }; }
 
 Move DragFromTo(Spot from, Spot to)
 {
-    // The drag takes hold at the first move after the press: the piece
-    // travels from there, so the end is nudged as far as the start was.
-    const Spot nudge { 2, 2 };
-    return { Gesture { Gesture::Press, from }, Gesture { Gesture::MoveTo, { from.x + nudge.x, from.y + nudge.y } },
-        Gesture { Gesture::MoveTo, { to.x + nudge.x, to.y + nudge.y } },
-        Gesture { Gesture::Release, { to.x + nudge.x, to.y + nudge.y } } };
+    // The piece keeps the place it was taken at under the pointer: a
+    // first small move as a hand starts, then straight to the end.
+    return { Gesture { Gesture::Press, from }, Gesture { Gesture::MoveTo, { from.x + 2, from.y + 2 } },
+        Gesture { Gesture::MoveTo, to }, Gesture { Gesture::Release, to } };
 }
 
 // --- the fifteen puzzle

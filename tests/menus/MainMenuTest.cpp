@@ -114,6 +114,28 @@ TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)
     menu.ReleaseControls();
 }
 
+// The difficulty question closed without a choice (Escape, a click beside
+// it) cancels the play: the menu stays; with a difficulty, Play leaves it.
+TEST_F(MainMenuTest, ADifficultyQuestionClosedWithoutAChoiceKeepsTheMenu)
+{
+    WidgetMainMenu menu;
+    menu.ApplyLayout(&menuEntry, 41);
+    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    menu.ShowNow();
+    menu.Play();
+    ASSERT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
+    MessageDialogManager::Instance()->queue.clear();
+    menu.Update(0, 0, true);
+    EXPECT_FALSE(menu.playRequested);
+    EXPECT_TRUE(menu.shownRequest);
+
+    UserPlayersManager::Instance()->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
+    menu.Play();
+    menu.Update(0, 0, true);
+    EXPECT_FALSE(menu.shownRequest) << "played: the menu goes";
+    menu.ReleaseControls();
+}
+
 // The menu music is mixed offline here, so its volume can be read at
 // known points of playing time.
 TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWaits)

@@ -1,6 +1,7 @@
 // The rays and lenses puzzle on a map of plain nodes and a written "mg"
 // section: a round delay of 0 shows the next round at once, fully opaque;
-// a bad border item warns and counts as 0; a load failure leaves the
+// a lens dropped in the pass it moved stays there; a bad border item warns
+// and counts as 0; a load failure leaves the
 // puzzle idle; a skip shows the solution lit.
 #include "minigames/MGRaysropes.h"
 #include "minigames/MiniGameManager.h"
@@ -113,6 +114,31 @@ TEST_F(RaysTest, ARoundDelayOf0ShowsTheNextRoundAtOnceFullyOpaque)
     Frames(160);
     EXPECT_TRUE(rays->IsCompleted());
     EXPECT_EQ(tasks, std::vector<std::string> { "MGRaysropes_Complete" });
+}
+
+// A quick hand drops a lens in the pass it last moved it, before the
+// puzzle's frame has seen it there: it stays where it was dropped and
+// lights what it lights there.
+TEST_F(RaysTest, ALensDroppedInThePassItMovedStaysThereAndCounts)
+{
+    Start(std::string("<mg border=\"20\" delayAfterRound=\"1000\" lensRadius=\"10\">") + kTwoRounds + "</mg>");
+    ASSERT_TRUE(rays->Ready());
+    Frames(2);
+    for (int lens = 0; lens < 2; ++lens) {
+        Node* node = rays->LensNode(lens);
+        ASSERT_NE(node, nullptr);
+        rays->BeginDrag(node, int(node->GetPosX()), int(node->GetPosY()));
+        const LensPoint to = rays->SolutionOf(lens);
+        node->SetPosition(float(to.x), float(to.y));
+        rays->OnDragEnd();
+    }
+    Frames(30);
+    for (int lens = 0; lens < 2; ++lens) {
+        const LensPoint to = rays->SolutionOf(lens);
+        EXPECT_EQ(rays->LensNode(lens)->GetPosX(), float(to.x)) << lens;
+        EXPECT_EQ(rays->LensNode(lens)->GetPosY(), float(to.y)) << lens;
+    }
+    EXPECT_TRUE(rays->RoundChangeRunning() || rays->ShownRound() == 1) << "the target is lit";
 }
 
 TEST_F(RaysTest, ABadBorderItemWarnsAndCountsAs0)

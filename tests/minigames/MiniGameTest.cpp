@@ -14,6 +14,7 @@
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -47,7 +48,12 @@ struct Probe : MiniGameAdd {
         if (onDown)
             onDown();
     }
-    void OnMouseUp(Node* node, int button) override { Record("up", node, button); }
+    void OnMouseUp(Node* node, int button) override
+    {
+        Record("up", node, button);
+        if (onUp)
+            onUp();
+    }
     void OnMouseOver(Node* node) override { Record("over", node, 0); }
     void OnMouseWheel(Node* node, int direction) override { Record("wheel", node, direction); }
     void OnDragBegin(Node* node) override { Record("dragbegin", node, 0); }
@@ -64,7 +70,7 @@ struct Probe : MiniGameAdd {
     }
     int inits = 0, releases = 0, updates = 0, autoSolves = 0;
     std::vector<std::string> events;
-    std::function<void()> onDown;
+    std::function<void()> onDown, onUp;
 };
 
 struct FakeDialog : MiniGameSkipDialog {
@@ -214,13 +220,56 @@ TEST_F(MiniGameTest, DragsStartOnTheFirstMoveAndNeverFromAClickAlone)
         std::vector<std::string>({ "down:A:0", "over:A:0", "begindrag:A:0", "dragbegin:A:0" }));
     Frame(160, 125);
     Node* a = map.GetNode("A");
-    EXPECT_EQ(a->GetPosX(), 150.0f);
-    EXPECT_EQ(a->GetPosY(), 120.0f);
+    EXPECT_EQ(a->GetPosX(), 160.0f);
+    EXPECT_EQ(a->GetPosY(), 125.0f);
     // The mouse over a window ends the drag.
     Frame(170, 130, {}, {}, false);
     EXPECT_EQ(probe->events.back(), "dragend");
     Frame(200, 200);
-    EXPECT_EQ(a->GetPosX(), 150.0f);
+    EXPECT_EQ(a->GetPosX(), 160.0f);
+}
+
+// However few passes the moves come in, the dragged node keeps the place
+// it was grabbed at under the pointer, and is dropped where the button
+// went up.
+TEST_F(MiniGameTest, AQuickDragEndsWithTheNodeUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> moves; // one pass each; the last pass releases
+    };
+    const Case cases[] = {
+        { "small steps", { { 92, 104 }, { 100, 112 }, { 120, 130 }, { 140, 150 }, { 140, 150 } } },
+        { "a long first move", { { 300, 180 }, { 310, 186 }, { 310, 186 } } },
+        { "moved and released in one pass", { { 150, 130 }, { 240, 170 } } },
+        { "the whole drag in the release pass", { { 260, 40 } } },
+    };
+    Node* a = map.GetNode("A");
+    manager.SetActiveMiniGame("MGProbe");
+    // Puzzles drop their piece when they hear of the release.
+    float atReleaseX = 0, atReleaseY = 0;
+    probe->onUp = [&] {
+        atReleaseX = a->GetPosX();
+        atReleaseY = a->GetPosY();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->SetPosition(100.0f, 100.0f);
+        // Grabbed 8 left of and 4 above the node's position.
+        Frame(92, 96);
+        probe->events.clear();
+        Frame(92, 96, { EngineMouse::Left });
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            const bool last = i + 1 == c.moves.size();
+            Frame(c.moves[i].first, c.moves[i].second, {}, last ? std::initializer_list<int> { EngineMouse::Left }
+                                                                : std::initializer_list<int> {});
+        }
+        EXPECT_EQ(std::count(probe->events.begin(), probe->events.end(), "dragend"), 1);
+        EXPECT_EQ(a->GetPosX(), float(c.moves.back().first + 8));
+        EXPECT_EQ(a->GetPosY(), float(c.moves.back().second + 4));
+        EXPECT_EQ(atReleaseX, a->GetPosX());
+        EXPECT_EQ(atReleaseY, a->GetPosY());
+    }
 }
 
 TEST_F(MiniGameTest, LeftReleaseEndsTheDrag)
@@ -233,7 +282,7 @@ TEST_F(MiniGameTest, LeftReleaseEndsTheDrag)
     Frame(130, 100, {}, { EngineMouse::Left });
     EXPECT_EQ(probe->events.back(), "dragend");
     Frame(160, 100);
-    EXPECT_EQ(map.GetNode("A")->GetPosX(), 120.0f);
+    EXPECT_EQ(map.GetNode("A")->GetPosX(), 130.0f);
 }
 
 TEST_F(MiniGameTest, TheConfirmedSkipSolvesOnceAndCompletesWithoutCounting)

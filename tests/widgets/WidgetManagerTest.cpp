@@ -285,7 +285,8 @@ TEST_F(WidgetManagerTest, EscapeGoesToTheNewestShownWindowThatAnswersIt)
     const Case cases[] = {
         { "the top window answers", true, false, false, false, { "Top Escape" }, true },
         { "the top window lets it by", false, false, false, false, { "Top Escape", "Menu Escape" }, true },
-        { "a modal top window keeps it from those under it", false, true, false, false, { "Top Escape" }, false },
+        { "a modal top window keeps it from those under it and from the pause window", false, true, false, false,
+            { "Top Escape" }, true },
         { "a modal top window that answers", true, true, false, false, { "Top Escape" }, true },
         { "a hidden top window is not asked", true, true, true, false, { "Menu Escape" }, true },
         { "a disabled top window is not asked", true, true, false, true, { "Menu Escape" }, true },
