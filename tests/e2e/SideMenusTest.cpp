@@ -128,6 +128,12 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("options").KeepAsPng("side-menus-options");
+    // A toggle's state reads at a glance: the full screen's box is ticked,
+    // the system cursor's (off) is empty.
+    const e2e::Image options = run.Frame("options");
+    ASSERT_FALSE(options.Empty());
+    EXPECT_GT(e2e::Brightness(options.AtDesign(kLeft + 45, kTop + 115)), 350) << "the full screen's tick";
+    EXPECT_LT(e2e::Brightness(options.AtDesign(kLeft + 45, kTop + 163)), 250) << "the system cursor's empty box";
     const std::vector<std::string> log = run.GameLog();
     EXPECT_NE(ProbeLine(log, "start").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "ok").find(" windowed music 0.75 closed"), std::string::npos) << run.Describe();
