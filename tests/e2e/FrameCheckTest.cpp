@@ -139,19 +139,29 @@ bool DrawnAbove(const std::string& window, const Box& upper, const Box& lower)
     return at(up) > at(down);
 }
 
-// The window elements of the layout map, in its order.
-std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
+// The elements of a document of that name, in document order.
+std::vector<const tinyxml2::XMLElement*> ElementsInOrder(const tinyxml2::XMLDocument& document, const std::string& name)
 {
-    std::vector<const tinyxml2::XMLElement*> widgets;
-    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
+    std::vector<const tinyxml2::XMLElement*> found;
+    std::vector<const tinyxml2::XMLElement*> todo { document.RootElement() };
     while (!todo.empty()) {
         const tinyxml2::XMLElement* e = todo.back();
         todo.pop_back();
         for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
             todo.push_back(c);
-        if (e && std::string(e->Name()) == "widget" && e->Attribute("id"))
-            widgets.push_back(e);
+        if (e && name == e->Name())
+            found.push_back(e);
     }
+    return found;
+}
+
+// The window elements of the layout map, in its order.
+std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
+{
+    std::vector<const tinyxml2::XMLElement*> widgets;
+    for (const tinyxml2::XMLElement* e : ElementsInOrder(layout, "widget"))
+        if (e->Attribute("id"))
+            widgets.push_back(e);
     return widgets;
 }
 
@@ -883,16 +893,9 @@ std::vector<std::string> DemoTasks()
     for (const char* file : { "quitem/scene1_item.xml", "quitem/LevelList.xml" }) {
         tinyxml2::XMLDocument data;
         data.LoadFile(test::ResourcesPath(file).c_str());
-        std::vector<const tinyxml2::XMLElement*> todo { data.RootElement() };
-        while (!todo.empty()) {
-            const tinyxml2::XMLElement* e = todo.back();
-            todo.pop_back();
-            for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
-                todo.push_back(c);
-            if (e && std::string(e->Name()) == "task" && e->Attribute("taskID", "addTask") && e->Attribute("text")
-                && !e->Attribute("val1", "1"))
+        for (const tinyxml2::XMLElement* e : ElementsInOrder(data, "task"))
+            if (e->Attribute("taskID", "addTask") && e->Attribute("text") && !e->Attribute("val1", "1"))
                 ids.push_back(e->Attribute("text"));
-        }
     }
     return ids;
 }
