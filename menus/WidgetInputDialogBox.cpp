@@ -83,9 +83,19 @@ void WidgetInputDialogBox::ReleaseControls()
 void WidgetInputDialogBox::SetFirstProfileMode(bool on)
 {
     firstProfile = on;
-    for (KTGUI::GUIElement* element : elements)
-        if (element->name == "ButtonNo")
+    for (KTGUI::GUIElement* element : elements) {
+        if (element->name == "ButtonNo") {
             element->enabled = !on;
+            element->show = on ? 0 : 1;
+        }
+        if (element->name == "ButtonYes") {
+            element->left -= yesShift;
+            element->right -= yesShift;
+            yesShift = on ? width / 2 - (element->left + element->right) / 2 : 0;
+            element->left += yesShift;
+            element->right += yesShift;
+        }
+    }
 }
 
 std::wstring WidgetInputDialogBox::GetText() const { return field ? field->GetText() : std::wstring(); }

@@ -19,7 +19,8 @@ class GUIEdit;
 // Enter refuse an empty name (H + "ErrorMessage") and the exact name of an
 // existing profile (H + "PlayerExists") with an error box of its own
 // (header H + "ErrorHeader"), H being the header id; otherwise the owner's
-// action runs and the dialog hides. In first-profile mode No is disabled;
+// action runs and the dialog hides. In first-profile mode No, which could
+// do nothing, is disabled and hidden, and Yes stands alone in the middle;
 // Escape still closes it.
 class WidgetInputDialogBox : public WidgetDialogBox {
 public:
@@ -57,6 +58,8 @@ public:
     KTGUI::GUIEdit* field = nullptr;
     std::shared_ptr<WidgetDialogBox> errorBox;
     bool firstProfile = false;
+    // How far Yes is moved from its place while it stands alone.
+    int yesShift = 0;
     bool caretToEndPending = true;
     bool replaceOnFirstKey = true;
     std::string inputHeaderKey;

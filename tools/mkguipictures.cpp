@@ -1,6 +1,6 @@
 // Draws the pictures of the demo's interface windows (images/gui/): the
 // window panels, the buttons with their over, pressed and disabled
-// pictures, the round hint, guide, notepad and menu buttons, the item slot frame with
+// pictures, the options' on/off buttons, the round hint, guide, notepad and menu buttons, the item slot frame with
 // the inventory bar's arrows and lock, the
 // tooltip border, the minigame frame, the players window's panel, list
 // rows and the name field, the open book of the guide and the notepad's
@@ -88,6 +88,22 @@ Canvas Button(int width, int height, Colour body)
     c.RoundRect(0, 0, float(width), float(height), 10, kGold);
     c.RoundRect(2, 2, float(width) - 2, float(height) - 2, 8, body);
     c.RoundRect(5, 4, float(width) - 5, float(height) / 2, 6, Mix(body, Rgb(255, 255, 255), 0.18f));
+    return c;
+}
+
+// A button that is switched on or off (the options): a box at its left,
+// empty while it is off, with a tick while it is on (its pressed picture,
+// which the button keeps while it is on).
+Canvas Toggle(int width, int height, Colour body, bool on)
+{
+    Canvas c = Button(width, height, body);
+    const float size = float(height) - 20.0f, left = 10.0f, top = 10.0f;
+    c.RoundRect(left, top, left + size, top + size, 4, kGold);
+    c.RoundRect(left + 2, top + 2, left + size - 2, top + size - 2, 3, kPanel);
+    if (on)
+        c.Polygon({ { left + 4, top + size * 0.50f }, { left + size * 0.40f, top + size - 4 },
+                      { left + size - 3, top + 3 }, { left + size * 0.40f, top + size - 10 } },
+            kGold);
     return c;
 }
 
@@ -438,6 +454,10 @@ int main(int argc, char** argv)
     ok &= Write(Button(180, 44, kButtonOver), gui, "button_over.png");
     ok &= Write(Button(180, 44, kButtonPressed), gui, "button_pressed.png");
     ok &= Write(Button(180, 44, kDisabled), gui, "button_disable.png");
+    ok &= Write(Toggle(210, 44, kButton, false), gui, "toggle.png");
+    ok &= Write(Toggle(210, 44, kButtonOver, false), gui, "toggle_over.png");
+    ok &= Write(Toggle(210, 44, kButtonPressed, true), gui, "toggle_pressed.png");
+    ok &= Write(Toggle(210, 44, kDisabled, false), gui, "toggle_disable.png");
     // A small button for the notice's band.
     ok &= Write(Button(64, 20, kButton), gui, "button_small.png");
     ok &= Write(Button(64, 20, kButtonOver), gui, "button_small_over.png");

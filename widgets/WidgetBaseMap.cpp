@@ -872,6 +872,12 @@ KTGUI::GUIListBox* WidgetBaseMap::CreateListBox(const std::string& controlName, 
     list->hoverColor = ParseHexColor(Text(*control, "text_hover_color", "cccccc"));
     list->selectedColor = ParseHexColor(Text(*control, "active_color", "ffffff"));
     list->itemSpacing = Number(*control, "spacing", 0);
+    // Its rows' texts stand as far into their rows as the padding says.
+    const std::array<int, 4> padding = control->GetPadding();
+    list->paddingLeft = padding[0];
+    list->paddingTop = padding[1];
+    list->paddingRight = padding[2];
+    list->paddingBottom = padding[3];
     list->normalBackground = control->GetSurface();
     list->selectedBackground = control->GetPressedSurface();
     list->hoverBackground = control->GetOverSurface();

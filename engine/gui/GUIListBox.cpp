@@ -77,7 +77,9 @@ void GUIListBox::UpdateRowOffset()
 {
     if (firstRowOffset != -1)
         return;
-    const int used = (GetItemHeight() + itemSpacing) * visibleCount;
+    int used = (GetItemHeight() + itemSpacing) * visibleCount;
+    for (int r = 0; r < visibleCount; ++r)
+        used += ExtraOf(r);
     int offset = 0;
     if (formatFlags & TTF_ALIGN_BOTTOM)
         offset = Height() - used;
@@ -103,6 +105,7 @@ bool GUIListBox::AddItem(const std::wstring& itemText)
             item.imageOffset = std::max(0, height - imageHeight);
         else if (formatFlags & TTF_ALIGN_VCENTER)
             item.imageOffset = std::max(0, (height - imageHeight) / 2);
+        item.extraHeight = std::max(0, item.imageOffset + imageHeight - height);
         TTF_RenderRequest request;
         request.imageWidth = Width();
         request.imageHeight = imageHeight;
@@ -186,25 +189,30 @@ void GUIListBox::Scroll(int direction)
     visibleCount = std::min(count - firstVisible, RowsThatFit());
 }
 
+int GUIListBox::ExtraOf(int row) const
+{
+    const Item* item = GetItem(firstVisible + row);
+    return item ? item->extraHeight : 0;
+}
+
 int GUIListBox::RowTop(int row)
 {
     UpdateRowOffset();
-    return top + firstRowOffset + marginTop + row * (GetItemHeight() + marginTop + marginBottom);
+    int rowTop = top + firstRowOffset + marginTop + row * (GetItemHeight() + marginTop + marginBottom + itemSpacing);
+    for (int r = 0; r < row; ++r)
+        rowTop += ExtraOf(r);
+    return rowTop;
 }
+
+int GUIListBox::RowHeight(int row) { return GetItemHeight() + ExtraOf(row); }
 
 int GUIListBox::RowsShown()
 {
     const int height = GetItemHeight();
-    TTF_Font* font = (formatFlags & TTF_WRAP) ? Fonts()->GetFont(fontName) : nullptr;
     int extra = 0;
     int rows = 0;
     for (int r = 0; r < visibleCount && firstVisible + r < GetItemCount(); ++r) {
-        if (font) {
-            int lines = 0, measured = 0;
-            font->MeasureText(items[size_t(firstVisible + r)].text, Width(), true, 0.0f, false, lines, measured);
-            if (lines > 1)
-                extra += measured - height;
-        }
+        extra += ExtraOf(r);
         if (r * itemSpacing + extra + (r + 1) * height > Height())
             break;
         ++rows;
@@ -216,11 +224,10 @@ int GUIListBox::ItemAt(int x, int y)
 {
     if (x < left + marginLeft || x > right - marginRight)
         return -1;
-    const int height = GetItemHeight();
     const int rows = RowsShown();
     for (int r = 0; r < rows; ++r) {
         const int rowTop = RowTop(r);
-        if (y >= rowTop && y <= rowTop + height - 1)
+        if (y >= rowTop && y <= rowTop + RowHeight(r) - 1)
             return firstVisible + r;
     }
     return -1;
@@ -261,7 +268,6 @@ void GUIListBox::Render()
     OpenGLRender* gl = RenderSkin();
     if (!gl)
         return;
-    const int height = GetItemHeight();
     const int rows = RowsShown();
     const int rowLeft = left + marginLeft;
     const int rowWidth = Width() - marginLeft - marginRight;
@@ -277,6 +283,7 @@ void GUIListBox::Render()
             background = hoverBackground;
             color = hoverColor;
         }
+        const int height = RowHeight(r);
         if (background && background->IsBuilt() && height > 0 && rowWidth > 0)
             draw::Surface(*gl, background, float(rowLeft), float(rowTop), 0.0f,
                 float(rowWidth) / float(background->Width()), float(height) / float(background->Height()), 0.0f,

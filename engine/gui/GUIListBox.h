@@ -10,12 +10,12 @@ namespace KTGUI {
 // A list of text rows, each rendered once into an image and tinted by its
 // state (normal, hovered, selected) over an optional row background. Rows
 // are as high as the font's line, descenders included (or the normal row
-// background when that is taller), and each item's image holds its text
-// whole: a row's descenders are never cut. The list shows as many rows as
-// fit and, after every AddItem,
-// scrolls so that the last item is visible. Format flag 0x10 centres the
-// rows vertically in the box, 0x20 puts them at its bottom, 0x100 wraps
-// long items (which then take the room of several rows).
+// background when that is taller), one item spacing apart, and each item's
+// image holds its text whole: a row's descenders are never cut. The list
+// shows as many rows as fit and, after every AddItem, scrolls so that the
+// last item is visible. Format flag 0x10 centres the rows vertically in the
+// box, 0x20 puts them at its bottom, 0x100 wraps long items: a wrapped item's
+// row is as tall as its lines and the rows below it move down by as much.
 class GUIListBox : public GUIElement {
 public:
     static constexpr int kHovered = 1;
@@ -31,6 +31,9 @@ public:
         // From the row's top (and padding) to the image's top: the text is
         // placed in its row as the format flags place it vertically.
         int imageOffset = 0;
+        // How far the item's text reaches below a plain row (a wrapped
+        // item's further lines); its row is that much taller.
+        int extraHeight = 0;
     };
 
     GUIListBox(const std::string& fontName, const std::wstring& text, int left, int top, int right, int bottom,
@@ -68,8 +71,11 @@ public:
     int GetItemCount() const { return int(items.size()); }
     const Item* GetItem(int index) const;
 
-    // Top of row r, 0 being the top row.
+    // Top of row r, 0 being the top row: below the rows above it, each with
+    // its item's extra height.
     int RowTop(int row);
+    // The height of row r: the row height and its item's extra height.
+    int RowHeight(int row);
     // The rows drawn now: at most the visible count, and only those that
     // fit in the box.
     int RowsShown();
@@ -96,6 +102,8 @@ private:
     int RowsThatFit();
     void UpdateRows();
     void UpdateRowOffset();
+    // The extra height of the item shown in row r (0 past the items).
+    int ExtraOf(int row) const;
 };
 
 } // namespace KTGUI

@@ -545,6 +545,16 @@ void ENG_Window_SDL::HandleKey(int32_t keycode, uint16_t modifiers, bool down)
 
 void ENG_Window_SDL::HandleMouseMotion(int windowX, int windowY)
 {
+    // Right after a mode change the server may repeat the last position in
+    // the old window's points, which in the new window is another point:
+    // that is not a move of the pointer (FollowPointer read where it is).
+    if (staleMotion_) {
+        if (windowX == lastMotionX_ && windowY == lastMotionY_)
+            return;
+        staleMotion_ = false;
+    }
+    lastMotionX_ = windowX;
+    lastMotionY_ = windowY;
     int x = 0, y = 0;
     ToPixels(windowX, windowY, x, y);
     bool inside = boardTest ? boardTest(x, y) : (x >= 0 && y >= 0 && x < width && y < height);
@@ -799,7 +809,28 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     vsync = params.vsync;
     if (MakeMainContextCurrent())
         SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    FollowPointer();
     return true;
+}
+
+void ENG_Window_SDL::FollowPointer()
+{
+    // Only where the server answers where the pointer is on the screen.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!window_ || !listener || !driver || std::string(driver) != "x11")
+        return;
+    staleMotion_ = true;
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window_, &windowX, &windowY);
+    int x = 0, y = 0;
+    ToPixels(globalX - windowX, globalY - windowY, x, y);
+    const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+    pointerOnBoard_ = inside && (!boardTest || boardTest(x, y));
+    ApplyCursor();
+    cursorX_ = inside ? x : -1;
+    cursorY_ = inside ? y : -1;
+    listener->OnMouseMove();
 }
 
 void ENG_Window_SDL::PlaceWithoutWindowManager(int x, int y, int width, int height)

@@ -59,6 +59,11 @@ public:
 private:
     void HandleKey(int32_t keycode, uint16_t modifiers, bool down);
     void HandleMouseMotion(int windowX, int windowY);
+    // After a mode change on an X server: the pointer read again where it
+    // is in the new window (the position kept from the old one means
+    // another point of the picture there), or off the board when it is
+    // outside; the server's repeat of the old position is then no move.
+    void FollowPointer();
     // Window points to drawable pixels (high-DPI displays differ).
     void ToPixels(int windowX, int windowY, int& x, int& y) const;
     void CentredPosition(int pixelWidth, int pixelHeight, int& x, int& y) const;
@@ -95,6 +100,10 @@ private:
     int cursorX_ = 0;
     int cursorY_ = 0;
     bool pointerOnBoard_ = true;
+    // The window points of the last pointer motion, and whether a motion
+    // there is a repeat from before a mode change (FollowPointer).
+    int lastMotionX_ = -1, lastMotionY_ = -1;
+    bool staleMotion_ = false;
     std::map<int, SDL_Cursor*> cursors_;
     std::set<int> cursorWarned_; // shapes already reported as missing
     SDL_Cursor* systemCursor_ = nullptr; // the shape SetSystemCursor chose last

@@ -18,8 +18,12 @@
 #include "app/SystemDebug.h"
 #include "engine/GUIManager.h"
 #include "engine/Rendering.h"
+#include "engine/Surface.h"
+#include "engine/TTFFont.h"
+#include "engine/TTFFontManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIElement.h"
+#include "engine/gui/GUIListBox.h"
 #include "menus/WidgetDocumentViewer.h"
 #include "menus/WidgetFileCopy.h"
 #include "menus/WidgetHelp.h"
@@ -39,6 +43,7 @@
 #include "widgets/WidgetDialog.h"
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WidgetTasks.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -134,19 +139,29 @@ bool DrawnAbove(const std::string& window, const Box& upper, const Box& lower)
     return at(up) > at(down);
 }
 
-// The window elements of the layout map, in its order.
-std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
+// The elements of a document of that name, in document order.
+std::vector<const tinyxml2::XMLElement*> ElementsInOrder(const tinyxml2::XMLDocument& document, const std::string& name)
 {
-    std::vector<const tinyxml2::XMLElement*> widgets;
-    std::vector<const tinyxml2::XMLElement*> todo { layout.RootElement() };
+    std::vector<const tinyxml2::XMLElement*> found;
+    std::vector<const tinyxml2::XMLElement*> todo { document.RootElement() };
     while (!todo.empty()) {
         const tinyxml2::XMLElement* e = todo.back();
         todo.pop_back();
         for (const tinyxml2::XMLElement* c = e ? e->LastChildElement() : nullptr; c; c = c->PreviousSiblingElement())
             todo.push_back(c);
-        if (e && std::string(e->Name()) == "widget" && e->Attribute("id"))
-            widgets.push_back(e);
+        if (e && name == e->Name())
+            found.push_back(e);
     }
+    return found;
+}
+
+// The window elements of the layout map, in its order.
+std::vector<const tinyxml2::XMLElement*> LayoutWidgetElements(const tinyxml2::XMLDocument& layout)
+{
+    std::vector<const tinyxml2::XMLElement*> widgets;
+    for (const tinyxml2::XMLElement* e : ElementsInOrder(layout, "widget"))
+        if (e->Attribute("id"))
+            widgets.push_back(e);
     return widgets;
 }
 
@@ -349,6 +364,96 @@ void CheckTextsOverPages(const std::string& window)
             if (control.Overlaps(picture))
                 Fault(control.Describe() + " lies under the page's picture " + picture.Describe());
     }
+}
+
+// The texts a window draws, on the screen, each with whether it is a
+// control of its own (a text control, whose box the control check keeps
+// apart from the others): the text nodes of its map and each row of its
+// lists, as drawn: a wrapped row reaches as far down as its lines, a text
+// of one line no further aside than that line.
+struct DrawnText {
+    Box box;
+    bool control = false;
+};
+
+// The part of a text's box its one line takes, placed as its alignment
+// places it; the whole box for a text of several lines.
+Box Inked(const Box& box, const std::string& fontName, const std::wstring& text, int flags)
+{
+    TTF_Font* font = TTF_FontManager::Instance()->GetFont(fontName);
+    const int width = box.right - box.left;
+    if (!font || text.empty() || width <= 0)
+        return box;
+    font->LoadGlyphs(text);
+    int lines = 0, height = 0;
+    font->MeasureText(text, width, (flags & TTF_WRAP) != 0, 0.0f, false, lines, height);
+    if (lines != 1)
+        return box;
+    const int inked = std::min(font->GetTextWidth(text, 0.0f, false), width);
+    Box line = box;
+    if (flags & TTF_ALIGN_HCENTER)
+        line.left = box.left + (width - inked) / 2;
+    else if (flags & TTF_ALIGN_RIGHT)
+        line.left = box.right - inked;
+    line.right = line.left + inked;
+    return line;
+}
+
+std::vector<DrawnText> DrawnTexts(const std::string& window)
+{
+    std::vector<DrawnText> texts;
+    WidgetBase* shown = WidgetManager::Instance()->FindWidget(window);
+    if (!shown || !shown->shown)
+        return texts;
+    GUIManager* toolkit = GUIManager::Instance();
+    for (const std::string& name : toolkit->GetNames(shown->layer)) {
+        KTGUI::GUIElement* element = toolkit->Find(name, shown->layer);
+        if (!element || !element->show)
+            continue;
+        if (auto* list = dynamic_cast<KTGUI::GUIListBox*>(element)) {
+            const int rows = list->RowsShown();
+            for (int r = 0; r < rows; ++r) {
+                const KTGUI::GUIListBox::Item* item = list->GetItem(list->firstVisible + r);
+                if (!item || !item->image)
+                    continue;
+                const int left = shown->x + list->left + list->marginLeft + list->paddingLeft;
+                const int top = shown->y + list->RowTop(r) + list->paddingTop + item->imageOffset;
+                texts.push_back({ Box { window + "/" + name + " row " + std::to_string(r), left, top,
+                                      left + item->image->Width(), top + item->image->Height() },
+                    false });
+            }
+        } else if (dynamic_cast<KTGUI::GUIText*>(element)
+            && element->GetText().find_first_not_of(L' ') != std::wstring::npos) {
+            texts.push_back({ Inked(Box { window + "/" + name, shown->x + element->left, shown->y + element->top,
+                                        shown->x + element->right, shown->y + element->bottom },
+                                  element->fontName, element->GetText(), element->formatFlags),
+                true });
+        }
+    }
+    if (auto* map = dynamic_cast<WidgetBaseMap*>(shown); map && map->nodeMap)
+        for (Node* node : map->nodeMap->AllNodes()) {
+            auto* text = dynamic_cast<TextNode*>(node);
+            if (!text || !text->visible || !text->GetSurface() || text->GetWidth() <= 0 || text->GetHeight() <= 0)
+                continue;
+            const int left = shown->x + int(node->GetPosX() - node->GetHotSpotX() * float(node->GetWidth()));
+            const int top = shown->y + int(node->GetPosY() - node->GetHotSpotY() * float(node->GetHeight()));
+            texts.push_back({ Inked(Box { window + "/" + node->name, left, top, left + node->GetWidth(),
+                                        top + node->GetHeight() },
+                                  text->font, text->text, text->layoutFlags),
+                false });
+        }
+    return texts;
+}
+
+// No text of a window is drawn over another: two rows of a list, a text
+// of its map and a row or a control.
+void CheckTextOverText(const std::string& window)
+{
+    const std::vector<DrawnText> texts = DrawnTexts(window);
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (!(texts[i].control && texts[j].control) && texts[i].box.Overlaps(texts[j].box))
+                Fault("text " + texts[i].box.Describe() + " is drawn over text " + texts[j].box.Describe());
 }
 
 // The window ids of the layout map, in its order.
@@ -709,6 +814,7 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
             CheckBand(id);
             CheckOnPictures(id);
             CheckTextsOverPages(id);
+            CheckTextOverText(id);
             WidgetBase* window = WidgetManager::Instance()->FindWidget(id);
             if (window && window->shown && window->IsModal())
                 LogLine("frame check: modal " + id + " |");
@@ -774,6 +880,66 @@ TEST(FrameCheck, EveryWindowOfTheLayoutIsLaidOutCleanly)
         if (modal(id) && !image.Empty())
             EXPECT_LT(e2e::Brightness(image.AtDesign(kOverlayX, kOverlayY)), overlay * 6 / 10)
                 << id << ": the picture over the game's interface shows above this modal window";
+    }
+    for (const std::string& fault : Faults(log))
+        ADD_FAILURE() << fault;
+}
+
+// The tasks the quest data gives a player (not the hints), in the order
+// they come in its files: those added together stand side by side.
+std::vector<std::string> DemoTasks()
+{
+    std::vector<std::string> ids;
+    for (const char* file : { "quitem/scene1_item.xml", "quitem/LevelList.xml" }) {
+        tinyxml2::XMLDocument data;
+        data.LoadFile(test::ResourcesPath(file).c_str());
+        for (const tinyxml2::XMLElement* e : ElementsInOrder(data, "task"))
+            if (e->Attribute("taskID", "addTask") && e->Attribute("text") && !e->Attribute("val1", "1"))
+                ids.push_back(e->Attribute("text"));
+    }
+    return ids;
+}
+
+// Every task list a player can meet: the task list open in the valley,
+// holding in turn each run of three of the demo's tasks (every task above
+// and below others, every batch the data adds at once).
+TEST(FrameCheck, EveryTaskListIsLaidOutCleanly)
+{
+    const std::vector<std::string> tasks = DemoTasks();
+    ASSERT_GE(tasks.size(), 8u);
+    e2e::Game game;
+    game.At(e2e::GameFrame(kSceneShown - 4), e2e::MoveDesign(560, 170));
+    game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) { Open("TasksList"); });
+    int frame = kSceneShown + kWindowSettle;
+    for (size_t first = 0; first + 1 < tasks.size(); ++first) {
+        const std::vector<std::string> shown(tasks.begin() + long(first), tasks.begin() + long(std::min(first + 3, tasks.size())));
+        game.At(e2e::GameFrame(frame), [shown](e2e::Pass&) {
+            auto* list = dynamic_cast<WidgetTasks*>(WidgetManager::Instance()->FindWidget("TasksList"));
+            if (!list) {
+                Fault("no task list");
+                return;
+            }
+            list->ClearAll();
+            for (const std::string& id : shown)
+                list->AddTask(id, 0, false);
+        });
+        const std::string name = "tasks_" + std::to_string(first);
+        game.At(e2e::GameFrame(frame + 3), [name](e2e::Pass& pass) {
+            LogLine("frame check of " + name);
+            CheckTextOverText("TasksList");
+            pass.Capture(name);
+        });
+        frame += 5;
+    }
+    game.maxGameFrames = frame + 100;
+    game.CloseAtGameFrame(frame + 2);
+    e2e::Result run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    for (size_t first = 0; first + 1 < tasks.size(); ++first) {
+        const std::string name = "tasks_" + std::to_string(first);
+        EXPECT_GE(e2e::FindLine(log, "frame check of " + name), 0) << name;
+        run.Frame(name).KeepAsPng("frame_check_" + name);
     }
     for (const std::string& fault : Faults(log))
         ADD_FAILURE() << fault;

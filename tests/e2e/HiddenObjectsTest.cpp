@@ -1,9 +1,9 @@
 // The attic, a hidden-object scene of the demo, played to its end by
 // clicks: each object found turns its name in the bar to the found colour
 // with its one-shot particle once its flight lands; the last find opens the
-// found-items popup, and closing it runs "allFindExit", which leads back to
-// the valley. The last of the two candles flies to the candles' entry in
-// the bar.
+// found-items popup, which waits for the player, and closing it runs
+// "allFindExit", which leads back to the valley. The last of the two
+// candles flies to the candles' entry in the bar.
 #include "tests/e2e/GameHarness.h"
 
 #include "app/SystemDebug.h"
@@ -90,9 +90,12 @@ TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
     const int popupUp = frame + 40;
     game.At(e2e::GameFrame(popupUp), ReportPopup());
     game.At(e2e::GameFrame(popupUp), e2e::Capture("found"));
-    game.At(e2e::GameFrame(popupUp + 1), e2e::ClickDesign(332 + 180, 304 + 130));
-    game.At(e2e::GameFrame(popupUp + 80), ReportPopup());
-    game.CloseAtGameFrame(popupUp + 82);
+    // A player who takes ten seconds to read it still finds it there.
+    const int read = popupUp + 200;
+    game.At(e2e::GameFrame(read), ReportPopup());
+    game.At(e2e::GameFrame(read + 1), e2e::ClickDesign(332 + 180, 304 + 130));
+    game.At(e2e::GameFrame(read + 80), ReportPopup());
+    game.CloseAtGameFrame(read + 82);
     e2e::Result run = game.Run();
 
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
@@ -101,7 +104,7 @@ TEST(HiddenObjects, TheAtticIsSearchedToItsEndAndThePopupLeadsBack)
                                       "Game: Click item: AtticLantern", "Game: Click item: AtticCandle_2",
                                       "probe: before the last bar shown entries 11 marked 10 fires 10",
                                       "Game: Click item: AtticKey", "attic: everything found", "probe: popup shown",
-                                      "attic: the search is over", "Load Level Map scene1", "probe: popup hidden" }))
+                                      "probe: popup shown", "attic: the search is over", "Load Level Map scene1", "probe: popup hidden" }))
         << run.Describe();
     EXPECT_EQ(e2e::CountLines(log, "attic: the search is over"), 1);
     // The bar's map (and every window's) names its alignments by known words.

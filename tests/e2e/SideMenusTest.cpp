@@ -128,6 +128,12 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("options").KeepAsPng("side-menus-options");
+    // A toggle's state reads at a glance: the full screen's box is ticked,
+    // the system cursor's (off) is empty.
+    const e2e::Image options = run.Frame("options");
+    ASSERT_FALSE(options.Empty());
+    EXPECT_GT(e2e::Brightness(options.AtDesign(kLeft + 45, kTop + 115)), 350) << "the full screen's tick";
+    EXPECT_LT(e2e::Brightness(options.AtDesign(kLeft + 45, kTop + 163)), 250) << "the system cursor's empty box";
     const std::vector<std::string> log = run.GameLog();
     EXPECT_NE(ProbeLine(log, "start").find(" full music 0.75 closed"), std::string::npos) << run.Describe();
     EXPECT_NE(ProbeLine(log, "ok").find(" windowed music 0.75 closed"), std::string::npos) << run.Describe();
@@ -620,6 +626,13 @@ void BareXFullScreenScenario(bool stretch)
     game.At(e2e::GameFrame(start + 36), e2e::Signal("pointer drawn"));
     game.At(e2e::GameFrame(start + 36), e2e::WaitForSignal("looked at the pointer"));
     game.At(e2e::GameFrame(start + 37), e2e::Press(SDLK_RETURN, KMOD_LALT));
+    // Where the game has the pointer in the window given back, the pointer
+    // not moved since.
+    game.At(e2e::GameFrame(start + 66), [](e2e::Pass&) {
+        int x = 0, y = 0;
+        CEngineLib::Instance()->window->GetCursorPos(x, y);
+        LogLine("probe: pointer back at " + std::to_string(x) + "," + std::to_string(y) + " |");
+    });
     game.At(e2e::GameFrame(start + 67), e2e::Signal("back"));
     game.At(e2e::GameFrame(start + 67), e2e::WaitForSignal("looked back"));
     game.CloseAtGameFrame(start + 68);
@@ -656,6 +669,13 @@ void BareXFullScreenScenario(bool stretch)
     ASSERT_EQ(windowed[3], 768);
     EXPECT_EQ(full, (std::array<int, 4> { 0, 0, 1280, 1024 })) << "full screen covers the screen";
     EXPECT_EQ(back, windowed) << "and gives the window back as it was";
+    // The pointer is read where it is in that window, not kept at the
+    // point it had in the full screen's pixels (which there is another
+    // point of the picture, lit up as if the pointer were on it).
+    EXPECT_NE(ProbeLine(run.GameLog(), "pointer back at")
+                  .find(" " + std::to_string(pointerX - back[0]) + "," + std::to_string(pointerY - back[1]) + " |"),
+        std::string::npos)
+        << ProbeLine(run.GameLog(), "pointer back at");
 
     // The design's points in the window and on the full screen: 1024 x 768
     // scaled by 1.25 to 1280 x 960, 32 pixels down (the picture whole,

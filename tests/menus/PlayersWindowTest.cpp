@@ -257,6 +257,8 @@ TEST_F(PlayersWindowTest, TheDialogRefusesEmptyBlankAndTakenNames)
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     WidgetInputDialogBox& dialog = NameDialog();
     EXPECT_TRUE(Control(dialog, "ButtonNo")->enabled) << "not the first profile";
+    EXPECT_TRUE(Control(dialog, "ButtonNo")->show);
+    EXPECT_EQ(Control(dialog, "ButtonYes")->left, 40) << "Yes at its own place, beside No";
     struct Case {
         std::wstring name;
         const char* error; // null: handed to the window
@@ -301,6 +303,9 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
     EXPECT_TRUE(dialog.shown);
     EXPECT_EQ(dialog.GetText(), L"Player1");
     EXPECT_FALSE(Control(dialog, "ButtonNo")->enabled) << "first-profile mode";
+    EXPECT_FALSE(Control(dialog, "ButtonNo")->show) << "a No that can do nothing is not shown";
+    const KTGUI::GUIElement* yes = Control(dialog, "ButtonYes");
+    EXPECT_EQ((yes->left + yes->right) / 2, dialog.width / 2) << "Yes stands alone in the middle";
 
     // Escape, once the dialog stands still, closes it without a profile;
     // the window hides with it.

@@ -421,6 +421,29 @@ TEST_F(ListBoxTest, CentredBottomAndWrappedRows)
     EXPECT_EQ(list->RowsShown(), 4);
 }
 
+// A wrapped item's row is as tall as its text: the rows below start under
+// its last line, one item spacing apart, and a click on its second line
+// finds it.
+TEST_F(ListBoxTest, AWrappedItemPushesTheRowsBelowIt)
+{
+    list->formatFlags = TTF_ALIGN_HCENTER | TTF_ALIGN_TOP | TTF_WRAP;
+    list->itemSpacing = 4;
+    const std::wstring twoLines = L"a longer item, two lines";
+    list->AddItem(L"one");
+    list->AddItem(twoLines);
+    list->AddItem(L"three");
+    ASSERT_EQ(list->RowsShown(), 3);
+    // The text's lines reach this far below the row's top.
+    int lines = 0, height = 0;
+    sans->MeasureText(twoLines, 200, true, 0.0f, false, lines, height);
+    ASSERT_EQ(lines, 2);
+    const int wrappedBottom = list->RowTop(1) + height - sans->GetPixelSize() + row;
+    EXPECT_EQ(list->RowTop(1), row + 4);
+    EXPECT_EQ(list->RowTop(2), wrappedBottom + 4);
+    EXPECT_EQ(list->ItemAt(100, wrappedBottom - 2), 1);
+    EXPECT_EQ(list->ItemAt(100, list->RowTop(2) + 2), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Edit boxes
 
