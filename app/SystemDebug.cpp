@@ -147,8 +147,37 @@ void SystemDebug::FlushRepeats()
     FlushRepeatsLocked(CurrentClock().Ticks(), true);
 }
 
+void SystemDebug::EnterShutdown()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    FlushRepeatsLocked(CurrentClock().Ticks(), true);
+    ending_ = true;
+    if (leftOut_ > 0)
+        WriteLineLocked("!Warning: The log left out " + std::to_string(leftOut_)
+            + " lines past its size limit; the program's end follows");
+    leftOut_ = 0;
+}
+
+void SystemDebug::FlushKindsLocked(uint32_t now, bool all)
+{
+    for (auto& [site, kind] : kinds_) {
+        if (kind.held == 0 || (!all && now - kind.since < kFoldMs))
+            continue;
+        const std::string line = kind.held == 1 ? "!Warning: " + kind.first
+                                                : "!Warning: " + kind.first + " ... and " + std::to_string(kind.held - 1)
+                + " more like it";
+        if (!WriteLineLocked(line))
+            ToStderr(EscapeLogText(line));
+        kind.held = 0;
+        kind.first.clear();
+        --kindsHolding_;
+    }
+}
+
 void SystemDebug::FlushRepeatsLocked(uint32_t now, bool all)
 {
+    if (kindsHolding_ > 0)
+        FlushKindsLocked(now, all);
     for (auto fold = folds_.begin(); fold != folds_.end();) {
         if (!all && now - fold->second.since < kFoldMs) {
             ++fold;
@@ -178,6 +207,8 @@ bool SystemDebug::Open(unsigned level, const std::wstring& fileName, const std::
     // The counts held back belong to the file they were folded in.
     FlushRepeatsLocked(CurrentClock().Ticks(), true);
     folds_.clear();
+    kinds_.clear();
+    kindsHolding_ = 0;
     if (stream_.is_open())
         stream_.close();
     stream_.clear();
@@ -187,6 +218,8 @@ bool SystemDebug::Open(unsigned level, const std::wstring& fileName, const std::
     opened_ = Platform::OpenFileToWrite(stream_, path, &replaced);
     written_ = 0;
     full_ = false;
+    ending_ = false;
+    leftOut_ = 0;
     if (!opened_)
         return false;
 
@@ -230,15 +263,24 @@ bool SystemDebug::WriteLineLocked(const std::string& text, bool always)
 
 bool SystemDebug::WriteTextLocked(const std::string& prefix, const std::string& text, bool always)
 {
-    if (full_ && !always)
-        return true;
     const std::string line = prefix + EscapeLogText(text) + "\n";
-    if (!always && written_ + line.size() > sizeLimit_) {
+    if (!always && (full_ || written_ + line.size() > sizeLimit_)) {
+        // Past the limit only the program's end is written, in the room
+        // kept for it; what else comes is counted.
+        if (ending_ && written_ + line.size() <= sizeLimit_ + kEndReserve) {
+            stream_ << line;
+            stream_.flush();
+            written_ += line.size();
+            return stream_.good();
+        }
+        ++leftOut_;
+        if (full_)
+            return true;
         full_ = true;
         std::ostringstream last;
         WritePrefixLocked(last);
         last << "!Warning: The log reached its size limit of " << sizeLimit_
-             << " bytes: nothing more is written in this run\n";
+             << " bytes: nothing more is written in this run but the program's end\n";
         stream_ << last.str();
         stream_.flush();
         written_ += last.str().size();
@@ -259,24 +301,46 @@ void SystemDebug::ToStderr(const std::string& line)
 void SystemDebug::Log(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!folds_.empty())
+    if (!folds_.empty() || kindsHolding_ > 0)
         FlushRepeatsLocked(CurrentClock().Ticks(), false);
     WriteLineLocked(text);
 }
 
-void SystemDebug::Warning(const std::string& text)
+void SystemDebug::Warning(const std::string& text, const char* file, int sourceLine)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (level_ > 1)
         return;
     // The same warning again within a second is counted, not written.
     const uint32_t now = CurrentClock().Ticks();
-    if (!folds_.empty())
+    if (!folds_.empty() || kindsHolding_ > 0)
         FlushRepeatsLocked(now, false);
     if (auto fold = folds_.find(text); fold != folds_.end()) {
         ++fold->second.held;
         return;
     }
+    // A kind of warning given on and on with a new name each time (a
+    // script's loop over made-up ids): past its allowance each is counted,
+    // the first held back written with the count once a second.
+    const std::string site = std::string(file ? file : "") + ":" + std::to_string(sourceLine);
+    auto [found, fresh] = kinds_.try_emplace(site);
+    Kind& kind = found->second;
+    if (fresh)
+        kind.refilled = now;
+    const uint32_t earned = (now - kind.refilled) / kFoldMs;
+    if (earned > 0) {
+        kind.allowance = int(std::min<uint32_t>(uint32_t(kKindBurst), uint32_t(kind.allowance) + earned));
+        kind.refilled += earned * kFoldMs;
+    }
+    if (kind.allowance == 0) {
+        if (kind.held++ == 0) {
+            kind.since = now;
+            kind.first = text;
+            ++kindsHolding_;
+        }
+        return;
+    }
+    --kind.allowance;
     // Many different warnings at once: the counts so far are written out
     // to make room.
     constexpr size_t kMaxFolds = 64;

@@ -19,13 +19,22 @@ class BaseDebugObject;
 // Nothing written can flood it or forge a line: control characters are
 // escaped ("\n", "\x1b"), a line is cut at kMaxLineLength bytes, a warning
 // repeated within a second is written once and then counted ("<text> ...
-// repeated N times", once a second), and a run writes at most
-// kMaxLogSize bytes, the last line saying so.
+// repeated N times", once a second), and the warnings of one kind (one
+// place in the code that gives them, whatever names they carry) are
+// written kKindBurst at a time and then one a second, the rest counted
+// ("<text> ... and N more like it"). A run writes at most kMaxLogSize
+// bytes, the last line saying so; past it, room of kEndReserve bytes stays
+// for the lines of the program's end (after EnterShutdown) and a fatal
+// error.
 class SystemDebug : public SingletonTemplate<SystemDebug> {
 public:
     static constexpr size_t kMaxLineLength = 4096;
     static constexpr size_t kMaxLogSize = size_t(8) << 20;
     static constexpr uint32_t kFoldMs = 1000;
+    // The lines one kind of warning may write at once; it earns one more
+    // every kFoldMs.
+    static constexpr int kKindBurst = 100;
+    static constexpr size_t kEndReserve = size_t(256) << 10;
 
     // One line under construction: holds the log's lock from the prefix to
     // the line end, which it writes (and flushes) when it goes out of scope.
@@ -63,8 +72,8 @@ public:
 
     void Log(const std::string& text);
     // Written only at levels 0 and 1; to stderr when the log is not open or
-    // a line cannot be written.
-    void Warning(const std::string& text);
+    // a line cannot be written. The place it is called from is its kind.
+    void Warning(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // Writes "!Die: " + text to the log and to stderr, and the detail (what
     // was looked at and why it failed) on the next line when there is one;
     // when a display is there, shows both in a message box, so a player who
@@ -86,6 +95,10 @@ public:
     void SetSizeLimit(size_t bytes);
     // Writes the counts of warnings held back (as at the end of the run).
     void FlushRepeats();
+    // The program is ending (the main loop is over): its lines from here on
+    // are written past the size limit, into the room kept for them, after
+    // a line that counts what the full log left out.
+    void EnterShutdown();
 
     // Debug trace objects shown on the board's debug overlay, in the order
     // added; the log owns them. Changed only during start-up.
@@ -103,13 +116,25 @@ private:
     // cap applied.
     bool WriteTextLocked(const std::string& prefix, const std::string& text, bool always);
     // Writes "... repeated" for the warnings held back longer than a
-    // second (all of them with `all`) and forgets the quiet ones.
+    // second (all of them with `all`) and forgets the quiet ones; the same
+    // for the kinds' counts.
     void FlushRepeatsLocked(uint32_t now, bool all);
+    void FlushKindsLocked(uint32_t now, bool all);
     static void ToStderr(const std::string& line);
 
     struct Fold {
         uint32_t since = 0;
         int held = 0;
+    };
+    // One kind of warning: the lines it may still write (topped up by one
+    // every kFoldMs since `refilled`), and those held back since `since`,
+    // the first of them kept to stand for the others.
+    struct Kind {
+        int allowance = kKindBurst;
+        uint32_t refilled = 0;
+        int held = 0;
+        uint32_t since = 0;
+        std::string first;
     };
 
     std::mutex mutex_;
@@ -120,7 +145,11 @@ private:
     size_t written_ = 0;
     size_t sizeLimit_ = kMaxLogSize;
     bool full_ = false;
+    bool ending_ = false;
+    size_t leftOut_ = 0;
     std::map<std::string, Fold> folds_;
+    std::map<std::string, Kind> kinds_;
+    int kindsHolding_ = 0;
     std::vector<BaseDebugObject*> traceObjects_;
 };
 
@@ -133,7 +162,10 @@ std::string EscapeLogText(const std::string& text, size_t maxLength = SystemDebu
 
 // Shorthands used everywhere.
 inline void LogLine(const std::string& text) { SystemDebug::Instance()->Log(text); }
-inline void LogWarning(const std::string& text) { SystemDebug::Instance()->Warning(text); }
+inline void LogWarning(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    SystemDebug::Instance()->Warning(text, file, line);
+}
 // TryWarning on the log when it exists (nothing is made for it).
 bool TryLogWarning(const std::string& text);
 

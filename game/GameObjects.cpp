@@ -485,6 +485,9 @@ void GameObjects::DeleteBoard()
 
 void GameObjects::Close()
 {
+    // The log keeps room for the way out, however full it is.
+    if (SystemDebug* log = SystemDebug::Peek())
+        log->EnterShutdown();
     // Only what exists is shut down: nothing is made on the way out.
     const bool gameStarted = board_ && board_->gameStarted;
     // The board's step made the zoom zones' manager when no players' step

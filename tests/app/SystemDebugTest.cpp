@@ -150,6 +150,36 @@ TEST_F(LogFixture, RepeatedWarningsAreCountedOnceASecond)
                          "quiet", "!Warning: A", "!Warning: A ... repeated 1 times" }));
 }
 
+// One place in the code that warns with a new name each time is one kind:
+// its first lines are written, then it is held to a line a second, the
+// rest counted; other kinds and plain repeats go on as before.
+TEST_F(LogFixture, AKindOfWarningWithFreshNamesIsHeldToItsAllowance)
+{
+    ASSERT_TRUE(Open(0));
+    auto unknown = [](int i) { LogWarning("Unknown index: n" + std::to_string(i)); };
+    const int flood = SystemDebug::kKindBurst + 500;
+    for (int i = 0; i < flood; ++i)
+        unknown(i);
+    LogWarning("another kind");
+    LogWarning("another kind");
+    time.clock.Advance(SystemDebug::kFoldMs);
+    LogLine("a second later");
+    // A second earned one line more.
+    unknown(flood);
+    unknown(flood + 1);
+    SystemDebug::DeleteInstance();
+    const std::vector<std::string> texts = test::LogTexts(path());
+    const auto burst = static_cast<size_t>(SystemDebug::kKindBurst);
+    ASSERT_EQ(texts.size(), burst + 6) << texts.back();
+    EXPECT_EQ(texts[0], "!Warning: Unknown index: n0");
+    EXPECT_EQ(texts[burst - 1], "!Warning: Unknown index: n" + std::to_string(burst - 1));
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + long(burst), texts.end()),
+        (std::vector<std::string> { "!Warning: another kind",
+            "!Warning: Unknown index: n" + std::to_string(burst) + " ... and 499 more like it",
+            "!Warning: another kind ... repeated 1 times", "a second later",
+            "!Warning: Unknown index: n" + std::to_string(flood), "!Warning: Unknown index: n" + std::to_string(flood + 1) }));
+}
+
 TEST_F(LogFixture, LinesAreEscapedAndCut)
 {
     struct Case {
@@ -194,14 +224,39 @@ TEST_F(LogFixture, ARunWritesAtMostTheSizeLimit)
     for (int i = 0; i < 100; ++i)
         LogLine("line " + std::to_string(i) + std::string(40, '.'));
     const std::string text = test::ReadFile(path());
-    EXPECT_LE(text.size(), 2000u + 120u);
+    EXPECT_LE(text.size(), 2000u + 150u);
     EXPECT_EQ(test::ReadLines(path()).back(),
         "[09:05:05:000 ^ 0000] !Warning: The log reached its size limit of 2000 bytes: nothing more is written in "
-        "this run");
+        "this run but the program's end");
     // Opening again starts a new run.
     ASSERT_TRUE(Open(0));
     LogLine("fresh");
     EXPECT_EQ(test::ReadLines(path()).back(), "[09:05:05:000 ^ 0000] fresh");
+}
+
+// A log filled by noise still takes the program's end: the lines after
+// EnterShutdown go into the room kept past the limit, after the count of
+// what was left out; that room has its own bound.
+TEST_F(LogFixture, AFullLogKeepsRoomForTheProgramsEnd)
+{
+    ASSERT_TRUE(Open(0));
+    SystemDebug::Instance()->SetSizeLimit(2000);
+    for (int i = 0; i < 100; ++i)
+        LogLine("noise " + std::to_string(i) + std::string(40, '.'));
+    SystemDebug::Instance()->EnterShutdown();
+    LogLine("Finalizing: Close application.");
+    std::vector<std::string> texts = test::LogTexts(path());
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3],
+        "!Warning: The log reached its size limit of 2000 bytes: nothing more is written in this run but the program's end");
+    EXPECT_TRUE(texts[texts.size() - 2].starts_with("!Warning: The log left out "))
+        << texts[texts.size() - 2];
+    EXPECT_EQ(texts.back(), "Finalizing: Close application.");
+
+    const std::string line(1000, 'x');
+    for (size_t i = 0; i < 2 * SystemDebug::kEndReserve / line.size(); ++i)
+        LogLine(line);
+    EXPECT_LE(test::ReadFile(path()).size(), 2000 + SystemDebug::kEndReserve + 200);
 }
 
 TEST_F(LogFixture, ConcurrentWritersNeverInterleaveLines)

@@ -164,6 +164,17 @@ std::vector<Case> Cases()
             [](e2e::Sandbox& box) { RunAtGameStart(box, "for i = 1, 7 do loadActivity('', true) end"); },
             { "Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already" }, {},
             "Lua: loadActivity refused" },
+        // A warning with a new name each time, more of them than the log's
+        // size limit holds, before the script's own warning after them,
+        // which must still be written, as must the program's end.
+        { "WarningsWithAFreshNameEveryTime",
+            [](e2e::Sandbox& box) {
+                RunAtGameStart(box,
+                    "for i = 1, 2400 do incrementIndex('noise' .. string.rep('x', 4000) .. i, 1) end "
+                    "saveActivity('../after the noise', false)");
+            },
+            { "Game: Unknown score index: noisexxx", "more like it" }, {},
+            "nothing saved: ../after the noise" },
         // Maps and folders that lead back to themselves.
         { "AMapWhoseZoneLoadsTheMapItself",
             [](e2e::Sandbox& box) {
@@ -315,8 +326,13 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     EXPECT_TRUE(WIFEXITED(game.exitStatus) && WEXITSTATUS(game.exitStatus) == 0) << test::ReadFile(game.err);
     EXPECT_EQ(test::ReadFile(game.err).find("ERROR: "), std::string::npos) << test::ReadFile(game.err);
 
-    // What it refused is said, with the file or the script.
+    // The log holds the way out to its last line, whatever came before.
     const std::vector<std::string> log = test::ReadLines(box.SaveFolder() + "sysdebug.log");
+    EXPECT_TRUE(!log.empty() && log.back().ends_with("Finalizing: Close application."))
+        << (log.empty() ? "no log" : log.back());
+    EXPECT_NE(test::ReadFile(box.SaveFolder() + "sysdebug.log").find("Finalizing: GameBoard..."), std::string::npos);
+
+    // What it refused is said, with the file or the script.
     for (const std::string& expected : c.warnings) {
         bool found = false;
         for (const std::string& line : log)
