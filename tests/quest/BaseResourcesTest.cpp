@@ -657,17 +657,46 @@ TEST_F(PlayersFileTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
     dir.Write("outside.txt", "not the game's");
     for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
         std::ofstream(saves + name) << name;
-    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp" })
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "users.xml.broken.tmp",
+             "users.xml.broken.12.tmp" })
         std::ofstream(saves + name) << "half";
+    for (const char* name : { "Ann.xml.12.tmp", "users.broken.tmp" })
+        std::ofstream(saves + name) << name;
     fs::create_symlink(dir.str() + "/outside.txt", saves + "Cid.xml.tmp");
     fs::create_directories(saves + "Dee.xml.tmp"); // no write leaves a folder
     resources->RemoveStaleTemporaryFiles();
     EXPECT_TRUE(fs::is_directory(saves + "Dee.xml.tmp"));
-    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp" })
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp",
+             "users.xml.broken.tmp", "users.xml.broken.12.tmp" })
         EXPECT_FALSE(fs::exists(fs::symlink_status(saves + name))) << name;
-    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
+    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp",
+             "Ann.xml.12.tmp", "users.broken.tmp" })
         EXPECT_EQ(test::ReadFile(saves + name), name);
     EXPECT_EQ(test::ReadFile(dir.str() + "/outside.txt"), "not the game's");
+}
+
+// A save a stopped run left beside a player's file is finished (the players
+// file holds its checksum) or dropped as the game starts, for every player,
+// not only once that player plays again.
+TEST_F(PlayersFileTest, UnfinishedSavesOfEveryPlayerAreFinishedOrDroppedAtStart)
+{
+    const std::string saves = SaveFolder();
+    const std::string newer = "<ActiveState>newer</ActiveState>";
+    std::ofstream(UsersPath()) << "<cPManager><mPlayers>"
+                                  "<Player mName=\"Ann\" mId=\"Ann\" mSaveFileHash=\""
+                               << int32_t(SaveFileHash(newer))
+                               << "\"/><Player mName=\"Bea\" mId=\"Bea\" mSaveFileHash=\"0\"/></mPlayers></cPManager>";
+    for (const char* name : { "Ann.xml", "Bea.xml" })
+        std::ofstream(saves + name) << "older";
+    std::ofstream(saves + "Ann.xml.new") << newer;
+    std::ofstream(saves + "Bea.xml.new") << "unfinished";
+    std::ofstream(saves + "Cid.xml.new") << "no player's";
+    ASSERT_TRUE(resources->LoadPlayers());
+    EXPECT_EQ(test::ReadFile(saves + "Ann.xml"), newer);
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), "older");
+    EXPECT_FALSE(fs::exists(saves + "Ann.xml.new"));
+    EXPECT_FALSE(fs::exists(saves + "Bea.xml.new"));
+    EXPECT_EQ(test::ReadFile(saves + "Cid.xml.new"), "no player's");
 }
 
 TEST_F(PlayersFileTest, MissingPlayersFileIsNotBroken)
