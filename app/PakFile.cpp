@@ -1,5 +1,6 @@
 #include "app/PakFile.h"
 
+#include "app/PlayerFiles.h"
 #include "app/SystemDebug.h"
 
 #include <new>
@@ -59,18 +60,23 @@ void PakFindClose(FileIterator* iterator)
 
 namespace {
 
-// Reads an opened resource whole.
-bool ReadOpenedFile(std::unique_ptr<ResourceStream> file, const std::string& path, std::string& content, uint64_t maxBytes)
+// Reads an opened resource whole; with head, a file beyond maxBytes gives
+// its first maxBytes bytes.
+bool ReadOpenedFile(std::unique_ptr<ResourceStream> file, const std::string& path, std::string& content, uint64_t maxBytes,
+    bool head = false, uint64_t* fileBytes = nullptr)
 {
     content.clear();
     if (!file)
         return false;
-    const int64_t length = file->Size();
+    int64_t length = file->Size();
     bool ok = length >= 0 && file->Seek(0, SEEK_SET);
+    if (ok && fileBytes)
+        *fileBytes = uint64_t(length);
     if (ok && uint64_t(length) > maxBytes) {
         LogWarning("File too large to read (" + std::to_string(length) + " bytes, at most " + std::to_string(maxBytes)
-            + " for a file of its kind): " + path);
-        ok = false;
+            + " for a file of its kind): " + path + (head ? "; its first " + std::to_string(maxBytes) + " bytes are read" : ""));
+        ok = head;
+        length = int64_t(maxBytes);
     }
     if (ok && length > 0) {
         try {
@@ -115,6 +121,12 @@ bool ReadWholeFile(const std::string& path, std::string& content, uint64_t maxBy
 bool ReadWholeDiskFile(const std::string& path, std::string& content, uint64_t maxBytes)
 {
     return ReadOpenedFile(OpenDiskStream(path, "rb"), path, content, maxBytes);
+}
+
+bool ReadDiskFileHead(const std::string& path, std::string& content, uint64_t maxBytes, uint64_t& fileBytes)
+{
+    fileBytes = 0;
+    return ReadOpenedFile(OpenDiskStream(path, "rb"), path, content, maxBytes, true, &fileBytes);
 }
 
 tinyxml2::XMLError LoadXmlDocument(tinyxml2::XMLDocument& document, const std::string& path)

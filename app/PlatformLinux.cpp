@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/DesignSize.h"
 #include "app/ParseUtils.h"
+#include "app/PlayerFiles.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
@@ -1051,6 +1052,7 @@ bool Platform::WriteFileAtomic(const std::string& path, const std::string& conte
     // temporary name (a file left by a killed run, a link planted there) is
     // removed, not written through.
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    BeforeFileCall("create", temporary);
     int fd = open(temporary.c_str(), flags, 0644);
     if (fd < 0 && errno == EEXIST && unlink(temporary.c_str()) == 0)
         fd = open(temporary.c_str(), flags, 0644);
@@ -1061,6 +1063,7 @@ bool Platform::WriteFileAtomic(const std::string& path, const std::string& conte
         LogWarning("Cannot write " + path + " (create " + temporary + ": " + std::strerror(error) + "); the old file is kept");
         return false;
     }
+    BeforeFileCall("write", temporary);
     if (!WriteAll(fd, content.data(), content.size())) {
         close(fd);
         return fail("write");
@@ -1073,6 +1076,7 @@ bool Platform::WriteFileAtomic(const std::string& path, const std::string& conte
     }
     if (close(fd) != 0)
         return fail("close");
+    BeforeFileCall("rename", temporary);
     if (rename(temporary.c_str(), path.c_str()) != 0)
         return fail("rename");
     // The rename itself is made durable; the new file is in place already,

@@ -181,10 +181,20 @@ bool FolderWalk::Enter(const std::string& folder)
 
 namespace {
 
-bool WalkFolder(FolderWalk& walk, const std::string& folder, bool recursive, const std::string& logPrefix,
+// Folders inside folders are walked this deep; deeper ones are left with a
+// warning (no game keeps its files that deep; a chain of folders made to
+// exhaust the walk is stopped).
+constexpr int kDeepestFolder = 32;
+
+bool WalkFolder(FolderWalk& walk, const std::string& folder, int depth, bool recursive, const std::string& logPrefix,
     const std::function<bool(const std::string& path)>& action)
 {
     bool result = true;
+    if (depth > kDeepestFolder) {
+        LogWarning("Folder " + folder + " lies deeper than " + std::to_string(kDeepestFolder)
+            + " folders; not walked");
+        return true;
+    }
     if (!walk.Enter(folder)) {
         LogWarning("Folder " + folder + " is walked already (a link leads back to it); not walked again");
         return true;
@@ -205,7 +215,7 @@ bool WalkFolder(FolderWalk& walk, const std::string& folder, bool recursive, con
                 result = false;
             }
         } else if (recursive && result) {
-            result = WalkFolder(walk, path, recursive, logPrefix, action);
+            result = WalkFolder(walk, path, depth + 1, recursive, logPrefix, action);
         }
     }
     PakFindClose(search);
@@ -218,7 +228,7 @@ bool ForEachFile(const std::string& folder, bool recursive, const std::string& l
     const std::function<bool(const std::string& path)>& action)
 {
     FolderWalk walk;
-    return WalkFolder(walk, folder, recursive, logPrefix, action);
+    return WalkFolder(walk, folder, 0, recursive, logPrefix, action);
 }
 
 namespace {

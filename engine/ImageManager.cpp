@@ -26,20 +26,25 @@ namespace {
 // data of a broken file or hand back a bitmap that is not one). A format is
 // added with one row here.
 using OwnDecoder = bool (*)(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture);
+// The picture's size from the first headerBytes of its file (our own
+// decoders' formats): the budget is asked before anything is decoded.
+using OwnHeaderSize = bool (*)(const uint8_t* data, size_t size, int& width, int& height);
 
 struct ImageFormat {
     const char* extension;
     FREE_IMAGE_FORMAT libraryFormat;
     OwnDecoder ownDecoder; // null: the library decodes it
+    OwnHeaderSize ownHeaderSize;
+    size_t headerBytes;
 };
 
 const ImageFormat kImageFormats[] = {
-    { "bmp", FIF_BMP, nullptr },
-    { "png", FIF_PNG, nullptr },
-    { "tga", FIF_TARGA, DecodeTga },
-    { "jpg", FIF_JPEG, nullptr },
-    { "jpeg", FIF_JPEG, nullptr },
-    { "pcx", FIF_PCX, DecodePcx },
+    { "bmp", FIF_BMP, nullptr, nullptr, 0 },
+    { "png", FIF_PNG, nullptr, nullptr, 0 },
+    { "tga", FIF_TARGA, DecodeTga, TgaSize, kTgaHeaderBytes },
+    { "jpg", FIF_JPEG, nullptr, nullptr, 0 },
+    { "jpeg", FIF_JPEG, nullptr, nullptr, 0 },
+    { "pcx", FIF_PCX, DecodePcx, PcxSize, kPcxHeaderBytes },
 };
 
 // The row of a format the library recognised in the content, or null for a
@@ -117,8 +122,10 @@ bool MayDecode(uint64_t width, uint64_t height, std::string& refusal)
         return false;
     }
     if (t_budget.open) {
+        // Weighed with what its load takes on the way, so that the memory
+        // stays within the budget while it loads, not only once it has.
         const uint64_t bytes = width * height * 4;
-        if (t_budget.spent + bytes > t_budget.bytes) {
+        if (t_budget.spent + bytes * (1 + PictureBudget::kWorkingCopies) > t_budget.bytes) {
             refusal = "the pictures of " + t_budget.owner + " would take more than its budget of "
                 + std::to_string((t_budget.bytes + (1u << 20) - 1) >> 20) + " MB; not loaded";
             return false;
@@ -144,17 +151,33 @@ bool SizeIsReasonable(ResourceStream& stream, FREE_IMAGE_FORMAT type, std::strin
     return MayDecode(width, height, refusal);
 }
 
-// A picture read by our own decoder, handed over as the library's bitmap.
-FIBITMAP* DecodeOwnFormat(ResourceStream& stream, OwnDecoder decode, std::string& refusal)
+// The size in the header of a file of our own decoders' formats, read from
+// the stream's first bytes (the stream is left at its start).
+bool OwnFormatSize(ResourceStream& stream, const ImageFormat& format, int& width, int& height)
 {
+    std::vector<uint8_t> header(format.headerBytes);
+    const size_t got = stream.Read(header.data(), header.size());
+    stream.Seek(0, SEEK_SET);
+    return format.ownHeaderSize(header.data(), got, width, height);
+}
+
+// A picture read by our own decoder, handed over as the library's bitmap.
+// Its size is read from its header and weighed against the limits and the
+// budget before the file is read whole and decoded.
+FIBITMAP* DecodeOwnFormat(ResourceStream& stream, const ImageFormat& format, std::string& refusal)
+{
+    int width = 0, height = 0;
+    if (!OwnFormatSize(stream, format, width, height)
+        || !MayDecode(uint64_t(width), uint64_t(height), refusal))
+        return nullptr;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (size_t got; (got = stream.Read(chunk, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + got);
     DecodedPicture picture;
-    if (!decode(bytes.data(), bytes.size(), kMaxImagePixels, picture))
+    if (!format.ownDecoder(bytes.data(), bytes.size(), kMaxImagePixels, picture))
         return nullptr;
-    if (!MayDecode(uint64_t(picture.width), uint64_t(picture.height), refusal))
+    if (picture.width != width || picture.height != height)
         return nullptr;
     FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, picture.channels * 8,
         FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
@@ -196,7 +219,7 @@ FIBITMAP* Decode(ResourceStream& stream, const char*& error, std::string& refusa
     }
     stream.Seek(0, SEEK_SET);
     if (format->ownDecoder) {
-        FIBITMAP* bitmap = DecodeOwnFormat(stream, format->ownDecoder, refusal);
+        FIBITMAP* bitmap = DecodeOwnFormat(stream, *format, refusal);
         if (!bitmap)
             error = "Image could not be loaded";
         return bitmap;
@@ -384,6 +407,15 @@ bool ENG_ImageManager::ReadSize(const std::string& fileName, int& width, int& he
         return false;
     const FREE_IMAGE_FORMAT type = FileType(*stream);
     const ImageFormat* format = FindLibraryFormat(type);
+    if (format && format->ownHeaderSize) {
+        stream->Seek(0, SEEK_SET);
+        int w = 0, h = 0;
+        if (!OwnFormatSize(*stream, *format, w, h) || uint64_t(w) * uint64_t(h) > kMaxImagePixels)
+            return false;
+        width = w;
+        height = h;
+        return true;
+    }
     if (!format || format->ownDecoder || !FreeImage_FIFSupportsNoPixels(type))
         return false;
     stream->Seek(0, SEEK_SET);

@@ -25,12 +25,17 @@ std::mutex& ImageManagerMutex();
 //   it starts; 0: not known yet, only the fixed pixel cap applies);
 // - within the budget of the data file being loaded on this thread (a level's
 //   map and its zoom zones' maps): a picture that would take the decoded
-//   pictures of that file past it is refused, with a warning naming the
-//   picture and the file, and the load goes on without it.
+//   pictures of that file past it while it loads (its working copies
+//   counted) is refused, with a warning naming the picture and the file, and
+//   the load goes on without it.
 void SetPictureSideLimit(int pixels);
 int PictureSideLimit();
 class PictureBudget {
 public:
+    // A picture takes this many copies of its decoded size besides its own
+    // storage while it loads (the decoded picture, its converted pixels and
+    // their way into the driver).
+    static constexpr uint64_t kWorkingCopies = 3;
     // Opens the budget of a data file for this thread; inside one already
     // open (a zone's map inside its level's) the outer one counts.
     PictureBudget(uint64_t bytes, std::string owner);

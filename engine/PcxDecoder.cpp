@@ -47,6 +47,20 @@ struct Rgb {
 
 } // namespace
 
+bool PcxSize(const uint8_t* data, size_t size, int& width, int& height)
+{
+    static_assert(kPcxHeaderBytes == kHeaderSize);
+    if (!data || size < kHeaderSize || data[0] != 0x0a || data[2] > 1)
+        return false;
+    const int xMin = Read16(data + 4), yMin = Read16(data + 6);
+    const int xMax = Read16(data + 8), yMax = Read16(data + 10);
+    if (xMax < xMin || yMax < yMin)
+        return false;
+    width = xMax - xMin + 1;
+    height = yMax - yMin + 1;
+    return true;
+}
+
 bool DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture)
 {
     picture = DecodedPicture();

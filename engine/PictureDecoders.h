@@ -23,9 +23,17 @@ struct DecodedPicture {
 // False when the data is not such a picture, or when it has more than
 // maxPixels pixels.
 bool DecodePcx(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture);
+// The size a PCX header gives (its first kPcxHeaderBytes bytes), before
+// anything is decoded: false when the data is too short for a header or the
+// header is not a PCX one. A picture DecodePcx reads has this size.
+constexpr size_t kPcxHeaderBytes = 128;
+bool PcxSize(const uint8_t* data, size_t size, int& width, int& height);
 
 // Truevision TGA: colour-mapped (8 or 16-bit indices into 15, 16, 24
 // or 32-bit colours), true colour (15, 16, 24 or 32 bits) and grey
 // (8 bits, or 16 with alpha), plain or run-length encoded, in any of
 // the four row and column orders. 32-bit pixels keep their alpha.
 bool DecodeTga(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture);
+// The size a TGA header gives, as PcxSize.
+constexpr size_t kTgaHeaderBytes = 18;
+bool TgaSize(const uint8_t* data, size_t size, int& width, int& height);

@@ -89,6 +89,16 @@ private:
 
 } // namespace
 
+bool TgaSize(const uint8_t* data, size_t size, int& width, int& height)
+{
+    static_assert(kTgaHeaderBytes == kHeaderSize);
+    if (!data || size < kHeaderSize)
+        return false;
+    width = Read16(data + 12);
+    height = Read16(data + 14);
+    return width > 0 && height > 0;
+}
+
 bool DecodeTga(const uint8_t* data, size_t size, uint64_t maxPixels, DecodedPicture& picture)
 {
     picture = DecodedPicture();

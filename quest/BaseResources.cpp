@@ -5,6 +5,7 @@
 #include "app/ParseUtils.h"
 #include "app/ResourceStream.h"
 #include "app/Platform.h"
+#include "app/PlayerFiles.h"
 #include "app/ResourcePaths.h"
 #include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
@@ -16,6 +17,7 @@
 #include "quest/Promo.h"
 #include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
+#include "quest/InterruptedSave.h"
 #include "scene/GameBoard.h"
 #include "scene/MapAttributes.h"
 
@@ -197,6 +199,35 @@ void BaseResources::OpenGameLog()
     saveFolderReady_ = true;
 }
 
+namespace {
+
+bool IsOwnTemporaryName(const std::string& name)
+{
+    // What the write helper makes of the names the game writes: a saved
+    // game or the players file (".xml"), a save on its way (".xml.new"),
+    // a kept copy (".xml.broken", ".xml.broken.<n>"), each + ".tmp".
+    static const std::string kTemporary = ".tmp";
+    if (name.size() <= kTemporary.size() || name.compare(name.size() - kTemporary.size(), kTemporary.size(), kTemporary) != 0)
+        return false;
+    std::string written = name.substr(0, name.size() - kTemporary.size());
+    auto cut = [&written](const std::string& suffix) {
+        if (written.size() <= suffix.size() || written.compare(written.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        written.resize(written.size() - suffix.size());
+        return true;
+    };
+    const size_t dot = written.rfind('.');
+    if (dot != std::string::npos && dot + 1 < written.size()
+        && written.find_first_not_of("0123456789", dot + 1) == std::string::npos
+        && dot >= 7 && written.compare(dot - 7, 7, ".broken") == 0)
+        written.resize(dot); // ".broken.<n>" is ".broken" now
+    if (!cut(".new"))
+        cut(".broken");
+    return cut(".xml");
+}
+
+} // namespace
+
 void BaseResources::RemoveStaleTemporaryFiles()
 {
     if (!saveFolderReady_)
@@ -213,7 +244,7 @@ void BaseResources::RemoveStaleTemporaryFiles()
         std::error_code typeError;
         const std::filesystem::file_status status = it->symlink_status(typeError);
         const bool leftByAWrite = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
-        if (leftByAWrite && (endsWith(".xml.tmp") || endsWith(".xml.new.tmp")))
+        if (leftByAWrite && IsOwnTemporaryName(name))
             stale.push_back(name);
     }
     for (const std::string& name : stale) {
@@ -257,17 +288,15 @@ bool BaseResources::LoadPlayers()
         current->ApplyDifficulty();
     std::error_code ec;
     if (!loaded && std::filesystem::exists(path, ec)) {
-        // Keep what is left of the players for a human to rescue, beside
-        // any copy kept before, and do not replace it with an empty list.
-        const std::string kept = UnusedBrokenName(path);
-        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, ec);
-        if (ec)
-            LogWarning("Players file is broken, and it cannot be kept as " + kept + ": " + ec.message());
-        else
-            LogWarning("Players file is broken, kept as " + kept);
+        // The players file kept what could be read of it, and a copy (see
+        // LoadFromFile); it is not replaced with an empty list.
         playersFileBroken_ = true;
         brokenPlayersList = true;
     }
+    // A save cut short before it replaced a player's file is finished, or
+    // dropped, now rather than when that player plays next.
+    for (const auto& [name, player] : players->GetPlayers())
+        FinishInterruptedSave(Platform::Utf8FromWide(player->GetSaveFilePath()), *player);
     return loaded;
 }
 
@@ -289,7 +318,7 @@ bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
     if (!PlayersFileContent(content, path))
         return true;
     std::string why;
-    if (!Platform::WriteFileAtomic(path, content, &why)) {
+    if (!WritePlayerFile(path, content, &why)) {
         LogWarning("Cannot write the players file " + path);
         if (reason)
             *reason = why;
@@ -324,7 +353,7 @@ void BaseResources::SavePlayersInBackground()
         return;
     SaveWriter::Instance().Post(
         [content = std::move(content), path](std::string& reason) {
-            return Platform::WriteFileAtomic(path, content, &reason);
+            return WritePlayerFile(path, content, &reason);
         },
         [path](SaveWriter::Outcome outcome, const std::string& reason) {
             if (outcome != SaveWriter::Outcome::Failed)

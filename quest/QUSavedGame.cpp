@@ -6,6 +6,7 @@
 #include "quest/BaseResources.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
+#include "app/PlayerFiles.h"
 #include "app/SaveWriter.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
@@ -17,6 +18,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
+#include "quest/InterruptedSave.h"
 #include "quest/Facebook.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
@@ -97,30 +99,6 @@ std::string PendingSaveName(const std::string& path)
     return path + ".new";
 }
 
-// A save cut short after its file was written but before it replaced the
-// player's file: if the players file already holds its checksum it is the
-// player's latest state and takes its place; otherwise the players file still
-// agrees with the old file and the unfinished one is dropped.
-void FinishInterruptedSave(const std::string& path, UserPlayer& player)
-{
-    const std::string pending = PendingSaveName(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(pending, ec))
-        return;
-    std::string bytes;
-    if (!ReadWholeDiskFile(pending, bytes) || SaveFileHash(bytes) != player.mSaveFileHash) {
-        std::filesystem::remove(pending, ec);
-        return;
-    }
-    std::filesystem::rename(pending, path, ec);
-    if (ec) {
-        LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
-        return;
-    }
-    LogLine("Game: the last save, cut short, is finished from " + pending);
-    player.mSaveFileCheckPending = true;
-}
-
 // The level a saved game's element resumes at: its "activeLevelID"; one the
 // level list does not know gives the first level of the game the element is
 // for (a bonus game goes on in the bonus game). Empty when it names none.
@@ -139,6 +117,26 @@ std::string ResumedLevel(const tinyxml2::XMLElement& game, const std::string& ac
 
 // ---------------------------------------------------------------------------
 // Where the game is saved
+
+// The players file holds the checksum of the newest save the player has.
+void FinishInterruptedSave(const std::string& path, UserPlayer& player)
+{
+    const std::string pending = PendingSaveName(path);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(pending, ec))
+        return;
+    std::string bytes, reason;
+    if (!ReadWholeDiskFile(pending, bytes) || SaveFileHash(bytes) != player.mSaveFileHash) {
+        RemovePlayerFile(pending);
+        return;
+    }
+    if (!RenamePlayerFile(pending, path, &reason)) {
+        LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + reason);
+        return;
+    }
+    LogLine("Game: the last save, cut short, is finished from " + pending);
+    player.mSaveFileCheckPending = true;
+}
 
 std::string QUItemManager::PlayerSaveFile() const
 {
@@ -399,25 +397,22 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         const uint32_t previousHash = player->mSaveFileHash;
         std::string reason;
         SaveWriter::Step(kStepNothingWritten);
-        if (!Platform::WriteFileAtomic(pending, content, &reason))
+        if (!WritePlayerFile(pending, content, &reason))
             return failed(reason);
         SaveWriter::Step(kStepSaveBeside);
         player->mSaveFileHash = SaveFileHash(content);
         if (!resources->SavePlayers(false, &reason)) {
             player->mSaveFileHash = previousHash;
-            std::error_code ec;
-            std::filesystem::remove(pending, ec);
+            RemovePlayerFile(pending);
             return failed(reason);
         }
         SaveWriter::Step(kStepChecksumWritten);
-        std::error_code ec;
-        std::filesystem::rename(pending, path, ec);
-        if (ec) {
+        if (!RenamePlayerFile(pending, path, &reason)) {
             // The players file already names the new save: the next
             // reading finishes the move.
-            LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + ec.message());
+            LogWarning("Game: the saved game " + pending + " could not replace " + path + ": " + reason);
             player->mSaveFileCheckPending = true;
-            return failed(ec.message());
+            return failed(reason);
         }
         unsaved_.reset();
         resources->ReportSaveSuccess();
@@ -425,7 +420,7 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
         return true;
     }
     std::string reason;
-    if (!Platform::WriteFileAtomic(path, content, &reason)) {
+    if (!WritePlayerFile(path, content, &reason)) {
         LogWarning("Game: the game could not be saved to " + path + "; the file keeps its last state");
         if (playerFile)
             return failed(reason);
@@ -464,22 +459,18 @@ bool QUItemManager::PostPlayerSave(const std::string& path, std::string content)
             failedStep](std::string& reason) {
             const std::string pending = PendingSaveName(path);
             SaveWriter::Step(kStepNothingWritten);
-            if (!Platform::WriteFileAtomic(pending, content, &reason)) {
+            if (!WritePlayerFile(pending, content, &reason)) {
                 *failedStep = 1;
                 return false;
             }
             SaveWriter::Step(kStepSaveBeside);
-            if (playersKept && !Platform::WriteFileAtomic(playersPath, players, &reason)) {
-                std::error_code ec;
-                std::filesystem::remove(pending, ec);
+            if (playersKept && !WritePlayerFile(playersPath, players, &reason)) {
+                RemovePlayerFile(pending);
                 *failedStep = 2;
                 return false;
             }
             SaveWriter::Step(kStepChecksumWritten);
-            std::error_code ec;
-            std::filesystem::rename(pending, path, ec);
-            if (ec) {
-                reason = ec.message();
+            if (!RenamePlayerFile(pending, path, &reason)) {
                 *failedStep = 3;
                 return false;
             }

@@ -2,10 +2,11 @@
 
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
+#include "app/SystemDebug.h"
+#include "scene/MapPictures.h"
 
 #include <tinyxml2.h>
 
-#include <functional>
 
 namespace {
 
@@ -96,13 +97,25 @@ std::set<std::string> CollectMapNodeNames(const std::vector<std::string>& mapFil
 {
     std::set<std::string> names;
     std::set<std::string> read;
-    std::function<void(const std::string&)> collect = [&](const std::string& file) {
+    // The maps still to read, each with its depth below the scene's map:
+    // a list, not a call per map, so that a long chain of zones' maps
+    // costs no stack.
+    struct Pending {
+        std::string file;
+        size_t depth;
+    };
+    std::vector<Pending> maps;
+    for (auto file = mapFiles.rbegin(); file != mapFiles.rend(); ++file)
+        maps.push_back({ *file, 0 });
+    while (!maps.empty()) {
+        const Pending map = std::move(maps.back());
+        maps.pop_back();
         // A zoom zone's map may name the map it lies in: each file once.
-        if (file.empty() || !read.insert(file).second)
-            return;
+        if (map.file.empty() || !read.insert(map.file).second)
+            continue;
         tinyxml2::XMLDocument document;
-        if (!LoadXmlFile(document, file))
-            return;
+        if (!LoadXmlFile(document, map.file))
+            continue;
         std::vector<const tinyxml2::XMLElement*> pending { document.RootElement() };
         while (!pending.empty()) {
             const tinyxml2::XMLElement* element = pending.back();
@@ -111,14 +124,18 @@ std::set<std::string> CollectMapNodeNames(const std::vector<std::string>& mapFil
                 continue;
             if (const char* id = element->Attribute("item_id"))
                 names.insert(id);
-            if (const char* zone = element->Attribute("file_map"))
-                collect(ResolveResourcePath(zone));
+            if (const char* zone = element->Attribute("file_map")) {
+                if (map.depth < kDeepestZoneMap)
+                    maps.push_back({ ResolveResourcePath(zone), map.depth + 1 });
+                else
+                    LogWarning("Game: the zoom zone map " + std::string(zone) + " named in " + map.file
+                        + " lies deeper than " + std::to_string(kDeepestZoneMap)
+                        + " zone maps below its scene's map; it is not loaded");
+            }
             for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
                  child = child->NextSiblingElement())
                 pending.push_back(child);
         }
-    };
-    for (const std::string& file : mapFiles)
-        collect(file);
+    }
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "quest/BaseResources.h"
 #include "app/PakFile.h"
+#include "app/PlayerFiles.h"
 #include "app/ParseUtils.h"
 #include "app/ResourcePaths.h"
 #include "app/Platform.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cctype>
+#include <cstring>
 #include <cwctype>
 #include <locale>
 #include <cstdio>
@@ -415,37 +418,166 @@ void UserPlayersManager::RestoreDifficultyBase()
     difficultyBase_.clear();
 }
 
+namespace {
+
+// The complete "Player" elements of a players file that does not parse
+// whole (cut short, damaged, or read only in its first part): each one that
+// parses on its own, in file order, wrapped as a players file of its own.
+// Empty when none does.
+std::string SalvagedPlayers(const std::string& bytes)
+{
+    std::string players;
+    tinyxml2::XMLDocument one;
+    static const std::string kOpen = "<Player", kClose = "</Player";
+    // The next end tag from where it was last looked for, and its '>'.
+    size_t close = 0, closeEnd = 0;
+    for (size_t at = bytes.find(kOpen); at != std::string::npos; at = bytes.find(kOpen, at + 1)) {
+        const size_t after = at + kOpen.size();
+        if (after >= bytes.size())
+            break;
+        const char next = bytes[after];
+        if (next != '/' && next != '>' && !std::isspace(static_cast<unsigned char>(next)))
+            continue;
+        // The start tag's end, outside quoted values.
+        char quote = 0;
+        size_t tagEnd = after;
+        for (; tagEnd < bytes.size(); ++tagEnd) {
+            const char c = bytes[tagEnd];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        if (tagEnd >= bytes.size() || bytes[tagEnd] != '>')
+            continue;
+        size_t end = tagEnd + 1;
+        if (bytes[tagEnd - 1] != '/') {
+            // Its end tag, before the next entry starts (each stretch of the
+            // file is looked at once, whatever it holds).
+            if (close != std::string::npos && close < end) {
+                close = bytes.find(kClose, end);
+                closeEnd = close == std::string::npos ? close : bytes.find('>', close);
+            }
+            if (closeEnd == std::string::npos || bytes.find(kOpen, end) < close)
+                continue;
+            end = closeEnd + 1;
+        }
+        const std::string element = bytes.substr(at, end - at);
+        one.Clear();
+        const tinyxml2::XMLElement* root = one.Parse(element.data(), element.size()) == tinyxml2::XML_SUCCESS
+            ? one.RootElement()
+            : nullptr;
+        if (!root || std::strcmp(root->Name(), "Player") != 0 || root->NextSiblingElement())
+            continue;
+        players += element;
+        at = end - 1;
+    }
+    return players.empty() ? players : "<cPManager><mPlayers>" + players + "</mPlayers></cPManager>";
+}
+
+// Whether the entry names a saved game (the game stores its checksum after
+// every save; a player who never saved has none).
+bool HasSavedGame(const tinyxml2::XMLElement& element)
+{
+    const char* hash = element.Attribute("mSaveFileHash");
+    return hash && *hash && std::string(hash) != "0";
+}
+
+// At most `most` entries in file order: the current player (the last one
+// marked, who would be current), then those with a saved game, then the
+// others, each group in file order.
+std::vector<const tinyxml2::XMLElement*> ChosenPlayers(
+    const std::vector<const tinyxml2::XMLElement*>& all, size_t most)
+{
+    if (all.size() <= most)
+        return all;
+    std::vector<bool> chosen(all.size(), false);
+    size_t count = 0;
+    for (size_t i = all.size(); i-- > 0;)
+        if (ReadActive(*all[i])) {
+            chosen[i] = true;
+            ++count;
+            break;
+        }
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < all.size() && count < most; ++i)
+            if (!chosen[i] && (pass == 1 || HasSavedGame(*all[i]))) {
+                chosen[i] = true;
+                ++count;
+            }
+    std::vector<const tinyxml2::XMLElement*> kept;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (chosen[i])
+            kept.push_back(all[i]);
+    return kept;
+}
+
+} // namespace
+
+namespace {
+
+// Keeps what was read of the players file beside it (once: a copy kept at
+// an earlier start is not made again), saying why.
+void KeepFile(const std::string& path, const std::string& bytes, bool whole, const std::string& why)
+{
+    std::string kept, reason;
+    bool earlier = false;
+    const std::string what = whole ? "the whole file" : "its first " + std::to_string(bytes.size()) + " bytes";
+    if (KeepCopyOnce(path, bytes, kept, earlier, &reason))
+        LogWarning(why + "; " + what + (earlier ? (whole ? " was" : " were") + std::string(" kept before as ")
+                                                : (whole ? " is" : " are") + std::string(" kept as "))
+            + kept);
+    else
+        LogWarning(why + "; " + what + " cannot be kept: " + reason);
+}
+
+} // namespace
+
 bool UserPlayersManager::LoadFromFile(const std::string& path)
 {
     SaveWriter::Instance().WaitIdle();
+    // The players file is the player's, never the data's: read from disk
+    // only, and only its first part when it is too large (what is in it is
+    // kept as far as it goes).
+    std::string bytes;
+    uint64_t fileBytes = 0;
+    if (!ReadDiskFileHead(path, bytes, kMaxPlayerFileBytes, fileBytes))
+        return false;
     tinyxml2::XMLDocument document;
-    // The players file is the player's, never the data's: read from disk only.
-    if (LoadXmlDiskDocument(document, path) != tinyxml2::XML_SUCCESS) {
-        WarnXmlLoadFailure(document, path, true);
-        return false;
-    }
-    const tinyxml2::XMLElement* root = document.FirstChildElement("cPManager");
+    const bool whole = fileBytes <= kMaxPlayerFileBytes;
+    bool parsed = whole && ParseXmlBytes(document, path, bytes) == tinyxml2::XML_SUCCESS;
+    const tinyxml2::XMLElement* root = parsed ? document.FirstChildElement("cPManager") : nullptr;
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement("mPlayers") : nullptr;
-    if (!list)
-        return false;
-    // A file of more players than any game has is hand-made or broken: the
-    // first ones are read, and the whole file is kept beside it, since the
-    // next save writes only those read.
-    size_t count = 0;
+    parsed = list != nullptr;
+    if (!list) {
+        if (whole)
+            WarnXmlLoadFailure(document, path, true);
+        // What can be read of the players is read; the file itself is kept
+        // beside it, since the next save writes only what was read.
+        const std::string salvaged = SalvagedPlayers(bytes);
+        if (!salvaged.empty() && ParseXmlBytes(document, path, salvaged) == tinyxml2::XML_SUCCESS)
+            list = document.RootElement()->FirstChildElement("mPlayers");
+        KeepFile(path, bytes, whole, "Players file is broken: " + path + " ("
+            + (list ? "the players that could be read are read" : "no player could be read") + ")");
+        if (!list)
+            return false;
+    }
+    std::vector<const tinyxml2::XMLElement*> all;
     for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element;
          element = element->NextSiblingElement("Player"))
-        ++count;
-    if (count > kMaxPlayersRead) {
-        const std::string kept = UnusedBrokenName(path);
-        std::error_code ec;
-        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, ec);
-        LogWarning("Players file " + path + " holds " + std::to_string(count) + " players; the first "
-            + std::to_string(kMaxPlayersRead) + " are read"
-            + (ec ? ", and the whole file cannot be kept: " + ec.message() : ", the whole file is kept as " + kept));
-    }
-    size_t read = 0;
-    for (const tinyxml2::XMLElement* element = list->FirstChildElement("Player"); element && read < kMaxPlayersRead;
-         element = element->NextSiblingElement("Player"), ++read) {
+        all.push_back(element);
+    // A file of more players than any game has is hand-made or broken: the
+    // current player and those with a saved game are read first, and the
+    // whole file is kept beside it.
+    const std::vector<const tinyxml2::XMLElement*> chosen = ChosenPlayers(all, kMaxPlayersRead);
+    if (chosen.size() < all.size())
+        KeepFile(path, bytes, whole, "Players file " + path + " holds " + std::to_string(all.size()) + " players; "
+            + std::to_string(chosen.size()) + " are read, the current player and those with a saved game first");
+    for (const tinyxml2::XMLElement* element : chosen) {
         const char* nameText = element->Attribute("mName");
         const std::string where = path + " line " + std::to_string(element->GetLineNum());
         if (!nameText) {
@@ -477,7 +609,7 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
         player->UpdateSaveFilePath();
     }
     SeparateSharedIds();
-    return true;
+    return parsed;
 }
 
 void UserPlayersManager::SeparateSharedIds()
@@ -547,7 +679,7 @@ void UserPlayersManager::SeparateSharedIds()
 bool UserPlayersManager::SaveToFile(const std::string& path, std::string* reason)
 {
     // A crash or a power cut while writing leaves the old file whole.
-    return Platform::WriteFileAtomic(path, FileContent(), reason);
+    return WritePlayerFile(path, FileContent(), reason);
 }
 
 std::string UserPlayersManager::FileContent() const

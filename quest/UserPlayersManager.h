@@ -155,11 +155,16 @@ public:
     void RestoreDifficultyBase();
     void RememberDifficultyBase(const std::string& setting);
 
-    // Reads the players: true when the file parsed and holds the players
-    // list. Otherwise nothing changes. An entry without a name, or with a
-    // blank one, is skipped; control and direction characters are dropped
-    // from names; players whose ids are equal ignoring case get ids of
-    // their own (SeparateSharedIds); each with a warning.
+    // Reads the players: true when the file parsed whole and holds the
+    // players list. Of a file that does not (damaged, cut short, larger
+    // than the players file's limit: its first part is read) every whole
+    // entry that parses on its own is read. Past kMaxPlayersRead players
+    // the current one and those with a saved game are read first. What was
+    // read of a file not taken whole is kept beside it once (KeepCopyOnce).
+    // An entry without a name, or with a blank one, is skipped; control and
+    // direction characters are dropped from names; players whose ids are
+    // equal ignoring case get ids of their own (SeparateSharedIds); each
+    // with a warning.
     bool LoadFromFile(const std::string& path);
     // Writes the players file through a temporary file renamed over the old
     // one; false (the old file untouched, reason given the system's words)

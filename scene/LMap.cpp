@@ -12,6 +12,7 @@
 #include "scene/ImageNode.h"
 #include "scene/MapPreloader.h"
 #include "scene/MapAttributes.h"
+#include "scene/MapPictures.h"
 #include "scene/Node.h"
 #include "scene/NodeKinds.h"
 
@@ -137,6 +138,11 @@ bool LMap::LoadDocument(const tinyxml2::XMLDocument& document, const std::string
     if (std::find(t_mapsLoading.begin(), t_mapsLoading.end(), identity) != t_mapsLoading.end()) {
         LogWarning(std::string(kLoadError) + "the map " + fileName
             + " is already being loaded (a zoom zone leads back to it); not loaded again");
+        return false;
+    }
+    if (zone && t_mapsLoading.size() > kDeepestZoneMap) {
+        LogWarning(std::string(kLoadError) + "the zoom zone map " + fileName + " lies deeper than "
+            + std::to_string(kDeepestZoneMap) + " zone maps below its scene's map; not loaded");
         return false;
     }
     MapLoading loading(std::move(identity));

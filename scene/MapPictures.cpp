@@ -12,14 +12,12 @@
 
 namespace {
 
-// Zoom zones inside zoom zones are followed this deep (a zone's map that
-// leads back to one being read is read once).
-constexpr int kDeepestZone = 4;
-
-void CollectPictures(const std::string& mapFile, int depth, std::set<std::string>& seenMaps,
+// Zoom zones inside zoom zones are followed as deep as the map loads them
+// (a zone's map that leads back to one being read is read once).
+void CollectPictures(const std::string& mapFile, size_t depth, std::set<std::string>& seenMaps,
     std::set<std::string>& seenFiles, std::vector<std::string>& files)
 {
-    if (depth > kDeepestZone || !seenMaps.insert(mapFile).second)
+    if (depth > kDeepestZoneMap || !seenMaps.insert(mapFile).second)
         return;
     tinyxml2::XMLDocument document;
     if (!LoadXmlFile(document, mapFile))
@@ -66,7 +64,7 @@ size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager&
 {
     constexpr size_t kBytesAPixel = 4;
     // The largest picture's own storage is in the total already.
-    constexpr size_t kWorkingCopies = 3;
+    constexpr size_t kWorkingCopies = PictureBudget::kWorkingCopies;
     size_t total = 0, largest = 0;
     for (const std::string& file : files) {
         int width = 0, height = 0;

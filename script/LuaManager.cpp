@@ -648,8 +648,11 @@ bool IsDotName(const std::string& name)
 // them) neither runs a script twice nor walks for ever.
 void CollectScripts(FolderWalk& walk, const std::string& folder, int depth, std::vector<std::string>& files)
 {
-    if (depth > kMaxScriptFolderDepth)
+    if (depth > kMaxScriptFolderDepth) {
+        LogWarning("Lua: the scripts folder " + folder + " lies deeper than " + std::to_string(kMaxScriptFolderDepth)
+            + " folders; its scripts are not run");
         return;
+    }
     if (!walk.Enter(folder)) {
         LogWarning("Lua: the scripts folder " + folder + " is walked already (a link leads back to it); not walked again");
         return;

@@ -192,6 +192,21 @@ std::vector<Case> Cases()
                         "x=\"10\" y=\"10\"/>"));
             },
             { "maps/chest_zone.xml is already being loaded" } },
+        { "AChainOfTenThousandZoneMaps",
+            [](e2e::Sandbox& box) {
+                // Each zone's map opens the next one's zone.
+                auto zone = [](int i) {
+                    return "<zoomnode item_id=\"Chain" + std::to_string(i) + "\" file_map=\"resources/maps/chain/"
+                        + std::to_string(i) + ".xml\" layer=\"9\" x=\"10\" y=\"10\"/>";
+                };
+                for (int i = 0; i < 10000; ++i)
+                    box.WriteResource("maps/chain/" + std::to_string(i) + ".xml",
+                        "<map><nodes>" + zone(i + 1) + "</nodes></map>");
+                box.WriteResource("maps/scene1.xml", Replace(Source("maps/scene1.xml"), "<nodes>", "<nodes>" + zone(0)));
+            },
+            { "the zoom zone map resources/maps/chain/4.xml named in ", "maps/chain/3.xml lies deeper than 4 zone maps",
+                "maps/chain/4.xml lies deeper than 4 zone maps below its scene's map; not loaded" },
+            {}, "After Load Level Map" },
         { "LinksBackToTheScriptsFolder",
             [](e2e::Sandbox& box) {
                 box.CopyResources();
@@ -240,6 +255,43 @@ std::vector<Case> Cases()
                 out << "</mPlayers></cPManager>\n";
             },
             { "File too large to read", "users.xml" } },
+        { "APlayersFilePastItsSizeLimit",
+            [](e2e::Sandbox& box) {
+                // 900 players with long values, the current one second:
+                // those whole within the size limit are read.
+                fs::create_directories(box.SaveFolder());
+                std::ofstream out(box.SaveFolder() + "users.xml");
+                out << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers>";
+                for (int i = 0; i < 900; ++i)
+                    out << "<Player mName=\"P" << i << "\" mId=\"P" << i << "\" mActivePlayer=\"" << (i == 1)
+                        << "\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\" mNote=\"" << std::string(10000, 'n')
+                        << "\"/>";
+                out << "</mPlayers></cPManager>\n";
+            },
+            { "File too large to read (", "users.xml; its first 8388608 bytes are read",
+                "Players file is broken: ", "(the players that could be read are read); its first 8388608 bytes "
+                "are kept as " },
+            [](e2e::Sandbox& box) {
+                const std::string users = box.SaveFolder() + "users.xml";
+                EXPECT_EQ(fs::file_size(users + ".broken"), 8388608u);
+                EXPECT_FALSE(fs::exists(users + ".broken.2"));
+                const std::string kept = test::ReadFile(users);
+                EXPECT_NE(kept.find("mName=\"P1\" mActivePlayer=\"1\""), std::string::npos);
+                EXPECT_NE(kept.find("mName=\"P700\""), std::string::npos);
+            } },
+        { "ASparsePlayersFileOfTwentyGigabytes",
+            [](e2e::Sandbox& box) {
+                fs::create_directories(box.SaveFolder());
+                std::ofstream(box.SaveFolder() + "users.xml") << "<cPManager>";
+                fs::resize_file(box.SaveFolder() + "users.xml", 20ull << 30);
+            },
+            { "File too large to read (21474836480 bytes", "Players file is broken: ",
+                "(no player could be read); its first 8388608 bytes are kept as " },
+            [](e2e::Sandbox& box) {
+                const std::string users = box.SaveFolder() + "users.xml";
+                EXPECT_EQ(fs::file_size(users + ".broken"), 8388608u);
+                EXPECT_FALSE(fs::exists(users + ".broken.2"));
+            } },
         // The player's files as what never ends or never comes.
         { "TheSavedGameAsAFifo",
             [](e2e::Sandbox& box) {

@@ -5,10 +5,17 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+
+#include <atomic>
+#include <fstream>
 
 #include <string>
 #include <vector>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc)(const volatile void*, size_t), void (*free)(const volatile void*)) __attribute__((weak));
 
 namespace {
 
@@ -158,8 +165,8 @@ TEST_F(ImageTest, PicturesPastTheLargestTextureOrTheirMapsBudgetAreRefused)
     EXPECT_FALSE(load("wide.png", wide));
     EXPECT_FALSE(load("wide.tga", wideTga));
     {
-        // Room for two squares.
-        PictureBudget budget(2 * 64 * 64 * 4, "maps/level.xml");
+        // Room for two squares, the second with its working copies.
+        PictureBudget budget((2 + PictureBudget::kWorkingCopies) * 64 * 64 * 4, "maps/level.xml");
         EXPECT_TRUE(load("one.png", square));
         {
             // A zone's map inside the level's counts against the level's.
@@ -177,6 +184,105 @@ TEST_F(ImageTest, PicturesPastTheLargestTextureOrTheirMapsBudgetAreRefused)
              "Image three.png: the pictures of maps/level.xml would take more than its budget of 1 MB; not loaded" })
         EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
     EXPECT_EQ(images.GetImageCount(), 0u);
+}
+
+// The largest block asked of the allocator while it is watched (the
+// sanitizers' allocator tells; without them nothing is watched).
+std::atomic<bool> g_watchingBlocks { false };
+std::atomic<size_t> g_largestBlock { 0 };
+bool WatchLargestBlock()
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks
+        && __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+                if (g_watchingBlocks.load(std::memory_order_relaxed) && size > g_largestBlock.load())
+                    g_largestBlock = size;
+            },
+            [](const volatile void*) {});
+    g_largestBlock = 0;
+    g_watchingBlocks = installed;
+    return installed;
+}
+
+// Every picture is weighed from its header with what its load takes on the
+// way (our own decoders' formats used to be decoded whole first, and a
+// picture that filled the budget alone took three times it while it
+// loaded): one past its map's budget is refused before its pixels are
+// decoded, and its size is known beforehand.
+TEST_F(ImageTest, AHugePictureIsRefusedFromItsHeaderBeforeItIsDecoded)
+{
+    constexpr int kSide = 8192;
+    auto little16 = [](std::vector<uint8_t>& out, size_t at, int value) {
+        out[at] = uint8_t(value & 0xFF);
+        out[at + 1] = uint8_t(value >> 8);
+    };
+    // Grey, run-length encoded: 128 pixels a packet of two bytes.
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 11;
+    little16(tga, 12, kSide);
+    little16(tga, 14, kSide);
+    tga[16] = 8;
+    tga[17] = 0x20;
+    for (size_t packet = 0; packet < size_t(kSide) * kSide / 128; ++packet)
+        tga.insert(tga.end(), { 0xFF, 0x40 });
+    // 256 colours, run-length encoded: runs of 63, the palette at the end.
+    std::vector<uint8_t> pcx(128, 0);
+    pcx[0] = 0x0a;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    little16(pcx, 8, kSide - 1);
+    little16(pcx, 10, kSide - 1);
+    pcx[65] = 1;
+    little16(pcx, 66, kSide);
+    for (int row = 0; row < kSide; ++row) {
+        for (int run = 0; run < kSide / 63; ++run)
+            pcx.insert(pcx.end(), { 0xFF, 0x40 });
+        pcx.insert(pcx.end(), { uint8_t(0xC0 | (kSide % 63)), 0x40 });
+    }
+    pcx.push_back(0x0C);
+    pcx.insert(pcx.end(), 768, 0x80);
+    // The library's formats: a header that says so before a short rest.
+    const std::string fixture = test::ReadFile(Fixture("picture.png"));
+    std::vector<uint8_t> png(fixture.begin(), fixture.end());
+    const uint8_t side[8] = { 0, 0, kSide >> 8, 0, 0, 0, kSide >> 8, 0 };
+    std::copy(side, side + 8, png.begin() + 16);
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+    } cases[] = { { "huge.tga", tga }, { "huge.pcx", pcx }, { "huge.png", png } };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.str() + "/" + c.name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+        int width = 0, height = 0;
+        EXPECT_TRUE(images.ReadSize(path, width, height));
+        EXPECT_EQ(width, kSide);
+        EXPECT_EQ(height, kSide);
+        testing::internal::CaptureStderr();
+        const bool watched = WatchLargestBlock();
+        bool loaded = false;
+        {
+            // The picture alone would fill it; with what its load takes on
+            // the way it would be far past it.
+            PictureBudget budget(uint64_t(kSide) * kSide * 4, "maps/level.xml");
+            ENG_Image image;
+            loaded = images.Load(path, &image);
+            if (loaded)
+                images.Free(&image);
+        }
+        g_watchingBlocks = false;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(err.find("the pictures of maps/level.xml would take more than its budget of 256 MB"), std::string::npos)
+            << err;
+        if (watched)
+            EXPECT_LT(g_largestBlock.load(), size_t(16) << 20) << "the pixels were decoded";
+    }
 }
 
 TEST_F(ImageTest, ContentDecidesTheFormatNotTheExtension)

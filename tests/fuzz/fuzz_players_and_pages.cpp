@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     UserPlayersManager* players = UserPlayersManager::Instance();
     players->LoadFromFile(path);
+    // A file not read whole is kept beside it; one copy at a time here.
+    std::error_code kept;
+    std::filesystem::remove(path + ".broken", kept);
     for (const auto& [name, player] : players->GetPlayers()) {
         player->GetPlayedTimeText();
         player->SelectActiveHOItemGroup();

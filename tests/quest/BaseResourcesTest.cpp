@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <tinyxml2.h>
 
 namespace fs = std::filesystem;
@@ -558,6 +559,96 @@ TEST_F(PlayersFileTest, BrokenPlayersFileIsKeptAndNotOverwritten)
     }
 }
 
+// A players file the game cannot take whole: what can be read of it is
+// read (the current player and those with a saved game first when there
+// are too many), and what was read is kept beside it once, however often
+// the game starts on it, never larger than what the game reads.
+TEST_F(PlayersFileTest, WhatCanBeReadOfAPlayersFileIsReadAndKeptOnce)
+{
+    auto player = [](int i, bool active, const std::string& extra = "") {
+        return "<Player mName=\"P" + std::to_string(i) + "\" mId=\"P" + std::to_string(i) + "\" mActivePlayer=\""
+            + (active ? "1" : "0") + "\"" + extra + "/>";
+    };
+    auto file = [](const std::string& players) { return "<cPManager><mPlayers>" + players + "</mPlayers></cPManager>"; };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> write;
+        size_t players;
+        const char* current;
+        std::vector<const wchar_t*> kept; // players that must be read
+        bool brokenList;
+        uint64_t keptBytes; // 0: the whole file
+    };
+    const Case cases[] = {
+        { "1,001 players, the current one and one with a saved game last",
+            [&](const std::string& path) {
+                std::string players;
+                for (int i = 0; i < 999; ++i)
+                    players += player(i, false);
+                players += player(999, false, " mSaveFileHash=\"-5\"") + player(1000, true);
+                std::ofstream(path) << file(players);
+            },
+            1000, "P1000", { L"P999", L"P1000", L"P0" }, false, 0 },
+        { "cut short in its fourth player",
+            [&](const std::string& path) {
+                const std::string whole = file(player(0, false) + player(1, true) + player(2, false) + player(3, false));
+                std::ofstream(path) << whole.substr(0, whole.find("P3") + 1);
+            },
+            3, "P1", { L"P0", L"P2" }, true, 0 },
+        { "900 players with long names, past the size limit",
+            [&](const std::string& path) {
+                std::ofstream out(path);
+                out << "<cPManager><mPlayers>";
+                for (int i = 0; i < 900; ++i)
+                    out << player(i, i == 1, " mNote=\"" + std::string(10000, 'n') + "\"");
+                out << "</mPlayers></cPManager>";
+            },
+            0, "P1", { L"P0", L"P700" }, true, kMaxPlayerFileBytes },
+        { "a sparse file of a gigabyte",
+            [](const std::string& path) {
+                std::ofstream(path) << "<cPManager>";
+                fs::resize_file(path, 1ull << 30);
+            },
+            0, "none", {}, true, kMaxPlayerFileBytes },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::directory_entry& entry : fs::directory_iterator(SaveFolder()))
+            if (entry.path().filename().string().rfind("users.xml", 0) == 0)
+                fs::remove(entry.path());
+        c.write(UsersPath());
+        std::string original(c.keptBytes ? c.keptBytes : fs::file_size(UsersPath()), '\0');
+        std::ifstream(UsersPath(), std::ios::binary).read(original.data(), std::streamsize(original.size()));
+        // Two starts on the same file: one copy.
+        for (int start = 0; start < 2; ++start) {
+            UserPlayersManager::DeleteInstance();
+            BaseResources::SetInstance(nullptr);
+            resources = std::make_unique<SharedResources>(root, root);
+            BaseResources::SetInstance(resources.get());
+            resources->LoadConfig();
+            ASSERT_EQ(resources->SetupSaveFolder(), 0);
+            resources->LoadPlayers();
+            UserPlayersManager* players = UserPlayersManager::Instance();
+            if (c.players)
+                EXPECT_EQ(players->GetPlayers().size(), c.players);
+            else
+                EXPECT_LT(players->GetPlayers().size(), 900u);
+            for (const wchar_t* name : c.kept)
+                EXPECT_TRUE(players->FindPlayer(name)) << Platform::Utf8FromWide(name);
+            auto current = players->PeekCurrentPlayer();
+            EXPECT_EQ(current ? Platform::Utf8FromWide(current->mName) : "none", c.current);
+            EXPECT_EQ(resources->brokenPlayersList, c.brokenList);
+            ASSERT_TRUE(fs::exists(UsersPath() + ".broken"));
+            EXPECT_TRUE(test::ReadFile(UsersPath() + ".broken") == original) << "the copy holds what was read";
+            EXPECT_FALSE(fs::exists(UsersPath() + ".broken.2"));
+            // Each start's log is a new file.
+            EXPECT_NE(test::ReadFile(SaveFolder() + "sysdebug.log")
+                          .find((start == 0 ? " kept as " : " kept before as ") + UsersPath() + ".broken"),
+                std::string::npos);
+        }
+    }
+}
+
 // What a killed run left half-written goes at the next start; the files
 // themselves, and whatever a link there points at, stay.
 TEST_F(PlayersFileTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
@@ -566,17 +657,46 @@ TEST_F(PlayersFileTest, TemporaryFilesOfAStoppedRunAreRemovedAtStart)
     dir.Write("outside.txt", "not the game's");
     for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
         std::ofstream(saves + name) << name;
-    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp" })
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "users.xml.broken.tmp",
+             "users.xml.broken.12.tmp" })
         std::ofstream(saves + name) << "half";
+    for (const char* name : { "Ann.xml.12.tmp", "users.broken.tmp" })
+        std::ofstream(saves + name) << name;
     fs::create_symlink(dir.str() + "/outside.txt", saves + "Cid.xml.tmp");
     fs::create_directories(saves + "Dee.xml.tmp"); // no write leaves a folder
     resources->RemoveStaleTemporaryFiles();
     EXPECT_TRUE(fs::is_directory(saves + "Dee.xml.tmp"));
-    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp" })
+    for (const char* name : { "users.xml.tmp", "Ann.xml.new.tmp", "Bea.xml.tmp", "Cid.xml.tmp",
+             "users.xml.broken.tmp", "users.xml.broken.12.tmp" })
         EXPECT_FALSE(fs::exists(fs::symlink_status(saves + name))) << name;
-    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp" })
+    for (const char* name : { "users.xml", "Ann.xml", "Ann.xml.new", "Slot1.xml.tmp.keep", "notes.tmp",
+             "Ann.xml.12.tmp", "users.broken.tmp" })
         EXPECT_EQ(test::ReadFile(saves + name), name);
     EXPECT_EQ(test::ReadFile(dir.str() + "/outside.txt"), "not the game's");
+}
+
+// A save a stopped run left beside a player's file is finished (the players
+// file holds its checksum) or dropped as the game starts, for every player,
+// not only once that player plays again.
+TEST_F(PlayersFileTest, UnfinishedSavesOfEveryPlayerAreFinishedOrDroppedAtStart)
+{
+    const std::string saves = SaveFolder();
+    const std::string newer = "<ActiveState>newer</ActiveState>";
+    std::ofstream(UsersPath()) << "<cPManager><mPlayers>"
+                                  "<Player mName=\"Ann\" mId=\"Ann\" mSaveFileHash=\""
+                               << int32_t(SaveFileHash(newer))
+                               << "\"/><Player mName=\"Bea\" mId=\"Bea\" mSaveFileHash=\"0\"/></mPlayers></cPManager>";
+    for (const char* name : { "Ann.xml", "Bea.xml" })
+        std::ofstream(saves + name) << "older";
+    std::ofstream(saves + "Ann.xml.new") << newer;
+    std::ofstream(saves + "Bea.xml.new") << "unfinished";
+    std::ofstream(saves + "Cid.xml.new") << "no player's";
+    ASSERT_TRUE(resources->LoadPlayers());
+    EXPECT_EQ(test::ReadFile(saves + "Ann.xml"), newer);
+    EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), "older");
+    EXPECT_FALSE(fs::exists(saves + "Ann.xml.new"));
+    EXPECT_FALSE(fs::exists(saves + "Bea.xml.new"));
+    EXPECT_EQ(test::ReadFile(saves + "Cid.xml.new"), "no player's");
 }
 
 TEST_F(PlayersFileTest, MissingPlayersFileIsNotBroken)

@@ -3,6 +3,8 @@
 // files it rejects.
 #include "tests/quest/QuestFixture.h"
 
+#include "app/PakFile.h"
+#include "app/PlayerFiles.h"
 #include "app/SaveWriter.h"
 #include "quest/Document.h"
 #include "quest/Score.h"
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include <signal.h>
@@ -248,6 +252,66 @@ TEST_F(SavedGameTest, AFailedWriteKeepsTheOldFileTheChecksumAndThePlayersFile)
     }
 }
 
+// The game never writes a saved game or a players file larger than it reads
+// back: such a save is refused with a warning, the last good one stays and
+// is what the next run reads.
+TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
+{
+    const std::string huge(kMaxPlayerFileBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> grow;
+        std::string refused;
+    };
+    const Case cases[] = {
+        { "the saved game", [&] { quest->GetItem("Door")->changeSurface = huge; }, AnnFile() + ".new" },
+        { "the players file", [&] { Ann().mDifficultyLevel = huge; }, saves + "users.xml" },
+    };
+    for (const bool background : { false, true })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (background ? ", by the save writer" : ", at once"));
+            fs::remove(AnnFile());
+            MessageDialogManager::Instance()->queue.clear();
+            WritePlayers(0);
+            QUItemManager::DeleteInstance();
+            QULevelManager::DeleteInstance();
+            quest = LoadGame(kLevels);
+            quest->LoadGameState("", "", "currentPlayer", true);
+            quest->FindCounter("Clock")->SetVal(5);
+            ASSERT_TRUE(quest->SaveGame(""));
+            const std::string before = AnnSave();
+            const std::string players = test::ReadFile(saves + "users.xml");
+            const uint32_t hash = Ann().mSaveFileHash;
+
+            quest->FindCounter("Clock")->SetVal(6);
+            quest->GetItem("Door")->changed = true;
+            c.grow();
+            quest->saveInBackground = background;
+            const bool saved = quest->SaveGame("");
+            quest->saveInBackground = false;
+            SaveWriter::Instance().WaitIdle();
+            EXPECT_TRUE(background || !saved);
+            EXPECT_EQ(AnnSave(), before);
+            EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
+            EXPECT_EQ(Ann().mSaveFileHash, hash);
+            EXPECT_FALSE(fs::exists(AnnFile() + ".new"));
+            EXPECT_TRUE(Logged("Not written: " + c.refused + " (it would take "));
+            EXPECT_TRUE(Logged("the game could not be saved to " + AnnFile()));
+            resources->ReportSaveSuccess();
+
+            // The next run reads the last good save.
+            UserPlayersManager::DeleteInstance();
+            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+            QUItemManager::DeleteInstance();
+            QULevelManager::DeleteInstance();
+            quest = LoadGame(kLevels);
+            MessageDialogManager::Instance()->queue.clear();
+            quest->LoadGameState("", "", "currentPlayer", true);
+            EXPECT_EQ(quest->FindCounter("Clock")->Val, 5);
+            EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
+        }
+}
+
 TEST_F(SavedGameTest, ASaveCutShortBetweenItsTwoFilesIsFinishedOrDroppedNeverBroken)
 {
     // A save is written beside the player's file, then the players file takes
@@ -287,7 +351,8 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
 {
     // A level change saves the level it leaves, then the level it enters,
     // then the players file; each save of the player's file goes in steps.
-    // At every point between two steps the save folder is copied as a kill
+    // At every point between two steps, and just before every call that
+    // changes a file (steps or not), the save folder is copied as a kill
     // there would leave it, and each copy is then started from as the next
     // run of the game would.
     using Files = std::map<std::string, std::string>;
@@ -335,7 +400,21 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
         ASSERT_EQ(quest->FindCounter("Clock")->Val, 3);
 
         std::vector<Snapshot> snapshots;
-        SaveWriter::SetStepHook([&](const char* step) { snapshots.push_back({ step, folder() }); });
+        std::mutex taking;
+        size_t declared = 0;
+        SaveWriter::SetStepHook([&](const char* step) {
+            std::lock_guard<std::mutex> lock(taking);
+            ++declared;
+            snapshots.push_back({ step, folder() });
+        });
+        // And before every call that changes a file of the save folder,
+        // whether or not the writer declares a step there.
+        SetFileCallHook([&](const char* call, const std::string& path) {
+            if (path.rfind(saves, 0) != 0)
+                return;
+            std::lock_guard<std::mutex> lock(taking);
+            snapshots.push_back({ std::string("before ") + call + " " + path.substr(saves.size()), folder() });
+        });
         quest->FindCounter("Clock")->SetVal(8);
         quest->saveInBackground = background;
         quest->LoadGameState("", "b", "currentPlayer", false);
@@ -346,8 +425,13 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
             resources->SavePlayers(false);
         SaveWriter::Instance().WaitIdle();
         SaveWriter::SetStepHook(nullptr);
+        SetFileCallHook(nullptr);
         snapshots.push_back({ "every save done", folder() });
-        ASSERT_EQ(snapshots.size(), 7u) << "three steps for each of the two saves, and the end";
+        ASSERT_EQ(declared, 6u) << "three steps for each of the two saves";
+        // Each save writes its file beside the old one and the players
+        // file (create, write, rename each) and moves its file into place;
+        // the players file is written once more at the end.
+        EXPECT_GE(snapshots.size(), declared + 2 * 7 + 3 + 1);
 
         int last = 0;
         for (const Snapshot& snapshot : snapshots) {
