@@ -11,7 +11,7 @@ class ENG_ImageManager;
 // Zoom zones whose maps open zoom zones are followed this many maps deep
 // below the scene's own map; a zone's map deeper than that is not loaded (a
 // warning names it). Every walk over the zones' maps stops at this depth.
-constexpr size_t kDeepestZoneMap = 4;
+constexpr size_t kDeepestZoneMap = 16;
 
 // The picture files of a map file: those of its picture nodes, then those
 // of the maps its zoom zones open (loaded with it), each file once. Empty
