@@ -28,6 +28,7 @@
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "game/GameBoardFrame.h"
+#include "script/LuaManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPictures.h"
 #include "widgets/GUI.h"
@@ -535,6 +536,8 @@ int TindervaleMain(int argc, char** argv)
     // check; the quit watcher gives the shutdown its own limit.
     Platform::QuitTakenUp();
     board->SetExit(true);
+    if (LuaManager* scripts = LuaManager::Peek())
+        scripts->EndFrames();
     startPictures.Stop();
     if (loader) {
         JoinLoader(loaderThread);

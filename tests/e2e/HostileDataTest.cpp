@@ -6,9 +6,12 @@
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/GameProcess.h"
 
+#include "app/Platform.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +167,65 @@ std::vector<Case> Cases()
             [](e2e::Sandbox& box) { RunAtGameStart(box, "for i = 1, 7 do loadActivity('', true) end"); },
             { "Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already" }, {},
             "Lua: loadActivity refused" },
+        // A handler cut short by the quit: what it did before the cut (the
+        // door's state) is half of what it meant to do, and no save writes
+        // it; the file of the player stays as the last save left it.
+        { "AHandlerCutShortByTheQuit",
+            [](e2e::Sandbox& box) {
+                WriteAnn(box);
+                RunAtGameStart(box, "setClickState('Door', 'HalfDone')\nprint('cut: looping')\nwhile true do end");
+            },
+            { "Lua: MainMenu_onShow was cut short by the quit: the game is not saved again" },
+            [](e2e::Sandbox& box) {
+                const std::string log = test::ReadFile(box.SaveFolder() + "sysdebug.log");
+                EXPECT_NE(log.find("scripts/hostile_start.lua:3: script stopped in a function: the game is quitting"),
+                    std::string::npos)
+                    << log;
+                EXPECT_NE(log.find("Game: not saved: a script call was cut short by the quit; the last save stands"),
+                    std::string::npos)
+                    << log;
+                for (const auto& entry : fs::directory_iterator(box.SaveFolder()))
+                    if (entry.path().extension() != ".log")
+                        EXPECT_EQ(test::ReadFile(entry.path().string()).find("HalfDone"), std::string::npos)
+                            << entry.path();
+            },
+            "cut: looping" },
+        // A level whose entry enters it again, twice: entered frame after
+        // frame for ever, until the count of entries without the player's
+        // input refuses the next.
+        { "ALevelWhoseEntryEntersItAgain",
+            [](e2e::Sandbox& box) {
+                box.WriteResource("quitem/LevelList.xml",
+                    Replace(Source("quitem/LevelList.xml"), "<task taskID=\"debugMessage\" text=\"scene1: entered\"/>",
+                        "<task taskID=\"debugMessage\" text=\"scene1: entered\"/><run id=\"reenter\"/>"));
+                box.WriteResource("scripts/hostile.lua", "function reenter() loadActivity('', true) loadActivity('', true) end");
+            },
+            { "Game: level change refused: 16 levels were entered in a row without the player pressing a key or a "
+              "button" },
+            [](e2e::Sandbox& box) {
+                const std::vector<std::string> log = test::ReadLines(box.SaveFolder() + "sysdebug.log");
+                const auto entered = std::count_if(log.begin(), log.end(),
+                    [](const std::string& line) { return line.find("scene1: entered") != std::string::npos; });
+                EXPECT_LE(entered, 20);
+            } },
+        // Settings of the logos that would hold the loading screen for ever.
+        { "LogosThatWouldNeverEnd",
+            [](e2e::Sandbox& box) {
+                SetSetting(box, "AdsFadeSpeed", "0");
+                SetSetting(box, "AdsShowTime", "2000000000");
+            },
+            { "Setting AdsFadeSpeed = 0 in ", "cfg/hostile_AdsFadeSpeed.xml is not above 0; the default 255 is used",
+                "Setting AdsShowTime = 2000000000 in ", "is outside 0..5000; 5000 is used" } },
+        { "SettingsThatAreNotNumbers",
+            [](e2e::Sandbox& box) {
+                SetSetting(box, "FPSRated_fps", "nan");
+                SetSetting(box, "HintIdleTime", "inf");
+                SetSetting(box, "PenaltyClickTime", "1e999");
+                SetSetting(box, "LoadIndicator_SegmentTime", "0x7fffffff");
+            },
+            { "Setting FPSRated_fps = \"nan\" in ", "Setting HintIdleTime = \"inf\" in ",
+                "Setting PenaltyClickTime = \"1e999\" in ", "Setting LoadIndicator_SegmentTime = \"0x7fffffff\" in ",
+                "cfg/hostile_HintIdleTime.xml is not a whole number; the game's default is used" } },
         // Maps and folders that lead back to themselves.
         { "AMapWhoseZoneLoadsTheMapItself",
             [](e2e::Sandbox& box) {
@@ -274,11 +336,20 @@ std::vector<Case> Cases()
     return cases;
 }
 
-// A bound that tells a quit honoured from one ignored whatever the
-// machine's load: the watcher ends a process whose main thread does not
-// take the quit up within its own second (kQuitGraceMs, by its clock); the
-// time it took here is printed.
+// A backstop that tells a quit honoured from one ignored whatever the
+// machine's load. What counts is the game's own measure: the main thread
+// took the quit up within the watcher's grace ("Quit: taken up <n> ms after
+// the request"), and the process ended by its shutdown, not by the watcher.
 std::chrono::milliseconds QuitBound() { return std::chrono::seconds(30); }
+
+// The milliseconds from the request to the main thread's taking it up, as
+// the game logged them; -1 when it did not say.
+long long TakenUpAfterMs(const std::string& log)
+{
+    const std::string mark = "Quit: taken up ";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + mark.size());
+}
 
 class HostileData : public ::testing::TestWithParam<Case> { };
 
@@ -313,6 +384,9 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     while (!game.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(WIFEXITED(game.exitStatus) && WEXITSTATUS(game.exitStatus) == 0) << test::ReadFile(game.err);
+    const long long takenUp = TakenUpAfterMs(game.Log());
+    EXPECT_GE(takenUp, 0) << game.Log();
+    EXPECT_LE(takenUp, Platform::kQuitGraceMs) << game.Log();
     EXPECT_EQ(test::ReadFile(game.err).find("ERROR: "), std::string::npos) << test::ReadFile(game.err);
 
     // What it refused is said, with the file or the script.
@@ -325,7 +399,8 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     }
     if (c.check)
         c.check(box);
-    std::printf("%s: peak %ld MB, quit honoured in %lld ms\n", c.name, peakKb / 1024, (long long)honoured.count());
+    std::printf("%s: peak %ld MB, quit taken up in %lld ms, honoured in %lld ms\n", c.name, peakKb / 1024, takenUp,
+        (long long)honoured.count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileData, ::testing::ValuesIn(Cases()),
