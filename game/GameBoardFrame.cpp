@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -165,7 +166,7 @@ void GameBoardFrame::Init()
     board.limiter.lowRateMargin = settings->GetInt("deltaLowFPS", 4);
     board.limiter.stableFramesNeeded = settings->GetInt("MaxCountStableFrame", 5);
     board.limiter.capOn = settings->GetInt("FPSRated_on", 1) != 0;
-    int fps = settings->GetSpeed("FPSRated_fps", 100, 1, 1000);
+    int fps = settings->GetIntInRange("FPSRated_fps", 100, 1, INT_MAX);
     board.limiter.targetFrameTime = 1000.0f / float(fps);
     board.limiter.log = board.view.cheatsOn;
 

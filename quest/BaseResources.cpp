@@ -143,12 +143,12 @@ bool BaseResources::LoadSettingsFile(const std::string& path)
         const SettingNumber read = given ? ReadSettingInteger(given, value) : SettingNumber::Whole;
         const bool empty = given && std::all_of(given, given + std::strlen(given), IsBlank);
         if (read == SettingNumber::NotANumber && !empty) {
-            LogWarning("Setting " + name + " = \"" + Shown(given) + "\" in " + path
+            WarnAboutSetting("Setting " + name + " = \"" + Shown(given) + "\" in " + path
                 + " is not a whole number; the game's default is used");
             store->RemoveInt(name);
         } else {
             if (read == SettingNumber::Clamped)
-                LogWarning("Setting " + name + " = " + Shown(given) + " in " + path
+                WarnAboutSetting("Setting " + name + " = " + Shown(given) + " in " + path
                     + " is outside the 32-bit range; " + std::to_string(value) + " is used");
             store->SetInt(name, value);
         }
@@ -194,11 +194,24 @@ const CommandParams* BaseResources::FindCommandParams(const std::string& command
     return it == commandParams_.end() ? nullptr : &it->second;
 }
 
+void BaseResources::WarnAboutSetting(const std::string& text)
+{
+    LogWarning(text);
+    const SystemDebug* log = SystemDebug::Peek();
+    if ((!log || !log->IsOpen()) && earlySettingWarnings_.size() < 256)
+        earlySettingWarnings_.push_back(text);
+}
+
 int BaseResources::SetupSaveFolder()
 {
     int result = LocateSaveFolder();
     if (result == 0)
         OpenGameLog();
+    const SystemDebug* log = SystemDebug::Peek();
+    if (log && log->IsOpen())
+        for (const std::string& text : earlySettingWarnings_)
+            LogWarning(text);
+    earlySettingWarnings_.clear();
     return result;
 }
 

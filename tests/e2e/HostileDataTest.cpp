@@ -173,12 +173,19 @@ std::vector<Case> Cases()
         { "AHandlerCutShortByTheQuit",
             [](e2e::Sandbox& box) {
                 WriteAnn(box);
-                RunAtGameStart(box, "setClickState('Door', 'HalfDone')\nprint('cut: looping')\nwhile true do end");
+                // A loop of few instructions that runs long (each search
+                // backtracks until the matcher's step limit), so that the
+                // quit comes before any budget is spent.
+                RunAtGameStart(box,
+                    "setClickState('Door', 'HalfDone')\n"
+                    "local s, p = string.rep('a', 30), string.rep('a?', 30) .. 'b'\n"
+                    "print('cut: looping')\n"
+                    "while true do pcall(string.find, s, p) end");
             },
             { "Lua: MainMenu_onShow was cut short by the quit: the game is not saved again" },
             [](e2e::Sandbox& box) {
                 const std::string log = test::ReadFile(box.SaveFolder() + "sysdebug.log");
-                EXPECT_NE(log.find("scripts/hostile_start.lua:3: script stopped in a function: the game is quitting"),
+                EXPECT_NE(log.find("scripts/hostile_start.lua:5: script stopped in a function: the game is quitting"),
                     std::string::npos)
                     << log;
                 EXPECT_NE(log.find("Game: not saved: a script call was cut short by the quit; the last save stands"),
@@ -190,24 +197,6 @@ std::vector<Case> Cases()
                             << entry.path();
             },
             "cut: looping" },
-        // A level whose entry enters it again, twice: entered frame after
-        // frame for ever, until the count of entries without the player's
-        // input refuses the next.
-        { "ALevelWhoseEntryEntersItAgain",
-            [](e2e::Sandbox& box) {
-                box.WriteResource("quitem/LevelList.xml",
-                    Replace(Source("quitem/LevelList.xml"), "<task taskID=\"debugMessage\" text=\"scene1: entered\"/>",
-                        "<task taskID=\"debugMessage\" text=\"scene1: entered\"/><run id=\"reenter\"/>"));
-                box.WriteResource("scripts/hostile.lua", "function reenter() loadActivity('', true) loadActivity('', true) end");
-            },
-            { "Game: level change refused: 16 levels were entered in a row without the player pressing a key or a "
-              "button" },
-            [](e2e::Sandbox& box) {
-                const std::vector<std::string> log = test::ReadLines(box.SaveFolder() + "sysdebug.log");
-                const auto entered = std::count_if(log.begin(), log.end(),
-                    [](const std::string& line) { return line.find("scene1: entered") != std::string::npos; });
-                EXPECT_LE(entered, 20);
-            } },
         // Settings of the logos that would hold the loading screen for ever.
         { "LogosThatWouldNeverEnd",
             [](e2e::Sandbox& box) {

@@ -412,19 +412,26 @@ uint64_t FakeNow() { return g_fakeMs; }
 // A clock that moves one millisecond each time it is read.
 uint64_t CreepingNow() { return ++g_fakeMs; }
 
-TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
+// The host on the fake clock at 0, with a command "slowCommand" that takes a
+// second of it each time (a level load, a save).
+LuaManager* StartFakeClockWithASlowCommand()
 {
-    Start();
     LuaManager* host = LuaManager::Instance();
     g_fakeMs = 0;
     host->SetTimeSource(FakeNow);
-    // A command that takes a second each time (a level load, a save).
     auto* slow = new TestCommand("slowCommand", {});
     slow->action = [](const LuaCommandCall&) {
         g_fakeMs += 1000;
         return 0;
     };
     host->RegisterCommand(std::unique_ptr<LuaCommand>(slow));
+    return host;
+}
+
+TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
+{
+    Start();
+    LuaManager* host = StartFakeClockWithASlowCommand();
     Write("more/slow.lua", "calls = 0\nfor i = 1, 100 do\n  slowCommand() calls = calls + 1\nend\nfinished = true");
     EXPECT_TRUE(host->RunScriptFile(folder + "more/slow.lua"));
     EXPECT_EQ(Global("finished"), "nil");
@@ -489,15 +496,7 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
 TEST_F(ScriptGuards, TheScriptCallsOfOneFrameShareTheTimeBudget)
 {
     Start();
-    LuaManager* host = LuaManager::Instance();
-    g_fakeMs = 0;
-    host->SetTimeSource(FakeNow);
-    auto* slow = new TestCommand("slowCommand", {});
-    slow->action = [](const LuaCommandCall&) {
-        g_fakeMs += 1000;
-        return 0;
-    };
-    host->RegisterCommand(std::unique_ptr<LuaCommand>(slow));
+    LuaManager* host = StartFakeClockWithASlowCommand();
     ASSERT_TRUE(Run("done = 0 function Slow_onShow() for i = 1, 3 do slowCommand() end done = done + 1 end"));
     host->Update(false);
     EXPECT_TRUE(host->RaiseEvent("Slow", "Show"));
