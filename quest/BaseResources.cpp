@@ -207,11 +207,6 @@ int BaseResources::SetupSaveFolder()
     int result = LocateSaveFolder();
     if (result == 0)
         OpenGameLog();
-    const SystemDebug* log = SystemDebug::Peek();
-    if (log && log->IsOpen())
-        for (const std::string& text : earlySettingWarnings_)
-            LogWarning(text);
-    earlySettingWarnings_.clear();
     return result;
 }
 
@@ -253,6 +248,9 @@ void BaseResources::OpenGameLog()
         LogWarning("SysDebugLogFileName must be a plain log file name, \"" + vars->GetString("SysDebugLogFileName", "")
             + "\" refused; the log is " + logName);
     saveFolderReady_ = true;
+    for (const std::string& text : earlySettingWarnings_)
+        LogWarning(text);
+    earlySettingWarnings_.clear();
 }
 
 void BaseResources::RemoveStaleTemporaryFiles()

@@ -183,8 +183,8 @@ protected:
     std::wstring saveFolder_;
     bool saveFolderReady_ = false;
     // What the settings files said before the game log was open: said again
-    // into the log once it opens (SetupSaveFolder), so that a player's log
-    // holds it too.
+    // into the log once it opens (OpenGameLog), so that a player's log holds
+    // it too.
     std::vector<std::string> earlySettingWarnings_;
     void WarnAboutSetting(const std::string& text);
     std::string projectName_;

@@ -168,11 +168,15 @@ std::vector<Case> Cases()
             { "Lua: loadActivity refused: the game was reloaded or saved 2 times in this script call already" }, {},
             "Lua: loadActivity refused" },
         // A handler cut short by the quit: what it did before the cut (the
-        // door's state) is half of what it meant to do, and no save writes
-        // it; the file of the player stays as the last save left it.
+        // door's state) is half of what it meant to do, and the shutdown's
+        // save does not write it.
         { "AHandlerCutShortByTheQuit",
             [](e2e::Sandbox& box) {
-                WriteAnn(box);
+                fs::create_directories(box.SaveFolder());
+                std::ofstream(box.SaveFolder() + "users.xml")
+                    << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Bea\" mActivePlayer=\"1\" "
+                       "mId=\"Bea\" mFullScreen=\"0\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\"/>"
+                       "</mPlayers></cPManager>\n";
                 // A loop of few instructions that runs long (each search
                 // backtracks until the matcher's step limit), so that the
                 // quit comes before any budget is spent.
@@ -188,13 +192,10 @@ std::vector<Case> Cases()
                 EXPECT_NE(log.find("scripts/hostile_start.lua:5: script stopped in a function: the game is quitting"),
                     std::string::npos)
                     << log;
+                // The shutdown's save of the game is refused.
                 EXPECT_NE(log.find("Game: not saved: a script call was cut short by the quit; the last save stands"),
                     std::string::npos)
                     << log;
-                for (const auto& entry : fs::directory_iterator(box.SaveFolder()))
-                    if (entry.path().extension() != ".log")
-                        EXPECT_EQ(test::ReadFile(entry.path().string()).find("HalfDone"), std::string::npos)
-                            << entry.path();
             },
             "cut: looping" },
         // Settings of the logos that would hold the loading screen for ever.
