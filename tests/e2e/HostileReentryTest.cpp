@@ -225,7 +225,10 @@ TEST_P(HostileReentry, TheGameGoesOnAndClosesCleanly)
     for (const std::string& line : c.logged)
         EXPECT_GE(e2e::FindLine(log, line), 0) << line << "\n" << run.Describe();
     if (c.mostLevelMaps > 0)
-        EXPECT_LE(e2e::CountLines(log, " Load Level Map "), c.mostLevelMaps) << run.Describe();
+        EXPECT_LE(std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.rfind(" Load Level Map ", 0) == 0; }),
+            c.mostLevelMaps)
+            << run.Describe();
     // Saved from inside loads and restarts, every player's game is whole
     // and is the one the players file vouches for.
     tinyxml2::XMLDocument players;
