@@ -102,8 +102,9 @@ public:
     // the sanitizers, which runs its passes several times slower and is
     // only ever tested, has kSanitizedSlowdown times as long), or its
     // shutdown has not ended kShutdownLimitMs later, the watcher ends the process at once
-    // (the system's exit of every thread, after a line in the log when the
-    // log is free, running nothing of the program's): every file of the
+    // (the system's exit of every thread with kForcedEndStatus, after a
+    // line in the log when the log is free that gives the time it measured,
+    // running nothing of the program's): every file of the
     // player is written to a temporary file and renamed over the old one
     // (WriteFileAtomic), and a save stands in the players file only once
     // its file is whole, so an end at any instant leaves the old files or
@@ -121,12 +122,18 @@ public:
 #endif
     static constexpr int kQuitGraceMs = 800 * kSanitizedSlowdown;
     static constexpr int kShutdownLimitMs = 30000;
+    // The process's status when the watcher ends it (its shutdown skipped).
+    static constexpr int kForcedEndStatus = 1;
     static void CatchQuitSignals();
     static void RequestQuit();
     static bool QuitRequested();
     // Forgets the request (tests).
     static void ClearQuitRequest();
-    // The main thread has left its loop for the shutdown.
+    // Milliseconds since the first quit request of the run (-1: none).
+    static int64_t MsSinceQuitRequest();
+    // The main thread has left its loop for the shutdown; when a request
+    // ended the loop, the log says how long after it ("Quit: taken up <n>
+    // ms after the request").
     static void QuitTakenUp();
     // One pass of the main loop (the watcher asks the close probe only
     // while these stop coming).

@@ -538,6 +538,10 @@ namespace {
 
 std::atomic<bool> g_quitRequested { false };
 static_assert(std::atomic<bool>::is_always_lock_free, "the quit request is set from a signal handler");
+// When the first request of the run came (monotonic milliseconds; 0: none
+// yet): the watcher counts its grace from here and says what it measured.
+std::atomic<uint64_t> g_quitRequestedAt { 0 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the request's time is set from a signal handler");
 // The writing end of the quit watcher's wake pipe (-1: none yet): a byte
 // written wakes the watcher at once. write() may be called from a signal
 // handler.
@@ -598,16 +602,24 @@ QuitWatcher& Watcher()
 // thread may hold it), one on stderr, then the system's exit of every
 // thread, without running anything of the program's (its objects may be in
 // any state) nor of a checking library's (a leak check over a heap in use
-// would take seconds and report what is simply live).
-[[noreturn]] void EndProcessNow(const char* why)
+// would take seconds and report what is simply live). The status says the
+// end was forced: the shutdown and its last save were skipped.
+[[noreturn]] void EndProcessNow(const std::string& why)
 {
-    const std::string line = std::string("Quit: ") + why + "; the process ends now";
+    const std::string line = "Quit: " + why + "; the process ends now";
     TryLogWarning(line);
     const std::string err = "!Warning: " + line + "\n";
     ssize_t ignored = write(2, err.data(), err.size());
     (void)ignored;
-    syscall(SYS_exit_group, 0);
-    _exit(0);
+    syscall(SYS_exit_group, Platform::kForcedEndStatus);
+    _exit(Platform::kForcedEndStatus);
+}
+
+// "(<measured> ms after <since>; its <what> is <limit> ms)"
+std::string Measured(uint64_t measured, const char* since, const char* what, int limit)
+{
+    return " (" + std::to_string(measured) + " ms after " + since + "; its " + what + " is " + std::to_string(limit)
+        + " ms)";
 }
 
 // How long the main loop may stand still before the close probe is asked.
@@ -658,13 +670,19 @@ void WatchQuit()
         bool watchingPasses = false;
         if (takenUp != 0) {
             if (now - takenUp >= uint64_t(Platform::kShutdownLimitMs))
-                EndProcessNow("the shutdown did not end within its limit");
+                EndProcessNow("the shutdown did not end within its limit"
+                    + Measured(now - takenUp, "the quit was taken up", "limit", Platform::kShutdownLimitMs));
             deadline = takenUp + uint64_t(Platform::kShutdownLimitMs);
         } else if (Platform::QuitRequested()) {
-            if (watcher.requestSeenAt == 0)
-                watcher.requestSeenAt = now;
-            else if (now - watcher.requestSeenAt >= uint64_t(Platform::kQuitGraceMs))
-                EndProcessNow("the main thread did not take the quit request up in time");
+            // The grace counts from the request itself (the signal's
+            // handler notes its time), else from when the watcher saw it.
+            if (watcher.requestSeenAt == 0) {
+                const uint64_t requested = g_quitRequestedAt.load();
+                watcher.requestSeenAt = requested != 0 && requested <= now ? requested : now;
+            }
+            if (now - watcher.requestSeenAt >= uint64_t(Platform::kQuitGraceMs))
+                EndProcessNow("the main thread did not take the quit request up in time"
+                    + Measured(now - watcher.requestSeenAt, "the request", "grace", Platform::kQuitGraceMs));
             deadline = watcher.requestSeenAt + uint64_t(Platform::kQuitGraceMs);
         } else {
             watcher.requestSeenAt = 0;
@@ -717,13 +735,28 @@ void ProbeClose()
 
 void Platform::RequestQuit()
 {
+    uint64_t none = 0;
+    g_quitRequestedAt.compare_exchange_strong(none, std::max<uint64_t>(MonotonicMs(), 1));
     g_quitRequested.store(true);
     WakeWatcher();
 }
 
 bool Platform::QuitRequested() { return g_quitRequested.load(); }
 
-void Platform::ClearQuitRequest() { g_quitRequested.store(false); }
+void Platform::ClearQuitRequest()
+{
+    g_quitRequested.store(false);
+    g_quitRequestedAt.store(0);
+}
+
+int64_t Platform::MsSinceQuitRequest()
+{
+    const uint64_t requested = g_quitRequestedAt.load();
+    if (requested == 0)
+        return -1;
+    const uint64_t now = MonotonicMs();
+    return now > requested ? int64_t(now - requested) : 0;
+}
 
 void Platform::CatchQuitSignals()
 {
@@ -764,8 +797,15 @@ void Platform::CatchQuitSignals()
 void Platform::QuitTakenUp()
 {
     QuitWatcher& watcher = Watcher();
-    if (watcher.takenUpAt.load() == 0)
-        watcher.takenUpAt.store(MonotonicMs());
+    if (watcher.takenUpAt.load() != 0)
+        return;
+    watcher.takenUpAt.store(MonotonicMs());
+    // What the watcher's grace bounds, as the main thread measured it.
+    const int64_t since = MsSinceQuitRequest();
+    SystemDebug* log = SystemDebug::Peek();
+    if (since >= 0 && log)
+        log->Log("Quit: taken up " + std::to_string(since) + " ms after the request (its grace is "
+            + std::to_string(kQuitGraceMs) + " ms)");
 }
 
 namespace {

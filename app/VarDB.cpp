@@ -65,6 +65,42 @@ int VarDB::GetIntInRange(const std::string& name, int defaultValue, int lower, i
     return used;
 }
 
+int VarDB::GetDuration(const std::string& name, int defaultValue, int upper) const
+{
+    return Checked(name, defaultValue, 0, upper, false);
+}
+
+int VarDB::GetSpeed(const std::string& name, int defaultValue, int lower, int upper) const
+{
+    return Checked(name, defaultValue, lower, upper, true);
+}
+
+int VarDB::Checked(const std::string& name, int defaultValue, int lower, int upper, bool positive) const
+{
+    const int value = GetInt(name, defaultValue);
+    int used = value;
+    std::string why;
+    if (positive && value <= 0) {
+        used = defaultValue;
+        why = "is not above 0; the default " + std::to_string(defaultValue) + " is used";
+    } else if (value < lower || value > upper) {
+        used = std::clamp(value, lower, upper);
+        why = "is outside " + std::to_string(lower) + ".." + std::to_string(upper) + "; " + std::to_string(used)
+            + " is used";
+    } else {
+        return value;
+    }
+    {
+        std::unique_lock lock(mutex_);
+        if (!warned_.insert(name + "=" + std::to_string(value)).second)
+            return used;
+    }
+    const std::string file = SourceOf(name);
+    LogWarning("Setting " + name + " = " + std::to_string(value) + (file.empty() ? std::string() : " in " + file) + " "
+        + why);
+    return used;
+}
+
 bool VarDB::HasInt(const std::string& name) const
 {
     std::shared_lock lock(mutex_);
@@ -94,6 +130,13 @@ void VarDB::Clear()
     ints_.clear();
     strings_.clear();
     sources_.clear();
+    warned_.clear();
+}
+
+void VarDB::RemoveInt(const std::string& name)
+{
+    std::unique_lock lock(mutex_);
+    ints_.erase(name);
 }
 
 void VarDB::Remove(const std::string& name)

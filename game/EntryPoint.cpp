@@ -30,6 +30,7 @@
 #include "game/GameBoardFrame.h"
 #include "scene/BoardView.h"
 #include "scene/ComplexNodeManager.h"
+#include "script/LuaManager.h"
 #include "scene/GameBoard.h"
 #include "scene/MapPictures.h"
 #include "widgets/GUI.h"
@@ -556,6 +557,8 @@ int TindervaleMain(int argc, char** argv)
     // check; the quit watcher gives the shutdown its own limit.
     Platform::QuitTakenUp();
     board->SetExit(true);
+    if (LuaManager* scripts = LuaManager::Peek())
+        scripts->EndFrames();
     startPictures.Stop();
     if (loader) {
         JoinLoader(loaderThread);

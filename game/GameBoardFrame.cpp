@@ -55,11 +55,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace {
 
 constexpr int kSceneLayers = GameBoardListener::kSceneLayers;
+
+// A key or a mouse button (the wheel's notches included) went down this
+// frame.
+bool PressedAnything(const ENG_Input& input)
+{
+    for (const ENG_Input::Key& key : input.keys)
+        if (key.pressed)
+            return true;
+    for (const ENG_Input::MouseButton& button : input.mouse)
+        if (button.pressed)
+            return true;
+    return false;
+}
 
 bool SameCamera(const ENG_Camera2d& a, const ENG_Camera2d& b)
 {
@@ -152,7 +166,7 @@ void GameBoardFrame::Init()
     board.limiter.lowRateMargin = settings->GetInt("deltaLowFPS", 4);
     board.limiter.stableFramesNeeded = settings->GetInt("MaxCountStableFrame", 5);
     board.limiter.capOn = settings->GetInt("FPSRated_on", 1) != 0;
-    int fps = std::max(1, settings->GetInt("FPSRated_fps", 100));
+    int fps = settings->GetIntInRange("FPSRated_fps", 100, 1, INT_MAX);
     board.limiter.targetFrameTime = 1000.0f / float(fps);
     board.limiter.log = board.view.cheatsOn;
 
@@ -290,6 +304,9 @@ void GameBoardFrame::Update()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (quest)
         quest->saveRequested = false;
+    // The player is there: the levels entered since are counted afresh.
+    if (quest && engine && engine->input && PressedAnything(*engine->input))
+        quest->levelEntriesWithoutInput = 0;
     QUItemManager::FlyItemManager::Update();
     ENG_Particle::UpdateAll();
     PlaylistManager::Instance()->Update(board.paused != 0);

@@ -91,8 +91,8 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
     }
 
     VarDB* settings = VarDB::Instance();
-    hintIdleTime = settings->GetInt("HintIdleTime", 10000);
-    hintShowTime = settings->GetInt("HintIdleShowTime", 3000);
+    hintIdleTime = settings->GetDuration("HintIdleTime", 10000, kLongestWaitMs);
+    hintShowTime = settings->GetDuration("HintIdleShowTime", 3000, kLongestWaitMs);
 
     clickCount = 0;
     penaltyClickCount = 3;
@@ -165,8 +165,8 @@ void GameBoardListener::Update(bool blocked)
     } else {
         if (!TimerRunning(kIdleClickTimer)) {
             VarDB* settings = VarDB::Instance();
-            hintIdleTime = settings->GetInt("HintIdleTime", 10000);
-            hintShowTime = settings->GetInt("HintIdleShowTime", 3000);
+            hintIdleTime = settings->GetDuration("HintIdleTime", 10000, kLongestWaitMs);
+            hintShowTime = settings->GetDuration("HintIdleShowTime", 3000, kLongestWaitMs);
             StartTimer(kIdleClickTimer);
         }
         HandleMouse(!blocked);
@@ -320,7 +320,7 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
             if (settings->GetInt("UsePartOverNode", 1) != 0 && view.decoratedNode != &node) {
                 view.decoratedNode = &node;
                 if (Node* particles = gameMap ? gameMap->GetNode("partOverNode") : nullptr) {
-                    Decorate(*particles, node, settings->GetInt("particlesOverNodeSpeed", 10));
+                    Decorate(*particles, node, settings->GetSpeed("particlesOverNodeSpeed", 10, 1, kFastestMove));
                     view.hoverParticles = particles;
                 }
             }
@@ -346,7 +346,7 @@ void GameBoardListener::CountClick()
 {
     VarDB* settings = VarDB::Instance();
     penaltyClickCount = settings->GetInt("PenaltyClickCount", 3);
-    penaltyClickTime = uint32_t(settings->GetInt("PenaltyClickTime", 1000));
+    penaltyClickTime = uint32_t(settings->GetDuration("PenaltyClickTime", 1000, kLongestSettingMs));
     penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
     if (!penaltyEnabled)
         return;

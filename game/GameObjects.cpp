@@ -563,6 +563,10 @@ void GameObjects::Close()
         LogLine("Finalizing: Platform...");
         Platform::DeleteInstance();
         LogLine("Finalizing: Platform OK");
+        // The whole exit, which the quit watcher bounds only in parts (the
+        // grace until the quit is taken up, then the shutdown's limit).
+        if (const int64_t since = Platform::MsSinceQuitRequest(); since >= 0)
+            LogLine("Quit: the exit took " + std::to_string(since) + " ms after the request");
         LogLine("Finalizing: Close application.");
         if (DebugLog* log = DebugLog::Peek())
             log->Close();

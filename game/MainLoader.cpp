@@ -48,12 +48,16 @@ void LoadScreenMap(LMap& map, const char* setting, const char* defaultPath)
     map.Load(path, nullptr, true);
 }
 
+// The longest a logo may stay fully shown: the game waits behind it, and a
+// click cuts only its fade-in short.
+constexpr int kLongestLogoMs = 5000;
+
 } // namespace
 
 MainLoader::MainLoader(CEngineLib* engineObject) : BaseLoader(engineObject)
 {
-    fadeSpeed_ = VarDB::Instance()->GetInt("AdsFadeSpeed", 255);
-    showTime_ = VarDB::Instance()->GetInt("AdsShowTime", 1000) / 1000.0;
+    fadeSpeed_ = VarDB::Instance()->GetSpeed("AdsFadeSpeed", 255, kSlowestLogoFade, kFastestFade);
+    showTime_ = VarDB::Instance()->GetDuration("AdsShowTime", 1000, kLongestLogoMs) / 1000.0;
 }
 
 // The indicator lives as long as the loading screen that uses it.
@@ -300,7 +304,7 @@ void RunLoaderFrame(MainLoader& loader)
 LoadIndicator::LoadIndicator()
 {
     VarDB* settings = VarDB::Instance();
-    segmentTime = settings->GetInt("LoadIndicator_SegmentTime", 500);
+    segmentTime = settings->GetDuration("LoadIndicator_SegmentTime", 500, kLongestSettingMs);
     distance = settings->GetInt("LoadIndicator_Distance", 40);
     activeTransparency = settings->GetInt("LoadIndicator_ActiveTransparency", 255);
     inactiveTransparency = settings->GetInt("LoadIndicator_InactiveTransparency", 150);

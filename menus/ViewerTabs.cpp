@@ -30,7 +30,7 @@ Tab::Tab(WidgetBaseMap* owner, LMap* map, const std::string& name) : owner(owner
 {
     VarDB* vars = VarDB::Instance();
     if (sharedSpeed == 0.0f) {
-        const int speed = vars->GetInt("TabEffectsAlphaSpeed", 350);
+        const int speed = vars->GetSpeed("TabEffectsAlphaSpeed", 350, 1, kFastestFade);
         // A speed of 0 or less would never finish a fade.
         sharedSpeed = speed > 0 ? float(speed) : 350.0f;
     }

@@ -38,8 +38,8 @@ void WidgetCredits::Init(int left, int top, int w, int h, int windowLayer, const
     VarDB* vars = VarDB::Instance();
     band.top = float(vars->GetInt("CreditsTopEdge", 100));
     band.bottom = float(vars->GetInt("CreditsBottomEdge", 300));
-    band.fade = float(vars->GetInt("CreditsFadeSpeed", 30));
-    configuredSpeed = speed = float(vars->GetInt("CreditsScrollSpeed", 100));
+    band.fade = float(vars->GetSpeed("CreditsFadeSpeed", 30, 1, kFastestFade));
+    configuredSpeed = speed = float(vars->GetSpeed("CreditsScrollSpeed", 100, 1, kFastestMove));
     ResetLines();
 }
 

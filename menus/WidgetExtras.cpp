@@ -59,7 +59,7 @@ bool Inside(const SlideShowTab& tab, int x, int y)
 
 float WidgetExtras::ReadFrameTime()
 {
-    const float seconds = float(VarDB::Instance()->GetInt("ExtrasWidgetSlideshowFrameTime", 2000)) / 1000.0f;
+    const float seconds = float(VarDB::Instance()->GetSpeed("ExtrasWidgetSlideshowFrameTime", 2000, 1, kLongestSettingMs)) / 1000.0f;
     // 0 or less would switch slides every frame and divide the inset step
     // by nothing.
     return seconds > 0.0f ? seconds : 2.0f;

@@ -51,7 +51,7 @@ void MGCage::Init()
     Release();
     mPressEnabled = true;
     VarDB* vars = VarDB::Instance();
-    rotateSpeed_ = float(vars->GetInt("MGCageRotateSpeed", 7));
+    rotateSpeed_ = float(vars->GetSpeed("MGCageRotateSpeed", 7, 1, kFastestMove));
     const int asked = vars->GetInt("MGCageMixCount", 12);
     mixCount_ = CageRings::CapMixCount(asked);
     if (mixCount_ != asked)

@@ -226,10 +226,10 @@ void MGCatch::Init()
     wonAt_.Clear();
     roundEnd_.Clear();
     VarDB* settings = VarDB::Instance();
-    roundDelay_ = std::max(settings->GetInt("MGCatchRoundDelay", 500), 0);
-    const int counterSpeed = settings->GetInt("MGCatchCounterSpeed", 200);
+    roundDelay_ = settings->GetDuration("MGCatchRoundDelay", 500, kLongestSettingMs);
+    const int counterSpeed = settings->GetSpeed("MGCatchCounterSpeed", 200, 1, kFastestMove);
     counterSpeed_ = float(counterSpeed > 0 ? counterSpeed : 200);
-    frameTime_ = 1.0f / float(std::max(settings->GetInt("MGCatchMicrobeFrameSpeed", 5), 1));
+    frameTime_ = 1.0f / float(settings->GetSpeed("MGCatchMicrobeFrameSpeed", 5, 1, 1000));
     // Each start begins from the same values: the last start's rounds do
     // not carry over.
     moveSpeed_ = catchrules::kDefaultMoveSpeed;

@@ -162,10 +162,7 @@ void MGCode::PlaceWheel(int index)
 void MGCode::Init()
 {
     mPressEnabled = mHoverEnabled = mWheelEnabled = true;
-    const int speed = VarDB::Instance()->GetInt("MGCode_Rotation_Speed", int(kDefaultSpeed));
-    speed_ = speed > 0 ? double(speed) : kDefaultSpeed;
-    if (speed <= 0)
-        LogWarning("Game: MGCode: MGCode_Rotation_Speed " + std::to_string(speed) + " is not above 0; 200 is used");
+    speed_ = double(VarDB::Instance()->GetSpeed("MGCode_Rotation_Speed", int(kDefaultSpeed), 1, kFastestMove));
     lock_.Clear();
     wheelNodes_.clear();
     patchNodes_.clear();

@@ -80,8 +80,8 @@ void MGCogwheel::Init()
         rotateSoundOn_ = true;
     }
     VarDB* vars = VarDB::Instance();
-    moveSpeed_ = float(vars->GetInt("MGCogwheel_moveSpeed", 500));
-    rotateSpeed_ = float(vars->GetInt("MGCogwheel_rotateSpeed", 20));
+    moveSpeed_ = float(vars->GetSpeed("MGCogwheel_moveSpeed", 500, 1, kFastestMove));
+    rotateSpeed_ = float(vars->GetSpeed("MGCogwheel_rotateSpeed", 20, 1, kFastestMove));
     shadowShift_ = vars->GetInt("MGCogwheel_ShadowShift", 5);
     mixClearRows_ = vars->GetInt("MGCogwheel_nMixClearRows", 1);
     mixClearColumns_ = vars->GetInt("MGCogwheel_nMixClearColumns", 1);

@@ -28,7 +28,7 @@ void MGTag::Init()
     solved_ = false;
     mixing_ = true;
     VarDB* settings = VarDB::Instance();
-    const int speed = settings->GetInt("MGTag_Move_Speed", 7);
+    const int speed = settings->GetSpeed("MGTag_Move_Speed", 7, 1, kFastestMove);
     moveSpeed_ = float(speed > 0 ? speed : 7);
     mixMove_ = settings->GetInt("MGTag_Mix_Move", 0) != 0;
     // Each turn is a move of the shuffle: a count of billions would hold the

@@ -80,8 +80,8 @@ void MGValves::Init()
     leverUp_.Show();
     for (int i = 0; i < 2; ++i)
         steam_[i].Reset(FindNode("MGValves_Particles" + std::to_string(i + 1)));
-    rotationSpeed_ = float(vars->GetInt("MGValves_RotationSpeed", 10));
-    resetSpeed_ = float(vars->GetInt("MGValves_ResetSpeed", 50));
+    rotationSpeed_ = float(vars->GetSpeed("MGValves_RotationSpeed", 10, 1, kFastestMove));
+    resetSpeed_ = float(vars->GetSpeed("MGValves_ResetSpeed", 50, 1, kFastestMove));
     TimerManager* timers = TimerManager::Instance();
     if (!timers->HasTimer(kLeverTimer))
         timers->AddTimer(kLeverTimer, false);

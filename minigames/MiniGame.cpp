@@ -281,7 +281,7 @@ void MiniGame::Start(std::vector<NodeHandle>* nodes)
                 nodeTable[node->name] = handle;
     justStarted = true;
     MiniGameSkipDialog* dialog = SkipDialog();
-    const int configured = VarDB::Instance()->GetInt("MGCompleteTime", 3000);
+    const int configured = VarDB::Instance()->GetDuration("MGCompleteTime", 3000, kLongestSettingMs);
     completeTime = unsigned(std::max(configured, 0));
     if (dialog)
         dialog->ClearAnswer();

@@ -19,24 +19,55 @@
 #include "quest/QUItemManager.h"
 #include "quest/InterruptedSave.h"
 #include "scene/GameBoard.h"
-#include "scene/MapAttributes.h"
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 
 namespace {
 
 BaseResources* g_resources = nullptr;
 
-// Leading blanks, then the map readers' leading integer.
-int LeadingInteger(const char* text)
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+enum class SettingNumber { Whole, Clamped, NotANumber };
+
+// A setting's integer: blanks, an optional sign, digits, blanks. A number
+// past the 32-bit range is held to it. Anything else ("nan", "inf",
+// "1e999", "0x7fffffff", "12abc") is not a number of a setting.
+SettingNumber ReadSettingInteger(const char* text, int& value)
 {
-    if (!text)
-        return 0;
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
+    while (IsBlank(*text))
         ++text;
-    return ParseLeadingInt(text);
+    const char* at = text;
+    if (*at == '+' || *at == '-')
+        ++at;
+    const char* digits = at;
+    long long parsed = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        parsed = std::min(parsed * 10 + (*at - '0'), (long long)INT_MAX + 2);
+    const bool any = at != digits;
+    while (IsBlank(*at))
+        ++at;
+    if (!any || *at != '\0')
+        return SettingNumber::NotANumber;
+    if (*text == '-')
+        parsed = -parsed;
+    value = int(std::clamp<long long>(parsed, INT_MIN, INT_MAX));
+    return value == parsed ? SettingNumber::Whole : SettingNumber::Clamped;
+}
+
+// What stands in a settings file, shown in a warning (cut and on one line).
+std::string Shown(const char* text)
+{
+    std::string shown(text, std::min<size_t>(std::strlen(text), 64));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    return shown;
 }
 
 std::string AttributeOr(const tinyxml2::XMLElement* element, const char* name)
@@ -105,10 +136,24 @@ bool BaseResources::LoadSettingsFile(const std::string& path)
         const char* id = var->Attribute("varID");
         if (!id)
             continue;
-        int value = LeadingInteger(var->Attribute("varVal"));
         std::string text = AttributeOr(var, "varText");
         std::string name = id;
-        store->SetInt(name, value);
+        // No value, or an empty one, is 0; one that is not a whole number
+        // is said and left out, so that the game's default applies.
+        const char* given = var->Attribute("varVal");
+        int value = 0;
+        const SettingNumber read = given ? ReadSettingInteger(given, value) : SettingNumber::Whole;
+        const bool empty = given && std::all_of(given, given + std::strlen(given), IsBlank);
+        if (read == SettingNumber::NotANumber && !empty) {
+            WarnAboutSetting("Setting " + name + " = \"" + Shown(given) + "\" in " + path
+                + " is not a whole number; the game's default is used");
+            store->RemoveInt(name);
+        } else {
+            if (read == SettingNumber::Clamped)
+                WarnAboutSetting("Setting " + name + " = " + Shown(given) + " in " + path
+                    + " is outside the 32-bit range; " + std::to_string(value) + " is used");
+            store->SetInt(name, value);
+        }
         store->SetString(name, text);
         store->SetSource(name, path);
         if (name == "TraceCounter")
@@ -149,6 +194,14 @@ const CommandParams* BaseResources::FindCommandParams(const std::string& command
 {
     auto it = commandParams_.find(command);
     return it == commandParams_.end() ? nullptr : &it->second;
+}
+
+void BaseResources::WarnAboutSetting(const std::string& text)
+{
+    LogWarning(text);
+    const SystemDebug* log = SystemDebug::Peek();
+    if ((!log || !log->IsOpen()) && earlySettingWarnings_.size() < 256)
+        earlySettingWarnings_.push_back(text);
 }
 
 int BaseResources::SetupSaveFolder()
@@ -197,6 +250,9 @@ void BaseResources::OpenGameLog()
         LogWarning("SysDebugLogFileName must be a plain log file name, \"" + vars->GetString("SysDebugLogFileName", "")
             + "\" refused; the log is " + logName);
     saveFolderReady_ = true;
+    for (const std::string& text : earlySettingWarnings_)
+        LogWarning(text);
+    earlySettingWarnings_.clear();
 }
 
 namespace {

@@ -182,6 +182,11 @@ protected:
     std::string absoluteFolder_;
     std::wstring saveFolder_;
     bool saveFolderReady_ = false;
+    // What the settings files said before the game log was open: said again
+    // into the log once it opens (OpenGameLog), so that a player's log holds
+    // it too.
+    std::vector<std::string> earlySettingWarnings_;
+    void WarnAboutSetting(const std::string& text);
     std::string projectName_;
     std::map<std::string, CommandParams> commandParams_;
     bool playersFileBroken_ = false;

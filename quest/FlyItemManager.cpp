@@ -241,7 +241,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     flight->trajectory->AddPoint(destX, destY);
 
     // A speed of 0 or less from the settings flies at the default.
-    int speed = VarDB::Instance()->GetInt(settings.speed, 300);
+    int speed = VarDB::Instance()->GetSpeed(settings.speed, 300, 1, kFastestMove);
     if (speed <= 0)
         speed = 300;
     flight->duration = flight->trajectory->GetLength() / float(speed);

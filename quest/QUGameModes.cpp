@@ -217,7 +217,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
         return;
     auto counter = std::make_unique<QUCounter>(*document.RootElement(), name, levels->currentLevelId);
     // A speed of 0 or less takes the default.
-    int speed = VarDB::Instance()->GetInt("FlyHintSpeed", 5);
+    int speed = VarDB::Instance()->GetSpeed("FlyHintSpeed", 5, 1, kFastestMove);
     if (speed <= 0)
         speed = 5;
     const float length = counter->spline ? counter->spline->GetLength() : 0.0f;
@@ -349,7 +349,7 @@ bool QUItemManager::TakeItem(const QUTask& task)
             // "TakeItemNodeFadeTime" (10 ms units) fades the taken node out,
             // filed under the open zoom zone or else the level, finished
             // when that is left; under 1 the node leaves at once.
-            const int fadeTime = VarDB::Instance()->GetInt("TakeItemNodeFadeTime", 0);
+            const int fadeTime = VarDB::Instance()->GetDuration("TakeItemNodeFadeTime", 0, kLongestSettingMs / 10);
             if (fadeTime < 1) {
                 node->SetVisible(false);
             } else {

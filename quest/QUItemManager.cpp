@@ -91,9 +91,9 @@ void QUItemManager::Init(const std::string& levelListPath)
     guiVisible = 0;
     clicksEnabled = true;
     VarDB* settings = VarDB::Instance();
-    counterUpdateCoef = settings->GetInt("CUpdTimeCoef", 100);
-    counterDecAddCoef = settings->GetInt("CDecAddTimeCoef", 10);
-    counterSplineCoef = settings->GetInt("CUpdTimeSplineCoef", 10);
+    counterUpdateCoef = settings->GetSpeed("CUpdTimeCoef", 100, 1, kLargestTimeCoef);
+    counterDecAddCoef = settings->GetSpeed("CDecAddTimeCoef", 10, 1, kLargestTimeCoef);
+    counterSplineCoef = settings->GetSpeed("CUpdTimeSplineCoef", 10, 1, kLargestTimeCoef);
     backRequestGuard.clear();
     ClearPassiveGames();
     initialised = true;
@@ -811,7 +811,7 @@ void QUItemManager::ResetCamera(const QUTask& task)
     Node* camera = gameMap ? gameMap->GetNode(kCamera) : nullptr;
     if (!camera)
         return;
-    const int time = task.val != 0 ? task.val : VarDB::Instance()->GetInt("DefaultTimeResetCamera", 50);
+    const int time = task.val != 0 ? task.val : VarDB::Instance()->GetDuration("DefaultTimeResetCamera", 50, kLongestSettingMs / 10);
     const std::string timeText = task.val2 != 0 ? "0" : std::to_string(time);
     if (std::fabs(camera->GetScaleX() - 1.0f) > 0.001f)
         RunDerivedTask("scale", timeText, 100, 0);
@@ -843,7 +843,7 @@ void QUItemManager::LookAt(const QUTask& task)
     VarDB* settings = VarDB::Instance();
     const int x = TruncateToInt(node->GetPosX());
     const int y = TruncateToInt(node->GetPosY());
-    const int time = task.val != 0 ? task.val : settings->GetInt("DefaultTimeLookAt", 500);
+    const int time = task.val != 0 ? task.val : settings->GetDuration("DefaultTimeLookAt", 500, kLongestSettingMs / 10);
     const int share = task.val1 != 0 ? task.val1 : settings->GetInt("DefaultScaleLookAt", 30);
     // The share of the screen the node's picture takes, in floating point:
     // a node without a picture has none and is not zoomed onto.

@@ -385,6 +385,15 @@ public:
     int guiVisible = 0;
     bool exitRequested = false;
     int saveBlockCount = 0;
+    // A script call was cut short by the player's quit: the game holds half
+    // of what a handler meant to do (a level loaded, the variable set after
+    // it not), and no save of this run writes it; the last save stands.
+    bool cutByQuit = false;
+    // Levels entered (LoadGameState) since the player last pressed a key or
+    // a button (the board sets it back to 0); past the most, a level change
+    // is refused with a warning.
+    static constexpr int kMostLevelEntriesWithoutInput = 16;
+    int levelEntriesWithoutInput = 0;
     // See SaveGameState.
     bool saveInBackground = false;
     bool clicksEnabled = false;

@@ -331,6 +331,10 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
 {
     if (!initialised || saveBlockCount > 0)
         return false;
+    if (cutByQuit) {
+        LogLine("Game: not saved: a script call was cut short by the quit; the last save stands");
+        return false;
+    }
     const bool inBackground = saveInBackground && fileName.empty() && !checkpoint;
     // A save written at once comes after those on their way, and after
     // what their ends have set right.
@@ -745,6 +749,18 @@ bool QUItemManager::LoadGameState(const std::string& fileName, const std::string
         if (!savedGame)
             return false;
         target.clear();
+    }
+    // A level whose entry enters a level again (two "loadActivity" in its
+    // entry script) would be entered frame after frame for ever: past this
+    // many entries without a key or a button pressed, a change is refused
+    // until the player presses one.
+    if (!mode.empty() && ++levelEntriesWithoutInput > kMostLevelEntriesWithoutInput) {
+        if (levelEntriesWithoutInput == kMostLevelEntriesWithoutInput + 1)
+            LogWarning("Game: level change refused: " + std::to_string(kMostLevelEntriesWithoutInput)
+                + " levels were entered in a row without the player pressing a key or a button (does a level's entry "
+                  "enter a level again?): "
+                + (target.empty() ? std::string("the saved game") : target));
+        return false;
     }
 
     // Leaving the current level.

@@ -75,7 +75,7 @@ ComplexNode::ComplexNode(const tinyxml2::XMLElement& element, LMap& owner, Compl
     owner.Load(subMapFile, this, false);
     SetResourceSearchFolder(savedFolder);
 
-    int hideDelay = VarDB::Instance()->GetInt("ZoomZoneHideDelay", 0);
+    int hideDelay = VarDB::Instance()->GetDuration("ZoomZoneHideDelay", 0, kLongestSettingMs);
     SetDelays(0, uint32_t(std::max(0, hideDelay)), 0);
     opening = false;
     closing = false;

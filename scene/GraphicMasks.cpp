@@ -310,7 +310,7 @@ void GraphicMasksManager::Init()
     }
     mask.SetCenter(512, 384);
 
-    mask.scaleUpdateTime = settings->GetInt("ScaleUpdateTime", 100);
+    mask.scaleUpdateTime = settings->GetDuration("ScaleUpdateTime", 100, kLongestSettingMs);
     TimerManager* timers = TimerManager::Instance();
     if (!timers->HasTimer(kScaleTimer))
         timers->AddTimer(kScaleTimer, false);

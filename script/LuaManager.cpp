@@ -2,6 +2,7 @@
 
 #include "quest/BaseResources.h"
 #include "quest/FlyItemManager.h"
+#include "quest/QUItemManager.h"
 #include "app/ParseUtils.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
@@ -138,7 +139,7 @@ bool TimeBudgetSpent(Guard& guard)
         return false;
     if (!guard.processorNow)
         return true;
-    const uint64_t budget = uint64_t(std::max(0LL, guard.timeBudgetMs));
+    const uint64_t budget = uint64_t(std::max(0LL, guard.callBudgetMs));
     const uint64_t latest = guard.started + budget * uint64_t(LuaManager::kTimeBudgetClockFactor);
     const uint64_t used = guard.processorNow() - guard.processorStarted;
     if (used >= budget || now >= latest)
@@ -164,12 +165,17 @@ bool MustAbandon(Guard& guard, CheckFrom from, int interval)
     // began (the shutdown's own handlers still run).
     const bool ranAWhile = guard.ticks > 1 || (guard.now && guard.now() >= guard.started + kQuitAfterMs);
     const bool quitCounts = from == CheckFrom::Library || (from != CheckFrom::Command && ranAWhile);
+    guard.abandonedForQuit = false;
     if (Platform::QuitRequested() && quitCounts) {
         guard.abandonReason = "the game is quitting";
+        guard.abandonedForQuit = true;
     } else if (guard.left < 0) {
         guard.abandonReason = "it ran past its budget of " + std::to_string(guard.budget) + " instructions";
     } else if (guard.now && TimeBudgetSpent(guard)) {
-        guard.abandonReason = "it ran past its time budget of " + std::to_string(guard.timeBudgetMs) + " ms";
+        guard.abandonReason = guard.callBudgetMs < guard.timeBudgetMs
+            ? "it ran past the " + std::to_string(guard.callBudgetMs) + " ms left of the time budget of "
+                + std::to_string(guard.timeBudgetMs) + " ms the script calls of one frame share"
+            : "it ran past its time budget of " + std::to_string(guard.timeBudgetMs) + " ms";
     } else {
         return false;
     }
@@ -893,7 +899,12 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
         guard_.ticks = 0;
         guard_.started = guard_.now();
         guard_.processorStarted = guard_.processorNow ? guard_.processorNow() : 0;
-        guard_.deadline = guard_.started + uint64_t(std::max(0LL, guard_.timeBudgetMs));
+        // What the frame's earlier calls left of the budget.
+        const long long budget = std::max(0LL, guard_.timeBudgetMs);
+        guard_.callBudgetMs = guard_.framesCounted
+            ? std::max(0LL, budget - (long long)std::min<uint64_t>(guard_.frameSpentMs, uint64_t(budget)))
+            : budget;
+        guard_.deadline = guard_.started + uint64_t(guard_.callBudgetMs);
         guard_.gameReloads = 0;
         guard_.heapWarned = false;
         guard_.abandoning = false;
@@ -917,6 +928,11 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
     lua_remove(thread, handler);
     if (outermost) {
         guard_.depthWarned = false;
+        if (guard_.framesCounted) {
+            const uint64_t now = guard_.processorNow ? guard_.processorNow() : guard_.now();
+            const uint64_t since = guard_.processorNow ? guard_.processorStarted : guard_.started;
+            guard_.frameSpentMs += now > since ? now - since : 0;
+        }
         // What the refused call left behind goes at once: Lua collects only
         // in steps, and the next call would meet a full heap.
         if (guard_.heapWarned)
@@ -928,6 +944,19 @@ int LuaManager::ProtectedCall(lua_State* thread, int nargs, int nresults, const 
             if (result != 0 && !IsAbandonReport(thread))
                 ReplaceTopMessage(thread, guard_.abandonMessage.empty()
                         ? "script stopped: " + guard_.abandonReason : guard_.abandonMessage);
+            // What the call changed up to its last finished command stands
+            // (no command is cut inside: the checks come between them). Cut
+            // by the quit, it is half a handler that nobody will finish: no
+            // later save writes it. Cut by a budget, the game goes on with
+            // it, as after any script error, and the next save keeps it.
+            if (guard_.abandonedForQuit) {
+                if (QUItemManager* quest = QUItemManager::Peek(); quest && !quest->cutByQuit) {
+                    quest->cutByQuit = true;
+                    LogWarning("Lua: " + what + " was cut short by the quit: the game is not saved again");
+                }
+            } else {
+                LogLine("Lua: " + what + " was stopped part-way; the game goes on with what it changed until then");
+            }
             guard_.abandonMessage.clear();
             guard_.abandoning = false;
             lua_sethook(thread, GuardHook, kGuardMask, kHookInterval);
@@ -1261,6 +1290,13 @@ int LuaManager::PushEffectObjects(lua_State* state)
 
 void LuaManager::Update(bool skipAllowed)
 {
+    if (guard_.framesCounted && guard_.frameSpentMs >= kSlowFrameMs && !slowFrameWarned_) {
+        slowFrameWarned_ = true;
+        LogWarning("Lua: the scripts held one frame for " + std::to_string(guard_.frameSpentMs)
+            + " ms (the calls of a frame share a time budget of " + std::to_string(guard_.timeBudgetMs) + " ms)");
+    }
+    guard_.framesCounted = true;
+    guard_.frameSpentMs = 0;
     RunDeferredRestart();
     if (running_.empty())
         return;

@@ -212,8 +212,15 @@ public:
 
     // The per-frame step of the running effects with the engine's frame
     // time; skipAllowed: no window took the mouse this frame, so a left
-    // click may skip a stage.
+    // click may skip a stage. It begins a frame: the script calls from here
+    // to the next Update share one time budget (kTimeBudgetMs), so that no
+    // frame waits on the scripts longer than a call may; a frame they held
+    // for a second or more is warned about (once).
     void Update(bool skipAllowed);
+    static constexpr uint64_t kSlowFrameMs = 1000;
+    // The frames have ended (the shutdown): each call has a budget of its
+    // own again.
+    void EndFrames() { guard_.framesCounted = false; }
     // The step itself: seconds of the frame, whether a click asks for a
     // skip, whether the game is held (then only the effects of windows
     // marked to run in menus go on).
@@ -237,6 +244,8 @@ public:
         // The budget is spent or a quit was asked for: every Lua
         // instruction ends the call until the outermost one has returned.
         bool abandoning = false;
+        // The call is abandoned because the game is quitting.
+        bool abandonedForQuit = false;
         std::string abandonReason;
         // What the call reports when it was abandoned where no error could
         // be raised with the place (an allocation): the script's place then.
@@ -244,6 +253,12 @@ public:
         lua_State* mainThread = nullptr;
         // The time budget: when the outermost call must have ended.
         long long timeBudgetMs = kTimeBudgetMs;
+        // Once the frames have begun (the first Update), the outermost
+        // calls made between two Updates share one time budget: what they
+        // spent so far, and what the call under way may spend.
+        bool framesCounted = false;
+        uint64_t frameSpentMs = 0;
+        long long callBudgetMs = kTimeBudgetMs;
         uint64_t started = 0;
         uint64_t deadline = 0;
         TimeSource now = nullptr;
@@ -269,6 +284,7 @@ private:
     // Runs the Shutdown or Reload that waits, outside every script call.
     void RunDeferredRestart();
 
+    bool slowFrameWarned_ = false;
     enum class Deferred { None, Shutdown, Reload };
     Deferred deferred_ = Deferred::None;
     std::function<void()> deferredClearEffects_;

@@ -493,7 +493,7 @@ void BaseGUI::StartAdditiveOverlay(Node* node)
     overlayAdditive = !hasOver;
     overlayEntity.blendMode = overlayAdditive ? EntityBlend::Additive : EntityBlend::Alpha;
     overlayFullAlpha = hasOver ? 255 : std::clamp(settings->GetInt("AdditiveTransparency", 130), 0, 255);
-    const int appear = settings->GetInt("AdditiveAppearTime", 0);
+    const int appear = settings->GetDuration("AdditiveAppearTime", 0, kLongestSettingMs);
     if (overlay.Runs(1, overlayFullAlpha, appear, node))
         return;
     overlay.start = 1;
@@ -513,7 +513,7 @@ void BaseGUI::FadeOutAdditiveOverlay(int /*alpha*/, bool reset)
         ResetAdditiveOverlay();
         return;
     }
-    const int fadeTime = VarDB::Instance()->GetInt("AdditiveFadeTime", 0);
+    const int fadeTime = VarDB::Instance()->GetDuration("AdditiveFadeTime", 0, kLongestSettingMs);
     if (overlay.Runs(overlayFullAlpha, 0, fadeTime, nullptr))
         return;
     overlay.start = overlayFullAlpha;

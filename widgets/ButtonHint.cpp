@@ -44,7 +44,7 @@ int ContainerMode()
 
 float SecondsSetting(const char* name, float fallback)
 {
-    return float(VarDB::Instance()->GetInt(name, int(fallback)));
+    return float(VarDB::Instance()->GetDuration(name, int(fallback), kLongestWaitMs / 1000));
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void ButtonHint::LoadTimes()
 {
     VarDB* settings = VarDB::Instance();
     hintReloadTime = SecondsSetting("HintReloadTime", 10.0f);
-    deactivateTime = float(settings->GetInt("HintDeactivateTime", int(hintReloadTime) / 3));
+    deactivateTime = float(settings->GetDuration("HintDeactivateTime", int(hintReloadTime) / 3, kLongestWaitMs / 1000));
     skipTime = SecondsSetting("MGSkipTime", 10.0f);
     chargeTime = hintMode ? hintReloadTime : skipTime;
     if (!charging)

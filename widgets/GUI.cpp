@@ -76,7 +76,7 @@ void GUI::Init()
     TimerManager* timers = TimerManager::Instance();
     if (!timers->HasTimer(kPenaltyTimer))
         timers->AddTimer(kPenaltyTimer, false);
-    flashDelay = VarDB::Instance()->GetInt("PenaltySystemCursorFlashDelay", 50);
+    flashDelay = VarDB::Instance()->GetDuration("PenaltySystemCursorFlashDelay", 50, kLongestSettingMs);
 }
 
 void GUI::Release()
@@ -139,7 +139,7 @@ void GUI::StartClickPenalty()
     VarDB* settings = VarDB::Instance();
     penaltyActive = true;
     penaltyAlpha = settings->GetInt("PenaltyMouseTransparency", 130);
-    penaltyDuration = double(settings->GetInt("PenaltyTimeDelay", 3000));
+    penaltyDuration = double(settings->GetDuration("PenaltyTimeDelay", 3000, kLongestSettingMs));
 }
 
 void GUI::EndPenalty()
@@ -169,7 +169,7 @@ void GUI::StepPenalty()
         timer->pausedByPauseAll = false;
         systemCursorVisible = false;
         lastFlash = 0;
-        flashDelay = VarDB::Instance()->GetInt("PenaltySystemCursorFlashDelay", 50);
+        flashDelay = VarDB::Instance()->GetDuration("PenaltySystemCursorFlashDelay", 50, kLongestSettingMs);
     }
     const int64_t t = timer->elapsed;
     if (suspendState == kRunning) {

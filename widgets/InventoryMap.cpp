@@ -284,7 +284,7 @@ bool InventoryMap::ParseWidgets(const tinyxml2::XMLElement* parentElement, Widge
             added->modes[mode] = collapsed != kAbsent && collapsed != 0;
         }
         int fade = ReadInt(widget, "fade_time");
-        added->fadeTime = fade != kAbsent ? double(fade) : double(VarDB::Instance()->GetInt("DefaultFadeTime", 255));
+        added->fadeTime = fade != kAbsent ? double(fade) : double(VarDB::Instance()->GetDuration("DefaultFadeTime", 255, kLongestSettingMs));
     }
     return ok;
 }

@@ -14,7 +14,7 @@
 WidgetFade::WidgetFade()
 {
     // The layout map's default until an entry gives the fade time.
-    defaultFadeTime = float(VarDB::Instance()->GetInt("DefaultFadeTime", 255));
+    defaultFadeTime = float(VarDB::Instance()->GetDuration("DefaultFadeTime", 255, kLongestSettingMs));
     Init(0, 0, kDesignWidth, kDesignHeight, 0, "Fade");
     HideNow();
 }

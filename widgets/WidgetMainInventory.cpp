@@ -83,7 +83,7 @@ InventorySlot::InventorySlot(KTGUI::GUIButtonEx* slotButton, const std::string& 
     usualScale = ScaleSetting("InventorySlotUsualScale");
     overScale = ScaleSetting("InventorySlotMouseOverScale");
     // The time of the whole change; 0 or less changes at once.
-    const int time = VarDB::Instance()->GetInt("InventorySlotScaleTime", 1000);
+    const int time = VarDB::Instance()->GetDuration("InventorySlotScaleTime", 1000, kLongestSettingMs);
     scaleRate = time > 0 ? 1000.0 / time : 1e9;
 }
 

@@ -26,7 +26,7 @@ void PlayLineSound(SoundManager& sounds, const std::string& channel, const std::
 
 WidgetShowSay::WidgetShowSay()
 {
-    const int delay = VarDB::Instance()->GetInt("ShowSayHideDelay", 4000);
+    const int delay = VarDB::Instance()->GetDuration("ShowSayHideDelay", 4000, kLongestWaitMs);
     hideDelayMs = delay > 0 ? uint32_t(delay) : 0u;
 }
 

@@ -392,7 +392,7 @@ TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoe
                       return 5;
                   },
                   took),
-        0);
+        Platform::kForcedEndStatus);
     EXPECT_LT(took, WatcherBound()) << took.count() << " ms";
     // The window's close, while the main loop stands still.
     EXPECT_EQ(RunChild(
@@ -403,7 +403,7 @@ TEST_F(PlatformTest, TheQuitWatcherTakesSignalsAndTheCloseAndEndsAProcessThatDoe
                       return 6;
                   },
                   took),
-        0);
+        Platform::kForcedEndStatus);
     EXPECT_LT(took, WatcherBound() + std::chrono::milliseconds(200)) << took.count() << " ms";
 }
 
@@ -447,7 +447,7 @@ TEST_F(PlatformTest, AQuitRequestDuringALongWaitIsSeenAtOnceAndGetsItsWholeGrace
         waitpid(children[i], &status, 0);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the watcher did not end the process";
+        EXPECT_EQ(WEXITSTATUS(status), Platform::kForcedEndStatus) << "the watcher did not end the process";
         EXPECT_LT(took, WatcherBound()) << took.count() << " ms";
         // Each request comes 300 ms after the start at the earliest.
         EXPECT_GE(took.count(), 300 + Platform::kQuitGraceMs);

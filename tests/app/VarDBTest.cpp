@@ -49,6 +49,51 @@ TEST_F(VarDBTest, ValuesOutsideTheirRangeAreHeldAndNamedWithTheirFile)
     EXPECT_EQ(err.find("Count = 5"), std::string::npos) << err;
 }
 
+// A time or a speed never leaves the game waiting for ever nor divides by
+// nothing: each correction is said once per setting and value.
+TEST_F(VarDBTest, TimesAndSpeedsAreHeldToTheirRangeAndSaidOnce)
+{
+    struct Case {
+        const char* name;
+        bool speed;
+        int set; // what the file gave
+        int used;
+        const char* warning; // null: none
+    };
+    const Case cases[] = {
+        { "FadeTime", false, 250, 250, nullptr },
+        { "NoTime", false, 0, 0, nullptr },
+        { "Backwards", false, -5, 0, "Setting Backwards = -5 in cfg/t.xml is outside 0..60000; 0 is used" },
+        { "ForEver", false, 2000000000, 60000, "Setting ForEver = 2000000000 in cfg/t.xml is outside 0..60000; 60000 is used" },
+        { "Speed", true, 300, 300, nullptr },
+        { "Stopped", true, 0, 255, "Setting Stopped = 0 in cfg/t.xml is not above 0; the default 255 is used" },
+        { "Reverse", true, -1, 255, "Setting Reverse = -1 in cfg/t.xml is not above 0; the default 255 is used" },
+        { "Crawl", true, 3, 25, "Setting Crawl = 3 in cfg/t.xml is outside 25..1000000; 25 is used" },
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        vars->SetInt(c.name, c.set);
+        vars->SetSource(c.name, "cfg/t.xml");
+        for (int read = 0; read < 2; ++read)
+            EXPECT_EQ(c.speed ? vars->GetSpeed(c.name, 255, kSlowestLogoFade, kFastestFade)
+                              : vars->GetDuration(c.name, 1000, kLongestSettingMs),
+                c.used)
+                << c.name;
+    }
+    EXPECT_EQ(vars->GetDuration("Missing", 1000, kLongestSettingMs), 1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const Case& c : cases) {
+        const std::string named = std::string("Setting ") + c.name + " = ";
+        const size_t first = err.find(named);
+        if (!c.warning) {
+            EXPECT_EQ(first, std::string::npos) << c.name << "\n" << err;
+            continue;
+        }
+        EXPECT_NE(err.find(c.warning), std::string::npos) << c.name << "\n" << err;
+        EXPECT_EQ(err.find(named, first + 1), std::string::npos) << "said twice: " << c.name << "\n" << err;
+    }
+}
+
 TEST_F(VarDBTest, CopyTakesOnlyWhatTheSourceHas)
 {
     vars->SetInt("Src", 4);

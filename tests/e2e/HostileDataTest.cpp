@@ -6,9 +6,12 @@
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/GameProcess.h"
 
+#include "app/Platform.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +178,55 @@ std::vector<Case> Cases()
             },
             { "Game: Unknown score index: noisexxx", "more like it" }, {},
             "nothing saved: ../after the noise" },
+        // A handler cut short by the quit: what it did before the cut (the
+        // door's state) is half of what it meant to do, and the shutdown's
+        // save does not write it.
+        { "AHandlerCutShortByTheQuit",
+            [](e2e::Sandbox& box) {
+                fs::create_directories(box.SaveFolder());
+                std::ofstream(box.SaveFolder() + "users.xml")
+                    << "<?xml version=\"1.0\"?>\n<cPManager><mPlayers><Player mName=\"Bea\" mActivePlayer=\"1\" "
+                       "mId=\"Bea\" mFullScreen=\"0\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\"/>"
+                       "</mPlayers></cPManager>\n";
+                // A loop of few instructions that runs long (each search
+                // backtracks until the matcher's step limit), so that the
+                // quit comes before any budget is spent.
+                RunAtGameStart(box,
+                    "setClickState('Door', 'HalfDone')\n"
+                    "local s, p = string.rep('a', 30), string.rep('a?', 30) .. 'b'\n"
+                    "print('cut: looping')\n"
+                    "while true do pcall(string.find, s, p) end");
+            },
+            { "Lua: MainMenu_onShow was cut short by the quit: the game is not saved again" },
+            [](e2e::Sandbox& box) {
+                const std::string log = test::ReadFile(box.SaveFolder() + "sysdebug.log");
+                EXPECT_NE(log.find("scripts/hostile_start.lua:5: script stopped in a function: the game is quitting"),
+                    std::string::npos)
+                    << log;
+                // The shutdown's save of the game is refused.
+                EXPECT_NE(log.find("Game: not saved: a script call was cut short by the quit; the last save stands"),
+                    std::string::npos)
+                    << log;
+            },
+            "cut: looping" },
+        // Settings of the logos that would hold the loading screen for ever.
+        { "LogosThatWouldNeverEnd",
+            [](e2e::Sandbox& box) {
+                SetSetting(box, "AdsFadeSpeed", "0");
+                SetSetting(box, "AdsShowTime", "2000000000");
+            },
+            { "Setting AdsFadeSpeed = 0 in ", "cfg/hostile_AdsFadeSpeed.xml is not above 0; the default 255 is used",
+                "Setting AdsShowTime = 2000000000 in ", "is outside 0..5000; 5000 is used" } },
+        { "SettingsThatAreNotNumbers",
+            [](e2e::Sandbox& box) {
+                SetSetting(box, "FPSRated_fps", "nan");
+                SetSetting(box, "HintIdleTime", "inf");
+                SetSetting(box, "PenaltyClickTime", "1e999");
+                SetSetting(box, "LoadIndicator_SegmentTime", "0x7fffffff");
+            },
+            { "Setting FPSRated_fps = \"nan\" in ", "Setting HintIdleTime = \"inf\" in ",
+                "Setting PenaltyClickTime = \"1e999\" in ", "Setting LoadIndicator_SegmentTime = \"0x7fffffff\" in ",
+                "cfg/hostile_HintIdleTime.xml is not a whole number; the game's default is used" } },
         // Maps and folders that lead back to themselves.
         { "AMapWhoseZoneLoadsTheMapItself",
             [](e2e::Sandbox& box) {
@@ -337,11 +389,20 @@ std::vector<Case> Cases()
     return cases;
 }
 
-// A bound that tells a quit honoured from one ignored whatever the
-// machine's load: the watcher ends a process whose main thread does not
-// take the quit up within its own second (kQuitGraceMs, by its clock); the
-// time it took here is printed.
+// A backstop that tells a quit honoured from one ignored whatever the
+// machine's load. What counts is the game's own measure: the main thread
+// took the quit up within the watcher's grace ("Quit: taken up <n> ms after
+// the request"), and the process ended by its shutdown, not by the watcher.
 std::chrono::milliseconds QuitBound() { return std::chrono::seconds(30); }
+
+// The milliseconds from the request to the main thread's taking it up, as
+// the game logged them; -1 when it did not say.
+long long TakenUpAfterMs(const std::string& log)
+{
+    const std::string mark = "Quit: taken up ";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + mark.size());
+}
 
 class HostileData : public ::testing::TestWithParam<Case> { };
 
@@ -376,6 +437,9 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     while (!game.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(WIFEXITED(game.exitStatus) && WEXITSTATUS(game.exitStatus) == 0) << test::ReadFile(game.err);
+    const long long takenUp = TakenUpAfterMs(game.Log());
+    EXPECT_GE(takenUp, 0) << game.Log();
+    EXPECT_LE(takenUp, Platform::kQuitGraceMs) << game.Log();
     EXPECT_EQ(test::ReadFile(game.err).find("ERROR: "), std::string::npos) << test::ReadFile(game.err);
 
     // The log holds the way out to its last line, whatever came before.
@@ -393,7 +457,8 @@ TEST_P(HostileData, WarnsGoesOnStaysUnderItsMemoryAndQuitsWithinASecond)
     }
     if (c.check)
         c.check(box);
-    std::printf("%s: peak %ld MB, quit honoured in %lld ms\n", c.name, peakKb / 1024, (long long)honoured.count());
+    std::printf("%s: peak %ld MB, quit taken up in %lld ms, honoured in %lld ms\n", c.name, peakKb / 1024, takenUp,
+        (long long)honoured.count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileData, ::testing::ValuesIn(Cases()),

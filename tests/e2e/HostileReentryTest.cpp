@@ -50,6 +50,8 @@ struct Case {
     // Whether the player clicks the lantern meanwhile (a click in a story
     // level leaves it).
     bool clicks = true;
+    // The most level maps the run may load (0: not counted).
+    int mostLevelMaps = 0;
 };
 
 // The hostile turn of a script called by the game's own machinery (a
@@ -164,6 +166,16 @@ std::vector<Case> Cases()
             { { "quitem/scene2_counters.xml", "<cTask counterID=\"CandleClock\" taskID=\"updateTimeSpline\"/>",
                 "<cTask counterID=\"CandleClock\" taskID=\"updateTimeSpline\"/><run id=\"hostileCounter\"/>" } },
             0, false },
+        // A level whose entry enters it again, twice: it would be entered
+        // frame after frame for ever; the entries without the player's input
+        // are counted and the 17th is refused.
+        { "ALevelWhoseEntryEntersItAgain",
+            "function reenter() print('reentered') loadActivity('', true) loadActivity('', true) end\n", "",
+            { "Game: level change refused: 16 levels were entered in a row without the player pressing a key or a "
+              "button" },
+            { { "quitem/LevelList.xml", "<task taskID=\"debugMessage\" text=\"scene1: entered\"/>",
+                "<task taskID=\"debugMessage\" text=\"scene1: entered\"/><run id=\"reenter\"/>" } },
+            0, false, 20 },
         // The ending's video runs its level tasks when it ends; they call a
         // script that reloads the game and enters the ending again.
         { "AVideosEndThatReloadsTheGame",
@@ -212,6 +224,11 @@ TEST_P(HostileReentry, TheGameGoesOnAndClosesCleanly)
     const std::vector<std::string> log = run.GameLog();
     for (const std::string& line : c.logged)
         EXPECT_GE(e2e::FindLine(log, line), 0) << line << "\n" << run.Describe();
+    if (c.mostLevelMaps > 0)
+        EXPECT_LE(std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.rfind(" Load Level Map ", 0) == 0; }),
+            c.mostLevelMaps)
+            << run.Describe();
     // Saved from inside loads and restarts, every player's game is whole
     // and is the one the players file vouches for.
     tinyxml2::XMLDocument players;

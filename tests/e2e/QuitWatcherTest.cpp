@@ -6,6 +6,8 @@
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/XServer.h"
 
+#include "app/Platform.h"
+
 #include "quest/QUItemManager.h"
 #include "quest/UserPlayersManager.h"
 
@@ -28,11 +30,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A bound that tells a quit honoured from one ignored whatever the
-// machine's load: the watcher ends a process whose main thread does not
-// take the quit up within its own second (kQuitGraceMs, by its clock); the
-// time it took here is printed.
+// A backstop that tells a quit honoured from one ignored whatever the
+// machine's load; the bound that counts is the one below, on the time the
+// watcher itself measured.
 std::chrono::milliseconds QuitBound() { return std::chrono::seconds(30); }
+
+// The watcher ended the process because the main thread hung: the status
+// says so, and by the watcher's own clock the end came after the whole
+// grace and within the second a player is promised (a build with the
+// sanitizers, which runs everything several times slower, has
+// kSanitizedSlowdown seconds). A busy machine that delays the test does not
+// move these figures.
+void ExpectForcedEndWithinASecondOfTheRequest(const e2e::Result& run)
+{
+    EXPECT_EQ(run.exitCode, Platform::kForcedEndStatus) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    const int at = e2e::FindLine(log, "Quit: the main thread did not take the quit request up in time (");
+    ASSERT_GE(at, 0) << run.Describe();
+    const std::string& line = log[size_t(at)];
+    const size_t open = line.find(" (");
+    long long measured = -1, grace = -1;
+    ASSERT_EQ(std::sscanf(line.c_str() + open, " (%lld ms after the request; its grace is %lld ms)", &measured, &grace),
+        2)
+        << line;
+    EXPECT_EQ(grace, Platform::kQuitGraceMs) << line;
+    EXPECT_GE(measured, grace) << line;
+    EXPECT_LE(measured, 1000LL * Platform::kSanitizedSlowdown) << line;
+    std::printf("the watcher ended the process %lld ms after the request\n", measured);
+}
 
 // Blocks the game's main thread for good, after saying so.
 e2e::Action HangAfter(const std::string& signal, std::function<void()> before = {})
@@ -97,10 +122,7 @@ TEST(QuitWatcher, ASignalWhileTheMainThreadHangsInASaveEndsTheProcessAndKeepsThe
         const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quit);
         if (sent != SIGKILL) {
             EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
-            std::printf("quit honoured in %lld ms\n", (long long)ended.count());
-            EXPECT_EQ(run.exitCode, 0) << run.Describe();
-            EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
-                << run.Describe();
+            ExpectForcedEndWithinASecondOfTheRequest(run);
         }
         ExpectPlayerFilesWhole(run.saveFolder);
 
@@ -131,10 +153,7 @@ TEST(QuitWatcher, AWindowCloseWhileTheMainThreadHangsEndsTheProcess)
     e2e::Result run = running.Wait();
     const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);
     EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
-    std::printf("quit honoured in %lld ms\n", (long long)ended.count());
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
-        << run.Describe();
+    ExpectForcedEndWithinASecondOfTheRequest(run);
 }
 
 // The window manager's close on a real X11 window: the message waits on the
@@ -184,10 +203,7 @@ TEST(QuitWatcher, AnX11WindowCloseWhileTheMainThreadHangsEndsTheProcess)
     e2e::Result run = running.Wait();
     const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);
     EXPECT_LT(ended, QuitBound()) << ended.count() << " ms";
-    std::printf("quit honoured in %lld ms\n", (long long)ended.count());
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_GE(e2e::FindLine(run.GameLog(), "Quit: the main thread did not take the quit request up in time"), 0)
-        << run.Describe();
+    ExpectForcedEndWithinASecondOfTheRequest(run);
 }
 
 } // namespace

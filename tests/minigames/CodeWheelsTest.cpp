@@ -332,7 +332,7 @@ TEST_F(PuzzleMapTest, TheCodeWheelsLeaveOutBadWheelsAndOpenByTheArrows)
                 return true;
         return false;
     };
-    EXPECT_TRUE(warned("MGCode_Rotation_Speed 0 is not above 0"));
+    EXPECT_TRUE(warned("Setting MGCode_Rotation_Speed = 0 is not above 0; the default 200 is used"));
     EXPECT_TRUE(warned("the right digit of Code_Wheel_2 is 0, not 1 to 9"));
     EXPECT_TRUE(warned("the right digit of Code_Wheel_3 is not a whole number"));
     EXPECT_TRUE(warned("no node Code_Wheel_4"));

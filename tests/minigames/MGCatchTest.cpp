@@ -112,7 +112,7 @@ TEST_F(CatchTest, CatchesCountTheGlassAndAMicrobeWithoutACounterIsIgnored)
     EXPECT_FALSE(open->visible);
 }
 
-TEST_F(CatchTest, AGlassToFillWithoutAGoodMicrobeWarnsAndTheFrameSpeedIsAtLeastOne)
+TEST_F(CatchTest, AGlassToFillWithoutAGoodMicrobeWarnsAndAFrameSpeedOfNothingIsTheDefault)
 {
     VarDB::Instance()->SetInt("MGCatchMicrobeFrameSpeed", 0);
     for (const char* name : { "MGM_Numbers_Left_1", "MGM_Numbers_Right_1", "MGM_Numbers_Left_2", "MGM_Numbers_Right_2",
@@ -127,7 +127,8 @@ TEST_F(CatchTest, AGlassToFillWithoutAGoodMicrobeWarnsAndTheFrameSpeedIsAtLeastO
                        "round cannot be won"));
     EXPECT_FALSE(Warned("Game: MGCatch: glass 1 has microbes to catch in round 1 but no good microbe of its own; the "
                         "round cannot be won"));
-    EXPECT_EQ(game->FrameTime(), 1.0f);
+    EXPECT_EQ(game->FrameTime(), 1.0f / 5.0f);
+    EXPECT_TRUE(Warned("Setting MGCatchMicrobeFrameSpeed = 0 is not above 0; the default 5 is used"));
 }
 
 TEST_F(CatchTest, ASecondStartFliesAtTheFirstRoundsValuesNotAtTheLastStarts)

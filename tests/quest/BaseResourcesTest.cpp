@@ -91,22 +91,47 @@ TEST_F(ConfigTest, VarValuesTable)
                              { "Plus", "+5x", nullptr },
                              { "OnlyText", nullptr, "hello" },
                              { "Huge", "99999999999", nullptr },
+                             { "HugeNegative", "-99999999999", nullptr },
+                             { "Nan", "nan", "kept" },
+                             { "Inf", "inf", nullptr },
+                             { "Exponent", "1e999", nullptr },
+                             { "Hex", "0x7fffffff", nullptr },
+                             { "Sign", "-", nullptr },
+                             { "Empty", "", nullptr },
+                             { "Around", " 8 ", nullptr },
                              { nullptr, "1", "no id: skipped" },
                          }));
     SharedResources resources(root, root);
     EXPECT_TRUE(resources.LoadConfig());
+    // A value that is not a whole number is said, naming the file, and
+    // leaves the caller's default (-999 here); one past the 32-bit range is
+    // held to it, and said.
     struct Expect {
         const char* name;
         int value;
         const char* text;
+        const char* warning; // null: none
     } expected[] = {
-        { "Plain", 42, "text" }, { "Trailing", 12, "" }, { "Letters", 0, "" }, { "Blanks", -7, "" },
-        { "Plus", 5, "" }, { "OnlyText", 0, "hello" }, { "Huge", 2147483647, "" },
+        { "Plain", 42, "text", nullptr }, { "Trailing", -999, "", "Setting Trailing = \"12abc\" in " },
+        { "Letters", -999, "", "Setting Letters = \"abc\"" }, { "Blanks", -7, "", nullptr },
+        { "Plus", -999, "", "Setting Plus = \"+5x\"" }, { "OnlyText", 0, "hello", nullptr },
+        { "Huge", 2147483647, "", "Setting Huge = 99999999999 in " },
+        { "HugeNegative", -2147483647 - 1, "", "Setting HugeNegative = -99999999999 in " },
+        { "Nan", -999, "kept", "Setting Nan = \"nan\"" }, { "Inf", -999, "", "Setting Inf = \"inf\"" },
+        { "Exponent", -999, "", "Setting Exponent = \"1e999\"" }, { "Hex", -999, "", "Setting Hex = \"0x7fffffff\"" },
+        { "Sign", -999, "", "Setting Sign = \"-\"" }, { "Empty", 0, "", nullptr }, { "Around", 8, "", nullptr },
     };
+    const std::string log = EarlyLog();
     for (const Expect& e : expected) {
         EXPECT_EQ(Int(e.name), e.value) << e.name;
         EXPECT_EQ(Str(e.name), e.text) << e.name;
+        const std::string named = std::string("Setting ") + e.name + " ";
+        if (e.warning)
+            EXPECT_NE(log.find(std::string(e.warning)), std::string::npos) << e.name << "\n" << log;
+        else
+            EXPECT_EQ(log.find(named), std::string::npos) << e.name << "\n" << log;
     }
+    EXPECT_NE(log.find("Setting.xml is not a whole number; the game's default is used"), std::string::npos) << log;
     EXPECT_FALSE(VarDB::Instance()->HasString(""));
 }
 

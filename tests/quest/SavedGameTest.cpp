@@ -675,10 +675,38 @@ TEST_F(SavedGameTest, SavingIsRefusedWhileBlockedOrWithoutAPlayerFile)
     quest->saveBlockCount = 1;
     EXPECT_FALSE(quest->SaveGame(""));
     quest->saveBlockCount = 0;
+    // After a script call cut short by the quit the game holds half of a
+    // handler: no save of the run writes it, the player's own or a named one.
+    quest->cutByQuit = true;
+    EXPECT_FALSE(quest->SaveGame(""));
+    EXPECT_FALSE(quest->SaveGame("copy.xml"));
+    EXPECT_FALSE(fs::exists(AnnFile()));
+    quest->cutByQuit = false;
     Ann().mSavePath.clear();
     if (UserPlayersManager::Instance()->GetDefaultPlayer()->mSavePath.empty())
         EXPECT_FALSE(quest->SaveGame(""));
     EXPECT_FALSE(fs::exists(AnnFile()));
+}
+
+// A level whose entry enters a level again would be entered for ever: the
+// entries without the player's input are counted, the one past the most is
+// refused with a warning (once), and a key or a button counts afresh.
+TEST_F(SavedGameTest, LevelsEnteredOverAndOverWithoutInputAreRefused)
+{
+    for (int i = 0; i < QUItemManager::kMostLevelEntriesWithoutInput; ++i)
+        ASSERT_TRUE(quest->LoadGameState("", i % 2 ? "a" : "b", "currentPlayer", false)) << i;
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+    EXPECT_FALSE(quest->LoadGameState("", "b", "currentPlayer", false));
+    EXPECT_FALSE(quest->LoadGameState("", "b", "currentPlayer", false));
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
+    const std::vector<std::string> warnings = Warnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                  "Game: level change refused: 16 levels were entered in a row without the player pressing a key or a "
+                  "button (does a level's entry enter a level again?): b"),
+        1);
+    quest->levelEntriesWithoutInput = 0;
+    EXPECT_TRUE(quest->LoadGameState("", "b", "currentPlayer", false));
+    EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
 }
 
 TEST_F(SavedGameTest, AnUnknownLevelIsRefusedInPlayAndASavedOneResumesAtTheFirstLevel)

@@ -45,6 +45,9 @@ struct ScriptGuards : LuaFixture {
     }
 };
 
+// What the matcher says when a pattern runs out of its steps.
+const std::string kOutOfSteps = "pattern too complex: more than " + std::to_string(kMaxPatternSteps) + " matching steps";
+
 TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
 {
     struct Case {
@@ -61,14 +64,14 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
         { "crash_gfind.lua", "for m in string.gfind(string.rep('a', 300000), string.rep('a?', 300000)) do end",
             { "pattern too complex" } },
         { "crash_gsub.lua", "string.gsub('x', string.rep('(', 300) .. string.rep(')', 300), '')",
-            { "pattern too complex" } },
+            { "scripts/crash_gsub.lua:1: too many captures" } },
         // Shallow patterns that backtrack without end: the matcher counts
-        // its steps.
-        { "slow_find.lua", "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')", { "pattern too complex" } },
-        { "slow_match.lua", "string.match(string.rep('a', 22), string.rep('(a-)', 12) .. 'b')", { "pattern too complex" } },
+        // its steps (and runs out of them before the time budget ends).
+        { "slow_find.lua", "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')", { kOutOfSteps } },
+        { "slow_match.lua", "string.match(string.rep('a', 22), string.rep('(a-)', 12) .. 'b')", { kOutOfSteps } },
         { "slow_gmatch.lua", "for m in string.gmatch(string.rep('a', 30), string.rep('a?', 30) .. 'b') do end",
-            { "pattern too complex" } },
-        { "slow_gsub.lua", "string.gsub(string.rep('a', 30), string.rep('a*', 20) .. 'c', '')", { "pattern too complex" } },
+            { kOutOfSteps } },
+        { "slow_gsub.lua", "string.gsub(string.rep('a', 30), string.rep('a*', 20) .. 'c', '')", { kOutOfSteps } },
         // Integer ranges: the count of unpack overflowed and wrote past the
         // stack; insert moved billions of entries.
         { "unpack_overflow.lua", "unpack({}, -2^31, 2^31 - 1)", { "too many results to unpack" } },
@@ -108,11 +111,42 @@ TEST_F(ScriptGuards, HostileScriptFilesAreStoppedAndNamed)
 
     Start();
 
+    // Each file's own lines: those after the file before it was loaded, up
+    // to its own "Lua: script loaded" line (the files run in sorted order).
+    // Its warnings are looked for there, and only there; a file stopped by
+    // a budget it was not expected to meet says so where none is expected.
+    const std::vector<std::string> log = LogLines();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_TRUE(Warned("Lua: Error executing script file " + folder + "scripts/" + c.file));
-        for (const std::string& part : c.warned)
-            EXPECT_TRUE(Warned(part)) << part << "\n" << test::ReadFile(dir.str() + "/sysdebug.log");
+        const std::string loaded = "Lua: script loaded " + folder + "scripts/" + c.file;
+        std::vector<std::string> own;
+        size_t begin = 0;
+        bool found = false;
+        for (size_t i = 0; i < log.size() && !found; ++i) {
+            if (log[i].find("Lua: script loaded ") == std::string::npos)
+                continue;
+            found = log[i].size() >= loaded.size() && log[i].compare(log[i].size() - loaded.size(), loaded.size(), loaded) == 0;
+            if (found)
+                own.assign(log.begin() + std::ptrdiff_t(begin), log.begin() + std::ptrdiff_t(i));
+            begin = i + 1;
+        }
+        ASSERT_TRUE(found) << test::ReadFile(dir.str() + "/sysdebug.log");
+        const auto has = [&own](const std::string& part) {
+            return std::any_of(own.begin(), own.end(), [&part](const std::string& line) {
+                return line.find("!Warning: ") != std::string::npos && line.find(part) != std::string::npos;
+            });
+        };
+        std::string lines;
+        for (const std::string& line : own)
+            lines += line + "\n";
+        EXPECT_TRUE(has("Lua: Error executing script file " + folder + "scripts/" + c.file)) << lines;
+        bool budgetExpected = false;
+        for (const std::string& part : c.warned) {
+            EXPECT_TRUE(has(part)) << part << "\n" << lines;
+            budgetExpected = budgetExpected || part.find("ran past its") != std::string::npos;
+        }
+        if (!budgetExpected)
+            EXPECT_FALSE(has("script stopped")) << lines;
     }
     EXPECT_EQ(Global("emptyRep"), "");
     EXPECT_EQ(Global("patternOk"), "1");
@@ -378,19 +412,26 @@ uint64_t FakeNow() { return g_fakeMs; }
 // A clock that moves one millisecond each time it is read.
 uint64_t CreepingNow() { return ++g_fakeMs; }
 
-TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
+// The host on the fake clock at 0, with a command "slowCommand" that takes a
+// second of it each time (a level load, a save).
+LuaManager* StartFakeClockWithASlowCommand()
 {
-    Start();
     LuaManager* host = LuaManager::Instance();
     g_fakeMs = 0;
     host->SetTimeSource(FakeNow);
-    // A command that takes a second each time (a level load, a save).
     auto* slow = new TestCommand("slowCommand", {});
     slow->action = [](const LuaCommandCall&) {
         g_fakeMs += 1000;
         return 0;
     };
     host->RegisterCommand(std::unique_ptr<LuaCommand>(slow));
+    return host;
+}
+
+TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
+{
+    Start();
+    LuaManager* host = StartFakeClockWithASlowCommand();
     Write("more/slow.lua", "calls = 0\nfor i = 1, 100 do\n  slowCommand() calls = calls + 1\nend\nfinished = true");
     EXPECT_TRUE(host->RunScriptFile(folder + "more/slow.lua"));
     EXPECT_EQ(Global("finished"), "nil");
@@ -444,6 +485,60 @@ TEST_F(ScriptGuards, ACallPastItsTimeBudgetStopsNamingTheScriptAndLine)
     }
     host->SetTimeSource(nullptr);
     host->SetTimeBudget(LuaManager::kTimeBudgetMs);
+    ExpectStillAnswering();
+}
+
+// Once the frames have begun, the script calls made between two frames share
+// one time budget: a frame never waits on the scripts longer than one call
+// may. A handler in a frame whose first handler took most of the budget
+// stops at what is left; the next frame brings a whole budget; a frame
+// held that long is said.
+TEST_F(ScriptGuards, TheScriptCallsOfOneFrameShareTheTimeBudget)
+{
+    Start();
+    LuaManager* host = StartFakeClockWithASlowCommand();
+    ASSERT_TRUE(Run("done = 0 function Slow_onShow() for i = 1, 3 do slowCommand() end done = done + 1 end"));
+    host->Update(false);
+    EXPECT_TRUE(host->RaiseEvent("Slow", "Show"));
+    EXPECT_FALSE(host->RaiseEvent("Slow", "Show"));
+    EXPECT_EQ(Global("done"), "1");
+    EXPECT_TRUE(Warned("script stopped in a function: it ran past the 2000 ms left of the time budget of "
+                       "5000 ms the script calls of one frame share"));
+    EXPECT_FALSE(Warned("Lua: the scripts held one frame for"));
+    host->Update(false);
+    EXPECT_EQ(CountWarnings("Lua: the scripts held one frame for 5000 ms (the calls of a frame share a time budget of "
+                            "5000 ms)"),
+        1);
+    EXPECT_TRUE(host->RaiseEvent("Slow", "Show"));
+    EXPECT_EQ(Global("done"), "2");
+    host->EndFrames();
+    host->SetTimeSource(nullptr);
+    ExpectStillAnswering();
+}
+
+// A library call whose time shows only as it ends: the clock jumps past the
+// budget once the call has begun, while the call's own looks along the way
+// never come round (a short text, a small table of numbers). The call is
+// stopped as it returns, before the script's next statement.
+int g_jumpReads = 0;
+uint64_t JumpsAfterTheFirstRead() { return g_jumpReads++ == 0 ? 0 : 1'000'000; }
+
+TEST_F(ScriptGuards, ALibraryCallThatRanPastTheTimeBudgetIsStoppedAsItEnds)
+{
+    Start();
+    LuaManager* host = LuaManager::Instance();
+    for (const char* call : { "string.gsub('abcabc', 'b', 'x')", "table.sort(numbers)" }) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(Run("after = nil numbers = { 3, 1, 2 }"));
+        const int before = CountWarnings("test:1: script stopped in the main chunk: it ran past its time budget of 5000 ms");
+        g_jumpReads = 0;
+        host->SetTimeSource(JumpsAfterTheFirstRead);
+        ASSERT_TRUE(Run(std::string(call) + " after = true"));
+        host->SetTimeSource(nullptr);
+        EXPECT_EQ(Global("after"), "nil");
+        EXPECT_EQ(CountWarnings("test:1: script stopped in the main chunk: it ran past its time budget of 5000 ms"),
+            before + 1);
+    }
     ExpectStillAnswering();
 }
 

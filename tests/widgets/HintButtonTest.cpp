@@ -70,7 +70,8 @@ TEST_F(HintButtonTest, TheTimesComeFromTheSettings)
         { "7", nullptr, 7.0f, 2.0f, true, "ButtonHint" },
         { "10", "0", 10.0f, 0.0f, true, "ButtonHint" },
         { "0", nullptr, 0.0f, 0.0f, false, "ButtonHint_Disabled" },
-        { "-5", "4", -5.0f, 4.0f, false, "ButtonHint_Disabled" },
+        // A time below 0 is 0 (with a warning): the button stays disabled.
+        { "-5", "4", 0.0f, 4.0f, false, "ButtonHint_Disabled" },
     };
     for (const Case& c : cases) {
         VarDB* settings = VarDB::Instance();
