@@ -45,6 +45,9 @@ namespace e2e {
 Action EnterLevel(const std::string& level)
 {
     return [level](Pass&) {
+        // A level entered by the test stands for the player's own choice:
+        // the game's count of levels entered without input starts afresh.
+        QUItemManager::Instance()->levelEntriesWithoutInput = 0;
         QUTask task;
         task.taskID = "loadLevel";
         task.text = level;
