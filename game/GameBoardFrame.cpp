@@ -230,6 +230,7 @@ void GameBoardFrame::SavePlayers(GameBoard& board)
 void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
 {
     listener.ResetHintAndPenalty();
+    WindowPort::Instance().LevelEntered();
     if (board.inventory)
         board.inventory->ResetForNewGame();
     if (MiniGameManager* puzzles = MiniGameManager::Peek())

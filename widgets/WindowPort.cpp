@@ -3,6 +3,7 @@
 #include "engine/gui/GUIButton.h"
 #include "menus/WidgetTutorial.h"
 #include "quest/QUItemManager.h"
+#include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "widgets/BaseGUI.h"
@@ -221,12 +222,34 @@ void WindowPort::GameLoading()
         hint->OnGameLoaded();
 }
 
+// A puzzle that ends sets its level to another mode while its board and its
+// win are still on screen, before its way back fades it out: the puzzle's
+// own frame stays until the level is left, and the windows of the mode come
+// with the next level entry, under the cover as it lifts, not over the
+// puzzle.
 void WindowPort::GameModeChanged(int mode)
 {
-    if (windows) {
-        windows->gameMode = mode;
-        windows->SetGameMode(mode);
+    if (!windows)
+        return;
+    if (windows->gameMode == GameMode::Mini && mode != GameMode::Mini) {
+        heldMode_ = mode;
+        return;
     }
+    heldMode_ = -1;
+    ApplyGameMode(mode);
+}
+
+void WindowPort::ApplyGameMode(int mode)
+{
+    windows->gameMode = mode;
+    windows->SetGameMode(mode);
+}
+
+void WindowPort::LevelEntered()
+{
+    if (windows && heldMode_ >= 0)
+        ApplyGameMode(heldMode_);
+    heldMode_ = -1;
 }
 
 void WindowPort::LevelLeaving()

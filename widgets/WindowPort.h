@@ -49,6 +49,11 @@ public:
     // The main inventory bar, which registers itself when laid out.
     WidgetMainInventory* mainInventory = nullptr;
 
+    // A level was entered: the in-game windows follow the game mode now,
+    // a mode held back while a puzzle was still on screen included. Runs
+    // before the container shows the windows of the level.
+    void LevelEntered();
+
 private:
     // The moments' parts.
     void BlockInput(bool blocked);
@@ -67,6 +72,11 @@ private:
     void PlayerChanged();
     void GameLoading();
     void GameModeChanged(int mode);
+    void ApplyGameMode(int mode);
     void LevelLeaving();
     void ReloadWindows();
+
+    // A mode that leaves the puzzle's mode while the puzzle's level is still
+    // played (its win on screen, the way back still to come): -1 for none.
+    int heldMode_ = -1;
 };

@@ -773,7 +773,13 @@ void SolveWithSeeds(Game& game, SeededSolves run)
         ++state->passes;
         switch (state->stage) {
         case 0: // in the gallery, settled: the door
-            if (!LevelTakesInput("PuzzleGallery") || state->passes < 30)
+            // A gallery that takes input only after the 30th pass (its map
+            // loaded in the background) still gets its door clicked.
+            if (!LevelTakesInput("PuzzleGallery")) {
+                state->passes = std::min(state->passes, 29);
+                return;
+            }
+            if (state->passes < 30)
                 return;
             if (state->seed >= run.seeds.size()) {
                 if (run.atEnd)
