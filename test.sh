@@ -4,14 +4,15 @@
 # target for a few seconds; beside the tests, the threaded tests run under
 # ThreadSanitizer in a tree of their own. Exits non-zero when anything fails.
 #
-#   ./test.sh          what CI runs (sized for two cores in under 50 minutes)
+#   ./test.sh          what CI runs (README gives what it takes on two cores)
 #   ./test.sh --long   the same, then the long runs: the fifty-round soak in
 #                      an optimised tree with its resident-memory gate, every
 #                      fuzz target for minutes, the kill test at 1,000 rounds
 #                      and the random-input run at 100,000 frames
 #
 # At its end it prints the wall time and the processor time of each phase,
-# so a slow step shows.
+# each test program's processor time and the ten costliest tests, so a slow
+# step shows.
 # TV_SKIP_TSAN=1 skips the ThreadSanitizer lane; FUZZ_SECONDS sets the fuzz
 # targets' time (5 s each, 300 s in the long runs).
 set -euo pipefail
