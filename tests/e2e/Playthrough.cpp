@@ -546,6 +546,9 @@ std::string NormaliseTimes(const std::string& text, const std::string& sandboxRo
     // The time prefix of log lines.
     static const std::regex stamp(R"(^\[[^\]]*\] )", std::regex::multiline);
     out = std::regex_replace(out, stamp, "[time] ");
+    // How long the quit took, as the program measured it.
+    static const std::regex quitTook(R"(\b[0-9]+ ms after the request)");
+    out = std::regex_replace(out, quitTook, "<n> ms after the request");
     return out;
 }
 
