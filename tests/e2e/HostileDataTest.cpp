@@ -256,8 +256,8 @@ std::vector<Case> Cases()
                         "<map><nodes>" + zone(i + 1) + "</nodes></map>");
                 box.WriteResource("maps/scene1.xml", Replace(Source("maps/scene1.xml"), "<nodes>", "<nodes>" + zone(0)));
             },
-            { "the zoom zone map resources/maps/chain/4.xml named in ", "maps/chain/3.xml lies deeper than 4 zone maps",
-                "maps/chain/4.xml lies deeper than 4 zone maps below its scene's map; not loaded" },
+            { "the zoom zone map resources/maps/chain/16.xml named in ", "maps/chain/15.xml lies deeper than 16 zone maps",
+                "maps/chain/16.xml lies deeper than 16 zone maps below its scene's map; not loaded" },
             {}, "After Load Level Map" },
         { "LinksBackToTheScriptsFolder",
             [](e2e::Sandbox& box) {
