@@ -237,7 +237,7 @@ std::vector<SolveCase> SolveCases()
     // Turns worked out from the pieces' openings as drawn let the water run
     // clear; the leak sound loops while water escapes and stops on solving.
     // A click on the empty frame first changes nothing.
-    cases.push_back({ "Pipes", "MGPipesdoor", { 35, 6, 18 }, 8000, "The well's pipes run clear.",
+    cases.push_back({ "Pipes", "MGPipesdoor", { 35, 6, 19 }, 8000, "The well's pipes run clear.",
         { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]", "probe: MGPipesdoor plan",
             "The well's pipes run clear.", "Load Level Map PuzzleGallery" },
         // The player sees the pipes turned right before the water has run
