@@ -69,8 +69,10 @@ report_costs() {
     END { for (p in cpu) printf "%-24s %7.0f cpu-s %7.0f s %6d runs\n", p, cpu[p], wall[p], runs[p] }' "$costs" \
     | sort -k2,2 -nr
   echo "=== the ten costliest tests by processor time"
-  sort -t "$(printf '\t')" -k1,1 -nr "$costs" | head -n 10 \
-    | awk -F'\t' '{ printf "%8.1f cpu-s %7.1f s  %s %s\n", $1, $2, $3, $4 }'
+  # (sorted into a file first: head leaving a pipe early would end sort with
+  # SIGPIPE, which pipefail and errexit would make this script's status)
+  sort -t "$(printf '\t')" -k1,1 -nr "$costs" > "$costs.sorted"
+  awk -F'\t' 'NR <= 10 { printf "%8.1f cpu-s %7.1f s  %s %s\n", $1, $2, $3, $4 }' "$costs.sorted"
 }
 report() {
   report_costs
