@@ -114,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UserPlayersManager* players = UserPlayersManager::Instance();
     players->LoadFromFile(game.saves + "users.xml");
 
+    // Each input is a start of its own, not one more level entered in a row.
+    game.quest->levelEntriesWithoutInput = 0;
     game.quest->LoadGameState("", "", "currentPlayer", true);
 
     // Whatever was read, the player's file now matches the checksum the

@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input = (game.folder / "input.xml").string();
     const std::string output = (game.folder / "output.xml").string();
     Put(input, std::string(reinterpret_cast<const char*>(data), size));
+    // Each input is a load of its own, not one more level entered in a row.
+    game.quest->levelEntriesWithoutInput = 0;
     game.quest->LoadGameState(input, "", "quickLoad", true);
     if (game.quest->SaveGameState(output, false))
         game.quest->LoadGameState(output, "", "quickLoad", true);
