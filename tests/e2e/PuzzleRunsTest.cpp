@@ -235,10 +235,13 @@ std::vector<SolveCase> SolveCases()
         EXPECT_TRUE(e2e::Near(run.Frame("MGCogwheel_11_solved").AtDesign(320 + 4 * 96 + 30, 216 + 2 * 96), { 70, 170, 90 }, 40));
     };
     // Turns worked out from the pieces' openings as drawn let the water run
-    // clear; the leak sound loops while water escapes and stops on solving.
-    // A click on the empty frame first changes nothing.
-    cases.push_back({ "Pipes", "MGPipesdoor", { 35, 6, 19 }, 8000, "The well's pipes run clear.",
-        { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: leaking [yes]", "probe: MGPipesdoor plan",
+    // clear; the leak sound stops on solving (that it loops while water
+    // escapes is checked by PipesPuzzle.LeavingWhileWaterLeaksStopsTheSound-
+    // AndLeavesNothingBehind: here the first look
+    // may come before the water has reached an open end, as the background
+    // load decides). A click on the empty frame first changes nothing.
+    cases.push_back({ "Pipes", "MGPipesdoor", { 35, 6, 18 }, 8000, "The well's pipes run clear.",
+        { "Load Level Map MGPipesdoor", "probe: puzzle [MGPipesdoor]", "probe: MGPipesdoor plan",
             "The well's pipes run clear.", "Load Level Map PuzzleGallery" },
         // The player sees the pipes turned right before the water has run
         // through them: the leak is over by the time the puzzle is left.
