@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -108,14 +109,26 @@ private:
 };
 
 // The picture's size (written by the tool, else one of the demo's own) and
-// how far its farthest opaque pixel lies from its centre.
+// how far its farthest opaque pixel lies from its centre. The puzzles share
+// many pictures and each map is looked at twice: each file is read once.
 bool PictureSize(const std::string& written, const std::string& demo, const std::string& file, int& w, int& h,
     double& reach)
 {
+    struct Measured {
+        int w, h;
+        double reach;
+    };
+    static std::map<std::string, Measured> measured;
     for (const std::string& root : { written, demo }) {
         const std::string path = root + "/" + file.substr(10);
         if (!std::filesystem::exists(path))
             continue;
+        if (auto known = measured.find(path); known != measured.end()) {
+            w = known->second.w;
+            h = known->second.h;
+            reach = known->second.reach;
+            return true;
+        }
         FIBITMAP* loaded = FreeImage_Load(FreeImage_GetFileType(path.c_str()), path.c_str());
         if (!loaded)
             return false;
@@ -131,6 +144,7 @@ bool PictureSize(const std::string& written, const std::string& demo, const std:
                     reach = std::max(reach, std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0));
         }
         FreeImage_Unload(picture);
+        measured[path] = Measured { w, h, reach };
         return true;
     }
     return false;
