@@ -65,16 +65,26 @@ bool RunTool(const std::string& folder)
 // The level list's puzzle part is replaced, not added again, and the
 // levels around it stay; the gallery has a door and a tick task per
 // registered puzzle, and a door of a built puzzle leads to its level.
+// The tool's first writing of a list is the shared run's (its part put
+// before the list's end); one run more, on that list with a level of the
+// game's own before the part and a stale level inside it, must give the
+// same list with the game's level kept and the stale one gone.
 TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEveryDoor)
 {
+    const test::PuzzleFolder* generated = test::GeneratedPuzzles();
+    ASSERT_NE(generated, nullptr) << "tools/mkminigames failed";
+    const std::string written = ReadAll(generated->str() + "/quitem/LevelList.xml");
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LevelList>\n";
+    const std::string partBegin = "  <!-- Puzzle levels (written by tools/mkminigames from here on) -->\n";
+    ASSERT_EQ(written.rfind(head + partBegin, 0), 0u) << written.substr(0, 200);
+    ASSERT_EQ(written.find(partBegin, head.size() + 1), std::string::npos) << "the part is written twice";
+    const std::string once = head + "  <Level id=\"first\"/>\n" + written.substr(head.size());
+    std::string stale = once;
+    stale.insert(once.find(partBegin) + partBegin.size(), "  <Level id=\"MGStale\"/>\n");
+
     test::TempDir dir;
     std::filesystem::create_directories(dir.str() + "/quitem");
-    {
-        std::ofstream list(dir.str() + "/quitem/LevelList.xml");
-        list << "<?xml version=\"1.0\"?>\n<LevelList>\n  <Level id=\"first\"/>\n</LevelList>\n";
-    }
-    ASSERT_TRUE(RunTool(dir.str()));
-    const std::string once = ReadAll(dir.str() + "/quitem/LevelList.xml");
+    std::ofstream(dir.str() + "/quitem/LevelList.xml", std::ios::binary) << stale;
     ASSERT_TRUE(RunTool(dir.str()));
     const std::string twice = ReadAll(dir.str() + "/quitem/LevelList.xml");
     EXPECT_EQ(once, twice);
