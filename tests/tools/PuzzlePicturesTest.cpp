@@ -117,14 +117,19 @@ std::vector<Piece> Pieces(const std::string& map, const std::function<bool(const
 // puzzle turns pieces; and a turned piece differs from itself unturned.
 void ExpectToldApart(const std::vector<Piece>& pieces, bool turned)
 {
+    // Each piece's turns, made once: turns[j][q] is piece j turned q times.
+    std::vector<std::vector<LabPicture>> turns(pieces.size());
+    for (size_t j = 0; j < pieces.size(); ++j)
+        for (int q = 0; q < (turned ? 4 : 1); ++q)
+            turns[j].push_back(q == 0 ? pieces[j].picture : Turned(turns[j][size_t(q) - 1], 1));
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (turned)
             for (int q = 1; q < 4; ++q)
-                EXPECT_GE(DifferingShare(pieces[i].picture, Turned(pieces[i].picture, q)), kLeastShare)
+                EXPECT_GE(DifferingShare(pieces[i].picture, turns[i][size_t(q)]), kLeastShare)
                     << pieces[i].name << " looks the same turned by " << 90 * q << " degrees";
         for (size_t j = i + 1; j < pieces.size(); ++j)
             for (int q = 0; q < (turned ? 4 : 1); ++q)
-                EXPECT_GE(DifferingShare(pieces[i].picture, Turned(pieces[j].picture, q)), kLeastShare)
+                EXPECT_GE(DifferingShare(pieces[i].picture, turns[j][size_t(q)]), kLeastShare)
                     << pieces[i].name << " and " << pieces[j].name << (q ? " turned by " + std::to_string(90 * q) : "")
                     << " look alike";
     }
