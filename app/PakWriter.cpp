@@ -106,6 +106,9 @@ bool PakWriter::Emit(Sink& sink, std::string& error) const
     uint8_t end = 0x80;
     if (!put(&end, 1))
         return false;
+    // One read buffer for every file: a fresh megabyte a file would be
+    // zeroed and faulted in again each time.
+    std::vector<char> chunk;
     for (const Item& item : items_) {
         if (item.diskPath.empty()) {
             if (!put(item.data.data(), item.data.size()))
@@ -113,7 +116,8 @@ bool PakWriter::Emit(Sink& sink, std::string& error) const
             continue;
         }
         std::ifstream in(item.diskPath, std::ios::binary);
-        std::vector<char> chunk(1 << 20);
+        if (chunk.empty())
+            chunk.resize(1 << 20);
         uint64_t left = item.size;
         while (left > 0 && in) {
             size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
