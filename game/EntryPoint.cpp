@@ -119,13 +119,20 @@ uint64_t SignGameFrame(CEngineLib* engine, GameBoardFrame& frame, bool dry, std:
 
 // For an observer that checks them: the frame just drawn in boxes against
 // the same frame drawn whole (which stays in the buffer).
+// The two frames' pixels are read into buffers kept from one check to the
+// next: a frame is megabytes, and fresh blocks that size would be zeroed and
+// faulted in twice a frame.
 void CheckFrameInBoxes(CEngineLib* engine, GameBoardFrame& frame, const std::vector<DrawRecord>& records)
 {
-    const std::vector<uint8_t> inBoxes = engine->render->backEnd->ReadFrame();
+    static std::vector<uint8_t> inBoxes;
+    static std::vector<uint8_t> whole;
+    engine->render->backEnd->ReadFrame(inBoxes);
     std::vector<DrawRecord> again;
     SignGameFrame(engine, frame, false, again);
-    if (again == records)
-        g_observer->OnFrameInBoxesChecked(engine->render->backEnd->ReadFrame() == inBoxes);
+    if (again == records) {
+        engine->render->backEnd->ReadFrame(whole);
+        g_observer->OnFrameInBoxesChecked(whole == inBoxes);
+    }
 }
 
 // While the logos show, the main thread has little to do: the heap memory

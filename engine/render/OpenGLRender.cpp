@@ -312,17 +312,17 @@ void OpenGLRender::EndPicture(std::vector<uint32_t>* pixels)
     gl.Viewport(viewportX, viewportY, viewportWidth, viewportHeight);
 }
 
-std::vector<uint8_t> OpenGLRender::ReadFrame()
+void OpenGLRender::ReadFrame(std::vector<uint8_t>& pixels)
 {
-    std::vector<uint8_t> pixels;
-    if (!ready || windowWidth <= 0 || windowHeight <= 0)
-        return pixels;
+    if (!ready || windowWidth <= 0 || windowHeight <= 0) {
+        pixels.clear();
+        return;
+    }
     GLState::Get().Flush();
     pixels.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
 }
 
 void OpenGLRender::FreePicture()

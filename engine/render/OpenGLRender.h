@@ -113,8 +113,9 @@ public:
     void EndPicture(std::vector<uint32_t>* pixels);
     bool DrawingPicture() const { return picture_.active; }
     // The window's pixels as drawn so far (RGBA bytes, rows from the
-    // bottom).
-    std::vector<uint8_t> ReadFrame();
+    // bottom), into the vector (its storage kept when it is big enough);
+    // empty without a window.
+    void ReadFrame(std::vector<uint8_t>& pixels);
 
     // Between these, consecutive textured quads of the same texture and
     // state go out as one draw (see GLState); EndBatch draws what is left.

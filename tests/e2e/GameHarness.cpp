@@ -72,21 +72,23 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
-// The back buffer of the main context as drawn, rows from the bottom (an
-// empty image without a window).
-Image ReadBackBuffer()
+// Reads the back buffer of the main context as drawn into the image, rows
+// from the bottom (an empty image without a window). The image's bytes are
+// kept from one frame to the next: a frame is megabytes, and a fresh block
+// of that size would be zeroed and faulted in for every frame read.
+void ReadBackBuffer(Image& image)
 {
-    Image image;
     CEngineLib* engine = CEngineLib::Peek();
-    if (!engine || !engine->window)
-        return image;
+    if (!engine || !engine->window) {
+        image.width = image.height = 0;
+        return;
+    }
     image.width = engine->window->width;
     image.height = engine->window->height;
     image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    return image;
 }
 
 // Saves the back buffer of the main context, rows from the top.
@@ -240,7 +242,8 @@ public:
             ++gameFramesDrawn;
         if (captures_.empty() && look_ < 0)
             return;
-        Image drawn = ReadBackBuffer();
+        Image& drawn = readBack_;
+        ReadBackBuffer(drawn);
         for (const std::string& name : captures_)
             SaveFrame(frames_ + "/" + name + ".rgba", drawn);
         captures_.clear();
@@ -276,6 +279,8 @@ private:
     int maxGameFrames_;
     std::string frames_;
     std::vector<std::string> captures_;
+    // The last frame read back, its bytes kept for the next.
+    Image readBack_;
     // The game pass whose frame was asked for (0: a loading pass), -1 none.
     int look_ = -1;
     bool menuPending_;
@@ -786,8 +791,9 @@ void Image::KeepAsPng(const std::string& name) const
     FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
     for (int y = 0; y < height; ++y) {
         BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        const uint8_t* from = rgba.data() + size_t(y) * size_t(width) * 4;
         for (int x = 0; x < width; ++x) {
-            std::array<int, 4> p = At(x, y);
+            const uint8_t* p = from + size_t(x) * 4;
             row[x * 4 + FI_RGBA_RED] = BYTE(p[0]);
             row[x * 4 + FI_RGBA_GREEN] = BYTE(p[1]);
             row[x * 4 + FI_RGBA_BLUE] = BYTE(p[2]);

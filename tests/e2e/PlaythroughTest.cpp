@@ -336,8 +336,9 @@ TEST(Playthrough, APlayerAloneOpensEveryGalleryDoorQuitsInsideAPuzzleAndTheGalle
              { &throughTheGallery, { "resumed_in_puzzle", "gallery_toured" } },
              { &toTheEnding, { "resumed_in_gallery", "gallery_ticked", "ending" } } })
         for (const char* frame : frames) {
-            EXPECT_FALSE(run->Frame(frame).Empty()) << frame;
-            run->Frame(frame).KeepAsPng(std::string("player_") + frame);
+            const e2e::Image shown = run->Frame(frame);
+            EXPECT_FALSE(shown.Empty()) << frame;
+            shown.KeepAsPng(std::string("player_") + frame);
         }
 }
 
@@ -401,8 +402,9 @@ TEST(Playthrough, APlayerAloneGoesFromTheFirstStartThroughEveryLevelToTheEndingA
              "scene2", "code", "gallery", "books", "books_paused", "gallery_toured", "lights", "attic", "attic_paused",
              "found", "tag", "amulet", "workshop", "letter", "ending", "pause", "extras", "bonus", "ending_again",
              "after", "after_paused", "gallery_after" }) {
-        EXPECT_FALSE(run.Frame(frame).Empty()) << frame;
-        run.Frame(frame).KeepAsPng(std::string("player_path_") + frame);
+        const e2e::Image shown = run.Frame(frame);
+        EXPECT_FALSE(shown.Empty()) << frame;
+        shown.KeepAsPng(std::string("player_path_") + frame);
     }
 }
 

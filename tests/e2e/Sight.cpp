@@ -281,10 +281,17 @@ struct Integral {
     int width = 0, height = 0;
     std::vector<int64_t> sums; // (width + 1) x (height + 1) x 3
 
-    explicit Integral(const Image& frame) : width(frame.width), height(frame.height)
+    // The sums of this frame, in the table of the one before when it was as
+    // big: a table is megabytes, and a fresh one would be zeroed and faulted
+    // in for every frame looked at.
+    void Take(const Image& frame)
     {
-        sums.assign(size_t(width + 1) * size_t(height + 1) * 3, 0);
+        width = frame.width;
+        height = frame.height;
+        sums.resize(size_t(width + 1) * size_t(height + 1) * 3);
+        std::fill_n(sums.begin(), size_t(width + 1) * 3, 0);
         for (int y = 0; y < height; ++y) {
+            std::fill_n(At(0, y + 1), 3, 0);
             int64_t row[3] = {};
             for (int x = 0; x < width; ++x) {
                 const uint8_t* p = frame.rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
@@ -386,7 +393,9 @@ std::vector<Found> FindAll(const Image& frame, const Picture& picture, const Box
     for (size_t i = words * 8; i < frame.rgba.size(); ++i)
         sum = (sum ^ frame.rgba[i]) * 1099511628211ull;
     if (!cached || cachedSum != sum) {
-        cached = std::make_unique<Integral>(frame);
+        if (!cached)
+            cached = std::make_unique<Integral>();
+        cached->Take(frame);
         cachedSum = sum;
     }
     Integral& integral = *cached;
