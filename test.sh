@@ -135,7 +135,11 @@ side=$!
 status=0
 # The heaviest tests carry a COST (tests/CMakeLists.txt) so that a fresh
 # tree, which has no timings of its own yet, starts them first.
-phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 || status=$?
+# Half as many tests again as there are processors: a game's run waits now
+# and then (on its X server, its files, the kill test on its writes), and
+# one test per processor left about a quarter of two cores idle.
+jobs=$(($(nproc) + ($(nproc) + 1) / 2))
+phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 || status=$?
 
 # The fuzz targets (side by side, see run-fuzzers.sh), once the tests pass.
 if [ "$status" = 0 ]; then
