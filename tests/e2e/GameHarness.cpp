@@ -23,6 +23,8 @@
 #include <SDL_opengl.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1039,22 +1041,37 @@ Result Running::Wait()
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10 * int64_t(timeoutSeconds_));
     const double cpuLimit = timeoutSeconds_;
     int status = 0;
-    for (int poll = 0;; ++poll) {
+    // The child's end wakes the wait at once through a descriptor of the
+    // process; the limits are looked at ten times a second. (Without such
+    // a descriptor, a look every 10 ms: a hundred wake-ups a second, each
+    // dear in a virtual machine, for as long as the game runs.)
+    const int ended = int(syscall(SYS_pidfd_open, pid_, 0));
+    for (int look = 0;; ++look) {
         pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_)
             break;
         if (done < 0) {
             result.err = "waitpid failed";
-            return result;
+            break;
         }
-        if ((poll % 10 == 0 && ProcessorSeconds(pid_) >= cpuLimit) || std::chrono::steady_clock::now() >= deadline) {
+        if (((ended >= 0 || look % 10 == 0) && ProcessorSeconds(pid_) >= cpuLimit)
+            || std::chrono::steady_clock::now() >= deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             result.killed = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended >= 0) {
+            pollfd child { ended, POLLIN, 0 };
+            ::poll(&child, 1, 100);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
+    if (ended >= 0)
+        close(ended);
+    if (!result.err.empty())
+        return result;
     pid_ = -1;
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
