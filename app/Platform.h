@@ -235,7 +235,9 @@ public:
     // kLargestHeapBlock come from the heap rather than from a mapping of
     // their own (which would be new memory every time); the free end of the
     // heap is kept until ReturnFreedMemory, which hands back everything free
-    // as before. At most kMostResident is made resident; 0 does nothing.
+    // as before. At most kMostResident is made resident; 0 does nothing,
+    // and neither does a build with the address or thread sanitizer, whose
+    // allocators keep no such heap (Bytes() is 0 there).
     static constexpr size_t kLargestHeapBlock = size_t(32) << 20;
     static constexpr size_t kMostResident = size_t(128) << 20;
     static std::unique_ptr<ResidentHeap> MakeHeapResident(size_t bytes);

@@ -893,10 +893,27 @@ void Platform::ResidentHeap::Wait()
         work_->toucher.join();
 }
 
+namespace {
+// The address and thread sanitizers bring allocators of their own, which
+// ignore mallopt and map every large block afresh: memory touched and freed
+// ahead serves no later block there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllocatorKeepsHeap = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAllocatorKeepsHeap = false;
+#else
+constexpr bool kAllocatorKeepsHeap = true;
+#endif
+#else
+constexpr bool kAllocatorKeepsHeap = true;
+#endif
+}
+
 std::unique_ptr<Platform::ResidentHeap> Platform::MakeHeapResident(size_t bytes)
 {
     auto heap = std::make_unique<ResidentHeap>();
-    if (bytes == 0)
+    if (bytes == 0 || !kAllocatorKeepsHeap)
         return heap;
     bytes = std::min(bytes, kMostResident);
     // Set explicitly, the thresholds no longer follow the freed blocks (the

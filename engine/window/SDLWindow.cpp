@@ -311,7 +311,14 @@ bool ENG_Window_SDL::MakeSecondContextCurrent()
     return secondContext_ && SwitchContext(helperWindow_, secondContext_);
 }
 
-void ENG_Window_SDL::ReleaseCurrentContext() { SwitchContext(nullptr, nullptr); }
+void ENG_Window_SDL::ReleaseCurrentContext()
+{
+    SwitchContext(nullptr, nullptr);
+    // SDL keeps the current context and window of each thread in data of
+    // its own, which it frees when a thread it started ends; the thread
+    // that ends here is ours.
+    SDL_TLSCleanup();
+}
 
 bool ENG_Window_SDL::SwitchContext(SDL_Window* window, void* context)
 {

@@ -58,7 +58,8 @@ public:
     virtual bool MakeSecondContextCurrent() = 0;
     virtual bool MakeMainContextCurrent() = 0;
     // Releases whatever context the calling thread holds (a thread that ends
-    // lets go of its context so another thread may take it).
+    // lets go of its context so another thread may take it), and with it
+    // what the window system keeps for the thread.
     virtual void ReleaseCurrentContext() = 0;
     virtual bool CreateContexts() = 0;
     // The debug file dialog: answers the path held by the setting

@@ -22,6 +22,7 @@
 #include <FreeImage.h>
 #include <SDL_opengl.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -288,6 +289,33 @@ private:
     bool menuPending_;
     std::optional<std::chrono::steady_clock::time_point> windowShownAt_;
 };
+
+// The window of every game opens the system's GL libraries and its software
+// driver, which brings its shader compiler, the largest library the game
+// loads: loaded and relocated here once, before the first game is forked,
+// they are the games' from the start, and the game's own opening of them
+// (by the same names and files, as the driver's loader opens it) finds
+// them loaded. Nothing in them is set up: that waits for the game's window.
+void LoadGraphicsLibrariesOnce()
+{
+    static const bool loaded = [] {
+        for (const char* name : { "libEGL.so.1", "libGL.so.1", "libEGL_mesa.so.0" })
+            dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        std::string folders = "/usr/lib/x86_64-linux-gnu/dri:/usr/lib64/dri:/usr/lib/dri";
+        if (const char* own = std::getenv("LIBGL_DRIVERS_PATH"); own && *own)
+            folders = own;
+        std::istringstream list(folders);
+        for (std::string folder; std::getline(list, folder, ':');) {
+            const std::string driver = folder + "/swrast_dri.so";
+            if (!folder.empty() && access(driver.c_str(), R_OK) == 0) {
+                dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
+                break;
+            }
+        }
+        return true;
+    }();
+    (void)loaded;
+}
 
 std::string ReadAll(const std::string& path)
 {
@@ -876,6 +904,7 @@ Running Game::Start()
     fs::create_directories(runFolder);
     std::vector<std::string> arguments = argsSet ? args : std::vector<std::string> { sandbox_->Resources() };
 
+    LoadGraphicsLibrariesOnce();
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {

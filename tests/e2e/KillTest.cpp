@@ -25,8 +25,8 @@
 //   TV_KILL_ROUNDS  rounds (1000 for the long run)
 //   TV_KILL_SEED    the seed (default 52); a failure names its round
 // At the end the test prints its rounds, their wall and processor time
-// (this process and the games it ran) and how many kills landed during a
-// write.
+// (this process and the games it ran, and how much of it the games took to
+// reach their play) and how many kills landed during a write.
 #include "tests/e2e/GameHarness.h"
 
 #include "quest/BaseResources.h"
@@ -292,6 +292,31 @@ double ProcessorSeconds()
     return seconds;
 }
 
+// Processor seconds the children of this thread (the game of the round)
+// have used so far, all their threads (0 when it cannot be read).
+double RunningChildrenSeconds()
+{
+    std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
+    double seconds = 0;
+    for (long pid = 0; children >> pid;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 1));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        // Fields 3..13, then utime (14) and stime (15).
+        for (int i = 3; i <= 13 && fields >> field; ++i) {
+        }
+        fields >> user >> system;
+        seconds += double(user + system) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
+
 // Checks the save folder after a kill; returns the level the current
 // player's game must resume at (empty when none is saved) through level.
 ::testing::AssertionResult CheckAfterKill(const std::string& saves, const std::string& journal, std::string& level)
@@ -451,6 +476,7 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
     std::mt19937 random { uint32_t(seed) };
     std::string expectedLevel;
     int killed = 0, ended = 0, resumed = 0, atAWrite = 0, duringAWrite = 0;
+    double startProcessor = 0;
     const auto started = std::chrono::steady_clock::now();
     const double processorAtStart = ProcessorSeconds();
     for (int round = 0; round < rounds; ++round) {
@@ -479,6 +505,7 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         const fs::file_time_type roundStart = fs::file_time_type::clock::now();
         e2e::Running running = game.Start();
         const bool playing = WaitForFile(playingSignal, "playing", running, 120000);
+        startProcessor += RunningChildrenSeconds();
         if (playing && duringWrite) {
             FolderWatch writes(saves);
             if (FollowAWrite(writes, running, steps)) {
@@ -514,11 +541,12 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double processor = ProcessorSeconds() - processorAtStart;
-    std::printf("kill test: %d rounds (seed %d) in %.1f s, %.1f processor-s (%.2f s, %.2f processor-s a round): "
+    std::printf("kill test: %d rounds (seed %d) in %.1f s, %.1f processor-s (%.2f s, %.2f processor-s a round, "
+                "%.2f of them to the game's frame %d): "
                 "%d killed while playing, %d ended before, %d killed following a write, %d left a write cut short, "
                 "%d resumes checked\n",
-        rounds, seed, seconds, processor, seconds / rounds, processor / rounds, killed, ended, atAWrite, duringAWrite,
-        resumed);
+        rounds, seed, seconds, processor, seconds / rounds, processor / rounds, startProcessor / rounds, kPlaying,
+        killed, ended, atAWrite, duringAWrite, resumed);
 }
 
 } // namespace
