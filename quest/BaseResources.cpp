@@ -293,9 +293,6 @@ void BaseResources::RemoveStaleTemporaryFiles()
     std::vector<std::string> stale;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        auto endsWith = [&name](const std::string& suffix) {
-            return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-        };
         // What a write left: a file, or a link planted there; never a folder.
         std::error_code typeError;
         const std::filesystem::file_status status = it->symlink_status(typeError);

@@ -1032,11 +1032,7 @@ bool Running::Ended() const
     return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid_;
 }
 
-namespace {
-
-// Processor time a running child has used, all its threads, in seconds
-// (0 when it cannot be read).
-double ProcessorSeconds(pid_t pid)
+double ProcessorSecondsOf(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
@@ -1054,8 +1050,6 @@ double ProcessorSeconds(pid_t pid)
     fields >> user >> system;
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
-
-} // namespace
 
 Result Running::Wait()
 {
@@ -1083,7 +1077,7 @@ Result Running::Wait()
             result.err = "waitpid failed";
             break;
         }
-        if (((ended >= 0 || look % 10 == 0) && ProcessorSeconds(pid_) >= cpuLimit)
+        if (((ended >= 0 || look % 10 == 0) && ProcessorSecondsOf(pid_) >= cpuLimit)
             || std::chrono::steady_clock::now() >= deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);

@@ -306,6 +306,10 @@ struct Result {
 class Game;
 class XServer;
 
+// Processor time a running process has used, all its threads, in seconds
+// (0 when it cannot be read).
+double ProcessorSecondsOf(pid_t pid);
+
 // A started child; Wait collects it. Dropped without Wait, the child is
 // killed.
 class Running {

@@ -298,22 +298,8 @@ double RunningChildrenSeconds()
 {
     std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
     double seconds = 0;
-    for (long pid = 0; children >> pid;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(text.substr(close + 1));
-        std::string field;
-        unsigned long long user = 0, system = 0;
-        // Fields 3..13, then utime (14) and stime (15).
-        for (int i = 3; i <= 13 && fields >> field; ++i) {
-        }
-        fields >> user >> system;
-        seconds += double(user + system) / double(sysconf(_SC_CLK_TCK));
-    }
+    for (long pid = 0; children >> pid;)
+        seconds += e2e::ProcessorSecondsOf(pid_t(pid));
     return seconds;
 }
 
