@@ -65,10 +65,11 @@ bool RunTool(const std::string& folder)
 // The level list's puzzle part is replaced, not added again, and the
 // levels around it stay; the gallery has a door and a tick task per
 // registered puzzle, and a door of a built puzzle leads to its level.
-// The tool's first writing of a list is the shared run's (its part put
-// before the list's end); one run more, on that list with a level of the
-// game's own before the part and a stale level inside it, must give the
-// same list with the game's level kept and the stale one gone.
+// The shared run wrote a list of its own (its part put before the list's
+// end); here the tool writes its part into a list that holds a level of
+// the game's own, then once more into what it wrote with a stale level
+// inside the part, which must give the same list again, the stale level
+// gone.
 TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEveryDoor)
 {
     const test::PuzzleFolder* generated = test::GeneratedPuzzles();
@@ -78,13 +79,20 @@ TEST(Mkminigames, TheLevelListsPuzzlePartIsRewrittenInPlaceAndTheGalleryHasEvery
     const std::string partBegin = "  <!-- Puzzle levels (written by tools/mkminigames from here on) -->\n";
     ASSERT_EQ(written.rfind(head + partBegin, 0), 0u) << written.substr(0, 200);
     ASSERT_EQ(written.find(partBegin, head.size() + 1), std::string::npos) << "the part is written twice";
-    const std::string once = head + "  <Level id=\"first\"/>\n" + written.substr(head.size());
-    std::string stale = once;
-    stale.insert(once.find(partBegin) + partBegin.size(), "  <Level id=\"MGStale\"/>\n");
 
     test::TempDir dir;
     std::filesystem::create_directories(dir.str() + "/quitem");
-    std::ofstream(dir.str() + "/quitem/LevelList.xml", std::ios::binary) << stale;
+    {
+        std::ofstream list(dir.str() + "/quitem/LevelList.xml");
+        list << "<?xml version=\"1.0\"?>\n<LevelList>\n  <Level id=\"first\"/>\n</LevelList>\n";
+    }
+    ASSERT_TRUE(RunTool(dir.str()));
+    const std::string once = ReadAll(dir.str() + "/quitem/LevelList.xml");
+    ASSERT_NE(once.find(partBegin), std::string::npos) << once.substr(0, 200);
+    ASSERT_LT(once.find("\"first\""), once.find(partBegin)) << once.substr(0, 200);
+    std::string stale = once;
+    stale.insert(once.find(partBegin) + partBegin.size(), "  <Level id=\"MGStale\"/>\n");
+    std::ofstream(dir.str() + "/quitem/LevelList.xml", std::ios::binary | std::ios::trunc) << stale;
     ASSERT_TRUE(RunTool(dir.str()));
     const std::string twice = ReadAll(dir.str() + "/quitem/LevelList.xml");
     EXPECT_EQ(once, twice);
