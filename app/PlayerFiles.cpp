@@ -3,39 +3,20 @@
 #include "app/PakFile.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
+#include "app/TestHook.h"
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 namespace {
 
-std::atomic<bool> g_fileCallHooked { false };
-std::mutex g_fileCallHookMutex;
-FileCallHook g_fileCallHook;
+TestHook<const char*, const std::string&> g_fileCallHook;
 
 } // namespace
 
-void SetFileCallHook(FileCallHook hook)
-{
-    std::lock_guard<std::mutex> lock(g_fileCallHookMutex);
-    g_fileCallHook = std::move(hook);
-    g_fileCallHooked = bool(g_fileCallHook);
-}
+void SetFileCallHook(FileCallHook hook) { g_fileCallHook.Set(std::move(hook)); }
 
-void BeforeFileCall(const char* call, const std::string& path)
-{
-    if (!g_fileCallHooked.load(std::memory_order_relaxed))
-        return;
-    FileCallHook hook;
-    {
-        std::lock_guard<std::mutex> lock(g_fileCallHookMutex);
-        hook = g_fileCallHook;
-    }
-    if (hook)
-        hook(call, path);
-}
+void BeforeFileCall(const char* call, const std::string& path) { g_fileCallHook(call, path); }
 
 bool RenamePlayerFile(const std::string& from, const std::string& to, std::string* reason)
 {

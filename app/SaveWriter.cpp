@@ -1,34 +1,18 @@
 #include "app/SaveWriter.h"
 
+#include "app/TestHook.h"
+
 #include <utility>
 
 namespace {
 
-std::atomic<bool> g_stepHooked { false };
-std::mutex g_stepHookMutex;
-SaveWriter::StepHook g_stepHook;
+TestHook<const char*> g_stepHook;
 
 } // namespace
 
-void SaveWriter::SetStepHook(StepHook hook)
-{
-    std::lock_guard<std::mutex> lock(g_stepHookMutex);
-    g_stepHook = std::move(hook);
-    g_stepHooked = bool(g_stepHook);
-}
+void SaveWriter::SetStepHook(StepHook hook) { g_stepHook.Set(std::move(hook)); }
 
-void SaveWriter::Step(const char* step)
-{
-    if (!g_stepHooked.load(std::memory_order_relaxed))
-        return;
-    StepHook hook;
-    {
-        std::lock_guard<std::mutex> lock(g_stepHookMutex);
-        hook = g_stepHook;
-    }
-    if (hook)
-        hook(step);
-}
+void SaveWriter::Step(const char* step) { g_stepHook(step); }
 
 SaveWriter& SaveWriter::Instance()
 {

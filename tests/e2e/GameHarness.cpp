@@ -1032,6 +1032,10 @@ bool Running::Ended() const
     return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid_;
 }
 
+namespace {
+
+// Processor time a running process has used, all its threads, in seconds
+// (0 when it cannot be read).
 double ProcessorSecondsOf(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -1050,6 +1054,10 @@ double ProcessorSecondsOf(pid_t pid)
     fields >> user >> system;
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
+
+} // namespace
+
+double Running::ProcessorSeconds() const { return pid_ > 0 ? ProcessorSecondsOf(pid_) : 0; }
 
 Result Running::Wait()
 {

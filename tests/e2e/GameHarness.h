@@ -306,10 +306,6 @@ struct Result {
 class Game;
 class XServer;
 
-// Processor time a running process has used, all its threads, in seconds
-// (0 when it cannot be read).
-double ProcessorSecondsOf(pid_t pid);
-
 // A started child; Wait collects it. Dropped without Wait, the child is
 // killed.
 class Running {
@@ -324,6 +320,9 @@ public:
     Result Wait();
     // Whether the child has ended (it is left for Wait to collect).
     bool Ended() const;
+    // The processor time the child has used so far, all its threads, in
+    // seconds (0 once collected or when it cannot be read).
+    double ProcessorSeconds() const;
     // Sends the child a signal (SIGKILL: it ends at once, wherever it is);
     // Wait collects it.
     void Send(int signal);

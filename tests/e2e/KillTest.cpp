@@ -292,17 +292,6 @@ double ProcessorSeconds()
     return seconds;
 }
 
-// Processor seconds the children of this thread (the game of the round)
-// have used so far, all their threads (0 when it cannot be read).
-double RunningChildrenSeconds()
-{
-    std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
-    double seconds = 0;
-    for (long pid = 0; children >> pid;)
-        seconds += e2e::ProcessorSecondsOf(pid_t(pid));
-    return seconds;
-}
-
 // Checks the save folder after a kill; returns the level the current
 // player's game must resume at (empty when none is saved) through level.
 ::testing::AssertionResult CheckAfterKill(const std::string& saves, const std::string& journal, std::string& level)
@@ -491,7 +480,7 @@ TEST(KillTest, AKillAtAnyInstantLosesNothingThatWasSaved)
         const fs::file_time_type roundStart = fs::file_time_type::clock::now();
         e2e::Running running = game.Start();
         const bool playing = WaitForFile(playingSignal, "playing", running, 120000);
-        startProcessor += RunningChildrenSeconds();
+        startProcessor += running.ProcessorSeconds();
         if (playing && duringWrite) {
             FolderWatch writes(saves);
             if (FollowAWrite(writes, running, steps)) {
