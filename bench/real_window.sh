@@ -37,7 +37,8 @@
 #   MEASURE_SECONDS  the length of each processor-time window (default 10)
 #   TV_BENCH_SHOTS   a folder: pictures of the window (PPM) at each step of
 #                    the player's path go there, to look at (default none)
-# Each round plays every build twice: the game as shipped (start-up, entry,
+# Builds run one after the other in each round, the order alternating
+# round by round. Each round plays every build twice: the game as shipped (start-up, entry,
 # valley, level changes, memory) and the still valley (the still states).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -153,7 +154,12 @@ wait_log() { # text, seconds, count to exceed (default 0)
     [[ $(count_log "$1") -gt ${3:-0} ]] && return 0
     sleep 0.1
   done
-  echo "the game did not log \"$1\"" >&2
+  # What the window showed and what the game wrote stay for a look.
+  local keep="${TMPDIR:-/tmp}/real_window-failed-$$"
+  mkdir -p "$keep"
+  player shot "$keep/window.ppm" > /dev/null 2>&1 || true
+  cp "$log" "$home/out.txt" "$keep/" 2>/dev/null || true
+  echo "round $round $label: the game did not log \"$1\" (its window, log and output are in $keep)" >&2
   return 1
 }
 result() { echo "$label $round $1 $2" >> "$work/results"; }
@@ -293,11 +299,19 @@ play_still() {
   result load_still "$(mean_load "$from" "$to")"
 }
 
+# The builds' order alternates round by round (the first build first in
+# odd rounds, last in even ones).
 for round in $(seq "$rounds"); do
-  for i in "${!builds[@]}"; do
+  order=("${!builds[@]}")
+  if ((round % 2 == 0)); then
+    order=()
+    for ((k = ${#builds[@]} - 1; k >= 0; k--)); do order+=("$k"); done
+  fi
+  for i in "${order[@]}"; do
     label="build$((i + 1))"
     play_shipped "${builds[$i]}"
     play_still "${builds[$i]}" "$work/still$((i + 1))"
+    result machine_load "$(cut -d' ' -f1 /proc/loadavg)"
     python3 "$here/xplayer/report.py" round "$work/results" "$label" "$round"
   done
 done

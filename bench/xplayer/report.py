@@ -34,39 +34,46 @@ def round_line(r, build, rnd):
     print("round %d %s: start-up %.0f ms, entry %.0f ms, level changes %s ms; %% of a core (game+X) %s;"
           % (rnd, build, f["startup_ms"], f["entry_ms"],
              " ".join("%.0f" % f["change%d_ms" % c] for c in range(1, 11)), idle))
-    print("    peak to the first scene %s; after each change peak/current MiB %s; load %.1f / %.1f"
+    print("    peak to the first scene %s; after each change peak/current MiB %s"
           % (memory(f["peak_first_scene_kB"]),
              " ".join("%.0f/%.0f" % (f["change%d_peak_kB" % c] / MIB, f["change%d_rss_kB" % c] / MIB)
-                      for c in range(1, 11)),
-             f["load_shipped"], f["load_still"]))
+                      for c in range(1, 11))))
+    print("    load on the cores %.1f (as shipped) / %.1f (still); machine %.1f"
+          % (f["load_shipped"], f["load_still"], f["machine_load"]))
 
 
 def summary(r):
-    def row(name, values, fmt="%8.1f"):
-        print("  %-44s min %s  median %s  max %s" % (name, fmt % min(values), fmt % statistics.median(values),
-                                                     fmt % max(values)))
+    builds = sorted(r)
+    rounds = {b: [r[b][k] for k in sorted(r[b])] for b in builds}
+    print("%-48s" % "lowest / median / highest over the rounds" + "".join("%26s" % b for b in builds))
 
-    for build in sorted(r):
-        rounds = [r[build][k] for k in sorted(r[build])]
-        get = lambda key: [f[key] for f in rounds]
-        print("%s (%d rounds)" % (build, len(rounds)))
-        row("start-up frame, window mapped -> first swap ms", get("startup_ms"))
-        row("longest frame, first swap -> valley ms", get("entry_ms"))
-        row("longest frame of the ten level changes ms", get("changes_ms"))
-        for key, name in STATES:
-            row("%s: game %% of a core" % name, get(key + "_game"))
-            row("%s: X server %%" % name, get(key + "_x"))
-            row("%s: game + X server %%" % name, [f[key + "_game"] + f[key + "_x"] for f in rounds])
-            row("%s: swaps a second" % name, get(key + "_swaps"))
-        for key, name in [("peak_first_scene_kB", "peak resident to the first scene"),
-                          ("change1_peak_kB", "peak resident after 1 level change"),
-                          ("change10_peak_kB", "peak resident after 10 level changes"),
-                          ("change1_rss_kB", "resident after 1 level change"),
-                          ("change10_rss_kB", "resident after 10 level changes")]:
-            row(name + " MiB", [v / MIB for v in get(key)])
-            row(name + " MB (10^6 B)", [v / MB / 1000.0 for v in get(key)])
-        row("load on the cores, game as shipped", get("load_shipped"))
-        row("load on the cores, still valley", get("load_still"))
+    def row(name, pick):
+        cells = []
+        for b in builds:
+            values = [pick(f) for f in rounds[b]]
+            cells.append("%.1f / %.1f / %.1f" % (min(values), statistics.median(values), max(values)))
+        print("%-48s" % name + "".join("%26s" % c for c in cells))
+
+    key = lambda k: (lambda f: f[k])
+    row("start-up frame: window mapped -> first swap ms", key("startup_ms"))
+    row("longest frame: first swap -> valley ms", key("entry_ms"))
+    row("longest frame: ten level changes ms", key("changes_ms"))
+    for k, name in STATES:
+        row("%s: game %% of a core" % name, key(k + "_game"))
+        row("%s: X server %%" % name, key(k + "_x"))
+        row("%s: game + X server %%" % name, lambda f, k=k: f[k + "_game"] + f[k + "_x"])
+        row("%s: swaps a second" % name, key(k + "_swaps"))
+    for k, name in [("peak_first_scene_kB", "peak resident to the first scene"),
+                    ("change1_peak_kB", "peak resident, 1 level change"),
+                    ("change10_peak_kB", "peak resident, 10 level changes"),
+                    ("change1_rss_kB", "resident after 1 level change"),
+                    ("change10_rss_kB", "resident after 10 level changes")]:
+        row(name + " MiB", lambda f, k=k: f[k] / MIB)
+        row(name + " MB", lambda f, k=k: f[k] / MB / 1000.0)
+    row("load on the cores: game as shipped", key("load_shipped"))
+    row("load on the cores: still valley", key("load_still"))
+    row("machine load (one minute)", key("machine_load"))
+    print("MiB: 2^20 bytes; MB: 10^6 bytes. % of a core: processor time over the window's wall time.")
 
 
 def main():
