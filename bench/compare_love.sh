@@ -209,24 +209,23 @@ def values(n, name, figure):
     return [v[figure] for _, v in sorted(sides.get((n, name), {}).items())]
 
 W = 24
-print("Per frame, lowest / median / highest of the rounds. Wall time:")
-print(f"{'sprites':>8} {'engine ms':>{W}} {'LOVE draws ms':>{W}} {'LOVE batch ms':>{W}} {'fps ratio (draws)':>{W}} {'fps ratio (batch)':>{W}}")
-for n in (500, 2000, 8000):
-    if not values(n, "engine", 0):
-        print(f"{n:>8} no result"); continue
-    row = [spread(values(n, "engine", 0))]
-    row += [spread(values(n, m, 0)) if values(n, m, 0) else "-" for m in ("draws", "batch")]
-    row += [spread(paired(n, m, "engine", 0), "x") if paired(n, m, "engine", 0) else "-" for m in ("draws", "batch")]
-    print(f"{n:>8} " + " ".join(f"{c:>{W}}" for c in row))
-print("Processor time of the process:")
-print(f"{'sprites':>8} {'engine cpu ms':>{W}} {'LOVE draws cpu ms':>{W}} {'LOVE batch cpu ms':>{W}} {'cpu ratio (draws)':>{W}} {'cpu ratio (batch)':>{W}}")
-for n in (500, 2000, 8000):
-    if not values(n, "engine", 1):
-        print(f"{n:>8} no result"); continue
-    row = [spread(values(n, "engine", 1))]
-    row += [spread(values(n, m, 1)) if values(n, m, 1) else "-" for m in ("draws", "batch")]
-    row += [spread(paired(n, "engine", m, 1), "x") if paired(n, "engine", m, 1) else "-" for m in ("draws", "batch")]
-    print(f"{n:>8} " + " ".join(f"{c:>{W}}" for c in row))
+
+def table(figure, title, unit, ratio):
+    """One table of the figure (0: wall, 1: cpu); ratio(n, m) gives each
+    round's ratio of the engine against LOVE's way m."""
+    print(title)
+    print(f"{'sprites':>8} {'engine ' + unit:>{W}} {'LOVE draws ' + unit:>{W}} {'LOVE batch ' + unit:>{W}}"
+          f" {('fps' if figure == 0 else 'cpu') + ' ratio (draws)':>{W}} {('fps' if figure == 0 else 'cpu') + ' ratio (batch)':>{W}}")
+    for n in (500, 2000, 8000):
+        if not values(n, "engine", figure):
+            print(f"{n:>8} no result"); continue
+        row = [spread(values(n, "engine", figure))]
+        row += [spread(values(n, m, figure)) if values(n, m, figure) else "-" for m in ("draws", "batch")]
+        row += [spread(ratio(n, m), "x") if ratio(n, m) else "-" for m in ("draws", "batch")]
+        print(f"{n:>8} " + " ".join(f"{c:>{W}}" for c in row))
+
+table(0, "Per frame, lowest / median / highest of the rounds. Wall time:", "ms", lambda n, m: paired(n, m, "engine", 0))
+table(1, "Processor time of the process:", "cpu ms", lambda n, m: paired(n, "engine", m, 1))
 if any(values(n, "baseline", 0) for n in (500, 2000, 8000)):
     print("The baseline build in the same rounds (run next to this build), and this build over it:")
     print(f"{'sprites':>8} {'baseline ms':>{W}} {'baseline cpu ms':>{W}} {'fps over baseline':>{W}} {'cpu over baseline':>{W}} {'baseline fps (draws)':>{W}} {'baseline fps (batch)':>{W}}")
