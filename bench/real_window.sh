@@ -37,6 +37,8 @@
 #   MEASURE_SECONDS  the length of each processor-time window (default 10)
 #   TV_BENCH_SHOTS   a folder: pictures of the window (PPM) at each step of
 #                    the player's path go there, to look at (default none)
+#   TV_BENCH_KEEP    a folder: each game's run (frame log, segments, the
+#                    game's log and output) is kept there (default none)
 # Builds run one after the other in each round, the order alternating
 # round by round. Each round plays every build twice: the game as shipped (start-up, entry,
 # valley, level changes, memory) and the still valley (the still states).
@@ -138,8 +140,8 @@ idle_state() { # name
 # Swaps a second in each idle window of the run.
 idle_swaps() {
   [[ -s "$home/idle" ]] || return 0
-  local name ms swaps
-  while read -r name ms swaps; do
+  local name ms swaps at
+  while read -r name ms swaps at; do
     result "${name}_swaps" "$(echo "scale=2; $swaps / $seconds" | bc)"
   done < <(python3 "$here/xplayer/frames.py" "$home/frames" "$home/idle")
 }
@@ -195,6 +197,11 @@ start_game() { # build, resources argument or ""
   wait_log "Game: StartGame" 300
   # The first start asks for a name over the main menu.
   sleep 4
+}
+keep_run() {
+  [[ -n "${TV_BENCH_KEEP:-}" ]] || return 0
+  mkdir -p "$TV_BENCH_KEEP"
+  cp -r "$home" "$TV_BENCH_KEEP/"
 }
 stop_game() {
   kill "$game" 2>/dev/null || true
@@ -264,14 +271,15 @@ play_shipped() {
   first=$(awk '$1 == "S" {print $2; exit}' "$home/frames")
   result startup_ms "$(echo "$first - $mapped" | bc)"
   local worst=0
-  while read -r name ms swaps; do
-    if [[ $name == entry ]]; then result entry_ms "$ms"; else
+  while read -r name ms swaps at; do
+    if [[ $name == entry ]]; then result entry_ms "$ms"; result entry_at_ms "$at"; else
       result "${name}_ms" "$ms"
       worst=$(echo "if ($ms > $worst) $ms else $worst" | bc)
     fi
   done < <({ echo "entry $first $entered"; cat "$home/changes"; } > "$home/segments"
     python3 "$here/xplayer/frames.py" "$home/frames" "$home/segments")
   result changes_ms "$worst"
+  keep_run
   result load_shipped "$(mean_load "$from" "$to")"
 }
 
@@ -296,6 +304,7 @@ play_still() {
   to=$(now)
   stop_game
   idle_swaps
+  keep_run
   result load_still "$(mean_load "$from" "$to")"
 }
 

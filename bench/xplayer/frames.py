@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the frame log bench/xplayer/frametimes.c writes and prints, for
 each segment of a segments file ("<name> <from ms> <to ms>" a line, on the
-monotonic clock), "<name> <longest frame ms> <swaps>".
+monotonic clock), "<name> <longest frame ms> <swaps> <its start ms>", the
+start of the longest frame counted from the segment's.
 
 A frame is a stretch of wall time in which the game's window stood
 unanswering: from a swap, or from the end of a wait for input, up to the
@@ -48,9 +49,10 @@ def main():
         if len(f) != 3:
             continue
         name, start, end = f[0], float(f[1]), float(f[2])
-        inside = [b - a for a, b in spans if start < b <= end]
+        inside = [(b - a, a) for a, b in spans if start < b <= end]
         count = sum(1 for t in shown if start < t <= end)
-        print("%s %.1f %d" % (name, max(inside) if inside else float("nan"), count))
+        longest, at = max(inside) if inside else (float("nan"), start)
+        print("%s %.1f %d %.0f" % (name, longest, count, at - start))
 
 
 if __name__ == "__main__":

@@ -31,8 +31,9 @@ def round_line(r, build, rnd):
     idle = ", ".join("%s %.1f+%.1f (%.0f swaps/s)" % (short, f[key + "_game"], f[key + "_x"], f[key + "_swaps"])
                      for key, short in [("dialog", "dialog"), ("menu", "menu"), ("still", "still"),
                                         ("diary", "diary"), ("valley", "valley")])
-    print("round %d %s: start-up %.0f ms, entry %.0f ms, level changes %s ms; %% of a core (game+X) %s;"
-          % (rnd, build, f["startup_ms"], f["entry_ms"],
+    print("round %d %s: start-up %.0f ms, entry %.0f ms (%.1f s after the first swap), level changes %s ms;"
+          " %% of a core (game+X) %s;"
+          % (rnd, build, f["startup_ms"], f["entry_ms"], f["entry_at_ms"] / 1000.0,
              " ".join("%.0f" % f["change%d_ms" % c] for c in range(1, 11)), idle))
     print("    peak to the first scene %s; after each change peak/current MiB %s"
           % (memory(f["peak_first_scene_kB"]),
