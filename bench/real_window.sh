@@ -8,9 +8,11 @@
 #   - the longest frame from the first swap to the first scene (the valley
 #     shown), and the longest frame of each of ten level changes in a row
 #     (valley -> keeper's room -> valley ..., by clicks, as a player goes);
-#     a frame is wall time: from one swap to the next, where the game waits
-#     for input between passes that draw nothing those waits do not count
-#     (bench/xplayer/frames.py);
+#     a frame is wall time: from one swap to the next; where the game waits
+#     for input in SDL between passes that draw nothing, those waits do not
+#     count (an event would end them at once), any other sleep does
+#     (bench/xplayer/frames.py); the round's line says when the entry's
+#     longest frame came;
 #   - the processor time, in % of one core, of the game and of its X server,
 #     side by side and summed, in each state that stays on screen: the name
 #     dialog of the first start, the main menu, the still valley (the first
@@ -19,8 +21,9 @@
 #   - the peak resident memory up to the first scene, and the peak and the
 #     current resident memory after each level change, in MiB (2^20 bytes)
 #     and in MB (10^6 bytes);
+#   - swaps a second in each of those states (none when it is still);
 #   - the load on the pinned cores: tasks running or ready to run there,
-#     sampled twice a second over each game's run.
+#     sampled twice a second over each game's run, and the machine's load.
 #
 #   bench/real_window.sh [rounds] [build folder]...
 #
@@ -40,8 +43,9 @@
 #   TV_BENCH_KEEP    a folder: each game's run (frame log, segments, the
 #                    game's log and output) is kept there (default none)
 # Builds run one after the other in each round, the order alternating
-# round by round. Each round plays every build twice: the game as shipped (start-up, entry,
-# valley, level changes, memory) and the still valley (the still states).
+# round by round. Each round plays every build twice: the game as shipped
+# (start-up, entry, valley, level changes, memory) and the still valley
+# (the still states), each on an X server of its own, with a new player.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
