@@ -5,15 +5,19 @@
 // a generated set of the same sizes.
 //
 // BM_FirstLoad times what the others leave out: the first load of a
-// process (the game's first level), where the decoder, the driver and the
-// allocator meet everything for the first time. Each timed pass starts this
-// program anew ("--first-load=decode", "--first-load=cache" or
-// "--first-load=resident") and times its one load there; decode and cache
-// side by side give the ratio. "resident" is the load as the game makes its
-// first level's: the heap memory of the pictures' textures is made resident
-// first, untimed (the game does it while its logos show). Each child also
-// counts the page faults of its load (the first touches of new memory), a
-// figure the machine's load does not change.
+// process, of the pictures of the game's first level (the first level of
+// the demo's level list: the pictures its map and the maps of its zoom zones
+// name, read from them), where the decoder, the driver and the allocator
+// meet everything for the first time. Each timed pass starts this program
+// anew for each load ("--first-load=decode", "--first-load=cache", and both
+// again with "-resident") and times its one load there; decode and cache
+// side by side give the ratio. Every child is made ready alike before its
+// clock starts: the offscreen window, the engine's managers and the file
+// list made; with "-resident" also the heap memory of the pictures'
+// textures made resident, as the game does for its first level while its
+// logos show, on both sides of that ratio. Each child also counts the page
+// faults of its load (the first touches of new memory), a figure the
+// machine's load does not change.
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "bench/OffscreenWindow.h"
@@ -26,6 +30,7 @@
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <array>
@@ -107,6 +112,36 @@ const std::vector<std::string>& Files()
                 WritePicture(list.back(), 48 + i % 5 * 8, 48 + i % 3 * 16, true);
         }
         return list;
+    }();
+    return files;
+}
+
+// The pictures of the demo's first level, as the game loads them when it
+// enters it: those the first level of the level list has its map name, and
+// the maps of its zoom zones (MapPictureFiles, the list the game makes the
+// level's memory resident for). Animation frames are not among them: the
+// animations load their frames themselves, not through the surface cache.
+// Without the demo, the generated set.
+const std::vector<std::string>& FirstLevelFiles()
+{
+    static std::vector<std::string> files = [] {
+        const fs::path resources = fs::path(TV_SOURCE_DIR) / "resources";
+        tinyxml2::XMLDocument levels;
+        std::string map;
+        if (levels.LoadFile((resources / "quitem" / "LevelList.xml").c_str()) == tinyxml2::XML_SUCCESS)
+            if (const tinyxml2::XMLElement* list = levels.FirstChildElement("LevelList"))
+                for (const tinyxml2::XMLElement* level = list->FirstChildElement("Level"); level && map.empty();
+                     level = level->NextSiblingElement("Level"))
+                    if (const char* id = level->Attribute("id"); id && *id)
+                        map = level->Attribute("nodeMapFile") ? level->Attribute("nodeMapFile") : "";
+        std::vector<std::string> list;
+        if (!map.empty()) {
+            const std::string folder = GetResourcesFolder();
+            SetResourcesFolder(resources.string());
+            list = MapPictureFiles(ResolveResourcePath(map));
+            SetResourcesFolder(folder);
+        }
+        return list.empty() ? Files() : list;
     }();
     return files;
 }
@@ -198,19 +233,22 @@ long PageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The child's side of BM_FirstLoad: one load, its wall time in ms and its
-// page faults on stdout; false when it could not be made.
-bool RunFirstLoad(const std::string& what)
+// The child's side of BM_FirstLoad: one load of the first level's pictures,
+// "decode" (the image decoder alone) or "cache" (through the surface cache
+// into textures), with "-resident" after the heap memory of the pictures'
+// textures has been made resident; its wall time in ms and its page faults
+// on stdout. False when it could not be made. Both kinds get the same
+// process before the clock starts.
+bool RunFirstLoad(std::string what)
 {
-    const auto& files = Files();
-    if (what == "decode") {
-        const long faults = PageFaults();
-        const auto start = std::chrono::steady_clock::now();
-        DecodeAll(files);
-        std::printf("%.4f %ld\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            PageFaults() - faults);
-        return true;
-    }
+    const std::string residentSuffix = "-resident";
+    const bool resident = what.size() > residentSuffix.size()
+        && what.compare(what.size() - residentSuffix.size(), residentSuffix.size(), residentSuffix) == 0;
+    if (resident)
+        what.resize(what.size() - residentSuffix.size());
+    if (what != "decode" && what != "cache")
+        return false;
+    const auto& files = FirstLevelFiles();
     ENG_Render render;
     if (!OpenOffscreenWindow(render, 1024, 768))
         return false;
@@ -221,14 +259,19 @@ bool RunFirstLoad(const std::string& what)
     SetResourcesFolder("/");
     SurfaceCache cache;
     cache.SetSurfaceManager(&surfaces);
-    if (what == "resident")
+    if (resident)
         Platform::MakeHeapResident(PictureLoadBytes(files, images))->Wait();
     const long faults = PageFaults();
     const auto start = std::chrono::steady_clock::now();
     size_t loaded = 0;
-    for (const std::string& file : files)
-        loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
-    ENG_Textures::Finish();
+    if (what == "decode") {
+        DecodeAll(files);
+        loaded = files.size();
+    } else {
+        for (const std::string& file : files)
+            loaded += cache.LoadSurface(file, 202, 103, true, false) != nullptr;
+        ENG_Textures::Finish();
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.4f %ld\n", ms, PageFaults() - faults);
     cache.ClearSurfaceCache();
@@ -272,34 +315,33 @@ FirstLoad TimeFirstLoadInNewProcess(const char* what)
     return load;
 }
 
-// Each pass starts three processes, one after the other: the bare decode of
-// the files, their load through the surface cache, and the same load with
-// the heap made resident first. The pass's time is the plain load's. The
-// counters: the medians of the three times, of the loads' ratios to the
-// decode of the same pass (with the lowest and highest beside them) and of
-// the page faults of each.
+// Each pass starts four processes, one after the other: the bare decode of
+// the first level's pictures and their load through the surface cache, then
+// both again with the heap made resident first. The pass's time is the
+// plain load's. The counters: the medians of the four times, of each load's
+// ratio to the decode of the same pass made as warm (with the lowest and
+// highest beside them) and of the page faults of each.
 void BM_FirstLoad(benchmark::State& state)
 {
     // The files come from the page cache in every pass.
-    DecodeAll(Files());
-    std::vector<double> decodes, loads, residents, ratios, residentRatios, decodeFaults, loadFaults, residentFaults;
+    DecodeAll(FirstLevelFiles());
+    const char* kinds[] = { "decode", "cache", "decode-resident", "cache-resident" };
+    std::array<std::vector<double>, 4> times, faults;
+    std::vector<double> ratios, residentRatios;
     for (auto _ : state) {
-        const FirstLoad decode = TimeFirstLoadInNewProcess("decode");
-        const FirstLoad load = TimeFirstLoadInNewProcess("cache");
-        const FirstLoad resident = TimeFirstLoadInNewProcess("resident");
-        if (decode.ms <= 0 || load.ms <= 0 || resident.ms <= 0) {
-            state.SkipWithError("a child process failed");
-            return;
+        std::array<FirstLoad, 4> runs;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            runs[k] = TimeFirstLoadInNewProcess(kinds[k]);
+            if (runs[k].ms <= 0) {
+                state.SkipWithError("a child process failed");
+                return;
+            }
+            times[k].push_back(runs[k].ms);
+            faults[k].push_back(runs[k].faults);
         }
-        decodes.push_back(decode.ms);
-        loads.push_back(load.ms);
-        residents.push_back(resident.ms);
-        ratios.push_back(load.ms / decode.ms);
-        residentRatios.push_back(resident.ms / decode.ms);
-        decodeFaults.push_back(decode.faults);
-        loadFaults.push_back(load.faults);
-        residentFaults.push_back(resident.faults);
-        state.SetIterationTime(load.ms / 1000.0);
+        ratios.push_back(runs[1].ms / runs[0].ms);
+        residentRatios.push_back(runs[3].ms / runs[2].ms);
+        state.SetIterationTime(runs[1].ms / 1000.0);
     }
     auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -307,19 +349,18 @@ void BM_FirstLoad(benchmark::State& state)
     };
     auto lowest = [](const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); };
     auto highest = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
-    state.counters["decode_ms"] = median(decodes);
-    state.counters["load_ms"] = median(loads);
-    state.counters["resident_ms"] = median(residents);
+    const char* names[] = { "decode", "load", "resident_decode", "resident" };
+    for (size_t k = 0; k < times.size(); ++k) {
+        state.counters[std::string(names[k]) + "_ms"] = median(times[k]);
+        state.counters[std::string(names[k]) + "_faults"] = median(faults[k]);
+    }
     state.counters["ratio"] = median(ratios);
     state.counters["ratio_min"] = lowest(ratios);
     state.counters["ratio_max"] = highest(ratios);
     state.counters["resident_ratio"] = median(residentRatios);
     state.counters["resident_ratio_min"] = lowest(residentRatios);
     state.counters["resident_ratio_max"] = highest(residentRatios);
-    state.counters["decode_faults"] = median(decodeFaults);
-    state.counters["load_faults"] = median(loadFaults);
-    state.counters["resident_faults"] = median(residentFaults);
-    state.counters["files"] = double(Files().size());
+    state.counters["files"] = double(FirstLevelFiles().size());
 }
 BENCHMARK(BM_FirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -328,8 +369,11 @@ BENCHMARK(BM_FirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillis
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--first-load=", 13) == 0)
+        if (std::strncmp(argv[i], "--first-load=", 13) == 0) {
+            // As the game starts: one heap for every thread.
+            Platform::ShareOneHeap();
             return RunFirstLoad(argv[i] + 13) ? 0 : 1;
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

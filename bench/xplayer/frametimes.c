@@ -1,8 +1,12 @@
-/* Preloaded into the game by bench/real_window.sh: every buffer swap writes
- * one line to the file named by TV_FRAME_LOG, "<wall ms> <thread cpu ms>",
- * the monotonic clock and the processor time of the thread that swaps (the
- * main thread), so that the script can tell how long each frame took and
- * how much of that the main thread spent working. */
+/* Preloaded into the game by bench/real_window.sh: writes to the file named
+ * by TV_FRAME_LOG a line for every buffer swap,
+ *   "S <wall ms> <thread cpu ms>"
+ * the monotonic clock (the clock `xplayer now` prints) and the processor
+ * time of the thread that swaps (the main thread), and one for every wait
+ * for input in SDL (SDL_WaitEvent, SDL_WaitEventTimeout), which an event
+ * ends at once,
+ *   "W <wall ms at its start> <wall ms at its end>".
+ * bench/xplayer/frames.py reads the frames from it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -18,18 +22,55 @@ static double Ms(clockid_t clock)
     return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
 }
 
+/* SDL's window and event calls run on the main thread only: no lock is
+ * needed. */
+static FILE* Log(void)
+{
+    if (!out) {
+        const char* path = getenv("TV_FRAME_LOG");
+        out = fopen(path ? path : "/dev/null", "w");
+    }
+    return out;
+}
+
 void SDL_GL_SwapWindow(void* window)
 {
     static void (*real)(void*);
     if (!real)
         real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    if (!out) {
-        const char* path = getenv("TV_FRAME_LOG");
-        out = fopen(path ? path : "/dev/null", "w");
-    }
-    if (out) {
-        fprintf(out, "%.3f %.3f\n", Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID));
+    if (Log()) {
+        fprintf(out, "S %.3f %.3f\n", Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID));
         fflush(out);
     }
     real(window);
+}
+
+static void Waited(double from)
+{
+    if (Log()) {
+        fprintf(out, "W %.3f %.3f\n", from, Ms(CLOCK_MONOTONIC));
+        fflush(out);
+    }
+}
+
+int SDL_WaitEventTimeout(void* event, int timeout)
+{
+    static int (*real)(void*, int);
+    if (!real)
+        real = (int (*)(void*, int))dlsym(RTLD_NEXT, "SDL_WaitEventTimeout");
+    double from = Ms(CLOCK_MONOTONIC);
+    int result = real(event, timeout);
+    Waited(from);
+    return result;
+}
+
+int SDL_WaitEvent(void* event)
+{
+    static int (*real)(void*);
+    if (!real)
+        real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_WaitEvent");
+    double from = Ms(CLOCK_MONOTONIC);
+    int result = real(event);
+    Waited(from);
+    return result;
 }

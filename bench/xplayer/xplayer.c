@@ -8,6 +8,12 @@
  * point is a point of the game's 1024 x 768 design, fitted into the window
  * keeping its proportions, as the game shows it):
  *   wait-window <seconds>   until a window of that title is shown
+ *   wait-map <seconds>      prints "watching", then, once a window of that
+ *                           title is mapped, the moment it was (the
+ *                           monotonic clock in ms); start it before the game
+ *   now                     prints the monotonic clock in ms (the clock of
+ *                           the frame log bench/xplayer/frametimes.c writes;
+ *                           alone, it needs no server)
  *   move <x> <y>            pointer onto the window's pixel
  *   dmove <x> <y>           pointer onto the design point
  *   click <x> <y>           move there, left button down and up
@@ -24,6 +30,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +39,13 @@
 
 static Display* dpy;
 static const char* title;
+
+static double Now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
 
 static void Pause(long ms)
 {
@@ -99,6 +113,53 @@ static Window Game(int* x, int* y, int* width, int* height)
     }
     fprintf(stderr, "xplayer: no window named \"%s\"\n", title);
     exit(1);
+}
+
+static int Named(Window w)
+{
+    char* name = NULL;
+    int match = 0;
+    if (XFetchName(dpy, w, &name) && name) {
+        match = strstr(name, title) != NULL;
+        XFree(name);
+    }
+    return match;
+}
+
+/* Waits for the game's window to be mapped and prints when it was. The
+ * moment is taken as the server tells of the map; the window's name may
+ * come a little later, so windows mapped without it are kept and asked
+ * about again. Returns 0 when the window did not come in time. */
+static int WaitMap(double limit)
+{
+    Window root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    XSync(dpy, False);
+    printf("watching\n");
+    fflush(stdout);
+    enum { kKept = 64 };
+    Window kept[kKept];
+    double when[kKept];
+    int count = 0;
+    double start = Now();
+    while (Now() - start < limit * 1000.0) {
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == MapNotify && e.xmap.event == root && !e.xmap.override_redirect && count < kKept) {
+                kept[count] = e.xmap.window;
+                when[count++] = Now();
+            }
+        }
+        for (int k = 0; k < count; ++k)
+            if (Named(kept[k])) {
+                printf("%.3f\n", when[k]);
+                return 1;
+            }
+        struct pollfd fd = { ConnectionNumber(dpy), POLLIN, 0 };
+        poll(&fd, 1, count > 0 ? 5 : 100);
+    }
+    return 0;
 }
 
 static void Design(int dx, int dy, int* x, int* y)
@@ -191,6 +252,11 @@ int main(int argc, char** argv)
         return 2;
     }
     title = argv[1];
+    /* The clock alone needs no server. */
+    if (argc == 3 && !strcmp(argv[2], "now")) {
+        printf("%.3f\n", Now());
+        return 0;
+    }
     XSetErrorHandler(Errors);
     dpy = XOpenDisplay(NULL);
     int event, error, major, minor;
@@ -236,6 +302,13 @@ int main(int argc, char** argv)
             Pause(40);
             XTestFakeKeyEvent(dpy, code, False, CurrentTime);
             XSync(dpy, False);
+        } else if (!strcmp(c, "wait-map") && i + 1 < argc) {
+            if (!WaitMap(atof(argv[++i]))) {
+                fprintf(stderr, "xplayer: no window \"%s\" was mapped\n", title);
+                return 1;
+            }
+        } else if (!strcmp(c, "now")) {
+            printf("%.3f\n", Now());
         } else if (!strcmp(c, "sleep") && i + 1 < argc) {
             Pause(atol(argv[++i]));
         } else if (!strcmp(c, "shot") && i + 1 < argc) {

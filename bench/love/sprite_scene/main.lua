@@ -1,9 +1,12 @@
--- The engine's sprite scene (bench/SpriteScene.h) drawn with LOVE, one
--- love.graphics.draw per sprite, for the side-by-side comparison run by
--- bench/compare_love.sh.
---   love bench/love/sprite_scene <sprites> <frames> [png]
--- prints: "love sprites=N frames=F wall_ms=... cpu_ms=... alpha=A depth=D
--- stencil=S" (times per frame; A, D, S: the bits of the window's buffers).
+-- The engine's sprite scene (bench/SpriteScene.h) drawn with LOVE, for the
+-- side-by-side comparison run by bench/compare_love.sh, one of two ways:
+-- "draws", one love.graphics.draw per sprite, or "batch", the sprites put
+-- once into a static SpriteBatch (in the same order, with the same colours)
+-- that each frame draws whole.
+--   love bench/love/sprite_scene <sprites> <frames> [draws|batch] [png]
+-- prints: "love mode=M sprites=N frames=F wall_ms=... cpu_ms=... alpha=A
+-- depth=D stencil=S" (times per frame; A, D, S: the bits of the window's
+-- buffers).
 -- Every frame is finished (glFinish) before the buffer swap, as on the
 -- engine's side: the offscreen swap alone does not make the software
 -- renderer draw. Like the engine, the frame clears the colour buffer only,
@@ -77,6 +80,7 @@ function love.run()
     local args = love.arg.parseGameArguments(arg)
     local count = tonumber(args[1]) or 2000
     local frames = tonumber(args[2]) or 200
+    local mode = args[3] == "batch" and "batch" or "draws"
     local warmup = 20
 
     local back, image = background(), sprite()
@@ -97,6 +101,17 @@ function love.run()
         table.insert(layers[layer], 1, s)
     end
 
+    local batch = nil
+    if mode == "batch" then
+        batch = love.graphics.newSpriteBatch(image, count, "static")
+        for l = 1, LAYERS - 1 do
+            for _, s in ipairs(layers[l]) do
+                batch:setColor(1, 1, 1, s.alpha)
+                batch:add(s.x, s.y, s.angle, 1, 1, SIZE / 2, SIZE / 2)
+            end
+        end
+    end
+
     local function frame()
         love.event.pump()
         love.graphics.origin()
@@ -105,10 +120,14 @@ function love.run()
         love.graphics.setBlendMode("replace", "premultiplied")
         love.graphics.draw(back, 0, 0)
         love.graphics.setBlendMode("alpha")
-        for l = 1, LAYERS - 1 do
-            for _, s in ipairs(layers[l]) do
-                love.graphics.setColor(1, 1, 1, s.alpha)
-                love.graphics.draw(image, s.x, s.y, s.angle, 1, 1, SIZE / 2, SIZE / 2)
+        if batch then
+            love.graphics.draw(batch)
+        else
+            for l = 1, LAYERS - 1 do
+                for _, s in ipairs(layers[l]) do
+                    love.graphics.setColor(1, 1, 1, s.alpha)
+                    love.graphics.draw(image, s.x, s.y, s.angle, 1, 1, SIZE / 2, SIZE / 2)
+                end
             end
         end
         love.graphics.flushBatch()
@@ -116,11 +135,11 @@ function love.run()
         love.graphics.present()
     end
 
-    -- A third argument names a PNG file (in LOVE's save folder) that gets
+    -- A fourth argument names a PNG file (in LOVE's save folder) that gets
     -- one frame of the scene.
-    if args[3] then
+    if args[4] then
         frame()
-        love.graphics.captureScreenshot(args[3])
+        love.graphics.captureScreenshot(args[4])
         frame()
     end
 
@@ -133,8 +152,8 @@ function love.run()
             frame()
         end
         local wall, cpu = now(MONOTONIC) - wall0, now(PROCESS_CPU) - cpu0
-        io.write(string.format("love sprites=%d frames=%d wall_ms=%.4f cpu_ms=%.4f alpha=%d depth=%d stencil=%d\n",
-            count, frames, wall / frames, cpu / frames, bits(GL_ALPHA_BITS), bits(GL_DEPTH_BITS),
+        io.write(string.format("love mode=%s sprites=%d frames=%d wall_ms=%.4f cpu_ms=%.4f alpha=%d depth=%d stencil=%d\n",
+            mode, count, frames, wall / frames, cpu / frames, bits(GL_ALPHA_BITS), bits(GL_DEPTH_BITS),
             bits(GL_STENCIL_BITS)))
         io.flush()
         return 0
