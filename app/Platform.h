@@ -204,6 +204,11 @@ public:
     // First thing in main, before any thread starts: a thread keeps the
     // heap it allocated from first.
     static void ShareOneHeap();
+    // Gives the calling thread a smaller share of the processor than the
+    // main thread's: work done behind the frames (a level's map loaded
+    // ahead, pictures built while the loading screen shows) then takes
+    // what the frames leave on a busy machine instead of stretching them.
+    static void RunBehindFrames();
 
     // Memory made resident ahead of the allocations about to need it (see
     // MakeHeapResident). Destroying it waits for the pages still being

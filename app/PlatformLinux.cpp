@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -879,6 +880,14 @@ void Platform::ReturnFreedMemory()
 }
 
 void Platform::ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
+void Platform::RunBehindFrames()
+{
+    // A thread's own niceness (Linux keeps one per thread). Refused, the
+    // thread runs as before.
+    constexpr int kBehindFrames = 5;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBehindFrames);
+}
 
 struct Platform::ResidentHeap::Work {
     std::vector<void*> blocks;

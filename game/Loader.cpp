@@ -262,6 +262,7 @@ void StartWindowPictures::Start()
     // The thread has no context: each picture's upload waits for the main
     // loop's frames.
     worker_ = std::thread([this, pictures = std::move(pictures)] {
+        Platform::RunBehindFrames();
         for (ENG_Surface* picture : pictures) {
             if (stop_)
                 break;

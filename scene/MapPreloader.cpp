@@ -1,11 +1,14 @@
 #include "scene/MapPreloader.h"
 
+#include "app/Platform.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "scene/VideoNode.h"
+
+#include <system_error>
 
 namespace {
 
@@ -95,7 +98,21 @@ bool MapPreloader::LoadOne()
         if (path.empty())
             return false;
     }
-    LoadPath(path);
+    // The map loads while frames are shown (a level's fade): on a thread
+    // that gives way to them. The worker keeps the main thread's share for
+    // what that thread may wait on (the heap's lock while the freed memory
+    // goes back, the deletions).
+    std::thread behind;
+    try {
+        behind = std::thread([this, &path] {
+            Platform::RunBehindFrames();
+            LoadPath(path);
+        });
+    } catch (const std::system_error&) {
+        LoadPath(path);
+        return true;
+    }
+    behind.join();
     return true;
 }
 

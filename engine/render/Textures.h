@@ -109,9 +109,12 @@ void Post(std::function<void()> job, size_t bytes = 0);
 // of 0 does not limit.
 void RunPosted(size_t budgetBytes = 0, uint32_t budgetMs = 0);
 // What a frame gives the posted jobs (ENG_Render::BeginFrame): the bytes it
-// uploads, and the time.
-constexpr size_t kFrameUploadBytes = size_t(8) << 20;
-constexpr uint32_t kFrameUploadMs = 25;
+// uploads, and the time. An upload costs more than its copy (the driver
+// clears each new texture's storage, on pages new to the process): on a
+// busy machine, where the main thread gets half a core, a frame that
+// uploads a level's pictures stays short only with a few megabytes.
+constexpr size_t kFrameUploadBytes = size_t(4) << 20;
+constexpr uint32_t kFrameUploadMs = 12;
 // Jobs waiting.
 size_t PostedCount();
 // Drops queued jobs, names and the pool without any GL call (the context
