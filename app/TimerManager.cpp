@@ -1,5 +1,6 @@
 #include "app/TimerManager.h"
 
+#include "app/NextChange.h"
 #include "app/SystemDebug.h"
 
 #if defined(__has_feature)
@@ -48,7 +49,7 @@ Timer* TimerManager::FindLocked(const std::string& name, TimerSpace space)
     return it == names.end() ? nullptr : &it->second->timer;
 }
 
-Timer* TimerManager::AddTimer(const std::string& name, bool start, TimerSpace space)
+Timer* TimerManager::AddTimer(const std::string& name, bool start, TimerSpace space, int64_t limit)
 {
     std::unique_lock lock(mutex_);
     auto [it, inserted] = NamesOf(space).try_emplace(name, nullptr);
@@ -67,6 +68,7 @@ Timer* TimerManager::AddTimer(const std::string& name, bool start, TimerSpace sp
         slot->timer = Timer {};
     }
     slot->live = true;
+    slot->timer.limit = limit;
     it->second = slot;
     if (start)
         StartLocked(slot->timer);
@@ -179,4 +181,21 @@ void TimerManager::Update(uint32_t milliseconds)
     for (Slot& slot : slots_)
         if (slot.live && slot.timer.running && !slot.timer.paused)
             slot.timer.elapsed += milliseconds;
+}
+
+void TimerManager::ReportNextLimit(NextChange& changes)
+{
+    std::lock_guard lock(mutex_);
+    for (const Slot& slot : slots_) {
+        const Timer& timer = slot.timer;
+        if (!slot.live || !timer.running || timer.paused || timer.limit == Timer::kNoLimit)
+            continue;
+        // A limit reached is acted on in the pass that sees it: one still
+        // there is not known.
+        if (timer.limit < 0 || timer.elapsed >= timer.limit) {
+            changes.Unknown();
+            return;
+        }
+        changes.Within(timer.limit - timer.elapsed);
+    }
 }

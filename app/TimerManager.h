@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NextChange.h"
 #include "app/SingletonTemplate.h"
 
 #include <cstdint>
@@ -17,6 +18,12 @@ struct Timer {
     int64_t elapsed = 0; // milliseconds
     bool paused = false;
     bool running = false;
+    // The elapsed time at which the holder acts on the timer next (its
+    // limit), kNoLimit when it only reads it, or -1 when it does not say:
+    // a running timer that does not say, or whose limit is reached, keeps
+    // the main loop from waiting long (TimerManager::ReportNextLimit).
+    int64_t limit = -1;
+    static constexpr int64_t kNoLimit = INT64_MAX;
 };
 
 // Whose names a timer's name is among. The program's own timers have fixed
@@ -45,7 +52,8 @@ enum class TimerSpace : uint8_t {
 class TimerManager : public SingletonTemplate<TimerManager> {
 public:
     // Null when the name exists already in the space (with a warning).
-    Timer* AddTimer(const std::string& name, bool start, TimerSpace space = TimerSpace::Program);
+    // limit: the new timer's (Timer::limit).
+    Timer* AddTimer(const std::string& name, bool start, TimerSpace space = TimerSpace::Program, int64_t limit = -1);
     Timer* GetTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
     void RemoveTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
     bool HasTimer(const std::string& name, TimerSpace space = TimerSpace::Program);
@@ -58,6 +66,8 @@ public:
     void ResumeAll();
     bool IsPausedAll();
     void Update(uint32_t milliseconds);
+    // Tells when the next running timer reaches its limit (NextChange).
+    void ReportNextLimit(NextChange& changes);
 
     ~TimerManager();
 

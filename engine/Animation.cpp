@@ -1,5 +1,6 @@
 #include "engine/Animation.h"
 
+#include "app/NextChange.h"
 #include "app/TimerManager.h"
 #include "engine/AnimationCommands.h"
 #include "engine/AnimationManager.h"
@@ -145,6 +146,23 @@ void ENG_Animation::SetFadeFactors(float begin, float end)
     endFadeFactor = ClampUnit(end);
 }
 
+int64_t ENG_Animation::MsUntilPictureChanges(int fadeType, float begin, float end, uint32_t time, int64_t elapsed)
+{
+    const int64_t stepEnd = int64_t(time) - elapsed;
+    if (time == 0)
+        return stepEnd;
+    const float x = float(elapsed) / float(time);
+    if (fadeType == ENG_ANIMATION_FADE_SOLID && end > 0.0f && x <= end)
+        return -1;
+    // The share of the step from which the weights move (GetFrameWeights).
+    float from = begin > 0.0f ? 1.0f - begin : 1.0f;
+    if (fadeType != ENG_ANIMATION_FADE_SOLID && end > 0.0f)
+        from = std::min(from, 1.0f - end);
+    if (x < from)
+        return int64_t(std::floor(from * float(time))) - elapsed;
+    return from >= 1.0f ? stepEnd : -1;
+}
+
 void ENG_Animation::GetFrameWeights(float progress, uint8_t& previous, uint8_t& current, uint8_t& next) const
 {
     previous = 0;
@@ -214,6 +232,13 @@ void ENG_Animation::Step()
         s.position = ClampInt(s.position, 0, int(s.steps.size()) - 1);
         const ENG_SequenceStep& step = s.steps[size_t(s.position)];
         int64_t elapsed = timers->GetTime(s.timerName, TimerSpace::Animation);
+        const int64_t changeMs = elapsed < 0
+            ? -1
+            : MsUntilPictureChanges(fadeType, beginFadeFactor, endFadeFactor, uint32_t(step.time), elapsed);
+        if (changeMs < 0)
+            PassChanges().Unknown();
+        else
+            PassChanges().Within(changeMs);
         if (elapsed < 0 || uint64_t(elapsed) < uint64_t(uint32_t(step.time)))
             return;
         timers->StartTimer(s.timerName, TimerSpace::Animation);

@@ -88,6 +88,10 @@ public:
     // from now) and marks it started.
     void RestartTimer(int sequence);
 
+    // How many milliseconds of a step of that time, elapsed so far, pass
+    // before its picture changes by itself: its end, or with a cross-fade
+    // where the fade begins; -1 while it fades (it changes on every frame).
+    static int64_t MsUntilPictureChanges(int fadeType, float begin, float end, uint32_t time, int64_t elapsed);
     // Each factor clamped to 0..1 (a value that is not a number counts as 0).
     void SetFadeFactors(float begin, float end);
     // Alphas of the previous, current and next frame when this share of the

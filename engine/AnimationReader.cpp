@@ -80,9 +80,11 @@ bool ReadSequences(const tinyxml2::XMLElement* first, const std::string& fileNam
         // same time: a name found free may be taken before it is added.
         // Every sequence has a timer of its own (another's would go with
         // the other animation), so the next free name is looked for then.
+        // The sequence's steps tell the main loop when they are due
+        // (ENG_Animation::Step), not its timer.
         do
             sequence.timerName = MakeAnimationTimerName(fileName, name);
-        while (!timers->AddTimer(sequence.timerName, true, TimerSpace::Animation));
+        while (!timers->AddTimer(sequence.timerName, true, TimerSpace::Animation, Timer::kNoLimit));
         sequence.ownsTimer = true;
 
         const tinyxml2::XMLElement* step = e->FirstChildElement("frame");

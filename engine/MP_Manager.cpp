@@ -1,6 +1,7 @@
 #include "engine/MP_Manager.h"
 
 #include "app/Clock.h"
+#include "app/NextChange.h"
 #include "app/PakFile.h"
 #include "app/Random.h"
 #include "app/ResourcePaths.h"
@@ -300,6 +301,8 @@ void MP_Manager::UpdateEmitters(double step)
     for (auto& [handle, emitter] : emitters_) {
         if (emitter->state != MP_RUNNING && emitter->state != MP_DYING)
             continue;
+        // A running emitter changes on the clock, shown or not.
+        PassChanges().Unknown();
         if (emitter->restartPending) {
             runtime_.Restart(handle);
             emitter->restartPending = false;

@@ -1,6 +1,7 @@
 #include "game/EntryPoint.h"
 
 #include "quest/BaseResources.h"
+#include "app/Clock.h"
 #include "app/FramePacer.h"
 #include "game/GameObjects.h"
 #include "game/Loader.h"
@@ -9,8 +10,10 @@
 #include "app/ResourcePaths.h"
 #include "quest/SharedResources.h"
 #include "app/SingletonTemplate.h"
+#include "app/NextChange.h"
 #include "app/StillFrames.h"
 #include "app/SystemDebug.h"
+#include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
@@ -51,10 +54,23 @@ MainLoopObserver* g_observer = nullptr;
 
 // The window number of the first registered window.
 constexpr int kFirstWindowNumber = 35;
-// While frames stand still, how long a pass waits for input before it looks
-// again (what changes by itself, an animation a timer starts, shows this
-// late at most); the frame rate stays well above the limiter's low rate.
+// While frames stand still, a pass waits for input until the next change
+// that comes by itself is due (NextChange): kStillWaitMs when something
+// running on time could not say when it acts (what it changes shows this
+// late at most), and kLongestStillWaitMs at most, which bounds how late
+// anything that runs on time without telling it shows. The waits are no
+// slow frames to the frame-rate limiter (FPSRate::idleTime).
 constexpr int kStillWaitMs = 30;
+constexpr int kLongestStillWaitMs = 250;
+
+// How long a pass whose frame stands still waits for input.
+int StillWaitMs()
+{
+    NextChange& changes = PassChanges();
+    if (TimerManager* timers = TimerManager::Peek())
+        timers->ReportNextLimit(changes);
+    return changes.WaitMs(kStillWaitMs, kLongestStillWaitMs);
+}
 
 void JoinLoader(std::thread& loader)
 {
@@ -386,6 +402,7 @@ int TindervaleMain(int argc, char** argv)
     ShownFrame shownFrame;
     while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
         Platform::MainLoopPass();
+        PassChanges().Begin();
         if (g_observer)
             g_observer->OnPassStart(!loadingFinished);
         input->ResetFrameFlags();
@@ -514,11 +531,14 @@ int TindervaleMain(int argc, char** argv)
                 }
             }
             if (still) {
-                // Nothing moves: the next pass waits for input a while
-                // (an observer paces the passes itself).
+                // Nothing moves: the next pass waits for input until the
+                // next change is due (an observer paces the passes itself).
                 if (!g_observer) {
-                    Platform::MainLoopWaits(kStillWaitMs);
-                    engine->window->WaitForEvents(kStillWaitMs);
+                    const int waitMs = StillWaitMs();
+                    const uint32_t before = CurrentClock().Ticks();
+                    Platform::MainLoopWaits(waitMs);
+                    engine->window->WaitForEvents(waitMs);
+                    board->limiter.idleTime += CurrentClock().Ticks() - before;
                 }
                 continue;
             }

@@ -93,6 +93,7 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
     VarDB* settings = VarDB::Instance();
     hintIdleTime = settings->GetDuration("HintIdleTime", 10000, kLongestWaitMs);
     hintShowTime = settings->GetDuration("HintIdleShowTime", 3000, kLongestWaitMs);
+    LimitTimers();
 
     clickCount = 0;
     penaltyClickCount = 3;
@@ -116,6 +117,19 @@ void GameBoardListener::StopTimer(const char* name)
 {
     if (timers)
         timers->StopTimer(name);
+}
+
+void GameBoardListener::LimitTimers()
+{
+    if (!timers)
+        return;
+    // The idle hint comes once its timer has passed the idle time.
+    const std::pair<const char*, int64_t> limits[] = { { kListenerTimer, Timer::kNoLimit },
+        { kIdleClickTimer, int64_t(hintIdleTime) + 1 }, { kShowTimer, int64_t(hintShowTime) },
+        { kPenaltyTimer, int64_t(penaltyClickTime) } };
+    for (const auto& [name, limit] : limits)
+        if (Timer* timer = timers->GetTimer(name))
+            timer->limit = limit;
 }
 
 bool GameBoardListener::TimerRunning(const char* name) const { return timers && timers->IsRunning(name); }
@@ -167,6 +181,7 @@ void GameBoardListener::Update(bool blocked)
             VarDB* settings = VarDB::Instance();
             hintIdleTime = settings->GetDuration("HintIdleTime", 10000, kLongestWaitMs);
             hintShowTime = settings->GetDuration("HintIdleShowTime", 3000, kLongestWaitMs);
+            LimitTimers();
             StartTimer(kIdleClickTimer);
         }
         HandleMouse(!blocked);
@@ -348,6 +363,7 @@ void GameBoardListener::CountClick()
     penaltyClickCount = settings->GetInt("PenaltyClickCount", 3);
     penaltyClickTime = uint32_t(settings->GetDuration("PenaltyClickTime", 1000, kLongestSettingMs));
     penaltyEnabled = settings->GetInt("PenaltyEnable", 1) != 0;
+    LimitTimers();
     if (!penaltyEnabled)
         return;
     // A count whose time ran out since the last frame starts afresh.

@@ -96,6 +96,8 @@ private:
     void StartTimer(const char* name);
     void StopTimer(const char* name);
     bool TimerRunning(const char* name) const;
+    // Tells the timers when they are acted on (Timer::limit).
+    void LimitTimers();
     int64_t TimerElapsed(const char* name) const;
     void RestoreDefaultCursor();
     void StopHintParticles();

@@ -1,5 +1,6 @@
 #include "minigames/MiniGameManager.h"
 
+#include "app/NextChange.h"
 #include "app/SystemDebug.h"
 #include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
@@ -248,6 +249,8 @@ void MiniGameManager::Update(int x, int y, bool inputFree)
     MiniGame* game = running_;
     if (!game)
         return;
+    // A puzzle's pieces may move, and its rules wait, on the frames' time.
+    PassChanges().Unknown();
     {
         BusyGuard guard(busy_);
         if (inputFree) {

@@ -1,5 +1,6 @@
 #include "quest/Tutorial.h"
 
+#include "app/NextChange.h"
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
@@ -91,6 +92,8 @@ void Tutorial::Step(float dtMs)
         return;
     // The entry leaves the queue before its chapter shows, so nothing the
     // showing does can meet it again.
+    // The queue's delays run on the frames' time.
+    PassChanges().Unknown();
     const std::string due = queue.Tick(dtMs);
     if (!due.empty())
         ShowChapter(due, false);

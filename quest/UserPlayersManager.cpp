@@ -256,7 +256,8 @@ UserPlayersManager::UserPlayersManager()
     defaultPlayer_->mMusicVol = float(vars->GetInt("OptionsMusicVolume", 75)) / 100.0f;
     defaultPlayer_->mSoundVol = float(vars->GetInt("OptionsSoundVolume", 75)) / 100.0f;
     defaultPlayer_->mTutorialEnable = true;
-    TimerManager::Instance()->AddTimer(kPlayTimer, false);
+    // Play time is only read, never waited for.
+    TimerManager::Instance()->AddTimer(kPlayTimer, false, TimerSpace::Program, Timer::kNoLimit);
 }
 
 UserPlayersManager::~UserPlayersManager()

@@ -5,6 +5,7 @@
 #include "engine/Particle.h"
 #include "scene/GameBoard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -33,7 +34,9 @@ void FPSRate::Step(bool gameStarted)
     }
 
     uint32_t frameTime = frameTimer.Elapsed();
-    uint32_t fps = 1000u / (frameTime == 0 ? 1u : frameTime);
+    const uint32_t busyTime = frameTime - std::min(idleTime, frameTime);
+    idleTime = 0;
+    uint32_t fps = 1000u / (busyTime == 0 ? 1u : busyTime);
     lastFrameTime = frameTime;
     lastFps = fps;
     frameTimer.Start();

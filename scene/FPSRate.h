@@ -39,10 +39,16 @@ public:
     float targetFrameTime = 10.0f; // milliseconds, 1000 / "FPSRated_fps"
     bool appActive = false;
     bool log = false;
+    // Milliseconds since the last step in which the main loop waited for
+    // input by choice (nothing on screen changed): time of play the timers
+    // are advanced by, but no slowness, so not counted in the rate the
+    // low-rate pause is decided on. The step takes it back to 0.
+    uint32_t idleTime = 0;
 
     // How the cap waits; the real thread sleep unless replaced (tests).
     std::function<void(uint32_t milliseconds)> sleep;
-    // The last measured frame time and rate (fps 1000 for a 0 ms frame).
+    // The last measured frame time and rate (fps 1000 for a 0 ms frame;
+    // the rate leaves out the frame's idle time).
     uint32_t lastFrameTime = 0;
     uint32_t lastFps = 0;
 };

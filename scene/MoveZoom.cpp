@@ -1,6 +1,7 @@
 #include "scene/MoveZoom.h"
 
 #include "app/DesignSize.h"
+#include "app/NextChange.h"
 #include "engine/EngineLib.h"
 #include "engine/Rendering.h"
 #include "engine/render/Render.h"
@@ -108,6 +109,9 @@ void MoveZoom::Update()
 
 void MoveZoom::Step(float seconds)
 {
+    // Moves, zooms and fades go on frame by frame.
+    if (zooming || moving || fadeState != 0)
+        PassChanges().Unknown();
     bool zoomed = false;
     if (zooming) {
         zoomed = true;

@@ -1,5 +1,18 @@
 #include "scene/ShowHideDelay.h"
 
+#include "app/NextChange.h"
+
+namespace {
+
+// When a delay that runs is over (NextChange).
+void ReportDelay(const TickTimer& timer, uint32_t delay)
+{
+    if (timer.started && !timer.paused)
+        PassChanges().Within(int64_t(delay) - int64_t(timer.Elapsed()));
+}
+
+} // namespace
+
 void ShowHideDelay::SetDelays(uint32_t show, uint32_t hide, uint32_t autoHide)
 {
     showDelay = show;
@@ -90,6 +103,9 @@ bool ShowHideDelay::UpdateDelays()
         autoHideTimer.Stop();
         Hide();
     }
+    ReportDelay(showTimer, showDelay);
+    ReportDelay(hideTimer, hideDelay);
+    ReportDelay(autoHideTimer, autoHideDelay);
     if (autoHideTimer.started) {
         if (autoHideTimer.Elapsed() < autoHideDelay)
             return false;

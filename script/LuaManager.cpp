@@ -3,6 +3,7 @@
 #include "quest/BaseResources.h"
 #include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
+#include "app/NextChange.h"
 #include "app/ParseUtils.h"
 #include "app/PakFile.h"
 #include "app/Platform.h"
@@ -1311,6 +1312,8 @@ void LuaManager::Step(double seconds, bool skip, bool held)
 {
     if (running_.empty())
         return;
+    // The effects' stages run on the frames' time.
+    PassChanges().Unknown();
     updating_ = true;
     listChanged_ = false;
     bool filed = false;

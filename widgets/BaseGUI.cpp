@@ -2,6 +2,7 @@
 
 #include "quest/BaseResources.h"
 #include "app/DesignSize.h"
+#include "app/NextChange.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
@@ -456,6 +457,9 @@ void AdditiveFade::Step(float frameMs)
         alpha = end;
     else
         alpha = start + int(elapsed * float(end - start) / float(duration));
+    // A slow fade may show the same alpha for a few frames.
+    if (alpha != end)
+        PassChanges().Unknown();
 }
 
 void BaseGUI::StartAdditiveOverlay(Node* node)

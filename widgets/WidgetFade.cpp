@@ -1,6 +1,7 @@
 #include "widgets/WidgetFade.h"
 
 #include "app/Clock.h"
+#include "app/NextChange.h"
 #include "app/DesignSize.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
@@ -44,6 +45,8 @@ void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
     const uint32_t elapsed = now - lastTick_;
     lastTick_ = now;
     Step(float(elapsed) / 1000.0f);
+    // The cover fades on the clock, frame by frame.
+    PassChanges().Unknown();
 }
 
 // A fade without a board (it went with the close) changes no level.

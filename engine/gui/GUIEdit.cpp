@@ -1,5 +1,6 @@
 #include "engine/gui/GUIEdit.h"
 
+#include "app/NextChange.h"
 #include "app/Platform.h"
 #include "engine/Input.h"
 #include "engine/TTFFontManager.h"
@@ -219,6 +220,8 @@ void GUIEdit::Render()
         caretVisible = !caretVisible;
         blinkTimer.Start();
     }
+    if (blinkTimer.started)
+        PassChanges().Within(int64_t(kBlinkMs) - int64_t(blinkTimer.Elapsed()));
     if (focused && caretVisible && caretX < right && caretY < bottom)
         gl->FillRectangle(draw::Red(caretColor), draw::Green(caretColor), draw::Blue(caretColor), caretX,
             caretY + caretYOffset, caretX + 1, caretY + caretYOffset + caretHeight, 255);

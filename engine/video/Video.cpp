@@ -1,6 +1,7 @@
 #include "engine/video/Video.h"
 
 #include "app/Clock.h"
+#include "app/NextChange.h"
 #include "app/SystemDebug.h"
 #include "engine/Image.h"
 #include "engine/ImageManager.h"
@@ -353,6 +354,8 @@ void ENG_Video::Update()
 {
     if (!playing_ || pausedByManager_ || paused_)
         return;
+    // Pictures and subtitles come on the clock.
+    PassChanges().Unknown();
     if (!colour_.IsOpen()) {
         EndOfVideo();
         return;

@@ -372,10 +372,13 @@ void ENG_Window_SDL::WaitForEvents(int milliseconds)
     if (!window_ || milliseconds <= 0)
         return;
     // Drivers without a display of their own cannot wait for events: SDL
-    // would look for them every millisecond. There the pass simply sleeps.
+    // would look for them every millisecond. There the pass sleeps, in
+    // slices, until an event is queued (one pushed by another thread).
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        SDL_Delay(Uint32(milliseconds));
+        constexpr int kSliceMs = 10;
+        for (int left = milliseconds; left > 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); left -= kSliceMs)
+            SDL_Delay(Uint32(std::min(left, kSliceMs)));
         return;
     }
     SDL_WaitEventTimeout(nullptr, milliseconds);

@@ -1,9 +1,12 @@
+#include "app/NextChange.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -193,3 +196,54 @@ TEST_F(TimerTest, ElapsedDoesNotWrapAfterTwentyFiveDays)
 }
 
 } // namespace
+
+// How long a pass whose frame stands still waits for input (30 ms when a
+// source cannot say, 250 at most), from the running timers' limits and
+// what the other sources report.
+TEST_F(TimerTest, AStillPassWaitsUntilTheSoonestLimitOrLessWhenASourceCannotSay)
+{
+    struct Case {
+        const char* what;
+        std::vector<int64_t> limits; // one running timer each, 100 ms elapsed
+        int64_t reported;            // by another source (-1: unknown, kNever: none)
+        int wait;
+    };
+    const int64_t kNever = NextChange::kNever;
+    const Case cases[] = {
+        { "nothing runs on time", {}, kNever, 250 },
+        { "a timer that is only read", { Timer::kNoLimit }, kNever, 250 },
+        { "the soonest limit", { 400, 180, Timer::kNoLimit }, kNever, 80 },
+        { "a limit farther than the longest wait", { 10'000 }, kNever, 250 },
+        { "a source sooner than the timers", { 400 }, 20, 20 },
+        { "a change due now", {}, 0, 0 },
+        { "a timer that does not say", { 400, -1 }, kNever, 30 },
+        { "a limit reached and not acted on", { 100 }, kNever, 30 },
+        { "a source that cannot say", { 400 }, -1, 30 },
+    };
+    timers->ResumeAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (int64_t limit : c.limits) {
+            names.push_back("t" + std::to_string(names.size()));
+            ASSERT_NE(timers->AddTimer(names.back(), true, TimerSpace::Program, limit), nullptr);
+        }
+        // A stopped or paused timer never counts, whatever its limit.
+        timers->AddTimer("stopped", false, TimerSpace::Program, -1);
+        Timer* paused = timers->AddTimer("paused", true, TimerSpace::Program, -1);
+        paused->paused = true;
+        timers->Update(100);
+        NextChange changes;
+        changes.Begin();
+        if (c.reported < 0)
+            changes.Unknown();
+        else if (c.reported != kNever)
+            changes.Within(c.reported);
+        timers->ReportNextLimit(changes);
+        EXPECT_EQ(changes.WaitMs(30, 250), c.wait);
+        for (const std::string& name : names)
+            timers->RemoveTimer(name);
+        timers->RemoveTimer("stopped");
+        timers->RemoveTimer("paused");
+    }
+}

@@ -715,3 +715,45 @@ TEST_F(AnimationSoundTest, SoundCommandPlaysOnTheSoundChannel)
 }
 
 } // namespace
+
+// When a step's picture next changes by itself: where its cross-fade begins
+// (a soft fade moves the current and the next frame's weights over the
+// last part of the step, a solid one the previous frame's over the first
+// part too), else at the step's end; -1 while it fades.
+TEST(AnimationChangeTest, APictureChangesWhereItsFadeBeginsOrAtTheStepsEnd)
+{
+    struct Case {
+        int fadeType;
+        float begin, end;
+        uint32_t time;
+        int64_t elapsed, ms;
+    };
+    const int soft = ENG_ANIMATION_FADE_SOFT, solid = ENG_ANIMATION_FADE_SOLID;
+    const Case cases[] = {
+        { soft, 0.4f, 0.4f, 180, 0, 108 },
+        { soft, 0.4f, 0.4f, 180, 100, 8 },
+        { soft, 0.4f, 0.4f, 180, 110, -1 },
+        { soft, 0.0f, 0.25f, 200, 0, 150 },
+        { soft, 0.0f, 0.0f, 180, 50, 130 },
+        { soft, 0.0f, 0.0f, 180, 200, -20 }, // due: at once
+        { soft, 0.0f, 0.0f, 0, 0, 0 },       // a step of no time moves on every frame
+        { solid, 0.0f, 0.25f, 200, 10, -1 },
+        { solid, 0.0f, 0.25f, 200, 100, 100 },
+        { solid, 0.5f, 0.0f, 200, 20, 80 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fadeType << " " << c.begin << "/" << c.end << " " << c.time << " at "
+                                          << c.elapsed);
+        EXPECT_EQ(ENG_Animation::MsUntilPictureChanges(c.fadeType, c.begin, c.end, c.time, c.elapsed), c.ms);
+        // Up to the change the weights stand still.
+        if (c.ms > 0 && c.time > 0) {
+            ENG_Animation animation;
+            animation.fadeType = c.fadeType;
+            animation.SetFadeFactors(c.begin, c.end);
+            uint8_t a[3], b[3];
+            animation.GetFrameWeights(float(c.elapsed) / float(c.time), a[0], a[1], a[2]);
+            animation.GetFrameWeights(float(c.elapsed + c.ms - 1) / float(c.time), b[0], b[1], b[2]);
+            EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]);
+        }
+    }
+}

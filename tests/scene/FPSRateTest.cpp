@@ -211,3 +211,20 @@ TEST_F(FPSRateTest, APauseTakenWhileThePauseWindowShowsResumesOnceTheWindowHasCl
 }
 
 } // namespace
+
+// The main loop's waits for input while nothing moves are time of play but
+// no slowness: a 250 ms wait in a frame neither pauses the game nor breaks
+// the stable count, and the timers still advance by the whole frame.
+TEST_F(FPSRateTest, AFrameSpentWaitingForInputIsNoSlowFrameButGameTime)
+{
+    const int64_t before = GameTime();
+    limiter->idleTime = 250;
+    Frame(252);
+    EXPECT_FALSE(limiter->lowRatePaused);
+    EXPECT_EQ(limiter->lastFps, 500u);
+    EXPECT_EQ(limiter->idleTime, 0u) << "taken back by the step";
+    EXPECT_EQ(GameTime(), before + 252);
+    // Without the wait the same frame is slow.
+    Frame(252);
+    EXPECT_TRUE(limiter->lowRatePaused);
+}

@@ -1,0 +1,7 @@
+#include "app/NextChange.h"
+
+NextChange& PassChanges()
+{
+    static NextChange changes;
+    return changes;
+}
