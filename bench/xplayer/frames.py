@@ -4,6 +4,9 @@ each segment of a segments file ("<name> <from ms> <to ms>" a line, on the
 monotonic clock), "<name> <longest frame ms> <swaps> <its start ms>", the
 start of the longest frame counted from the segment's.
 
+A frame shown by copying boxes to the window ("B" lines, one a box) counts
+as a swap made at its first copy.
+
 A frame is a stretch of wall time in which the game's window stood
 unanswering: from a swap, or from the end of a wait for input, up to the
 next swap or the start of the next wait. While something moves, that is
@@ -19,25 +22,41 @@ def stretches(path):
     """(start, end) of every stretch, in order."""
     out = []
     mark = None
+    last = None
     for line in open(path):
         f = line.split()
         if not f:
             continue
-        if f[0] == "S" and len(f) >= 2:
+        if f[0] in ("S", "B") and len(f) >= 2:
             t = float(f[1])
-            if mark is not None:
+            # The further copies of one frame end no stretch.
+            if mark is not None and not (f[0] == "B" and last == "B"):
                 out.append((mark, t))
-            mark = t
+            if not (f[0] == "B" and last == "B"):
+                mark = t
+            last = f[0]
         elif f[0] == "W" and len(f) >= 3:
             enter, leave = float(f[1]), float(f[2])
             if mark is not None:
                 out.append((mark, enter))
             mark = leave
+            last = "W"
     return out
 
 
 def swaps(path):
-    return [float(line.split()[1]) for line in open(path) if line.startswith("S ")]
+    """The times of the frames shown: every swap, and the first copy of
+    each run of box copies."""
+    out = []
+    last = None
+    for line in open(path):
+        f = line.split()
+        if not f:
+            continue
+        if f[0] == "S" or (f[0] == "B" and last != "B"):
+            out.append(float(f[1]))
+        last = f[0]
+    return out
 
 
 def main():

@@ -6,11 +6,17 @@
  * for input in SDL (SDL_WaitEvent, SDL_WaitEventTimeout), which an event
  * ends at once,
  *   "W <wall ms at its start> <wall ms at its end>".
+ * A frame that changed only in a few boxes may be shown by copying the
+ * boxes to the window (glXCopySubBufferMESA, which the game asks SDL for)
+ * instead of a swap: each copy writes
+ *   "B <wall ms> <thread cpu ms>",
+ * the copies of one frame one after the other.
  * bench/xplayer/frames.py reads the frames from it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static FILE* out;
@@ -43,6 +49,30 @@ void SDL_GL_SwapWindow(void* window)
         fflush(out);
     }
     real(window);
+}
+
+static void (*realCopy)(void*, unsigned long, int, int, int, int);
+
+static void CopyBox(void* display, unsigned long drawable, int x, int y, int width, int height)
+{
+    if (Log()) {
+        fprintf(out, "B %.3f %.3f\n", Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID));
+        fflush(out);
+    }
+    realCopy(display, drawable, x, y, width, height);
+}
+
+void* SDL_GL_GetProcAddress(const char* name)
+{
+    static void* (*real)(const char*);
+    if (!real)
+        real = (void* (*)(const char*))dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress");
+    void* found = real(name);
+    if (found && name && strcmp(name, "glXCopySubBufferMESA") == 0) {
+        realCopy = (void (*)(void*, unsigned long, int, int, int, int))found;
+        return (void*)CopyBox;
+    }
+    return found;
 }
 
 static void Waited(double from)
