@@ -354,7 +354,51 @@ void ENG_Window_SDL::SwapBuffers()
         if (SDL_GL_GetCurrentContext())
             GLState::Get().Flush();
         SDL_GL_SwapWindow(window_);
+        if (wholeSwapsOwed_ > 0 && --wholeSwapsOwed_ > 0)
+            redrawRequested = true;
     }
+}
+
+bool ENG_Window_SDL::PresentBoxes(const std::vector<PixelBox>& boxes)
+{
+    // A display that paces the loop does so through the swap.
+    if (!window_ || boxes.empty() || wholeSwapsOwed_ > 0 || !SDL_GL_GetCurrentContext() || PacedByDisplay())
+        return false;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window_, display, xwindow))
+        return false;
+    if (!copyBoxLooked_) {
+        // Only where the server's GL names the copy among what it offers
+        // (the lookup answers an entry point for any name).
+        copyBoxLooked_ = true;
+        using ExtensionsFn = const char* (*)(Display*, int);
+        auto extensions = reinterpret_cast<ExtensionsFn>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        const char* offered = extensions ? extensions(display, DefaultScreen(display)) : nullptr;
+        const std::string name = "GLX_MESA_copy_sub_buffer";
+        bool found = false;
+        for (const char* at = offered ? std::strstr(offered, name.c_str()) : nullptr; at && !found;
+             at = std::strstr(at + 1, name.c_str()))
+            found = (at == offered || at[-1] == ' ') && (at[name.size()] == ' ' || at[name.size()] == '\0');
+        if (found)
+            copyBox_ = reinterpret_cast<CopyBoxFn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    }
+    if (!copyBox_)
+        return false;
+    GLState::Get().Flush();
+    for (const PixelBox& box : boxes) {
+        const PixelBox inside = box.Intersection(PixelBox { 0, 0, width, height });
+        if (!inside.Empty())
+            copyBox_(display, xwindow, inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
+    }
+    ++framesPresentedInBoxes;
+    return true;
+}
+
+void ENG_Window_SDL::SizeChanged()
+{
+    wholeSwapsOwed_ = 2;
+    redrawRequested = true;
 }
 
 std::string ENG_Window_SDL::FileDialog(const std::string& /*filter*/, bool /*open*/, const std::string& /*title*/)
@@ -467,6 +511,7 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
             listener->OnClose();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SizeChanged();
             FollowDrawableSize();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -814,6 +859,7 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     height = newHeight;
     fullScreen = params.fullScreen;
     vsync = params.vsync;
+    SizeChanged();
     if (MakeMainContextCurrent())
         SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     FollowPointer();
