@@ -130,3 +130,26 @@ FrameDamage CompareFrames(const std::vector<DrawRecord>& shown, const std::vecto
         changed.push_back(next[j].box);
     return MergeDamage(std::move(changed), width, height);
 }
+
+std::vector<PixelBox> JoinForCopy(std::vector<PixelBox> boxes, int64_t slack)
+{
+    std::erase_if(boxes, [](const PixelBox& box) { return box.Empty(); });
+    while (boxes.size() > 1) {
+        size_t bestA = 0, bestB = 1;
+        int64_t bestAdded = -1;
+        for (size_t a = 0; a < boxes.size(); ++a)
+            for (size_t b = a + 1; b < boxes.size(); ++b) {
+                const int64_t added = boxes[a].Union(boxes[b]).Area() - boxes[a].Area() - boxes[b].Area();
+                if (bestAdded < 0 || added < bestAdded) {
+                    bestAdded = added;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        if (bestAdded >= slack)
+            break;
+        boxes[bestA] = boxes[bestA].Union(boxes[bestB]);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(bestB));
+    }
+    return boxes;
+}

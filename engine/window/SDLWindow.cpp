@@ -386,7 +386,7 @@ bool ENG_Window_SDL::PresentBoxes(const std::vector<PixelBox>& boxes)
     if (!copyBox_)
         return false;
     GLState::Get().Flush();
-    for (const PixelBox& box : boxes) {
+    for (const PixelBox& box : JoinForCopy(boxes)) {
         const PixelBox inside = box.Intersection(PixelBox { 0, 0, width, height });
         if (!inside.Empty())
             copyBox_(display, xwindow, inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
