@@ -652,9 +652,32 @@ SDL_Cursor* ENG_Window_SDL::PictureCursor(const uint32_t* pixels, int width, int
         UsedPicture(hash);
         return found->second;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
-        width * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+    // Only the part that shows goes to the window system (the picture is
+    // mostly transparent around the cursor), with the hot spot inside it:
+    // the server then takes and converts a few kilobytes per picture.
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((pixels[size_t(y) * size_t(width) + size_t(x)] >> 24) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const int spotX = std::clamp(hotX, 0, width - 1), spotY = std::clamp(hotY, 0, height - 1);
+    left = std::min(left, spotX);
+    right = std::max(right, spotX);
+    top = std::min(top, spotY);
+    bottom = std::max(bottom, spotY);
+    // Rows packed: the window system's cursor takes the rows as one run.
+    const int shownW = right - left + 1, shownH = bottom - top + 1;
+    std::vector<uint32_t> shown(size_t(shownW) * size_t(shownH));
+    for (int y = 0; y < shownH; ++y)
+        std::memcpy(shown.data() + size_t(y) * size_t(shownW),
+            pixels + size_t(top + y) * size_t(width) + size_t(left), size_t(shownW) * sizeof(uint32_t));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        shown.data(), shownW, shownH, 32, shownW * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX - left, hotY - top) : nullptr;
     if (surface)
         SDL_FreeSurface(surface);
     if (!cursor) {
