@@ -93,11 +93,12 @@ void MakeMainContextCurrent(CEngineLib* engine)
         engine->render->backEnd->SetDefaultState();
 }
 
-void PresentFrame(CEngineLib* engine, bool loading)
+// boxes: the frame differs from the one shown only there (null: anywhere).
+void PresentFrame(CEngineLib* engine, bool loading, const std::vector<PixelBox>* boxes = nullptr)
 {
     if (g_observer)
         g_observer->OnFrameDrawn(loading);
-    if (engine->render->IsReady())
+    if (engine->render->IsReady() && !(boxes && engine->window->PresentBoxes(*boxes)))
         engine->window->SwapBuffers();
 }
 
@@ -572,7 +573,7 @@ int TindervaleMain(int argc, char** argv)
         else
             shownFrame.Forget();
         stillFrames.Shown(signature, smallChange);
-        PresentFrame(engine, false);
+        PresentFrame(engine, false, smallChange ? &damage.boxes : nullptr);
         // Without a display that holds each swap, the driver would queue
         // frame after frame (the video's uploads wait behind them, and so
         // would a quit): each frame is finished before the next begins.

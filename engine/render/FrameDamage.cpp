@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 bool PixelBox::Intersects(const PixelBox& other) const
 {
@@ -41,6 +42,29 @@ namespace {
 // How far ahead a mismatch looks for the draws to pair off again.
 constexpr size_t kLookAhead = 24;
 
+// Joins the two boxes (of two or more) whose joint box adds the fewest
+// pixels to their own, when it adds fewer than the limit; answers whether
+// it did.
+bool JoinCheapest(std::vector<PixelBox>& boxes, int64_t limit)
+{
+    size_t bestA = 0, bestB = 1;
+    int64_t bestAdded = -1;
+    for (size_t a = 0; a < boxes.size(); ++a)
+        for (size_t b = a + 1; b < boxes.size(); ++b) {
+            const int64_t added = boxes[a].Union(boxes[b]).Area() - boxes[a].Area() - boxes[b].Area();
+            if (bestAdded < 0 || added < bestAdded) {
+                bestAdded = added;
+                bestA = a;
+                bestB = b;
+            }
+        }
+    if (boxes.size() < 2 || bestAdded >= limit)
+        return false;
+    boxes[bestA] = boxes[bestA].Union(boxes[bestB]);
+    boxes.erase(boxes.begin() + std::ptrdiff_t(bestB));
+    return true;
+}
+
 } // namespace
 
 FrameDamage MergeDamage(std::vector<PixelBox> boxes, int width, int height)
@@ -71,19 +95,7 @@ FrameDamage MergeDamage(std::vector<PixelBox> boxes, int width, int height)
             continue;
         if (kept.size() <= size_t(kMaxDamageBoxes))
             break;
-        size_t bestA = 0, bestB = 1;
-        int64_t bestAdded = -1;
-        for (size_t a = 0; a < kept.size(); ++a)
-            for (size_t b = a + 1; b < kept.size(); ++b) {
-                const int64_t added = kept[a].Union(kept[b]).Area() - kept[a].Area() - kept[b].Area();
-                if (bestAdded < 0 || added < bestAdded) {
-                    bestAdded = added;
-                    bestA = a;
-                    bestB = b;
-                }
-            }
-        kept[bestA] = kept[bestA].Union(kept[bestB]);
-        kept.erase(kept.begin() + std::ptrdiff_t(bestB));
+        JoinCheapest(kept, std::numeric_limits<int64_t>::max());
     }
     FrameDamage damage;
     damage.boxes = std::move(kept);
@@ -129,4 +141,12 @@ FrameDamage CompareFrames(const std::vector<DrawRecord>& shown, const std::vecto
     for (; j < next.size(); ++j)
         changed.push_back(next[j].box);
     return MergeDamage(std::move(changed), width, height);
+}
+
+std::vector<PixelBox> JoinForCopy(std::vector<PixelBox> boxes, int64_t slack)
+{
+    std::erase_if(boxes, [](const PixelBox& box) { return box.Empty(); });
+    while (boxes.size() > 1 && JoinCheapest(boxes, slack)) {
+    }
+    return boxes;
 }

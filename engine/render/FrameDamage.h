@@ -67,6 +67,14 @@ FrameDamage CompareFrames(const std::vector<DrawRecord>& shown, const std::vecto
 // fewest pixels; whole when they cover more than kWholeDamageShare.
 FrameDamage MergeDamage(std::vector<PixelBox> boxes, int width, int height);
 
+// The boxes a frame of that damage is copied to the window in. Each copy
+// costs the window system a round trip, about as much as copying
+// kCopyJoinSlack pixels more: two boxes whose smallest box round them holds
+// fewer pixels than that besides their own are copied as that one box.
+// Whatever it joins, every pixel of the boxes given lies in a box answered.
+constexpr int64_t kCopyJoinSlack = 65536;
+std::vector<PixelBox> JoinForCopy(std::vector<PixelBox> boxes, int64_t slack = kCopyJoinSlack);
+
 // What the window's back buffer holds: the draws of the frame shown last,
 // while they are known (a back buffer the swap keeps, a frame whose pixels
 // were all drawn).

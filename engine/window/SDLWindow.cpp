@@ -354,7 +354,51 @@ void ENG_Window_SDL::SwapBuffers()
         if (SDL_GL_GetCurrentContext())
             GLState::Get().Flush();
         SDL_GL_SwapWindow(window_);
+        if (wholeSwapsOwed_ > 0 && --wholeSwapsOwed_ > 0)
+            redrawRequested = true;
     }
+}
+
+bool ENG_Window_SDL::PresentBoxes(const std::vector<PixelBox>& boxes)
+{
+    // A display that paces the loop does so through the swap.
+    if (!window_ || boxes.empty() || wholeSwapsOwed_ > 0 || !SDL_GL_GetCurrentContext() || PacedByDisplay())
+        return false;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window_, display, xwindow))
+        return false;
+    if (!copyBoxLooked_) {
+        // Only where the server's GL names the copy among what it offers
+        // (the lookup answers an entry point for any name).
+        copyBoxLooked_ = true;
+        using ExtensionsFn = const char* (*)(Display*, int);
+        auto extensions = reinterpret_cast<ExtensionsFn>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        const char* offered = extensions ? extensions(display, DefaultScreen(display)) : nullptr;
+        const std::string name = "GLX_MESA_copy_sub_buffer";
+        bool found = false;
+        for (const char* at = offered ? std::strstr(offered, name.c_str()) : nullptr; at && !found;
+             at = std::strstr(at + 1, name.c_str()))
+            found = (at == offered || at[-1] == ' ') && (at[name.size()] == ' ' || at[name.size()] == '\0');
+        if (found)
+            copyBox_ = reinterpret_cast<CopyBoxFn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    }
+    if (!copyBox_)
+        return false;
+    GLState::Get().Flush();
+    for (const PixelBox& box : JoinForCopy(boxes)) {
+        const PixelBox inside = box.Intersection(PixelBox { 0, 0, width, height });
+        if (!inside.Empty())
+            copyBox_(display, xwindow, inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
+    }
+    ++framesPresentedInBoxes;
+    return true;
+}
+
+void ENG_Window_SDL::SizeChanged()
+{
+    wholeSwapsOwed_ = 2;
+    redrawRequested = true;
 }
 
 std::string ENG_Window_SDL::FileDialog(const std::string& /*filter*/, bool /*open*/, const std::string& /*title*/)
@@ -470,6 +514,7 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
             listener->OnClose();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SizeChanged();
             FollowDrawableSize();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -610,9 +655,32 @@ SDL_Cursor* ENG_Window_SDL::PictureCursor(const uint32_t* pixels, int width, int
         UsedPicture(hash);
         return found->second;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
-        width * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+    // Only the part that shows goes to the window system (the picture is
+    // mostly transparent around the cursor), with the hot spot inside it:
+    // the server then takes and converts a few kilobytes per picture.
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((pixels[size_t(y) * size_t(width) + size_t(x)] >> 24) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const int spotX = std::clamp(hotX, 0, width - 1), spotY = std::clamp(hotY, 0, height - 1);
+    left = std::min(left, spotX);
+    right = std::max(right, spotX);
+    top = std::min(top, spotY);
+    bottom = std::max(bottom, spotY);
+    // Rows packed: the window system's cursor takes the rows as one run.
+    const int shownW = right - left + 1, shownH = bottom - top + 1;
+    std::vector<uint32_t> shown(size_t(shownW) * size_t(shownH));
+    for (int y = 0; y < shownH; ++y)
+        std::memcpy(shown.data() + size_t(y) * size_t(shownW),
+            pixels + size_t(top + y) * size_t(width) + size_t(left), size_t(shownW) * sizeof(uint32_t));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        shown.data(), shownW, shownH, 32, shownW * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX - left, hotY - top) : nullptr;
     if (surface)
         SDL_FreeSurface(surface);
     if (!cursor) {
@@ -817,6 +885,7 @@ bool ENG_Window_SDL::SetMode(const WindowParams& params)
     height = newHeight;
     fullScreen = params.fullScreen;
     vsync = params.vsync;
+    SizeChanged();
     if (MakeMainContextCurrent())
         SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     FollowPointer();

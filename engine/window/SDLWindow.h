@@ -8,6 +8,7 @@
 #include <set>
 
 union SDL_Event;
+struct _XDisplay;
 struct SDL_Window;
 struct SDL_Cursor;
 
@@ -21,6 +22,7 @@ public:
     ~ENG_Window_SDL() override;
 
     void SwapBuffers() override;
+    bool PresentBoxes(const std::vector<PixelBox>& boxes) override;
     bool PacedByDisplay() override;
     bool MakeSecondContextCurrent() override;
     bool MakeMainContextCurrent() override;
@@ -94,6 +96,17 @@ private:
     // full screen (or back): the window is moved and sized itself to the
     // rectangle, and the server's answer awaited. Nothing elsewhere.
     void PlaceWithoutWindowManager(int x, int y, int width, int height);
+    // The window system's copy of a part of the back buffer to the window
+    // (looked up once per window: null where there is none).
+    using CopyBoxFn = void (*)(_XDisplay*, unsigned long, int, int, int, int);
+    CopyBoxFn copyBox_ = nullptr;
+    bool copyBoxLooked_ = false;
+    // Whole frames still to be swapped after the window's size changed: the
+    // driver takes the new size with the first swap, after which its back
+    // buffer holds nothing of what was drawn, so the frame after that is
+    // drawn whole as well.
+    int wholeSwapsOwed_ = 0;
+    void SizeChanged();
     bool cursorShown_ = true;
     bool cursorWanted_ = false;
     uint8_t heldModifiers_ = 0; // bit per side-specific modifier, see HandleKey

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/DesignSize.h"
+#include "engine/render/FrameDamage.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ENG_Input;
 
@@ -54,6 +56,17 @@ public:
     virtual ~ENG_Window() = default;
 
     virtual void SwapBuffers() = 0;
+    // Shows only these boxes of the back buffer (drawable pixels, rows from
+    // the bottom, as OpenGL counts them) and leaves the rest of the window
+    // as it is; the back buffer keeps what it holds. For a frame that
+    // differs from the one shown only there: the window system then copies
+    // a few boxes instead of the whole window. False when the window cannot
+    // (nothing is shown then: the caller swaps).
+    virtual bool PresentBoxes(const std::vector<PixelBox>& boxes)
+    {
+        (void)boxes;
+        return false;
+    }
     // Both answer whether the context is now current on the calling thread.
     virtual bool MakeSecondContextCurrent() = 0;
     virtual bool MakeMainContextCurrent() = 0;
@@ -151,6 +164,8 @@ public:
 
     bool created = false;
     bool redrawRequested = true;
+    // Frames shown through PresentBoxes (counted for tests and benchmarks).
+    int framesPresentedInBoxes = 0;
     WindowEventsListener* listener = nullptr;
     int width = 0;
     int height = 0;

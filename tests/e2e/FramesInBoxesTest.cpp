@@ -10,11 +10,15 @@
 //
 // On a real X server the animated cursor goes through the window system as
 // a picture: the pointer moving over the still valley draws no frame, and
-// the picture the server shows is the game's cursor.
+// the picture the server shows is the game's cursor. A frame drawn in boxes
+// reaches the window as those boxes only, and the window shows, pixel for
+// pixel, the frame the game drew.
 #include "tests/e2e/GameHarness.h"
 #include "tests/e2e/XServer.h"
 
 #include "app/SystemDebug.h"
+#include "engine/EngineLib.h"
+#include "engine/window/Window.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
@@ -23,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -238,6 +244,71 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
         for (int dx = -4; dx < 40; ++dx)
             differing += rest.AtDesign(kRestX + dx, kRestY + dy) != away.AtDesign(kRestX + dx, kRestY + dy);
     EXPECT_EQ(differing, 0) << "the cursor is drawn in the frame";
+}
+
+// The valley as shipped moves in a few places (its particles, the gem's
+// glint, the title's sway) and those frames reach the window as boxes: at
+// each look the window holds what the game drew, the last whole frame's
+// pixels where nothing moved since, the boxes' where something did.
+TEST(FramesInBoxes, OnARealDisplayAFrameShownInBoxesIsTheFrameDrawn)
+{
+    e2e::XServer x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Why();
+    e2e::XScreen screen(x.Display());
+    ASSERT_TRUE(screen.Open());
+    e2e::Game game;
+    game.env = x.Environment();
+    game.drawEveryFrame = true;
+    game.passSleepMs = 0;
+    constexpr int kFirstLook = 120, kLooks = 3, kApart = 40;
+    for (int look = 0; look < kLooks; ++look) {
+        const std::string name = "look" + std::to_string(look);
+        const int frame = kFirstLook + look * kApart;
+        game.At(e2e::GameFrame(frame), e2e::Capture(name));
+        // The next pass waits, the frame captured on the screen.
+        game.At(e2e::GameFrame(frame + 1), [](e2e::Pass&) {
+            LogLine("boxes test: frames shown in boxes "
+                + std::to_string(CEngineLib::Instance()->window->framesPresentedInBoxes));
+        });
+        game.At(e2e::GameFrame(frame + 1), e2e::Signal(name));
+        game.At(e2e::GameFrame(frame + 1), e2e::WaitForSignal(name + " seen"));
+    }
+    game.CloseAtGameFrame(kFirstLook + kLooks * kApart);
+    e2e::Running running = game.Start();
+    std::vector<e2e::Image> seen;
+    std::array<int, 4> window {};
+    for (int look = 0; look < kLooks; ++look) {
+        const std::string name = "look" + std::to_string(look);
+        ASSERT_TRUE(game.Box().WaitForSignal(name, 240000));
+        window = screen.GameWindow();
+        seen.push_back(screen.Grab(false));
+        game.Box().Signal(name + " seen");
+    }
+    e2e::Result run = running.Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> log = run.GameLog();
+    int inBoxes = 0;
+    for (const std::string& line : log)
+        if (line.find("boxes test: frames shown in boxes ") != std::string::npos)
+            inBoxes = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+    EXPECT_GT(inBoxes, kApart) << "most frames of the valley are shown in boxes";
+    for (int look = 0; look < kLooks; ++look) {
+        const e2e::Image drawn = run.Frame("look" + std::to_string(look));
+        ASSERT_EQ(drawn.width, window[2]);
+        ASSERT_EQ(drawn.height, window[3]);
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                const std::array<int, 4> a = drawn.At(x, y), b = seen[size_t(look)].At(window[0] + x, window[1] + y);
+                if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                    if (differing++ == 0)
+                        firstX = x, firstY = y;
+                }
+            }
+        EXPECT_EQ(differing, 0) << "look " << look << ": the window differs from the frame drawn, first at "
+                                << firstX << "," << firstY;
+    }
 }
 
 } // namespace

@@ -39,9 +39,6 @@
 #include <unistd.h>
 
 // Last: the X headers define words like None and Status.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -496,101 +493,6 @@ TEST(SideMenusInAnX11Window, FullScreenDrawsIntoTheSizeTheWindowReallyHas)
     FullScreenScenario(x.Environment());
 }
 
-// What the X server shows, read from the test's own connection to it.
-class XScreen {
-public:
-    explicit XScreen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-    ~XScreen()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool Open() const { return display_ != nullptr; }
-
-    // The screen as the player sees it now (RGB in the image's bytes, alpha
-    // 255): its pixels with the pointer the server shows over them, which
-    // is the game's cursor when the game hands it to the window system.
-    e2e::Image Grab() const
-    {
-        e2e::Image image;
-        const Window root = DefaultRootWindow(display_);
-        XWindowAttributes attributes;
-        XGetWindowAttributes(display_, root, &attributes);
-        XImage* grab = XGetImage(display_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-            AllPlanes, ZPixmap);
-        if (!grab)
-            return image;
-        image.width = attributes.width;
-        image.height = attributes.height;
-        image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const unsigned long pixel = XGetPixel(grab, x, y);
-                uint8_t* out = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-                out[0] = uint8_t((pixel & grab->red_mask) >> 16);
-                out[1] = uint8_t((pixel & grab->green_mask) >> 8);
-                out[2] = uint8_t(pixel & grab->blue_mask);
-                out[3] = 255;
-            }
-        XDestroyImage(grab);
-        int event = 0, error = 0;
-        XFixesCursorImage* cursor = XFixesQueryExtension(display_, &event, &error) ? XFixesGetCursorImage(display_)
-                                                                                    : nullptr;
-        if (!cursor)
-            return image;
-        // Premultiplied ARGB, one to a long, over the screen's pixels.
-        for (int y = 0; y < cursor->height; ++y)
-            for (int x = 0; x < cursor->width; ++x) {
-                const int sx = cursor->x - cursor->xhot + x, sy = cursor->y - cursor->yhot + y;
-                if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height)
-                    continue;
-                const unsigned long pixel = cursor->pixels[size_t(y) * size_t(cursor->width) + size_t(x)];
-                const unsigned alpha = unsigned(pixel >> 24) & 255u;
-                uint8_t* out = &image.rgba[(size_t(sy) * size_t(image.width) + size_t(sx)) * 4];
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned over = unsigned(pixel >> (16 - 8 * c)) & 255u;
-                    out[c] = uint8_t(std::min(255u, over + out[c] * (255u - alpha) / 255u));
-                }
-            }
-        XFree(cursor);
-        return image;
-    }
-
-    // The game's window on the screen: left, top, width, height (zeros
-    // when there is none).
-    std::array<int, 4> GameWindow() const
-    {
-        const Window root = DefaultRootWindow(display_);
-        Window rootBack = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::array<int, 4> found { 0, 0, 0, 0 };
-        if (!XQueryTree(display_, root, &rootBack, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            XWindowAttributes attributes;
-            if (XFetchName(display_, children[i], &name) && name && std::string(name) == "Tindervale"
-                && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                found = { attributes.x, attributes.y, attributes.width, attributes.height };
-            if (name)
-                XFree(name);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    // Moves the pointer as the player's mouse does.
-    void MovePointer(int x, int y) const
-    {
-        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
-        XSync(display_, False);
-    }
-
-private:
-    Display* display_;
-};
-
 // Full screen as a player sees it on an X server without a window manager
 // (nobody acts on the request there): switching on fills the screen with
 // the picture, scaled and placed whole (the design's proportions kept,
@@ -603,7 +505,7 @@ void BareXFullScreenScenario(bool stretch)
     e2e::XServer server;
     if (!server.Start(1280, 1024))
         GTEST_SKIP() << server.Why();
-    XScreen screen(server.Display());
+    e2e::XScreen screen(server.Display());
     ASSERT_TRUE(screen.Open());
     auto sandbox = std::make_shared<e2e::Sandbox>();
     WriteAnna(*sandbox, std::string("mFullScreen=\"0\" mStretchScreen=\"") + (stretch ? "1" : "0")
@@ -734,7 +636,7 @@ TEST(SideMenusInAnX11Window, AGameStartedInFullScreenFillsABareXScreen)
     e2e::XServer server;
     if (!server.Start(1280, 1024))
         GTEST_SKIP() << server.Why();
-    XScreen screen(server.Display());
+    e2e::XScreen screen(server.Display());
     ASSERT_TRUE(screen.Open());
     auto sandbox = std::make_shared<e2e::Sandbox>();
     WriteAnna(*sandbox, "mFullScreen=\"1\" mTutorialEnable=\"0\" mTutorialEnableAsked=\"1\" "

@@ -9,8 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -343,6 +345,88 @@ bool XInput::CloseWindow()
     const int before = QueuedEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     XSendEvent(display, Window(window), False, NoEventMask, &event);
     return Deliver(SDL_WINDOWEVENT, SDL_WINDOWEVENT, before) || Fail("the window saw no close request");
+}
+
+XScreen::XScreen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+XScreen::~XScreen()
+{
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+Image XScreen::Grab(bool pointer) const
+{
+    Image image;
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, root, &attributes);
+    XImage* grab = XGetImage(display_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+        AllPlanes, ZPixmap);
+    if (!grab)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgba.resize(size_t(image.width) * size_t(image.height) * 4);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(grab, x, y);
+            uint8_t* out = &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+            out[0] = uint8_t((pixel & grab->red_mask) >> 16);
+            out[1] = uint8_t((pixel & grab->green_mask) >> 8);
+            out[2] = uint8_t(pixel & grab->blue_mask);
+            out[3] = 255;
+        }
+    XDestroyImage(grab);
+    int event = 0, error = 0;
+    XFixesCursorImage* cursor
+        = pointer && XFixesQueryExtension(display_, &event, &error) ? XFixesGetCursorImage(display_) : nullptr;
+    if (!cursor)
+        return image;
+    // Premultiplied ARGB, one to a long, over the screen's pixels.
+    for (int y = 0; y < cursor->height; ++y)
+        for (int x = 0; x < cursor->width; ++x) {
+            const int sx = cursor->x - cursor->xhot + x, sy = cursor->y - cursor->yhot + y;
+            if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height)
+                continue;
+            const unsigned long pixel = cursor->pixels[size_t(y) * size_t(cursor->width) + size_t(x)];
+            const unsigned alpha = unsigned(pixel >> 24) & 255u;
+            uint8_t* out = &image.rgba[(size_t(sy) * size_t(image.width) + size_t(sx)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned over = unsigned(pixel >> (16 - 8 * c)) & 255u;
+                out[c] = uint8_t(std::min(255u, over + out[c] * (255u - alpha) / 255u));
+            }
+        }
+    XFree(cursor);
+    return image;
+}
+
+std::array<int, 4> XScreen::GameWindow() const
+{
+    const Window root = DefaultRootWindow(display_);
+    Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::array<int, 4> found { 0, 0, 0, 0 };
+    if (!XQueryTree(display_, root, &rootBack, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display_, children[i], &name) && name && std::string(name) == "Tindervale"
+            && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = { attributes.x, attributes.y, attributes.width, attributes.height };
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void XScreen::MovePointer(int x, int y) const
+{
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
 }
 
 } // namespace e2e

@@ -17,8 +17,11 @@
 // XInput is the other end, used in the game's process: a player's mouse and
 // keyboard on that server (XTest), aimed at the game's window.
 
+#include "tests/e2e/GameHarness.h"
+
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -104,6 +107,30 @@ private:
 
     _XDisplay* display_ = nullptr;
     std::string why_;
+};
+
+// What the X server shows, read from the test's own connection to it.
+class XScreen {
+public:
+    explicit XScreen(const std::string& display);
+    ~XScreen();
+    XScreen(const XScreen&) = delete;
+    XScreen& operator=(const XScreen&) = delete;
+    bool Open() const { return display_ != nullptr; }
+
+    // The screen as the player sees it now (RGB in the image's bytes, alpha
+    // 255): its pixels with the pointer the server shows over them, which
+    // is the game's cursor when the game hands it to the window system
+    // (pointer false: the pixels alone, as the windows put them there).
+    Image Grab(bool pointer = true) const;
+    // The game's window on the screen: left, top, width, height (zeros
+    // when there is none).
+    std::array<int, 4> GameWindow() const;
+    // Moves the pointer as the player's mouse does.
+    void MovePointer(int x, int y) const;
+
+private:
+    _XDisplay* display_;
 };
 
 } // namespace e2e

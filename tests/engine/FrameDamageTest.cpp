@@ -112,6 +112,37 @@ TEST(FrameDamageTest, ManyBoxesMergeIntoAFewThatDoNotOverlap)
     EXPECT_TRUE(MergeDamage({}, kW, kH).None());
 }
 
+TEST(FrameDamageTest, BoxesCopiedToTheWindowAreJoinedWhereJoiningAddsLittle)
+{
+    // Slack 100 pixels: boxes whose joint box adds fewer are copied as one;
+    // every pixel given stays inside a box answered.
+    struct Case {
+        const char* what;
+        std::vector<PixelBox> boxes;
+        std::vector<PixelBox> expected;
+    };
+    const Case cases[] = {
+        { "two side by side with a gap of 2 x 10 pixels", { { 0, 0, 10, 10 }, { 12, 0, 20, 10 } },
+            { { 0, 0, 20, 10 } } },
+        { "two far apart", { { 0, 0, 10, 10 }, { 180, 80, 190, 90 } }, { { 0, 0, 10, 10 }, { 180, 80, 190, 90 } } },
+        { "two near each other and one far: the near ones joined",
+            { { 0, 0, 10, 10 }, { 180, 80, 190, 90 }, { 0, 12, 10, 20 } }, { { 0, 0, 10, 20 }, { 180, 80, 190, 90 } } },
+        { "one mostly over another", { { 0, 0, 30, 30 }, { 5, 0, 35, 30 } }, { { 0, 0, 35, 30 } } },
+        { "an empty box goes", { { 5, 5, 5, 9 }, { 0, 0, 10, 10 } }, { { 0, 0, 10, 10 } } },
+        { "none", {}, {} },
+    };
+    for (const Case& c : cases) {
+        const std::vector<PixelBox> copied = JoinForCopy(c.boxes, 100);
+        EXPECT_EQ(copied, c.expected) << c.what;
+        for (const PixelBox& box : c.boxes) {
+            bool held = box.Empty();
+            for (const PixelBox& joined : copied)
+                held = held || joined.Contains(box);
+            EXPECT_TRUE(held) << c.what << ": " << box.x0 << "," << box.y0;
+        }
+    }
+}
+
 // Frames painted on a grid of pixels: every draw mixes its hash into the
 // pixels of its box (an order-dependent blend). A frame drawn only into the
 // damage boxes, over the frame shown, must come out as the same frame drawn
