@@ -55,8 +55,10 @@ void Expand24To32(const uint8_t* source, uint8_t* destination, int pixels, bool)
 }
 
 // The staging buffer of the calling thread, reused from one build to the
-// next: fresh memory for every picture costs more than the copy itself. A
-// buffer grown beyond a large block is let go after use.
+// next: fresh memory for every picture costs more than the copy itself. It
+// holds a band of rows, or a small picture whole; one grown beyond that (a
+// picture in several blocks, or with a border) is let go after use, so that
+// no thread keeps a picture's worth of memory between builds.
 // Every byte of it is written before the upload, so it is not cleared when
 // it grows.
 struct Scratch {
@@ -82,7 +84,7 @@ uint8_t* ScratchBuffer(size_t size)
 
 void TrimScratchBuffer()
 {
-    constexpr size_t kKeptBytes = size_t(16) << 20;
+    constexpr size_t kKeptBytes = size_t(1) << 20;
     Scratch& scratch = ThreadScratch();
     if (scratch.size > kKeptBytes) {
         scratch.bytes.reset();
@@ -226,35 +228,48 @@ bool ENG_PendingUpload::Run()
     return true;
 }
 
-uint32_t ENG_PendingUpload::UploadImagePixels()
+namespace {
+
+// A texture of width x height pixels from rows of pixels (the first row in
+// memory first, pitch bytes apart): straight from them when they are the
+// texture's rows already, else packed a band of rows at a time into the
+// staging buffer, so that the pixels are not held twice whole.
+uint32_t UploadRows(const uint8_t* pixels, size_t pitch, int width, int height, int bytesPerPixel,
+    ENG_RowPacker pack, bool redFirst, Format format, PixelType type)
 {
-    const size_t rowBytes = size_t(blockWidth) * size_t(uploadBytesPerPixel);
-    if (!pack && imagePitch == rowBytes)
-        return ENG_Textures::Create(blockWidth, blockHeight, format, type, imagePixels.get());
-    // Packed a band of rows at a time into the staging buffer, so that the
-    // pixels are not held twice whole.
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+    if (!pack && pitch == rowBytes)
+        return ENG_Textures::Create(width, height, format, type, pixels);
     constexpr size_t kBandBytes = size_t(256) << 10;
-    const int bandRows = int(std::clamp(kBandBytes / rowBytes, size_t(1), size_t(blockHeight)));
-    const uint32_t name = ENG_Textures::CreateToFill(blockWidth, blockHeight, format, type);
+    const int bandRows = int(std::clamp(kBandBytes / rowBytes, size_t(1), size_t(height)));
+    const uint32_t name = ENG_Textures::CreateToFill(width, height, format, type);
     if (name == 0)
         return 0;
     uint8_t* band = ScratchBuffer(size_t(bandRows) * rowBytes);
-    for (int y = 0; y < blockHeight; y += bandRows) {
-        const int rows = std::min(bandRows, blockHeight - y);
+    for (int y = 0; y < height; y += bandRows) {
+        const int rows = std::min(bandRows, height - y);
         for (int k = 0; k < rows; ++k) {
-            const uint8_t* source = imagePixels.get() + size_t(y + k) * imagePitch;
+            const uint8_t* source = pixels + size_t(y + k) * pitch;
             uint8_t* destination = band + size_t(k) * rowBytes;
             if (pack)
-                pack(source, destination, blockWidth, redFirst);
+                pack(source, destination, width, redFirst);
             else
                 std::memcpy(destination, source, rowBytes);
         }
-        if (!ENG_Textures::UpdateRegion(name, 0, y, blockWidth, rows, format, type, band)) {
+        if (!ENG_Textures::UpdateRegion(name, 0, y, width, rows, format, type, band)) {
             ENG_Textures::Delete(1, &name);
             return 0;
         }
     }
     return name;
+}
+
+} // namespace
+
+uint32_t ENG_PendingUpload::UploadImagePixels()
+{
+    return UploadRows(imagePixels.get(), imagePitch, blockWidth, blockHeight, uploadBytesPerPixel, pack, redFirst,
+        format, type);
 }
 
 OpenGLTextureBuilder::OpenGLTextureBuilder(ENG_ImageManager* images, ENG_Render* newRender)
@@ -429,15 +444,23 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
     }
 
     std::vector<uint32_t> names(size_t(blocks.blockCount), 0);
-    uint8_t* scratch = ScratchBuffer(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytes));
     bool uploadedAll = true;
-    for (int row = 0; row < layout.blocksDown; ++row)
-        for (int column = 0; column < layout.blocksAcross; ++column) {
-            FillBlockPixels(*image, layout, column, row, uploadBytes, pack, scratch);
-            uint32_t& name = names[size_t(row * layout.blocksAcross + column)];
-            name = ENG_Textures::Create(layout.blockWidth, layout.blockHeight, format, pixelType, scratch);
-            uploadedAll = name != 0 && uploadedAll;
-        }
+    if (layout.blocksAcross == 1 && layout.blocksDown == 1 && layout.spareRight == 0 && layout.spareDown == 0) {
+        // The picture is the texture: its rows go up as they are (or packed
+        // a band at a time), without a whole copy of them on the way.
+        names[0] = UploadRows(image->pixels, image->pitch, layout.blockWidth, layout.blockHeight, uploadBytes, pack,
+            redFirst, format, pixelType);
+        uploadedAll = names[0] != 0;
+    } else {
+        uint8_t* scratch = ScratchBuffer(size_t(layout.blockWidth) * size_t(layout.blockHeight) * size_t(uploadBytes));
+        for (int row = 0; row < layout.blocksDown; ++row)
+            for (int column = 0; column < layout.blocksAcross; ++column) {
+                FillBlockPixels(*image, layout, column, row, uploadBytes, pack, scratch);
+                uint32_t& name = names[size_t(row * layout.blocksAcross + column)];
+                name = ENG_Textures::Create(layout.blockWidth, layout.blockHeight, format, pixelType, scratch);
+                uploadedAll = name != 0 && uploadedAll;
+            }
+    }
     TrimScratchBuffer();
     blocks.textures = std::move(names);
     blocks.hasTextures = 1;

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -16,10 +17,14 @@ namespace {
 constexpr GLsizei kStride = sizeof(particles::QuadVertex);
 static_assert(kStride == 20);
 
-// At least bytes of zeros to clear atlas texels from (null when no memory
-// is left), on the thread that draws. The block comes cleared from the
-// system and is only ever read: it is kept for the next atlas, where it
-// costs no first touch again, and it holds no memory of its own.
+// Atlas texels are cleared a band of rows at a time from one block of zeros
+// of this size at most, kept for the next clear: a block as large as the
+// atlas would hold its size in memory (a page read for the first time is
+// resident as one written).
+constexpr size_t kZeroBytes = size_t(256) << 10;
+
+// At least bytes of zeros (null when no memory is left), on the thread that
+// draws.
 const uint8_t* Zeros(size_t bytes)
 {
     static void* block = nullptr;
@@ -32,6 +37,22 @@ const uint8_t* Zeros(size_t bytes)
     return static_cast<const uint8_t*>(block);
 }
 
+// Clears width x height texels at (x, y) of the texture; false when no
+// memory for the zeros is left or the driver refused.
+bool ClearTexels(uint32_t texture, int x, int y, int width, int height)
+{
+    const size_t rowBytes = size_t(width) * 4;
+    const int bandRows = int(std::clamp(kZeroBytes / rowBytes, size_t(1), size_t(height)));
+    const uint8_t* zeros = Zeros(size_t(bandRows) * rowBytes);
+    if (!zeros)
+        return false;
+    for (int row = 0; row < height; row += bandRows)
+        if (!ENG_Textures::UpdateRegion(texture, x, y + row, width, std::min(bandRows, height - row),
+                ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, zeros))
+            return false;
+    return true;
+}
+
 } // namespace
 
 MP_Atlas_WRAP::MP_Atlas_WRAP(int atlasWidth, int atlasHeight, ENG_ImageManager* images)
@@ -41,14 +62,15 @@ MP_Atlas_WRAP::MP_Atlas_WRAP(int atlasWidth, int atlasHeight, ENG_ImageManager* 
         return;
     // Every level loads its particles afresh and so makes its atlas again:
     // the last level's atlas of the same size, freed a moment ago, is used
-    // again (Create).
-    const uint8_t* zeros = Zeros(size_t(width) * size_t(height) * 4);
-    if (!zeros)
-        return;
-    texture = ENG_Textures::Create(width, height, ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte,
-        zeros);
+    // again (CreateToFill), cleared.
+    texture = ENG_Textures::CreateToFill(width, height, ENG_Textures::Format::RGBA,
+        ENG_Textures::PixelType::UnsignedByte);
     if (texture == 0)
         return;
+    if (!ClearTexels(texture, 0, 0, width, height)) {
+        DeleteTexture();
+        return;
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
@@ -96,11 +118,7 @@ void MP_Atlas_WRAP::ClearArea(const particles::AtlasChange& change)
 {
     if (texture == 0 || !Inside(change))
         return;
-    const uint8_t* zeros = Zeros(size_t(change.width) * size_t(change.height) * 4);
-    if (!zeros)
-        return;
-    ENG_Textures::UpdateRegion(texture, change.x, change.y, change.width, change.height,
-        ENG_Textures::Format::RGBA, ENG_Textures::PixelType::UnsignedByte, zeros);
+    ClearTexels(texture, change.x, change.y, change.width, change.height);
 }
 
 void MP_Atlas_WRAP::BindTexture()
