@@ -85,21 +85,44 @@ void PresentFrame(CEngineLib* engine, bool loading)
         engine->window->SwapBuffers();
 }
 
+// Until the loading screen's first frame the window shows a black frame
+// after each long step of the start-up, as the loading screen's own first
+// frames are (its first logo fades in from nothing), rather than standing
+// still for the whole start-up. The textures made meanwhile go on to the
+// shared lists.
+void ShowStartFrame(CEngineLib* engine)
+{
+    if (!engine->render || !engine->render->IsReady())
+        return;
+    MakeMainContextCurrent(engine);
+    engine->render->ClearScreen();
+    engine->window->SwapBuffers();
+    TakeSecondContext();
+}
+
 // The driver compiles what it draws with for each way of drawing when first
 // asked for it. The game's ways (pictures gathered in batches, translucent
-// fills) are asked for once here, before the first loading frame, whose
-// clearing hides what this draws, rather than by a frame a player waits
-// for.
-void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
+// fills) are asked for while the logos leave the main thread idle, each in a
+// loading frame of its own before the frame is cleared, rather than by a
+// frame a player waits for. The batches draw the progress picture, once its
+// pictures are in. Answers whether all are warmed.
+bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun)
 {
     ENG_Render* render = engine->render.get();
     if (!render || !render->IsReady())
-        return;
-    OpenGLRender& gl = *render->backEnd;
-    gl.BeginBatch();
-    loader.RenderProgressPicture();
-    gl.EndBatch();
-    render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
+        return true;
+    if (stepsRun == 0) {
+        if (!loader.ProgressPictureBuilt())
+            return false;
+        OpenGLRender& gl = *render->backEnd;
+        gl.BeginBatch();
+        loader.RenderProgressPicture();
+        gl.EndBatch();
+    } else if (stepsRun == 1) {
+        render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
+    }
+    stepsRun = std::min(stepsRun + 1, 2);
+    return stepsRun == 2;
 }
 
 // One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
@@ -303,6 +326,7 @@ int TindervaleMain(int argc, char** argv)
     // Textures made during the rest of start-up go to the shared lists.
     TakeSecondContext();
     engine->window->SetCursorVisible(true, true);
+    ShowStartFrame(engine);
 
     LogLine("Loading: TTF Fonts...");
     resources.AddTTFFont();
@@ -319,11 +343,13 @@ int TindervaleMain(int argc, char** argv)
     objects.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
     objects.MakeInterface();
     Inventory* inventory = objects.GameWindows();
+    ShowStartFrame(engine);
 
     LogLine("Loading: Graphics Board init...");
     GameBoardFrame& frame = objects.MakeBoard(&resources, objects.Gui(), inventory);
     GameBoard* board = &frame.Board();
     LogLine("Loading: Graphics Board init Ok");
+    ShowStartFrame(engine);
 
     // Loading screen and loader thread. A quit asked for while the board
     // was set up (a script file that ran long) goes straight to the
@@ -342,14 +368,6 @@ int TindervaleMain(int argc, char** argv)
     }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
-    // While the window is still black, steps as long as making the window
-    // rather than stalls in frames a player sees: the game's ways of
-    // drawing are warmed, and the particle atlas the first level's load
-    // fills is made (its storage is the long part of making it).
-    if (loader && engine->render && engine->render->IsReady()) {
-        WarmGameDrawing(engine, *loader);
-        MP_Manager::Instance().MakeAtlasAhead();
-    }
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
     // The level the start will enter, read once from the player's save: its
@@ -367,6 +385,8 @@ int TindervaleMain(int argc, char** argv)
     ENG_Input* input = engine->input.get();
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
+    int warmStepsRun = 0;
+    bool drawingWarmed = false;
     bool widgetsBuilt = false;
     // The map of the level the start enters, built during the loading
     // screen (empty: none); unset until the build is asked for.
@@ -429,7 +449,7 @@ int TindervaleMain(int argc, char** argv)
             // The game starts once the windows are built, the first level
             // with them, the pictures of the windows it opens and the steps
             // above, so that its entry builds nothing.
-            if (levelBuilt && entryReady && startPictures.Built()) {
+            if (levelBuilt && entryReady && drawingWarmed && startPictures.Built()) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();
@@ -453,6 +473,8 @@ int TindervaleMain(int argc, char** argv)
                 Platform::ReturnFreedMemory();
                 continue;
             }
+            if (!firstLoadingFrame && !drawingWarmed)
+                drawingWarmed = WarmGameDrawing(engine, *loader, warmStepsRun);
             loader->FitToWindow();
             engine->window->HandleHotkeys(true);
             engine->render->BeginFrame();

@@ -8,6 +8,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/MP_Manager.h"
 #include "engine/Surface.h"
 #include "engine/render/Textures.h"
 #include "engine/render/Render.h"
@@ -24,6 +25,7 @@
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,13 @@ int LoaderThreadMain()
 {
     ContextRelease release;
     TakeSecondContext();
+    // While the logos show, the particle atlas the first level's load fills
+    // is made here rather than in a frame (its storage is the long part of
+    // making it); the driver has it before the main context draws with it.
+    if (ENG_Textures::HasContext() && !ExitRequested()) {
+        MP_Manager::Instance().MakeAtlasAhead();
+        ENG_Textures::Finish();
+    }
 
     MainLoader* loader = MainLoader::Instance();
     if (!loader || !loader->WaitWhileState(BaseLoader::kLogos, ExitRequested))
@@ -240,6 +249,43 @@ void MakeFirstStartDialog()
         players->NameDialog();
 }
 
+void PicturesAhead::Start(std::vector<ENG_Surface*> pictures)
+{
+    Stop();
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                       [](const ENG_Surface* picture) { return !picture || !picture->IsDeferred(); }),
+        pictures.end());
+    if (pictures.empty())
+        return;
+    stop_ = false;
+    done_ = false;
+    worker_ = std::thread([this, pictures = std::move(pictures)] {
+        for (ENG_Surface* picture : pictures) {
+            if (stop_)
+                break;
+            picture->BuildDeferred();
+        }
+        done_ = true;
+    });
+}
+
+bool PicturesAhead::Built()
+{
+    if (!done_)
+        return false;
+    if (worker_.joinable())
+        worker_.join();
+    return ENG_Textures::PostedCount() == 0;
+}
+
+void PicturesAhead::Stop()
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    done_ = true;
+}
+
 void StartWindowPictures::Start()
 {
     Stop();
@@ -255,35 +301,5 @@ void StartWindowPictures::Start()
         if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
             for (ENG_Surface* picture : window->UnbuiltPictures())
                 pictures.push_back(picture);
-    if (pictures.empty())
-        return;
-    stop_ = false;
-    done_ = false;
-    // The thread has no context: each picture's upload waits for the main
-    // loop's frames.
-    worker_ = std::thread([this, pictures = std::move(pictures)] {
-        for (ENG_Surface* picture : pictures) {
-            if (stop_)
-                break;
-            picture->BuildDeferred();
-        }
-        done_ = true;
-    });
-}
-
-bool StartWindowPictures::Built()
-{
-    if (!done_)
-        return false;
-    if (worker_.joinable())
-        worker_.join();
-    return ENG_Textures::PostedCount() == 0;
-}
-
-void StartWindowPictures::Stop()
-{
-    stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
-    done_ = true;
+    pictures_.Start(std::move(pictures));
 }

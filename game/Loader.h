@@ -3,6 +3,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
+
+class ENG_Surface;
 
 // The loader thread: while the loading screen runs it loads the sound list,
 // the game's text tables and the minigame prototypes, reporting its stage
@@ -46,6 +49,33 @@ bool FirstLevelBuilt(const std::string& mapFile);
 // left to its first draw as before.
 void MakeFirstStartDialog();
 
+// Deferred pictures made on a thread of their own: their files are decoded
+// there and their textures reach the driver over the main loop's frames
+// (the thread has no context). A picture drawn before the thread came to it
+// is made by its draw, as any deferred picture is.
+class PicturesAhead {
+public:
+    PicturesAhead() = default;
+    ~PicturesAhead() { Stop(); }
+    PicturesAhead(const PicturesAhead&) = delete;
+    PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+    // Starts making those of the pictures that are still deferred (nothing
+    // when none is).
+    void Start(std::vector<ENG_Surface*> pictures);
+    // Whether every picture is made and in the driver (at once when none
+    // was started).
+    bool Built();
+    // Ends the thread after the picture it is making; the pictures may go
+    // after this.
+    void Stop();
+
+private:
+    std::thread worker_;
+    std::atomic<bool> done_ { true };
+    std::atomic<bool> stop_ { false };
+};
+
 // The pictures of the windows the game's start opens (the main menu, and on
 // a first start, with no profile yet, the players window) are made during
 // the loading screen on a thread of their own: their files are decoded
@@ -63,13 +93,11 @@ public:
     void Start();
     // Whether every picture is made and in the driver (at once when none
     // was started).
-    bool Built();
+    bool Built() { return pictures_.Built(); }
     // Ends the thread after the picture it is making; the windows may go
     // after this.
-    void Stop();
+    void Stop() { pictures_.Stop(); }
 
 private:
-    std::thread worker_;
-    std::atomic<bool> done_ { true };
-    std::atomic<bool> stop_ { false };
+    PicturesAhead pictures_;
 };
