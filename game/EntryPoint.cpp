@@ -38,6 +38,7 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -81,48 +82,49 @@ void PresentFrame(CEngineLib* engine, bool loading)
 {
     if (g_observer)
         g_observer->OnFrameDrawn(loading);
-    if (engine->render->IsReady())
-        engine->window->SwapBuffers();
-}
-
-// Until the loading screen's first frame the window shows a black frame
-// after each long step of the start-up, as the loading screen's own first
-// frames are (its first logo fades in from nothing), rather than standing
-// still for the whole start-up. The textures made meanwhile go on to the
-// shared lists.
-void ShowStartFrame(CEngineLib* engine)
-{
-    if (!engine->render || !engine->render->IsReady())
+    if (!engine->render->IsReady())
         return;
-    MakeMainContextCurrent(engine);
-    engine->render->ClearScreen();
+    OpenGLRender& backEnd = *engine->render->backEnd;
+    backEnd.BeforeSwap();
     engine->window->SwapBuffers();
-    TakeSecondContext();
+    backEnd.AfterSwap();
 }
 
 // The driver compiles what it draws with for each way of drawing when first
-// asked for it. The game's ways (pictures gathered in batches, translucent
-// fills) are asked for while the logos leave the main thread idle, each in a
-// loading frame of its own before the frame is cleared, rather than by a
-// frame a player waits for. The batches draw the progress picture, once its
-// pictures are in. Answers whether all are warmed.
-bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun)
+// asked for it. The game's ways are asked for before a frame a player waits
+// for, each before a loading frame's clear hides what it drew: the programs
+// of the game's frames and translucent fills before the first loading frame,
+// which the window shows with (it is shown by its first frame); pictures
+// gathered in batches, drawn with the progress picture once its pictures are
+// in. Their thread has them soon after the first frame's own drawing: that
+// frame, not yet shown, waits for them a while (whileHidden), so that no
+// shown frame compiles. Answers whether all are warmed.
+bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool whileHidden)
 {
     ENG_Render* render = engine->render.get();
     if (!render || !render->IsReady())
         return true;
     if (stepsRun == 0) {
-        if (!loader.ProgressPictureBuilt())
-            return false;
-        OpenGLRender& gl = *render->backEnd;
-        gl.BeginBatch();
-        loader.RenderProgressPicture();
-        gl.EndBatch();
-    } else if (stepsRun == 1) {
+        GLState::Get().CanCopy();
         render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
+        stepsRun = 1;
     }
-    stepsRun = std::min(stepsRun + 1, 2);
-    return stepsRun == 2;
+    // Three seconds at most: the logos then show without it.
+    constexpr int kWaitSteps = 1500;
+    for (int step = 0; whileHidden && step < kWaitSteps && !loader.ProgressPictureBuilt(); ++step) {
+        if (Platform::QuitRequested())
+            break;
+        ENG_Textures::RunPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!loader.ProgressPictureBuilt())
+        return false;
+    OpenGLRender& gl = *render->backEnd;
+    gl.BeginBatch();
+    loader.RenderProgressPicture();
+    gl.EndBatch();
+    stepsRun = 2;
+    return true;
 }
 
 // One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
@@ -326,7 +328,6 @@ int TindervaleMain(int argc, char** argv)
     // Textures made during the rest of start-up go to the shared lists.
     TakeSecondContext();
     engine->window->SetCursorVisible(true, true);
-    ShowStartFrame(engine);
 
     LogLine("Loading: TTF Fonts...");
     resources.AddTTFFont();
@@ -343,13 +344,11 @@ int TindervaleMain(int argc, char** argv)
     objects.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
     objects.MakeInterface();
     Inventory* inventory = objects.GameWindows();
-    ShowStartFrame(engine);
 
     LogLine("Loading: Graphics Board init...");
     GameBoardFrame& frame = objects.MakeBoard(&resources, objects.Gui(), inventory);
     GameBoard* board = &frame.Board();
     LogLine("Loading: Graphics Board init Ok");
-    ShowStartFrame(engine);
 
     // Loading screen and loader thread. A quit asked for while the board
     // was set up (a script file that ran long) goes straight to the
@@ -473,12 +472,14 @@ int TindervaleMain(int argc, char** argv)
                 Platform::ReturnFreedMemory();
                 continue;
             }
-            if (!firstLoadingFrame && !drawingWarmed)
-                drawingWarmed = WarmGameDrawing(engine, *loader, warmStepsRun);
+            if (!drawingWarmed)
+                drawingWarmed = WarmGameDrawing(engine, *loader, warmStepsRun, firstLoadingFrame);
             loader->FitToWindow();
             engine->window->HandleHotkeys(true);
             engine->render->BeginFrame();
             engine->render->ClearScreen();
+            if (engine->render->IsReady())
+                engine->render->backEnd->ShadeProbedFrame();
             RunLoaderFrame(*loader);
             loader->Render();
             PresentFrame(engine, true);
@@ -487,11 +488,6 @@ int TindervaleMain(int argc, char** argv)
             if (firstLoadingFrame) {
                 firstLoadingFrame = false;
                 engine->window->OnLoadingStep();
-                // The game's frames draw through programs the driver
-                // compiles when first asked for, a long piece of work that
-                // is done here, while the logos leave the main thread idle,
-                // rather than in the game's first frame.
-                GLState::Get().CanCopy();
             }
             continue;
         }

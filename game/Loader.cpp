@@ -26,6 +26,8 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,11 @@ const TextFile kGameTexts[] = {
     { "/textStory.xml", UTFTextMap::Game, "Loading resources: Unicode Texts Story failed!" },
 };
 
+// Held by the thread that has the second context for as long as it has it
+// (the loader thread, then whoever takes it over), so that the context is
+// never current on two threads.
+std::mutex g_secondContextOwner;
+
 } // namespace
 
 void TakeSecondContext()
@@ -98,6 +105,7 @@ void SetLoaderStage(int stage)
 
 int LoaderThreadMain()
 {
+    std::lock_guard<std::mutex> owner(g_secondContextOwner);
     ContextRelease release;
     TakeSecondContext();
     // While the logos show, the particle atlas the first level's load fills
@@ -249,7 +257,7 @@ void MakeFirstStartDialog()
         players->NameDialog();
 }
 
-void PicturesAhead::Start(std::vector<ENG_Surface*> pictures)
+void PicturesAhead::Start(std::vector<ENG_Surface*> pictures, bool afterLoaderThread)
 {
     Stop();
     pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
@@ -259,7 +267,17 @@ void PicturesAhead::Start(std::vector<ENG_Surface*> pictures)
         return;
     stop_ = false;
     done_ = false;
-    worker_ = std::thread([this, pictures = std::move(pictures)] {
+    worker_ = std::thread([this, afterLoaderThread, pictures = std::move(pictures)] {
+        // Once the loader thread lets go of the second context, the
+        // textures are made here on it, not in the main loop's frames.
+        std::unique_lock<std::mutex> owner(g_secondContextOwner, std::defer_lock);
+        std::optional<ContextRelease> release;
+        if (afterLoaderThread) {
+            owner.lock();
+            release.emplace();
+            if (!stop_)
+                TakeSecondContext();
+        }
         for (ENG_Surface* picture : pictures) {
             if (stop_)
                 break;
@@ -301,5 +319,5 @@ void StartWindowPictures::Start()
         if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
             for (ENG_Surface* picture : window->UnbuiltPictures())
                 pictures.push_back(picture);
-    pictures_.Start(std::move(pictures));
+    pictures_.Start(std::move(pictures), true);
 }

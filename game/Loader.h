@@ -51,8 +51,10 @@ void MakeFirstStartDialog();
 
 // Deferred pictures made on a thread of their own: their files are decoded
 // there and their textures reach the driver over the main loop's frames
-// (the thread has no context). A picture drawn before the thread came to it
-// is made by its draw, as any deferred picture is.
+// (the thread has no context), or, when the thread is started after the
+// loader thread's work, made there on the second context once the loader
+// thread has let go of it. A picture drawn before the thread came to it is
+// made by its draw, as any deferred picture is.
 class PicturesAhead {
 public:
     PicturesAhead() = default;
@@ -61,8 +63,9 @@ public:
     PicturesAhead& operator=(const PicturesAhead&) = delete;
 
     // Starts making those of the pictures that are still deferred (nothing
-    // when none is).
-    void Start(std::vector<ENG_Surface*> pictures);
+    // when none is). afterLoaderThread: the loader thread has done its work
+    // (or stopped), and the thread waits for its context.
+    void Start(std::vector<ENG_Surface*> pictures, bool afterLoaderThread = false);
     // Whether every picture is made and in the driver (at once when none
     // was started).
     bool Built();
@@ -78,9 +81,9 @@ private:
 
 // The pictures of the windows the game's start opens (the main menu, and on
 // a first start, with no profile yet, the players window) are made during
-// the loading screen on a thread of their own: their files are decoded
-// there and their textures reach the driver over the loading frames, as the
-// first level's do, so that the game's first frame makes none of them.
+// the loading screen on a thread of their own, which makes their textures
+// on the second context once the loader thread is done with it, so that
+// neither the loading frames nor the game's first frame makes them.
 // Started and asked on the main thread once the in-game windows are built
 // (the game starts them once the first level is in).
 class StartWindowPictures {

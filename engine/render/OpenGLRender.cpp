@@ -70,7 +70,7 @@ ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListene
         return nullptr;
     }
     EngineLog("Creating OpenGL Render", DebugLog::BEGIN);
-    ready = InitContext() ? 1 : 0;
+    ready = InitContext(true) ? 1 : 0;
     if (ready) {
         LogHardwareInfo();
         EngineLog("OpenGL Render Created", DebugLog::END);
@@ -126,7 +126,7 @@ void OpenGLRender::End()
     EngineLog("OpenGL finalized ", DebugLog::END);
 }
 
-bool OpenGLRender::InitContext()
+bool OpenGLRender::InitContext(bool probeOverFrames)
 {
     if (!window || !window->created) {
         EngineLog("This operation can not be done:", DebugLog::INFO);
@@ -155,8 +155,46 @@ bool OpenGLRender::InitContext()
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    keepsBackBuffer = ProbeKeptBackBuffer();
+    probe_ = BackBufferProbe {};
+    probing_ = probeOverFrames;
+    keepsBackBuffer = !probeOverFrames && ProbeKeptBackBuffer();
     return true;
+}
+
+uint32_t OpenGLRender::ReadCorner()
+{
+    GLState::Get().Flush();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GLubyte pixel[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    // Red, green and blue: the window's buffers have no alpha of their own.
+    return uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16;
+}
+
+void OpenGLRender::ShadeProbedFrame()
+{
+    if (!probing_ || !ready)
+        return;
+    GLState::Get().Flush();
+    glClearColor(float(probe_.NextShade()) / 255.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void OpenGLRender::BeforeSwap()
+{
+    if (probing_ && ready)
+        drawnCorner_ = ReadCorner();
+}
+
+void OpenGLRender::AfterSwap()
+{
+    if (!probing_ || !ready)
+        return;
+    const BackBufferProbe::Answer answer = probe_.Saw(drawnCorner_, ReadCorner());
+    keepsBackBuffer = answer == BackBufferProbe::Answer::Kept;
+    probing_ = answer == BackBufferProbe::Answer::Unknown;
 }
 
 bool OpenGLRender::ProbeKeptBackBuffer()
