@@ -478,8 +478,6 @@ int TindervaleMain(int argc, char** argv)
             engine->window->HandleHotkeys(true);
             engine->render->BeginFrame();
             engine->render->ClearScreen();
-            if (engine->render->IsReady())
-                engine->render->backEnd->ShadeProbedFrame();
             RunLoaderFrame(*loader);
             loader->Render();
             PresentFrame(engine, true);

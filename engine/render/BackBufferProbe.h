@@ -5,24 +5,21 @@
 // Finds out, over the frames a window shows, whether its back buffer still
 // holds a frame after the frame's swap (a swap that copies the buffer out)
 // or holds something else (an older frame the swap exchanged it for, or
-// nothing). Each frame is cleared to a shade of its own before it draws; the
-// caller reads the frame's corner pixel (red, green and blue) before and
-// after its swap and gives both here.
+// nothing). The caller reads a patch of the frame before and after its swap
+// and gives both here, each as a hash of the patch's red, green and blue
+// (0 for a patch all black).
 class BackBufferProbe {
 public:
     enum class Answer { Unknown, Kept, NotKept };
 
-    // The red level (1 to 3 of 255) the next frame is cleared to.
-    int NextShade() const { return frames_ % 3 + 1; }
-
-    // One frame's corner before and after its swap. A buffer that differs
+    // One frame's patch before and after its swap. A buffer that differs
     // from the frame after the swap is not kept. The same pixel shows the
     // buffer kept only when the buffer could not hold it otherwise: it is
-    // not black (a buffer the swap cleared) nor the corner of either frame
+    // not black (a buffer the swap cleared) nor the patch of either frame
     // before (a buffer exchanged for an older one); three such frames
-    // decide. After kGiveUp frames that tell nothing (a picture over the
-    // corner) the buffer is taken as not kept.
-    Answer Saw(uint32_t drawn, uint32_t after)
+    // decide. After kGiveUp frames that tell nothing (nothing in the patch
+    // changes) the buffer is taken as not kept.
+    Answer Saw(uint64_t drawn, uint64_t after)
     {
         if (answer_ != Answer::Unknown)
             return answer_;
@@ -40,11 +37,11 @@ public:
 
     Answer Result() const { return answer_; }
 
-    static constexpr int kGiveUp = 60;
+    static constexpr int kGiveUp = 600;
 
 private:
     Answer answer_ = Answer::Unknown;
     int frames_ = 0;
     int kept_ = 0;
-    uint32_t before_[2] = {};
+    uint64_t before_[2] = {};
 };

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -161,38 +162,40 @@ bool OpenGLRender::InitContext(bool probeOverFrames)
     return true;
 }
 
-uint32_t OpenGLRender::ReadCorner()
+uint64_t OpenGLRender::ReadPatch()
 {
+    constexpr int kSide = 64;
+    const int w = std::min(kSide, windowWidth), h = std::min(kSide, windowHeight);
+    if (w <= 0 || h <= 0)
+        return 0;
     GLState::Get().Flush();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GLubyte pixel[4] = {};
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    GLubyte pixels[kSide * kSide * 4];
+    glReadPixels((windowWidth - w) / 2, (windowHeight - h) / 2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // Red, green and blue: the window's buffers have no alpha of their own.
-    return uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16;
-}
-
-void OpenGLRender::ShadeProbedFrame()
-{
-    if (!probing_ || !ready)
-        return;
-    GLState::Get().Flush();
-    glClearColor(float(probe_.NextShade()) / 255.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    uint64_t hash = 0xCBF29CE484222325ull;
+    bool lit = false;
+    for (int i = 0; i < w * h * 4; ++i) {
+        if (i % 4 == 3)
+            continue;
+        lit = lit || pixels[i] != 0;
+        hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+    }
+    return lit ? (hash | 1) : 0;
 }
 
 void OpenGLRender::BeforeSwap()
 {
     if (probing_ && ready)
-        drawnCorner_ = ReadCorner();
+        drawnPatch_ = ReadPatch();
 }
 
 void OpenGLRender::AfterSwap()
 {
     if (!probing_ || !ready)
         return;
-    const BackBufferProbe::Answer answer = probe_.Saw(drawnCorner_, ReadCorner());
+    const BackBufferProbe::Answer answer = probe_.Saw(drawnPatch_, ReadPatch());
     keepsBackBuffer = answer == BackBufferProbe::Answer::Kept;
     probing_ = answer == BackBufferProbe::Answer::Unknown;
 }

@@ -85,8 +85,8 @@ public:
     // Sets the context up for the window. Whether the back buffer keeps the
     // last frame is found out at once by swaps of its own, or, with
     // probeOverFrames, over the first frames the caller shows (see
-    // ShadeProbedFrame): the window, shown by its first swap, then first
-    // appears with a frame of the game's.
+    // BeforeSwap): the window, shown by its first swap, then first appears
+    // with a frame of the game's.
     bool InitContext(bool probeOverFrames = false);
     void LogHardwareInfo();
     void SetDefaultState();
@@ -186,12 +186,10 @@ public:
     // then).
     bool keepsBackBuffer = false;
 
-    // While the back buffer is probed over frames (BackBufferProbe): the
-    // frame's whole window is cleared to a barely lit shade of its own
-    // (called after the frame's clear, before it draws), and BeforeSwap and
-    // AfterSwap read its corner pixel around the swap. keepsBackBuffer stays
+    // While the back buffer is probed over frames (BackBufferProbe),
+    // BeforeSwap and AfterSwap read a patch of the frame around its swap
+    // (the loading screen's changing pictures tell); keepsBackBuffer stays
     // false until the probe has found the buffer kept.
-    void ShadeProbedFrame();
     void BeforeSwap();
     void AfterSwap();
 
@@ -203,8 +201,9 @@ private:
     // Set while the back buffer is probed over frames.
     bool probing_ = false;
     BackBufferProbe probe_;
-    uint32_t drawnCorner_ = 0;
-    uint32_t ReadCorner();
+    uint64_t drawnPatch_ = 0;
+    // A hash of the window's middle patch (0 when all black).
+    uint64_t ReadPatch();
     // Draws count scratch vertices in the given mode with the primitive
     // state; texturing off around the draw.
     void DrawScratch(unsigned mode, int count, int alpha);
