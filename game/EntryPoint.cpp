@@ -41,6 +41,7 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -98,25 +99,51 @@ void PresentFrame(CEngineLib* engine, bool loading, const std::vector<PixelBox>*
 {
     if (g_observer)
         g_observer->OnFrameDrawn(loading);
-    if (engine->render->IsReady() && !(boxes && engine->window->PresentBoxes(*boxes)))
-        engine->window->SwapBuffers();
+    if (!engine->render->IsReady())
+        return;
+    if (boxes && engine->window->PresentBoxes(*boxes))
+        return;
+    OpenGLRender& backEnd = *engine->render->backEnd;
+    backEnd.BeforeSwap();
+    engine->window->SwapBuffers();
+    backEnd.AfterSwap();
 }
 
 // The driver compiles what it draws with for each way of drawing when first
-// asked for it. The game's ways (pictures gathered in batches, translucent
-// fills) are asked for once here, before the first loading frame, whose
-// clearing hides what this draws, rather than by a frame a player waits
-// for.
-void WarmGameDrawing(CEngineLib* engine, MainLoader& loader)
+// asked for it. The game's ways are asked for before a frame a player waits
+// for, each before a loading frame's clear hides what it drew: the programs
+// of the game's frames and translucent fills before the first loading frame,
+// which the window shows with (it is shown by its first frame); pictures
+// gathered in batches, drawn with the progress picture once its pictures are
+// in. Their thread has them soon after the first frame's own drawing: that
+// frame, not yet shown, waits for them a while (whileHidden), so that no
+// shown frame compiles. Answers whether all are warmed.
+bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool whileHidden)
 {
     ENG_Render* render = engine->render.get();
     if (!render || !render->IsReady())
-        return;
+        return true;
+    if (stepsRun == 0) {
+        GLState::Get().CanCopy();
+        render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
+        stepsRun = 1;
+    }
+    // Three seconds at most: the logos then show without it.
+    constexpr int kWaitSteps = 1500;
+    for (int step = 0; whileHidden && step < kWaitSteps && !loader.ProgressPictureBuilt(); ++step) {
+        if (Platform::QuitRequested())
+            break;
+        ENG_Textures::RunPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!loader.ProgressPictureBuilt())
+        return false;
     OpenGLRender& gl = *render->backEnd;
     gl.BeginBatch();
     loader.RenderProgressPicture();
     gl.EndBatch();
-    render->FillRectangle(0, 0, 0, 0, 0, 1, 1, 128);
+    stepsRun = 2;
+    return true;
 }
 
 // One pass over the game frame, signed (dry: nothing drawn; boxes: drawn
@@ -359,14 +386,6 @@ int TindervaleMain(int argc, char** argv)
     }
     // The second context belongs to the loader thread from now on.
     MakeMainContextCurrent(engine);
-    // While the window is still black, steps as long as making the window
-    // rather than stalls in frames a player sees: the game's ways of
-    // drawing are warmed, and the particle atlas the first level's load
-    // fills is made (its storage is the long part of making it).
-    if (loader && engine->render && engine->render->IsReady()) {
-        WarmGameDrawing(engine, *loader);
-        MP_Manager::Instance().MakeAtlasAhead();
-    }
     std::thread loaderThread;
     std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
     // The level the start will enter, read once from the player's save: its
@@ -384,6 +403,8 @@ int TindervaleMain(int argc, char** argv)
     ENG_Input* input = engine->input.get();
     bool loadingFinished = false;
     bool firstLoadingFrame = true;
+    int warmStepsRun = 0;
+    bool drawingWarmed = false;
     bool widgetsBuilt = false;
     // The map of the level the start enters, built during the loading
     // screen (empty: none); unset until the build is asked for.
@@ -447,7 +468,7 @@ int TindervaleMain(int argc, char** argv)
             // The game starts once the windows are built, the first level
             // with them, the pictures of the windows it opens and the steps
             // above, so that its entry builds nothing.
-            if (levelBuilt && entryReady && startPictures.Built()) {
+            if (levelBuilt && entryReady && drawingWarmed && startPictures.Built()) {
                 loader->frameTimer.Stop();
                 loadingFinished = true;
                 loader->Finish();
@@ -471,6 +492,8 @@ int TindervaleMain(int argc, char** argv)
                 Platform::ReturnFreedMemory();
                 continue;
             }
+            if (!drawingWarmed)
+                drawingWarmed = WarmGameDrawing(engine, *loader, warmStepsRun, firstLoadingFrame);
             loader->FitToWindow();
             engine->window->HandleHotkeys(true);
             engine->render->BeginFrame();
@@ -483,11 +506,6 @@ int TindervaleMain(int argc, char** argv)
             if (firstLoadingFrame) {
                 firstLoadingFrame = false;
                 engine->window->OnLoadingStep();
-                // The game's frames draw through programs the driver
-                // compiles when first asked for, a long piece of work that
-                // is done here, while the logos leave the main thread idle,
-                // rather than in the game's first frame.
-                GLState::Get().CanCopy();
             }
             continue;
         }

@@ -8,6 +8,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
+#include "engine/MP_Manager.h"
 #include "engine/Surface.h"
 #include "engine/render/Textures.h"
 #include "engine/render/Render.h"
@@ -24,6 +25,9 @@
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,11 @@ const TextFile kGameTexts[] = {
     { "/textStory.xml", UTFTextMap::Game, "Loading resources: Unicode Texts Story failed!" },
 };
 
+// Held by the thread that has the second context for as long as it has it
+// (the loader thread, then whoever takes it over), so that the context is
+// never current on two threads.
+std::mutex g_secondContextOwner;
+
 } // namespace
 
 void TakeSecondContext()
@@ -96,8 +105,16 @@ void SetLoaderStage(int stage)
 
 int LoaderThreadMain()
 {
+    std::lock_guard<std::mutex> owner(g_secondContextOwner);
     ContextRelease release;
     TakeSecondContext();
+    // While the logos show, the particle atlas the first level's load fills
+    // is made here rather than in a frame (its storage is the long part of
+    // making it); the driver has it before the main context draws with it.
+    if (ENG_Textures::HasContext() && !ExitRequested()) {
+        MP_Manager::Instance().MakeAtlasAhead();
+        ENG_Textures::Finish();
+    }
 
     MainLoader* loader = MainLoader::Instance();
     if (!loader || !loader->WaitWhileState(BaseLoader::kLogos, ExitRequested))
@@ -240,6 +257,54 @@ void MakeFirstStartDialog()
         players->NameDialog();
 }
 
+void PicturesAhead::Start(std::vector<ENG_Surface*> pictures, bool afterLoaderThread)
+{
+    Stop();
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                       [](const ENG_Surface* picture) { return !picture || !picture->IsDeferred(); }),
+        pictures.end());
+    if (pictures.empty())
+        return;
+    stop_ = false;
+    done_ = false;
+    worker_ = std::thread([this, afterLoaderThread, pictures = std::move(pictures)] {
+        Platform::RunBehindFrames();
+        // Once the loader thread lets go of the second context, the
+        // textures are made here on it, not in the main loop's frames.
+        std::unique_lock<std::mutex> owner(g_secondContextOwner, std::defer_lock);
+        std::optional<ContextRelease> release;
+        if (afterLoaderThread) {
+            owner.lock();
+            release.emplace();
+            if (!stop_)
+                TakeSecondContext();
+        }
+        for (ENG_Surface* picture : pictures) {
+            if (stop_)
+                break;
+            picture->BuildDeferred();
+        }
+        done_ = true;
+    });
+}
+
+bool PicturesAhead::Built()
+{
+    if (!done_)
+        return false;
+    if (worker_.joinable())
+        worker_.join();
+    return ENG_Textures::PostedCount() == 0;
+}
+
+void PicturesAhead::Stop()
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    done_ = true;
+}
+
 void StartWindowPictures::Start()
 {
     Stop();
@@ -255,36 +320,5 @@ void StartWindowPictures::Start()
         if (auto* window = dynamic_cast<WidgetBaseMap*>(windows->FindWidget(name)))
             for (ENG_Surface* picture : window->UnbuiltPictures())
                 pictures.push_back(picture);
-    if (pictures.empty())
-        return;
-    stop_ = false;
-    done_ = false;
-    // The thread has no context: each picture's upload waits for the main
-    // loop's frames.
-    worker_ = std::thread([this, pictures = std::move(pictures)] {
-        Platform::RunBehindFrames();
-        for (ENG_Surface* picture : pictures) {
-            if (stop_)
-                break;
-            picture->BuildDeferred();
-        }
-        done_ = true;
-    });
-}
-
-bool StartWindowPictures::Built()
-{
-    if (!done_)
-        return false;
-    if (worker_.joinable())
-        worker_.join();
-    return ENG_Textures::PostedCount() == 0;
-}
-
-void StartWindowPictures::Stop()
-{
-    stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
-    done_ = true;
+    pictures_.Start(std::move(pictures), true);
 }

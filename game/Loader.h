@@ -3,6 +3,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
+
+class ENG_Surface;
 
 // The loader thread: while the loading screen runs it loads the sound list,
 // the game's text tables and the minigame prototypes, reporting its stage
@@ -46,11 +49,41 @@ bool FirstLevelBuilt(const std::string& mapFile);
 // left to its first draw as before.
 void MakeFirstStartDialog();
 
+// Deferred pictures made on a thread of their own: their files are decoded
+// there and their textures reach the driver over the main loop's frames
+// (the thread has no context), or, when the thread is started after the
+// loader thread's work, made there on the second context once the loader
+// thread has let go of it. A picture drawn before the thread came to it is
+// made by its draw, as any deferred picture is.
+class PicturesAhead {
+public:
+    PicturesAhead() = default;
+    ~PicturesAhead() { Stop(); }
+    PicturesAhead(const PicturesAhead&) = delete;
+    PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+    // Starts making those of the pictures that are still deferred (nothing
+    // when none is). afterLoaderThread: the loader thread has done its work
+    // (or stopped), and the thread waits for its context.
+    void Start(std::vector<ENG_Surface*> pictures, bool afterLoaderThread = false);
+    // Whether every picture is made and in the driver (at once when none
+    // was started).
+    bool Built();
+    // Ends the thread after the picture it is making; the pictures may go
+    // after this.
+    void Stop();
+
+private:
+    std::thread worker_;
+    std::atomic<bool> done_ { true };
+    std::atomic<bool> stop_ { false };
+};
+
 // The pictures of the windows the game's start opens (the main menu, and on
 // a first start, with no profile yet, the players window) are made during
-// the loading screen on a thread of their own: their files are decoded
-// there and their textures reach the driver over the loading frames, as the
-// first level's do, so that the game's first frame makes none of them.
+// the loading screen on a thread of their own, which makes their textures
+// on the second context once the loader thread is done with it, so that
+// neither the loading frames nor the game's first frame makes them.
 // Started and asked on the main thread once the in-game windows are built
 // (the game starts them once the first level is in).
 class StartWindowPictures {
@@ -63,13 +96,11 @@ public:
     void Start();
     // Whether every picture is made and in the driver (at once when none
     // was started).
-    bool Built();
+    bool Built() { return pictures_.Built(); }
     // Ends the thread after the picture it is making; the windows may go
     // after this.
-    void Stop();
+    void Stop() { pictures_.Stop(); }
 
 private:
-    std::thread worker_;
-    std::atomic<bool> done_ { true };
-    std::atomic<bool> stop_ { false };
+    PicturesAhead pictures_;
 };

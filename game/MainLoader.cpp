@@ -13,6 +13,7 @@
 #include "quest/Promo.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
+#include "scene/SurfaceCache.h"
 #include "widgets/Inventory.h"
 
 #include <algorithm>
@@ -70,8 +71,15 @@ void MainLoader::SetInstance(MainLoader* loader) { g_loader = loader; }
 int MainLoader::Init()
 {
     LoadScreenMap(logoMap_, "LogoListFile", "resources/logo/logo.xml");
-    LoadScreenMap(loaderMap_, "LoaderFile", "resources/logo/loader.xml");
+    {
+        DeferredPictures deferred;
+        LoadScreenMap(loaderMap_, "LoaderFile", "resources/logo/loader.xml");
+    }
     loaderNodes_ = loaderMap_.AllNodes();
+    std::vector<ENG_Surface*> pictures;
+    for (Node* node : loaderNodes_)
+        pictures.push_back(node->GetSurface());
+    progressPictures_.Start(std::move(pictures));
     for (Node* node : loaderNodes_) {
         if (node->name.find("Front") != std::string::npos) {
             node->SetTransparency(0);
@@ -144,6 +152,7 @@ void MainLoader::RenderState(int shownState)
 void MainLoader::Finish()
 {
     OnFinish();
+    progressPictures_.Stop();
     logos_.clear();
     loaderNodes_.clear();
     currentLogo_ = 0;

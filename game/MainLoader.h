@@ -4,6 +4,7 @@
 #include "app/SingletonTemplate.h"
 #include "engine/Camera2d.h"
 #include "engine/TickTimer.h"
+#include "game/Loader.h"
 #include "scene/LMap.h"
 
 #include <atomic>
@@ -70,7 +71,11 @@ public:
     static void SetInstance(MainLoader* loader);
 
     // Loads both maps, prepares the first logo and the indicator; always 0.
+    // The progress picture shows only once the logos are over: its pictures
+    // are made meanwhile, on a thread of their own.
     int Init() override;
+    // Whether the progress picture's pictures are made and in the driver.
+    bool ProgressPictureBuilt() { return progressPictures_.Built(); }
     void Update(double seconds) override;
     void Render() override;
     // Draws the progress picture (as Render does once the logos are over),
@@ -138,6 +143,7 @@ private:
     size_t currentLogo_ = 0;
     int logoCount_ = 0;
     Node* frontNode_ = nullptr;
+    PicturesAhead progressPictures_;
     bool fadingIn_ = true;
     double alpha_ = 0.0;
     double fadeSpeed_ = 255.0;

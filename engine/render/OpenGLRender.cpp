@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -70,7 +71,7 @@ ENG_Window* OpenGLRender::Create(const WindowParams& params, WindowEventsListene
         return nullptr;
     }
     EngineLog("Creating OpenGL Render", DebugLog::BEGIN);
-    ready = InitContext() ? 1 : 0;
+    ready = InitContext(true) ? 1 : 0;
     if (ready) {
         LogHardwareInfo();
         EngineLog("OpenGL Render Created", DebugLog::END);
@@ -126,7 +127,7 @@ void OpenGLRender::End()
     EngineLog("OpenGL finalized ", DebugLog::END);
 }
 
-bool OpenGLRender::InitContext()
+bool OpenGLRender::InitContext(bool probeOverFrames)
 {
     if (!window || !window->created) {
         EngineLog("This operation can not be done:", DebugLog::INFO);
@@ -155,8 +156,48 @@ bool OpenGLRender::InitContext()
     gl.Viewport(0, 0, windowWidth, windowHeight);
     ApplyCamera(ENG_Camera2d(windowWidth / 2, windowHeight / 2));
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    keepsBackBuffer = ProbeKeptBackBuffer();
+    probe_ = BackBufferProbe {};
+    probing_ = probeOverFrames;
+    keepsBackBuffer = !probeOverFrames && ProbeKeptBackBuffer();
     return true;
+}
+
+uint64_t OpenGLRender::ReadPatch()
+{
+    constexpr int kSide = 64;
+    const int w = std::min(kSide, windowWidth), h = std::min(kSide, windowHeight);
+    if (w <= 0 || h <= 0)
+        return 0;
+    GLState::Get().Flush();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GLubyte pixels[kSide * kSide * 4];
+    glReadPixels((windowWidth - w) / 2, (windowHeight - h) / 2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // Red, green and blue: the window's buffers have no alpha of their own.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    bool lit = false;
+    for (int i = 0; i < w * h * 4; ++i) {
+        if (i % 4 == 3)
+            continue;
+        lit = lit || pixels[i] != 0;
+        hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+    }
+    return lit ? (hash | 1) : 0;
+}
+
+void OpenGLRender::BeforeSwap()
+{
+    if (probing_ && ready)
+        drawnPatch_ = ReadPatch();
+}
+
+void OpenGLRender::AfterSwap()
+{
+    if (!probing_ || !ready)
+        return;
+    const BackBufferProbe::Answer answer = probe_.Saw(drawnPatch_, ReadPatch());
+    keepsBackBuffer = answer == BackBufferProbe::Answer::Kept;
+    probing_ = answer == BackBufferProbe::Answer::Unknown;
 }
 
 bool OpenGLRender::ProbeKeptBackBuffer()

@@ -2,6 +2,7 @@
 
 #include "engine/Camera2d.h"
 #include "engine/EngineMath.h"
+#include "engine/render/BackBufferProbe.h"
 #include "engine/render/Matrix.h"
 #include "engine/window/Window.h"
 
@@ -81,7 +82,12 @@ public:
     // viewport until the next SetViewport.
     void Resize(int width, int height);
     void End();
-    bool InitContext();
+    // Sets the context up for the window. Whether the back buffer keeps the
+    // last frame is found out at once by swaps of its own, or, with
+    // probeOverFrames, over the first frames the caller shows (see
+    // BeforeSwap): the window, shown by its first swap, then first appears
+    // with a frame of the game's.
+    bool InitContext(bool probeOverFrames = false);
     void LogHardwareInfo();
     void SetDefaultState();
 
@@ -176,14 +182,28 @@ public:
     // Whether the window's back buffer still holds the last frame after a
     // swap (the swap copies it out, as the software drivers do), so a frame
     // may be drawn only where it differs from the last one. Found out when
-    // the context is set up.
+    // the context is set up, or over the window's first frames (false until
+    // then).
     bool keepsBackBuffer = false;
+
+    // While the back buffer is probed over frames (BackBufferProbe),
+    // BeforeSwap and AfterSwap read a patch of the frame around its swap
+    // (the loading screen's changing pictures tell); keepsBackBuffer stays
+    // false until the probe has found the buffer kept.
+    void BeforeSwap();
+    void AfterSwap();
 
 private:
     // Swaps a few frames that differ in one corner pixel, each read back
     // after its swap: whether the back buffer then holds the frame just
     // shown. The pixel is black again afterwards.
     bool ProbeKeptBackBuffer();
+    // Set while the back buffer is probed over frames.
+    bool probing_ = false;
+    BackBufferProbe probe_;
+    uint64_t drawnPatch_ = 0;
+    // A hash of the window's middle patch (0 when all black).
+    uint64_t ReadPatch();
     // Draws count scratch vertices in the given mode with the primitive
     // state; texturing off around the draw.
     void DrawScratch(unsigned mode, int count, int alpha);

@@ -239,7 +239,10 @@ bool ENG_Window_SDL::CreateOSWindow()
 
     int x = 0, y = 0;
     CentredPosition(width, height, x, y);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    // The window is shown with its first frame (see SwapBuffers): what the
+    // start-up does before it has one to show goes on behind it, rather
+    // than in a window standing empty and unanswering.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string caption = Utf8(title);
@@ -254,6 +257,7 @@ bool ENG_Window_SDL::CreateOSWindow()
     // The helper window is never shown; it only gives the second context a
     // surface of its own.
     helperWindow_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    showAtSwap_ = true;
 
     // Client size in drawable pixels; on a high-DPI display the drawable is
     // larger than the window's size in points.
@@ -353,6 +357,10 @@ void ENG_Window_SDL::SwapBuffers()
     if (window_) {
         if (SDL_GL_GetCurrentContext())
             GLState::Get().Flush();
+        if (showAtSwap_) {
+            showAtSwap_ = false;
+            SDL_ShowWindow(window_);
+        }
         SDL_GL_SwapWindow(window_);
         if (wholeSwapsOwed_ > 0 && --wholeSwapsOwed_ > 0)
             redrawRequested = true;

@@ -86,6 +86,8 @@ private:
     void* mainContext_ = nullptr;
     void* secondContext_ = nullptr;
     bool videoStarted_ = false;
+    // The window is made hidden and shown by its first swap.
+    bool showAtSwap_ = false;
     float pixelScale_ = 1.0f; // drawable pixels per window point
     // The drawable's size in pixels (what is drawn into and where the
     // pointer is read), which also updates pixelScale_; false when the
