@@ -4,8 +4,8 @@ each segment of a segments file ("<name> <from ms> <to ms>" a line, on the
 monotonic clock), "<name> <longest frame ms> <swaps> <its start ms>", the
 start of the longest frame counted from the segment's.
 
-A frame shown by copying boxes to the window ("B" lines, one a box) counts
-as a swap made at its first copy.
+A frame shown by copying boxes to the window ("B" lines, one a frame, at
+its first copy) counts as a swap.
 
 A frame is a stretch of wall time in which the game's window stood
 unanswering: from a swap, or from the end of a wait for input, up to the
@@ -22,41 +22,26 @@ def stretches(path):
     """(start, end) of every stretch, in order."""
     out = []
     mark = None
-    last = None
     for line in open(path):
         f = line.split()
         if not f:
             continue
         if f[0] in ("S", "B") and len(f) >= 2:
             t = float(f[1])
-            # The further copies of one frame end no stretch.
-            if mark is not None and not (f[0] == "B" and last == "B"):
+            if mark is not None:
                 out.append((mark, t))
-            if not (f[0] == "B" and last == "B"):
-                mark = t
-            last = f[0]
+            mark = t
         elif f[0] == "W" and len(f) >= 3:
             enter, leave = float(f[1]), float(f[2])
             if mark is not None:
                 out.append((mark, enter))
             mark = leave
-            last = "W"
     return out
 
 
 def swaps(path):
-    """The times of the frames shown: every swap, and the first copy of
-    each run of box copies."""
-    out = []
-    last = None
-    for line in open(path):
-        f = line.split()
-        if not f:
-            continue
-        if f[0] == "S" or (f[0] == "B" and last != "B"):
-            out.append(float(f[1]))
-        last = f[0]
-    return out
+    """The times of the frames shown, by a swap or by copies of boxes."""
+    return [float(line.split()[1]) for line in open(path) if line[:2] in ("S ", "B ")]
 
 
 def main():

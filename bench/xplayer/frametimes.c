@@ -8,9 +8,10 @@
  *   "W <wall ms at its start> <wall ms at its end>".
  * A frame that changed only in a few boxes may be shown by copying the
  * boxes to the window (glXCopySubBufferMESA, which the game asks SDL for)
- * instead of a swap: each copy writes
+ * instead of a swap, after asking SDL for the window's X11 handles: the
+ * first copy after that writes
  *   "B <wall ms> <thread cpu ms>",
- * the copies of one frame one after the other.
+ * one line a frame shown.
  * bench/xplayer/frames.py reads the frames from it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -52,10 +53,21 @@ void SDL_GL_SwapWindow(void* window)
 }
 
 static void (*realCopy)(void*, unsigned long, int, int, int, int);
+static int frameBegun;
+
+int SDL_GetWindowWMInfo(void* window, void* info)
+{
+    static int (*real)(void*, void*);
+    if (!real)
+        real = (int (*)(void*, void*))dlsym(RTLD_NEXT, "SDL_GetWindowWMInfo");
+    frameBegun = 1;
+    return real(window, info);
+}
 
 static void CopyBox(void* display, unsigned long drawable, int x, int y, int width, int height)
 {
-    if (Log()) {
+    if (frameBegun && Log()) {
+        frameBegun = 0;
         fprintf(out, "B %.3f %.3f\n", Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID));
         fflush(out);
     }
