@@ -373,21 +373,28 @@ bool OpenDecoderLocked(Stream& s)
 
 // ---------------------------------------------------------------- decoding
 
+// Forgets what was decoded ahead: the ring empties and a read under way
+// is stale. Needs the library mutex held.
+void DropDecoded(Stream& s)
+{
+    s.generation++;
+    s.readCount = s.writeCount = 0;
+    s.segments.clear();
+    s.decodeEnd = false;
+    s.wrapPending = false;
+    s.primed = false;
+    s.haveNext = false;
+    s.holding = false;
+}
+
 // Drops the ring and moves the decoder to `frame`. Needs io held and the
 // library mutex free.
 bool SeekLocked(Stream& s, int64_t frame)
 {
     {
         std::lock_guard<std::mutex> lock(Lib().mutex);
-        s.generation++;
-        s.readCount = s.writeCount = 0;
-        s.segments.clear();
+        DropDecoded(s);
         s.nextAppendFrame = frame;
-        s.decodeEnd = false;
-        s.wrapPending = false;
-        s.primed = false;
-        s.haveNext = false;
-        s.holding = false;
         s.frac = 0;
         s.position = frame;
         s.ended = false;
@@ -670,14 +677,7 @@ void CloseIdleDecoders()
                 s.position += int64_t(s.frac);
             if (s.lengthFrames >= 0)
                 s.position = std::min(s.position, s.lengthFrames);
-            s.generation++;
-            s.readCount = s.writeCount = 0;
-            s.segments.clear();
-            s.decodeEnd = false;
-            s.wrapPending = false;
-            s.primed = false;
-            s.haveNext = false;
-            s.holding = false;
+            DropDecoded(s);
             std::vector<float>().swap(s.ring);
         }
         CloseDecoderLocked(s);
