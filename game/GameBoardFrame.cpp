@@ -193,7 +193,7 @@ void GameBoardFrame::Update()
     // A pause's end during the wait for a level's map (the pause menu
     // closed, the focus back) gives the level being left no frame to play.
     if (board.levelLoadWaiting)
-        board.HoldLevelBeingLeft();
+        flow.HoldLevelBeingLeft();
     if (!appActive)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (quest)

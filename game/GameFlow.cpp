@@ -146,10 +146,12 @@ void GameFlow::PerformLevelLoadWhenReady()
 {
     board_.levelLoadWaiting = !GameBoard::finishLevelLoadsAtOnce && !LevelLoadReady();
     if (board_.levelLoadWaiting)
-        board_.HoldLevelBeingLeft();
+        HoldLevelBeingLeft();
     else
         PerformLevelLoad();
 }
+
+void GameFlow::HoldLevelBeingLeft() { board_.limiter.OnPause(); }
 
 void GameFlow::PerformLevelLoad()
 {

@@ -41,6 +41,11 @@ public:
     // The requested level's map has been loaded (or failed) and no picture
     // loaded with it still waits for the driver.
     bool LevelLoadReady() const;
+    // While the change waits, the level being left holds still as under
+    // the game's pause: its named timers stop (the ones kept running
+    // through a pause go on) and so do the particles. Taken again every
+    // frame of the wait, since a pause that ends meanwhile lets them go.
+    void HoldLevelBeingLeft();
     // Quest logic entered the level: the in-game windows start over, the
     // level's puzzle starts (any other level stops the running one), the
     // windows and notices follow; the next frame fades the scene in.

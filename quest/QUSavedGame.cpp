@@ -905,8 +905,8 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     allFindArmed = true;
     ResetActiveItem(false);
     RebuildHOList();
-    // The one way out of quest logic: the board's port starts the in-game
-    // windows over, start the level's puzzle (any other level stops a
+    // The one way out of quest logic: the level change's port starts the
+    // in-game windows over, start the level's puzzle (any other level stops a
     // running one), reset the input and fade the scene in.
     if (LevelChangePort* levelChange = LevelChangePort::Installed())
         levelChange->OnEnterLevel(levelId);

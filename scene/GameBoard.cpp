@@ -37,8 +37,6 @@ void GameBoard::RegisterAnimationCommands()
     ENG_AnimationCommand::Register("GotoFrame", &gotoFrameCommand);
 }
 
-void GameBoard::HoldLevelBeingLeft() { limiter.OnPause(); }
-
 bool GameBoard::WindowShown(const char* name) const { return FPSRate_::WindowShown(name); }
 
 bool GameBoard::IsGameHeld() const

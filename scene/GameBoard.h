@@ -45,12 +45,6 @@ public:
     // The board rectangle as viewport, and the main camera.
     void SetBoardViewport();
 
-    // While the change waits, the level being left holds still as under
-    // the game's pause: its named timers stop (the ones kept running
-    // through a pause go on) and so do the particles. Taken again every
-    // frame of the wait, since a pause that ends meanwhile lets them go.
-    void HoldLevelBeingLeft();
-
     void SetExit(bool exit) { exit_.store(exit); }
     // Read by the main loop and the loader thread.
     bool IsExit() const { return exit_.load(); }
@@ -92,7 +86,7 @@ public:
     // A black fade window waits for the level's map (GameFlow::PerformLevelLoadWhenReady).
     // The level being left holds still meanwhile, as if the map had loaded
     // at once: the game is held (IsGameHeld), its named timers are paused
-    // (HoldLevelBeingLeft) and the quest counters take no step.
+    // (GameFlow::HoldLevelBeingLeft) and the quest counters take no step.
     bool levelLoadWaiting = false;
     bool fadeOutPending = false;
     int boardOriginX = 0;
