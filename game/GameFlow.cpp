@@ -63,23 +63,34 @@ std::string CurrentLevelId()
     return levels ? levels->currentLevelId : std::string();
 }
 
-} // namespace
-
-void PausePlayback()
+// The "Music" and "Sound" channels and every video.
+void PauseSoundAndVideos()
 {
     PauseChannel("Music");
     PauseChannel("Sound");
     if (ENG_VideoManager* videos = Videos())
         videos->PauseAll();
-    TimerManager::Instance()->PauseAll();
 }
 
-void ResumePlayback()
+void ResumeSoundAndVideos()
 {
     ResumeChannel("Music");
     ResumeChannel("Sound");
     if (ENG_VideoManager* videos = Videos())
         videos->ResumeAll();
+}
+
+} // namespace
+
+void PausePlayback()
+{
+    PauseSoundAndVideos();
+    TimerManager::Instance()->PauseAll();
+}
+
+void ResumePlayback()
+{
+    ResumeSoundAndVideos();
     TimerManager::Instance()->ResumeAll();
 }
 
@@ -237,10 +248,7 @@ bool GameFlow::PauseBoard(bool menu)
     CEngineLib* active = board_.engine ? board_.engine : CEngineLib::Peek();
     if (board_.limiter.lowRatePaused && active && active->appActive) {
         // The limiter holds the timers already.
-        PauseChannel("Music");
-        PauseChannel("Sound");
-        if (ENG_VideoManager* videos = Videos())
-            videos->PauseAll();
+        PauseSoundAndVideos();
         return false;
     }
     return frame_.gui != nullptr;
@@ -266,10 +274,7 @@ bool GameFlow::UnPauseBoard(bool menu)
     board_.paused = 0;
     board_.limiter.pausedByGame = false;
     if (board_.limiter.lowRatePaused) {
-        ResumeChannel("Music");
-        ResumeChannel("Sound");
-        if (ENG_VideoManager* videos = Videos())
-            videos->ResumeAll();
+        ResumeSoundAndVideos();
         return false;
     }
     return frame_.gui != nullptr;
