@@ -3,7 +3,7 @@
 #include "quest/QUEffectCommand.h"
 #include "quest/QUItemManager.h"
 #include "quest/QUTask.h"
-#include "scene/GameBoard.h"
+#include "quest/LevelChangePort.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ public:
     void SetParams(const QUTask& task) override { level_ = task.text; }
     void Run() override
     {
-        if (GameBoard* board = GameBoard::Peek())
-            board->RequestLevelLoad("", level_, "currentPlayer", false);
+        if (LevelChangePort* levelChange = LevelChangePort::Installed())
+            levelChange->RequestLevelLoad("", level_, "currentPlayer", false);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
+#include "quest/LevelChangePort.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/GameModes.h"
@@ -512,8 +513,7 @@ protected:
     void Act(const Values& values) override
     {
         const bool show = values.Flag(0);
-        GameBoard* board = GameBoard::Peek();
-        Inventory* container = board ? board->inventory : nullptr;
+        Inventory* container = Inventory::Instance();
         if (!container)
             return;
         if (show)
@@ -539,8 +539,7 @@ protected:
         if (!Document::DiaryInstance()->AddPage(page))
             return;
         // The notepad button announces the new page.
-        GameBoard* board = GameBoard::Peek();
-        if (Inventory* container = board && board->inventory ? board->inventory : Inventory::Instance())
+        if (Inventory* container = Inventory::Instance())
             container->OnNoteAdded(page);
     }
 };
@@ -636,8 +635,8 @@ protected:
     void Act(const Values& values) override
     {
         const std::string level = values.Text(0);
-        if (GameBoard* board = GameBoard::Peek())
-            board->RequestLevelLoad("", level, "currentPlayer", false);
+        if (LevelChangePort* levelChange = LevelChangePort::Installed())
+            levelChange->RequestLevelLoad("", level, "currentPlayer", false);
     }
 };
 
