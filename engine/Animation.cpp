@@ -163,6 +163,60 @@ int64_t ENG_Animation::MsUntilPictureChanges(int fadeType, float begin, float en
     return from >= 1.0f ? stepEnd : -1;
 }
 
+int64_t ENG_Animation::SteppedFade(
+    int fadeType, float begin, float end, uint32_t time, int stepMs, int64_t elapsed, float* progress)
+{
+    const int64_t stepEnd = int64_t(time) - elapsed;
+    if (progress)
+        *progress = time > 0 ? float(double(elapsed) / double(time)) : 0.0f;
+    if (time == 0 || elapsed < 0 || elapsed >= int64_t(time))
+        return stepEnd;
+    // The parts of the step (shares of its time) over which the weights
+    // move (GetFrameWeights): a solid fade's start and end, a soft fade's
+    // end; parts that meet count as one.
+    double from[2], to[2];
+    int parts = 0;
+    auto add = [&](double a, double b) {
+        if (parts > 0 && a <= to[parts - 1]) {
+            to[parts - 1] = std::max(to[parts - 1], b);
+            return;
+        }
+        from[parts] = a;
+        to[parts] = b;
+        ++parts;
+    };
+    if (fadeType == ENG_ANIMATION_FADE_SOLID) {
+        if (end > 0.0f)
+            add(0.0, end);
+        if (begin > 0.0f)
+            add(1.0 - begin, 1.0);
+    } else {
+        double a = 1.0;
+        if (begin > 0.0f)
+            a = 1.0 - begin;
+        if (end > 0.0f)
+            a = std::min(a, 1.0 - double(end));
+        if (a < 1.0)
+            add(a, 1.0);
+    }
+    const double at = double(elapsed);
+    for (int k = 0; k < parts; ++k) {
+        const double lowMs = from[k] * time, highMs = to[k] * time, spanMs = highMs - lowMs;
+        if (at < lowMs) // still until the part begins
+            return std::max<int64_t>(1, int64_t(std::ceil(lowMs)) - elapsed);
+        if (at >= highMs || spanMs <= 0.0)
+            continue;
+        const int pieces = std::max(1, int(std::lround(spanMs / double(std::max(stepMs, 1)))));
+        // A tiny margin: waking at a piece's start must find that piece.
+        const int piece = std::min(pieces - 1, int(std::floor((at - lowMs) * pieces / spanMs + 1e-9)));
+        if (progress)
+            *progress = float((lowMs + (piece + 0.5) * spanMs / pieces) / time);
+        const double nextMs = lowMs + (piece + 1) * spanMs / pieces;
+        return std::max<int64_t>(1, int64_t(std::ceil(nextMs - 1e-9)) - elapsed);
+    }
+    return stepEnd;
+}
+
 void ENG_Animation::GetFrameWeights(float progress, uint8_t& previous, uint8_t& current, uint8_t& next) const
 {
     previous = 0;
@@ -188,7 +242,10 @@ void ENG_Animation::GetFrameWeights(float progress, uint8_t& previous, uint8_t& 
 void ENG_Animation::GetDrawWeights(uint8_t& previous, uint8_t& current, uint8_t& next) const
 {
     const int time = GetFrameTime(currentSequence);
-    const float progress = time > 0 ? float(GetFrameElapsed(currentSequence)) / float(time) : 0.0f;
+    float progress = time > 0 ? float(GetFrameElapsed(currentSequence)) / float(time) : 0.0f;
+    if (fadeStepMs > 0 && time > 0)
+        SteppedFade(fadeType, beginFadeFactor, endFadeFactor, uint32_t(time), fadeStepMs,
+            GetFrameElapsed(currentSequence), &progress);
     GetFrameWeights(progress, previous, current, next);
     if (!playing) {
         previous = next = 0;
@@ -231,16 +288,11 @@ void ENG_Animation::Step()
             return;
         s.position = ClampInt(s.position, 0, int(s.steps.size()) - 1);
         const ENG_SequenceStep& step = s.steps[size_t(s.position)];
-        int64_t elapsed = timers->GetTime(s.timerName, TimerSpace::Animation);
-        const int64_t changeMs = elapsed < 0
-            ? -1
-            : MsUntilPictureChanges(fadeType, beginFadeFactor, endFadeFactor, uint32_t(step.time), elapsed);
-        if (changeMs < 0)
-            PassChanges().Unknown();
-        else
-            PassChanges().Within(changeMs);
-        if (elapsed < 0 || uint64_t(elapsed) < uint64_t(uint32_t(step.time)))
+        const int64_t elapsed = timers->GetTime(s.timerName, TimerSpace::Animation);
+        if (elapsed < 0 || uint64_t(elapsed) < uint64_t(uint32_t(step.time))) {
+            ReportNextChange();
             return;
+        }
         timers->StartTimer(s.timerName, TimerSpace::Animation);
         if (!step.command.empty())
             if (ENG_AnimationCommand* command = ENG_AnimationCommand::Find(step.command)) {
@@ -267,6 +319,37 @@ void ENG_Animation::Step()
                 --loopsLeft;
         }
     }
+    // The step shown from now on says when it changes.
+    ReportNextChange();
+}
+
+void ENG_Animation::ReportNextChange() const
+{
+    if (!playing || !HasSequence(currentSequence))
+        return;
+    const ENG_AnimationSequence& s = sequences[size_t(currentSequence)];
+    const ENG_SequenceStep* step = StepAt(currentSequence, ClampInt(s.position, 0, int(s.steps.size()) - 1));
+    if (!step)
+        return;
+    // A timer that is not started starts on the next step: counted from
+    // now, the change comes no later than that.
+    const int64_t elapsed = s.timerStarted ? TimerManager::Instance()->GetTime(s.timerName, TimerSpace::Animation) : 0;
+    const auto time = uint32_t(step->time);
+    if (elapsed < 0) {
+        PassChanges().Unknown();
+        return;
+    }
+    if (uint64_t(elapsed) >= uint64_t(time)) { // due: the next step moves on
+        PassChanges().Within(0);
+        return;
+    }
+    const int64_t changeMs = fadeStepMs > 0
+        ? SteppedFade(fadeType, beginFadeFactor, endFadeFactor, time, fadeStepMs, elapsed, nullptr)
+        : MsUntilPictureChanges(fadeType, beginFadeFactor, endFadeFactor, time, elapsed);
+    if (changeMs < 0)
+        PassChanges().Unknown();
+    else
+        PassChanges().Within(changeMs);
 }
 
 void ENG_Animation::ReleaseContents(ENG_ImageManager* images, ENG_SurfaceManager* surfaces)

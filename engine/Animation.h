@@ -92,6 +92,15 @@ public:
     // before its picture changes by itself: its end, or with a cross-fade
     // where the fade begins; -1 while it fades (it changes on every frame).
     static int64_t MsUntilPictureChanges(int fadeType, float begin, float end, uint32_t time, int64_t elapsed);
+    // The same for a fade moved in steps of about stepMs (> 0) rather than
+    // on every frame: each part of the step over which the weights move is
+    // cut into equal pieces (at least one), and each piece shows the
+    // weights of its middle; the share of the step those weights are taken
+    // at goes to *progress. Within a fade the picture then changes at the
+    // next piece's start, so the answer is never -1. A fade's length and
+    // its mean weights stay those of the smooth one.
+    static int64_t SteppedFade(int fadeType, float begin, float end, uint32_t time, int stepMs, int64_t elapsed,
+        float* progress);
     // Each factor clamped to 0..1 (a value that is not a number counts as 0).
     void SetFadeFactors(float begin, float end);
     // Alphas of the previous, current and next frame when this share of the
@@ -121,6 +130,10 @@ public:
     int sequenceCount = 0;
     std::vector<ENG_AnimationSequence> sequences;
     int fadeType = 1; // 1 soft, 0 solid
+    // Above 0: the cross-fades move in steps of about that many ms
+    // (SteppedFade), so that a holder that makes a picture of each look
+    // makes a few; 0 (the default): they move on every frame.
+    int fadeStepMs = 0;
     float beginFadeFactor = 0.0f;
     float endFadeFactor = 0.0f;
     bool playing = false;
@@ -136,6 +149,9 @@ public:
     std::atomic<ENG_AnimationManager*> listedBy { nullptr };
 
 private:
+    // Tells the pass (NextChange) when the picture of the step shown next
+    // changes by itself.
+    void ReportNextChange() const;
     // Step `position` of `sequence`, and the frame it shows; null when
     // either is out of range.
     const ENG_SequenceStep* StepAt(int sequence, int position) const;

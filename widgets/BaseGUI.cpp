@@ -145,6 +145,11 @@ namespace {
 
 // The cursor picture's size; its hot spot is the middle.
 constexpr int kCursorPicture = 128;
+// While the cursor is the window's picture its cross-fades move in steps of
+// about this many ms (the demo's fades of 72 ms in three): each step's
+// picture is made once and shown again from the window's keeping, and
+// between steps the game sleeps.
+constexpr int kCursorFadeStepMs = 24;
 
 } // namespace
 
@@ -193,8 +198,13 @@ void BaseGUI::PresentCursorPicture()
     CEngineLib* engine = CEngineLib::Peek();
     const bool alone = !secondCursor.show && !editCursor.show && !heldItemCursor.show;
     std::vector<DrawRecord> draws;
-    if (useSystemCursor || cursorPictureRefused_ || !alone || !mainCursor.show || !engine || !engine->window
-        || !DrawCursorPicture(true, &draws, nullptr)) {
+    if (useSystemCursor || cursorPictureRefused_ || !alone || !mainCursor.show || !engine || !engine->window) {
+        EndCursorPicture();
+        return;
+    }
+    if (cursorAnimation)
+        cursorAnimation->fadeStepMs = kCursorFadeStepMs;
+    if (!DrawCursorPicture(true, &draws, nullptr)) {
         EndCursorPicture();
         return;
     }
@@ -246,7 +256,11 @@ void BaseGUI::MakeCursorPictureAhead()
     ApplyCursorKind(0);
     const bool alone = !secondCursor.show && !editCursor.show && !heldItemCursor.show;
     std::vector<DrawRecord> draws;
-    if (!alone || !mainCursor.show || !DrawCursorPicture(true, &draws, nullptr))
+    if (!alone || !mainCursor.show)
+        return;
+    if (cursorAnimation)
+        cursorAnimation->fadeStepMs = kCursorFadeStepMs;
+    if (!DrawCursorPicture(true, &draws, nullptr))
         return;
     if (FindKeptCursorPicture(draws) != keptCursorPictures_.end())
         return;
@@ -277,6 +291,9 @@ void BaseGUI::KeepCursorPicture(std::vector<DrawRecord> draws, uint64_t kept)
 void BaseGUI::EndCursorPicture()
 {
     mainCursor.drawnApart = 0;
+    // Drawn in the frames, the cursor fades smoothly again.
+    if (cursorAnimation)
+        cursorAnimation->fadeStepMs = 0;
     if (!cursorPicture_)
         return;
     cursorPicture_ = false;

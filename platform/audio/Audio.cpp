@@ -856,7 +856,11 @@ bool StartDevice(int device, uint32_t rate, uint32_t flags, void* window)
     want.freq = int(rate);
     want.format = AUDIO_F32SYS;
     want.channels = (flags & kMono) ? 1 : 2;
-    want.samples = 1024;
+    // The device asks for sound once a buffer: 2048 frames (46 ms at
+    // 44.1 kHz) keep a new sound prompt while the thread that mixes wakes
+    // about twenty times a second rather than forty (each wake costs a few
+    // hundred microseconds on a busy machine, with only the music playing).
+    want.samples = 2048;
     want.callback = DeviceCallback;
     SDL_AudioSpec have{};
     {

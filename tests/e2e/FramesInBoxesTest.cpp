@@ -192,6 +192,7 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
     struct Figures {
         int drawn = 0;
         int valley = -1;
+        int cursorPictures = 0;
     };
     auto figures = std::make_shared<Figures>();
     constexpr int kRestX = 600, kRestY = 250, kAwayX = 700, kAwayY = 200;
@@ -205,8 +206,15 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
         // Rest in the sky first: the video ends, the cursor settles.
         if (since == 1)
             e2e::XMoveDesign(kRestX, kRestY)(pass);
+        // By then every look of the resting cursor has been made once.
+        if (since == 300)
+            if (BaseGUI* gui = BaseGUI::Current())
+                figures->cursorPictures = gui->CursorPicturesDrawn();
         if (since == 600) {
             BaseGUI* gui = BaseGUI::Current();
+            if (gui)
+                LogLine("boxes test: the resting cursor drew "
+                    + std::to_string(gui->CursorPicturesDrawn() - figures->cursorPictures) + " pictures");
             LogLine(std::string("boxes test: cursor ")
                 + (gui && gui->CursorIsPicture() ? "is a picture" : "is drawn"));
             // The animated cursor has come round many times: most of its
@@ -235,6 +243,8 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
     const std::vector<std::string> log = run.GameLog();
     ASSERT_NE(e2e::FindLine(log, "boxes test: cursor is a picture"), -1) << run.Describe();
     EXPECT_NE(e2e::FindLine(log, "boxes test: cursor pictures mostly shown again"), -1) << run.Describe();
+    // Its cross-fades' steps come round as its frames do.
+    EXPECT_NE(e2e::FindLine(log, "boxes test: the resting cursor drew 0 pictures"), -1) << run.Describe();
     EXPECT_NE(e2e::FindLine(log, "boxes test: the moves drew 0 frames"), -1) << run.Describe();
     // Where the pointer rested, the frame shows what it shows with the
     // pointer away: the cursor is not in the frames.

@@ -2,6 +2,7 @@
 // and the frame commands, without a screen: pictures are stand-ins that
 // carry only a size.
 
+#include "app/NextChange.h"
 #include "app/TimerManager.h"
 #include "engine/Animation.h"
 #include "engine/AnimationCommands.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -755,5 +757,95 @@ TEST(AnimationChangeTest, APictureChangesWhereItsFadeBeginsOrAtTheStepsEnd)
             animation.GetFrameWeights(float(c.elapsed + c.ms - 1) / float(c.time), b[0], b[1], b[2]);
             EXPECT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]);
         }
+    }
+}
+
+// A fade moved in steps: within each piece the weights stand still, they
+// change exactly where the answer says, never after the step's end, and a
+// step shows only a few looks (so that a holder keeping a picture of each
+// makes them once).
+TEST(AnimationChangeTest, ASteppedFadeShowsAFewLooksAndSaysWhenEachEnds)
+{
+    struct Case {
+        int fadeType;
+        float begin, end;
+        uint32_t time;
+        int stepMs;
+        int looks;
+        int64_t firstChangeMs;
+    };
+    const int soft = ENG_ANIMATION_FADE_SOFT, solid = ENG_ANIMATION_FADE_SOLID;
+    const Case cases[] = {
+        { soft, 0.4f, 0.4f, 180, 24, 4, 108 },   // still, then three pieces of 24 ms
+        { soft, 0.4f, 0.4f, 180, 17, 5, 108 },   // four pieces
+        { soft, 0.0f, 0.25f, 200, 100, 2, 150 }, // a fade shorter than a piece: one piece
+        { solid, 0.5f, 0.25f, 200, 25, 7, 25 },  // two pieces, still, four pieces
+        { solid, 0.6f, 0.6f, 100, 25, 4, 25 },   // the two parts meet: one of four pieces
+        { soft, 0.0f, 0.0f, 180, 24, 1, 180 },   // no fade: one look to the step's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fadeType << " " << c.begin << "/" << c.end << " " << c.time << " by "
+                                          << c.stepMs);
+        ENG_Animation animation;
+        animation.fadeType = c.fadeType;
+        animation.SetFadeFactors(c.begin, c.end);
+        std::vector<std::array<uint8_t, 3>> weights(c.time);
+        std::vector<int64_t> ms(c.time);
+        for (uint32_t at = 0; at < c.time; ++at) {
+            float progress = -1.0f;
+            ms[at] = ENG_Animation::SteppedFade(c.fadeType, c.begin, c.end, c.time, c.stepMs, at, &progress);
+            animation.GetFrameWeights(progress, weights[at][0], weights[at][1], weights[at][2]);
+        }
+        EXPECT_EQ(ms[0], c.firstChangeMs);
+        int looks = 1;
+        for (uint32_t at = 0; at < c.time; ++at) {
+            ASSERT_GE(ms[at], 1) << "at " << at;
+            ASSERT_LE(int64_t(at) + ms[at], int64_t(c.time)) << "at " << at;
+            const auto changeAt = uint32_t(int64_t(at) + ms[at]);
+            for (uint32_t k = at; k < changeAt; ++k)
+                ASSERT_EQ(weights[k], weights[at]) << "from " << at << " to " << k;
+            if (changeAt < c.time)
+                ASSERT_NE(weights[changeAt], weights[at]) << "at " << changeAt;
+            if (at > 0 && weights[at] != weights[at - 1])
+                ++looks;
+        }
+        EXPECT_EQ(looks, c.looks);
+    }
+}
+
+// The pass learns when the animation next changes also from a pass in
+// which a step moved on, and, with its fade in steps, while it fades: it
+// may wait until then instead of guessing.
+TEST_F(AnimationFixture, EveryStepSaysWhenItsPictureNextChanges)
+{
+    ASSERT_TRUE(Read(StepsXml(3, 100)));
+    animation.SetSequence(0);
+    animation.playing = true;
+    Run(1, 0);
+    NextChange& changes = PassChanges();
+    changes.Begin();
+    EXPECT_EQ(Run(1, 110), (std::vector<int> { 1 }));
+    EXPECT_FALSE(changes.IsUnknown());
+    EXPECT_EQ(changes.DueMs(), 100);
+
+    animation.SetFadeFactors(0.4f, 0.4f);
+    animation.fadeStepMs = 20;
+    int64_t untilChange = 0;
+    uint8_t shown[3] = {};
+    animation.GetDrawWeights(shown[0], shown[1], shown[2]);
+    for (int pass = 0; pass < 60; ++pass) {
+        changes.Begin();
+        const int position = animation.GetPosition(0);
+        Run(1, 5);
+        ASSERT_FALSE(changes.IsUnknown()) << "pass " << pass;
+        uint8_t now[3] = {};
+        animation.GetDrawWeights(now[0], now[1], now[2]);
+        const bool changed = position != animation.GetPosition(0) || std::memcmp(now, shown, 3) != 0;
+        // Nothing changes before the time told in the pass before.
+        untilChange -= 5;
+        if (changed)
+            EXPECT_LE(untilChange, 0) << "pass " << pass;
+        std::memcpy(shown, now, 3);
+        untilChange = changes.DueMs();
     }
 }
