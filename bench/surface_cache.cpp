@@ -12,10 +12,10 @@
 // anew for each load ("--first-load=decode", "--first-load=cache", and both
 // again with "-resident") and times its one load there; decode and cache
 // side by side give the ratio. Every child is made ready alike before its
-// clock starts: the offscreen window, the engine's managers and the file
-// list made; with "-resident" also the heap memory of the pictures'
-// textures made resident, as the game does for its first level while its
-// logos show, on both sides of that ratio. Each child also counts the page
+// clock starts: the offscreen window (a frame cleared in it), the engine's
+// managers and the file list made; with "-resident" also the heap memory of
+// the pictures' textures made resident, as the game does for its first level
+// while its logos show, on both sides of that ratio. Each child also counts the page
 // faults of its load (the first touches of new memory), a figure the
 // machine's load does not change.
 #include "app/Platform.h"
@@ -259,6 +259,11 @@ bool RunFirstLoad(std::string what)
     SetResourcesFolder("/");
     SurfaceCache cache;
     cache.SetSurfaceManager(&surfaces);
+    // The window's buffer is first touched by the first frame the window
+    // shows, not by a level's load: it is made before the clock.
+    render.BeginFrame();
+    render.ClearScreen();
+    ENG_Textures::Finish();
     if (resident)
         Platform::MakeHeapResident(PictureLoadBytes(files, images))->Wait();
     const long faults = PageFaults();
