@@ -4,7 +4,6 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
-#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/NaturalCubicSpline.h"
 #include "quest/QUItemManager.h"
@@ -119,7 +118,7 @@ std::string FlyingItems::CountedName(const std::string& name, int mode)
 void FlyingItems::TakeOff(const std::string& name, int mode, moment::Flight kind)
 {
     Names().insert(CountedName(name, mode));
-    GameMoments::Publish(moment::FlightStarted { name, kind });
+    GamePort::Current().FlightStarted(name, kind == moment::Flight::Hint);
 }
 
 void FlyingItems::Land(const std::string& name, int mode, moment::Flight kind)
@@ -128,13 +127,13 @@ void FlyingItems::Land(const std::string& name, int mode, moment::Flight kind)
     auto found = Names().find(CountedName(name, mode));
     if (found != Names().end())
         Names().erase(found);
-    GameMoments::Publish(moment::FlightLanded { name, kind });
+    GamePort::Current().FlightLanded(name, kind == moment::Flight::Hint);
 }
 
 void FlyingItems::Clear()
 {
     Names().clear();
-    GameMoments::Publish(moment::FlightsCleared {});
+    GamePort::Current().FlightsCleared();
 }
 
 FlyItem::FlyItem() = default;

@@ -38,9 +38,9 @@ FlightScriptPort& FlightScripts();
 // The names on their way into a window: the items flying into their places
 // and the hint's flights (several flights of one name count separately). In
 // hog mode a name ending in "_" and one digit counts under its base name.
-// One set for the process: quest logic keeps it and announces each change
-// as a moment (FlightStarted, FlightLanded, FlightsCleared); the windows
-// read it.
+// One set for the process: quest logic keeps it and tells the windows of
+// each change (GamePort's FlightStarted, FlightLanded, FlightsCleared); the
+// windows read it.
 class FlyingItems {
 public:
     static std::multiset<std::string>& Names();

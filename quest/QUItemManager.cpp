@@ -1040,7 +1040,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "inventoryRise" }, { F::Val }, [](const QUTask& task) {
-        GameMoments::Publish(moment::InventoryHeldOpen { task.val != 0 });
+        GamePort::Current().InventoryHeldOpen(task.val != 0);
         return true;
     });
     add({ "SetAngleZ_d10" }, { F::DestID, F::Val }, [this, sceneNode](const QUTask& task) {
