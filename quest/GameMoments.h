@@ -11,17 +11,12 @@
 // (quest/GamePort.h).
 
 #include <functional>
-#include <string>
 #include <variant>
 
 namespace moment {
 
 // The level is being left (before the next one is read).
 struct LevelLeaving {};
-
-// A flight towards the windows: an item flying into its place in the
-// inventory bars, or the hint's flight (FlyingItems).
-enum class Flight { Item, Hint };
 
 // The game mode changed (a GameMode value).
 struct GameModeChanged {

@@ -226,7 +226,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
     counter->IsSave = false;
     counter->IsLocal = true;
     PlaceDelayCounter(name, std::move(counter));
-    FlyingItems::TakeOff(name, gameMode, moment::Flight::Hint);
+    FlyingItems::TakeOff(name, gameMode, FlightKind::Hint);
     SetHintMode(false);
 }
 

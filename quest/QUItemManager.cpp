@@ -1125,7 +1125,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "flightEnded" }, { F::DestID }, [this](const QUTask& task) {
-        FlyingItems::Land(task.destID, gameMode, moment::Flight::Hint);
+        FlyingItems::Land(task.destID, gameMode, FlightKind::Hint);
         return true;
     });
     add({ "startPart", "stopPart", "stopPartSmoothly" }, { F::DestID, F::Val1 }, [](const QUTask& task) {

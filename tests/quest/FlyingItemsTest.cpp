@@ -6,7 +6,6 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
 #include "quest/FlyItemManager.h"
-#include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "script/LuaManager.h"
@@ -256,7 +255,7 @@ TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)
 // base name.
 TEST(FlyingSet, EachLandingTakesOneFlightOffAndHogNamesCountUnderTheirBase)
 {
-    using moment::Flight;
+    using Flight = FlightKind;
     struct Case {
         int mode;
         const char* name;
