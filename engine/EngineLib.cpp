@@ -270,15 +270,6 @@ void CEngineLib::OnDragEnd()
         videoManager->ResumeAll();
 }
 
-void CEngineLib::OnMouseMove()
-{
-    if (!input || !window)
-        return;
-    int x = 0, y = 0;
-    window->GetCursorPos(x, y);
-    input->ReportMouseMove(x, y);
-}
-
 void CEngineLib::OnResize(int width, int height)
 {
     if (render && render->backEnd)
@@ -288,18 +279,6 @@ void CEngineLib::OnResize(int width, int height)
         g_port->ScreenSizeChanged(width, height);
 }
 
-void CEngineLib::OnMouseButton(int button, int down)
-{
-    if (input)
-        input->ReportMouseButton(button, down);
-}
-
-void CEngineLib::OnKey(int key, int state)
-{
-    if (input)
-        input->ReportKey(key, state);
-}
-
 void CEngineLib::OnToggleFullscreen()
 {
     if (!window)
@@ -307,13 +286,6 @@ void CEngineLib::OnToggleFullscreen()
     ResetScreen(window->width, window->height, !window->fullScreen);
     if (g_port)
         g_port->SaveScreenMode();
-}
-
-void CEngineLib::OnMouseWheel(bool up)
-{
-    if (!input)
-        return;
-    input->ReportWheel(up);
 }
 
 void CEngineLib::PauseRequestA()

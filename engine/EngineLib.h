@@ -22,7 +22,8 @@ class ENG_Window;
 // The root of the engine: owns the input state, the window (through the
 // renderer), the renderer and the engine managers; starts them in a fixed
 // order with a log line per step, finalises them in reverse, changes the
-// screen mode at run time and receives the window's events.
+// screen mode at run time and receives the window's events (the player's
+// input goes from the window to the input state).
 class CEngineLib : public WindowEventsListener, public SingletonTemplate<CEngineLib> {
 public:
     CEngineLib();
@@ -49,11 +50,7 @@ public:
     void OnClose() override;
     void OnDragStart() override;
     void OnDragEnd() override;
-    void OnMouseMove() override;
-    void OnMouseButton(int button, int down) override;
-    void OnKey(int key, int state) override;
     void OnToggleFullscreen() override;
-    void OnMouseWheel(bool up) override;
     void OnResize(int width, int height) override;
     void PauseRequestA() override;
     void PauseRequestB() override;

@@ -76,8 +76,8 @@ constexpr int WheelDown = 4;
 constexpr int Count = 5;
 } // namespace EngineMouse
 
-// The engine's input state, filled by the window's events through the engine
-// object and read directly by the whole game (main thread only).
+// The engine's input state, filled by the window as the player's input comes
+// and read directly by the whole game (main thread only).
 class ENG_Input {
 public:
     struct Key {
@@ -95,6 +95,9 @@ public:
     };
 
     ENG_Input();
+    virtual ~ENG_Input() = default;
+    ENG_Input(const ENG_Input&) = default;
+    ENG_Input& operator=(const ENG_Input&) = default;
 
     // Clears every edge, the mouse-moved flag and both wheel flags; rewrites
     // the key codes; then takes up the reports carried over from earlier
@@ -110,8 +113,8 @@ public:
     void SetKeyState(int key, int state);
     void SetMouseButtonState(int button, int down);
 
-    // What the window reports (through the engine object), in the order it
-    // happened. A pass sees at most one press or release of anything (a
+    // What the window reports, in the order it happened (virtual: a test
+    // may stand in for the input state to see what the window reports). A pass sees at most one press or release of anything (a
     // key, a button, a notch of the wheel), with the modifier keys (Shift,
     // Ctrl, Alt) that went down or up before it: whatever is reported
     // after that edge waits for the passes that follow (ResetFrameFlags
@@ -121,12 +124,13 @@ public:
     // click (the button held, then let go); a key comes with the modifiers
     // held for it; moves and keys keep their order, and each edge comes
     // with the mouse position it happened at.
-    void ReportKey(int key, int state);
-    void ReportMouseButton(int button, int down);
-    void ReportMouseMove(int x, int y);
+    virtual void ReportKey(int key, int state);
+    virtual void ReportMouseButton(int button, int down);
+    // The pointer on the board at (x, y), client pixels.
+    virtual void ReportMouseMove(int x, int y);
     // A notch of the wheel: its flag is an edge; the press and release of
     // record 3 (up) or 4 (down) the window reports after it belong to it.
-    void ReportWheel(bool up);
+    virtual void ReportWheel(bool up);
     // Reports waiting for a later pass.
     std::size_t Carried() const { return carried_.size(); }
 

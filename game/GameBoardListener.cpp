@@ -349,7 +349,7 @@ void GameBoardListener::OverNode(Node& node, const std::string& state, int kind,
 
     if (leftPressed) {
         if (inventory)
-            inventory->OnSceneLeftClick();
+            inventory->CancelHintMode();
         // A click on a node is never a random click.
         clickCount = 0;
         if (quest)

@@ -4,7 +4,6 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
-#include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 #include "quest/NaturalCubicSpline.h"
 #include "quest/QUItemManager.h"
@@ -116,25 +115,25 @@ std::string FlyingItems::CountedName(const std::string& name, int mode)
     return name;
 }
 
-void FlyingItems::TakeOff(const std::string& name, int mode, moment::Flight kind)
+void FlyingItems::TakeOff(const std::string& name, int mode, FlightKind kind)
 {
     Names().insert(CountedName(name, mode));
-    GameMoments::Publish(moment::FlightStarted { name, kind });
+    GamePort::Current().FlightStarted(name, kind == FlightKind::Hint);
 }
 
-void FlyingItems::Land(const std::string& name, int mode, moment::Flight kind)
+void FlyingItems::Land(const std::string& name, int mode, FlightKind kind)
 {
     // One landing takes one flight of the name off the set.
     auto found = Names().find(CountedName(name, mode));
     if (found != Names().end())
         Names().erase(found);
-    GameMoments::Publish(moment::FlightLanded { name, kind });
+    GamePort::Current().FlightLanded(name, kind == FlightKind::Hint);
 }
 
 void FlyingItems::Clear()
 {
     Names().clear();
-    GameMoments::Publish(moment::FlightsCleared {});
+    GamePort::Current().FlightsCleared();
 }
 
 FlyItem::FlyItem() = default;
@@ -169,7 +168,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     }
     if (placed && pointerX >= rect.left && pointerX <= rect.right && pointerY >= rect.top && pointerY <= rect.bottom) {
         itemNode->SetVisible(false);
-        FlyingItems::Land(name, GameModeNow(), moment::Flight::Item);
+        FlyingItems::Land(name, GameModeNow(), FlightKind::Item);
         return 0;
     }
     if (FindNode(name + "_fly") || FindNode(name + "_fly_part")) {
@@ -206,7 +205,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
         // node without a picture file has nothing to show, silently).
         if (!picture.empty())
             LogWarning("Game: the flying picture of " + name + " cannot be made: " + picture);
-        FlyingItems::Land(name, GameModeNow(), moment::Flight::Item);
+        FlyingItems::Land(name, GameModeNow(), FlightKind::Item);
         return 0;
     }
     flyNode->name = name + "_fly";
@@ -257,7 +256,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!timers->HasTimer(flight->timerName, TimerSpace::Flight))
         flight->ownsTimer = timers->AddTimer(flight->timerName, false, TimerSpace::Flight) != nullptr;
 
-    FlyingItems::TakeOff(name, GameModeNow(), moment::Flight::Item);
+    FlyingItems::TakeOff(name, GameModeNow(), FlightKind::Item);
     flight->routine = RunRoutine(*flight, flight->startRoutine);
     const int length = TruncateToInt(flight->trajectory->GetLength());
     flights_.push_back(std::move(flight));
@@ -367,7 +366,7 @@ bool FlyItemManager::StepFlight(FlyItem& flight)
     if (flight.routine && !flight.routine->IsFinished())
         return true;
     StopRoutine(flight);
-    FlyingItems::Land(flight.itemName, GameModeNow(), moment::Flight::Item);
+    FlyingItems::Land(flight.itemName, GameModeNow(), FlightKind::Item);
     RemoveNodes(flight);
     return false;
 }
@@ -380,7 +379,7 @@ void FlyItemManager::DropAll()
         StopRoutine(*flight);
         if (TimerManager* timers = TimerManager::Peek(); timers && flight->ownsTimer)
             timers->RemoveTimer(flight->timerName, TimerSpace::Flight);
-        FlyingItems::Land(flight->itemName, GameModeNow(), moment::Flight::Item);
+        FlyingItems::Land(flight->itemName, GameModeNow(), FlightKind::Item);
     }
     flights_.clear();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
-#include "quest/GameMoments.h"
 
 #include <functional>
 #include <map>
@@ -35,12 +34,16 @@ struct FlightScriptPort {
 };
 FlightScriptPort& FlightScripts();
 
+// A flight towards the windows: an item flying into its place in the
+// inventory bars, or the hint's flight.
+enum class FlightKind { Item, Hint };
+
 // The names on their way into a window: the items flying into their places
 // and the hint's flights (several flights of one name count separately). In
 // hog mode a name ending in "_" and one digit counts under its base name.
-// One set for the process: quest logic keeps it and announces each change
-// as a moment (FlightStarted, FlightLanded, FlightsCleared); the windows
-// read it.
+// One set for the process: quest logic keeps it and tells the windows of
+// each change (GamePort's FlightStarted, FlightLanded, FlightsCleared); the
+// windows read it.
 class FlyingItems {
 public:
     static std::multiset<std::string>& Names();
@@ -49,8 +52,8 @@ public:
     // A flight of the name starts, or one of its flights lands or is given
     // up (a name without a flight changes nothing, the landing is announced
     // all the same); mode is the game's current one.
-    static void TakeOff(const std::string& name, int mode, moment::Flight kind);
-    static void Land(const std::string& name, int mode, moment::Flight kind);
+    static void TakeOff(const std::string& name, int mode, FlightKind kind);
+    static void Land(const std::string& name, int mode, FlightKind kind);
     // Every flight forgotten (the level is left).
     static void Clear();
     static bool Any() { return !Names().empty(); }

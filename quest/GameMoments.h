@@ -1,49 +1,22 @@
 #pragma once
 
 // The game's moments: what quest logic announces and waits no answer for (a
-// level left, the inventory changed, a flight started or landed, the mode
-// changed...). Quest logic publishes them; the game subscribes and brings
-// them to the windows. Subscribers hear each moment in the order they
-// subscribed; without one a moment goes unheard and the game runs all the
-// same.
+// level left, the mode changed, the player changed...). Quest logic
+// publishes them; the game subscribes and brings them to the windows.
+// Subscribers hear each moment in the order they subscribed; without one a
+// moment goes unheard and the game runs all the same.
 //
-// What quest logic must ask the screen, and the lines and pages it shows,
-// go through GamePort instead (quest/GamePort.h).
+// What quest logic must ask the screen, the lines and pages it shows and
+// what it tells the inventory bars go through GamePort instead
+// (quest/GamePort.h).
 
 #include <functional>
-#include <string>
 #include <variant>
 
 namespace moment {
 
 // The level is being left (before the next one is read).
 struct LevelLeaving {};
-// The inventory lists changed; itemAdded when an item came in.
-struct InventoryChanged {
-    bool itemAdded = false;
-};
-// The item in hand went back: the pointer no longer carries it.
-struct ItemInHandReleased {};
-// A task holds the inventory bar open, or lets it go.
-struct InventoryHeldOpen {
-    bool held = false;
-};
-
-// A flight towards the windows: an item flying into its place in the
-// inventory bars, or the hint's flight.
-enum class Flight { Item, Hint };
-// The name joined the flying items (FlyingItems).
-struct FlightStarted {
-    std::string name;
-    Flight kind = Flight::Item;
-};
-// The name's flight landed or was given up, and left the flying items.
-struct FlightLanded {
-    std::string name;
-    Flight kind = Flight::Item;
-};
-// Every flight forgotten (the level is left).
-struct FlightsCleared {};
 
 // The game mode changed (a GameMode value).
 struct GameModeChanged {
@@ -76,10 +49,9 @@ struct FilesReloaded {};
 
 } // namespace moment
 
-using GameMoment = std::variant<moment::LevelLeaving, moment::InventoryChanged, moment::ItemInHandReleased,
-    moment::InventoryHeldOpen, moment::FlightStarted, moment::FlightLanded, moment::FlightsCleared,
-    moment::GameModeChanged, moment::HintButtonSkips, moment::HintWanted, moment::InputBlocked, moment::PointerChosen,
-    moment::PlayerChanged, moment::GameLoading, moment::TaskListCleared, moment::TaskListRead, moment::FilesReloaded>;
+using GameMoment = std::variant<moment::LevelLeaving, moment::GameModeChanged, moment::HintButtonSkips,
+    moment::HintWanted, moment::InputBlocked, moment::PointerChosen, moment::PlayerChanged, moment::GameLoading,
+    moment::TaskListCleared, moment::TaskListRead, moment::FilesReloaded>;
 
 class GameMoments {
 public:

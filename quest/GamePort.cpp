@@ -17,6 +17,12 @@ public:
     void ItemDestination(const std::string&, int&, int&) override {}
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
+    void InventoryChanged(const std::vector<InventoryEntry>&, bool) override {}
+    void ItemInHandReleased() override {}
+    void InventoryHeldOpen(bool) override {}
+    void FlightStarted(const std::string&, bool) override {}
+    void FlightLanded(const std::string&, bool) override {}
+    void FlightsCleared() override {}
     Node* HintNode(const std::string&) override { return nullptr; }
     HintFlightNodes HintFlight() override { return {}; }
     bool HintButtonArmed() override { return false; }

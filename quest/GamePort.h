@@ -3,12 +3,13 @@
 // What quest logic asks of the player's screen, and the lines and pages it
 // shows there. Quest logic knows no window: where a task, a level change or
 // a saved game must ask where something is on the screen (the pointer, an
-// item's place, the hint button) or show a line, a message box or the
-// tutorial's pages, it calls the port the game installed with
-// GamePort::Install, as the engine reaches the game through its host.
+// item's place, the hint button), show a line, a message box or the
+// tutorial's pages, or tell the inventory bars what changed (the lists, the
+// item in hand, the flights into them), it calls the port the game installed
+// with GamePort::Install, as the engine reaches the game through its host.
 // Without a port the silent one answers: nothing is shown and every question
-// gets "none". What it only announces (the inventory changed, a flight
-// started, the level left...) is a moment (quest/GameMoments.h).
+// gets "none". What else it only announces (the level left, the mode
+// changed...) is a moment (quest/GameMoments.h).
 //
 // The puzzles, which sit beside the interface and not above it, ask it
 // through the port too (the node lit under the pointer, the play cursor,
@@ -85,6 +86,20 @@ public:
     // them), and the same for the hint's flight.
     virtual int ItemFlightLayer() = 0;
     virtual int HintFlightLayer() = 0;
+
+    // ---- The inventory bars, told as it happens
+    // The primary inventory is now the list; itemAdded when an item came in.
+    virtual void InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded) = 0;
+    // The item in hand went back: the pointer no longer carries it.
+    virtual void ItemInHandReleased() = 0;
+    // A task holds the inventory bar open, or lets it go.
+    virtual void InventoryHeldOpen(bool held) = 0;
+    // The flying items (FlyingItems) changed: a flight of the name started,
+    // or landed or was given up (hint: the hint's flight, else an item's),
+    // or every flight was forgotten (the level is left).
+    virtual void FlightStarted(const std::string& name, bool hint) = 0;
+    virtual void FlightLanded(const std::string& name, bool hint) = 0;
+    virtual void FlightsCleared() = 0;
 
     // ---- The hint
     // A node of the hint window (or of the scene, as the window finds it);

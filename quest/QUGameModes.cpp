@@ -226,7 +226,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
     counter->IsSave = false;
     counter->IsLocal = true;
     PlaceDelayCounter(name, std::move(counter));
-    FlyingItems::TakeOff(name, gameMode, moment::Flight::Hint);
+    FlyingItems::TakeOff(name, gameMode, FlightKind::Hint);
     SetHintMode(false);
 }
 
@@ -423,17 +423,20 @@ bool QUItemManager::TakeToUse(const std::string& nodeName)
 
 bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
 {
-    // The cursor's point on the board, under the main camera.
+    // The cursor's point on the board, under the main camera: where a
+    // dropped item starts (an item taken from the scene starts at its node).
     int px = 0, py = 0;
-    GamePort::Current().PointerCentre(px, py);
-    if (boardView && boardView->mainCamera) {
-        const ENG_Camera2d& camera = *boardView->mainCamera;
-        const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
-        const double zoomY = camera.zoomY > 0.0f ? camera.zoomY : 1.0;
-        px += TruncateToInt((512 - camera.x) / zoomX);
-        py += TruncateToInt((384 - camera.y) / zoomY);
-    }
     Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
+    if (!node || kind == kDrop) {
+        GamePort::Current().PointerCentre(px, py);
+        if (boardView && boardView->mainCamera) {
+            const ENG_Camera2d& camera = *boardView->mainCamera;
+            const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
+            const double zoomY = camera.zoomY > 0.0f ? camera.zoomY : 1.0;
+            px += TruncateToInt((512 - camera.x) / zoomX);
+            py += TruncateToInt((384 - camera.y) / zoomY);
+        }
+    }
     if (!node) {
         InventoryEntry entry = FindInventoryItem(activeItem);
         if (entry.fileSurface.empty() || !gameMap)

@@ -6,7 +6,7 @@
 #include "app/ResourcePaths.h"
 #include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"
-#include "quest/GameMoments.h"
+#include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
@@ -95,7 +95,7 @@ bool QUItemManager::AddPrimaryInventoryItem(const std::string& itemId, const ENG
         return false;
     auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(itemId) : nullptr);
     primaryInventory.push_back(InventoryEntry { itemId, shared, node ? node->miniFile : std::string() });
-    GameMoments::Publish(moment::InventoryChanged { true });
+    GamePort::Current().InventoryChanged(primaryInventory, true);
     return true;
 }
 
@@ -114,7 +114,7 @@ bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const
     if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty() || !InventoryHasRoom(itemId, file))
         return false;
     primaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
-    GameMoments::Publish(moment::InventoryChanged { true });
+    GamePort::Current().InventoryChanged(primaryInventory, true);
     return true;
 }
 
@@ -133,7 +133,7 @@ bool QUItemManager::RemoveInventoryEntry(const std::string& itemId)
     if (found != primaryInventory.end()) {
         ReleasePicture(*found);
         primaryInventory.erase(found);
-        GameMoments::Publish(moment::InventoryChanged { false });
+        GamePort::Current().InventoryChanged(primaryInventory, false);
         return true;
     }
     found = FindIn(secondaryInventory, itemId);
@@ -152,7 +152,7 @@ bool QUItemManager::RemoveInventoryItem(const std::string& itemId)
         // Out of hand without sound, level task or flight.
         activeItem.clear();
         activeItemSurface.reset();
-        GameMoments::Publish(moment::ItemInHandReleased {});
+        GamePort::Current().ItemInHandReleased();
     }
     RemoveInventoryEntry(itemId);
     return true;
@@ -221,11 +221,11 @@ bool QUItemManager::ClearInventories()
 {
     activeItem.clear();
     activeItemSurface.reset();
-    GameMoments::Publish(moment::ItemInHandReleased {});
+    GamePort::Current().ItemInHandReleased();
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GameMoments::Publish(moment::InventoryChanged { false });
+    GamePort::Current().InventoryChanged(primaryInventory, false);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
@@ -239,7 +239,7 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GameMoments::Publish(moment::InventoryChanged { false });
+    GamePort::Current().InventoryChanged(primaryInventory, false);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();

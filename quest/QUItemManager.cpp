@@ -1040,7 +1040,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "inventoryRise" }, { F::Val }, [](const QUTask& task) {
-        GameMoments::Publish(moment::InventoryHeldOpen { task.val != 0 });
+        GamePort::Current().InventoryHeldOpen(task.val != 0);
         return true;
     });
     add({ "SetAngleZ_d10" }, { F::DestID, F::Val }, [this, sceneNode](const QUTask& task) {
@@ -1125,7 +1125,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "flightEnded" }, { F::DestID }, [this](const QUTask& task) {
-        FlyingItems::Land(task.destID, gameMode, moment::Flight::Hint);
+        FlyingItems::Land(task.destID, gameMode, FlightKind::Hint);
         return true;
     });
     add({ "startPart", "stopPart", "stopPartSmoothly" }, { F::DestID, F::Val1 }, [](const QUTask& task) {

@@ -107,8 +107,6 @@ public:
     class ButtonNotepad* NotepadButton() const;
     class WidgetTasks* TaskList() const;
 
-    // A left press on the scene.
-    void OnSceneLeftClick() { CancelHintMode(); }
     // A diary page became available.
     void AnnouncePage(const std::string& pageId) { OnNoteAdded(pageId); }
 

@@ -389,11 +389,15 @@ bool WidgetMainInventory::HeldOrFlying(const std::string& itemId) const
 
 void WidgetMainInventory::RefreshSlots(bool itemAdded)
 {
-    if (itemAdded)
-        RaiseWidgetEvent(name, "ItemAdded");
     QUItemManager* quest = QUItemManager::Peek();
     static const std::vector<InventoryEntry> none;
-    const std::vector<InventoryEntry>& list = quest ? quest->primaryInventory : none;
+    RefreshSlots(quest ? quest->primaryInventory : none, itemAdded);
+}
+
+void WidgetMainInventory::RefreshSlots(const std::vector<InventoryEntry>& list, bool itemAdded)
+{
+    if (itemAdded)
+        RaiseWidgetEvent(name, "ItemAdded");
     const int n = int(list.size());
     const int s = int(slots.size());
     if (n != cachedCount) {

@@ -11,6 +11,7 @@
 
 class ControlNode;
 class ENG_Surface;
+struct InventoryEntry;
 
 namespace KTGUI {
 class GUIButtonEx;
@@ -120,7 +121,9 @@ public:
     bool IsHoverExpandBlocked() const override { return overInventoryButton; }
     void Render() override;
 
-    // Reads the inventory list into the slots; itemAdded raises "ItemAdded".
+    // Shows the primary inventory in the slots (as told by quest logic, or
+    // else as quest logic holds it); itemAdded raises "ItemAdded".
+    void RefreshSlots(const std::vector<InventoryEntry>& primary, bool itemAdded);
     void RefreshSlots(bool itemAdded);
     // At each level entry: every slot emptied and filled again.
     void ResetForGame();

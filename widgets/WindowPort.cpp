@@ -84,10 +84,10 @@ bool WindowPort::PointerCentre(int& x, int& y)
     return true;
 }
 
-void WindowPort::InventoryChanged(bool itemAdded)
+void WindowPort::InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded)
 {
     if (mainInventory)
-        mainInventory->RefreshSlots(itemAdded);
+        mainInventory->RefreshSlots(primary, itemAdded);
 }
 
 void WindowPort::InventoryHeldOpen(bool held)
@@ -120,6 +120,12 @@ void WindowPort::FlightsChanged(Inventory* container)
     if (container)
         container->OnFlyingItemsChanged();
 }
+
+void WindowPort::FlightStarted(const std::string&, bool hint) { FlightsChanged(hint ? windows : Inventory::Instance()); }
+
+void WindowPort::FlightLanded(const std::string&, bool hint) { FlightsChanged(hint ? windows : Inventory::Instance()); }
+
+void WindowPort::FlightsCleared() { FlightsChanged(windows); }
 
 void WindowPort::ItemDestination(const std::string& itemId, int& x, int& y)
 {
@@ -320,16 +326,6 @@ void WindowPort::Take(const GameMoment& moment)
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, moment::LevelLeaving>)
                 LevelLeaving();
-            else if constexpr (std::is_same_v<M, moment::InventoryChanged>)
-                InventoryChanged(m.itemAdded);
-            else if constexpr (std::is_same_v<M, moment::ItemInHandReleased>)
-                ItemInHandReleased();
-            else if constexpr (std::is_same_v<M, moment::InventoryHeldOpen>)
-                InventoryHeldOpen(m.held);
-            else if constexpr (std::is_same_v<M, moment::FlightStarted> || std::is_same_v<M, moment::FlightLanded>)
-                FlightsChanged(m.kind == moment::Flight::Hint ? windows : Inventory::Instance());
-            else if constexpr (std::is_same_v<M, moment::FlightsCleared>)
-                FlightsChanged(windows);
             else if constexpr (std::is_same_v<M, moment::GameModeChanged>)
                 GameModeChanged(m.mode);
             else if constexpr (std::is_same_v<M, moment::HintButtonSkips>)

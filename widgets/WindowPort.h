@@ -9,9 +9,10 @@ class WidgetMainInventory;
 
 // Quest logic's way to the windows: the game's interface (the speaker, the
 // pointer, the in-game window container) as the board hands it over, the
-// main inventory bar as it registers, and the other windows by their names
-// in the window manager. The board installs it (GameBoard::Init), and the
-// game brings it the game's moments (Take).
+// main inventory bar as it registers (told of the inventory's changes at
+// once), and the other windows by their names in the window manager. The
+// board installs it (GameBoard::Init), and the game brings it the game's
+// moments (Take).
 class WindowPort final : public GamePort {
 public:
     static WindowPort& Instance();
@@ -25,6 +26,12 @@ public:
     void ItemDestination(const std::string& itemId, int& x, int& y) override;
     int ItemFlightLayer() override;
     int HintFlightLayer() override;
+    void InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded) override;
+    void ItemInHandReleased() override;
+    void InventoryHeldOpen(bool held) override;
+    void FlightStarted(const std::string& name, bool hint) override;
+    void FlightLanded(const std::string& name, bool hint) override;
+    void FlightsCleared() override;
     Node* HintNode(const std::string& name) override;
     HintFlightNodes HintFlight() override;
     bool HintButtonArmed() override;
@@ -58,9 +65,6 @@ private:
     // The moments' parts.
     void BlockInput(bool blocked);
     void PointerIsTheSystems(bool system);
-    void ItemInHandReleased();
-    void InventoryChanged(bool itemAdded);
-    void InventoryHeldOpen(bool held);
     // The flying items changed: the container holds its bar open while
     // they fly (the items' flights go to the published container, the
     // hint's to the board's).

@@ -555,8 +555,8 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
             : event.button.button == SDL_BUTTON_RIGHT       ? 1
             : event.button.button == SDL_BUTTON_MIDDLE      ? 2
                                                             : -1;
-        if (button >= 0)
-            listener->OnMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+        if (button >= 0 && input)
+            input->ReportMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -565,12 +565,14 @@ void ENG_Window_SDL::HandleEvent(const SDL_Event& event)
         int y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         if (y == 0)
             break;
+        if (!input)
+            break;
         bool up = y > 0;
-        listener->OnMouseWheel(up);
+        input->ReportWheel(up);
         // One press (down and up within the frame) of record 3 or 4.
         int record = up ? EngineMouse::WheelUp : EngineMouse::WheelDown;
-        listener->OnMouseButton(record, 1);
-        listener->OnMouseButton(record, 0);
+        input->ReportMouseButton(record, 1);
+        input->ReportMouseButton(record, 0);
         break;
     }
     case SDL_KEYDOWN:
@@ -597,13 +599,13 @@ void ENG_Window_SDL::HandleKey(int32_t keycode, uint16_t modifiers, bool down)
         bool held = (heldModifiers_ & bit) != 0;
         if (isDown && !held) {
             heldModifiers_ |= bit;
-            listener->OnKey(kModifiers[i].engineKey, EngineKey::StateDown);
+            ReportKey(kModifiers[i].engineKey, EngineKey::StateDown);
         } else if (!isDown && held) {
             heldModifiers_ &= uint8_t(~bit);
-            listener->OnKey(kModifiers[i].engineKey, EngineKey::StateUp);
+            ReportKey(kModifiers[i].engineKey, EngineKey::StateUp);
         }
     }
-    listener->OnKey(code, down ? EngineKey::StateDown : EngineKey::StateUp);
+    ReportKey(code, down ? EngineKey::StateDown : EngineKey::StateUp);
 }
 
 void ENG_Window_SDL::HandleMouseMotion(int windowX, int windowY)
@@ -626,8 +628,20 @@ void ENG_Window_SDL::HandleMouseMotion(int windowX, int windowY)
     if (inside) {
         cursorX_ = x;
         cursorY_ = y;
-        listener->OnMouseMove();
+        ReportMouseMove();
     }
+}
+
+void ENG_Window_SDL::ReportKey(int key, int state)
+{
+    if (input)
+        input->ReportKey(key, state);
+}
+
+void ENG_Window_SDL::ReportMouseMove()
+{
+    if (input)
+        input->ReportMouseMove(cursorX_, cursorY_);
 }
 
 void ENG_Window_SDL::ShowSDLCursor(bool shown)
@@ -917,7 +931,7 @@ void ENG_Window_SDL::FollowPointer()
     ApplyCursor();
     cursorX_ = inside ? x : -1;
     cursorY_ = inside ? y : -1;
-    listener->OnMouseMove();
+    ReportMouseMove();
 }
 
 void ENG_Window_SDL::PlaceWithoutWindowManager(int x, int y, int width, int height)

@@ -61,6 +61,10 @@ public:
 private:
     void HandleKey(int32_t keycode, uint16_t modifiers, bool down);
     void HandleMouseMotion(int windowX, int windowY);
+    // To the input state, when there is one: a key, and the pointer at its
+    // last place on the board.
+    void ReportKey(int key, int state);
+    void ReportMouseMove();
     // After a mode change on an X server: the pointer read again where it
     // is in the new window (the position kept from the old one means
     // another point of the picture there), or off the board when it is

@@ -10,8 +10,9 @@
 
 class ENG_Input;
 
-// What the window tells its owner (the engine object); the window calls these
-// from inside ENG_Window::PumpMessages on the main thread.
+// What the window tells its owner (the engine object) of the window itself;
+// the window calls these from inside ENG_Window::PumpMessages on the main
+// thread. The player's input goes to the input state (ENG_Window::SetInput).
 class WindowEventsListener {
 public:
     virtual ~WindowEventsListener() = default;
@@ -21,13 +22,7 @@ public:
     virtual void OnClose() = 0;
     virtual void OnDragStart() = 0;
     virtual void OnDragEnd() = 0;
-    virtual void OnMouseMove() = 0;
-    // button 0 left, 1 right, 2 middle, 3 wheel up, 4 wheel down; down 1/0.
-    virtual void OnMouseButton(int button, int down) = 0;
-    // key: engine key code; state 2 down, 3 up.
-    virtual void OnKey(int key, int state) = 0;
     virtual void OnToggleFullscreen() = 0;
-    virtual void OnMouseWheel(bool up) = 0;
     // The drawable changed size (a window manager resized the window):
     // drawing and mouse mapping follow the new size in pixels.
     virtual void OnResize(int /*width*/, int /*height*/) {}
@@ -145,7 +140,9 @@ public:
     // Creates the system window (finalising an earlier one first).
     bool Init(const WindowParams& params, WindowEventsListener* newListener);
 
-    // The input state read by the hot keys.
+    // The input state: the window reports the player's input to it as it
+    // comes (moves on the board, buttons, keys, the wheel) and the hot keys
+    // read it. Without one the input goes nowhere.
     void SetInput(ENG_Input* state) { input = state; }
     // Decides whether a client point lies on the game board; the cursor is
     // shown outside it and mouse moves reach the input only inside. Without

@@ -152,7 +152,7 @@ TEST_F(EngineLibTest, MinimiseAndRestorePauseOnceAndClearTheFrameFlags)
     EXPECT_EQ(engine->input->mouse[0].pressed, 0);
 
     // Reactivation releases the modifiers held when the window lost focus.
-    engine->OnKey(EngineKey::LeftCtrl, EngineKey::StateDown);
+    engine->input->ReportKey(EngineKey::LeftCtrl, EngineKey::StateDown);
     engine->OnActivate(false);
     engine->OnActivate(true);
     EXPECT_FALSE(engine->input->IsKeyDown(EngineKey::LeftCtrl));
@@ -162,14 +162,14 @@ TEST_F(EngineLibTest, ListenerEventsFillTheInput)
 {
     CEngineLib* engine = Start();
     ENG_Input* input = engine->input.get();
-    engine->OnKey(EngineKey::A, EngineKey::StateDown);
-    engine->OnKey(EngineKey::A, EngineKey::StateDown);
+    input->ReportKey(EngineKey::A, EngineKey::StateDown);
+    input->ReportKey(EngineKey::A, EngineKey::StateDown);
     EXPECT_TRUE(input->IsKeyPressed(EngineKey::A));
     // A pass sees one edge; the next ones wait for their passes.
-    engine->OnMouseButton(1, 1);
+    input->ReportMouseButton(1, 1);
     EXPECT_FALSE(input->mouse[1].pressed);
-    engine->OnMouseWheel(true);
-    engine->OnMouseWheel(false);
+    input->ReportWheel(true);
+    input->ReportWheel(false);
     input->ResetFrameFlags();
     EXPECT_TRUE(input->mouse[1].pressed);
     EXPECT_FALSE(input->wheelUp);

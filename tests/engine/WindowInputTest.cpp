@@ -16,21 +16,22 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-struct Recorder : WindowEventsListener {
+// The window's listener and its input state at once.
+struct Recorder : WindowEventsListener, ENG_Input {
     void OnActivate(bool active) override { Add("activate " + std::to_string(active)); }
     bool IsWindowActive() override { return true; }
     void OnMinimize(bool minimised) override { Add("minimize " + std::to_string(minimised)); }
     void OnClose() override { Add("close"); }
     void OnDragStart() override { Add("drag start"); }
     void OnDragEnd() override { Add("drag end"); }
-    void OnMouseMove() override { Add("move"); }
-    void OnMouseButton(int button, int down) override
+    void ReportMouseMove(int, int) override { Add("move"); }
+    void ReportMouseButton(int button, int down) override
     {
         Add("button " + std::to_string(button) + " " + std::to_string(down));
     }
-    void OnKey(int key, int state) override { Add("key " + std::to_string(key) + " " + std::to_string(state)); }
+    void ReportKey(int key, int state) override { Add("key " + std::to_string(key) + " " + std::to_string(state)); }
     void OnToggleFullscreen() override { Add("toggle"); }
-    void OnMouseWheel(bool up) override { Add(up ? "wheel up" : "wheel down"); }
+    void ReportWheel(bool up) override { Add(up ? "wheel up" : "wheel down"); }
     void PauseRequestA() override { Add("pause a"); }
     void PauseRequestB() override { Add("pause b"); }
     void Add(std::string e) { events.push_back(std::move(e)); }
@@ -56,12 +57,17 @@ struct WindowInputTest : ::testing::Test {
     {
         ASSERT_TRUE(window->created);
         window->SetListener(&recorder);
+        window->SetInput(&recorder);
         window->SetBoardTest(nullptr);
         SDL_Event focus = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); // empties the held modifiers
         window->HandleEvent(focus);
         recorder.events.clear();
     }
-    void TearDown() override { window->SetListener(nullptr); }
+    void TearDown() override
+    {
+        window->SetListener(nullptr);
+        window->SetInput(nullptr);
+    }
 
     static SDL_Event Key(bool down, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false)
     {

@@ -6,11 +6,11 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Textures.h"
 #include "quest/FlyItemManager.h"
-#include "quest/GameMoments.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "script/LuaManager.h"
 #include "widgets/Inventory.h"
+#include "widgets/WindowPort.h"
 
 #include <filesystem>
 
@@ -203,7 +203,7 @@ TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
 }
 
-TEST_F(FlyingItemsTest, AFoundItemsFlightReachesASubscriberInOrder)
+TEST_F(FlyingItemsTest, AFoundItemsFlightReachesTheWindowsInOrder)
 {
     struct Case {
         const char* name;
@@ -215,9 +215,9 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesASubscriberInOrder)
         { "dropped", true, { "flight Key", "landed Key" } },
     };
     for (const Case& c : cases) {
-        std::vector<std::string> heard;
-        const int id
-            = GameMoments::Subscribe([&](const GameMoment& moment) { heard.push_back(questtest::MomentLine(moment)); });
+        questtest::RecordingPort port;
+        std::vector<std::string>& heard = port.calls;
+        GamePort::Install(&port);
         ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0) << c.name;
         EXPECT_EQ(heard, std::vector<std::string> { "flight Key" }) << c.name;
         Frame(0);
@@ -228,7 +228,7 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesASubscriberInOrder)
         }
         for (int frame = 0; frame < 4; ++frame)
             Frame(1000);
-        GameMoments::Unsubscribe(id);
+        GamePort::Install(&WindowPort::Instance());
         EXPECT_EQ(heard, c.heard) << c.name;
         EXPECT_FALSE(container.IsItemFlying("Key")) << c.name;
     }
@@ -255,7 +255,7 @@ TEST_F(FlyingItemsTest, TheMiddleStraysWithTheEntropy)
 // base name.
 TEST(FlyingSet, EachLandingTakesOneFlightOffAndHogNamesCountUnderTheirBase)
 {
-    using moment::Flight;
+    using Flight = FlightKind;
     struct Case {
         int mode;
         const char* name;

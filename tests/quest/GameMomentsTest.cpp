@@ -22,14 +22,14 @@ TEST(GameMoments, SubscribersHearInOrderAndOneThatLeavesHearsNoMore)
     second = GameMoments::Subscribe(
         [&](const GameMoment& moment) { heard.push_back("second " + std::to_string(moment.index())); });
 
-    GameMoments::Publish(moment::InventoryChanged { true });
+    GameMoments::Publish(moment::GameModeChanged { 1 });
     GameMoments::Publish(moment::LevelLeaving {});
-    GameMoments::Publish(moment::InventoryChanged { false });
+    GameMoments::Publish(moment::GameModeChanged { 2 });
     GameMoments::Unsubscribe(first);
     GameMoments::Unsubscribe(first); // already gone
     GameMoments::Publish(moment::LevelLeaving {});
 
-    const std::string changed = std::to_string(GameMoment(moment::InventoryChanged {}).index());
+    const std::string changed = std::to_string(GameMoment(moment::GameModeChanged {}).index());
     const std::string leaving = std::to_string(GameMoment(moment::LevelLeaving {}).index());
     EXPECT_EQ(heard,
         (std::vector<std::string> { "first " + changed, "second " + changed, "first " + leaving, "first " + changed }));

@@ -10,45 +10,7 @@
 
 namespace {
 
-// Writes down every call of the port, and every moment heard, as one line.
-class RecordingPort final : public GamePort {
-public:
-    void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override
-    {
-        Note("say " + textId + "|" + sound + "|" + voice + "|" + std::to_string(kind));
-    }
-    void ShowMessageBox(const std::wstring& text, bool exitOnConfirm) override
-    {
-        Note("box " + Platform::Utf8FromWide(text) + (exitOnConfirm ? " exit" : ""));
-    }
-    void QueueMessage(const std::string& messageId) override { Note("message " + messageId); }
-    bool PointerCentre(int& x, int& y) override
-    {
-        x = y = 0;
-        return false;
-    }
-    void HintButtonPosition(int&, int&) override {}
-    bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
-    void ItemDestination(const std::string&, int&, int&) override {}
-    int ItemFlightLayer() override { return 13; }
-    int HintFlightLayer() override { return 13; }
-    Node* HintNode(const std::string&) override { return nullptr; }
-    HintFlightNodes HintFlight() override { return {}; }
-    bool HintButtonArmed() override { return false; }
-    void ReleaseHintButton() override {}
-    bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
-    bool TutorialWindowsPresent() override { return false; }
-    void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
-    void AskTutorial(const std::string&) override {}
-    bool TutorialQuestionShown() override { return false; }
-    void StartAdditiveOverlay(Node*) override {}
-    ENG_Entity2d* PlayCursor() override { return nullptr; }
-    MiniGameSkipDialog* SkipDialog() override { return nullptr; }
-
-    void Hear(const GameMoment& moment) { Note(questtest::MomentLine(moment)); }
-    void Note(const std::string& line) { calls.push_back(line); }
-    std::vector<std::string> calls;
-};
+using questtest::RecordingPort;
 
 class GamePortTest : public questtest::QuestFixture {
 protected:

@@ -6,10 +6,12 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 
+#include "app/Platform.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "game/GameObjects.h"
 #include "quest/GameMoments.h"
+#include "quest/GamePort.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
 #include "tests/quest/ConfigFixture.h"
@@ -24,27 +26,8 @@ namespace questtest {
 // A moment as one line, for comparing what a subscriber heard.
 inline std::string MomentLine(const GameMoment& moment)
 {
-    using moment::Flight;
     struct Line {
         std::string operator()(const moment::LevelLeaving&) const { return "level leaving"; }
-        std::string operator()(const moment::InventoryChanged& m) const
-        {
-            return m.itemAdded ? "inventory added" : "inventory changed";
-        }
-        std::string operator()(const moment::ItemInHandReleased&) const { return "hand released"; }
-        std::string operator()(const moment::InventoryHeldOpen& m) const
-        {
-            return m.held ? "inventory held" : "inventory let go";
-        }
-        std::string operator()(const moment::FlightStarted& m) const
-        {
-            return (m.kind == Flight::Hint ? "hint flight " : "flight ") + m.name;
-        }
-        std::string operator()(const moment::FlightLanded& m) const
-        {
-            return (m.kind == Flight::Hint ? "hint landed " : "landed ") + m.name;
-        }
-        std::string operator()(const moment::FlightsCleared&) const { return "flights cleared"; }
         std::string operator()(const moment::GameModeChanged& m) const { return "mode " + std::to_string(m.mode); }
         std::string operator()(const moment::HintButtonSkips& m) const { return m.skip ? "hint skips" : "hint hints"; }
         std::string operator()(const moment::HintWanted&) const { return "hint wanted"; }
@@ -64,6 +47,55 @@ inline std::string MomentLine(const GameMoment& moment)
     };
     return std::visit(Line {}, moment);
 }
+
+// Writes down every call of the port, and every moment heard, as one line.
+class RecordingPort final : public GamePort {
+public:
+    void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override
+    {
+        Note("say " + textId + "|" + sound + "|" + voice + "|" + std::to_string(kind));
+    }
+    void ShowMessageBox(const std::wstring& text, bool exitOnConfirm) override
+    {
+        Note("box " + Platform::Utf8FromWide(text) + (exitOnConfirm ? " exit" : ""));
+    }
+    void QueueMessage(const std::string& messageId) override { Note("message " + messageId); }
+    bool PointerCentre(int& x, int& y) override
+    {
+        x = y = 0;
+        return false;
+    }
+    void HintButtonPosition(int&, int&) override {}
+    bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
+    void ItemDestination(const std::string&, int&, int&) override {}
+    int ItemFlightLayer() override { return 13; }
+    int HintFlightLayer() override { return 13; }
+    void InventoryChanged(const std::vector<InventoryEntry>&, bool itemAdded) override
+    {
+        Note(itemAdded ? "inventory added" : "inventory changed");
+    }
+    void ItemInHandReleased() override { Note("hand released"); }
+    void InventoryHeldOpen(bool held) override { Note(held ? "inventory held" : "inventory let go"); }
+    void FlightStarted(const std::string& name, bool hint) override { Note((hint ? "hint flight " : "flight ") + name); }
+    void FlightLanded(const std::string& name, bool hint) override { Note((hint ? "hint landed " : "landed ") + name); }
+    void FlightsCleared() override { Note("flights cleared"); }
+    Node* HintNode(const std::string&) override { return nullptr; }
+    HintFlightNodes HintFlight() override { return {}; }
+    bool HintButtonArmed() override { return false; }
+    void ReleaseHintButton() override {}
+    bool ShowFoundItems(const std::vector<InventoryEntry>&) override { return false; }
+    bool TutorialWindowsPresent() override { return false; }
+    void ShowTutorialPages(std::shared_ptr<const std::vector<TutorialPage>>) override {}
+    void AskTutorial(const std::string&) override {}
+    bool TutorialQuestionShown() override { return false; }
+    void StartAdditiveOverlay(Node*) override {}
+    ENG_Entity2d* PlayCursor() override { return nullptr; }
+    MiniGameSkipDialog* SkipDialog() override { return nullptr; }
+
+    void Hear(const GameMoment& moment) { Note(MomentLine(moment)); }
+    void Note(const std::string& line) { calls.push_back(line); }
+    std::vector<std::string> calls;
+};
 
 class QuestFixture : public ConfigFixture {
 protected:
