@@ -49,6 +49,20 @@ QUItem* QuestItem(const std::string& name)
     return quest ? quest->GetItem(name) : nullptr;
 }
 
+// The map's node of that name as a node of the kind, else null; one of
+// another kind is reported ("Game: setText: <name> is no text node").
+template <class Kind>
+Kind* QuestNodeOfKind(const std::string& name, const char* command, const char* kind)
+{
+    Node* node = QuestSceneNode(name);
+    if (!node)
+        return nullptr;
+    auto* ofKind = dynamic_cast<Kind*>(node);
+    if (!ofKind)
+        LogWarning(std::string("Game: ") + command + ": " + name + " is no " + kind + " node");
+    return ofKind;
+}
+
 // The sound name of a call: "levelMusicID" stands for the current level's
 // music.
 std::string QuestSoundName(const std::string& name)
@@ -334,14 +348,9 @@ void AddNodeRows(CommandTable& table)
     table.add("setSurface", { "setSurface" }, { { kText, F::DestID, false, QUNames::ItemOrNode }, { kText, F::Text } },
         [](CommandCall& values) {
             const std::string& name = values.Text(0);
-            Node* node = QuestSceneNode(name);
-            if (!node)
+            auto* image = QuestNodeOfKind<ImageNode>(name, "setSurface", "image");
+            if (!image)
                 return;
-            auto* image = dynamic_cast<ImageNode*>(node);
-            if (!image) {
-                LogWarning("Game: setSurface: " + name + " is no image node");
-                return;
-            }
             image->SetImage(values.Text(1));
             if (QUItem* item = QuestItem(name)) {
                 item->changeSurface = values.Text(1);
@@ -353,15 +362,9 @@ void AddNodeRows(CommandTable& table)
         { { kText, F::DestID, false, QUNames::ItemOrNode }, { kText, F::Text }, { kNumeric, F::Val },
             { kBoolean, F::Val1 } },
         [](CommandCall& values) {
-            const std::string& name = values.Text(0);
-            Node* node = QuestSceneNode(name);
-            if (!node)
+            auto* text = QuestNodeOfKind<TextNode>(values.Text(0), "setText", "text");
+            if (!text)
                 return;
-            auto* text = dynamic_cast<TextNode*>(node);
-            if (!text) {
-                LogWarning("Game: setText: " + name + " is no text node");
-                return;
-            }
             const float angle = text->GetAngleZ();
             if (values.Flag(3)) {
                 UserPlayersManager* players = UserPlayersManager::Peek();
