@@ -10,10 +10,10 @@
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
+#include "quest/QUCommandRows.h"
 #include "quest/QUEffectCommand.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
 #include "scene/AnimationNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
@@ -134,10 +134,9 @@ void AddItemAndNodeRows(CommandTable& table)
                 quest->RunItemTasks(call.Text(0), call.Text(1), delay, local);
         },
         twoNeeded);
-    table.add("runLevelTask", {}, { { kText }, { kText } }, [](CommandCall& call) {
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->RunLevelTask(call.Text(0), call.Text(1), true, nullptr);
-    });
+    // The quest command "runLevelTasks" under a name of its own, there
+    // before the scripts run.
+    table.add("runLevelTask", {}, { { kText }, { kText } }, QuestCommandRows().FindEffect("runLevelTasks")->body);
     table.add("setOverState", {}, { { kText }, { kText } }, [](CommandCall& call) {
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->SetItemOverState(call.Text(0), call.Text(1));
