@@ -504,15 +504,7 @@ void AddLevelAndGameRows(CommandTable& table)
 
 const CommandTable& QuestCommandRows()
 {
-    static const CommandTable rows = [] {
-        CommandTable table;
-        AddSoundRows(table);
-        AddSoundListRow(table);
-        AddItemRows(table);
-        AddNodeRows(table);
-        AddLevelAndGameRows(table);
-        return table;
-    }();
+    static const CommandTable rows { AddSoundRows, AddSoundListRow, AddItemRows, AddNodeRows, AddLevelAndGameRows };
     return rows;
 }
 

@@ -14,7 +14,6 @@
 // the stand-ins among them quest logic files itself until then.
 const CommandTable& QuestCommandRows();
 
-// Files the stand-in rows' effect names ("loadLevel", "setOverState",
-// "setClickState", "show", "hide") in the table; the host's registration
-// replaces them.
+// Files the effect names of the stand-in rows (CommandRow::standIn) in the
+// table; the host's registration replaces them.
 void RegisterStandInCommands(std::map<std::string, QUEffectCommand*>& table);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -188,6 +189,13 @@ private:
 // Rows in the order they are added, each with its effect.
 class CommandTable {
 public:
+    CommandTable() = default;
+    // The rows the functions add, in their order.
+    explicit CommandTable(std::initializer_list<void (*)(CommandTable&)> parts)
+    {
+        for (auto part : parts)
+            part(*this);
+    }
     // A row whose body answers nothing (a task took effect, a script gets
     // no results) or the number of results it pushed.
     template <class Body>

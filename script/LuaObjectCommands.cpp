@@ -348,13 +348,7 @@ void AddWindowNodeRows(CommandTable& table)
 // The object and widget commands, in their order of registration.
 const CommandTable& ObjectCommandRows()
 {
-    static const CommandTable rows = [] {
-        CommandTable table;
-        AddItemAndNodeRows(table);
-        AddQueryRows(table);
-        AddWindowNodeRows(table);
-        return table;
-    }();
+    static const CommandTable rows { AddItemAndNodeRows, AddQueryRows, AddWindowNodeRows };
     return rows;
 }
 

@@ -158,12 +158,7 @@ void AddSavedGameRows(CommandTable& table)
 // The quest effect commands that need the windows or the script host.
 const CommandTable& GameCommandRows()
 {
-    static const CommandTable rows = [] {
-        CommandTable table;
-        AddWindowRows(table);
-        AddSavedGameRows(table);
-        return table;
-    }();
+    static const CommandTable rows { AddWindowRows, AddSavedGameRows };
     return rows;
 }
 
