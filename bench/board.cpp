@@ -84,12 +84,13 @@ struct Game {
         inventory = std::make_unique<Inventory>(&gui);
         board = GameBoard::Instance();
         boardFrame = std::make_unique<GameBoardFrame>(*board);
-        board->gui = &gui;
-        board->inventory = inventory.get();
+        boardFrame->gui = &gui;
+        boardFrame->inventory = inventory.get();
+        BaseGUI::SetCurrent(&gui);
         boardFrame->SetResources(resources.get());
         boardFrame->Init();
         TimerManager::Instance()->ResumeAll();
-        board->StartGame();
+        boardFrame->flow.StartGame();
         engine->window->MakeMainContextCurrent();
     }
 
@@ -100,7 +101,7 @@ struct Game {
         stress = true;
         QULevelManager::Instance()->LoadLevelList(StressLevelList());
         board->immediateLoad = true;
-        board->RequestLevelLoad("", "stress", "currentPlayer", false);
+        boardFrame->flow.RequestLevelLoad("", "stress", "currentPlayer", false);
     }
 
     void Update(int frame)

@@ -453,8 +453,8 @@ int TindervaleMain(int argc, char** argv)
             if (startPicturesAsked && entryStepsRun < kEntrySteps) {
                 if (entryStepsRun == 0)
                     MakeFirstStartDialog();
-                else if (board->gui)
-                    board->gui->MakeCursorPictureAhead();
+                else if (frame.gui)
+                    frame.gui->MakeCursorPictureAhead();
                 ++entryStepsRun;
             }
             if (levelBuilt && !startPicturesAsked) {
@@ -482,7 +482,7 @@ int TindervaleMain(int argc, char** argv)
                 LogLine("Loading resources: Score ...");
                 HandOverRankNotice(*Score::Instance());
                 Score::Instance()->LoadConfig();
-                board->StartGame();
+                frame.flow.StartGame();
                 // The loading screen's pictures wait among the freed
                 // textures, and its memory among the heap's free blocks:
                 // both go back now that the first level is in, and so does

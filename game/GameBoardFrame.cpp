@@ -23,14 +23,11 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
-#include "menus/ExtrasMusicPlayer.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
 #include "quest/Promo.h"
 #include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
-#include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "quest/Tutorial.h"
 #include "scene/ComplexNodeManager.h"
@@ -47,11 +44,8 @@
 #include "script/LuaManager.h"
 #include "script/QuestScripting.h"
 #include "widgets/BaseGUI.h"
-#include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
-#include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WindowPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,21 +82,21 @@ OpenGLRender* BackEnd()
 
 } // namespace
 
-GameBoardFrame::GameBoardFrame(GameBoard& board) : listener(board.view), board_(board) {}
+GameBoardFrame::GameBoardFrame(GameBoard& board) : listener(board.view), flow(*this, board), board_(board) {}
 
 GameBoardFrame::~GameBoardFrame() = default;
 
 void GameBoardFrame::SetResources(SharedResources* configuration)
 {
     GameBoard& board = board_;
-    board.resources = configuration;
+    resources = configuration;
     // What the owner's steps made; the frame makes none of it. A part a
     // test's owner did not make stays null and the frame goes on without it.
     board.engine = CEngineLib::Peek();
     board.sound = SoundManager::Peek();
     board.texts = UTFTextMap::Peek();
-    board.quest = QUItemManager::Peek();
-    board.widgets = WidgetManager::Peek();
+    quest = QUItemManager::Peek();
+    widgets = WidgetManager::Peek();
     board.timers = TimerManager::Peek();
     board.RegisterAnimationCommands();
 }
@@ -113,17 +107,17 @@ void GameBoardFrame::Init()
     GameBoard& board = board_;
     if (!board.engine)
         board.engine = CEngineLib::Peek();
-    if (!board.quest)
-        board.quest = QUItemManager::Peek();
+    if (!quest)
+        quest = QUItemManager::Peek();
     if (!board.timers)
         board.timers = TimerManager::Peek();
     board.gameMap = std::make_unique<LMap>();
 
-    if (board.gui)
-        board.gui->LoadCursorOffsets();
+    if (gui)
+        gui->LoadCursorOffsets();
     LogLine("GameBoard::Init InitVarDB OK");
 
-    listener.Init(board.gui, board.gameMap.get(), board.inventory);
+    listener.Init(gui, board.gameMap.get(), inventory);
     LogLine("GameBoard::Init Listener OK");
     if (ENG_Camera2d* scene = board.view.GetLayerCamera(-1)) {
         board.gameMap->CreateCameraNode(scene, -1);
@@ -137,17 +131,17 @@ void GameBoardFrame::Init()
     if (board.engine && board.engine->window)
         board.SetScreenSize(board.engine->window->width, board.engine->window->height);
 
-    if (board.quest) {
-        board.quest->gameMap = board.gameMap.get();
-        board.quest->boardView = &board.view;
+    if (quest) {
+        quest->gameMap = board.gameMap.get();
+        quest->boardView = &board.view;
 
         std::string listFile = VarDB::Instance()->GetString("LevelListFile", "quitem\\LevelList.xml");
-        std::string folder = board.resources ? board.resources->GetResourcesFolder() : GetResourcesFolder();
+        std::string folder = resources ? resources->GetResourcesFolder() : GetResourcesFolder();
         std::string listPath = folder + listFile;
         std::replace(listPath.begin(), listPath.end(), '\\', '/');
-        board.quest->Init(listPath);
+        quest->Init(listPath);
         LogLine("GameBoard::Init QUItemManager->Init OK");
-        board.quest->InitQItemLoad(true, -1);
+        quest->InitQItemLoad(true, -1);
         LogLine("GameBoard::Init QUItemManager->InitQItemLoad OK");
     } else {
         LogWarning("GameBoard::Init: there is no quest logic; no level list is read");
@@ -157,8 +151,8 @@ void GameBoardFrame::Init()
     listener.editMode = false;
     if (board.timers)
         board.timers->PauseAll();
-    if (board.quest)
-        board.quest->countersEnabled = true;
+    if (quest)
+        quest->countersEnabled = true;
 
     VarDB* settings = VarDB::Instance();
     board.limiter.timers = board.timers;
@@ -176,8 +170,8 @@ void GameBoardFrame::Init()
     // code cannot reach quest logic half set up.
     LuaManager::Instance()->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
-    if (board.quest)
-        RegisterQuestEffects(*board.quest);
+    if (quest)
+        RegisterQuestEffects(*quest);
     GraphicMasksManager::Instance()->Init();
 
     // No sound manager is no sound either.
@@ -185,105 +179,6 @@ void GameBoardFrame::Init()
         MessageDialogManager::Instance()->AddMessage("NoSoundCard");
     Promo::Instance()->Init();
     board.initialised = true;
-}
-
-// Without quest logic's levels no level is known.
-bool GameBoardFrame::IsKnownLevel(const std::string& levelId)
-{
-    QULevelManager* levels = QULevelManager::Peek();
-    return levels && levels->IsKnownLevel(levelId);
-}
-
-std::string GameBoardFrame::LevelMapFile(const std::string& levelId)
-{
-    QULevelManager* levels = QULevelManager::Peek();
-    return levels ? levels->GetLevel(levelId).mapFile : std::string();
-}
-
-std::string GameBoardFrame::CurrentLevelId()
-{
-    QULevelManager* levels = QULevelManager::Peek();
-    return levels ? levels->currentLevelId : std::string();
-}
-
-void GameBoardFrame::LoadRequestedLevel(GameBoard& board)
-{
-    // A rank notice goes with the level it was shown on (the screen is
-    // covered now); one still pending is shown when the next level is in.
-    if (Score* score = Score::Peek())
-        score->HideRankInfo();
-    // The saves of the change go to the disk on the save writer's thread:
-    // waiting here for the disk would hold the frame.
-    if (board.quest) {
-        board.quest->saveInBackground = true;
-        board.quest->LoadGameState(board.requestText, board.requestLevelId, board.requestLoadMode, board.requestFlag);
-        board.quest->saveInBackground = false;
-    }
-}
-
-void GameBoardFrame::SavePlayers(GameBoard& board)
-{
-    if (board.resources)
-        board.resources->SavePlayersInBackground();
-}
-
-void GameBoardFrame::EnterLevel(GameBoard& board, const std::string& levelId)
-{
-    listener.ResetHintAndPenalty();
-    WindowPort::Instance().LevelEntered();
-    if (board.inventory)
-        board.inventory->ResetForNewGame();
-    if (MiniGameManager* puzzles = MiniGameManager::Peek())
-        puzzles->SetActiveMiniGame(levelId);
-    if (board.gui)
-        board.gui->ResetAdditiveOverlay();
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* mainMenu = windows ? windows->FindWidget("MainMenu") : nullptr;
-    if (board.enteringLevel) {
-        if (board.inventory)
-            board.inventory->SetVisible(true);
-        if (mainMenu)
-            mainMenu->ShowNow();
-        if (board.inventory)
-            board.inventory->SetVisible(false);
-        board.enteringLevel = false;
-        return;
-    }
-    if (mainMenu && !mainMenu->shown && board.inventory)
-        board.inventory->RequestShow(false);
-    if (Score* score = Score::Peek())
-        score->ShowRankInfo();
-}
-
-WidgetBase* GameBoardFrame::FindFadeWindow()
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    return windows ? windows->FindWidget("Fade") : nullptr;
-}
-
-void GameBoardFrame::HideWindowNow(WidgetBase& window) { window.HideNow(); }
-
-void GameBoardFrame::RequestWindow(WidgetBase& window, bool show)
-{
-    if (show)
-        window.RequestShow(false);
-    else
-        window.RequestHide(false);
-}
-
-bool GameBoardFrame::IsWindowShown(const char* name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
-// A player that does not exist plays nothing: there is nothing to pause or
-// resume, and asking must not make one.
-bool GameBoardFrame::PauseExtrasMusic(bool paused)
-{
-    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Peek();
-    return player && player->SetPaused(paused);
 }
 
 void GameBoardFrame::Update()
@@ -294,13 +189,11 @@ void GameBoardFrame::Update()
     CEngineLib* engine = board.engine;
     // Without an engine there is no window to lose the focus.
     const bool appActive = !engine || engine->appActive;
-    QUItemManager* quest = board.quest;
-    BaseGUI* gui = board.gui;
 
     // A pause's end during the wait for a level's map (the pause menu
     // closed, the focus back) gives the level being left no frame to play.
     if (board.levelLoadWaiting)
-        board.HoldLevelBeingLeft();
+        flow.HoldLevelBeingLeft();
     if (!appActive)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (quest)
@@ -329,8 +222,8 @@ void GameBoardFrame::Update()
     }
     WidgetManager* windows = WidgetManager::Peek();
     board.widgetTookMouse = windows && windows->Update(board.mouseOffsetX, board.mouseOffsetY);
-    if (board.levelLoadWaiting && board.LevelLoadReady())
-        board.PerformLevelLoad();
+    if (board.levelLoadWaiting && flow.LevelLoadReady())
+        flow.PerformLevelLoad();
     if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
         zones->Update();
 
@@ -360,7 +253,6 @@ void GameBoardFrame::Update()
         engine->animationManager->Update();
 
     // Quest logic may have gone during the frame (the scripts' exit).
-    quest = board.quest;
     if (quest && quest->saveRequested) {
         // A save point in play: the files are written by the save writer,
         // the frame goes on.
@@ -369,14 +261,14 @@ void GameBoardFrame::Update()
         quest->saveInBackground = false;
         quest->saveRequested = false;
     }
-    if (board.resources && board.resources->brokenPlayersList && messages) {
-        board.resources->brokenPlayersList = false;
+    if (resources && resources->brokenPlayersList && messages) {
+        resources->brokenPlayersList = false;
         messages->AddMessage("BrokenUserList");
     }
     // The saves written in the background tell how they went.
     SaveWriter::Instance().RunFinished();
     if (board.gameStarted && messages) {
-        const std::wstring notice = board.resources ? board.resources->TakeSaveFailureNotice() : std::wstring();
+        const std::wstring notice = resources ? resources->TakeSaveFailureNotice() : std::wstring();
         if (!notice.empty())
             messages->ShowBox(notice, false);
     }
@@ -386,7 +278,7 @@ void GameBoardFrame::Update()
             gui->AskExit();
     }
     if (board.fadeOutPending) {
-        board.HideFadeWindow();
+        flow.HideFadeWindow();
         board.fadeOutPending = false;
     }
 }
@@ -395,7 +287,7 @@ void GameBoardFrame::SetBoardViewport() { board_.SetBoardViewport(); }
 
 void GameBoardFrame::RenderLayer13(bool pointers)
 {
-    const BaseGUI* gui = board_.gui;
+    const BaseGUI* gui = this->gui;
     Rendering::Instance()->RenderLayer(13, [gui, pointers](const ENG_RenderingObject* object) {
         const bool pointer = gui && gui->IsPointerPicture(object);
         return pointer == pointers;
@@ -442,7 +334,7 @@ void GameBoardFrame::Render()
     // GUIManager::Add puts every board-wide control into render layer 14 as
     // well: once that layer is drawn, the controls have been drawn, and
     // drawing them again would double every translucent pixel.
-    bool layer14Drawn = !listener.editMode && board.quest && board.quest->guiVisible;
+    bool layer14Drawn = !listener.editMode && quest && quest->guiVisible;
     if (layer14Drawn)
         rendering->RenderLayer(14);
     else

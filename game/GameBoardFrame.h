@@ -1,25 +1,28 @@
 #pragma once
 
 #include "game/GameBoardListener.h"
-#include "scene/GameBoardPort.h"
+#include "game/GameFlow.h"
 
 #include <memory>
 #include <string>
 
+class BaseGUI;
 class GameBoard;
 class Inventory;
+class QUItemManager;
 class SharedResources;
+class WidgetManager;
 
 // The game's side of the board: sets the game up around it (quest logic,
-// the windows, the puzzles, the scripts and the Lua host) and runs each game
-// frame's update and render in their fixed order. It answers what the
-// board's level change and pause ask of the layers above
-// (scene/GameBoardPort.h). GameObjects makes it, installs it as the board's
-// port with the game's other callbacks, and shuts the game down.
-class GameBoardFrame : public GameBoardPort {
+// the windows, the puzzles, the scripts and the Lua host), runs each game
+// frame's update and render in their fixed order, and holds the level
+// change and the pause (flow). GameObjects makes it, installs its flow as
+// the level change's and the pause's port with the game's other callbacks,
+// and shuts the game down.
+class GameBoardFrame {
 public:
     explicit GameBoardFrame(GameBoard& board);
-    ~GameBoardFrame() override;
+    ~GameBoardFrame();
     GameBoardFrame(const GameBoardFrame&) = delete;
     GameBoardFrame& operator=(const GameBoardFrame&) = delete;
 
@@ -27,6 +30,17 @@ public:
 
     // The mouse on the scene, routed to quest logic and the windows.
     GameBoardListener listener;
+    // The level change and the pause.
+    GameFlow flow;
+
+    // The GUI and the in-game container, which the owner hands over before
+    // Init (both live in the owner), and what SetResources kept: the
+    // configuration, quest logic and the window manager.
+    BaseGUI* gui = nullptr;
+    Inventory* inventory = nullptr;
+    SharedResources* resources = nullptr;
+    QUItemManager* quest = nullptr;
+    WidgetManager* widgets = nullptr;
 
     // Keeps the configuration and the engine, sound manager, texts, quest
     // logic, window manager and timers the owner's steps made (null where a
@@ -41,19 +55,6 @@ public:
     // One game frame's step.
     void Update();
     void Render();
-
-    // The board's port.
-    bool IsKnownLevel(const std::string& levelId) override;
-    std::string LevelMapFile(const std::string& levelId) override;
-    std::string CurrentLevelId() override;
-    void LoadRequestedLevel(GameBoard& board) override;
-    void SavePlayers(GameBoard& board) override;
-    void EnterLevel(GameBoard& board, const std::string& levelId) override;
-    WidgetBase* FindFadeWindow() override;
-    void HideWindowNow(WidgetBase& window) override;
-    void RequestWindow(WidgetBase& window, bool show) override;
-    bool IsWindowShown(const char* name) override;
-    bool PauseExtrasMusic(bool paused) override;
 
 private:
     // The board rectangle as viewport with the main camera.

@@ -5,22 +5,23 @@
 #include "quest/UserPlayersManager.h"
 #include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
+#include "widgets/PausePort.h"
 
 namespace {
 
 class BoardEnginePort : public EnginePort {
 public:
-    // The window's events reach the board that stands; before it is made
-    // and after the close there is none to pause, end or resize.
+    // The window's events reach the game's board that stands; before it is
+    // made and after the close there is none to pause, end or resize.
     void PauseGame() override
     {
-        if (GameBoard* board = GameBoard::Peek())
-            PauseBoard(*board, false);
+        if (PausePort* pause = PausePort::Installed())
+            pause->PauseGame(false);
     }
     void UnPauseGame() override
     {
-        if (GameBoard* board = GameBoard::Peek())
-            UnPauseBoard(*board, false);
+        if (PausePort* pause = PausePort::Installed())
+            pause->UnPauseGame(false);
     }
     void RequestExit() override
     {
@@ -54,8 +55,8 @@ public:
 
     bool UsesSystemCursor() override
     {
-        GameBoard* board = GameBoard::Peek();
-        return board && board->gui && board->gui->useSystemCursor;
+        BaseGUI* gui = BaseGUI::Current();
+        return gui && gui->useSystemCursor;
     }
 
     void ScreenSizeChanged(int width, int height) override

@@ -89,14 +89,6 @@ private:
     GameBoard& board_;
 };
 
-// What the scene asks of the windows, through the manager that exists.
-bool WindowShown(const std::string& name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
 void ScaleWindows(float x, float y)
 {
     if (WidgetManager* windows = WidgetManager::Peek())
@@ -111,10 +103,7 @@ void InstallMapPreloader(GameBoard& board)
 {
     MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
-    port.levelMapFile = [](const std::string& levelId) {
-        QULevelManager* levels = QULevelManager::Peek();
-        return levels ? levels->GetLevel(levelId).mapFile : std::string();
-    };
+    port.levelMapFile = &LevelMapFile;
     port.levelBackId = [](const std::string& levelId) {
         QULevelManager* levels = QULevelManager::Peek();
         return levels ? levels->GetLevel(levelId).levelBackID : std::string();
@@ -309,10 +298,12 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     // board pauses with the focus; it goes just before the board.
     ExtrasMusicPlayer::Instance();
     frame_ = std::make_unique<GameBoardFrame>(board);
-    board.gui = gui;
-    board.inventory = inventory;
+    frame_->gui = gui;
+    frame_->inventory = inventory;
+    BaseGUI::SetCurrent(gui);
 
-    board.SetPort(frame_.get());
+    LevelChangePort::Install(&frame_->flow);
+    PausePort::Install(&frame_->flow);
     scenePort_ = std::make_unique<BoardScenePort>(board);
     ENG_AnimationScenePort::Install(scenePort_.get());
     InstallMapPreloader(board);
@@ -327,7 +318,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     MakeQuestLogic();
     frame_->SetResources(configuration);
     frame_->Init();
-    board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
+    frame_->quest->reloadScripts = [questLogic = frame_->quest] { ReloadQuestScripts(*questLogic); };
     // The items' flights, with the quest state they belong to (the board's
     // part ends them with it).
     FlyItemManager::Instance();
@@ -379,7 +370,7 @@ void GameObjects::EndBoardPart()
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
     FlyItemManager::DeleteInstance();
-    board.quest = nullptr;
+    frame_->quest = nullptr;
     listener.quest = nullptr;
 
     LogLine("Finalizing: GameBoard.Map");
@@ -395,18 +386,17 @@ void GameObjects::EndBoardPart()
     if (MapPreloader* preloader = MapPreloader::Peek())
         preloader->Stop();
 
-    if (board.inventory) {
+    if (Inventory* inventory = frame_->inventory) {
         LogLine("Finalizing: GameBoard.Inventory");
-        board.inventory->nodeMap->Clear();
-        board.inventory->controlMap->Clear();
-        board.inventory->DeleteWidgets();
+        inventory->nodeMap->Clear();
+        inventory->controlMap->Clear();
+        inventory->DeleteWidgets();
     }
-    board.fadeWindow = nullptr;
 
-    if (board.gui) {
+    if (BaseGUI* gui = frame_->gui) {
         LogLine("Finalizing: GameBoard.GUI");
-        board.gui->BaseGUI::Release();
-        board.gui->Release();
+        gui->BaseGUI::Release();
+        gui->Release();
     }
 
     if (QULevelManager* levels = QULevelManager::Peek())
@@ -421,15 +411,15 @@ void GameObjects::EndBoardPart()
     FPSRate_::SetWindowShownPort(nullptr);
     BoardView::SetWindowScalePort(nullptr);
     windowManager_ = false;
-    board.widgets = nullptr;
+    frame_->widgets = nullptr;
     listener.widgets = nullptr;
     Document::DiaryInstance()->Clear();
     Document::GuideInstance()->Clear();
 
-    if (board.resources) {
+    if (SharedResources* resources = frame_->resources) {
         LogLine("Finalizing: GameBoard.Resources");
-        board.resources->ReleaseAllSurfaces();
-        board.resources->ClearSurfaceCache();
+        resources->ReleaseAllSurfaces();
+        resources->ClearSurfaceCache();
     }
 
     LogLine("Finalizing: GameBoard.Particles");
@@ -472,11 +462,17 @@ void GameObjects::DeleteBoard()
     if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
         ENG_AnimationScenePort::Install(nullptr);
     scenePort_.reset();
-    if (board->Port() == frame_.get())
-        board->SetPort(nullptr);
-    board->gui = nullptr;
-    board->inventory = nullptr;
-    board->resources = nullptr;
+    if (frame_) {
+        if (LevelChangePort::Installed() == &frame_->flow)
+            LevelChangePort::Install(nullptr);
+        if (PausePort::Installed() == &frame_->flow)
+            PausePort::Install(nullptr);
+        if (BaseGUI::Current() == frame_->gui)
+            BaseGUI::SetCurrent(nullptr);
+        frame_->gui = nullptr;
+        frame_->inventory = nullptr;
+        frame_->resources = nullptr;
+    }
     // Its map, while the engine that holds the map's pictures stands; with
     // the board go the animation commands it registered.
     if (GameBoard::Peek() == board)

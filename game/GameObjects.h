@@ -94,8 +94,9 @@ public:
     GameBoard& MakeGameBoard();
     // The counters' timed commands, the message queue, the tutorial, the
     // score, the board (MakeGameBoard) with the game's frame around it, the
-    // extras' music player, and the board's ports: the board's port, the
-    // animations' scene port, the map preloader (idle until the first
+    // extras' music player, and the board's ports: the level change's and
+    // the pause's ports (the frame's flow), the GUI handed to the windows
+    // (BaseGUI::SetCurrent), the animations' scene port, the map preloader (idle until the first
     // level's build starts it) and its port, the video nodes' port, the
     // zoom zones with their port, the debug keys, the board test of the
     // window, quest logic's ports, its task scripts run as Lua calls, the

@@ -6,10 +6,13 @@
 #include "quest/QUCounter.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
+#include "quest/QULevelManager.h"
 #include "quest/SharedResources.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "scene/SharedSurfacePort.h"
+#include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
 
 #include <functional>
@@ -93,4 +96,17 @@ void UninstallQuestPorts()
     g_questPorts = false;
     g_portGui = nullptr;
     g_portWindows = nullptr;
+}
+
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+std::string LevelMapFile(const std::string& levelId)
+{
+    QULevelManager* levels = QULevelManager::Peek();
+    return levels ? levels->GetLevel(levelId).mapFile : std::string();
 }

@@ -47,8 +47,7 @@ float FrameSeconds()
 
 BaseGUI* Gui()
 {
-    GameBoard* board = GameBoard::Peek();
-    return board ? board->gui : nullptr;
+    return BaseGUI::Current();
 }
 
 // The window's button of that control, built unless it exists already.

@@ -8,7 +8,6 @@
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
 #include "scene/ControlNode.h"
-#include "scene/GameBoard.h"
 #include "scene/MapAttributes.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetManager.h"
@@ -19,8 +18,7 @@ namespace {
 
 BaseGUI* Gui()
 {
-    GameBoard* board = GameBoard::Peek();
-    return board ? board->gui : nullptr;
+    return BaseGUI::Current();
 }
 
 bool HasCurrentPlayer()

@@ -12,7 +12,7 @@
 #include "quest/UserPlayersManager.h"
 #include "menus/WidgetDifficulties.h"
 #include "quest/QUItemManager.h"
-#include "scene/GameBoard.h"
+#include "widgets/PausePort.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/BaseGUI.h"
@@ -126,16 +126,17 @@ void WidgetMainMenu::OnShow()
     playRequested = difficultyAsked = false;
     WidgetDialog::OnShow();
     wasShown = true;
-    GameBoard* board = GameBoard::Peek();
-    // The board makes the container visible just before it shows the menu
+    PausePort* pause = PausePort::Installed();
+    BaseGUI* gui = BaseGUI::Current();
+    // The game makes the container visible just before it shows the menu
     // at the first level entry, so that the menu brings the interface back
     // when it closes.
-    WidgetBase* container = board ? static_cast<WidgetBase*>(board->inventory) : nullptr;
+    WidgetBase* container = Inventory::Instance();
     inGameWidgetsShown = container && container->isVisible;
     if (inGameWidgetsShown)
         container->RequestHide(false);
-    if (board)
-        PauseBoard(*board, true);
+    if (pause)
+        pause->PauseGame(true);
     SoundManager* sound = SoundManager::Peek();
     if (sound)
         sound->PauseChannel("Music");
@@ -152,11 +153,11 @@ void WidgetMainMenu::OnShow()
         sound->SetSoundVolume(sound->FindSound("Menu", "Menu"), menuMusicVolume, false);
         sound->FadeInSound("Menu", "Menu", 1000, menuMusicVolume);
     }
-    if (board && board->gui)
-        board->gui->Suspend();
+    if (gui)
+        gui->Suspend();
     CEngineLib* engine = CEngineLib::Peek();
-    if (board && engine && !engine->appActive)
-        PauseBoard(*board, false);
+    if (pause && engine && !engine->appActive)
+        pause->PauseGame(false);
     if (Promo* promo = Promo::Peek(); promo && promo->IsEnabled() && promo->state != 1) {
         promo->state = 1;
         promo->SetState(1);
@@ -176,13 +177,12 @@ void WidgetMainMenu::OnHide()
         return;
     wasShown = false;
     playRequested = difficultyAsked = false;
-    GameBoard* board = GameBoard::Peek();
-    if (board && board->gui)
-        board->gui->Unsuspend();
-    if (board)
-        UnPauseBoard(*board, true);
-    if (inGameWidgetsShown && board && board->inventory)
-        static_cast<WidgetBase*>(board->inventory)->RequestShow(false);
+    if (BaseGUI* gui = BaseGUI::Current())
+        gui->Unsuspend();
+    if (PausePort* pause = PausePort::Installed())
+        pause->UnPauseGame(true);
+    if (WidgetBase* container = Inventory::Instance(); container && inGameWidgetsShown)
+        container->RequestShow(false);
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->FadeOutChannel("Menu", 1000);
         sound->ResumeChannel("Music");
@@ -211,8 +211,8 @@ bool WidgetMainMenu::OnEscape()
     if (!shown)
         return false;
     if (!IsAnimating())
-        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
-            board->gui->AskExit();
+        if (BaseGUI* gui = BaseGUI::Current())
+            gui->AskExit();
     return true;
 }
 
@@ -263,8 +263,8 @@ void WidgetMainMenu::OnControlClick(KTGUI::GUIElement* element, int x, int y, in
     else if (control == "ButtonPlayers")
         OpenPlayers();
     else if (control == "ButtonExit") {
-        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
-            board->gui->AskExit();
+        if (BaseGUI* gui = BaseGUI::Current())
+            gui->AskExit();
     } else
         WidgetDialog::OnControlClick(element, x, y, button);
 }

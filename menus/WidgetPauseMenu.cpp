@@ -5,6 +5,7 @@
 #include "engine/gui/GUIElement.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
+#include "widgets/PausePort.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetManager.h"
 
@@ -33,8 +34,9 @@ void WidgetPauseMenu::OnShow()
         return;
     board->limiter.pauseWindowName = "WindowPauseMenu";
     // Before the first level there is nothing to pause.
-    if (!board->IsPaused() && !board->IsEnteringLevel())
-        PauseBoard(*board, true);
+    PausePort* pause = PausePort::Installed();
+    if (pause && !board->IsPaused() && !board->IsEnteringLevel())
+        pause->PauseGame(true);
 }
 
 void WidgetPauseMenu::OnHide()
@@ -42,8 +44,9 @@ void WidgetPauseMenu::OnHide()
     GameBoard* board = GameBoard::Peek();
     if (board) {
         board->limiter.pauseWindowName.clear();
-        if (unpauseOnHide)
-            UnPauseBoard(*board, true);
+        PausePort* pause = PausePort::Installed();
+        if (pause && unpauseOnHide)
+            pause->UnPauseGame(true);
     }
     unpauseOnHide = true;
     WidgetDialog::OnHide();

@@ -12,9 +12,9 @@
 #include "engine/gui/GUIElement.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
+#include "scene/GameBoard.h"
 #include "quest/UserPlayersManager.h"
 #include "quest/QUItemManager.h"
-#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "scene/Node.h"
@@ -154,8 +154,9 @@ bool WidgetTutorialMain::PointAt(const TutorialPage& current)
     int centreX = 0;
     int centreY = 0;
     GameBoard* board = GameBoard::Peek();
+    Inventory* container = Inventory::Instance();
     if (!current.container.empty()) {
-        WidgetBaseMap* window = board && board->inventory ? board->inventory->GetWidget(current.container) : nullptr;
+        WidgetBaseMap* window = container ? container->GetWidget(current.container) : nullptr;
         if (!window || !window->isVisible)
             return false;
         heldContainer = current.container;
@@ -222,8 +223,8 @@ void WidgetTutorialMain::ReleaseHeldContainer()
 {
     if (heldContainer.empty())
         return;
-    GameBoard* board = GameBoard::Peek();
-    if (WidgetBaseMap* window = board && board->inventory ? board->inventory->GetWidget(heldContainer) : nullptr)
+    Inventory* container = Inventory::Instance();
+    if (WidgetBaseMap* window = container ? container->GetWidget(heldContainer) : nullptr)
         window->ReleaseExpanded();
     heldContainer.clear();
 }

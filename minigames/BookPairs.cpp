@@ -1,6 +1,6 @@
 #include "minigames/BookPairs.h"
 
-#include "app/Random.h"
+#include "minigames/SwapShuffle.h"
 
 #include <utility>
 
@@ -47,16 +47,7 @@ std::string BookPairs::Swap(int a, int b)
     return "BookNO";
 }
 
-void BookPairs::Shuffle(Random& random)
-{
-    constexpr int kDraws = 16;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        for (int i = 0; i < Count(); ++i)
-            Swap(i, random.Below(Count()));
-        if (!Solved())
-            return;
-    }
-}
+void BookPairs::Shuffle(Random& random) { ShuffleBySwaps(*this, random); }
 
 std::vector<std::array<int, 2>> BookPairs::SkipSwaps() const
 {

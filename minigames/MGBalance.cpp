@@ -2,7 +2,6 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -13,11 +12,6 @@ namespace {
 
 using Weighings = BalanceWeighings;
 
-void Play(const std::string& sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 std::string CurrentLevelId()
 {
@@ -118,6 +112,7 @@ void MGBalance::Release()
     held_ = hoveredStage_ = hoveredFake_ = nullptr;
     holding_ = overPan_ = false;
     rules_.Reset();
+    solvedAt_.Clear();
     playable_ = false;
 }
 
@@ -244,7 +239,7 @@ void MGBalance::Take(Coin& coin)
     probeItem_->SetPosition(-1, mouseX_, mouseY_, 0);
     held_ = &coin;
     coin.item->SetHighlight(false);
-    Play("MGLogic_take");
+    PlaySound("MGLogic_take");
 }
 
 void MGBalance::Put()
@@ -252,7 +247,7 @@ void MGBalance::Put()
     Coin& coin = *held_;
     const int side = targetSide_;
     const int weighing = rules_.Weighing();
-    Play("MGLogic_put");
+    PlaySound("MGLogic_put");
     Node* zone = zones_[side].Get();
     const float zx = zone ? zone->GetPosX() : mouseX_;
     const float zy = zone ? zone->GetPosY() : mouseY_;
@@ -348,7 +343,8 @@ void MGBalance::Finish()
     SetAllInput(false);
     if (QUItemManager* quest = Quest())
         quest->SetGameMode(GameMode::Quest, true);
-    SetCompleted(true);
+    solvedAt_.Take(Now());
+    CompleteWhenDue(solvedAt_, true, kAtOnce);
 }
 
 void MGBalance::AutoSolve()
@@ -366,7 +362,8 @@ void MGBalance::AutoSolve()
         if (!RunTechTasks(tasks))
             return;
     SetAllInput(false);
-    SetCompleted(true);
+    solvedAt_.Take(Now());
+    CompleteWhenDue(solvedAt_, true, kAtOnce);
     if (QUItemManager* quest = Quest())
         quest->SetGameMode(GameMode::Quest, true);
 }

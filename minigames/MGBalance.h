@@ -70,6 +70,7 @@ private:
     void Finish();
 
     BalanceWeighings rules_;
+    MGTimeStamp solvedAt_;
     std::vector<Coin> coins_; // six stage coins, then the fake coins
     std::map<Node*, size_t> byNode_;
     NodeHandle zones_[2];

@@ -1,6 +1,5 @@
 #include "minigames/MGBlocks.h"
 
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/ParticleNode.h"
 
@@ -8,12 +7,6 @@
 #include <cmath>
 
 namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 // Far beyond the screen every place is the same.
 int Truncated(float value) { return int(std::trunc(std::clamp(value, -1.0e6f, 1.0e6f))); }
@@ -89,7 +82,7 @@ bool MGBlocks::CanDrag(Node* node)
     range_ = board_.DragRange(record->index, originX_, originY_, Truncated(node->GetPosX()),
         Truncated(node->GetPosY()));
     if (!range_) {
-        Play("Undragable");
+        PlaySound("Undragable");
         return false;
     }
     current_ = record;
@@ -109,7 +102,7 @@ void MGBlocks::BeginDrag(Node* node, int x, int y)
         drag.SetArea(range_->left, range_->top, range_->right - range_->left, range_->bottom - range_->top);
     }
     drag.directions = 15;
-    Play("Start_Drag");
+    PlaySound("Start_Drag");
 }
 
 void MGBlocks::Place(const Record& record)
@@ -130,7 +123,7 @@ void MGBlocks::Place(const Record& record)
 
 void MGBlocks::OnDragEnd()
 {
-    Play("Finish_Drag");
+    PlaySound("Finish_Drag");
     Record* record = current_;
     current_ = nullptr;
     range_.reset();

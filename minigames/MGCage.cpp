@@ -2,19 +2,12 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 
 #include <string>
 
 namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 const char* const kNames[CageRings::kRings][CageRings::kPlaces] = {
     { "Cage_minigame_Red_0", "Cage_minigame_Red_120", "Cage_minigame_Red_240" },
@@ -88,6 +81,7 @@ void MGCage::Init()
 void MGCage::Release()
 {
     history_.clear();
+    solvedAt_.Clear();
     for (ENG_Surface*& colour : colours_)
         colour = nullptr;
     // The items leave the nodes to the map.
@@ -173,13 +167,13 @@ void MGCage::TurnRing(int ring, int angle, bool immediate, bool record)
         FinishTurn(ring, turned.positive);
     } else {
         turned.turning = true;
-        Play("MGCage_RotateCell");
+        PlaySound("MGCage_RotateCell");
         SetPartnersVisible(ring, false);
     }
     if (record) {
         history_.push_back({ ring, angle });
         if (!immediate)
-            Play("MGCage_rotate");
+            PlaySound("MGCage_rotate");
     }
 }
 
@@ -234,8 +228,10 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         SetRotateRate(rotateSpeed_);
         break;
     case CageStage::Playing:
-        if (rings_.Solved())
+        if (rings_.Solved()) {
             SetStage(CageStage::Solved);
+            solvedAt_.Take(Now());
+        }
         UpdateRings();
         break;
     case CageStage::Skipped:
@@ -250,8 +246,7 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         }
         break;
     case CageStage::Solved:
-        if (!IsCompleted())
-            SetCompleted(true);
+        CompleteWhenDue(solvedAt_, true, kAtOnce);
         break;
     default:
         break;
@@ -261,7 +256,7 @@ void MGCage::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
 void MGCage::AutoSolve()
 {
     SetStage(CageStage::Skipped);
-    Play("MGCage_rotate");
+    PlaySound("MGCage_rotate");
     SetRotateRate(4.0f * rotateSpeed_);
     completeTime = 1000;
 }

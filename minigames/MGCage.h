@@ -65,6 +65,7 @@ private:
     Ring nodes_[CageRings::kRings];
     ENG_Surface* colours_[3] = { nullptr, nullptr, nullptr };
     std::deque<CageRings::Turn> history_;
+    MGTimeStamp solvedAt_;
     int mixCount_ = 12;
     float rotateSpeed_ = 7.0f;
     bool inert_ = false;

@@ -6,7 +6,6 @@
 #include "engine/Camera2d.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -42,11 +41,6 @@ void SetRegion(Node* node, int y, int width, int height)
 
 } // namespace
 
-void MGCatch::PlaySound(const char* name)
-{
-    if (SoundManager* sound = SoundManager::Peek())
-        sound->PlaySound("Sound", name);
-}
 
 void MGCatch::ShowFrame(std::vector<NodeHandle>& frames, size_t current)
 {

@@ -87,7 +87,6 @@ private:
     void CheckRound();
     void WarnUnwinnable();
     void ShowFrame(std::vector<NodeHandle>& frames, size_t current);
-    static void PlaySound(const char* name);
 
     bool ready_ = false;
     std::vector<Glass> glasses_;

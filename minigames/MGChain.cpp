@@ -1,6 +1,5 @@
 #include "minigames/MGChain.h"
 
-#include "engine/sound/SoundManager.h"
 #include "minigames/RotationRules.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
@@ -11,11 +10,6 @@ namespace {
 // Raised to the pieces' largest z at every start and by every turn.
 int g_topZ = 0;
 
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 } // namespace
 
@@ -89,7 +83,7 @@ void MGChain::OnMouseDown(Node* node, int button)
     piece->motion.targetAngle = rotation::Turned(piece->motion.targetAngle, button);
     ++g_topZ;
     piece->SetPosition(g_topZ, node->GetPosX(), node->GetPosY(), 1);
-    Play("MGCastle_rotate");
+    PlaySound("MGCastle_rotate");
 }
 
 void MGChain::OnMouseOver(Node* node)
@@ -112,7 +106,7 @@ void MGChain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         piece->Update();
     if (!winTime_.taken && Solved()) {
         winTime_.Take(Now());
-        Play("MGCastle_unlock");
+        PlaySound("MGCastle_unlock");
         SetAllInput(false);
         if (hovered_)
             hovered_->SetHighlight(false);

@@ -39,11 +39,6 @@ LMap* LevelMap()
     return quest ? quest->gameMap : nullptr;
 }
 
-void PlaySound(const char* name)
-{
-    if (SoundManager* sound = SoundManager::Peek())
-        sound->PlaySound("Sound", name);
-}
 
 } // namespace
 

@@ -22,11 +22,6 @@ const char* const kTemplates[] = { "t_CW_Cog_Start", "t_CW_Cog_End", "t_CW_Cog",
 // Mixing passes tried while every target still turns.
 constexpr int kMixPasses = 50;
 
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 float Approach(float from, float to, float step)
 {
@@ -364,7 +359,7 @@ void MGCogwheel::OnMouseDown(Node* node, int /*button*/)
     int hole = -1;
     if (!board_.HoleBeside(cell, &hole))
         return;
-    Play("MGCogwheel_drag");
+    PlaySound("MGCogwheel_drag");
     // A cell or hole still on its way refuses the swap.
     const CellNodes& a = nodes_[size_t(cell)];
     const CellNodes& b = nodes_[size_t(hole)];

@@ -2,7 +2,6 @@
 
 #include "app/Random.h"
 #include "app/SystemDebug.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -14,11 +13,6 @@ namespace {
 
 constexpr int kBooks = 2 * BookPairs::kPairs;
 
-void Play(const std::string& sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 bool QuestMode()
 {
@@ -109,6 +103,7 @@ void MGColors::Release()
     hovered_ = previous_ = lastClicked_ = second_ = -1;
     first_ = 0;
     swapping_ = solved_ = ready_ = false;
+    solvedAt_.Clear();
     SetStage(ColorsStage::SetUp);
 }
 
@@ -156,7 +151,7 @@ void MGColors::Exchange(int a, int b, bool withSound)
     second_ = b;
     const std::string sound = pairs_.Swap(a, b);
     if (withSound)
-        Play(sound);
+        PlaySound(sound);
     ShowIndicators();
     if (pairs_.Solved())
         solved_ = true;
@@ -174,7 +169,8 @@ void MGColors::Finish()
     SetAllInput(false);
     if (QUItemManager* quest = QUItemManager::Peek())
         quest->SetGameMode(int(GameMode::Quest), true);
-    SetCompleted(true);
+    solvedAt_.Take(Now());
+    CompleteWhenDue(solvedAt_, true, kAtOnce);
 }
 
 void MGColors::OnMouseDown(Node* node, int button)
@@ -216,9 +212,9 @@ void MGColors::OnMouseDown(Node* node, int button)
         Animate(book, 1.1f, 1.5f, 0.0f, 1.5f);
         swapping_ = true;
         last.selected = book.selected = false;
-        Play("BookChangePlaces");
+        PlaySound("BookChangePlaces");
     } else {
-        Play("BookSelect");
+        PlaySound("BookSelect");
     }
     lastClicked_ = hovered_;
 }

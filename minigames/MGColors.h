@@ -55,5 +55,6 @@ private:
     int second_ = -1;
     bool swapping_ = false;
     bool solved_ = false;
+    MGTimeStamp solvedAt_;
     bool ready_ = false;
 };

@@ -1,7 +1,6 @@
 #include "minigames/MGFontain.h"
 
 #include "app/SystemDebug.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/ParticleNode.h"
@@ -9,12 +8,6 @@
 #include <string>
 
 namespace {
-
-void Play(const std::string& sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 void StopLooping(Node* node)
 {
@@ -108,6 +101,7 @@ void MGFontain::Release()
 {
     symbols_.clear();
     rules_.Clear();
+    solvedAt_.Clear();
     for (auto& ring : rings_)
         ring.reset();
     hovered_ = -1;
@@ -154,7 +148,7 @@ void MGFontain::Complete(int id)
         symbol.fly->motion.targetY = symbol.item->motion.targetY;
     }
     symbol.flying = true;
-    Play("MGFontain_symbolComplete");
+    PlaySound("MGFontain_symbolComplete");
     if (Node* start = FindNode("t_start")) {
         StopLooping(start);
         start->SetVisible(true);
@@ -200,7 +194,7 @@ void MGFontain::OnMouseDown(Node* node, int button)
             turned_ = true;
         }
     if (turned_)
-        Play("MGFontain_rotate");
+        PlaySound("MGFontain_rotate");
 }
 
 void MGFontain::OnMouseOver(Node* node)
@@ -232,8 +226,10 @@ void MGFontain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         SetStage(FountainStage::Playing);
         break;
     case FountainStage::Playing:
-        if (CheckSymbols(false) && rules_.Solved())
+        if (CheckSymbols(false) && rules_.Solved()) {
             SetStage(FountainStage::Solved);
+            solvedAt_.Take(Now());
+        }
         break;
     case FountainStage::Skipped:
         if (AllIdle()) {
@@ -242,7 +238,7 @@ void MGFontain::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         }
         break;
     case FountainStage::Solved:
-        SetCompleted(true);
+        CompleteWhenDue(solvedAt_, true, kAtOnce);
         break;
     default:
         break;

@@ -55,6 +55,7 @@ private:
     void Complete(int id);
 
     FountainRings rules_;
+    MGTimeStamp solvedAt_;
     std::map<int, Symbol> symbols_;
     std::unique_ptr<MGPuzzleItem> rings_[FountainRings::kRings];
     int hovered_ = -1;

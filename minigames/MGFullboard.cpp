@@ -2,23 +2,12 @@
 
 #include "app/PakFile.h"
 #include "app/SystemDebug.h"
-#include "engine/sound/SoundManager.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 
 #include <tinyxml2.h>
-
-namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
-
-} // namespace
 
 MGFullboard::~MGFullboard() = default;
 
@@ -200,6 +189,7 @@ void MGFullboard::Release()
     hovered_.Reset();
     board_ = CoverBoard();
     rows_.clear();
+    solvedAt_.Clear();
     ready_ = false;
     SetState(Released);
 }
@@ -219,7 +209,7 @@ void MGFullboard::OnMouseDown(Node* node, int button)
         }
         cell->item->SetHighlight(true);
         SetState(Playing);
-        Play("MGFullboard_first_step");
+        PlaySound("MGFullboard_first_step");
         return;
     }
     if (mStage != Playing)
@@ -227,7 +217,7 @@ void MGFullboard::OnMouseDown(Node* node, int button)
     if (node == resetNode_.Get() && resetPressed_.Get()) {
         node->SetVisible(false);
         resetPressed_.Get()->SetVisible(true);
-        Play("MGFullboard_reset");
+        PlaySound("MGFullboard_reset");
         return;
     }
     const Cell* cell = FindCell(node);
@@ -262,7 +252,7 @@ void MGFullboard::OnMouseDown(Node* node, int button)
         gear_->motion.targetAngle += 360.0f;
     }
     cell->item->SetHighlight(true);
-    Play("MGFullboard_move");
+    PlaySound("MGFullboard_move");
 }
 
 void MGFullboard::OnMouseUp(Node* /*node*/, int button)
@@ -322,6 +312,7 @@ void MGFullboard::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         reset_->Update();
     if (gear_)
         gear_->Update();
-    if (!GearMoving() && board_.Solved() && !IsCompleted())
-        SetCompleted(true);
+    if (!GearMoving() && board_.Solved() && !solvedAt_.taken)
+        solvedAt_.Take(Now());
+    CompleteWhenDue(solvedAt_, true, kAtOnce);
 }

@@ -59,6 +59,7 @@ private:
     bool Legal(const Cell& cell) const;
 
     CoverBoard board_;
+    MGTimeStamp solvedAt_;
     bool ready_ = false;
     std::vector<std::string> rows_;
     float placeX_[CoverBoard::kSize][CoverBoard::kSize] = {};

@@ -4,7 +4,6 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 
@@ -12,12 +11,6 @@
 #include <string>
 
 namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 void ShowGlow(MGPuzzleItem& item, bool show)
 {
@@ -82,6 +75,7 @@ void MGLens::Release()
     lastX_ = lastY_ = -1;
     finished_.Reset();
     fade_ = 0.0;
+    solvedAt_.Clear();
     places_ = {};
     SetStage(LensStage::SetUp);
 }
@@ -118,7 +112,7 @@ void MGLens::OnUpdate(int x, int y, bool /*inputFree*/)
         PlayUpdate(x, y);
         break;
     case LensStage::Solved:
-        Finish();
+        CompleteWhenDue(solvedAt_, FadeIn(), kAtOnce);
         break;
     default:
         break;
@@ -191,7 +185,7 @@ void MGLens::OnMouseDown(Node* node, int button)
         if (hovered_)
             hovered_->SetPosition(hovered_->homeZ, hovered_->motion.targetX, hovered_->motion.targetY, 0);
         HideShadow();
-        Play("minigame_select");
+        PlaySound("minigame_select");
         return;
     }
     if (button == 0) {
@@ -213,7 +207,7 @@ void MGLens::OnMouseDown(Node* node, int button)
         if (previous_ && previous_ != hovered_)
             previous_->SetPosition(previous_->homeZ, previous_->motion.targetX, previous_->motion.targetY, 0);
         holding_ = true;
-        Play("minigame_select");
+        PlaySound("minigame_select");
         Node* node = hovered_->GetNode();
         if (shadow_ && node) {
             if (Node* shadowNode = shadow_->GetNode()) {
@@ -231,7 +225,7 @@ void MGLens::OnMouseDown(Node* node, int button)
         return;
     }
     if (button == 1 && holding_ && hovered_) {
-        Play("minigame_rotate");
+        PlaySound("minigame_rotate");
         hovered_->motion.targetAngle += 90.0f;
         if (shadow_)
             shadow_->motion.targetAngle += 90.0f;
@@ -304,6 +298,7 @@ bool MGLens::AllPlaced(bool tryPlace)
 void MGLens::OnSolved()
 {
     SetStage(LensStage::Solved);
+    solvedAt_.Take(Now());
     HideShadow();
     if (Node* finished = finished_.Get()) {
         finished->SetVisible(true);
@@ -317,13 +312,11 @@ void MGLens::OnSolved()
     hovered_ = previous_ = nullptr;
 }
 
-void MGLens::Finish()
+bool MGLens::FadeIn()
 {
     Node* finished = finished_.Get();
-    if (!finished) {
-        SetCompleted(true);
-        return;
-    }
+    if (!finished)
+        return true;
     CEngineLib* engine = CEngineLib::Peek();
     const double dt = engine && engine->render ? engine->render->GetFrameDelta() / 1000.0 : 0.0;
     fade_ = std::clamp(fade_ + 2.0 * dt * 255.0, 0.0, 255.0);
@@ -332,10 +325,10 @@ void MGLens::Finish()
         for (int i = 0; i < lens::kPieces; ++i)
             if (Node* fixed = FindNode("t_Lens_" + std::to_string(i)))
                 fixed->SetTransparency(255 - int(fade_));
-        return;
+        return false;
     }
     finished->SetTransparency(255);
-    SetCompleted(true);
+    return true;
 }
 
 void MGLens::AutoSolve()

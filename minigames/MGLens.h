@@ -50,7 +50,9 @@ private:
     bool TryPlace(MGPuzzleItem* piece, bool automatic);
     bool AllPlaced(bool tryPlace);
     void OnSolved();
-    void Finish();
+    // One frame of the finished picture's fade-in; true once it is whole
+    // (at once without the picture).
+    bool FadeIn();
     void HideShadow();
 
     std::array<std::unique_ptr<MGPuzzleItem>, lens::kPieces> pieces_;
@@ -62,6 +64,7 @@ private:
     int lastY_ = -1;
     NodeHandle finished_;
     double fade_ = 0.0;
+    MGTimeStamp solvedAt_;
     std::array<lens::Place, lens::kPieces> places_ {};
     int dxShadow_ = 10;
     int dyShadow_ = 10;

@@ -2,22 +2,11 @@
 
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/sound/SoundManager.h"
 #include "quest/GamePort.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 
 #include <string>
-
-namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
-
-} // namespace
 
 void MGLightall::Init()
 {
@@ -111,7 +100,7 @@ void MGLightall::CheckWin()
     if (!board_.AllOn() || winTime_.taken)
         return;
     winTime_.Take(Now());
-    Play("MGLightall_win");
+    PlaySound("MGLightall_win");
     SetAllInput(false);
     hovered_.Reset();
 }
@@ -121,7 +110,7 @@ void MGLightall::OnMouseDown(Node* node, int button)
     if (!ready_ || button != 0 || !node || winTime_.taken)
         return;
     if (const Button* record = Find(node)) {
-        Play("MGLightall_click");
+        PlaySound("MGLightall_click");
         board_.Press(record->row, record->column);
         ShowLights();
         CheckWin();
@@ -134,7 +123,7 @@ void MGLightall::OnMouseDown(Node* node, int button)
         }
         board_.AllOff();
         ShowLights();
-        Play("MGLightall_reset");
+        PlaySound("MGLightall_reset");
     }
 }
 

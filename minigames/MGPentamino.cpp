@@ -68,7 +68,7 @@ void MGPentamino::Release()
     figures_.clear();
     held_ = nullptr;
     board_ = PentaBoard();
-    solved_ = false;
+    solvedAt_.Clear();
 }
 
 void MGPentamino::AddFigure(int number, Node* figureNode, Node* shadowNode)
@@ -244,7 +244,10 @@ void MGPentamino::DropHeld()
     if (!held_)
         return;
     DropFigure(*held_);
-    solved_ = board_.IsFull();
+    if (!board_.IsFull())
+        solvedAt_.Clear();
+    else if (!solvedAt_.taken)
+        solvedAt_.Take(Now());
     SortNodes();
     held_ = nullptr;
 }
@@ -308,8 +311,7 @@ void MGPentamino::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         return;
     for (auto& [name, figure] : figures_)
         figure->piece.Update();
-    if (solved_)
-        SetCompleted(true);
+    CompleteWhenDue(solvedAt_, true, kAtOnce);
 }
 
 void MGPentamino::AutoSolve()

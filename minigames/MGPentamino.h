@@ -49,7 +49,7 @@ public:
     void AutoSolve() override;
 
     const PentaBoard& Board() const { return board_; }
-    bool Solved() const { return solved_; }
+    bool Solved() const { return solvedAt_.taken; }
     // Figure n (1..12), or null when it was left out.
     const Figure* FigureAt(int number) const;
     const Figure* Held() const { return held_; }
@@ -82,7 +82,8 @@ private:
     std::map<std::string, std::unique_ptr<Figure>> figures_;
     Figure* held_ = nullptr;
     PentaBoard board_;
-    bool solved_ = false;
+    // Taken while the board is full.
+    MGTimeStamp solvedAt_;
     int catchShadowAlpha_ = 255;
     int dropShadowAlpha_ = 255;
     int hoverMaxAlpha_ = 128;

@@ -4,7 +4,6 @@
 #include "app/PakFile.h"
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
-#include "engine/sound/SoundManager.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
@@ -448,8 +447,7 @@ void MGRaysropes::BeginDrag(Node* node, int x, int y)
         TruncateToInt(double(kDesignHeight) - (double(margins_.top) + margins_.bottom)));
     drag.directions = 0xf;
     dragging_ = true;
-    if (SoundManager* sound = SoundManager::Peek())
-        sound->PlaySound("Sound", "Select");
+    PlaySound("Select");
     draggedNode_.Reset(node);
     draggedLens_ = -1;
     for (size_t lens = 0; lens < lensItems_.size(); ++lens)

@@ -3,7 +3,6 @@
 #include "app/PakFile.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
-#include "engine/sound/SoundManager.h"
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
@@ -28,11 +27,6 @@ MGSimon::MGSimon()
     mHoverEnabled = true;
 }
 
-void MGSimon::Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 bool MGSimon::AcceptNode(Node* node)
 {
@@ -198,7 +192,7 @@ void MGSimon::FlashRound()
         any = true;
     }
     if (any)
-        Play("MGSimonButtonPress");
+        PlaySound("MGSimonButtonPress");
     flashReleasePending_ = true;
     playbackStarted_ = false;
 }
@@ -210,7 +204,7 @@ void MGSimon::Press(int place)
     Button& button = buttons_[size_t(place)];
     if (!button.pressed)
         Look(button, true);
-    Play("MGSimonButtonPress");
+    PlaySound("MGSimonButtonPress");
 }
 
 void MGSimon::CompleteRound()
@@ -234,7 +228,7 @@ void MGSimon::PressTiming(int time)
     Button& button = buttons_[size_t(pressedNow_)];
     if (elapsed > stones::ReleasePoint(time, layout_.releasePercent) && button.pressed) {
         Look(button, false);
-        Play("MGSimonButtonRelease");
+        PlaySound("MGSimonButtonRelease");
     }
     if (elapsed <= time)
         return;
@@ -295,7 +289,7 @@ void MGSimon::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
                     any = true;
                 }
                 if (any)
-                    Play("MGSimonButtonRelease");
+                    PlaySound("MGSimonButtonRelease");
                 flashReleasePending_ = false;
             }
             if (elapsed > layout_.roundDelay)
@@ -352,5 +346,5 @@ void MGSimon::AutoSolve()
         any = true;
     }
     if (any)
-        Play("MGSimonButtonRelease");
+        PlaySound("MGSimonButtonRelease");
 }

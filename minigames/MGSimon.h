@@ -66,7 +66,6 @@ private:
     bool Running(const char* timer) const;
     void StartTimer(const char* timer);
     void StopTimer(const char* timer);
-    static void Play(const char* sound);
 
     bool ready_ = false;
     stones::Layout layout_;

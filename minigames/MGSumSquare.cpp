@@ -2,7 +2,6 @@
 
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
@@ -11,12 +10,6 @@
 #include <string>
 
 namespace {
-
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 uint32_t TintOf(const Node* node)
 {
@@ -208,9 +201,9 @@ void MGSumSquare::OnMouseDown(Node* node, int button)
     if (!item.selected)
         item.SetHighlight(false);
     if (hovered_ == lastClicked_) {
-        Play("SquareSelect");
+        PlaySound("SquareSelect");
     } else if (lastClicked_ >= 0 && records_[size_t(lastClicked_)].item->selected) {
-        Play("SquareChangePlaces");
+        PlaySound("SquareChangePlaces");
         MGPuzzleItem& other = *records_[size_t(lastClicked_)].item;
         std::swap(item.motion.targetX, other.motion.targetX);
         std::swap(item.motion.targetY, other.motion.targetY);
@@ -220,7 +213,7 @@ void MGSumSquare::OnMouseDown(Node* node, int button)
         if (UpdateImages())
             EnterSolved();
     } else {
-        Play("SquareSelect");
+        PlaySound("SquareSelect");
     }
     lastClicked_ = hovered_;
 }
@@ -287,7 +280,7 @@ void MGSumSquare::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
             if (!moving_) {
                 SetAllInput(false);
                 solvedTime_.Take(Now());
-                Play("SquareOK");
+                PlaySound("SquareOK");
             }
         }
         CompleteWhenDue(solvedTime_);

@@ -5,7 +5,6 @@
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/GameBoard.h"
@@ -63,11 +62,10 @@ void MGTag::Init()
     }
     Random& random = PuzzleRandom();
     int shuffles = 0;
-    SoundManager* sound = mixMove_ ? SoundManager::Peek() : nullptr;
     do {
         const bool moved = board_.Shuffle(mixTurns_, random, [&](int tile) {
-            if (sound)
-                sound->PlaySound("Sound", "MGTag_move");
+            if (mixMove_)
+                PlaySound("MGTag_move");
             ExchangeItems(tile, board_.Hole(), mixMove_);
         });
         if (!moved) {
@@ -133,8 +131,7 @@ bool MGTag::TryMove(int tile, bool animate)
     if (board_.At(tile).moveState == TagBoard::kNotNext || tile == board_.Hole())
         return false;
     if (animate)
-        if (SoundManager* sound = SoundManager::Peek())
-            sound->PlaySound("Sound", "MGTag_move");
+        PlaySound("MGTag_move");
     const int hole = board_.Hole();
     board_.Move(tile);
     ExchangeItems(tile, hole, animate);
@@ -157,12 +154,10 @@ void MGTag::OnUpdate(int /*x*/, int /*y*/, bool /*inputFree*/)
         return;
     if (solved_) {
         SetAllInput(false);
-        if (!AnyTileMoving()) {
-            if (!solveTime_.taken)
-                solveTime_.Take(Now());
-            if (solveTime_.Since(Now()) >= solveDelay_ && !IsCompleted())
-                SetCompleted(true);
-        }
+        const bool resting = !AnyTileMoving();
+        if (resting && !solveTime_.taken)
+            solveTime_.Take(Now());
+        CompleteWhenDue(solveTime_, resting, { solveDelay_, true });
     }
     for (const auto& item : items_)
         item->Update();

@@ -206,8 +206,7 @@ void MGTubes::OnMouseDown(Node* node, int button)
     if (!board_.StartTurn(col, row, button == 0 ? 1 : -1))
         return;
     FlowPass();
-    if (SoundManager* sound = SoundManager::Peek())
-        sound->PlaySound("Sound", "Turn_Tube");
+    PlaySound("Turn_Tube");
     mPressEnabled = false;
 }
 

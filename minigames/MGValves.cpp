@@ -5,7 +5,6 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "engine/render/Render.h"
-#include "engine/sound/SoundManager.h"
 #include "scene/GameBoard.h"
 #include "scene/ParticleNode.h"
 
@@ -17,11 +16,6 @@ const char* const kLeverTimer = "MGValves_Lever_Timer";
 // How long the lever stays down after a pull.
 constexpr int64_t kLeverDownMs = 500;
 
-void Play(const char* sound)
-{
-    if (SoundManager* sounds = SoundManager::Peek())
-        sounds->PlaySound("Sound", sound);
-}
 
 std::string ValveName(int n, int k) { return "MGValves_Valve" + std::to_string(n) + "_" + std::to_string(k); }
 
@@ -155,7 +149,7 @@ Node* MGValves::ValveNode(int row) const
 void MGValves::Turn(Row& row)
 {
     if (row.position >= valves::kPositions - 1) {
-        Play("Valve_turn_wrong");
+        PlaySound("Valve_turn_wrong");
         return;
     }
     row.images[size_t(row.position)].Hide();
@@ -166,15 +160,15 @@ void MGValves::Turn(Row& row)
         piece->FadeTo(1.0f);
     }
     lamp.lit = true;
-    Play("Lamp_on");
+    PlaySound("Lamp_on");
     row.images[size_t(row.position)].Show();
-    Play("Valve_turn_right");
+    PlaySound("Valve_turn_right");
 }
 
 void MGValves::Reset(Row& row, bool withSound)
 {
     if (withSound)
-        Play("Valve_turn_left");
+        PlaySound("Valve_turn_left");
     for (int k = 1; k < valves::kPositions; ++k) {
         row.images[size_t(k)].Hide();
         Lamp& lamp = row.lamps[size_t(k - 1)];
@@ -182,7 +176,7 @@ void MGValves::Reset(Row& row, bool withSound)
         lamp.b.Hide();
         lamp.lit = false;
         if (withSound)
-            Play("Lamp_off");
+            PlaySound("Lamp_off");
     }
     row.position = 0;
     row.images[0].Show();
@@ -198,7 +192,7 @@ void MGValves::Pull()
 {
     leverUp_.Hide();
     leverDown_.Show();
-    Play("Lever_on");
+    PlaySound("Lever_on");
     TimerManager::Instance()->StartTimer(kLeverTimer);
     pulled_ = true;
 }
@@ -258,7 +252,7 @@ void MGValves::Step(float dt)
 {
     if (IsSolved()) {
         if (!solvedTime_.taken) {
-            Play("OnComplete");
+            PlaySound("OnComplete");
             SetAllInput(false);
             for (auto& row : rows_)
                 for (PuzzlePiece& image : row->images) {
@@ -288,7 +282,7 @@ void MGValves::Step(float dt)
     if (pulled_ && TimerManager::Instance()->GetTime(kLeverTimer) > kLeverDownMs) {
         leverDown_.Hide();
         leverUp_.Show();
-        Play("Lever_off");
+        PlaySound("Lever_off");
         TimerManager::Instance()->StopTimer(kLeverTimer);
         pulled_ = false;
     }
@@ -303,7 +297,7 @@ void MGValves::Step(float dt)
             for (NodeHandle& steam : steam_)
                 if (Node* node = steam.Get())
                     node->SetVisible(true);
-            Play("Steam_on");
+            PlaySound("Steam_on");
             steamOn_ = true;
         }
     } else if (steamOn_ && !pulled_) {

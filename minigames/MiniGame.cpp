@@ -8,6 +8,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Input.h"
 #include "engine/Surface.h"
+#include "engine/sound/SoundManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
@@ -363,12 +364,22 @@ void MiniGame::Update(int x, int y, bool inputFree)
     OnUpdate(x, y, inputFree);
 }
 
-bool MiniGame::CompleteWhenDue(const MGTimeStamp& won, bool ready)
+bool MiniGame::CompleteWhenDue(const MGTimeStamp& won, bool ready, CompletionWait wait)
 {
-    if (!won.taken || !ready || mCompleted || won.Since(Now()) <= int64_t(completeTime))
+    if (!won.taken || !ready || mCompleted)
+        return false;
+    const int64_t due = wait.ms < 0 ? int64_t(completeTime) : wait.ms;
+    const int64_t since = won.Since(Now());
+    if (wait.reached ? since < due : since <= due)
         return false;
     SetCompleted(true);
     return true;
+}
+
+void MiniGame::PlaySound(const std::string& sound)
+{
+    if (SoundManager* sounds = SoundManager::Peek())
+        sounds->PlaySound("Sound", sound);
 }
 
 bool MiniGame::CanSkip()

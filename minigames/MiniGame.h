@@ -48,6 +48,16 @@ struct MGTimeStamp {
     int64_t Since(int64_t now) const { return taken ? now - ms : 0; }
 };
 
+// How the step from a win to the completion waits (MiniGame::CompleteWhenDue).
+struct CompletionWait {
+    // Milliseconds of the minigame clock after the win; negative: the
+    // complete time ("MGCompleteTime").
+    int64_t ms = -1;
+    // Due once the wait has been reached; by default only once it has
+    // passed.
+    bool reached = false;
+};
+
 // The nodes a drag moves together with the mouse, kept inside allowed
 // rectangles when direction flags are set.
 class MiniGameDrag {
@@ -191,12 +201,18 @@ public:
 
 protected:
     void SetAllInput(bool on);
-    // The step from a win to the completion, for the frame step: once `won`
-    // has been taken and more than `completeTime` ms of the minigame clock
-    // have passed since (the clock stands while the game or the skip dialog
-    // holds it), and `ready` (pieces landed, an animation over), the puzzle
-    // is completed. True on the one frame it completes.
-    bool CompleteWhenDue(const MGTimeStamp& won, bool ready = true);
+    // The step from a win to the completion, the one way every puzzle
+    // completes: once `won` has been taken and the wait has passed since on
+    // the minigame clock (by default more than `completeTime` ms; the clock
+    // stands while the game or the skip dialog holds it), and `ready`
+    // (pieces landed, an animation over), the puzzle is completed. True on
+    // the one call it completes.
+    bool CompleteWhenDue(const MGTimeStamp& won, bool ready = true, CompletionWait wait = {});
+    // No wait: due on the first call that sees the win.
+    static constexpr CompletionWait kAtOnce { 0, true };
+    // Plays the sound of that name on the "Sound" channel (nothing without
+    // a sound manager).
+    static void PlaySound(const std::string& sound);
 
 private:
     // The cheat key: latched once per press, counted once.

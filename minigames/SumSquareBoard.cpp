@@ -1,6 +1,6 @@
 #include "minigames/SumSquareBoard.h"
 
-#include "app/Random.h"
+#include "minigames/SwapShuffle.h"
 
 #include <utility>
 
@@ -59,16 +59,7 @@ void SumSquareBoard::Swap(int a, int b)
     std::swap(first.row, second.row);
 }
 
-void SumSquareBoard::Shuffle(Random& random)
-{
-    constexpr int kDraws = 16;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        for (int i = 0; i < Count(); ++i)
-            Swap(i, random.Below(Count()));
-        if (!Solved())
-            return;
-    }
-}
+void SumSquareBoard::Shuffle(Random& random) { ShuffleBySwaps(*this, random); }
 
 std::vector<std::array<int, 2>> SumSquareBoard::HomeSwaps() const
 {

@@ -101,7 +101,31 @@ protected:
     bool accelerating_ = true;
 };
 
-class DCFade : public ScalarCommand {
+class DCFadeBase : public ScalarCommand {
+protected:
+    void Record(QUItem* item)
+    {
+        if (!item)
+            return;
+        item->nodeVisibleSet = true;
+        item->nodeVisible = final_ > 0;
+        item->transparency = TruncateToInt(final_);
+        Touch(item);
+    }
+    // A fade run past either end of the alpha range ends there.
+    void StopAtBounds(bool& end)
+    {
+        if (current_ > 255) {
+            final_ = 255;
+            end = true;
+        } else if (current_ < 0) {
+            final_ = 0;
+            end = true;
+        }
+    }
+};
+
+class DCFade : public DCFadeBase {
 public:
     void SetParams(QUItem* item, int value, int, Node* node, int time, int easeTime) override
     {
@@ -121,12 +145,7 @@ public:
             LogWarning("DCFade SetParams Unknown node&quitem!!! ");
             start_ = 100;
         }
-        if (item) {
-            item->nodeVisibleSet = true;
-            item->nodeVisible = final_ > 0;
-            item->transparency = TruncateToInt(final_);
-            Touch(item);
-        }
+        Record(item);
         Prepare(time, easeTime);
     }
     bool IsDone(Node* node) override
@@ -152,13 +171,7 @@ public:
 private:
     void Apply(Node* node, bool end, bool& running) override
     {
-        if (current_ > 255) {
-            final_ = 255;
-            end = true;
-        } else if (current_ < 0) {
-            final_ = 0;
-            end = true;
-        }
+        StopAtBounds(end);
         if (!node) {
             running = running && !end;
             return;
@@ -172,7 +185,7 @@ private:
     }
 };
 
-class DCFadeD : public ScalarCommand {
+class DCFadeD : public DCFadeBase {
 public:
     void SetParams(QUItem* item, int value, int, Node* node, int time, int easeTime) override
     {
@@ -180,12 +193,7 @@ public:
         if (node && start_ <= 0 && value > 0 && !node->visible)
             node->SetVisible(true);
         final_ = std::clamp(start_ + float(value) * 255.0f / 100.0f, 0.0f, 255.0f);
-        if (item) {
-            item->nodeVisibleSet = true;
-            item->nodeVisible = final_ > 0;
-            item->transparency = TruncateToInt(final_);
-            Touch(item);
-        }
+        Record(item);
         Prepare(time, easeTime);
     }
     bool IsDone(Node* node) override
@@ -214,13 +222,7 @@ public:
 private:
     void Apply(Node* node, bool end, bool& running) override
     {
-        if (current_ > 255) {
-            final_ = 255;
-            end = true;
-        } else if (current_ < 0) {
-            final_ = 0;
-            end = true;
-        }
+        StopAtBounds(end);
         if (end) {
             current_ = final_;
             running = false;

@@ -5,6 +5,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/DCManager.h"
+#include "quest/LevelChangePort.h"
 #include "quest/Score.h"
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
@@ -461,8 +462,8 @@ void AddLevelAndGameRows(CommandTable& table)
                 levels->RunLevelTask(values.Text(0), values.Text(1), true);
         });
     table.add("loadLevel", { "loadLevel" }, { { kText, F::Text, false, QUNames::Level } }, [](CommandCall& values) {
-             if (GameBoard* board = GameBoard::Peek())
-                 board->RequestLevelLoad("", values.Text(0), "currentPlayer", false);
+             if (LevelChangePort* levelChange = LevelChangePort::Installed())
+                 levelChange->RequestLevelLoad("", values.Text(0), "currentPlayer", false);
          })
         .standIn = true;
     table.add("setLevelActivity", { "levelActivity", "setActiveLevel" },

@@ -18,6 +18,7 @@
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
+#include "quest/LevelChangePort.h"
 #include "quest/InterruptedSave.h"
 #include "quest/Facebook.h"
 #include "quest/Score.h"
@@ -904,11 +905,11 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
     allFindArmed = true;
     ResetActiveItem(false);
     RebuildHOList();
-    // The one way out of quest logic: the board's port starts the in-game
-    // windows over, start the level's puzzle (any other level stops a
+    // The one way out of quest logic: the level change's port starts the
+    // in-game windows over, start the level's puzzle (any other level stops a
     // running one), reset the input and fade the scene in.
-    if (GameBoard* board = GameBoard::Peek())
-        board->OnEnterLevel(levelId);
+    if (LevelChangePort* levelChange = LevelChangePort::Installed())
+        levelChange->OnEnterLevel(levelId);
     if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
         zones->CloseAll(false);
     backRequestGuard.clear();
@@ -952,8 +953,8 @@ void QUItemManager::GoBackLevel()
         return;
     backRequestGuard = back;
     if (!back.empty()) {
-        if (GameBoard* board = GameBoard::Peek())
-            board->RequestLevelLoad("", back, "currentPlayer", false);
+        if (LevelChangePort* levelChange = LevelChangePort::Installed())
+            levelChange->RequestLevelLoad("", back, "currentPlayer", false);
         else
             LoadGameState("", back, "currentPlayer", false);
     } else {

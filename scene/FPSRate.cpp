@@ -106,7 +106,9 @@ bool FPSRate_::CanResume() const
 {
     if (pauseWindowName.empty())
         return true;
-    return !g_windowShown || !g_windowShown(pauseWindowName);
+    return !WindowShown(pauseWindowName);
 }
+
+bool FPSRate_::WindowShown(const std::string& name) { return g_windowShown && g_windowShown(name); }
 
 void FPSRate_::SetWindowShownPort(WindowShownPort port) { g_windowShown = port; }

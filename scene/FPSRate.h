@@ -69,6 +69,8 @@ public:
     // until then no window shows.
     using WindowShownPort = bool (*)(const std::string& name);
     static void SetWindowShownPort(WindowShownPort port);
+    // The installed answer; false without one.
+    static bool WindowShown(const std::string& name);
 
     // "WindowPauseMenu" while the pause window shows, else empty.
     std::string pauseWindowName;

@@ -7,7 +7,6 @@
 #include "quest/QUItemManager.h"
 #include "quest/QUTask.h"
 #include "quest/UserPlayersManager.h"
-#include "scene/GameBoard.h"
 #include "script/LuaManager.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
@@ -59,8 +58,7 @@ void AddWindowRows(CommandTable& table)
                 windows->HideWidget(name);
         });
     table.add("showGUI", { "guiVisibility", "showGUI" }, { { kBoolean, F::Val } }, [](CommandCall& values) {
-        GameBoard* board = GameBoard::Peek();
-        Inventory* container = board ? board->inventory : nullptr;
+        Inventory* container = Inventory::Instance();
         if (!container)
             return;
         if (values.Flag(0))
@@ -76,8 +74,7 @@ void AddWindowRows(CommandTable& table)
         if (!Document::DiaryInstance()->AddPage(page))
             return;
         // The notepad button announces the new page.
-        GameBoard* board = GameBoard::Peek();
-        if (Inventory* container = board && board->inventory ? board->inventory : Inventory::Instance())
+        if (Inventory* container = Inventory::Instance())
             container->OnNoteAdded(page);
     });
     table.add("addTask", { "addTask" },

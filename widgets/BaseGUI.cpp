@@ -5,7 +5,6 @@
 #include "app/NextChange.h"
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
-#include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "engine/AnimationManager.h"
@@ -14,7 +13,6 @@
 #include "engine/Particle.h"
 #include "engine/Surface.h"
 #include "engine/TTFFontManager.h"
-#include "engine/VideoManager.h"
 #include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
@@ -28,12 +26,6 @@
 #include <cmath>
 
 namespace {
-
-ENG_VideoManager* Videos()
-{
-    CEngineLib* engine = CEngineLib::Peek();
-    return engine ? engine->videoManager.get() : nullptr;
-}
 
 ENG_Entity2dManager* Entities()
 {
@@ -600,39 +592,13 @@ void BaseGUI::CancelSuspension()
 void BaseGUI::OnPauseGame()
 {
     LogLine("Pause/UnPause OnPauseGame BaseGUI");
-    if (SoundManager* sound = SoundManager::Peek()) {
-        sound->PauseChannel("Music");
-        sound->PauseChannel("Sound");
-    }
-    if (ENG_VideoManager* videos = Videos())
-        videos->PauseAll();
-    TimerManager::Instance()->PauseAll();
     Suspend();
     SetGlobalPauseFlag(true);
-}
-
-void PauseBoard(GameBoard& board, bool menu)
-{
-    if (board.PauseGame(menu))
-        board.gui->OnPauseGame();
-}
-
-void UnPauseBoard(GameBoard& board, bool menu)
-{
-    if (board.UnPauseGame(menu))
-        board.gui->OnUnPauseGame();
 }
 
 void BaseGUI::OnUnPauseGame()
 {
     LogLine("Pause/UnPause OnUnPauseGame BaseGUI");
-    if (SoundManager* sound = SoundManager::Peek()) {
-        sound->ResumeChannel("Music");
-        sound->ResumeChannel("Sound");
-    }
-    if (ENG_VideoManager* videos = Videos())
-        videos->ResumeAll();
-    TimerManager::Instance()->ResumeAll();
     Unsuspend();
     SetGlobalPauseFlag(false);
 }

@@ -79,6 +79,11 @@ public:
     BaseGUI(const BaseGUI&) = delete;
     BaseGUI& operator=(const BaseGUI&) = delete;
 
+    // The game's GUI, which the game hands to the windows while its board
+    // stands (null: none).
+    static BaseGUI* Current() { return current_; }
+    static void SetCurrent(BaseGUI* gui) { current_ = gui; }
+
     // Puts the cursor entities into their render layers (nothing without
     // the engine's entity manager). The entry point calls this base form
     // first, then the game's own override.
@@ -186,12 +191,11 @@ public:
     void Unsuspend();
     void CancelSuspension();
 
-    // Pause or resume the "Music" and "Sound" channels, every video and
-    // every named timer, and set or clear the global pause flag. The board
-    // pauses once until it resumes; the count of pauses not yet resumed is
-    // kept for the interface. A resume always resumes: after a low frame
-    // rate the timers may have been paused by the frame-rate limiter, not
-    // by this GUI.
+    // The interface's side of the game's pause, after the game has paused
+    // or resumed the sound, the videos and the named timers
+    // (game/GameFlow.h): suspend or unsuspend, and set or clear the global
+    // pause flag. The game pauses once until it resumes; the count of
+    // pauses not yet resumed is kept for the interface.
     virtual void OnPauseGame();
     virtual void OnUnPauseGame();
 
@@ -313,11 +317,6 @@ protected:
     void KeepCursorPicture(std::vector<DrawRecord> draws, uint64_t kept);
     int cursorPicturesDrawn_ = 0;
     int cursorPicturesShownAgain_ = 0;
-};
 
-// The game paused and resumed as the windows and the engine's port ask it:
-// the board's step (GameBoard::PauseGame, UnPauseGame, with the menu flag),
-// then, when the game itself paused or resumed, the board's GUI's own
-// (BaseGUI::OnPauseGame, OnUnPauseGame).
-void PauseBoard(GameBoard& board, bool menu);
-void UnPauseBoard(GameBoard& board, bool menu);
+    static inline BaseGUI* current_ = nullptr;
+};

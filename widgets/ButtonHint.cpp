@@ -13,7 +13,6 @@
 #include "scene/GameModes.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
-#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/BaseGUI.h"
@@ -195,8 +194,7 @@ void ButtonHint::Update(int mouseX, int mouseY, bool mouseFree)
     if (charging)
         ChargeStep();
     if (mouseFree && charging && LeftPressedThisFrame()) {
-        GameBoard* board = GameBoard::Peek();
-        if (BaseGUI* gui = board ? board->gui : nullptr)
+        if (BaseGUI* gui = BaseGUI::Current())
             gui->ShowSay("Charging" + tooltipKey, "hint_deactivate", "none", 1);
     }
 }

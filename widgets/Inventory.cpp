@@ -22,7 +22,6 @@
 #include "app/SystemDebug.h"
 #include "quest/QUItemManager.h"
 #include "scene/ControlNode.h"
-#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "widgets/ButtonHint.h"
@@ -205,13 +204,9 @@ bool Inventory::LoadNextWidget()
 void Inventory::DestroyWidgets()
 {
     WidgetManager* manager = WidgetManager::Peek();
-    GameBoard* board = GameBoard::Peek();
-    for (auto& [name, window] : other_) {
+    for (auto& [name, window] : other_)
         if (manager)
             manager->RemoveWidget(window.get());
-        if (board && board->fadeWindow == window.get())
-            board->fadeWindow = nullptr;
-    }
     other_.clear();
 }
 

@@ -414,8 +414,7 @@ void WidgetBaseMap::Update(int mouseX, int mouseY, bool mouseFree)
 
 void WidgetBaseMap::ShowControlTooltip()
 {
-    GameBoard* board = GameBoard::Peek();
-    BaseGUI* gui = board ? board->gui : nullptr;
+    BaseGUI* gui = BaseGUI::Current();
     if (!gui)
         return;
     KTGUI::GUIElement* control = hoveredControl;

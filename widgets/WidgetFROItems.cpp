@@ -184,8 +184,7 @@ void WidgetFROItems::ShowTooltip()
 {
     if (hoverText.empty())
         return;
-    GameBoard* board = GameBoard::Peek();
-    BaseGUI* gui = board ? board->gui : nullptr;
+    BaseGUI* gui = BaseGUI::Current();
     if (!gui)
         return;
     const bool top = layout && layout->anchor == WidgetLayout::kTop;

@@ -5,6 +5,7 @@
 #include "app/DesignSize.h"
 #include "app/VarDB.h"
 #include "engine/render/Render.h"
+#include "quest/LevelChangePort.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
@@ -52,8 +53,8 @@ void WidgetFade::Update(int /*mouseX*/, int /*mouseY*/, bool /*mouseFree*/)
 // A fade without a board (it went with the close) changes no level.
 void WidgetFade::OnFadeInFinished()
 {
-    if (GameBoard* board = GameBoard::Peek())
-        board->PerformLevelLoadWhenReady();
+    if (LevelChangePort* levelChange = LevelChangePort::Installed())
+        levelChange->PerformLevelLoadWhenReady();
 }
 
 void WidgetFade::OnFadeOutFinished()

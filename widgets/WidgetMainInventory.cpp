@@ -446,9 +446,8 @@ void WidgetMainInventory::ResetForGame()
 void WidgetMainInventory::Update(int mouseX, int mouseY, bool mouseFree)
 {
     WidgetBaseMap::Update(mouseX, mouseY, mouseFree);
-    GameBoard* board = GameBoard::Peek();
     if (mouseFree && !hoverText.empty()) {
-        if (BaseGUI* gui = board ? board->gui : nullptr) {
+        if (BaseGUI* gui = BaseGUI::Current()) {
             const bool bottom = layout && layout->anchor == WidgetLayout::kBottom;
             const int tipY = bottom ? y - tooltipMargin : height + tooltipMargin;
             gui->ShowTooltip(hoverText, hoverCentreX + x, tipY, TooltipBounds { 0, 0, kDesignWidth, kDesignHeight });

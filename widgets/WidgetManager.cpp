@@ -4,7 +4,6 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
-#include "scene/GameBoard.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/WidgetBase.h"
 
@@ -144,8 +143,7 @@ WidgetBase* WidgetManager::At(int number) const
 
 bool WidgetManager::Update(int mouseX, int mouseY)
 {
-    GameBoard* board = GameBoard::Peek();
-    BaseGUI* gui = board ? board->gui : nullptr;
+    BaseGUI* gui = BaseGUI::Current();
     if (gui)
         gui->ApplyCursorKind(0);
     const bool blocked = gui && gui->mouseBlocked;

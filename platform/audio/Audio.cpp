@@ -373,21 +373,28 @@ bool OpenDecoderLocked(Stream& s)
 
 // ---------------------------------------------------------------- decoding
 
+// Forgets what was decoded ahead: the ring empties and a read under way
+// is stale. Needs the library mutex held.
+void DropDecoded(Stream& s)
+{
+    s.generation++;
+    s.readCount = s.writeCount = 0;
+    s.segments.clear();
+    s.decodeEnd = false;
+    s.wrapPending = false;
+    s.primed = false;
+    s.haveNext = false;
+    s.holding = false;
+}
+
 // Drops the ring and moves the decoder to `frame`. Needs io held and the
 // library mutex free.
 bool SeekLocked(Stream& s, int64_t frame)
 {
     {
         std::lock_guard<std::mutex> lock(Lib().mutex);
-        s.generation++;
-        s.readCount = s.writeCount = 0;
-        s.segments.clear();
+        DropDecoded(s);
         s.nextAppendFrame = frame;
-        s.decodeEnd = false;
-        s.wrapPending = false;
-        s.primed = false;
-        s.haveNext = false;
-        s.holding = false;
         s.frac = 0;
         s.position = frame;
         s.ended = false;
@@ -670,14 +677,7 @@ void CloseIdleDecoders()
                 s.position += int64_t(s.frac);
             if (s.lengthFrames >= 0)
                 s.position = std::min(s.position, s.lengthFrames);
-            s.generation++;
-            s.readCount = s.writeCount = 0;
-            s.segments.clear();
-            s.decodeEnd = false;
-            s.wrapPending = false;
-            s.primed = false;
-            s.haveNext = false;
-            s.holding = false;
+            DropDecoded(s);
             std::vector<float>().swap(s.ring);
         }
         CloseDecoderLocked(s);
@@ -791,10 +791,28 @@ std::shared_ptr<Stream>* LookupEntry(Handle handle)
     return &it->second;
 }
 
-Stream* Lookup(Handle handle)
+using Entry = std::shared_ptr<Stream>;
+
+// The preamble of every call on one stream: with the library mutex held,
+// `body` runs on the handle's place in the list and its answer is the
+// call's; a handle that is not live answers `failed` (the look-up set the
+// error).
+template <class Result, class Body>
+Result WithStream(Handle handle, Result failed, Body&& body)
 {
-    std::shared_ptr<Stream>* entry = LookupEntry(handle);
-    return entry ? entry->get() : nullptr;
+    std::lock_guard<std::mutex> lock(Lib().mutex);
+    Entry* entry = LookupEntry(handle);
+    return entry ? Result(body(*entry)) : failed;
+}
+
+// A field of the stream, read under the library mutex.
+template <class T>
+T ReadField(Handle handle, T failed, T Stream::*field)
+{
+    return WithStream(handle, failed, [field](Entry& s) {
+        Succeed();
+        return (*s).*field;
+    });
 }
 
 // stdio file callbacks for OpenStreamFile.
@@ -1045,16 +1063,13 @@ Handle OpenStreamFile(const char* path)
 
 bool CloseStream(Handle handle)
 {
-    Library& lib = Lib();
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        std::shared_ptr<Stream>* entry = LookupEntry(handle);
-        if (!entry)
-            return false;
-        stream = std::move(*entry);
-        lib.streams.erase(handle);
-    }
+    const Entry stream = WithStream(handle, Entry(), [handle](Entry& entry) {
+        Entry taken = std::move(entry);
+        Lib().streams.erase(handle);
+        return taken;
+    });
+    if (!stream)
+        return false;
     std::lock_guard<std::mutex> io(stream->io);
     CloseStreamFile(*stream);
     return Succeed();
@@ -1063,14 +1078,9 @@ bool CloseStream(Handle handle)
 bool Play(Handle handle, bool restart)
 {
     Library& lib = Lib();
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        std::shared_ptr<Stream>* entry = LookupEntry(handle);
-        if (!entry)
-            return false;
-        stream = *entry;
-    }
+    const Entry stream = WithStream(handle, Entry(), [](Entry& entry) { return entry; });
+    if (!stream)
+        return false;
     Stream& s = *stream;
     // The decoder is the stream's (io first): it may have been given back
     // since the stream stopped.
@@ -1116,173 +1126,126 @@ bool Play(Handle handle, bool restart)
 
 bool Pause(Handle handle)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    if (s->state != kPlaying)
-        return Fail(kErrNotPlaying);
-    s->state = kPaused;
-    return Succeed();
+    return WithStream(handle, false, [](Entry& s) {
+        if (s->state != kPlaying)
+            return Fail(kErrNotPlaying);
+        s->state = kPaused;
+        return Succeed();
+    });
 }
 
 bool Stop(Handle handle)
 {
-    {
-        std::lock_guard<std::mutex> lock(Lib().mutex);
-        Stream* s = Lookup(handle);
-        if (!s)
-            return false;
+    const bool live = WithStream(handle, false, [](Entry& s) {
         s->state = kStopped;
         s->sliding = false;
         s->slideStops = false;
-    }
+        return true;
+    });
+    if (!live)
+        return false;
     // Its decoder goes back.
     WakeDecoder();
     return Succeed();
 }
 
-int GetActivity(Handle handle)
-{
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return kStopped;
-    Succeed();
-    return s->state;
-}
+int GetActivity(Handle handle) { return ReadField(handle, int(kStopped), &Stream::state); }
 
 bool SetVolume(Handle handle, float volume)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    if (volume != volume)
-        return Fail(kErrParam);
-    s->volume = std::clamp(volume, 0.0f, 1.0f);
-    s->sliding = false;
-    s->slideStops = false;
-    return Succeed();
+    return WithStream(handle, false, [volume](Entry& s) {
+        if (volume != volume)
+            return Fail(kErrParam);
+        s->volume = std::clamp(volume, 0.0f, 1.0f);
+        s->sliding = false;
+        s->slideStops = false;
+        return Succeed();
+    });
 }
 
-float GetVolume(Handle handle)
-{
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return -1.0f;
-    Succeed();
-    return s->volume;
-}
+float GetVolume(Handle handle) { return ReadField(handle, -1.0f, &Stream::volume); }
 
 bool SlideVolume(Handle handle, float target, uint32_t ms)
 {
-    Library& lib = Lib();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    bool stops = target == kFadeOutAndStop;
-    if (target != target || (target < 0 && !stops))
-        return Fail(kErrParam);
-    float to = stops ? 0.0f : std::min(target, 1.0f);
-    uint64_t frames = uint64_t(ms) * lib.rate / 1000;
-    if (frames == 0) {
-        s->volume = to;
-        s->sliding = false;
-        s->slideStops = false;
-        if (stops)
-            s->state = kStopped;
+    return WithStream(handle, false, [target, ms](Entry& s) {
+        bool stops = target == kFadeOutAndStop;
+        if (target != target || (target < 0 && !stops))
+            return Fail(kErrParam);
+        float to = stops ? 0.0f : std::min(target, 1.0f);
+        uint64_t frames = uint64_t(ms) * Lib().rate / 1000;
+        if (frames == 0) {
+            s->volume = to;
+            s->sliding = false;
+            s->slideStops = false;
+            if (stops)
+                s->state = kStopped;
+            return Succeed();
+        }
+        s->sliding = true;
+        s->slideFrom = s->volume;
+        s->slideTo = to;
+        s->slideDone = 0;
+        s->slideTotal = frames;
+        s->slideStops = stops;
         return Succeed();
-    }
-    s->sliding = true;
-    s->slideFrom = s->volume;
-    s->slideTo = to;
-    s->slideDone = 0;
-    s->slideTotal = frames;
-    s->slideStops = stops;
-    return Succeed();
+    });
 }
 
-bool IsSliding(Handle handle)
-{
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    Succeed();
-    return s->sliding;
-}
+bool IsSliding(Handle handle) { return ReadField(handle, false, &Stream::sliding); }
 
 bool SetLoop(Handle handle, bool loop)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    s->loop = loop;
-    // A decoder that already met the end starts over when looping begins.
-    if (loop && s->decodeEnd && !s->ended) {
-        s->decodeEnd = false;
-        s->wrapPending = true;
-    }
-    return Succeed();
+    return WithStream(handle, false, [loop](Entry& s) {
+        s->loop = loop;
+        // A decoder that already met the end starts over when looping begins.
+        if (loop && s->decodeEnd && !s->ended) {
+            s->decodeEnd = false;
+            s->wrapPending = true;
+        }
+        return Succeed();
+    });
 }
 
-bool GetLoop(Handle handle)
-{
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return false;
-    Succeed();
-    return s->loop;
-}
+bool GetLoop(Handle handle) { return ReadField(handle, false, &Stream::loop); }
 
 int64_t GetLength(Handle handle)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return -1;
-    if (s->lengthFrames < 0) {
-        Fail(kErrUnavailable);
-        return -1;
-    }
-    Succeed();
-    return s->lengthFrames * s->fileChannels * 2;
+    return WithStream(handle, int64_t(-1), [](Entry& s) -> int64_t {
+        if (s->lengthFrames < 0) {
+            Fail(kErrUnavailable);
+            return -1;
+        }
+        Succeed();
+        return s->lengthFrames * s->fileChannels * 2;
+    });
 }
 
 int64_t GetPosition(Handle handle)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return -1;
-    Succeed();
-    // The frame now playing counts as played once the mixer is past it.
-    int64_t frame = s->position + (s->primed ? int64_t(s->frac) : 0);
-    if (s->lengthFrames >= 0)
-        frame = std::min(frame, s->lengthFrames);
-    return frame * s->fileChannels * 2;
+    return WithStream(handle, int64_t(-1), [](Entry& s) {
+        Succeed();
+        // The frame now playing counts as played once the mixer is past it.
+        int64_t frame = s->position + (s->primed ? int64_t(s->frac) : 0);
+        if (s->lengthFrames >= 0)
+            frame = std::min(frame, s->lengthFrames);
+        return frame * s->fileChannels * 2;
+    });
 }
 
 bool SetPosition(Handle handle, int64_t bytes)
 {
     Library& lib = Lib();
-    std::shared_ptr<Stream> stream;
-    int64_t frame;
-    {
-        std::lock_guard<std::mutex> lock(lib.mutex);
-        std::shared_ptr<Stream>* entry = LookupEntry(handle);
-        if (!entry)
-            return false;
-        stream = *entry;
-        frame = bytes < 0 ? -1 : bytes / (int64_t(stream->fileChannels) * 2);
-        if (frame < 0 || (stream->lengthFrames >= 0 && frame > stream->lengthFrames))
-            return Fail(kErrPosition);
-    }
+    int64_t frame = -1;
+    bool outside = false;
+    const Entry stream = WithStream(handle, Entry(), [&](Entry& entry) {
+        frame = bytes < 0 ? -1 : bytes / (int64_t(entry->fileChannels) * 2);
+        outside = frame < 0 || (entry->lengthFrames >= 0 && frame > entry->lengthFrames);
+        return entry;
+    });
+    if (!stream)
+        return false;
+    if (outside)
+        return Fail(kErrPosition);
     Stream& s = *stream;
     std::lock_guard<std::mutex> io(s.io);
     if (!SeekLocked(s, frame))
@@ -1301,26 +1264,22 @@ bool SetPosition(Handle handle, int64_t bytes)
 
 double BytesToSeconds(Handle handle, int64_t bytes)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return -1.0;
-    Succeed();
-    return double(bytes) / (double(s->fileChannels) * 2.0) / double(s->rate);
+    return WithStream(handle, -1.0, [bytes](Entry& s) {
+        Succeed();
+        return double(bytes) / (double(s->fileChannels) * 2.0) / double(s->rate);
+    });
 }
 
 int64_t SecondsToBytes(Handle handle, double seconds)
 {
-    std::lock_guard<std::mutex> lock(Lib().mutex);
-    Stream* s = Lookup(handle);
-    if (!s)
-        return -1;
-    if (seconds != seconds || seconds < 0 || seconds > 1e9) {
-        Fail(kErrParam);
-        return -1;
-    }
-    Succeed();
-    return int64_t(seconds * double(s->rate)) * s->fileChannels * 2;
+    return WithStream(handle, int64_t(-1), [seconds](Entry& s) -> int64_t {
+        if (seconds != seconds || seconds < 0 || seconds > 1e9) {
+            Fail(kErrParam);
+            return -1;
+        }
+        Succeed();
+        return int64_t(seconds * double(s->rate)) * s->fileChannels * 2;
+    });
 }
 
 int OpenDecoderCount()

@@ -20,7 +20,7 @@ constexpr int kLanternX = 360, kLanternY = 640;
 e2e::Action ReportPenalty(const std::string& tag)
 {
     return [=](e2e::Pass&) {
-        BaseGUI* gui = GameBoard::Instance()->gui;
+        BaseGUI* gui = BaseGUI::Current();
         LogLine("probe: " + tag + (gui->IsClickPenaltyActive() ? " penalty" : " free") + " angle "
             + std::to_string(int(gui->mainCursor.angleZ)) + " alpha " + std::to_string(gui->mainCursor.transparency)
             + " state " + std::to_string(gui->suspendState));
@@ -86,7 +86,7 @@ TEST(ClickPenalty, ThePauseWindowFreezesIt)
     game.At(e2e::GameFrame(start + 20), e2e::Press(SDLK_ESCAPE));
     // The pause menu suspends the game while it shows; the demo's pause
     // window has no behaviour of its own yet.
-    game.At(e2e::GameFrame(start + 21), [](e2e::Pass&) { GameBoard::Instance()->gui->Suspend(); });
+    game.At(e2e::GameFrame(start + 21), [](e2e::Pass&) { BaseGUI::Current()->Suspend(); });
     // Far more than three seconds later it still runs, frozen upright.
     game.At(e2e::GameFrame(start + 250), ReportPenalty("paused"));
     game.CloseAtGameFrame(start + 252);

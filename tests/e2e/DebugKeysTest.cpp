@@ -18,7 +18,7 @@ namespace {
 e2e::Action ReportOverlay()
 {
     return [](e2e::Pass&) {
-        BaseGUI* gui = GameBoard::Instance()->gui;
+        BaseGUI* gui = BaseGUI::Current();
         std::string text = gui ? gui->debugText : std::string();
         for (char& c : text)
             if (c == '\n')

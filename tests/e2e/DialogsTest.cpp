@@ -35,7 +35,7 @@ constexpr int kSceneShown = 30;
 
 e2e::Action AskExit()
 {
-    return [](e2e::Pass&) { GameBoard::Instance()->gui->AskExit(); };
+    return [](e2e::Pass&) { BaseGUI::Current()->AskExit(); };
 }
 
 // Logs whether the named box shows, with its message.

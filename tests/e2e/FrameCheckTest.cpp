@@ -682,7 +682,7 @@ std::string ReactionUnder(const std::string& modal)
     WidgetManager* windows = WidgetManager::Instance();
     WidgetBase* top = windows->FindWidget(modal);
     GameBoard* board = GameBoard::Instance();
-    BaseGUI* gui = board->gui;
+    BaseGUI* gui = BaseGUI::Current();
     if (WidgetBase* tooltip = windows->FindWidget("Tooltip"); tooltip && tooltip->isVisible)
         return "a tooltip shows";
     if (gui && gui->cursorKind > 0)
@@ -992,7 +992,7 @@ TEST(FrameCheck, EveryPuzzleIsLaidOutCleanly)
             if (!question || !question->shown)
                 return;
             std::string reaction = ReactionUnder("WindowMiniGameDialog");
-            BaseGUI* gui = GameBoard::Instance()->gui;
+            BaseGUI* gui = BaseGUI::Current();
             if (reaction.empty() && gui && gui->overlay.alpha > 0 && gui->overlay.node.Get()
                 && gui->overlay.node.Get()->name == *probed)
                 reaction = "the piece lights up";

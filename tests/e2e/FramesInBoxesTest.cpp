@@ -47,8 +47,10 @@ bool InValley()
 {
     QULevelManager* levels = QULevelManager::Peek();
     GameBoard* board = GameBoard::Peek();
-    return levels && levels->currentLevelId == "scene1" && !Shown("MainMenu") && board && board->fadeWindow
-        && !board->fadeWindow->isVisible;
+    WidgetManager* windows = WidgetManager::Peek();
+    const WidgetBase* fade = windows ? windows->FindWidget("Fade") : nullptr;
+    return levels && levels->currentLevelId == "scene1" && !Shown("MainMenu") && board && board->gameStarted && fade
+        && !fade->isVisible;
 }
 
 // The player's first minutes, decided from what is shown.
@@ -204,12 +206,12 @@ TEST(FramesInBoxes, OnARealDisplayThePointerMovesTheCursorWithoutAFrame)
         if (since == 1)
             e2e::XMoveDesign(kRestX, kRestY)(pass);
         if (since == 600) {
-            GameBoard* board = GameBoard::Peek();
+            BaseGUI* gui = BaseGUI::Current();
             LogLine(std::string("boxes test: cursor ")
-                + (board && board->gui && board->gui->CursorIsPicture() ? "is a picture" : "is drawn"));
+                + (gui && gui->CursorIsPicture() ? "is a picture" : "is drawn"));
             // The animated cursor has come round many times: most of its
             // pictures come back from the window's keeping, not drawn again.
-            if (board && board->gui && board->gui->CursorPicturesShownAgain() > board->gui->CursorPicturesDrawn())
+            if (gui && gui->CursorPicturesShownAgain() > gui->CursorPicturesDrawn())
                 LogLine("boxes test: cursor pictures mostly shown again");
             pass.Capture("rest");
         }

@@ -43,7 +43,7 @@ constexpr int kLanternX = 360, kLanternY = 640;
 e2e::Action ReportInterface(const std::string& tag)
 {
     return [=](e2e::Pass&) {
-        BaseGUI* gui = GameBoard::Instance()->gui;
+        BaseGUI* gui = BaseGUI::Current();
         std::string line = "probe: " + tag + " kind " + std::to_string(gui->cursorKind);
         if (gui->cursorAnimation)
             line += " sequence " + std::to_string(gui->cursorAnimation->currentSequence) + " step "

@@ -128,7 +128,7 @@ TEST(HintsAndTasks, TheHintButtonArmsShowsTheHintAndRechargesWithItsIndicator)
     // A press on the charging button says so on the speech line.
     game.At(e2e::GameFrame(closeAt + 170), e2e::ClickDesign(kHintX, kHintY));
     game.At(e2e::GameFrame(closeAt + 172), [](e2e::Pass&) {
-        LogLine("probe: say [" + GameBoard::Instance()->gui->sayTextId + "] |");
+        LogLine("probe: say [" + BaseGUI::Current()->sayTextId + "] |");
     });
     game.At(e2e::GameFrame(closeAt + 258), Report("almost"));
     game.At(e2e::GameFrame(closeAt + 265), Report("full"));

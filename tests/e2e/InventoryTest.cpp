@@ -58,7 +58,7 @@ e2e::Action Report(const std::string& tag)
         LMap* map = GameBoard::Instance()->gameMap.get();
         Node* key = map ? map->GetNode("Key") : nullptr;
         line += std::string(" key node ") + (key ? (key->visible ? "shown" : "hidden") : "absent");
-        BaseGUI* gui = GameBoard::Instance()->gui;
+        BaseGUI* gui = BaseGUI::Current();
         if (gui && gui->heldItem)
             line += " held at " + std::to_string(int(gui->heldItemCursor.x)) + ","
                 + std::to_string(int(gui->heldItemCursor.y));

@@ -36,6 +36,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/GameBoard.h"
+#include "quest/LevelChangePort.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -400,7 +401,8 @@ struct Play {
         const int what = percent(random);
         if (what < 40 && !levels.empty()) {
             const std::string& target = levels[size_t(percent(random)) % levels.size()];
-            board->RequestLevelLoad("", target, "currentPlayer", false);
+            if (LevelChangePort* levelChange = LevelChangePort::Installed())
+                levelChange->RequestLevelLoad("", target, "currentPlayer", false);
         } else if (what < 50) {
             // The players window's switch.
             auto current = players->PeekCurrentPlayer();

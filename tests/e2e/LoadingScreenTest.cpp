@@ -212,11 +212,11 @@ TEST(LoadingScreen, TheFirstStartsDialogAndTheCursorsFirstPictureAreMadeDuringIt
     game.At(e2e::EveryLoadingPass(), [](e2e::Pass&) {
         if (WidgetManager* windows = WidgetManager::Peek())
             madeDuringLoading = windows->FindWidget("WindowAddPlayerName");
-        if (GameBoard* board = GameBoard::Peek(); board && board->gui)
-            drawnDuringLoading = board->gui->CursorPicturesDrawn();
+        if (BaseGUI* gui = BaseGUI::Current())
+            drawnDuringLoading = gui->CursorPicturesDrawn();
     });
     game.At(e2e::GameFrame(3), [](e2e::Pass& pass) {
-        const BaseGUI* gui = GameBoard::Instance()->gui;
+        const BaseGUI* gui = BaseGUI::Current();
         LogLine("Test: cursor pictures drawn during loading " + std::to_string(drawnDuringLoading) + ", drawn "
             + std::to_string(gui->CursorPicturesDrawn()) + ", shown again " + std::to_string(gui->CursorPicturesShownAgain())
             + (gui->CursorIsPicture() ? ", a picture" : ", drawn in the frames"));

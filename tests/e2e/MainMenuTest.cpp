@@ -83,7 +83,7 @@ e2e::Action Report(const std::string& tag)
         GameBoard* board = GameBoard::Instance();
         std::string line = "probe: " + tag + (menu && menu->shown ? " menu shown [" : " menu hidden [") + greeting
             + "]" + (board->IsPaused() ? " paused" : " running") + " interface "
-            + (board->inventory->containerShown ? "shown" : "hidden");
+            + (Inventory::Instance()->containerShown ? "shown" : "hidden");
         for (const char* window : { "WindowExit", "WindowMessageBox", "WindowDifficulties", "WindowPauseMenu" })
             line += std::string(" ") + window + ":" + (Shown(window) ? "1" : "0");
         line += std::string(" menu-music ") + Activity("Menu", "Menu") + " music " + Activity("Music", "theme1")

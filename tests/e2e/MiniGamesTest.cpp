@@ -213,7 +213,7 @@ e2e::Action ReportDialog()
         if (auto* hint = dynamic_cast<ButtonHint*>(WidgetManager::Instance()->FindWidget("Hint")))
             LogLine(std::string("probe: skip button") + (hint->shown ? " shown" : " hidden")
                 + (hint->IsCharging() ? " charging" : " ready") + (hint->skipMode ? " skip" : " hint")
-                + " container " + std::to_string(GameBoard::Instance()->inventory->containerShown));
+                + " container " + std::to_string(Inventory::Instance()->containerShown));
     };
 }
 

@@ -10,6 +10,7 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "widgets/Inventory.h"
+#include "quest/LevelChangePort.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(Motion, TheCandleFlameSwaysOnTheWickAndBurnsOnRoundAfterRound)
 {
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
-        GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
+        LevelChangePort::Installed()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
     game.At(e2e::GameFrame(kSecondSceneShown), ReportNode("t_CandleFlame", "entered"));
     // Past the first round's eight seconds and well into the second.
@@ -187,7 +188,7 @@ TEST(Motion, ALevelChangeDropsAFlightAndTheNextFliesNormally)
     game.At(e2e::GameFrame(kSceneShown), e2e::ClickDesign(880, 705)); // the stone over the key
     game.At(e2e::GameFrame(kKeyShown), e2e::ClickDesign(880, 705)); // the key
     game.At(e2e::GameFrame(kKeyShown + 3), [](e2e::Pass&) {
-        GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
+        LevelChangePort::Installed()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
     constexpr int kRoomShown = kKeyShown + kSecondSceneShown - kSceneShown;
     game.At(e2e::GameFrame(kRoomShown), [](e2e::Pass&) {

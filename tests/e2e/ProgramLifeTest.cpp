@@ -178,7 +178,7 @@ TEST(ProgramLife, ATerminationSignalQuitsInThePassWhateverWindowIsUp)
     };
     const Case cases[] = {
         { "the exit question", SIGINT, e2e::GameFrame(30),
-            [](e2e::Pass&) { GameBoard::Instance()->gui->AskExit(); }, false },
+            [](e2e::Pass&) { BaseGUI::Current()->AskExit(); }, false },
         { "the pause menu", SIGTERM, e2e::GameFrame(30), showWindow("WindowPauseMenu"), false },
         { "a message box", SIGINT, e2e::GameFrame(30),
             [](e2e::Pass&) { MessageDialogManager::Instance()->ShowBox(L"A note", false); }, false },

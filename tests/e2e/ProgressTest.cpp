@@ -17,6 +17,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
+#include "quest/LevelChangePort.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST(Progress, TheCandlesDelayedRunComesAfterOneAndAHalfSecondsOfPlayAndNotWhile
     constexpr int C = R + 1;            // the candle clicked
     e2e::Game game;
     game.At(e2e::GameFrame(kSceneShown), [](e2e::Pass&) {
-        GameBoard::Instance()->RequestLevelLoad("", "scene2", "currentPlayer", false);
+        LevelChangePort::Installed()->RequestLevelLoad("", "scene2", "currentPlayer", false);
     });
     game.At(e2e::GameFrame(C), e2e::ClickDesign(kCandleX, kCandleY));
     // 200 ms of play, then the window loses the focus for two seconds
@@ -267,7 +268,7 @@ TEST(Progress, AnnsItemsTakenNodesAndTasksInOrderComeBackInTheNextRuns)
         game.At(e2e::GameFrame(S + 20), e2e::ClickDesign(kKeyX, kKeyY));
         // Its take list ends with "showSay": the speech line says it.
         game.At(e2e::GameFrame(S + 15), [](e2e::Pass&) {
-            LogLine("probe: say [" + GameBoard::Instance()->gui->sayTextId + "] |");
+            LogLine("probe: say [" + BaseGUI::Current()->sayTextId + "] |");
         });
         game.At(e2e::GameFrame(S + 130), Report("first", nodes));
         game.CloseAtGameFrame(S + 131);

@@ -56,7 +56,7 @@ e2e::Action ReportVariable(const std::string& tag)
 e2e::Action ReportSay(const std::string& tag)
 {
     return [=](e2e::Pass&) {
-        BaseGUI* gui = GameBoard::Instance()->gui;
+        BaseGUI* gui = BaseGUI::Current();
         SoundManager* sounds = SoundManager::Instance();
         int error = 0;
         bool heard = audio::GetActivity(sounds->GetSoundHandle("Sound", "item_found")) == audio::kPlaying

@@ -84,7 +84,7 @@ e2e::Action ReportViewer(const std::string& tag, const char* window)
             + active(viewer->contentsTab.get()) + " pages " + active(viewer->chaptersTab.get()) + " preview "
             + active(viewer->previewTab.get()) + " titles " + Title(viewer->leftTitle) + " " + Title(viewer->rightTitle)
             + " active " + viewer->document.GetActivePage() + " next " + (viewer->nextAllowed ? "1" : "0") + " prev "
-            + (viewer->prevAllowed ? "1" : "0") + " depth " + std::to_string(GameBoard::Instance()->gui->suspendDepth)
+            + (viewer->prevAllowed ? "1" : "0") + " depth " + std::to_string(BaseGUI::Current()->suspendDepth)
             + " |");
     };
 }
@@ -319,7 +319,7 @@ e2e::Action ReportDiaryPage(const std::string& tag)
             || sounds->GetSoundTime("Sound", "page_pickup", &error, true) > 0.0;
         LogLine("probe: " + tag + " page " + (page ? (page->visible ? "shown" : "hidden") : "absent") + " diary ["
             + pages + "] active " + Document::DiaryInstance()->GetActivePage() + " say ["
-            + GameBoard::Instance()->gui->sayTextId + "]" + (heard ? " page_pickup heard" : " page_pickup silent")
+            + BaseGUI::Current()->sayTextId + "]" + (heard ? " page_pickup heard" : " page_pickup silent")
             + " |");
     };
 }

@@ -31,8 +31,9 @@ bool LevelShown(const char* level)
     GameBoard* board = GameBoard::Peek();
     WidgetManager* windows = WidgetManager::Peek();
     const WidgetBase* menu = windows ? windows->FindWidget("MainMenu") : nullptr;
-    return levels && levels->currentLevelId == level && !(menu && menu->shown) && board && board->fadeWindow
-        && !board->fadeWindow->isVisible;
+    const WidgetBase* fade = windows ? windows->FindWidget("Fade") : nullptr;
+    return levels && levels->currentLevelId == level && !(menu && menu->shown) && board && board->gameStarted && fade
+        && !fade->isVisible;
 }
 
 constexpr int kEvery = 10;

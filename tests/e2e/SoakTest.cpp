@@ -43,6 +43,7 @@
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "widgets/WidgetBase.h"
+#include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,9 @@ struct Walker {
         }
         if (waiting) {
             GameBoard* board = GameBoard::Peek();
-            const bool covered = board && board->fadeWindow && board->fadeWindow->isVisible;
+            WidgetManager* windows = WidgetManager::Peek();
+            const WidgetBase* fade = board && board->gameStarted && windows ? windows->FindWidget("Fade") : nullptr;
+            const bool covered = fade && fade->isVisible;
             const bool entered = QULevelManager::Instance()->currentLevelId == levels[next];
             // A level's pictures reach the driver over several frames, each
             // keeping to its upload budget; until the last is in, their

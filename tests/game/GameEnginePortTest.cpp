@@ -4,6 +4,7 @@
 #include "engine/EngineLib.h"
 #include "engine/EnginePort.h"
 #include "scene/GameBoard.h"
+#include "tests/game/FlowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST_F(GameEnginePortTest, WindowEventsPauseResumeAndEndTheBoard)
 {
     CEngineLib* engine = CEngineLib::Instance();
     GameBoard* board = GameBoard::Instance();
+    flowtest::InstalledFlow flow(*board);
     board->gameStarted = true;
 
     engine->OnMinimize(true);

@@ -29,6 +29,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
+#include "game/GamePorts.h"
 
 #include <gtest/gtest.h>
 
@@ -317,9 +318,9 @@ TEST_F(GameObjectsTest, TheFrameTakesWhatTheStepsMadeAndPlaysWithoutTheRest)
             frame.Update();
             frame.Render();
         }
-        EXPECT_EQ(frame.FindFadeWindow(), nullptr);
-        EXPECT_FALSE(frame.IsWindowShown("MainMenu"));
-        EXPECT_EQ(frame.Board().widgets, nullptr);
+        EXPECT_EQ(frame.flow.FadeWindow(), nullptr);
+        EXPECT_FALSE(WindowShown("MainMenu"));
+        EXPECT_EQ(frame.widgets, nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         objects.Close();
     }
@@ -330,9 +331,11 @@ TEST_F(GameObjectsTest, TheFrameTakesWhatTheStepsMadeAndPlaysWithoutTheRest)
         GameBoardFrame frame(objects.MakeGameBoard());
         frame.Update();
         frame.Render();
-        EXPECT_FALSE(frame.IsKnownLevel("Start"));
-        EXPECT_EQ(frame.LevelMapFile("Start"), "");
-        EXPECT_EQ(frame.CurrentLevelId(), "");
+        // No level is known: the request is refused.
+        frame.flow.RequestLevelLoad("", "Start", "currentPlayer", false);
+        EXPECT_EQ(frame.Board().requestLevelId, "");
+        EXPECT_EQ(LevelMapFile("Start"), "");
+        EXPECT_TRUE(frame.flow.LevelLoadReady());
         EXPECT_EQ(QUItemManager::Peek(), nullptr);
         EXPECT_EQ(QULevelManager::Peek(), nullptr);
         EXPECT_EQ(ComplexNodeManager::Peek(), nullptr);

@@ -125,14 +125,14 @@ protected:
             "<chapter><page id='p3' mapfile='p3.xml'/></chapter></contents>");
         ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
         board = &objects.MakeGameBoard();
-        board->gui = &gui;
+        BaseGUI::SetCurrent(&gui);
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
     }
     void TearDown() override
     {
         CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
-        board->gui = nullptr;
+        BaseGUI::SetCurrent(nullptr);
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
         WidgetManager::DeleteInstance();

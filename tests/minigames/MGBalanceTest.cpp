@@ -357,7 +357,7 @@ TEST_F(BalanceTest, AMissingNodeOrQuestModeLeavesThePuzzleInert)
 
 // The level changes at once, as a level change without a fading screen
 // does: the map is read anew and the registry is told of the entry (as the
-// board's port tells it).
+// game's level change tells it).
 struct LeaveNow : QUEffectCommand {
     void SetParams(const QUTask& task) override { level = task.text; }
     void Run() override

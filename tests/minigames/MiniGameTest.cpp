@@ -440,11 +440,12 @@ struct Winner : MiniGameAdd {
         if (winNow)
             won.Take(Now());
         winNow = false;
-        completions += CompleteWhenDue(won, ready) ? 1 : 0;
+        completions += CompleteWhenDue(won, ready, wait) ? 1 : 0;
     }
     MGTimeStamp won;
     bool winNow = false;
     bool ready = true;
+    CompletionWait wait;
     int completions = 0;
 };
 
@@ -460,6 +461,8 @@ TEST_F(MiniGameTest, TheWinCompletesOnceStrictlyAfterTheCompleteTime)
         bool ready;
         uint32_t waited;
         bool completes;
+        // The puzzle's own wait (by default the complete time).
+        CompletionWait wait {};
     };
     const Case cases[] = {
         { "not won", 100, false, true, 5000, false },
@@ -469,11 +472,18 @@ TEST_F(MiniGameTest, TheWinCompletesOnceStrictlyAfterTheCompleteTime)
         { "no complete time, no time passed", 0, true, true, 0, false },
         { "no complete time, a millisecond", 0, true, true, 1, true },
         { "long after, the puzzle not ready", 100, true, false, 5000, false },
+        { "its own wait, not yet passed", 100, true, true, 200, false, { 200, false } },
+        { "its own wait, passed", 100, true, true, 201, true, { 200, false } },
+        { "its own wait, reached", 5000, true, true, 200, true, { 200, true } },
+        { "its own wait, a millisecond short", 100, true, true, 199, false, { 200, true } },
+        { "at once, no time passed", 100, true, true, 0, true, { 0, true } },
+        { "at once, the puzzle not ready", 100, true, false, 0, false, { 0, true } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VarDB::Instance()->SetInt("MGCompleteTime", c.completeTime);
         winner->ready = c.ready;
+        winner->wait = c.wait;
         manager.SetActiveMiniGame("MGWinner");
         tasksRun.clear();
         Frame(0, 0);
@@ -495,6 +505,7 @@ TEST_F(MiniGameTest, TheWinCompletesOnceStrictlyAfterTheCompleteTime)
     // long the frames, then the wait goes on where it stood.
     VarDB::Instance()->SetInt("MGCompleteTime", 100);
     winner->ready = true;
+    winner->wait = {};
     manager.SetActiveMiniGame("MGWinner");
     Frame(0, 0);
     winner->winNow = true;

@@ -12,6 +12,7 @@
 #include "widgets/Inventory.h"
 #include "widgets/WindowPort.h"
 #include "game/GameObjects.h"
+#include "tests/game/FlowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,7 @@ TEST_F(QuestTest, ClicksRunTheTasksOfTheItemsClickState)
         "</ItemList>");
     QUItemManager* quest = LoadGame("<Level id=\"here\" itemFile=\"resources/quitem/items.xml\"/><Level id=\"next\"/>");
     GameBoard* board = &objects.MakeGameBoard();
+    flowtest::InstalledFlow flow(*board);
     board->immediateLoad = false;
 
     quest->ClickItem("Door");
@@ -187,6 +189,7 @@ TEST_F(QuestTest, LoadingTheGameEntersTheRequestedOrTheFirstLevel)
     QUItemManager* quest = LoadGame("<Level id=\"first\"><Tasks ID=\"quitLevel\"><t taskID=\"x1\"/></Tasks></Level>"
                                     "<Level id=\"second\" GameModeT=\"hog\"/>");
     GameBoard* board = &objects.MakeGameBoard();
+    flowtest::InstalledFlow flow(*board);
 
     EXPECT_FALSE(quest->LoadGameState("", "", "", true)) << "no mode";
     EXPECT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));

@@ -38,6 +38,8 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetFade.h"
 #include "widgets/WidgetManager.h"
+#include "quest/LevelChangePort.h"
+#include "widgets/PausePort.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +128,8 @@ protected:
         inventory->Init(0, 0, 1024, 768, WidgetManager::Instance()->nextNumber, "InGameWidgets");
         while (!inventory->LoadNextWidget()) {
         }
-        board->StartGame();
-        return dynamic_cast<WidgetFade*>(board->fadeWindow);
+        frame->flow.StartGame();
+        return dynamic_cast<WidgetFade*>(frame->flow.FadeWindow());
     }
 
     std::vector<std::unique_ptr<WidgetBase>> windows;
@@ -136,7 +138,7 @@ protected:
 TEST_F(GameBoardTest, UpdateCarriesOutWhatTheFrameAskedForAndDropsOlderRequests)
 {
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     CEngineLib* engine = CEngineLib::Instance();
     engine->input->mouseX = 600;
     engine->input->mouseY = 600;
@@ -195,7 +197,7 @@ TEST_F(GameBoardTest, UpdateCarriesOutWhatTheFrameAskedForAndDropsOlderRequests)
 TEST_F(GameBoardTest, TheSceneTakesTheMouseOnlyWithoutAWindowAndWithoutTheFadeBlock)
 {
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     Frames(20);
     // Over the door of the first level, away from the probe window unless
     // it covers the board.
@@ -229,7 +231,7 @@ TEST_F(GameBoardTest, TheSceneTakesTheMouseOnlyWithoutAWindowAndWithoutTheFadeBl
 TEST_F(GameBoardTest, RenderDrawsEveryLayerAndTheLayerCamerasFollowTheSceneCamera)
 {
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     GameBoardListener& listener = frame->listener;
 
     // With a moved layer camera, a zone layer, the mask shown and edit
@@ -403,10 +405,10 @@ INSTANTIATE_TEST_SUITE_P(MapArrivals, LevelLeftTest,
 TEST_F(GameBoardTest, WithoutAFadeWindowALevelChangeHappensAtOnceWithAWarning)
 {
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     EXPECT_EQ(CurrentLevel(), "L1");
     EXPECT_EQ(CountLog("no usable \"Fade\" window"), 0) << "the first level is entered at once anyway";
-    board->RequestLevelLoad("", "L2", "currentPlayer", false);
+    frame->flow.RequestLevelLoad("", "L2", "currentPlayer", false);
     EXPECT_EQ(CurrentLevel(), "L2");
     EXPECT_EQ(CountLog("!Warning: Game: no usable \"Fade\" window: the level changes at once"), 1);
 }
@@ -414,7 +416,7 @@ TEST_F(GameBoardTest, WithoutAFadeWindowALevelChangeHappensAtOnceWithAWarning)
 TEST_F(GameBoardTest, PauseAndUnpause)
 {
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     WidgetBase* mainMenu = AddWindow("MainMenu", false);
     WidgetBase* extras = AddWindow("WindowExtras", false);
     WidgetBase* pauseWindow = AddWindow("WindowPauseMenu", false);
@@ -429,18 +431,18 @@ TEST_F(GameBoardTest, PauseAndUnpause)
         int guiPauses;
         int guiResumes;
     };
-    auto pause = [&](bool menu) { return [&, menu] { PauseBoard(*board, menu); }; };
-    auto unpause = [&](bool menu) { return [&, menu] { UnPauseBoard(*board, menu); }; };
+    auto pause = [&](bool menu) { return [&, menu] { frame->flow.PauseGame(menu); }; };
+    auto unpause = [&](bool menu) { return [&, menu] { frame->flow.UnPauseGame(menu); }; };
     auto pausedFirst = [&] {
-        PauseBoard(*board, false);
+        frame->flow.PauseGame(false);
         gui.pauses = 0;
     };
     const Case cases[] = {
         { "pause", [] {}, pause(false), true, 1, 0 },
-        { "pause twice pauses once", [] {}, [&] { PauseBoard(*board, false); PauseBoard(*board, true); }, true, 1, 0 },
+        { "pause twice pauses once", [] {}, [&] { frame->flow.PauseGame(false); frame->flow.PauseGame(true); }, true, 1, 0 },
         { "main menu shown: menu music and extras only", [&] { mainMenu->shown = extras->shown = true; music->currentTrack = 1; },
             [&] {
-                PauseBoard(*board, false);
+                frame->flow.PauseGame(false);
                 EXPECT_TRUE(music->pausedBySystem) << "the extras music is paused by the system";
             },
             false, 0, 0 },
@@ -485,8 +487,8 @@ TEST_F(GameBoardTest, PauseAndUnpause)
     // and resume over the extras window make none.
     ExtrasMusicPlayer::DeleteInstance();
     mainMenu->shown = extras->shown = true;
-    PauseBoard(*board, false);
-    UnPauseBoard(*board, false);
+    frame->flow.PauseGame(false);
+    frame->flow.UnPauseGame(false);
     EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);
 }
 
@@ -504,7 +506,7 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
     EXPECT_EQ(ENG_AnimationCommand::Find("Hide"), &board->hideCommand);
     EXPECT_EQ(ENG_AnimationCommand::Find("GotoFrame"), &board->gotoFrameCommand);
 
-    board->StartGame();
+    frame->flow.StartGame();
     ENG_AnimationScenePort* link = ENG_AnimationScenePort::Installed();
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->HasNode("Door"));
@@ -537,8 +539,10 @@ TEST_F(GameBoardTest, InitReadsTheSettingsAndRegistersTheAnimationCommands)
 TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
 {
     StartBoard();
-    board->StartGame();
-    EXPECT_EQ(board->Port(), frame);
+    frame->flow.StartGame();
+    EXPECT_EQ(LevelChangePort::Installed(), &frame->flow);
+    EXPECT_EQ(PausePort::Installed(), &frame->flow);
+    EXPECT_EQ(BaseGUI::Current(), &gui);
     EXPECT_EQ(&GamePort::Current(), &WindowPort::Instance());
     EXPECT_EQ(SharedSurfacePort::Installed(), resources.get());
     EXPECT_TRUE(LMap::Port().syncNodeWithItem);
@@ -554,6 +558,9 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     EXPECT_EQ(SharedSurfacePort::Installed(), nullptr);
     EXPECT_EQ(BaseResources::Instance(), nullptr);
     EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);
+    EXPECT_EQ(LevelChangePort::Installed(), nullptr);
+    EXPECT_EQ(PausePort::Installed(), nullptr);
+    EXPECT_EQ(BaseGUI::Current(), nullptr);
     EXPECT_FALSE(LMap::Port().syncNodeWithItem);
     EXPECT_FALSE(MapPreloader::Port().levelMapFile);
     EXPECT_FALSE(VideoNode::Port().runLevelTasks);
@@ -598,7 +605,7 @@ TEST_F(GameBoardTest, FinalizeRunsOnceAndOnlyAfterInit)
     EXPECT_EQ(CountLog("Finalizing: "), 0);
 
     StartBoard();
-    board->StartGame();
+    frame->flow.StartGame();
     objects.FinalizeBoard();
     objects.FinalizeBoard();
     EXPECT_EQ(CountLog("Finalizing: GameBoard OK"), 1);

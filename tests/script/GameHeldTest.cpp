@@ -6,7 +6,6 @@
 #include "tests/script/LuaTestSupport.h"
 
 #include "app/TimerManager.h"
-#include "game/GameBoardFrame.h"
 #include "minigames/MGBlocks.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
@@ -32,9 +31,6 @@ protected:
         LuaFixture::SetUp();
         objects.MakeTimers().ResumeAll();
         board = &objects.MakeGameBoard();
-        // The board asks the game which windows show.
-        frame = std::make_unique<GameBoardFrame>(*board);
-        board->SetPort(frame.get());
         objects.MakeWindowManager().SetWindowNumbers(35);
         for (const char* name : { "MainMenu", "WindowPauseMenu" }) {
             menus.push_back(std::make_unique<WidgetBase>());
@@ -54,13 +50,10 @@ protected:
         for (auto& menu : menus)
             WidgetManager::Instance()->RemoveWidget(menu.get());
         quest->gameMap = nullptr;
-        board->SetPort(nullptr);
-        frame.reset();
         LuaFixture::TearDown();
     }
 
     GameBoard* board = nullptr;
-    std::unique_ptr<GameBoardFrame> frame;
     QUItemManager* quest = nullptr;
     LMap map;
     MiniGameManager puzzles;

@@ -24,6 +24,7 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/game/FlowTestSupport.h"
 
 #include <tinyxml2.h>
 
@@ -73,7 +74,8 @@ struct QuestCommandsTest : luatest::LuaFixture {
         levels->SetActiveLevel("a");
         board = &objects.MakeGameBoard();
         board->immediateLoad = false;
-        board->quest = quest;
+        flow = std::make_unique<flowtest::InstalledFlow>(*board);
+        flow->frame.quest = quest;
 
         Start();
         RegisterQuestCommands(*LuaManager::Instance(), [this](const std::string& name, QUEffectCommand* command) {
@@ -90,6 +92,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         // What the tests made themselves; the owner's close ends the rest.
         Score::DeleteInstance();
         WidgetManager::DeleteInstance();
+        flow.reset();
         LuaFixture::TearDown();
     }
 
@@ -110,6 +113,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
     QUItemManager* quest = nullptr;
     QULevelManager* levels = nullptr;
     GameBoard* board = nullptr;
+    std::unique_ptr<flowtest::InstalledFlow> flow;
     std::map<std::string, QUEffectCommand*> effects;
     LMap map;
 };

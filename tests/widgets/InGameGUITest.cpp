@@ -17,6 +17,7 @@
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "game/GameFlow.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -67,6 +68,7 @@ TEST_F(Penalty, SwingsForThreeSecondsOfRunningTimeAndFreezesWhilePaused)
     EXPECT_EQ(gui.mainCursor.transparency, 130);
 
     // A pause at 1000 ms freezes it: upright, opaque, the time kept.
+    PausePlayback();
     gui.OnPauseGame();
     EXPECT_EQ(gui.suspendState, BaseGUI::kSuspended);
     gui.Update();
@@ -78,6 +80,7 @@ TEST_F(Penalty, SwingsForThreeSecondsOfRunningTimeAndFreezesWhilePaused)
     EXPECT_EQ(TimerManager::Instance()->GetTime(GUI::kPenaltyTimer), 1000);
 
     // A second start while it runs keeps its time and is not counted.
+    ResumePlayback();
     gui.OnUnPauseGame();
     gui.StartClickPenalty();
     EXPECT_EQ(Score::Instance()->GetIndexValue("RandomClickPenalty"), 1);
@@ -159,8 +162,11 @@ TEST_F(GameTime, PauseDepthFollowsPausesAndMenus)
         EXPECT_EQ(gui.suspendDepth, step.depth) << step.what;
     }
     // Every resume undoes the timers' pause at once, whatever the depth.
-    gui.OnPauseGame();
-    gui.OnPauseGame();
+    for (int pause = 0; pause < 2; ++pause) {
+        PausePlayback();
+        gui.OnPauseGame();
+    }
+    ResumePlayback();
     gui.OnUnPauseGame();
     EXPECT_FALSE(TimerManager::Instance()->IsPausedAll());
     EXPECT_EQ(gui.suspendState, BaseGUI::kSuspended);
