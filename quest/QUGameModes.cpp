@@ -311,6 +311,16 @@ void QUItemManager::SetItemOverState(const std::string& itemId, const std::strin
     saveRequested = true;
 }
 
+void QUItemManager::SetItemClickState(const std::string& itemId, const std::string& state)
+{
+    QUItem* item = GetItem(itemId);
+    if (!item)
+        return;
+    item->SetClickState(state);
+    item->changed = true;
+    saveRequested = true;
+}
+
 bool QUItemManager::SetItemNodePosition(Node* node, float x, float y)
 {
     if (!node)

@@ -27,7 +27,7 @@
 #include "quest/QUEffectCommand.h"
 #include "quest/QULevelManager.h"
 #include "quest/QuestDataCheck.h"
-#include "quest/QUStandInCommands.h"
+#include "quest/QUCommandRows.h"
 #include "scene/AnimationNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/GameBoard.h"
@@ -118,6 +118,15 @@ void QUItemManager::LoadAllLevelFiles()
     CheckQuestData();
 }
 
+const CommandRow* QUItemManager::EffectRow(const std::string& effect) const
+{
+    // The command rows take an effect's place over quest logic's own, as
+    // in the effect table.
+    if (const CommandRow* row = QuestCommandRows().FindEffect(effect))
+        return row;
+    return ownEffects_.FindEffect(effect);
+}
+
 void QUItemManager::CheckQuestData()
 {
     if (!levels)
@@ -150,7 +159,7 @@ void QUItemManager::CheckQuestData()
     std::set<std::string> written;
     auto check = [&](const TaskList& tasks, const std::string& level, const std::string& asker) {
         for (const QUTask& task : tasks)
-            for (const UnknownName& unknown : CheckTaskNames(task, names, level)) {
+            for (const UnknownName& unknown : CheckTaskNames(task, names, level, EffectRow(task.taskID))) {
                 std::string line = "Unknown " + unknown.kind
                     + (unknown.owner.empty() ? " id: " + unknown.name : ": " + unknown.name + " of " + unknown.owner);
                 line += " (asked by " + asker + ", task " + (task.kind == 0 ? "cTask " : "") + task.taskID + ")";
@@ -962,45 +971,23 @@ void QUItemManager::ShowMessage(const QUTask& task)
     GamePort::Current().ShowMessageBox(text, task.val == 1);
 }
 
-void QUItemManager::AddOwnEffect(
-    std::vector<std::string> names, std::vector<QUTaskField> arguments, std::function<bool(const QUTask&)> action)
-{
-    // One effect of quest logic: what it does is a function of the task, so
-    // it holds the task given by SetParams only for Run.
-    class OwnEffect : public QUEffectCommand {
-    public:
-        OwnEffect(std::vector<QUTaskField> arguments, std::function<bool(const QUTask&)> action)
-            : arguments_(std::move(arguments)), action_(std::move(action))
-        {
-        }
-        void SetParams(const QUTask& task) override { task_ = task; }
-        void Run() override { action_(task_); }
-        bool RunTask(const QUTask& task) override { return action_(task); }
-        std::vector<QUTaskField> Arguments() const override { return arguments_; }
-
-    private:
-        std::vector<QUTaskField> arguments_;
-        std::function<bool(const QUTask&)> action_;
-        QUTask task_;
-    };
-    ownEffects_.push_back(std::make_unique<OwnEffect>(std::move(arguments), std::move(action)));
-    for (const std::string& name : names)
-        ownEffectTable_[name] = ownEffects_.back().get();
-}
-
 void QUItemManager::ResetEffectTable()
 {
-    effectCommands = ownEffectTable_;
+    effectCommands.clear();
+    ownEffects_.FileEffects(effectCommands);
     commandObjects.clear();
 }
 
 void QUItemManager::MakeOwnEffects()
 {
     using F = QUTaskField;
+    using N = QUNames;
     auto sceneNode = [this](const std::string& name) { return gameMap ? gameMap->GetNode(name) : nullptr; };
     // Each effect answers whether it took effect.
-    auto add = [this](std::vector<std::string> names, std::vector<QUTaskField> arguments, auto body) {
-        AddOwnEffect(std::move(names), std::move(arguments), body);
+    auto add = [this](std::vector<std::string> names, std::vector<CommandArgument> arguments, auto body) {
+        ownEffects_.add({}, std::move(names), std::move(arguments), [body](CommandCall& call) {
+            call.tookEffect = body(*call.task);
+        });
     };
 
     add({ "showVoice" }, { F::Text }, [this](const QUTask& task) {
@@ -1011,18 +998,18 @@ void QUItemManager::MakeOwnEffects()
         GamePort::Current().Say("Any", "show_any_say", "tmpPhrase", 3);
         return true;
     });
-    add({ "tasksSwitch" }, { F::DestID, F::Text, F::Val }, [this](const QUTask& task) {
+    add({ "tasksSwitch" }, { { F::DestID, N::LevelOrOwn }, { F::Text, N::SwitchedOnLevelTask }, F::Val }, [this](const QUTask& task) {
         levels->SetRoomTaskDisabled(task.destID, task.text, task.val == 0);
         return true;
     });
-    add({ "runItemTasks" }, { F::DestID, F::Text, F::Val, F::Val1 }, [this](const QUTask& task) {
+    add({ "runItemTasks" }, { { F::DestID, N::Item }, { F::Text, N::ItemState }, F::Val, F::Val1 }, [this](const QUTask& task) {
         return RunItemTasks(task.destID, task.text, task.val / 100, task.val1 == 0);
     });
     add({ "debugMessage" }, { F::Text }, [](const QUTask& task) {
         LogLine(task.text);
         return true;
     });
-    add({ "MoveNode", "MoveNode_d10" }, { F::DestID, F::Text, F::Val, F::Val1 }, [this, sceneNode](const QUTask& task) {
+    add({ "MoveNode", "MoveNode_d10" }, { { F::DestID, N::ItemOrNodeOrHintNode }, F::Text, F::Val, F::Val1 }, [this, sceneNode](const QUTask& task) {
         Node* node = task.destID.rfind("partHint", 0) == 0 ? GamePort::Current().HintNode(task.destID)
                                                                : sceneNode(task.destID);
         if (!node)
@@ -1043,7 +1030,7 @@ void QUItemManager::MakeOwnEffects()
         GamePort::Current().InventoryHeldOpen(task.val != 0);
         return true;
     });
-    add({ "SetAngleZ_d10" }, { F::DestID, F::Val }, [this, sceneNode](const QUTask& task) {
+    add({ "SetAngleZ_d10" }, { { F::DestID, N::ItemOrNode }, F::Val }, [this, sceneNode](const QUTask& task) {
         if (Node* node = sceneNode(task.destID))
             node->SetAngleZ(float(task.val / 10.0));
         if (QUItem* item = GetItem(task.destID)) {
@@ -1073,11 +1060,11 @@ void QUItemManager::MakeOwnEffects()
         VarDB::Instance()->Copy(task.destID, task.text);
         return true;
     });
-    add({ "itemFound" }, { F::DestID }, [this](const QUTask& task) {
+    add({ "itemFound" }, { { F::DestID, N::ItemOrNode } }, [this](const QUTask& task) {
         ItemFound(task);
         return true;
     });
-    add({ "setAnimSequense", "startAnimSequense" }, { F::DestID, F::Val }, [sceneNode](const QUTask& task) {
+    add({ "setAnimSequense", "startAnimSequense" }, { { F::DestID, N::ItemOrNode }, F::Val }, [sceneNode](const QUTask& task) {
         const std::string& e = task.taskID;
         Node* node = sceneNode(task.destID);
         auto* animation = dynamic_cast<AnimationNode*>(node);
@@ -1101,7 +1088,7 @@ void QUItemManager::MakeOwnEffects()
         }
         return true;
     });
-    add({ "startCounter", "stopCounter" }, { F::Text, F::CounterID }, [this](const QUTask& task) {
+    add({ "startCounter", "stopCounter" }, { { F::Text, N::Counter }, { F::CounterID, N::Counter } }, [this](const QUTask& task) {
         QUTask command = task;
         command.kind = 0;
         command.counterID = task.text.empty() ? task.counterID : task.text;
@@ -1109,7 +1096,7 @@ void QUItemManager::MakeOwnEffects()
         saveRequested = true;
         return true;
     });
-    add({ "add", "dec", "set" }, { F::CounterID, F::Val }, [this](const QUTask& task) {
+    add({ "add", "dec", "set" }, { { F::CounterID, N::Counter }, F::Val }, [this](const QUTask& task) {
         QUTask command = task;
         command.kind = 0;
         RunCounterCommand(command);
@@ -1146,7 +1133,7 @@ void QUItemManager::MakeOwnEffects()
         }
         return true;
     });
-    add({ "partHighlight", "particlesHighlightNode" }, { F::DestID, F::Text }, [this](const QUTask& task) {
+    add({ "partHighlight", "particlesHighlightNode" }, { { F::DestID, N::ItemOrNode }, F::Text }, [this](const QUTask& task) {
         HighlightNode(task);
         return true;
     });
@@ -1185,7 +1172,7 @@ void QUItemManager::MakeOwnEffects()
         ResetCamera(task);
         return true;
     });
-    add({ "lookAt" }, { F::DestID, F::Val, F::Val1, F::Val2 }, [this](const QUTask& task) {
+    add({ "lookAt" }, { { F::DestID, N::ItemOrNode }, F::Val, F::Val1, F::Val2 }, [this](const QUTask& task) {
         LookAt(task);
         return true;
     });

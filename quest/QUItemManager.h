@@ -216,6 +216,9 @@ public:
     // Shows or hides the game map's node and records it in its item.
     void SetNodeVisible(const std::string& nodeName, bool visible);
     void SetItemOverState(const std::string& itemId, const std::string& state);
+    // The item's click state (also one it has no task list for: kept and
+    // saved); nothing for an unknown item.
+    void SetItemClickState(const std::string& itemId, const std::string& state);
     // Moves the node and records the position in the item of its name;
     // false when no item has that name.
     bool SetItemNodePosition(Node* node, float x, float y);
@@ -427,13 +430,12 @@ private:
     bool InventoryHasRoom(const std::string& itemId, const std::string& file);
     KeptNamesLimit inventoryLimit_ { "Game: inventory entries", kMaxInventoryEntries, kMaxInventoryBytes };
 
-    // The quest's own effects, each filed once under its names with the
+    // The quest's own effects: a row each, filed under its names with the
     // task fields it reads.
     void MakeOwnEffects();
-    void AddOwnEffect(std::vector<std::string> names, std::vector<QUTaskField> arguments,
-        std::function<bool(const QUTask&)> action);
-    std::vector<std::unique_ptr<QUEffectCommand>> ownEffects_;
-    std::map<std::string, QUEffectCommand*> ownEffectTable_;
+    CommandTable ownEffects_;
+    // The row that serves an effect name in a task, or null.
+    const CommandRow* EffectRow(const std::string& effect) const;
     bool RunDerivedTask(const std::string& effect, const std::string& time, int val, int val1);
     void ResetCamera(const QUTask& task);
     void LookAt(const QUTask& task);

@@ -3,25 +3,13 @@
 #include "app/PakFile.h"
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
+#include "quest/QUEffectCommand.h"
 #include "scene/MapPictures.h"
 
 #include <tinyxml2.h>
 
 
 namespace {
-
-// Effects whose destID is a quest item, and whose text is one of its
-// states.
-const std::set<std::string> kItemEffects = { "setOverState", "setClickState", "setOverText", "setPrevState",
-    "setClearState", "runItemTasks" };
-// Effects whose destID is a scene node (most often an item's own).
-const std::set<std::string> kObjectEffects = { "show", "hide", "move", "Move", "moveRelative", "MoveD", "rotate",
-    "Rotate", "rotateRelative", "RotateD", "fade", "Fade", "fadeRelative", "FadeD", "scale", "Scale", "scaleRelative",
-    "ScaleD", "setTransparency", "SetTransparency", "SetScale", "SetScaleXY", "SetScale_d10", "setSurface", "setText",
-    "play", "stop", "pause", "MoveNode", "MoveNode_d10", "SetAngleZ_d10", "setAnimSequense", "startAnimSequense",
-    "partHighlight", "particlesHighlightNode", "lookAt", "takeItem", "takeToUse", "itemFound" };
-// Effects that act on the counter named by counterID.
-const std::set<std::string> kCounterEffects = { "add", "dec", "set" };
 
 // Scene nodes that every map has without naming them.
 bool IsBuiltInNode(const std::string& name) { return name == "__CamLayers"; }
@@ -32,9 +20,27 @@ bool Has(const std::map<std::string, std::set<std::string>>& table, const std::s
     return found != table.end() && found->second.count(name) != 0;
 }
 
+// The task's name that stands for an argument; empty for a field that is
+// no name.
+const std::string& NameOf(const QUTask& task, QUTaskField field)
+{
+    static const std::string none;
+    switch (field) {
+    case QUTaskField::Text:
+        return task.text;
+    case QUTaskField::DestID:
+        return task.destID;
+    case QUTaskField::CounterID:
+        return task.counterID;
+    default:
+        return none;
+    }
+}
+
 } // namespace
 
-std::vector<UnknownName> CheckTaskNames(const QUTask& task, const QuestNames& names, const std::string& ownerLevel)
+std::vector<UnknownName> CheckTaskNames(
+    const QUTask& task, const QuestNames& names, const std::string& ownerLevel, const CommandRow* row)
 {
     std::vector<UnknownName> unknown;
     auto report = [&unknown](const std::string& kind, const std::string& name, const std::string& owner = {}) {
@@ -48,48 +54,77 @@ std::vector<UnknownName> CheckTaskNames(const QUTask& task, const QuestNames& na
         counter(task.counterID);
         return unknown;
     }
-    if (task.scriptCall)
+    if (task.scriptCall || !row)
         return unknown;
     const std::string& effect = task.taskID;
-    if (kItemEffects.count(effect)) {
-        if (!names.items.count(task.destID)) {
-            report("item", task.destID);
-        } else if (!task.text.empty()) {
-            if (effect == "setOverState" && !Has(names.overStates, task.destID, task.text))
-                report("mouse-over state", task.text, "item " + task.destID);
-            if ((effect == "setClickState" || effect == "runItemTasks")
-                && !Has(names.clickStates, task.destID, task.text))
-                report("click state", task.text, "item " + task.destID);
-        }
-    } else if (kObjectEffects.count(effect)) {
-        const std::string& node = task.destID;
-        const bool windowNode = (effect == "MoveNode" || effect == "MoveNode_d10") && node.rfind("partHint", 0) == 0;
-        if (!names.nodes.empty() && !windowNode && !IsBuiltInNode(node) && !names.items.count(node)
-            && !names.nodes.count(node))
-            report("item or node", node);
-    } else if (effect == "loadLevel" || effect == "levelActivity" || effect == "setActiveLevel") {
-        if (!task.text.empty() && !names.levels.count(task.text))
-            report("level", task.text);
-    } else if (effect == "runLevelTasks" || effect == "tasksSwitch" || effect == "setLevelBackID") {
-        const std::string level = task.destID.empty() ? ownerLevel : task.destID;
-        if (!names.levels.count(level)) {
-            if (!level.empty())
+    // What the arguments before the one at hand named.
+    std::string item;
+    bool itemKnown = false;
+    std::string level;
+    bool levelKnown = false;
+    const std::string* counterName = nullptr;
+    for (const CommandArgument& argument : row->arguments) {
+        if (!argument.field || argument.names == QUNames::None)
+            continue;
+        const std::string& name = NameOf(task, *argument.field);
+        switch (argument.names) {
+        case QUNames::None:
+            break;
+        case QUNames::Item:
+            item = name;
+            itemKnown = names.items.count(name) != 0;
+            if (!itemKnown)
+                report("item", name);
+            break;
+        case QUNames::ItemState:
+            if (!itemKnown || name.empty())
+                break;
+            if (effect == "setOverState") {
+                if (!Has(names.overStates, item, name))
+                    report("mouse-over state", name, "item " + item);
+            } else if (!Has(names.clickStates, item, name)) {
+                report("click state", name, "item " + item);
+            }
+            break;
+        case QUNames::ItemOrNode:
+        case QUNames::ItemOrNodeOrHintNode:
+        case QUNames::TakenItem:
+            if (argument.names == QUNames::ItemOrNodeOrHintNode && name.rfind("partHint", 0) == 0)
+                break;
+            if (argument.names == QUNames::TakenItem && effect == "takeItemFile")
+                break;
+            if (!names.nodes.empty() && !IsBuiltInNode(name) && !names.items.count(name) && !names.nodes.count(name))
+                report("item or node", name);
+            break;
+        case QUNames::Level:
+            if (!name.empty() && !names.levels.count(name))
+                report("level", name);
+            break;
+        case QUNames::LevelOrOwn:
+            level = name.empty() ? ownerLevel : name;
+            levelKnown = names.levels.count(level) != 0;
+            if (!levelKnown && !level.empty())
                 report("level", level);
-        } else if (effect == "runLevelTasks" && !task.text.empty() && !Has(names.levelTasks, level, task.text)) {
-            report("level task", task.text, "level " + level);
-        } else if (effect == "tasksSwitch" && task.val != 0 && !Has(names.roomTasks, level, task.text)) {
+            break;
+        case QUNames::LevelTask:
+            if (levelKnown && !name.empty() && !Has(names.levelTasks, level, name))
+                report("level task", name, "level " + level);
+            break;
+        case QUNames::SwitchedOnLevelTask:
             // Switching off what is not there does nothing and harms
             // nothing (one switch-off for every level of a gallery);
             // switching on what is not there leaves the game waiting.
-            report("scheduled level task", task.text, "level " + level);
+            if (levelKnown && task.val != 0 && !Has(names.roomTasks, level, name))
+                report("scheduled level task", name, "level " + level);
+            break;
+        case QUNames::Counter:
+            if (!counterName || counterName->empty())
+                counterName = &name;
+            break;
         }
-        if (effect == "setLevelBackID" && !task.text.empty() && !names.levels.count(task.text))
-            report("level", task.text);
-    } else if (effect == "startCounter" || effect == "stopCounter") {
-        counter(task.text.empty() ? task.counterID : task.text);
-    } else if (kCounterEffects.count(effect)) {
-        counter(task.counterID);
     }
+    if (counterName)
+        counter(*counterName);
     return unknown;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct CommandRow;
+
 // What the quest data of a game holds, for the check made once it is
 // loaded: a task that names an item, a state, a level, a level task, a
 // counter or a scene node that nobody has does nothing when it runs (the
@@ -38,9 +40,12 @@ struct UnknownName {
     std::string owner;
 };
 
-// The names the task gives that are unknown. ownerLevel is the level whose
-// data holds the task (an empty level id in a level task means it).
-std::vector<UnknownName> CheckTaskNames(const QUTask& task, const QuestNames& names, const std::string& ownerLevel);
+// The names the task gives that are unknown: a counter task's counter, an
+// effect task's arguments by what the row that serves its effect says
+// they name (nothing without a row). ownerLevel is the level whose data
+// holds the task (an empty level id in a level task means it).
+std::vector<UnknownName> CheckTaskNames(
+    const QUTask& task, const QuestNames& names, const std::string& ownerLevel, const CommandRow* row);
 
 // The names of the nodes of the map files ("item_id"), following the zoom
 // zones' maps ("file_map"); a file that does not load adds nothing (its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quest/QUEffectCommand.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,22 +12,9 @@
 struct lua_State;
 struct QUTask;
 
-// One argument of a Lua call of a command, classified by its Lua type.
-struct LuaParam {
-    int type = 0;
-    double number = 0;
-    std::string text;
-    bool flag = false;
-    // A table's string keys with their values as text.
-    std::map<std::string, std::string> table;
-    // The longest text met (the argument itself, a key or a value of the
-    // table), in bytes; one longer than LuaCommand::kMaxTextBytes is not
-    // copied. And the bytes the argument holds (a table's entries with what
-    // each costs to keep); the walk of a table stops once past
-    // LuaCommand::kMaxArgumentBytes.
-    size_t longest = 0;
-    size_t bytes = 0;
-};
+// One argument of a Lua call of a command, classified by its Lua type (a
+// command row's value).
+using LuaParam = CommandValue;
 
 // One call of a command as its Execute sees it: a task's record, or the
 // checked arguments of a Lua call. Every call owns its values, so a nested
@@ -55,7 +44,7 @@ struct LuaCommandCall {
 // a refused call gives the script nothing back.
 class LuaCommand {
 public:
-    enum ParamType { kNone = 0, kNumeric = 1, kText = 2, kBoolean = 3, kTable = 4 };
+    enum ParamType { kNone = kAnyValue, kNumeric = kNumberValue, kText = kTextValue, kBoolean = kFlagValue, kTable = kTableValue };
 
     virtual ~LuaCommand();
 

@@ -1,7 +1,7 @@
 #include "script/QuestScripting.h"
 
 #include "quest/QUItemManager.h"
-#include "quest/QUStandInCommands.h"
+#include "quest/QUCommandRows.h"
 #include "quest/QUTask.h"
 #include "script/LuaRoutine.h"
 #include "script/LuaManager.h"

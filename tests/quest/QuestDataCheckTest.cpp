@@ -73,6 +73,12 @@ TEST_F(QuestDataCheck, EveryUnknownNameIsReportedWithTheFileAndTask)
         // Switching off what is not there does nothing.
         { "<task taskID='tasksSwitch' destID='a' text='enterLevel' val='0'/>", "" },
         { "<task taskID='startCounter' text='Clok'/>", "Unknown counter id: Clok" },
+        // Without a text the counter is the one counterID names.
+        { "<task taskID='stopCounter' counterID='Clok'/>", "Unknown counter id: Clok" },
+        { "<task taskID='setLevelBackID' destID='' text='scene9'/>", "Unknown level id: scene9" },
+        { "<task taskID='takeItem' destID='Kye'/>", "Unknown item or node id: Kye" },
+        // An item taken with its own picture needs no node.
+        { "<task taskID='takeItemFile' destID='Book' text='resources/images/book.png'/>", "" },
     };
     std::string tasks;
     for (const Case& c : cases)

@@ -19,7 +19,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUEffectCommand.h"
-#include "quest/QUStandInCommands.h"
+#include "quest/QUCommandRows.h"
 #include "quest/QUTask.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
