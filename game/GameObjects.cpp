@@ -109,7 +109,6 @@ void ScaleWindows(float x, float y)
 // video node's end runs the current level's tasks.
 void InstallMapPreloader(GameBoard& board)
 {
-    MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = [](const std::string& levelId) {
         QULevelManager* levels = QULevelManager::Peek();
@@ -281,7 +280,7 @@ QUItemManager& GameObjects::MakeQuestLogic()
 ComplexNodeManager& GameObjects::MakeZones()
 {
     zones_ = true;
-    ComplexNodeManager& zones = *ComplexNodeManager::Instance();
+    ComplexNodeManager& zones = zoneManager_.Ensure();
     ComplexNodeManager::EnableMapZones();
     return zones;
 }
@@ -300,14 +299,14 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     // score read nothing as they are made (the tutorial's chapters and the
     // score's rules are read once the windows stand and the loading ends);
     // the board's part ends them.
-    DCManager::Instance();
+    timedCommands_.Make();
     MessageDialogManager::Instance();
-    Tutorial::Instance();
+    tutorial_.Make();
     Score::Instance();
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
-    ExtrasMusicPlayer::Instance();
+    extrasMusic_.Make();
     frame_ = std::make_unique<GameBoardFrame>(board);
     board.gui = gui;
     board.inventory = inventory;
@@ -315,6 +314,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     board.SetPort(frame_.get());
     scenePort_ = std::make_unique<BoardScenePort>(board);
     ENG_AnimationScenePort::Install(scenePort_.get());
+    preloader_.Make();
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();
@@ -325,12 +325,17 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     InstallScriptPorts();
 
     MakeQuestLogic();
+    // What the frame's Init hands the board's map to (the puzzles), sets up
+    // (the masks) and starts (the promotion overlay).
+    miniGames_.Make();
+    masks_.Make();
+    promo_.Make();
     frame_->SetResources(configuration);
     frame_->Init();
     board.quest->reloadScripts = [questLogic = board.quest] { ReloadQuestScripts(*questLogic); };
     // The items' flights, with the quest state they belong to (the board's
     // part ends them with it).
-    FlyItemManager::Instance();
+    flights_.Make();
     return *frame_;
 }
 
@@ -357,7 +362,7 @@ void GameObjects::EndBoardPart()
     listener.Release();
 
     LogLine("Finalizing: MiniGameManager");
-    MiniGameManager::DeleteInstance();
+    miniGames_.Reset();
 
     LogLine("Finalizing: LuaManager");
     // Quest logic must not reach the commands the host deletes. The item in
@@ -378,7 +383,7 @@ void GameObjects::EndBoardPart()
     questLogic_ = false;
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
-    FlyItemManager::DeleteInstance();
+    flights_.Reset();
     board.quest = nullptr;
     listener.quest = nullptr;
 
@@ -413,7 +418,7 @@ void GameObjects::EndBoardPart()
         levels->Free();
     QULevelManager::DeleteInstance();
     Score::DeleteInstance();
-    Tutorial::DeleteInstance();
+    tutorial_.Reset();
     MessageDialogManager::DeleteInstance();
 
     LogLine("Finalizing: GameBoard.WidgetManager");
@@ -434,16 +439,16 @@ void GameObjects::EndBoardPart()
 
     LogLine("Finalizing: GameBoard.Particles");
     MP_Manager::Instance().Destroy();
-    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-        masks->mask.FreeSurfaces();
-    GraphicMasksManager::DeleteInstance();
+    if (masks_)
+        masks_->mask.FreeSurfaces();
+    masks_.Reset();
     CollisionParser::DeleteInstance();
 
     LogLine("Finalizing: DCManager");
-    DCManager::DeleteInstance();
+    timedCommands_.Reset();
 
     LogLine("Finalizing: Cash");
-    MapPreloader::DeleteInstance();
+    preloader_.Reset();
     // Every port the board was given goes with it, and the maps' zones and
     // the debug keys go off: a later board (or a map loaded without one)
     // must not reach into what this board owned.
@@ -454,7 +459,7 @@ void GameObjects::EndBoardPart()
     DebugKeys::Uninstall();
 
     LogLine("Finalizing: Promo");
-    Promo::DeleteInstance();
+    promo_.Reset();
 
     if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
         ENG_AnimationScenePort::Install(nullptr);
@@ -521,13 +526,13 @@ void GameObjects::Close()
         StartURL(1);
     }
     // The extras window's music player: the windows that drove it are gone.
-    ExtrasMusicPlayer::DeleteInstance();
+    extrasMusic_.Reset();
     DeleteBoard();
     DeleteInventory();
     if (players_ || boardMade || zones_) {
         LogLine("Finalizing: Complex Node manager");
         ComplexNodeManager::DisableMapZones();
-        ComplexNodeManager::DeleteInstance();
+        zoneManager_.Reset();
         zones_ = false;
     }
     if (players_) {

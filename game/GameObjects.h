@@ -1,10 +1,20 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <memory>
 
 class BaseGUI;
 class CEngineLib;
 class ComplexNodeManager;
+class DCManager;
+class ExtrasMusicPlayer;
+class FlyItemManager;
+class GraphicMasksManager;
+class MapPreloader;
+class MiniGameManager;
+class Promo;
+class Tutorial;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
@@ -133,6 +143,17 @@ private:
     // ports went with the board's part.
     void DeleteBoard();
 
+    // What the board's step makes beside the board, each published while
+    // it stands; the board's part ends them in its order.
+    Owned<ComplexNodeManager> zoneManager_;
+    Owned<Promo> promo_;
+    Owned<MapPreloader> preloader_;
+    Owned<DCManager> timedCommands_;
+    Owned<GraphicMasksManager> masks_;
+    Owned<Tutorial> tutorial_;
+    Owned<ExtrasMusicPlayer> extrasMusic_;
+    Owned<MiniGameManager> miniGames_;
+    Owned<FlyItemManager> flights_;
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;

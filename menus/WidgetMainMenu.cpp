@@ -218,10 +218,11 @@ bool WidgetMainMenu::OnEscape()
 
 void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
 {
-    Promo* promo = Promo::Instance();
-    promo->Update();
-    if (promo->IsEnabled() && promo->IsBlocking())
-        return;
+    if (Promo* promo = Promo::Instance()) {
+        promo->Update();
+        if (promo->IsEnabled() && promo->IsBlocking())
+            return;
+    }
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
     if (IsAnimating())
         return;

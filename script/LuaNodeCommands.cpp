@@ -90,8 +90,8 @@ protected:
                 owner = levels->currentLevelId;
         Node* node = SceneNode(name);
         QUItem* item = QuestItem(name);
-        DCManager::Instance()->AddCommand(owner, action_, item, name + suffix_, value, value2, node, time, ease,
-            autoFinish);
+        if (DCManager* commands = DCManager::Instance())
+            commands->AddCommand(owner, action_, item, name + suffix_, value, value2, node, time, ease, autoFinish);
     }
 
 private:

@@ -34,13 +34,13 @@ protected:
         ASSERT_EQ(sounds->AddSound("Menu", "Menu", menu), 0);
         sounds->SetChannelVolume("Menu", 0.75f);
         sounds->PlaySound("Menu", "Menu");
-        player = ExtrasMusicPlayer::Instance();
+        player = &music.Make();
         ASSERT_EQ(player->FindTracks(), 3);
     }
 
     void TearDown() override
     {
-        ExtrasMusicPlayer::DeleteInstance();
+        music.Reset();
         MessageDialogManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
         objects.Close();
@@ -65,6 +65,7 @@ protected:
     // The sound manager.
     GameObjects objects;
     SoundManager* sounds = nullptr;
+    Owned<ExtrasMusicPlayer> music;
     ExtrasMusicPlayer* player = nullptr;
 };
 
@@ -111,10 +112,10 @@ TEST_F(ExtrasMusicPlayerTest, WithoutACurrentTrackOrWithoutTracksTheButtonsDoLit
     EXPECT_EQ(player->TrackToCopy(-1), 3);
 
     // No "Track_1": an empty list, and Play, Next, Prev and Load do nothing.
-    ExtrasMusicPlayer::DeleteInstance();
+    music.Reset();
     for (int n = 1; n <= 3; ++n)
         sounds->RemoveSound("Extras", ExtrasMusicPlayer::TrackName(n));
-    player = ExtrasMusicPlayer::Instance();
+    player = &music.Make();
     EXPECT_EQ(player->FindTracks(), 0);
     player->PlaySelected(-1);
     player->PlayNext();
@@ -288,7 +289,8 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         GameObjects objects;
         if (manager)
             objects.MakeSound(); // never started: sound is off
-        ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+        Owned<ExtrasMusicPlayer> music;
+        ExtrasMusicPlayer* player = &music.Make();
         MessageDialogManager* messages = MessageDialogManager::Instance();
         player->Play(1);
         ASSERT_EQ(messages->queue.size(), 1u);
@@ -299,7 +301,7 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         EXPECT_TRUE(player->IsPlaying()) << "counts as playing while sound is off";
         player->Stop(true);
         EXPECT_FALSE(player->extrasMode);
-        ExtrasMusicPlayer::DeleteInstance();
+        music.Reset();
         MessageDialogManager::DeleteInstance();
         objects.Close();
     }

@@ -483,7 +483,7 @@ TEST_F(GameBoardTest, PauseAndUnpause)
 
     // Without the extras' player (the close ends it first) the focus pause
     // and resume over the extras window make none.
-    ExtrasMusicPlayer::DeleteInstance();
+    ExtrasMusicPlayer::SetInstance(nullptr);
     mainMenu->shown = extras->shown = true;
     PauseBoard(*board, false);
     UnPauseBoard(*board, false);
