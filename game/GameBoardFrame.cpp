@@ -183,8 +183,9 @@ void GameBoardFrame::Init()
         masks->Init();
 
     // No sound manager is no sound either.
-    if (!board.sound || !board.sound->IsEnabled())
-        MessageDialogManager::Instance()->AddMessage("NoSoundCard");
+    MessageDialogManager* messages = MessageDialogManager::Instance();
+    if (messages && (!board.sound || !board.sound->IsEnabled()))
+        messages->AddMessage("NoSoundCard");
     if (Promo* promo = Promo::Instance())
         promo->Init();
     board.initialised = true;

@@ -221,7 +221,7 @@ CEngineLib& GameObjects::MakeEngine()
     // made, on whichever thread loads it: made here, before any thread
     // starts. The engine's end deletes the lists.
     DebugLog::Instance();
-    CollisionParser::Instance();
+    collisions_.Make();
     Rendering::Instance();
     return engine;
 }
@@ -300,7 +300,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     // score's rules are read once the windows stand and the loading ends);
     // the board's part ends them.
     timedCommands_.Make();
-    MessageDialogManager::Instance();
+    messages_.Make();
     tutorial_.Make();
     Score::Instance();
     GameBoard& board = MakeGameBoard();
@@ -419,7 +419,7 @@ void GameObjects::EndBoardPart()
     QULevelManager::DeleteInstance();
     Score::DeleteInstance();
     tutorial_.Reset();
-    MessageDialogManager::DeleteInstance();
+    messages_.Reset();
 
     LogLine("Finalizing: GameBoard.WidgetManager");
     WidgetManager::DeleteInstance();
@@ -442,7 +442,7 @@ void GameObjects::EndBoardPart()
     if (masks_)
         masks_->mask.FreeSurfaces();
     masks_.Reset();
-    CollisionParser::DeleteInstance();
+    collisions_.Reset();
 
     LogLine("Finalizing: DCManager");
     timedCommands_.Reset();
@@ -556,7 +556,7 @@ void GameObjects::Close()
         if (gameStarted)
             CEngineLib::DeleteInstance();
         LogLine("Finalizing: EngineLib OK");
-        CollisionParser::DeleteInstance();
+        collisions_.Reset();
     }
     if (texts_) {
         LogLine("Finalizing: UTFTextMap...");

@@ -6,12 +6,14 @@
 
 class BaseGUI;
 class CEngineLib;
+class CollisionParser;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
 class FlyItemManager;
 class GraphicMasksManager;
 class MapPreloader;
+class MessageDialogManager;
 class MiniGameManager;
 class Promo;
 class Tutorial;
@@ -145,10 +147,13 @@ private:
 
     // What the board's step makes beside the board, each published while
     // it stands; the board's part ends them in its order.
+    // The collision parser, made with the engine object.
+    Owned<CollisionParser> collisions_;
     Owned<ComplexNodeManager> zoneManager_;
     Owned<Promo> promo_;
     Owned<MapPreloader> preloader_;
     Owned<DCManager> timedCommands_;
+    Owned<MessageDialogManager> messages_;
     Owned<GraphicMasksManager> masks_;
     Owned<Tutorial> tutorial_;
     Owned<ExtrasMusicPlayer> extrasMusic_;

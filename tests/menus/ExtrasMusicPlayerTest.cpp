@@ -34,6 +34,7 @@ protected:
         ASSERT_EQ(sounds->AddSound("Menu", "Menu", menu), 0);
         sounds->SetChannelVolume("Menu", 0.75f);
         sounds->PlaySound("Menu", "Menu");
+        messagesMade.Make();
         player = &music.Make();
         ASSERT_EQ(player->FindTracks(), 3);
     }
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         music.Reset();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         UserPlayersManager::DeleteInstance();
         objects.Close();
     }
@@ -65,6 +66,7 @@ protected:
     // The sound manager.
     GameObjects objects;
     SoundManager* sounds = nullptr;
+    Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> music;
     ExtrasMusicPlayer* player = nullptr;
 };
@@ -291,7 +293,8 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
             objects.MakeSound(); // never started: sound is off
         Owned<ExtrasMusicPlayer> music;
         ExtrasMusicPlayer* player = &music.Make();
-        MessageDialogManager* messages = MessageDialogManager::Instance();
+        Owned<MessageDialogManager> messagesMade;
+        MessageDialogManager* messages = &messagesMade.Make();
         player->Play(1);
         ASSERT_EQ(messages->queue.size(), 1u);
         EXPECT_EQ(messages->queue.front().text, "CanNotPlayTrack");
@@ -302,7 +305,7 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         player->Stop(true);
         EXPECT_FALSE(player->extrasMode);
         music.Reset();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         objects.Close();
     }
 }

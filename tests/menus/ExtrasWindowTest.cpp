@@ -29,10 +29,12 @@ namespace fs = std::filesystem;
 
 class ExtrasWindowTest : public questtest::QuestFixture {
 protected:
+    Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        messagesMade.Make();
         musicPlayer.Make();
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         tinyxml2::XMLDocument rules;
@@ -49,7 +51,7 @@ protected:
         CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
         musicPlayer.Reset();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         SoundManager::DeleteInstance();
         WidgetManager::DeleteInstance();
         Score::DeleteInstance();

@@ -85,6 +85,7 @@ bool AllEmitters(const ParticleNode* node, int state)
 class TaskRunnerTest : public questtest::QuestFixture {
 protected:
     Owned<GraphicMasksManager> masks;
+    Owned<MessageDialogManager> messagesMade;
     Owned<FlyItemManager> flights;
 
     void SetUp() override
@@ -93,6 +94,7 @@ protected:
         // Timers start held until the game starts.
         objects.MakeTimers().ResumeAll();
         masks.Make();
+        messagesMade.Make();
         flights.Make();
         Write("quitem/items.xml",
             "<ItemList>"
@@ -134,7 +136,7 @@ protected:
         QuestFixture::TearDown();
         masks.Reset();
         Score::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         Document::DiaryInstance()->ResetProgress();
     }
 
