@@ -26,8 +26,9 @@ private:
     bool set_;
 };
 
-// Base of the process-wide manager objects: one cell per type, filled on
-// first use by Instance() and emptied by DeleteInstance(). The accessors take
+// Base of the process-wide manager objects not yet made by an owner: one
+// cell per type, filled on first use by Instance() and emptied by
+// DeleteInstance(). Those that an owner makes derive PublishedInstance. The accessors take
 // no lock; every first use happens on the main thread before worker threads
 // start.
 template <class X>
@@ -81,13 +82,11 @@ private:
 // An object its owner makes, published in its class's cell for as long as
 // it stands. The holder's end (or Reset) takes it out of the cell first,
 // then deletes it; holders that are members of one owner thus end in the
-// reverse of their declaration. An optional farewell line goes to the game
-// log just before the object ends (the shutdown's announcements).
+// reverse of their declaration.
 template <class X>
 class Owned {
 public:
     Owned() = default;
-    explicit Owned(void (*farewell)()) : farewell_(farewell) {}
     ~Owned() { Reset(); }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
@@ -110,8 +109,6 @@ public:
     {
         if (!object_)
             return;
-        if (farewell_)
-            farewell_();
         if (X::Peek() == object_.get())
             X::SetInstance(nullptr);
         object_.reset();
@@ -124,5 +121,4 @@ public:
 
 private:
     std::unique_ptr<X> object_;
-    void (*farewell_)() = nullptr;
 };

@@ -279,7 +279,6 @@ QUItemManager& GameObjects::MakeQuestLogic()
 
 ComplexNodeManager& GameObjects::MakeZones()
 {
-    zones_ = true;
     ComplexNodeManager& zones = zoneManager_.Ensure();
     ComplexNodeManager::EnableMapZones();
     return zones;
@@ -529,11 +528,10 @@ void GameObjects::Close()
     extrasMusic_.Reset();
     DeleteBoard();
     DeleteInventory();
-    if (players_ || boardMade || zones_) {
+    if (players_ || boardMade || zoneManager_) {
         LogLine("Finalizing: Complex Node manager");
         ComplexNodeManager::DisableMapZones();
         zoneManager_.Reset();
-        zones_ = false;
     }
     if (players_) {
         LogLine("Finalizing: Players manager");

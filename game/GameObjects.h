@@ -34,8 +34,9 @@ class WidgetManager;
 // higher one, in one place. The steps below make them in the order the
 // start-up needs, each installing the ports of what it makes; Close takes
 // them down again, in the shutdown's fixed order, on every way out of the
-// program. The managers made on first use stay reachable through their
-// Instance()/Peek(); this is where they end.
+// program. The managers it holds (Owned) it publishes while they stand;
+// those still made on first use stay reachable through their
+// Instance()/Peek(), and this is where they end.
 //
 // A test that needs only part of the game takes the steps it needs: what a
 // step made, Close (or the destructor) takes down.
@@ -173,7 +174,6 @@ private:
     bool windowManager_ = false;
     bool questPorts_ = false;
     bool timers_ = false;
-    bool zones_ = false;
     // Quest logic made and not yet ended by the board's part.
     bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).
