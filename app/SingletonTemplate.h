@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <new>
+#include <utility>
 
 // Publishes an object in its class's SetInstance cell for the guard's
 // lifetime and empties the cell when the guard ends, on every way out of the
@@ -24,8 +26,9 @@ private:
     bool set_;
 };
 
-// Base of the process-wide manager objects: one cell per type, filled on
-// first use by Instance() and emptied by DeleteInstance(). The accessors take
+// Base of the process-wide manager objects not yet made by an owner: one
+// cell per type, filled on first use by Instance() and emptied by
+// DeleteInstance(). Those that an owner makes derive PublishedInstance. The accessors take
 // no lock; every first use happens on the main thread before worker threads
 // start.
 template <class X>
@@ -54,4 +57,68 @@ protected:
 
 private:
     static inline X* cell_ = nullptr;
+};
+
+// Base of the process-wide manager objects that their owner makes: one cell
+// per type, filled while the object stands (by Owned below, or a
+// ScopedInstance). Instance() answers the object published, or null: it
+// never makes one. The accessors take no lock; objects are made and ended
+// on the main thread while no worker thread reaches them.
+template <class X>
+class PublishedInstance {
+public:
+    static X* Instance() { return cell_; }
+    static X* Peek() { return cell_; }
+    static void SetInstance(X* object) { cell_ = object; }
+
+protected:
+    PublishedInstance() = default;
+    ~PublishedInstance() = default;
+
+private:
+    static inline X* cell_ = nullptr;
+};
+
+// An object its owner makes, published in its class's cell for as long as
+// it stands. The holder's end (or Reset) takes it out of the cell first,
+// then deletes it; holders that are members of one owner thus end in the
+// reverse of their declaration.
+template <class X>
+class Owned {
+public:
+    Owned() = default;
+    ~Owned() { Reset(); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    template <class... Args>
+    X& Make(Args&&... args)
+    {
+        Reset();
+        object_.reset(new X(std::forward<Args>(args)...));
+        X::SetInstance(object_.get());
+        return *object_;
+    }
+    // Made only when not made yet.
+    template <class... Args>
+    X& Ensure(Args&&... args)
+    {
+        return object_ ? *object_ : Make(std::forward<Args>(args)...);
+    }
+    void Reset()
+    {
+        if (!object_)
+            return;
+        if (X::Peek() == object_.get())
+            X::SetInstance(nullptr);
+        object_.reset();
+    }
+
+    X* get() const { return object_.get(); }
+    X* operator->() const { return object_.get(); }
+    X& operator*() const { return *object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    std::unique_ptr<X> object_;
 };

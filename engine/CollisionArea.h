@@ -36,7 +36,7 @@ struct ENG_Point3 {
 // by, cx, cy), `circle` (id, x, y, radius) and `rectangle` (id, x, y, width,
 // height) elements; numbers are decimal integers (leading digits taken, 0
 // for text that is not a number).
-class CollisionParser : public SingletonTemplate<CollisionParser> {
+class CollisionParser : public PublishedInstance<CollisionParser> {
 public:
     // Appends the file's areas: every triangle, then every circle, then every
     // rectangle, each group in document order. False when the file cannot

@@ -248,6 +248,496 @@ void HandOverRankNotice(Score& score)
         score.notice = dynamic_cast<RankNotice*>(windows->FindWidget("WindowScore"));
 }
 
+// The program's life on the main thread, in its named steps: the start-up
+// (configuration, the one running copy, the players, the engine, the sound,
+// the interface and the board, the loading screen and its thread), the main
+// loop's passes (loading, then the game) and the shutdown. What it holds
+// ends in the reverse of its declaration: the loader's thread and screen,
+// the owner's close, the read folders, the configuration, the owner.
+class Program {
+public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The start-up's steps in order; false: the program ends here (another
+    // copy of it runs).
+    bool StartUp(int argc, char** argv);
+    void RunMainLoop();
+    void ShutDown();
+
+private:
+    // The start-up's steps.
+    void ReadConfiguration(int argc, char** argv);
+    bool AnotherCopyRuns();
+    void OpenGameLogAndPlayers();
+    void LoadInterfaceTexts();
+    void StartEngine();
+    void StartSound();
+    void MakeInterfaceAndBoard();
+    void StartLoading();
+
+    // The main loop's passes.
+    bool Running() const;
+    void BeginPass();
+    void LoadingPass();
+    // The entry's steps, one loading frame at a time; true once the game
+    // can start.
+    bool AdvanceEntry();
+    void EnterGame();
+    void DrawLoadingFrame();
+    void GamePass();
+    void DrawGameFrame();
+    void WaitWhileStill();
+
+    GameObjects objects_;
+    std::unique_ptr<SharedResources> resources_;
+    // From the configuration's step on, the game reads only its resources
+    // folder (and, once it is known, its save folder), whatever paths its
+    // data names.
+    struct ReadFoldersReset {
+        ~ReadFoldersReset() { SetReadFolders({}); }
+    } readFoldersReset_;
+    // Each way out closes the owner itself; one added later that forgets
+    // to still closes it while the configuration stands.
+    struct ObjectsClose {
+        GameObjects& objects;
+        ~ObjectsClose() { objects.Close(); }
+    } objectsClose_ { objects_ };
+
+    Platform* platform_ = nullptr;
+    bool saveFolderFound_ = false;
+    std::string saveFolder_;
+    bool vsync_ = false;
+    bool fullScreen_ = true;
+    bool stretch_ = false;
+    CEngineLib* engine_ = nullptr;
+    GameBoardFrame* frame_ = nullptr;
+    GameBoard* board_ = nullptr;
+
+    std::unique_ptr<MainLoader> loader_;
+    std::optional<ScopedInstance<MainLoader>> publishedLoader_;
+    std::thread loaderThread_;
+    std::unique_ptr<Platform::ResidentHeap> firstLevelMemory_;
+    // The level the start will enter, read once from the player's save: its
+    // memory is made resident during the logos and it is built during the
+    // loading screen.
+    std::string startLevel_;
+
+    ENG_Input* input_ = nullptr;
+    bool loadingFinished_ = false;
+    bool firstLoadingFrame_ = true;
+    int warmStepsRun_ = 0;
+    bool drawingWarmed_ = false;
+    bool widgetsBuilt_ = false;
+    // The map of the level the start enters, built during the loading
+    // screen (empty: none); unset until the build is asked for.
+    std::optional<std::string> firstLevelMap_;
+    StartWindowPictures startPictures_;
+    bool startPicturesAsked_ = false;
+    // The steps after the windows' pictures are asked for, one loading
+    // frame each (see AdvanceEntry); the game starts once all have run.
+    int entryStepsRun_ = 0;
+    static constexpr int kEntrySteps = 2;
+    // The logo and loading screens change little from frame to frame: they
+    // are drawn at the display's rate (60 a second without a display), and
+    // each frame is finished before the next, so that the driver's queue
+    // does not grow while the loader thread keeps the machine busy.
+    std::optional<FramePacer> loadingPacer_;
+    StillFrames stillFrames_;
+    ShownFrame shownFrame_;
+};
+
+bool Program::StartUp(int argc, char** argv)
+{
+    ReadConfiguration(argc, argv);
+    if (AnotherCopyRuns())
+        return false;
+    OpenGameLogAndPlayers();
+    LoadInterfaceTexts();
+    StartEngine();
+    StartSound();
+    MakeInterfaceAndBoard();
+    StartLoading();
+    return true;
+}
+
+// The platform (the program's first step), the resources folder, then the
+// configuration: settings, the "cfg" tree and the command parameters.
+void Program::ReadConfiguration(int argc, char** argv)
+{
+    platform_ = &objects_.MakePlatform();
+    platform_->SetCommandLine(argc, argv);
+    std::string resourcesFolder, folderArgument;
+    if (!platform_->GetResourcesDir(resourcesFolder, folderArgument))
+        SystemDebug::Instance()->Die("Resources directory wrong!", "Resources folder looked for: " + resourcesFolder);
+
+    objects_.MakeTexts();
+    resources_ = std::make_unique<SharedResources>(resourcesFolder, folderArgument);
+    objects_.PublishResources(*resources_);
+    SetReadFolders({ resources_->GetAbsoluteResourcesFolder(), resources_->GetResourcesFolder() });
+    resources_->LoadConfig();
+}
+
+// One running copy per user and save folder, checked before this copy
+// touches the log or the players file of the running one.
+bool Program::AnotherCopyRuns()
+{
+    SharedResources& resources = *resources_;
+    saveFolderFound_ = resources.LocateSaveFolder() == 0;
+    saveFolder_ = Platform::Utf8FromWide(resources.GetSaveFolder());
+    if (saveFolderFound_) {
+        platform_->SetInstanceKey(saveFolder_);
+        platform_->SetInstanceLockFile(saveFolder_ + BaseResources::kInstanceLockName);
+    } else {
+        platform_->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
+    }
+    if (!platform_->CheckSingleInstance())
+        return false;
+    std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
+        saveFolderFound_ ? saveFolder_.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
+    objects_.Close();
+    return true;
+}
+
+// The game log, then the players; the screen options of the current (or
+// default) player.
+void Program::OpenGameLogAndPlayers()
+{
+    if (saveFolderFound_) {
+        resources_->OpenGameLog();
+        AddReadFolder(saveFolder_);
+        resources_->RemoveStaleTemporaryFiles();
+    }
+    objects_.LoadPlayers();
+
+    vsync_ = VarDB::Instance()->GetInt("WindowVSync", 0) != 0;
+    if (UserPlayersManager::PlayerPtr player = ActivePlayer()) {
+        fullScreen_ = player->mFullScreen;
+        stretch_ = player->mStretchScreen;
+    }
+}
+
+// The interface texts (the window title is one of them), announced as the
+// engine's start begins.
+void Program::LoadInterfaceTexts()
+{
+    LogLine("Loading: Engine init...");
+    LogLine("Loading: Unicode Text Map init...");
+    UTFTextMap* texts = UTFTextMap::Instance();
+    LogLine("Loading: Unicode Text Map init Ok");
+    std::string language = platform_->GetLanguage();
+    LogLine("Loading resources: Unicode Texts UI...");
+    if (!texts->Load(ResolveResourcePath("resources/text/" + language + "/textui.xml"), UTFTextMap::UI))
+        LogWarning("Loading resources: Unicode Texts UI failed!");
+    else
+        LogLine("Loading resources: Unicode Texts UI Ok");
+}
+
+// The engine and the window; the window's events reach the game through
+// its port. Then the fonts.
+void Program::StartEngine()
+{
+    const std::wstring engineLogFolder = resources_->GetSaveFolder();
+    const int logLevel = VarDB::Instance()->GetInt("DebugModeLogLevel", 0);
+    engine_ = &objects_.MakeEngine();
+    engine_->iconId = 104;
+    if (!engine_->Init(engineLogFolder, resources_->GetWindowTitle(), vsync_, fullScreen_, stretch_, logLevel))
+        SystemDebug::Instance()->Die(
+            "Engine init failed!", "The engine log is in " + Platform::Utf8FromWide(engineLogFolder));
+    LogLine("Loading: Engine init Ok");
+    // Textures made during the rest of start-up go to the shared lists.
+    TakeSecondContext();
+    engine_->window->SetCursorVisible(true, true);
+
+    LogLine("Loading: TTF Fonts...");
+    resources_->AddTTFFont();
+    LogLine("Loading: TTF Fonts Ok");
+}
+
+void Program::StartSound()
+{
+    LogLine("Loading: Sound Manager init...");
+    SoundManager* sound = &objects_.MakeSound();
+    if (engine_->window->InitSound([sound](void* nativeWindow) { return sound->Init(nativeWindow); }))
+        LogLine("Loading: Sound Manager init Ok");
+    else
+        LogWarning("Sound Manager init failed!");
+}
+
+// The game interface and the board.
+void Program::MakeInterfaceAndBoard()
+{
+    objects_.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
+    objects_.MakeInterface();
+    LogLine("Loading: Graphics Board init...");
+    frame_ = &objects_.MakeBoard(resources_.get(), objects_.Gui(), objects_.GameWindows());
+    board_ = &frame_->Board();
+    LogLine("Loading: Graphics Board init Ok");
+}
+
+// The loading screen and the loader thread. A quit asked for while the
+// board was set up (a script file that ran long) goes straight to the
+// shutdown: the loading screens would take their time for nothing.
+void Program::StartLoading()
+{
+    if (!Platform::QuitRequested()) {
+        LogLine("Loading: Loader init...");
+        loader_ = std::make_unique<MainLoader>(engine_);
+    }
+    publishedLoader_.emplace(loader_.get());
+    if (loader_) {
+        loader_->frameTimer.Start();
+        if (loader_->Init() != 0)
+            SystemDebug::Instance()->Die("Loader init failed!");
+        LogLine("Loading: Loader init Ok");
+    }
+    // The second context belongs to the loader thread from now on.
+    MakeMainContextCurrent(engine_);
+    if (loader_) {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            startLevel_ = questLogic->StartLevelId();
+        firstLevelMemory_ = PrepareFirstLevelMemory(*engine_, startLevel_);
+        StartLoaderThread(loaderThread_);
+    }
+}
+
+void Program::RunMainLoop()
+{
+    input_ = engine_->input.get();
+    loadingPacer_.emplace(engine_->window->RefreshRate());
+    while (Running()) {
+        BeginPass();
+        if (!loadingFinished_)
+            LoadingPass();
+        else
+            GamePass();
+    }
+}
+
+bool Program::Running() const { return !input_->quit && !board_->IsExit() && !Platform::QuitRequested(); }
+
+void Program::BeginPass()
+{
+    Platform::MainLoopPass();
+    PassChanges().Begin();
+    if (g_observer)
+        g_observer->OnPassStart(!loadingFinished_);
+    input_->ResetFrameFlags();
+    engine_->window->PumpMessages();
+    MakeMainContextCurrent(engine_);
+}
+
+// The game starts once the windows are built, the first level with them,
+// the pictures of the windows it opens and the entry's steps, so that its
+// entry builds nothing; until then the loading screen shows.
+void Program::LoadingPass()
+{
+    if (AdvanceEntry()) {
+        EnterGame();
+        return;
+    }
+    DrawLoadingFrame();
+}
+
+bool Program::AdvanceEntry()
+{
+    if (loader_->GetState() == BaseLoader::kComplete) {
+        if (!widgetsBuilt_)
+            widgetsBuilt_ = FinishInGameWidgets();
+        // Built once the windows are, the level logs what it loads in one
+        // piece, after them, as when it was built at the entry.
+        if (widgetsBuilt_ && !firstLevelMap_)
+            firstLevelMap_ = StartFirstLevelBuild(startLevel_);
+    }
+    // The pictures of the windows the game opens are made once the level
+    // is in, so that what the two builds hold on the way does not add up.
+    const bool levelBuilt = widgetsBuilt_ && FirstLevelBuilt(*firstLevelMap_);
+    // What the game's first frame would make otherwise, each in a loading
+    // frame of its own while the pictures are made: the name dialog of a
+    // first start, then the cursor's first picture.
+    const bool entryReady = entryStepsRun_ == kEntrySteps;
+    if (startPicturesAsked_ && entryStepsRun_ < kEntrySteps) {
+        if (entryStepsRun_ == 0)
+            MakeFirstStartDialog();
+        else if (frame_->gui)
+            frame_->gui->MakeCursorPictureAhead();
+        ++entryStepsRun_;
+    }
+    if (levelBuilt && !startPicturesAsked_) {
+        startPicturesAsked_ = true;
+        // The pictures are made while the loading screen's are still held:
+        // the heap's free blocks go back first, so that what they take does
+        // not add to what the process holds.
+        Platform::ReturnFreedMemory();
+        startPictures_.Start();
+    }
+    return levelBuilt && entryReady && drawingWarmed_ && startPictures_.Built();
+}
+
+void Program::EnterGame()
+{
+    loader_->frameTimer.Stop();
+    loadingFinished_ = true;
+    loader_->Finish();
+    // The player's settings may recreate the window: the loader thread is
+    // done with its context first.
+    JoinLoader(loaderThread_);
+    if (UserPlayersManager::PlayerPtr player = ActivePlayer())
+        player->ApplySettings();
+    loader_.reset();
+    publishedLoader_->Reset();
+    LogLine("Loading resources: Score ...");
+    HandOverRankNotice(*Score::Instance());
+    Score::Instance()->LoadConfig();
+    frame_->flow.StartGame();
+    // The loading screen's pictures wait among the freed textures, and its
+    // memory among the heap's free blocks: both go back now that the first
+    // level is in, and so does the atlas made ahead if the level had no
+    // particles.
+    MP_Manager::Instance().ReleaseAtlasAhead();
+    ENG_Textures::ReleasePool();
+    Platform::ReturnFreedMemory();
+}
+
+void Program::DrawLoadingFrame()
+{
+    if (!drawingWarmed_)
+        drawingWarmed_ = WarmGameDrawing(engine_, *loader_, warmStepsRun_, firstLoadingFrame_);
+    loader_->FitToWindow();
+    engine_->window->HandleHotkeys(true);
+    engine_->render->BeginFrame();
+    engine_->render->ClearScreen();
+    RunLoaderFrame(*loader_);
+    loader_->Render();
+    PresentFrame(engine_, true);
+    ENG_Textures::Finish();
+    loadingPacer_->Wait();
+    if (firstLoadingFrame_) {
+        firstLoadingFrame_ = false;
+        engine_->window->OnLoadingStep();
+    }
+}
+
+void Program::GamePass()
+{
+    HandleEscape(input_);
+    frame_->Update();
+    engine_->render->ResetFrameCounters();
+    engine_->render->BeginFrame();
+    if (!engine_->render->IsReady()) {
+        board_->ClearScreen();
+        frame_->Render();
+        PresentFrame(engine_, false);
+        stillFrames_.Forget();
+        shownFrame_.Forget();
+        return;
+    }
+    DrawGameFrame();
+}
+
+// A frame that would look like the one on screen is not drawn, and one that
+// differs from it in a small part is drawn only there.
+void Program::DrawGameFrame()
+{
+    GameBoardFrame& frame = *frame_;
+    OpenGLRender& backEnd = *engine_->render->backEnd;
+    const bool windowAsked = engine_->window->TakeRedrawRequest();
+    const bool redrawAsked = windowAsked || (g_observer && g_observer->WantsFrame());
+    if (windowAsked)
+        shownFrame_.Forget();
+    // Frames whose pixels the driver leaves out leave the buffer behind.
+    const bool discarded = GLState::Get().drawsDiscarded;
+    const bool partial = backEnd.keepsBackBuffer && shownFrame_.Known() && !discarded;
+    const int width = backEnd.windowWidth, height = backEnd.windowHeight;
+    FrameDamage damage = FrameDamage::Whole();
+    bool damageKnown = false;
+    std::vector<DrawRecord> records, dryRecords;
+    uint64_t signature = 0;
+    bool drawn = false;
+    if (stillFrames_.SignDryFirst()) {
+        const uint64_t dry = SignGameFrame(engine_, frame, true, records);
+        bool still = !stillFrames_.MustDraw(dry, redrawAsked);
+        if (!still && partial) {
+            damage = shownFrame_.DamageTo(records, width, height);
+            damageKnown = true;
+            if (damage.None() && !redrawAsked) {
+                stillFrames_.Unchanged(dry);
+                still = true;
+            }
+        }
+        if (still) {
+            WaitWhileStill();
+            return;
+        }
+        dryRecords = records;
+        engine_->render->ResetFrameCounters();
+        if (partial && damage.None()) {
+            // Asked for, but the buffer holds this frame already.
+            signature = dry;
+            drawn = true;
+        }
+    }
+    if (!drawn) {
+        const bool inBoxes = partial && damageKnown && !damage.whole;
+        signature = SignGameFrame(engine_, frame, false, records, inBoxes ? &damage.boxes : nullptr);
+        // Drawing may change what it draws (a video that has ended hides
+        // its node as it is drawn): when the frame drawn into the boxes is
+        // not the one signed dry, the boxes do not hold all it changed, and
+        // it is drawn whole.
+        if (inBoxes && records != dryRecords) {
+            damage = FrameDamage::Whole();
+            signature = SignGameFrame(engine_, frame, false, records);
+        } else if (inBoxes && g_observer && g_observer->ChecksFramesInBoxes()) {
+            CheckFrameInBoxes(engine_, frame, records);
+        }
+        if (!damageKnown && partial)
+            damage = shownFrame_.DamageTo(records, width, height);
+    }
+    const bool smallChange = partial && !damage.whole;
+    if (backEnd.keepsBackBuffer && !discarded)
+        shownFrame_.Shown(std::move(records), width, height);
+    else
+        shownFrame_.Forget();
+    stillFrames_.Shown(signature, smallChange);
+    PresentFrame(engine_, false, smallChange ? &damage.boxes : nullptr);
+    // Without a display that holds each swap, the driver would queue frame
+    // after frame (the video's uploads wait behind them, and so would a
+    // quit): each frame is finished before the next begins.
+    if (!engine_->window->PacedByDisplay())
+        ENG_Textures::Finish();
+}
+
+// Nothing moves: the pass waits for input until the next change is due (an
+// observer paces the passes itself).
+void Program::WaitWhileStill()
+{
+    if (g_observer)
+        return;
+    const int waitMs = StillWaitMs();
+    const uint32_t before = CurrentClock().Ticks();
+    Platform::MainLoopWaits(waitMs);
+    engine_->window->WaitForEvents(waitMs);
+    board_->limiter.idleTime += CurrentClock().Ticks() - before;
+}
+
+// Whatever ended the loop, the loader thread stops at its next check; the
+// quit watcher gives the shutdown its own limit.
+void Program::ShutDown()
+{
+    Platform::QuitTakenUp();
+    board_->SetExit(true);
+    if (LuaManager* scripts = LuaManager::Peek())
+        scripts->EndFrames();
+    startPictures_.Stop();
+    if (loader_) {
+        JoinLoader(loaderThread_);
+        loader_.reset();
+        publishedLoader_->Reset();
+    }
+    objects_.Close();
+}
+
 } // namespace
 
 void SetMainLoopObserver(MainLoopObserver* observer) { g_observer = observer; }
@@ -257,360 +747,10 @@ int TindervaleMain(int argc, char** argv)
     // Before any thread starts: the first level's pictures are decoded on
     // the map preloader's thread into the memory made resident for them.
     Platform::ShareOneHeap();
-
-    // The program's objects, made in the start-up's order; Close ends them
-    // on either way out. A termination signal asks the game to end as a
-    // quit does; the quit watcher sees that it does.
-    GameObjects objects;
-    Platform* platform = &objects.MakePlatform();
-
-    // Resources folder.
-    platform->SetCommandLine(argc, argv);
-    std::string resourcesFolder, folderArgument;
-    if (!platform->GetResourcesDir(resourcesFolder, folderArgument))
-        SystemDebug::Instance()->Die("Resources directory wrong!", "Resources folder looked for: " + resourcesFolder);
-
-    // Configuration: settings, the "cfg" tree and the command parameters.
-    objects.MakeTexts();
-    SharedResources resources(resourcesFolder, folderArgument);
-    objects.PublishResources(resources);
-    // From here on the game reads only its resources folder (and, once it
-    // is known, its save folder), whatever paths its data names.
-    SetReadFolders({ resources.GetAbsoluteResourcesFolder(), resources.GetResourcesFolder() });
-    struct ReadFoldersReset {
-        ~ReadFoldersReset() { SetReadFolders({}); }
-    } readFoldersReset;
-    // Each way out closes the owner itself; one added later that forgets
-    // to still closes it while the configuration stands.
-    struct ObjectsClose {
-        GameObjects& objects;
-        ~ObjectsClose() { objects.Close(); }
-    } objectsClose { objects };
-    resources.LoadConfig();
-
-    // One running copy per user and save folder, checked before this copy
-    // touches the log or the players file of the running one.
-    const bool saveFolderFound = resources.LocateSaveFolder() == 0;
-    const std::string saveFolder = Platform::Utf8FromWide(resources.GetSaveFolder());
-    if (saveFolderFound) {
-        platform->SetInstanceKey(saveFolder);
-        platform->SetInstanceLockFile(saveFolder + BaseResources::kInstanceLockName);
-    } else {
-        platform->SetInstanceKey(VarDB::Instance()->GetString("ProjectName", "") + "\n" + resources.GetAbsoluteResourcesFolder());
-    }
-    if (platform->CheckSingleInstance()) {
-        std::fprintf(stderr, "Another copy of this game is running on the save folder %s; it is asked to show its window.\n",
-            saveFolderFound ? saveFolder.c_str() : resources.GetAbsoluteResourcesFolder().c_str());
-        objects.Close();
+    Program program;
+    if (!program.StartUp(argc, argv))
         return 0;
-    }
-
-    // Game log, then the players.
-    if (saveFolderFound) {
-        resources.OpenGameLog();
-        AddReadFolder(saveFolder);
-        resources.RemoveStaleTemporaryFiles();
-    }
-    objects.LoadPlayers();
-
-    // Screen options of the current (or default) player.
-    bool vsync = VarDB::Instance()->GetInt("WindowVSync", 0) != 0;
-    bool fullScreen = true;
-    bool stretch = false;
-    if (UserPlayersManager::PlayerPtr player = ActivePlayer()) {
-        fullScreen = player->mFullScreen;
-        stretch = player->mStretchScreen;
-    }
-
-    LogLine("Loading: Engine init...");
-    std::wstring engineLogFolder = resources.GetSaveFolder();
-    int logLevel = VarDB::Instance()->GetInt("DebugModeLogLevel", 0);
-
-    // Interface texts (the window title is one of them).
-    LogLine("Loading: Unicode Text Map init...");
-    UTFTextMap* texts = UTFTextMap::Instance();
-    LogLine("Loading: Unicode Text Map init Ok");
-    std::string language = platform->GetLanguage();
-    LogLine("Loading resources: Unicode Texts UI...");
-    if (!texts->Load(ResolveResourcePath("resources/text/" + language + "/textui.xml"), UTFTextMap::UI))
-        LogWarning("Loading resources: Unicode Texts UI failed!");
-    else
-        LogLine("Loading resources: Unicode Texts UI Ok");
-
-    // Engine and window; the window's events reach the game through its port.
-    CEngineLib* engine = &objects.MakeEngine();
-    engine->iconId = 104;
-    if (!engine->Init(engineLogFolder, resources.GetWindowTitle(), vsync, fullScreen, stretch, logLevel))
-        SystemDebug::Instance()->Die(
-            "Engine init failed!", "The engine log is in " + Platform::Utf8FromWide(engineLogFolder));
-    LogLine("Loading: Engine init Ok");
-    // Textures made during the rest of start-up go to the shared lists.
-    TakeSecondContext();
-    engine->window->SetCursorVisible(true, true);
-
-    LogLine("Loading: TTF Fonts...");
-    resources.AddTTFFont();
-    LogLine("Loading: TTF Fonts Ok");
-
-    LogLine("Loading: Sound Manager init...");
-    SoundManager* sound = &objects.MakeSound();
-    if (engine->window->InitSound([sound](void* nativeWindow) { return sound->Init(nativeWindow); }))
-        LogLine("Loading: Sound Manager init Ok");
-    else
-        LogWarning("Sound Manager init failed!");
-
-    // The game interface and the board.
-    objects.MakeWindowManager().SetWindowNumbers(kFirstWindowNumber);
-    objects.MakeInterface();
-    Inventory* inventory = objects.GameWindows();
-
-    LogLine("Loading: Graphics Board init...");
-    GameBoardFrame& frame = objects.MakeBoard(&resources, objects.Gui(), inventory);
-    GameBoard* board = &frame.Board();
-    LogLine("Loading: Graphics Board init Ok");
-
-    // Loading screen and loader thread. A quit asked for while the board
-    // was set up (a script file that ran long) goes straight to the
-    // shutdown: the loading screens would take their time for nothing.
-    std::unique_ptr<MainLoader> loader;
-    if (!Platform::QuitRequested()) {
-        LogLine("Loading: Loader init...");
-        loader = std::make_unique<MainLoader>(engine);
-    }
-    ScopedInstance<MainLoader> publishedLoader(loader.get());
-    if (loader) {
-        loader->frameTimer.Start();
-        if (loader->Init() != 0)
-            SystemDebug::Instance()->Die("Loader init failed!");
-        LogLine("Loading: Loader init Ok");
-    }
-    // The second context belongs to the loader thread from now on.
-    MakeMainContextCurrent(engine);
-    std::thread loaderThread;
-    std::unique_ptr<Platform::ResidentHeap> firstLevelMemory;
-    // The level the start will enter, read once from the player's save: its
-    // memory is made resident during the logos and it is built during the
-    // loading screen.
-    std::string startLevel;
-    if (loader) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            startLevel = questLogic->StartLevelId();
-        firstLevelMemory = PrepareFirstLevelMemory(*engine, startLevel);
-        StartLoaderThread(loaderThread);
-    }
-
-    // Main loop.
-    ENG_Input* input = engine->input.get();
-    bool loadingFinished = false;
-    bool firstLoadingFrame = true;
-    int warmStepsRun = 0;
-    bool drawingWarmed = false;
-    bool widgetsBuilt = false;
-    // The map of the level the start enters, built during the loading
-    // screen (empty: none); unset until the build is asked for.
-    std::optional<std::string> firstLevelMap;
-    StartWindowPictures startPictures;
-    bool startPicturesAsked = false;
-    // The steps after the windows' pictures are asked for, one loading
-    // frame each (see below); the game starts once all have run.
-    int entryStepsRun = 0;
-    constexpr int kEntrySteps = 2;
-    // The logo and loading screens change little from frame to frame: they
-    // are drawn at the display's rate (60 a second without a display), and
-    // each frame is finished before the next, so that the driver's queue
-    // does not grow while the loader thread keeps the machine busy.
-    FramePacer loadingPacer(engine->window->RefreshRate());
-    StillFrames stillFrames;
-    ShownFrame shownFrame;
-    while (!input->quit && !board->IsExit() && !Platform::QuitRequested()) {
-        Platform::MainLoopPass();
-        PassChanges().Begin();
-        if (g_observer)
-            g_observer->OnPassStart(!loadingFinished);
-        input->ResetFrameFlags();
-        engine->window->PumpMessages();
-        MakeMainContextCurrent(engine);
-
-        if (!loadingFinished) {
-            if (loader->GetState() == BaseLoader::kComplete) {
-                if (!widgetsBuilt)
-                    widgetsBuilt = FinishInGameWidgets();
-                // Built once the windows are, the level logs what it loads
-                // in one piece, after them, as when it was built at the
-                // entry.
-                if (widgetsBuilt && !firstLevelMap)
-                    firstLevelMap = StartFirstLevelBuild(startLevel);
-            }
-            // The pictures of the windows the game opens are made once the
-            // level is in, so that what the two builds hold on the way does
-            // not add up.
-            const bool levelBuilt = widgetsBuilt && FirstLevelBuilt(*firstLevelMap);
-            // What the game's first frame would make otherwise, each in a
-            // loading frame of its own while the pictures are made: the
-            // name dialog of a first start, then the cursor's first
-            // picture.
-            const bool entryReady = entryStepsRun == kEntrySteps;
-            if (startPicturesAsked && entryStepsRun < kEntrySteps) {
-                if (entryStepsRun == 0)
-                    MakeFirstStartDialog();
-                else if (frame.gui)
-                    frame.gui->MakeCursorPictureAhead();
-                ++entryStepsRun;
-            }
-            if (levelBuilt && !startPicturesAsked) {
-                startPicturesAsked = true;
-                // The pictures are made while the loading screen's are
-                // still held: the heap's free blocks go back first, so that
-                // what they take does not add to what the process holds.
-                Platform::ReturnFreedMemory();
-                startPictures.Start();
-            }
-            // The game starts once the windows are built, the first level
-            // with them, the pictures of the windows it opens and the steps
-            // above, so that its entry builds nothing.
-            if (levelBuilt && entryReady && drawingWarmed && startPictures.Built()) {
-                loader->frameTimer.Stop();
-                loadingFinished = true;
-                loader->Finish();
-                // The player's settings may recreate the window: the loader
-                // thread is done with its context first.
-                JoinLoader(loaderThread);
-                if (UserPlayersManager::PlayerPtr player = ActivePlayer())
-                    player->ApplySettings();
-                loader.reset();
-                publishedLoader.Reset();
-                LogLine("Loading resources: Score ...");
-                HandOverRankNotice(*Score::Instance());
-                Score::Instance()->LoadConfig();
-                frame.flow.StartGame();
-                // The loading screen's pictures wait among the freed
-                // textures, and its memory among the heap's free blocks:
-                // both go back now that the first level is in, and so does
-                // the atlas made ahead if the level had no particles.
-                MP_Manager::Instance().ReleaseAtlasAhead();
-                ENG_Textures::ReleasePool();
-                Platform::ReturnFreedMemory();
-                continue;
-            }
-            if (!drawingWarmed)
-                drawingWarmed = WarmGameDrawing(engine, *loader, warmStepsRun, firstLoadingFrame);
-            loader->FitToWindow();
-            engine->window->HandleHotkeys(true);
-            engine->render->BeginFrame();
-            engine->render->ClearScreen();
-            RunLoaderFrame(*loader);
-            loader->Render();
-            PresentFrame(engine, true);
-            ENG_Textures::Finish();
-            loadingPacer.Wait();
-            if (firstLoadingFrame) {
-                firstLoadingFrame = false;
-                engine->window->OnLoadingStep();
-            }
-            continue;
-        }
-
-        HandleEscape(input);
-        frame.Update();
-        engine->render->ResetFrameCounters();
-        engine->render->BeginFrame();
-        if (!engine->render->IsReady()) {
-            board->ClearScreen();
-            frame.Render();
-            PresentFrame(engine, false);
-            stillFrames.Forget();
-            shownFrame.Forget();
-            continue;
-        }
-        // A frame that would look like the one on screen is not drawn, and
-        // one that differs from it in a small part is drawn only there.
-        OpenGLRender& backEnd = *engine->render->backEnd;
-        const bool windowAsked = engine->window->TakeRedrawRequest();
-        const bool redrawAsked = windowAsked || (g_observer && g_observer->WantsFrame());
-        if (windowAsked)
-            shownFrame.Forget();
-        // Frames whose pixels the driver leaves out leave the buffer behind.
-        const bool discarded = GLState::Get().drawsDiscarded;
-        const bool partial = backEnd.keepsBackBuffer && shownFrame.Known() && !discarded;
-        const int width = backEnd.windowWidth, height = backEnd.windowHeight;
-        FrameDamage damage = FrameDamage::Whole();
-        bool damageKnown = false;
-        std::vector<DrawRecord> records, dryRecords;
-        uint64_t signature = 0;
-        bool drawn = false;
-        if (stillFrames.SignDryFirst()) {
-            const uint64_t dry = SignGameFrame(engine, frame, true, records);
-            bool still = !stillFrames.MustDraw(dry, redrawAsked);
-            if (!still && partial) {
-                damage = shownFrame.DamageTo(records, width, height);
-                damageKnown = true;
-                if (damage.None() && !redrawAsked) {
-                    stillFrames.Unchanged(dry);
-                    still = true;
-                }
-            }
-            if (still) {
-                // Nothing moves: the next pass waits for input until the
-                // next change is due (an observer paces the passes itself).
-                if (!g_observer) {
-                    const int waitMs = StillWaitMs();
-                    const uint32_t before = CurrentClock().Ticks();
-                    Platform::MainLoopWaits(waitMs);
-                    engine->window->WaitForEvents(waitMs);
-                    board->limiter.idleTime += CurrentClock().Ticks() - before;
-                }
-                continue;
-            }
-            dryRecords = records;
-            engine->render->ResetFrameCounters();
-            if (partial && damage.None()) {
-                // Asked for, but the buffer holds this frame already.
-                signature = dry;
-                drawn = true;
-            }
-        }
-        if (!drawn) {
-            const bool inBoxes = partial && damageKnown && !damage.whole;
-            signature = SignGameFrame(engine, frame, false, records, inBoxes ? &damage.boxes : nullptr);
-            // Drawing may change what it draws (a video that has ended
-            // hides its node as it is drawn): when the frame drawn into the
-            // boxes is not the one signed dry, the boxes do not hold all it
-            // changed, and it is drawn whole.
-            if (inBoxes && records != dryRecords) {
-                damage = FrameDamage::Whole();
-                signature = SignGameFrame(engine, frame, false, records);
-            } else if (inBoxes && g_observer && g_observer->ChecksFramesInBoxes()) {
-                CheckFrameInBoxes(engine, frame, records);
-            }
-            if (!damageKnown && partial)
-                damage = shownFrame.DamageTo(records, width, height);
-        }
-        const bool smallChange = partial && !damage.whole;
-        if (backEnd.keepsBackBuffer && !discarded)
-            shownFrame.Shown(std::move(records), width, height);
-        else
-            shownFrame.Forget();
-        stillFrames.Shown(signature, smallChange);
-        PresentFrame(engine, false, smallChange ? &damage.boxes : nullptr);
-        // Without a display that holds each swap, the driver would queue
-        // frame after frame (the video's uploads wait behind them, and so
-        // would a quit): each frame is finished before the next begins.
-        if (!engine->window->PacedByDisplay())
-            ENG_Textures::Finish();
-    }
-
-    // Shutdown. Whatever ended the loop, the loader thread stops at its next
-    // check; the quit watcher gives the shutdown its own limit.
-    Platform::QuitTakenUp();
-    board->SetExit(true);
-    if (LuaManager* scripts = LuaManager::Peek())
-        scripts->EndFrames();
-    startPictures.Stop();
-    if (loader) {
-        JoinLoader(loaderThread);
-        loader.reset();
-        publishedLoader.Reset();
-    }
-    objects.Close();
+    program.RunMainLoop();
+    program.ShutDown();
     return 0;
 }

@@ -125,7 +125,8 @@ void GameBoardFrame::Init()
             board.gameMap->CreateCameraNode(board.view.GetLayerCamera(layer), layer);
     }
 
-    MiniGameManager::Instance()->SetContext(board.engine, board.gameMap.get(), &board);
+    if (MiniGameManager* miniGames = MiniGameManager::Instance())
+        miniGames->SetContext(board.engine, board.gameMap.get(), &board);
     LogLine("GameBoard::Init MiniGameManager::Instance()->init OK");
 
     if (board.engine && board.engine->window)
@@ -172,12 +173,15 @@ void GameBoardFrame::Init()
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
     if (quest)
         RegisterQuestEffects(*quest);
-    GraphicMasksManager::Instance()->Init();
+    if (GraphicMasksManager* masks = GraphicMasksManager::Instance())
+        masks->Init();
 
     // No sound manager is no sound either.
-    if (!board.sound || !board.sound->IsEnabled())
-        MessageDialogManager::Instance()->AddMessage("NoSoundCard");
-    Promo::Instance()->Init();
+    MessageDialogManager* messages = MessageDialogManager::Instance();
+    if (messages && (!board.sound || !board.sound->IsEnabled()))
+        messages->AddMessage("NoSoundCard");
+    if (Promo* promo = Promo::Instance())
+        promo->Init();
     board.initialised = true;
 }
 

@@ -101,7 +101,6 @@ void ScaleWindows(float x, float y)
 // video node's end runs the current level's tasks.
 void InstallMapPreloader(GameBoard& board)
 {
-    MapPreloader::Instance();
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = &LevelMapFile;
     port.levelBackId = [](const std::string& levelId) {
@@ -211,7 +210,7 @@ CEngineLib& GameObjects::MakeEngine()
     // made, on whichever thread loads it: made here, before any thread
     // starts. The engine's end deletes the lists.
     DebugLog::Instance();
-    CollisionParser::Instance();
+    collisions_.Make();
     Rendering::Instance();
     return engine;
 }
@@ -269,8 +268,7 @@ QUItemManager& GameObjects::MakeQuestLogic()
 
 ComplexNodeManager& GameObjects::MakeZones()
 {
-    zones_ = true;
-    ComplexNodeManager& zones = *ComplexNodeManager::Instance();
+    ComplexNodeManager& zones = zoneManager_.Ensure();
     ComplexNodeManager::EnableMapZones();
     return zones;
 }
@@ -289,14 +287,14 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     // score read nothing as they are made (the tutorial's chapters and the
     // score's rules are read once the windows stand and the loading ends);
     // the board's part ends them.
-    DCManager::Instance();
-    MessageDialogManager::Instance();
-    Tutorial::Instance();
+    timedCommands_.Make();
+    messages_.Make();
+    tutorial_.Make();
     Score::Instance();
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
-    ExtrasMusicPlayer::Instance();
+    extrasMusic_.Make();
     frame_ = std::make_unique<GameBoardFrame>(board);
     frame_->gui = gui;
     frame_->inventory = inventory;
@@ -306,6 +304,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     PausePort::Install(&frame_->flow);
     scenePort_ = std::make_unique<BoardScenePort>(board);
     ENG_AnimationScenePort::Install(scenePort_.get());
+    preloader_.Make();
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();
@@ -316,12 +315,17 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     InstallScriptPorts();
 
     MakeQuestLogic();
+    // What the frame's Init hands the board's map to (the puzzles), sets up
+    // (the masks) and starts (the promotion overlay).
+    miniGames_.Make();
+    masks_.Make();
+    promo_.Make();
     frame_->SetResources(configuration);
     frame_->Init();
     frame_->quest->reloadScripts = [questLogic = frame_->quest] { ReloadQuestScripts(*questLogic); };
     // The items' flights, with the quest state they belong to (the board's
     // part ends them with it).
-    FlyItemManager::Instance();
+    flights_.Make();
     return *frame_;
 }
 
@@ -348,7 +352,7 @@ void GameObjects::EndBoardPart()
     listener.Release();
 
     LogLine("Finalizing: MiniGameManager");
-    MiniGameManager::DeleteInstance();
+    miniGames_.Reset();
 
     LogLine("Finalizing: LuaManager");
     // Quest logic must not reach the commands the host deletes. The item in
@@ -369,7 +373,7 @@ void GameObjects::EndBoardPart()
     questLogic_ = false;
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
-    FlyItemManager::DeleteInstance();
+    flights_.Reset();
     frame_->quest = nullptr;
     listener.quest = nullptr;
 
@@ -403,8 +407,8 @@ void GameObjects::EndBoardPart()
         levels->Free();
     QULevelManager::DeleteInstance();
     Score::DeleteInstance();
-    Tutorial::DeleteInstance();
-    MessageDialogManager::DeleteInstance();
+    tutorial_.Reset();
+    messages_.Reset();
 
     LogLine("Finalizing: GameBoard.WidgetManager");
     WidgetManager::DeleteInstance();
@@ -424,16 +428,16 @@ void GameObjects::EndBoardPart()
 
     LogLine("Finalizing: GameBoard.Particles");
     MP_Manager::Instance().Destroy();
-    if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-        masks->mask.FreeSurfaces();
-    GraphicMasksManager::DeleteInstance();
-    CollisionParser::DeleteInstance();
+    if (masks_)
+        masks_->mask.FreeSurfaces();
+    masks_.Reset();
+    collisions_.Reset();
 
     LogLine("Finalizing: DCManager");
-    DCManager::DeleteInstance();
+    timedCommands_.Reset();
 
     LogLine("Finalizing: Cash");
-    MapPreloader::DeleteInstance();
+    preloader_.Reset();
     // Every port the board was given goes with it, and the maps' zones and
     // the debug keys go off: a later board (or a map loaded without one)
     // must not reach into what this board owned.
@@ -444,7 +448,7 @@ void GameObjects::EndBoardPart()
     DebugKeys::Uninstall();
 
     LogLine("Finalizing: Promo");
-    Promo::DeleteInstance();
+    promo_.Reset();
 
     if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
         ENG_AnimationScenePort::Install(nullptr);
@@ -517,14 +521,13 @@ void GameObjects::Close()
         StartURL(1);
     }
     // The extras window's music player: the windows that drove it are gone.
-    ExtrasMusicPlayer::DeleteInstance();
+    extrasMusic_.Reset();
     DeleteBoard();
     DeleteInventory();
-    if (players_ || boardMade || zones_) {
+    if (players_ || boardMade || zoneManager_) {
         LogLine("Finalizing: Complex Node manager");
         ComplexNodeManager::DisableMapZones();
-        ComplexNodeManager::DeleteInstance();
-        zones_ = false;
+        zoneManager_.Reset();
     }
     if (players_) {
         LogLine("Finalizing: Players manager");
@@ -547,7 +550,7 @@ void GameObjects::Close()
         if (gameStarted)
             CEngineLib::DeleteInstance();
         LogLine("Finalizing: EngineLib OK");
-        CollisionParser::DeleteInstance();
+        collisions_.Reset();
     }
     if (texts_) {
         LogLine("Finalizing: UTFTextMap...");

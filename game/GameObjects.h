@@ -1,10 +1,22 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <memory>
 
 class BaseGUI;
 class CEngineLib;
+class CollisionParser;
 class ComplexNodeManager;
+class DCManager;
+class ExtrasMusicPlayer;
+class FlyItemManager;
+class GraphicMasksManager;
+class MapPreloader;
+class MessageDialogManager;
+class MiniGameManager;
+class Promo;
+class Tutorial;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
@@ -22,8 +34,9 @@ class WidgetManager;
 // higher one, in one place. The steps below make them in the order the
 // start-up needs, each installing the ports of what it makes; Close takes
 // them down again, in the shutdown's fixed order, on every way out of the
-// program. The managers made on first use stay reachable through their
-// Instance()/Peek(); this is where they end.
+// program. The managers it holds (Owned) it publishes while they stand;
+// those still made on first use stay reachable through their
+// Instance()/Peek(), and this is where they end.
 //
 // A test that needs only part of the game takes the steps it needs: what a
 // step made, Close (or the destructor) takes down.
@@ -134,6 +147,20 @@ private:
     // ports went with the board's part.
     void DeleteBoard();
 
+    // What the board's step makes beside the board, each published while
+    // it stands; the board's part ends them in its order.
+    // The collision parser, made with the engine object.
+    Owned<CollisionParser> collisions_;
+    Owned<ComplexNodeManager> zoneManager_;
+    Owned<Promo> promo_;
+    Owned<MapPreloader> preloader_;
+    Owned<DCManager> timedCommands_;
+    Owned<MessageDialogManager> messages_;
+    Owned<GraphicMasksManager> masks_;
+    Owned<Tutorial> tutorial_;
+    Owned<ExtrasMusicPlayer> extrasMusic_;
+    Owned<MiniGameManager> miniGames_;
+    Owned<FlyItemManager> flights_;
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;
@@ -148,7 +175,6 @@ private:
     bool windowManager_ = false;
     bool questPorts_ = false;
     bool timers_ = false;
-    bool zones_ = false;
     // Quest logic made and not yet ended by the board's part.
     bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).

@@ -59,10 +59,11 @@ MainLoader::MainLoader(CEngineLib* engineObject) : BaseLoader(engineObject)
 {
     fadeSpeed_ = VarDB::Instance()->GetSpeed("AdsFadeSpeed", 255, kSlowestLogoFade, kFastestFade);
     showTime_ = VarDB::Instance()->GetDuration("AdsShowTime", 1000, kLongestLogoMs) / 1000.0;
+    // The indicator lives as long as the loading screen that uses it.
+    indicator_.Make();
 }
 
-// The indicator lives as long as the loading screen that uses it.
-MainLoader::~MainLoader() { LoadIndicator::DeleteInstance(); }
+MainLoader::~MainLoader() = default;
 
 MainLoader* MainLoader::Instance() { return g_loader; }
 
@@ -99,7 +100,7 @@ int MainLoader::Init()
     TimerManager::Instance()->ResumeAll();
     FitToWindow();
     if (Node* stripe = loaderMap_.GetNode(kStripeName))
-        LoadIndicator::Instance()->Init(stripe);
+        indicator_->Init(stripe);
     return 0;
 }
 
@@ -116,7 +117,7 @@ void MainLoader::OnStateChanged(int newState)
 {
     if (newState != kProgress)
         return;
-    LoadIndicator::Instance()->SetRunning(true);
+    indicator_->SetRunning(true);
     for (Node* node : loaderNodes_)
         if (node != frontNode_)
             node->SetTransparency(255);
@@ -206,7 +207,8 @@ void MainLoader::FitToWindow()
 void MainLoader::Update(double seconds)
 {
     TimerManager::Instance()->Update(uint32_t(std::max(0.0, seconds * 1000.0)));
-    Promo::Instance()->Update();
+    if (Promo* promo = Promo::Instance())
+        promo->Update();
     if (startDelay_ > 0) {
         --startDelay_;
         return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CEngineLib;
+class LoadIndicator;
 class Node;
 
 // The loading screen as the entry point holds it.
@@ -130,6 +131,8 @@ private:
     void UpdateProgress(double seconds);
     void RenderState(int shownState);
 
+    // Published while the loading screen stands.
+    Owned<LoadIndicator> indicator_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<int> stage_ { 0 };
@@ -159,7 +162,7 @@ private:
 // pixels), "LoadIndicator_ActiveTransparency" (255),
 // "LoadIndicator_InactiveTransparency" (150), "LoadIndicator_ActiveScale"
 // (110, percent), "LoadIndicator_SegmentsNumber" (5).
-class LoadIndicator : public SingletonTemplate<LoadIndicator> {
+class LoadIndicator : public PublishedInstance<LoadIndicator> {
 public:
     LoadIndicator();
     ~LoadIndicator();

@@ -29,6 +29,8 @@ float MusicVolume()
 void CanNotPlay()
 {
     MessageDialogManager* messages = MessageDialogManager::Instance();
+    if (!messages)
+        return;
     messages->AddMessage("CanNotPlayTrack");
     messages->active = true;
 }

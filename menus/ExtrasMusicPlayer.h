@@ -25,7 +25,7 @@
 //   after any of these, the list follows the playing track: select
 //                currentTrack - 1 (see Update for when).
 // The window, when it hides: restoreMenu = !leavingToPlay; Stop(true).
-class ExtrasMusicPlayer : public SingletonTemplate<ExtrasMusicPlayer> {
+class ExtrasMusicPlayer : public PublishedInstance<ExtrasMusicPlayer> {
 public:
     // "Track_" + n.
     static std::string TrackName(int n);

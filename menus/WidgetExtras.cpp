@@ -321,7 +321,8 @@ void WidgetExtras::MusicTab::FillPlaylist()
     if (filled)
         return;
     filled = true;
-    const int count = ExtrasMusicPlayer::Instance()->FindTracks();
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    const int count = player ? player->FindTracks() : 0;
     if (!list)
         return;
     UTFTextMap* texts = UTFTextMap::Peek();
@@ -339,7 +340,8 @@ int WidgetExtras::MusicTab::SelectedIndex() const
 
 void WidgetExtras::MusicTab::SyncList()
 {
-    syncedIndex = ExtrasMusicPlayer::Instance()->currentTrack - 1;
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    syncedIndex = player ? player->currentTrack - 1 : -1;
     if (list && syncedIndex >= 0)
         list->Select(syncedIndex);
 }
@@ -348,33 +350,42 @@ void WidgetExtras::MusicTab::OnUpdate(float /*seconds*/)
 {
     // The player starts the next track when one ended; the list follows
     // the playing track unless the player picked another item.
-    if (ExtrasMusicPlayer::Instance()->Update() && SelectedIndex() == syncedIndex)
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    if (player && player->Update() && SelectedIndex() == syncedIndex)
         SyncList();
 }
 
 void WidgetExtras::MusicTab::OnPlayClick()
 {
-    ExtrasMusicPlayer::Instance()->PlaySelected(SelectedIndex());
+    if (ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance())
+        player->PlaySelected(SelectedIndex());
     SyncList();
 }
 
-void WidgetExtras::MusicTab::OnPauseClick() { ExtrasMusicPlayer::Instance()->Pause(); }
+void WidgetExtras::MusicTab::OnPauseClick()
+{
+    if (ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance())
+        player->Pause();
+}
 
 void WidgetExtras::MusicTab::OnNextClick()
 {
-    ExtrasMusicPlayer::Instance()->PlayNext();
+    if (ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance())
+        player->PlayNext();
     SyncList();
 }
 
 void WidgetExtras::MusicTab::OnPrevClick()
 {
-    ExtrasMusicPlayer::Instance()->PlayPrevious();
+    if (ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance())
+        player->PlayPrevious();
     SyncList();
 }
 
 void WidgetExtras::MusicTab::OnLoadClick()
 {
-    const int n = ExtrasMusicPlayer::Instance()->TrackToCopy(SelectedIndex());
+    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    const int n = player ? player->TrackToCopy(SelectedIndex()) : 0;
     if (n <= 0)
         return;
     UTFTextMap* texts = UTFTextMap::Peek();
@@ -491,9 +502,10 @@ void WidgetExtras::OnHide()
 {
     WidgetDialog::OnHide();
     // Going into the extra game leaves the menu music off.
-    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
-    player->restoreMenu = !leavingToPlay;
-    player->Stop(true);
+    if (ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance()) {
+        player->restoreMenu = !leavingToPlay;
+        player->Stop(true);
+    }
 }
 
 bool WidgetExtras::OnEscape()

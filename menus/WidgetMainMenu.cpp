@@ -218,10 +218,11 @@ bool WidgetMainMenu::OnEscape()
 
 void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
 {
-    Promo* promo = Promo::Instance();
-    promo->Update();
-    if (promo->IsEnabled() && promo->IsBlocking())
-        return;
+    if (Promo* promo = Promo::Instance()) {
+        promo->Update();
+        if (promo->IsEnabled() && promo->IsBlocking())
+            return;
+    }
     WidgetDialog::Update(mouseX, mouseY, mouseFree);
     if (IsAnimating())
         return;
@@ -231,8 +232,9 @@ void WidgetMainMenu::Update(int mouseX, int mouseY, bool mouseFree)
     PollPublisher();
     if (playersWindow.empty() || !WindowShown(playersWindow)) {
         MessageDialogManager* queue = MessageDialogManager::Instance();
-        queue->active = true;
-        if (playRequested && queue->queue.empty() && !queue->CurrentBusy()) {
+        if (queue)
+            queue->active = true;
+        if (playRequested && (!queue || (queue->queue.empty() && !queue->CurrentBusy()))) {
             // The difficulty question closed without a choice (Escape, a
             // click beside it): the player stays in the menu.
             UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
@@ -292,8 +294,9 @@ void WidgetMainMenu::Play()
     if (player && player->mDifficultyLevel.empty()) {
         WidgetManager* windows = WidgetManager::Peek();
         auto* difficulties = windows ? dynamic_cast<WidgetDifficulties*>(windows->FindWidget("WindowDifficulties")) : nullptr;
-        if (difficulties && !difficulties->difficulties.empty()) {
-            MessageDialogManager::Instance()->AddDialog(difficulties);
+        MessageDialogManager* queue = MessageDialogManager::Instance();
+        if (queue && difficulties && !difficulties->difficulties.empty()) {
+            queue->AddDialog(difficulties);
             difficultyAsked = true;
         }
     }

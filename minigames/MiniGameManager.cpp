@@ -93,6 +93,8 @@ const std::vector<MiniGameEntry>& MiniGameTable()
 void RegisterMiniGames()
 {
     MiniGameManager* manager = MiniGameManager::Instance();
+    if (!manager)
+        return;
     for (const MiniGameEntry& entry : MiniGameTable())
         if (entry.make)
             manager->Register(entry.name, entry.make());

@@ -25,7 +25,7 @@ class WidgetBase;
 // Calls into a puzzle (handlers, its frame, the completion tasks) may lead
 // to a level change; a start or stop asked meanwhile waits until the call
 // is over.
-class MiniGameManager : public SingletonTemplate<MiniGameManager> {
+class MiniGameManager : public PublishedInstance<MiniGameManager> {
 public:
     MiniGameManager();
     virtual ~MiniGameManager();

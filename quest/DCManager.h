@@ -66,7 +66,7 @@ public:
 // The running timed node commands (fade, scale, rotate, move; absolute and
 // relative), by counter id, stepped once per frame by quest logic. Owns its
 // records.
-class DCManager : public SingletonTemplate<DCManager> {
+class DCManager : public PublishedInstance<DCManager> {
 public:
     // Starts a command of the action on the node (either may be null) and
     // files it under the counter id; time and ease time in 10 ms units. A

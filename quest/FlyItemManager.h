@@ -90,7 +90,7 @@ struct FlyItem {
 // The running flights, stepped once per frame at the start of the board's
 // update. Kinds: 0 quest, 1 hidden-object, 2 find-the-pieces, 200 an item
 // dropped back from the hand; any other kind flies as a drop.
-class FlyItemManager : public SingletonTemplate<FlyItemManager> {
+class FlyItemManager : public PublishedInstance<FlyItemManager> {
 public:
     FlyItemManager();
     ~FlyItemManager();
@@ -102,7 +102,8 @@ public:
     // cannot be made.
     static int StartFlight(Node* itemNode, int kind, int startX, int startY)
     {
-        return Instance()->Start(itemNode, kind, startX, startY);
+        FlyItemManager* flights = Instance();
+        return flights ? flights->Start(itemNode, kind, startX, startY) : 0;
     }
     int Start(Node* itemNode, int kind, int startX, int startY);
     // The word of a kind in the routine names and its settings.

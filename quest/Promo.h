@@ -1,26 +1,16 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <string>
 
 // The promotion overlay hook. Every operation is empty and nothing sets the
 // enabled flag, so the callers (the loading screen, the board, the link
 // service, the scores, the main menu) skip it; Update tests the flag
 // itself and Init is called without a test.
-class Promo {
+class Promo : public PublishedInstance<Promo> {
 public:
-    static Promo* Instance()
-    {
-        if (!instance_)
-            instance_ = new Promo();
-        return instance_;
-    }
-    static Promo* Peek() { return instance_; }
-    static void DeleteInstance()
-    {
-        delete instance_;
-        instance_ = nullptr;
-    }
-
+    Promo() = default;
     virtual ~Promo() = default;
     virtual int GetOffsetX() { return 0; }
     virtual int GetOffsetY() { return 0; }
@@ -55,10 +45,4 @@ public:
     bool pausedCache = false;
     bool enabled = false;
     int value = 0;
-
-protected:
-    Promo() = default;
-
-private:
-    static inline Promo* instance_ = nullptr;
 };

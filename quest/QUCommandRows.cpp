@@ -325,8 +325,9 @@ void AddTimedMoveRow(CommandTable& table, const char* name, std::vector<std::str
         if (owner.empty())
             if (QULevelManager* levels = QULevelManager::Peek())
                 owner = levels->currentLevelId;
-        DCManager::Instance()->AddCommand(owner, action, QuestItem(node), node + suffix, value, value2,
-            QuestSceneNode(node), time, ease, autoFinish);
+        if (DCManager* commands = DCManager::Instance())
+            commands->AddCommand(owner, action, QuestItem(node), node + suffix, value, value2, QuestSceneNode(node),
+                time, ease, autoFinish);
     });
 }
 

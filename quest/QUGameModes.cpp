@@ -358,16 +358,18 @@ bool QUItemManager::TakeItem(const QUTask& task)
             }
             // "TakeItemNodeFadeTime" (10 ms units) fades the taken node out,
             // filed under the open zoom zone or else the level, finished
-            // when that is left; under 1 the node leaves at once.
+            // when that is left; under 1 (or without the timed commands) the
+            // node leaves at once.
             const int fadeTime = VarDB::Instance()->GetDuration("TakeItemNodeFadeTime", 0, kLongestSettingMs / 10);
-            if (fadeTime < 1) {
+            DCManager* commands = fadeTime < 1 ? nullptr : DCManager::Instance();
+            if (!commands) {
                 node->SetVisible(false);
             } else {
                 ComplexNodeManager* zones = ComplexNodeManager::Peek();
                 std::string owner = zones ? zones->GetOpenZoneName() : std::string();
                 if (owner.empty())
                     owner = levels->currentLevelId;
-                DCManager::Instance()->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);
+                commands->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);
             }
             PlaySound("item_found", true);
             FlyItemToInventory(id, 0);
@@ -459,8 +461,8 @@ bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
         node = made;
     }
     if (kind == kDrop)
-        return FlyItemManager::Instance()->StartFlight(node, kDrop, px, py) > 0;
-    return FlyItemManager::Instance()->StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY())) > 0;
+        return FlyItemManager::StartFlight(node, kDrop, px, py) > 0;
+    return FlyItemManager::StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY())) > 0;
 }
 
 bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& playerName)
@@ -481,7 +483,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
 
     if (MapPreloader* preloader = MapPreloader::Peek())
         preloader->RequestReset();
-    DCManager::Instance()->FinishAll();
+    if (DCManager* commands = DCManager::Instance())
+        commands->FinishAll();
     if (fresh)
         SaveGame("");
     if (boardView)
@@ -550,7 +553,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
 {
     if (MapPreloader* preloader = MapPreloader::Peek())
         preloader->RequestReset();
-    DCManager::Instance()->FinishAll();
+    if (DCManager* commands = DCManager::Instance())
+        commands->FinishAll();
     if (boardView)
         boardView->ResetCameras(true);
     ClearInventories();

@@ -1181,15 +1181,18 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "showTutorial" }, { F::Text }, [](const QUTask& task) {
-        Tutorial::Instance()->ShowChapter(task.text, true);
+        if (Tutorial* tutorial = Tutorial::Instance())
+            tutorial->ShowChapter(task.text, true);
         return true;
     });
     add({ "showMask", "hideMask" }, {}, [](const QUTask& task) {
-        GraphicMasksManager::Instance()->visible = task.taskID == "showMask";
+        if (GraphicMasksManager* masks = GraphicMasksManager::Instance())
+            masks->visible = task.taskID == "showMask";
         return true;
     });
     add({ "startScaleMask", "stopScaleMask" }, {}, [](const QUTask& task) {
-        GraphicMasksManager::Instance()->SetScaling(task.taskID == "startScaleMask");
+        if (GraphicMasksManager* masks = GraphicMasksManager::Instance())
+            masks->SetScaling(task.taskID == "startScaleMask");
         return true;
     });
 }
@@ -1256,7 +1259,8 @@ void QUItemManager::Free()
     // sound, the flight) before the save, which keeps what the task changed;
     // the timed node commands (the task's too) end at once before it.
     ResetActiveItem(false);
-    DCManager::Instance()->FinishAll();
+    if (DCManager* commands = DCManager::Instance())
+        commands->FinishAll();
     if (GameBoard* board = GameBoard::Peek(); board && board->gameStarted)
         SaveGame("");
     ClearInventories();

@@ -806,7 +806,8 @@ bool QUItemManager::SwitchToLevel(const std::string& levelId)
 {
     if (levels && !levelId.empty() && !levels->FindLevel(levelId))
         WarnUnknownLevel(levelId, "level change");
-    DCManager::Instance()->Clear();
+    if (DCManager* commands = DCManager::Instance())
+        commands->Clear();
     highlightNodes.clear();
     const std::string leaving = levels->currentLevelId;
     SoundManager* sound = SoundManager::Peek();
@@ -918,7 +919,8 @@ void QUItemManager::CompleteLevelEntry(const std::string& levelId)
 void QUItemManager::StopLevelCounters(const std::string& levelId)
 {
     const std::string level = levelId.empty() ? levels->currentLevelId : levelId;
-    DCManager::Instance()->FinishByOwner(level);
+    if (DCManager* commands = DCManager::Instance())
+        commands->FinishByOwner(level);
     std::vector<std::string> names;
     for (const auto& [name, counter] : counters)
         if (counter->levelID == level)

@@ -14,7 +14,7 @@
 // question "WindowTutorialAsk" first. A chapter with a delay waits in a
 // queue, counted down only while nothing of the tutorial is on screen.
 // Main thread only.
-class Tutorial : public SingletonTemplate<Tutorial>, public XMLNodeImplementation, public ResourceMap {
+class Tutorial : public PublishedInstance<Tutorial>, public XMLNodeImplementation, public ResourceMap {
 public:
     // After the windows exist: finds them and reads the chapter file. False
     // when a window is missing (every request is then ignored) or the file

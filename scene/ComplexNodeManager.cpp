@@ -48,11 +48,7 @@ std::atomic<bool> g_mapZones { false };
 
 } // namespace
 
-void ComplexNodeManager::EnableMapZones()
-{
-    Instance();
-    g_mapZones = true;
-}
+void ComplexNodeManager::EnableMapZones() { g_mapZones = true; }
 
 void ComplexNodeManager::DisableMapZones() { g_mapZones = false; }
 

@@ -62,7 +62,7 @@ struct ComplexNodePort {
 // in the middle of a walk over the zones and never hold the lock while a
 // level change waits for the worker. Zones register their levels as active
 // on the main thread, at the next Update.
-class ComplexNodeManager : public SingletonTemplate<ComplexNodeManager> {
+class ComplexNodeManager : public PublishedInstance<ComplexNodeManager> {
 public:
     ComplexNodeManager();
     ~ComplexNodeManager();

@@ -86,7 +86,7 @@ public:
 // The board's mask and its settings. Quest effects show and hide it and
 // make its hole pulse; the board keeps the hole on the mouse and draws it
 // after the scene layers.
-class GraphicMasksManager : public SingletonTemplate<GraphicMasksManager> {
+class GraphicMasksManager : public PublishedInstance<GraphicMasksManager> {
 public:
     // Configures the mask from "MaskDefRadiusGradient", "MaskDefRadiusClear",
     // "NumberAutoScaleFrame", "MaskBackgroundColor", "ScalePercent",

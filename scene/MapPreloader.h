@@ -69,7 +69,7 @@ using MapFileLoader = std::function<bool(LMap& map, const std::string& path)>;
 // list lock guards the sets and the cache's index, and is taken inside the
 // step lock, never the other way round. Adding wanted maps takes the list
 // lock only, so it never waits for a load.
-class MapPreloader : public SingletonTemplate<MapPreloader> {
+class MapPreloader : public PublishedInstance<MapPreloader> {
 public:
     // Without a loader maps load with LMap::Load (inactive, no zone). Reads
     // nothing and starts nothing.

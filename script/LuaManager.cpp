@@ -1211,7 +1211,7 @@ void LuaManager::ReportError(const std::string& text, bool takeLuaMessage)
     // already waiting is not queued again, and past kMaxQueuedReports the
     // log alone has it.
     MessageDialogManager* boxes = MessageDialogManager::Instance();
-    if (boxes->queue.size() >= kMaxQueuedReports)
+    if (!boxes || boxes->queue.size() >= kMaxQueuedReports)
         return;
     for (const MessageDialogManager::Entry& entry : boxes->queue)
         if (entry.window.empty() && entry.text == message)

@@ -19,7 +19,7 @@ class WidgetDialogBox;
 // The main menu activates the queue while none of its own windows shows;
 // the queue goes inactive when it runs empty. Entries queued while it is
 // inactive wait.
-class MessageDialogManager : public SingletonTemplate<MessageDialogManager> {
+class MessageDialogManager : public PublishedInstance<MessageDialogManager> {
 public:
     struct Entry {
         std::string text;

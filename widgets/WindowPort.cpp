@@ -44,7 +44,8 @@ void WindowPort::Say(const std::string& textId, const std::string& sound, const 
 
 void WindowPort::ShowMessageBox(const std::wstring& text, bool exitOnConfirm)
 {
-    MessageDialogManager::Instance()->ShowBox(text, exitOnConfirm);
+    if (MessageDialogManager* messages = MessageDialogManager::Instance())
+        messages->ShowBox(text, exitOnConfirm);
 }
 
 void WindowPort::QueueMessage(const std::string& messageId)

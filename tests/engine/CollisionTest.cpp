@@ -13,7 +13,8 @@ namespace {
 
 struct CollisionFileTest : ::testing::Test {
     test::TempDir dir;
-    CollisionParser* parser = CollisionParser::Instance();
+    Owned<CollisionParser> parserMade;
+    CollisionParser* parser = &parserMade.Make();
     ENG_BoundingAreaList list;
 
     // Inside a block of the engine log, as the animation loader calls it.

@@ -1,4 +1,5 @@
 #include "engine/Animation.h"
+#include "engine/CollisionArea.h"
 #include "engine/Entity2d.h"
 #include "engine/Particle.h"
 #include "engine/Rendering.h"
@@ -17,6 +18,9 @@ using gltest::Rgba;
 
 TEST(EntityStateTest, NewEntityDefaults)
 {
+    // The collision parser the engine's owner makes, which each entity takes.
+    Owned<CollisionParser> parser;
+    parser.Make();
     ENG_Entity2d e;
     EXPECT_EQ(e.show, 1);
     EXPECT_EQ(e.zOrder, 0);

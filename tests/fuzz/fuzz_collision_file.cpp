@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ENG_BoundingAreaList list;
-    CollisionParser::Instance()->ParseMemory(list, reinterpret_cast<const char*>(data), size);
+    Owned<CollisionParser> parser;
+    parser.Make().ParseMemory(list, reinterpret_cast<const char*>(data), size);
     ENG_BoundingAreaList probe;
     CollisionParser::AddRectangle(probe, "probe", -5, -5, 10, 10);
     Matrix4 identity;

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 element->SetAttribute("file_map", SubMapPath().c_str());
 
     ComplexNodeManager::EnableMapZones();
-    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    Owned<ComplexNodeManager> zonesMade;
+    ComplexNodeManager* zones = &zonesMade.Make();
     zones->port = ComplexNodePort();
     if (pick & 8)
         zones->SetZoom(0.5f + float(pick % 4), 1.0f);
@@ -86,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         map.Clear();
     }
     ComplexNodeManager::DisableMapZones();
-    ComplexNodeManager::DeleteInstance();
+    zonesMade.Reset();
     return 0;
 }

@@ -94,7 +94,6 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         objects.MakeWindowManager();
         dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
         objects.MakeBoard(&resources, nullptr, nullptr);
-        ComplexNodeManager::Instance();
         ASSERT_NE(UserPlayersManager::Peek(), nullptr);
         // A quit before the loading: the preloader the board's step made
         // was never started.

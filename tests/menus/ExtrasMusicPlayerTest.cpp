@@ -34,14 +34,15 @@ protected:
         ASSERT_EQ(sounds->AddSound("Menu", "Menu", menu), 0);
         sounds->SetChannelVolume("Menu", 0.75f);
         sounds->PlaySound("Menu", "Menu");
-        player = ExtrasMusicPlayer::Instance();
+        messagesMade.Make();
+        player = &music.Make();
         ASSERT_EQ(player->FindTracks(), 3);
     }
 
     void TearDown() override
     {
-        ExtrasMusicPlayer::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        music.Reset();
+        messagesMade.Reset();
         UserPlayersManager::DeleteInstance();
         objects.Close();
     }
@@ -65,6 +66,8 @@ protected:
     // The sound manager.
     GameObjects objects;
     SoundManager* sounds = nullptr;
+    Owned<MessageDialogManager> messagesMade;
+    Owned<ExtrasMusicPlayer> music;
     ExtrasMusicPlayer* player = nullptr;
 };
 
@@ -111,10 +114,10 @@ TEST_F(ExtrasMusicPlayerTest, WithoutACurrentTrackOrWithoutTracksTheButtonsDoLit
     EXPECT_EQ(player->TrackToCopy(-1), 3);
 
     // No "Track_1": an empty list, and Play, Next, Prev and Load do nothing.
-    ExtrasMusicPlayer::DeleteInstance();
+    music.Reset();
     for (int n = 1; n <= 3; ++n)
         sounds->RemoveSound("Extras", ExtrasMusicPlayer::TrackName(n));
-    player = ExtrasMusicPlayer::Instance();
+    player = &music.Make();
     EXPECT_EQ(player->FindTracks(), 0);
     player->PlaySelected(-1);
     player->PlayNext();
@@ -288,8 +291,10 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         GameObjects objects;
         if (manager)
             objects.MakeSound(); // never started: sound is off
-        ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
-        MessageDialogManager* messages = MessageDialogManager::Instance();
+        Owned<ExtrasMusicPlayer> music;
+        ExtrasMusicPlayer* player = &music.Make();
+        Owned<MessageDialogManager> messagesMade;
+        MessageDialogManager* messages = &messagesMade.Make();
         player->Play(1);
         ASSERT_EQ(messages->queue.size(), 1u);
         EXPECT_EQ(messages->queue.front().text, "CanNotPlayTrack");
@@ -299,8 +304,8 @@ TEST(ExtrasMusicPlayerWithoutSound, EveryPlayRequestSaysItCannotPlay)
         EXPECT_TRUE(player->IsPlaying()) << "counts as playing while sound is off";
         player->Stop(true);
         EXPECT_FALSE(player->extrasMode);
-        ExtrasMusicPlayer::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        music.Reset();
+        messagesMade.Reset();
         objects.Close();
     }
 }

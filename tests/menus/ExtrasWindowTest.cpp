@@ -29,9 +29,13 @@ namespace fs = std::filesystem;
 
 class ExtrasWindowTest : public questtest::QuestFixture {
 protected:
+    Owned<MessageDialogManager> messagesMade;
+    Owned<ExtrasMusicPlayer> musicPlayer;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        messagesMade.Make();
+        musicPlayer.Make();
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='EnableExtra'/></score>");
@@ -46,8 +50,8 @@ protected:
         }
         CEngineLib::Instance()->input.release();
         CEngineLib::DeleteInstance();
-        ExtrasMusicPlayer::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        musicPlayer.Reset();
+        messagesMade.Reset();
         SoundManager::DeleteInstance();
         WidgetManager::DeleteInstance();
         Score::DeleteInstance();
@@ -321,7 +325,7 @@ TEST_F(ExtrasWindowTest, TheSoundtrackListFollowsThePlayingTrackAndClosingGivesT
     for (const auto& item : music.list->items)
         items.push_back(item.text);
     EXPECT_EQ(items, (std::vector<std::wstring> { L"Morning", L"", L"Dance" })) << "a track without a text: empty";
-    ExtrasMusicPlayer* player = ExtrasMusicPlayer::Instance();
+    ExtrasMusicPlayer* player = musicPlayer.get();
     auto selected = [&] {
         int index = -1;
         return music.list->GetSelectedIndex(index) ? index : -1;

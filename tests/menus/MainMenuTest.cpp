@@ -37,10 +37,12 @@ TEST(MainMenuGreeting, EveryPercentSIsTheNameInOnePass)
 }
 
 class MainMenuTest : public questtest::QuestFixture {
+    Owned<MessageDialogManager> messagesMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        messagesMade.Make();
         VarDB::Instance()->SetString("ProjectName", "MainMenu_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -63,7 +65,7 @@ protected:
     {
         WidgetManager::Instance()->RemoveWidget(&difficulties);
         difficulties.ReleaseControls();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);

@@ -76,10 +76,12 @@ TEST(PlayerNames, TheProposalTakesTheFirstFreeNumber)
 }
 
 class PlayersWindowTest : public questtest::QuestFixture {
+    Owned<MessageDialogManager> messagesMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        messagesMade.Make();
         VarDB::Instance()->SetString("ProjectName", "PlayersWindow_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -130,7 +132,7 @@ protected:
     {
         window.reset();
         WidgetDialogBox::layoutMap = nullptr;
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         CEngineLib::Instance()->input.release();
         UserPlayersManager::DeleteInstance();
         CEngineLib::DeleteInstance();

@@ -198,7 +198,6 @@ protected:
         (void)engine->render.release();
         CEngineLib::DeleteInstance();
         InstallRandom(nullptr);
-        MiniGameManager::DeleteInstance();
         QuestFixture::TearDown();
     }
     QUItemManager* StartLevel(const std::string& mapXml)

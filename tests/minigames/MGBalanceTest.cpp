@@ -58,14 +58,14 @@ protected:
             surface->blocks.imageWidth = w;
             surface->blocks.imageHeight = h;
         }
-        manager = MiniGameManager::Instance();
+        manager = &managerMade.Make();
         manager->map = &map;
         manager->engine = engine;
         manager->runLevelTask = [this](const std::string& name) { completions.push_back(name); };
     }
     void TearDown() override
     {
-        MiniGameManager::DeleteInstance();
+        managerMade.Reset();
         if (quest)
             quest->gameMap = nullptr;
         map.Clear();
@@ -185,6 +185,7 @@ protected:
     ENG_Surface zoneSurface, coinSurface, probeSurface;
     QUItemManager* quest = nullptr;
     LMap map;
+    Owned<MiniGameManager> managerMade;
     MiniGameManager* manager = nullptr;
     MGBalance* balance = nullptr;
     std::map<std::string, Node*> nodes;

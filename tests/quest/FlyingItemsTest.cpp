@@ -41,12 +41,13 @@ protected:
         quest->gameMap = &map;
         objects.InstallScriptPorts();
         LuaManager::Instance()->init();
+        flights.Make();
         Inventory::SetInstance(&container);
         key = Picture("Key", "key.png", 600, 0);
     }
     void TearDown() override
     {
-        FlyItemManager::DeleteInstance();
+        flights.Reset();
         LuaManager::DeleteInstance();
         Inventory::SetInstance(nullptr);
         FlyingItems::Names().clear();
@@ -75,6 +76,7 @@ protected:
         LuaManager::Instance()->Update(false);
     }
     QUItemManager* quest = nullptr;
+    Owned<FlyItemManager> flights;
     LMap map;
     Inventory container;
     ImageNode* key = nullptr;

@@ -342,8 +342,9 @@ TEST_F(InventoryRulesTest, ATakenNodeFadesOutOverTakeItemNodeFadeTimeAndIsRecord
     Node* key = map.GetNode("Key");
     QUItem* item = quest->FindItem("Key");
     ASSERT_TRUE(key && item);
+    Owned<DCManager> timedCommands;
+    DCManager* dc = &timedCommands.Make();
     EXPECT_TRUE(quest->TakeItem(Take("takeItem", "Key")));
-    DCManager* dc = DCManager::Instance();
     ASSERT_TRUE(dc->IsRunning("KeyFadeD"));
     EXPECT_TRUE(item->nodeVisibleSet);
     EXPECT_FALSE(item->nodeVisible) << "a save during the fade records the node hidden";
@@ -370,7 +371,7 @@ TEST_F(InventoryRulesTest, ATakenNodeFadesOutOverTakeItemNodeFadeTimeAndIsRecord
     dc->FinishByOwner("scene1");
     EXPECT_FALSE(key->visible);
     EXPECT_EQ(key->entity.transparency, 0);
-    DCManager::DeleteInstance();
+    timedCommands.Reset();
 }
 
 TEST_F(InventoryRulesTest, TakeItemFileCutsMiniOnlyFromItsEnd)

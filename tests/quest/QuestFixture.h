@@ -123,7 +123,7 @@ protected:
             { "GameBoard", GameBoard::Peek() != nullptr, &GameBoard::DeleteInstance },
             { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
             { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
-            { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, &ComplexNodeManager::DeleteInstance },
+            { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },
             { "TimerManager", TimerManager::Peek() != nullptr, &TimerManager::DeleteInstance },
             { "UTFTextMap", UTFTextMap::Peek() != nullptr, &UTFTextMap::DeleteInstance },
         };

@@ -40,10 +40,12 @@ const char* const kLevels =
     "<Level id='c'/>";
 
 class SavedGameTest : public QuestFixture {
+    Owned<MessageDialogManager> messagesMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        messagesMade.Make();
         VarDB::Instance()->SetString("ProjectName", "SavedGame_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         // The save folder's log is not the one the fixture reads.
@@ -66,7 +68,7 @@ protected:
     void TearDown() override
     {
         UserPlayersManager::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
         Score::Instance()->Clear();

@@ -84,11 +84,18 @@ bool AllEmitters(const ParticleNode* node, int state)
 
 class TaskRunnerTest : public questtest::QuestFixture {
 protected:
+    Owned<GraphicMasksManager> masks;
+    Owned<MessageDialogManager> messagesMade;
+    Owned<FlyItemManager> flights;
+
     void SetUp() override
     {
         QuestFixture::SetUp();
         // Timers start held until the game starts.
         objects.MakeTimers().ResumeAll();
+        masks.Make();
+        messagesMade.Make();
+        flights.Make();
         Write("quitem/items.xml",
             "<ItemList>"
             "<Lamp><MouseOver IsOver='watch'><OverState ID='watch'/></MouseOver><MouseClick IsClick='look'>"
@@ -122,13 +129,14 @@ protected:
     }
     void TearDown() override
     {
+        flights.Reset();
         WindowPort::Instance().gui = nullptr;
         quest->gameMap = nullptr;
         objects.Close();
         QuestFixture::TearDown();
-        GraphicMasksManager::DeleteInstance();
+        masks.Reset();
         Score::DeleteInstance();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         Document::DiaryInstance()->ResetProgress();
     }
 

@@ -26,11 +26,11 @@ protected:
         door->SetPosition(100.0f, 200.0f, 5);
         map.AddNode(door);
         item = quest->FindItem("Door");
-        dc = DCManager::Instance();
+        dc = &timedCommands.Make();
     }
     void TearDown() override
     {
-        DCManager::DeleteInstance();
+        timedCommands.Reset();
         quest->gameMap = nullptr;
         QuestFixture::TearDown();
     }
@@ -51,6 +51,7 @@ protected:
     LMap map;
     Node* door = nullptr;
     QUItem* item = nullptr;
+    Owned<DCManager> timedCommands;
     DCManager* dc = nullptr;
 };
 

@@ -49,7 +49,7 @@ public:
         if (animation)
             animation->ReleaseContents(nullptr, nullptr);
         animation.reset();
-        DCManager::DeleteInstance();
+        timedCommands.Reset();
         quest->gameMap = nullptr;
         QuestFixture::TearDown();
     }
@@ -65,6 +65,7 @@ public:
             animation->Step();
     }
     QUItemManager* quest = nullptr;
+    Owned<DCManager> timedCommands;
     LMap map;
     Node* door = nullptr;
     std::unique_ptr<ENG_Animation> animation;
@@ -104,7 +105,7 @@ TEST_F(TimerNamesTest, ADataNameNeverReachesTheGamesTimerOfThatName)
             } },
         { "timed command", "MasksManagerScale",
             [](TimerNamesTest& t) {
-                DCManager* dc = DCManager::Instance();
+                DCManager* dc = &t.timedCommands.Make();
                 t.door->entity.transparency = 255;
                 ASSERT_EQ(dc->AddCommand("scene1", "fade", t.quest->FindItem("Door"), "MasksManagerScale", 0, 0,
                               t.door, 20, 0, true),

@@ -252,12 +252,12 @@ protected:
             "<chapter id='later' delay='1000'><page id='one' object='Lantern'/></chapter>"
             "<chapter id='sooner' delay='500'><page id='two' object='Door'/></chapter>"
             "</contents>");
-        tutorial = Tutorial::Instance();
+        tutorial = &tutorialMade.Make();
         ASSERT_TRUE(tutorial->Load());
     }
     void TearDown() override
     {
-        Tutorial::DeleteInstance();
+        tutorialMade.Reset();
         for (WidgetBaseMap* window : std::initializer_list<WidgetBaseMap*> { &overlay, &panel, &ask }) {
             WidgetManager::Instance()->RemoveWidget(window);
             window->ReleaseControls();
@@ -298,6 +298,7 @@ protected:
     WidgetTutorialMain overlay;
     WidgetTutorialInfo panel;
     WidgetTutorialAsk ask;
+    Owned<Tutorial> tutorialMade;
     Tutorial* tutorial = nullptr;
 };
 

@@ -71,7 +71,7 @@ protected:
         listener.Release();
         // The preloader a test made without the board's step; after that
         // step the owner's close ends it, with what else the step made.
-        MapPreloader::DeleteInstance();
+        preloaderMade.Reset();
         SceneTest::TearDown();
     }
     void Release()
@@ -98,6 +98,7 @@ protected:
     }
 
     ENG_Input* input = nullptr;
+    Owned<MapPreloader> preloaderMade;
     boardtest::RecordingGUI gui;
     LMap map;
     BoardView view;
@@ -188,7 +189,7 @@ TEST_F(DebugKeysTest, TheOverlayShowsStatusFrameRateTracesAndTheCacheState)
     // An enabled map cache that has nothing to do.
     listener.view.cheatsOn = true;
     VarDB::Instance()->SetInt("CashEnabled", 1);
-    MapPreloader::Instance()->Start();
+    preloaderMade.Make().Start();
     MapPreloader::Instance()->WaitIdle();
     std::string text = DebugKeys::OverlayText(listener);
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Cash: ready");

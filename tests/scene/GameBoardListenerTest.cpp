@@ -79,7 +79,7 @@ protected:
         map.Clear();
         // What the tests made themselves; the owner's close ends the rest.
         Score::DeleteInstance();
-        DCManager::DeleteInstance();
+        timedCommands.Reset();
         SceneTest::TearDown();
     }
 
@@ -98,6 +98,7 @@ protected:
     boardtest::RecordingGUI gui;
     LMap map;
     BoardView view;
+    Owned<DCManager> timedCommands;
     GameBoardListener listener { view };
     QUItemManager* quest = nullptr;
     ENG_Input* input = nullptr;
@@ -300,6 +301,7 @@ TEST_F(ListenerTest, TheIdleHintStillComesAfterAScriptsCommandNamedAfterTheListe
     ASSERT_TRUE(hintComes());
     // A timed command under each of the listener's own timer names runs its
     // second to the end: the listener keeps its timers and its hint.
+    timedCommands.Make();
     for (const char* name :
         { "ListenerIdleClickTimer", "ListenerShowTimer", "ListenerTimer", "ListenerPenaltyTimer" }) {
         SCOPED_TRACE(name);

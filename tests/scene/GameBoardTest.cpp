@@ -485,7 +485,7 @@ TEST_F(GameBoardTest, PauseAndUnpause)
 
     // Without the extras' player (the close ends it first) the focus pause
     // and resume over the extras window make none.
-    ExtrasMusicPlayer::DeleteInstance();
+    ExtrasMusicPlayer::SetInstance(nullptr);
     mainMenu->shown = extras->shown = true;
     frame->flow.PauseGame(false);
     frame->flow.UnPauseGame(false);

@@ -22,6 +22,8 @@ using scenetest::Rgba;
 
 class GraphicMasksTest : public scenetest::SceneTest {
 protected:
+    Owned<GraphicMasksManager> masksMade;
+
     void SetUp() override
     {
         SceneTest::SetUp();
@@ -29,9 +31,9 @@ protected:
     }
     void TearDown() override
     {
-        if (GraphicMasksManager* masks = GraphicMasksManager::Peek())
-            masks->mask.FreeSurfaces();
-        GraphicMasksManager::DeleteInstance();
+        if (masksMade)
+            masksMade->mask.FreeSurfaces();
+        masksMade.Reset();
         TimerManager::DeleteInstance();
         InstallRandom(nullptr);
         SceneTest::TearDown();
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(GraphicMasksTest, TheDefaultHoleIsClearInsideThirtyHalfAtFortyAndFullBeyondFifty)
 {
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     GraphicMask& mask = masks->mask;
     EXPECT_EQ(mask.diameter, 100);
@@ -126,7 +128,7 @@ TEST_F(GraphicMasksTest, ScaledPicturesAndTheScaleStepChooseAmongTheSetOnGameTim
 {
     VarDB::Instance()->SetInt("NumberAutoScaleFrame", 3);
     VarDB::Instance()->SetInt("ScalePercent", 50);
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     GraphicMask& mask = masks->mask;
     ASSERT_EQ(mask.surfaces.size(), 3u);
@@ -153,7 +155,7 @@ TEST_F(GraphicMasksTest, ScaledPicturesAndTheScaleStepChooseAmongTheSetOnGameTim
 TEST_F(GraphicMasksTest, TheScaleStepOutlivesItsTimerBeingRemovedByName)
 {
     VarDB::Instance()->SetInt("NumberAutoScaleFrame", 3);
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     GraphicMask& mask = masks->mask;
     TimerManager* timers = TimerManager::Instance();
@@ -196,7 +198,7 @@ TEST_F(GraphicMasksTest, RadiiAndPictureCountsFromSettingsAreHeldInRange)
         vars->SetInt(name, value);
         vars->SetSource(name, "cfg/mask.xml");
     }
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     EXPECT_EQ(masks->mask.clearRadius, 512);
     EXPECT_EQ(masks->mask.gradientRadius, 512);
@@ -218,7 +220,7 @@ TEST_F(GraphicMasksTest, HolePicturesAreReadFromNumberedFilesUntilOneIsMissing)
     // Narrower than its height: the rows are read only as far as they go.
     WritePicture("masks/hole2.png", 20, 64, redRamp);
     VarDB::Instance()->SetString("MaskImagePath", folder + "masks/hole.png");
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     EXPECT_EQ(masks->mask.surfaces.size(), 3u);
     EXPECT_EQ(masks->mask.diameter, 64);
@@ -230,7 +232,7 @@ TEST_F(GraphicMasksTest, HolePicturesAreReadFromNumberedFilesUntilOneIsMissing)
 
 TEST_F(GraphicMasksTest, TheBoardIsDarkenedAroundTheHoleWithItsSoftEdge)
 {
-    GraphicMasksManager* masks = GraphicMasksManager::Instance();
+    GraphicMasksManager* masks = &masksMade.Make();
     masks->Init();
     GraphicMask& mask = masks->mask;
     mask.SetCenter(512, 384);

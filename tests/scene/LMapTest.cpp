@@ -341,7 +341,8 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
 
     // With the preloader's cache the level's nodes are borrowed from it.
     VarDB::Instance()->SetInt("CashEnabled", 1);
-    MapPreloader* preloader = MapPreloader::Instance();
+    Owned<MapPreloader> preloaderMade;
+    MapPreloader* preloader = &preloaderMade.Make();
     preloader->Start();
     LMap::TakeLevelsFromPreloader(true);
     EXPECT_TRUE(board.LoadLevel(folder + "maps/level1.xml", folder, 0));
@@ -355,7 +356,7 @@ TEST_F(LMapTest, LevelChangesTakeTheLevelsNodesAndActivateThem)
     EXPECT_EQ(cache->GetNode("one"), one);
     LMap::TakeLevelsFromPreloader(false);
     board.Detach();
-    MapPreloader::DeleteInstance();
+    preloaderMade.Reset();
 }
 
 TEST_F(LMapTest, ServiceParticlesNeedAMapThatAllowsThem)

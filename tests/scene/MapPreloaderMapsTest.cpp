@@ -23,10 +23,12 @@ namespace {
 using scenetest::Rgba;
 
 struct MapPreloaderMapsTest : scenetest::SceneTest {
+    Owned<MapPreloader> preloaderMade;
+
     void TearDown() override
     {
         LMap::TakeLevelsFromPreloader(false);
-        MapPreloader::DeleteInstance();
+        preloaderMade.Reset();
         MapPreloader::Port() = MapPreloaderPort();
         SceneTest::TearDown();
     }
@@ -48,7 +50,7 @@ TEST_F(MapPreloaderMapsTest, AMapBuiltOnTheWorkerIsUploadedByTheMainThreadAndDra
         "<partnode item_id=\"Fire\" file=\"resources/room/fx.xml\" x=\"800\" y=\"200\" z=\"3\" layer=\"4\"/>");
 
     VarDB::Instance()->SetInt("CashEnabled", 1);
-    MapPreloader& preloader = *MapPreloader::Instance();
+    MapPreloader& preloader = preloaderMade.Make();
     preloader.Start();
     MapPreloader::Port().levelMapFile = [](const std::string& level) { return level; };
     LMap::TakeLevelsFromPreloader(true);

@@ -154,13 +154,14 @@ void DemoTest::SetUp()
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
     static const bool fonts = resources->AddTTFFont();
     ASSERT_TRUE(fonts);
+    zones.Make();
     ComplexNodeManager::EnableMapZones();
 }
 
 void DemoTest::TearDown()
 {
     ComplexNodeManager::DisableMapZones();
-    ComplexNodeManager::DeleteInstance();
+    zones.Reset();
     ReleaseResources(objects, resources);
 }
 

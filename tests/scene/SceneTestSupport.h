@@ -2,6 +2,7 @@
 
 #include "game/GameObjects.h"
 #include "quest/SharedResources.h"
+#include "scene/ComplexNodeManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ protected:
     test::TempDir dir;
     std::unique_ptr<SharedResources> resources;
     GameObjects objects;
+    Owned<ComplexNodeManager> zones;
 };
 
 // The back buffer of the engine's window: RGBA, rows from the top.

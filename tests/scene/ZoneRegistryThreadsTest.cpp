@@ -41,7 +41,8 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     const std::string other = sceneWithZone("Other", 3);
 
     ComplexNodeManager::EnableMapZones();
-    ComplexNodeManager* zones = ComplexNodeManager::Instance();
+    Owned<ComplexNodeManager> zonesMade;
+    ComplexNodeManager* zones = &zonesMade.Make();
     LMap game;
     zones->port = ComplexNodePort();
     zones->port.shownMapFile = [&game]() -> std::optional<std::string> { return game.GetFileName(); };
@@ -94,7 +95,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     EXPECT_TRUE(zones->ZoneNames().empty()) << "the cache's maps took their zones with them";
     MapPreloader::Port() = MapPreloaderPort();
     ComplexNodeManager::DisableMapZones();
-    ComplexNodeManager::DeleteInstance();
+    zonesMade.Reset();
     SystemDebug::DeleteInstance();
     VarDB::Instance()->Clear();
 }

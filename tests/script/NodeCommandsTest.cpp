@@ -26,6 +26,7 @@ struct NodeCommandsTest : luatest::LuaFixture {
     {
         LuaFixture::SetUp();
         objects.MakeTimers().ResumeAll();
+        timedCommands.Make();
         Write("quitem/a_item.xml", "<ItemList><Door><MouseOver><OverState ID='none'/></MouseOver></Door></ItemList>");
         Write("quitem/LevelList.xml", "<LevelList><Level id='a' itemFile='resources/quitem/a_item.xml'/></LevelList>");
         quest = &objects.MakeQuestLogic();
@@ -47,7 +48,7 @@ struct NodeCommandsTest : luatest::LuaFixture {
         quest->gameMap = nullptr;
         LuaManager::DeleteInstance();
         // What the tests made themselves; the owner's close ends the rest.
-        DCManager::DeleteInstance();
+        timedCommands.Reset();
         GameBoard::DeleteInstance();
         LuaFixture::TearDown();
     }
@@ -69,6 +70,7 @@ struct NodeCommandsTest : luatest::LuaFixture {
     }
     QUItem* Item() { return quest->FindItem("Door"); }
 
+    Owned<DCManager> timedCommands;
     QUItemManager* quest = nullptr;
     LMap map;
     Node* door = nullptr;

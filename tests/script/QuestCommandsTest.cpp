@@ -43,6 +43,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
     void SetUp() override
     {
         LuaFixture::SetUp();
+        timedCommands.Make();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='found'/><index id='zero'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));
@@ -93,6 +94,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         Score::DeleteInstance();
         WidgetManager::DeleteInstance();
         flow.reset();
+        timedCommands.Reset();
         LuaFixture::TearDown();
     }
 
@@ -109,6 +111,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         EXPECT_TRUE(quest->RunEffectTask(task, false)) << effect;
     }
 
+    Owned<DCManager> timedCommands;
     SoundManager* sounds = nullptr;
     QUItemManager* quest = nullptr;
     QULevelManager* levels = nullptr;
@@ -423,7 +426,7 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
     // The map preloader is asked which levels the item loads; the item's
     // level becomes one the saved game keeps. (A preloader made earlier
     // without the cache goes first.)
-    MapPreloader::DeleteInstance();
+    Owned<MapPreloader> preloaderMade;
     VarDB::Instance()->SetInt("CashEnabled", 1);
     std::vector<std::string> asked;
     MapPreloader::Port().itemLoadLevelTargets = [&asked](const std::string& item) {
@@ -431,7 +434,7 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
         return std::vector<std::string> {};
     };
     MapPreloader::Port().levelMapFile = [](const std::string&) { return std::string(); };
-    MapPreloader::Instance()->Start();
+    preloaderMade.Make().Start();
     struct Case {
         const char* how;
         std::function<void()> run;
@@ -453,7 +456,7 @@ TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeads
         EXPECT_TRUE(levels->FindLevel("a")->levelIsActive);
         EXPECT_TRUE(quest->saveRequested);
     }
-    MapPreloader::DeleteInstance();
+    preloaderMade.Reset();
     MapPreloader::Port() = MapPreloaderPort();
 }
 

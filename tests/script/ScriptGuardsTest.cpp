@@ -724,7 +724,8 @@ TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
 {
     Start();
     GameBoard::Instance()->view.cheatsOn = true;
-    MessageDialogManager* boxes = MessageDialogManager::Instance();
+    Owned<MessageDialogManager> messagesMade;
+    MessageDialogManager* boxes = &messagesMade.Make();
     boxes->queue.clear();
     ASSERT_TRUE(Run("long = string.rep('\xc3\xa9', 2^19) function Hud_onShow() error(long) end "
                     "function Hud_onHide() error('hide ' .. hidden) end hidden = 0"));
@@ -743,5 +744,5 @@ TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
     EXPECT_EQ(boxes->queue.size(), 64u);
     boxes->queue.clear();
     GameBoard::DeleteInstance();
-    MessageDialogManager::DeleteInstance();
+    messagesMade.Reset();
 }

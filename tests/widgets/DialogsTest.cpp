@@ -29,11 +29,13 @@ namespace {
 
 class DialogsTest : public ::testing::Test {
 protected:
+    Owned<MessageDialogManager> messagesMade;
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         objects.MakeWindowManager().SetWindowNumbers(35);
         objects.MakeTimers().ResumeAll();
+        messagesMade.Make();
         std::string texts = dir.Write("textui.xml",
             "<texts><text id=\"Greeting\" t=\"Welcome back, %s!\"/>"
             "<text id=\"Twice\" t=\"%s, oh %s.\"/>"
@@ -59,7 +61,7 @@ protected:
     void TearDown() override
     {
         boxes.clear();
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         CEngineLib::Instance()->input.release();
         objects.Close();
         CEngineLib::DeleteInstance();

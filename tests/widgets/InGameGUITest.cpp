@@ -343,9 +343,16 @@ TEST_F(SpeechLine, AClickOnTheLineClosesItAndAClickElsewhereDoesNot)
 }
 
 struct Queue : GameTime {
+    Owned<MessageDialogManager> messagesMade;
+
+    void SetUp() override
+    {
+        GameTime::SetUp();
+        messagesMade.Make();
+    }
     void TearDown() override
     {
-        MessageDialogManager::DeleteInstance();
+        messagesMade.Reset();
         GameTime::TearDown();
     }
     WidgetBase* Window(const std::string& name)
