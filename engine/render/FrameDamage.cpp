@@ -1,6 +1,7 @@
 #include "engine/render/FrameDamage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
@@ -149,4 +150,28 @@ std::vector<PixelBox> JoinForCopy(std::vector<PixelBox> boxes, int64_t slack)
     while (boxes.size() > 1 && JoinCheapest(boxes, slack)) {
     }
     return boxes;
+}
+
+bool QuadFillsBox(const double (*corners)[2], const PixelBox& box)
+{
+    if (box.Empty())
+        return true;
+    constexpr double kTolerance = 1e-3; // of a pixel
+    auto same = [](double a, double b) { return std::abs(a - b) <= kTolerance; };
+    for (int c = 0; c < 4; ++c)
+        if (!std::isfinite(corners[c][0]) || !std::isfinite(corners[c][1]))
+            return false;
+    // Corner 0 shares one coordinate with corner 1 and the other with
+    // corner 2; corner 3 is across from corner 0, level with corner 2 one
+    // way and with corner 1 the other.
+    const bool alongX = same(corners[0][1], corners[1][1]) && same(corners[0][0], corners[2][0])
+        && same(corners[3][0], corners[1][0]) && same(corners[3][1], corners[2][1]);
+    const bool alongY = same(corners[0][0], corners[1][0]) && same(corners[0][1], corners[2][1])
+        && same(corners[3][1], corners[1][1]) && same(corners[3][0], corners[2][0]);
+    if (!alongX && !alongY)
+        return false;
+    const double left = std::min(corners[0][0], corners[3][0]), right = std::max(corners[0][0], corners[3][0]);
+    const double low = std::min(corners[0][1], corners[3][1]), high = std::max(corners[0][1], corners[3][1]);
+    return left <= box.x0 + kTolerance && right >= box.x1 - kTolerance && low <= box.y0 + kTolerance
+        && high >= box.y1 - kTolerance;
 }

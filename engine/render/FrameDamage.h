@@ -108,3 +108,11 @@ private:
     int height_ = 0;
     bool known_ = false;
 };
+
+// Whether a quad fills every pixel of the box: its corners, in window
+// pixels, given in the order of a triangle strip (the triangles (0, 1, 2)
+// and (2, 1, 3)), lie on a rectangle along the window's axes that holds the
+// box, with corners 1 and 2 opposite, so that the two triangles meet on a
+// diagonal and together cover the rectangle. A pixel is filled when its
+// centre lies inside.
+bool QuadFillsBox(const double (*corners)[2], const PixelBox& box);

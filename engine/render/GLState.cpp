@@ -20,6 +20,19 @@ constexpr PixelBox kEverywhere { -(1 << 28), -(1 << 28), 1 << 28, 1 << 28 };
 
 constexpr GLenum kCaps[GLState::kCapCount] = { GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_TEXTURE_2D };
 constexpr GLenum kArrays[3] = { GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY };
+// Bytes of one element of an array of that type.
+size_t TypeBytes(unsigned type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
 constexpr int kBatchFloats = 9;
 constexpr GLsizei kBatchStride = kBatchFloats * sizeof(float);
 
@@ -330,9 +343,15 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
             // Once in every box the draw reaches (signing is on while
             // drawing into boxes: the record holds its box).
             const PixelBox reach = records_.empty() ? PixelBox {} : records_.back().box;
-            for (const PixelBox& box : drawBoxes_) {
+            for (size_t i = 0; i < drawBoxes_.size(); ++i) {
+                const PixelBox& box = drawBoxes_[i];
                 if (!box.Intersects(reach))
                     continue;
+                if (i < clearsWaiting_.size() && clearsWaiting_[i]) {
+                    clearsWaiting_[i] = 0;
+                    if (drawsDiscarded || !DrawFillsBox(mode, first, count, box))
+                        ClearBox(box);
+                }
                 Scissor(box);
                 if (!drawsDiscarded)
                     glDrawArrays(mode, first, count);
@@ -342,6 +361,83 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
     }
     if (arrays_[2] != 0)
         glColorKnown_ = false;
+}
+
+void GLState::ClearBox(const PixelBox& box)
+{
+    Scissor(box);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ++counters.clears;
+}
+
+void GLState::MakeWaitingClears()
+{
+    for (size_t i = 0; i < clearsWaiting_.size() && i < drawBoxes_.size(); ++i)
+        if (clearsWaiting_[i])
+            ClearBox(drawBoxes_[i]);
+    clearsWaiting_.clear();
+}
+
+bool GLState::DrawFillsBox(unsigned mode, int first, int count, const PixelBox& box) const
+{
+    // Nothing of what is below may show: no blending with it, no fragment
+    // left out by the alpha test, the clip planes or culling.
+    const bool replaces = caps_[Blend] == 0
+        || (caps_[Blend] == 1 && !keepAlpha_ && blendSource_ == GL_ONE && blendDestination_ == GL_ZERO);
+    if (!replaces || caps_[AlphaTest] != 0 || clipping_ || caps_[CullFace] == -1)
+        return false;
+    const PixelBox viewport { viewport_[0], viewport_[1], viewport_[0] + viewport_[2], viewport_[1] + viewport_[3] };
+    if (!viewport.Contains(box) || !modelViewKnown_ || arrays_[0] != 1 || !pointers_[0].pointer)
+        return false;
+    // The quads of the draw: a strip of four corners, or triangles laid
+    // out as a batch lays out its quads (see AddQuad).
+    int quads = 0, step = 0;
+    if (mode == GL_TRIANGLE_STRIP && count == 4) {
+        quads = 1;
+        step = 4;
+    } else if (mode == GL_TRIANGLES && count > 0 && count % 6 == 0) {
+        quads = count / 6;
+        step = 6;
+    } else {
+        return false;
+    }
+    const ArrayPointer& array = pointers_[0];
+    const size_t element = size_t(array.size) * TypeBytes(array.type);
+    const size_t stride = array.stride > 0 ? size_t(array.stride) : element;
+    const Matrix4 toClip = projection_ * modelView_;
+    const auto* base = static_cast<const uint8_t*>(array.pointer) + size_t(first) * stride;
+    for (int q = 0; q < quads; ++q) {
+        const uint8_t* quad = base + size_t(q) * size_t(step) * stride;
+        // Corners 0, 1, 2 and 3: a strip's four vertices; a batch's first,
+        // second, third and sixth, its fourth and fifth repeating the third
+        // and the second.
+        double corners[4][2];
+        const int last = step == 4 ? 3 : 5;
+        bool read = VertexInWindow(quad, toClip.data(), corners[0][0], corners[0][1])
+            && VertexInWindow(quad + stride, toClip.data(), corners[1][0], corners[1][1])
+            && VertexInWindow(quad + 2 * stride, toClip.data(), corners[2][0], corners[2][1])
+            && VertexInWindow(quad + size_t(last) * stride, toClip.data(), corners[3][0], corners[3][1]);
+        if (step == 6 && read) {
+            double again[2][2];
+            read = VertexInWindow(quad + 3 * stride, toClip.data(), again[0][0], again[0][1])
+                && VertexInWindow(quad + 4 * stride, toClip.data(), again[1][0], again[1][1])
+                && again[0][0] == corners[2][0] && again[0][1] == corners[2][1] && again[1][0] == corners[1][0]
+                && again[1][1] == corners[1][1];
+        }
+        if (!read || !QuadFillsBox(corners, box))
+            continue;
+        if (caps_[CullFace] == 1) {
+            // A culled quad draws nothing: its first triangle must face
+            // the way drawn (counter-clockwise with rows from the bottom).
+            const double turn = (corners[1][0] - corners[0][0]) * (corners[2][1] - corners[0][1])
+                - (corners[1][1] - corners[0][1]) * (corners[2][0] - corners[0][0]);
+            if ((turn > 0) != (frontFace_ == GL_CCW))
+                continue;
+        }
+        return true;
+    }
+    return false;
 }
 
 void GLState::Scissor(const PixelBox& box)
@@ -594,14 +690,13 @@ void GLState::Clear(unsigned mask)
     // buffer is cleared.
     mask &= GL_COLOR_BUFFER_BIT;
     if (!dry_ && mask != 0) {
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         if (drawBoxes_.empty()) {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(mask);
+            ++counters.clears;
         } else {
-            for (const PixelBox& box : drawBoxes_) {
-                Scissor(box);
-                glClear(mask);
-            }
+            // Each box's clear waits for the first draw that reaches it.
+            clearsWaiting_.assign(drawBoxes_.size(), 1);
         }
     }
 }
@@ -611,18 +706,6 @@ namespace {
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr uint64_t kDrawSeed = 0xD4A3u;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
-
-size_t TypeBytes(unsigned type)
-{
-    switch (type) {
-    case GL_UNSIGNED_BYTE:
-    case GL_BYTE: return 1;
-    case GL_SHORT:
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_DOUBLE: return 8;
-    default: return 4;
-    }
-}
 
 } // namespace
 
@@ -723,6 +806,32 @@ void GLState::SignDraw(unsigned mode, int first, int count)
     records_.push_back(DrawRecord { draw, DrawBox(first, count) });
 }
 
+bool GLState::VertexInWindow(const uint8_t* at, const float* m, double& x, double& y) const
+{
+    const ArrayPointer& array = pointers_[0];
+    if (array.size < 2 || array.size > 4)
+        return false;
+    double v[4] = { 0, 0, 0, 1 };
+    for (int c = 0; c < array.size; ++c) {
+        switch (array.type) {
+        case GL_FLOAT: v[c] = double(reinterpret_cast<const float*>(at)[c]); break;
+        case GL_DOUBLE: v[c] = reinterpret_cast<const double*>(at)[c]; break;
+        case GL_INT: v[c] = double(reinterpret_cast<const int32_t*>(at)[c]); break;
+        case GL_SHORT: v[c] = double(reinterpret_cast<const int16_t*>(at)[c]); break;
+        default: return false;
+        }
+    }
+    double clip[4];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
+    // Only flat mappings are followed (the renderer makes no other).
+    if (std::abs(clip[3] - 1.0) > 1e-6 || !std::isfinite(clip[0]) || !std::isfinite(clip[1]))
+        return false;
+    x = viewport_[0] + (clip[0] + 1.0) * 0.5 * viewport_[2];
+    y = viewport_[1] + (clip[1] + 1.0) * 0.5 * viewport_[3];
+    return true;
+}
+
 PixelBox GLState::DrawBox(int first, int count) const
 {
     const PixelBox viewport { viewport_[0], viewport_[1], viewport_[0] + viewport_[2], viewport_[1] + viewport_[3] };
@@ -732,30 +841,14 @@ PixelBox GLState::DrawBox(int first, int count) const
     if (arrays_[0] != 1 || !array.pointer || count <= 0 || array.size < 2 || array.size > 4 || !modelViewKnown_)
         return viewport;
     const Matrix4 toClip = projection_ * modelView_;
-    const float* m = toClip.data();
     const size_t element = size_t(array.size) * TypeBytes(array.type);
     const size_t step = array.stride > 0 ? size_t(array.stride) : element;
     const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
     double low[2] = { 1e30, 1e30 }, high[2] = { -1e30, -1e30 };
     for (int i = 0; i < count; ++i, at += step) {
-        double v[4] = { 0, 0, 0, 1 };
-        for (int c = 0; c < array.size; ++c) {
-            switch (array.type) {
-            case GL_FLOAT: v[c] = double(reinterpret_cast<const float*>(at)[c]); break;
-            case GL_DOUBLE: v[c] = reinterpret_cast<const double*>(at)[c]; break;
-            case GL_INT: v[c] = double(reinterpret_cast<const int32_t*>(at)[c]); break;
-            case GL_SHORT: v[c] = double(reinterpret_cast<const int16_t*>(at)[c]); break;
-            default: return viewport;
-            }
-        }
-        double clip[4];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
-        // Only flat mappings are followed (the renderer makes no other).
-        if (std::abs(clip[3] - 1.0) > 1e-6 || !std::isfinite(clip[0]) || !std::isfinite(clip[1]))
+        double x = 0, y = 0;
+        if (!VertexInWindow(at, toClip.data(), x, y))
             return viewport;
-        const double x = viewport_[0] + (clip[0] + 1.0) * 0.5 * viewport_[2];
-        const double y = viewport_[1] + (clip[1] + 1.0) * 0.5 * viewport_[3];
         low[0] = std::min(low[0], x);
         low[1] = std::min(low[1], y);
         high[0] = std::max(high[0], x);
@@ -781,6 +874,7 @@ void GLState::BeginSignature(bool dry, const std::vector<PixelBox>* boxes)
     MixWord(ENG_Textures::ContentGeneration());
     records_.clear();
     drawBoxes_.clear();
+    clearsWaiting_.clear();
     if (!dry && boxes && !boxes->empty()) {
         drawBoxes_ = *boxes;
         glEnable(GL_SCISSOR_TEST);
@@ -811,6 +905,7 @@ void GLState::CoverViewport()
 uint64_t GLState::EndSignature()
 {
     Flush();
+    MakeWaitingClears();
     if (!drawBoxes_.empty()) {
         glDisable(GL_SCISSOR_TEST);
         drawBoxes_.clear();

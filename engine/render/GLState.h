@@ -55,7 +55,10 @@
 // A pass may be drawn into a few boxes of the window only (the rest of the
 // buffer keeps what it holds): each draw and clear is then made once per
 // box it reaches, clipped to the box by the scissor, so the driver fills
-// nothing outside them.
+// nothing outside them. A clear of such a pass waits, box by box, for the
+// first draw that reaches the box: where that draw fills the whole box with
+// pixels of its own (an opaque picture over it, unblended), the clear could
+// not show and is not made.
 class GLState {
 public:
     enum Cap { Blend, CullFace, AlphaTest, Texture2D, kCapCount };
@@ -139,8 +142,12 @@ public:
     void ClipPlanes(const double (*planes)[4]);
     void NoClipPlanes();
     // Clears the buffers of the mask to zero (the colour buffer to
-    // transparent black); the batch goes out first.
+    // transparent black); the batch goes out first. In a pass drawn into
+    // boxes the clear of each box may wait (see the class comment).
     void Clear(unsigned mask);
+    // Makes the clears still waiting (before the buffer is read, shown or
+    // another one is drawn into; the end of the pass makes them too).
+    void MakeWaitingClears();
 
     // A signed pass over a frame (see the class comment): dry, no GL call
     // is made. Starts from nothing known, as SetDefaultState does; the
@@ -193,6 +200,7 @@ public:
         uint64_t draws = 0;
         uint64_t copies = 0; // draws made as copies
         uint64_t driverFlushes = 0; // glFlush calls made to start the driver drawing
+        uint64_t clears = 0; // glClear calls
     };
     Counters counters;
 
@@ -214,6 +222,16 @@ private:
     PixelBox DrawBox(int first, int count) const;
     // Scissor set for the box (when drawing into boxes).
     void Scissor(const PixelBox& box);
+    // The colour buffer cleared in the box.
+    void ClearBox(const PixelBox& box);
+    // The vertex of the vertex array at that address in window pixels,
+    // through the matrix (projection times model-view); false when it
+    // cannot be read or is not mapped flat.
+    bool VertexInWindow(const uint8_t* at, const float* toClip, double& x, double& y) const;
+    // Whether the draw about to be made fills every pixel of the box with
+    // pixels of its own: a quad of it covers the box, nothing is blended
+    // with what is below, nothing is left out.
+    bool DrawFillsBox(unsigned mode, int first, int count, const PixelBox& box) const;
     void Mix(const void* data, size_t bytes);
     void MixWord(uint64_t word);
 
@@ -293,4 +311,6 @@ private:
     std::vector<PixelBox> drawBoxes_;
     PixelBox scissor_;
     bool scissorKnown_ = false;
+    // Per draw box: its clear waits for the first draw that reaches it.
+    std::vector<uint8_t> clearsWaiting_;
 };

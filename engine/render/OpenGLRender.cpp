@@ -286,6 +286,8 @@ bool OpenGLRender::BeginPicture(int width, int height, int left, int top)
         return false;
     GLState& gl = GLState::Get();
     gl.Flush();
+    // Clears owed to the window are made before another buffer is drawn.
+    gl.MakeWaitingClears();
     if (picture_.framebuffer == 0 || picture_.width != width || picture_.height != height) {
         FreePicture();
         GLuint framebuffer = 0, storage = 0;
@@ -360,6 +362,7 @@ void OpenGLRender::ReadFrame(std::vector<uint8_t>& pixels)
         return;
     }
     GLState::Get().Flush();
+    GLState::Get().MakeWaitingClears();
     pixels.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -207,4 +207,30 @@ TEST(FrameDamageTest, DrawingOnlyTheDamageGivesTheWholeFrame)
     EXPECT_GT(partial, 150);
 }
 
+// A quad fills a box when it lies along the axes over the whole box and its
+// two triangles meet on a diagonal, whichever way round its corners go.
+TEST(FrameDamageTest, AQuadFillsABoxOnlyWhenItsRectangleHoldsTheBox)
+{
+    const PixelBox box { 10, 20, 30, 40 };
+    struct Case {
+        const char* what;
+        double corners[4][2];
+        bool fills;
+    };
+    const Case cases[] = {
+        { "exactly the box", { { 10, 20 }, { 30, 20 }, { 10, 40 }, { 30, 40 } }, true },
+        { "larger, mirrored", { { 50, 0 }, { 0, 0 }, { 50, 60 }, { 0, 60 } }, true },
+        { "corners going up first", { { 0, 0 }, { 0, 60 }, { 50, 0 }, { 50, 60 } }, true },
+        { "a column short", { { 11, 20 }, { 30, 20 }, { 11, 40 }, { 30, 40 } }, false },
+        { "a row short", { { 10, 20 }, { 30, 20 }, { 10, 39 }, { 30, 39 } }, false },
+        { "turned a little", { { 0, 0 }, { 50, 0.5 }, { -0.5, 60 }, { 49.5, 60.5 } }, false },
+        { "triangles folded over one side", { { 0, 0 }, { 50, 60 }, { 50, 0 }, { 0, 60 } }, false },
+        { "off the window's numbers", { { 0, 0 }, { 1e300 * 1e300, 0 }, { 0, 60 }, { 50, 60 } }, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuadFillsBox(c.corners, box), c.fills) << c.what;
+    const double nothing[4][2] = {};
+    EXPECT_TRUE(QuadFillsBox(nothing, PixelBox {})) << "an empty box";
+}
+
 } // namespace

@@ -562,6 +562,59 @@ TEST_F(GLStateTest, AFrameDrawnOnlyWhereItDiffersGivesTheWholeFramesPixels)
     EXPECT_TRUE(CompareFrames(pass(true, base), pass(true, base), kWidth, kHeight).None());
 }
 
+// In a pass drawn into boxes, a box that an opaque picture fills, drawn
+// without blending, is not cleared first (nothing of the clear could show);
+// every other box is, and either way the pixels are the whole frame's.
+TEST_F(GLStateTest, ABoxAnOpaquePictureFillsIsNotClearedFirst)
+{
+    // Two textures: each sprite is a draw of its own.
+    auto sprite = gltest::MakeSolidSurface(12, 12, Rgba(250, 40, 20, 140));
+    auto other = gltest::MakeSolidSurface(12, 12, Rgba(20, 40, 250, 140));
+    // Full alpha everywhere: drawn without blending unless made translucent.
+    auto cover = gltest::MakeSolidSurface(100, 100, Rgba(30, 90, 60, 255));
+    cover->opaque = 1;
+    struct Case {
+        const char* what;
+        uint8_t coverAlpha;
+        float coverAngle;
+        uint64_t clears; // boxes cleared: the one outside the cover, and that under it unless filled
+    };
+    auto pass = [&](bool dry, const Case& c, float x, const std::vector<PixelBox>* boxes = nullptr) {
+        GLState& gl = State();
+        gl.BeginSignature(dry, boxes);
+        render->SetDefaultState();
+        render->SetViewport(0, 0, kWidth, kHeight);
+        render->ApplyCamera(ENG_Camera2d(kWidth / 2, kHeight / 2));
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        render->BeginBatch();
+        ENG_BlendState blend;
+        blend.transparency = c.coverAlpha;
+        TransformParams turned;
+        turned.angleZ = c.coverAngle;
+        Draw(cover.get(), 20, 20, blend, turned);
+        Draw(sprite.get(), 40 + x, 50); // over the cover
+        Draw(other.get(), 200 + x, 150); // over nothing
+        render->EndBatch();
+        gl.EndSignature();
+        return gl.TakeRecords();
+    };
+    for (const Case& c : { Case { "opaque", 255, 0.0f, 1 }, Case { "translucent", 200, 0.0f, 2 },
+             Case { "turned", 255, 3.0f, 2 } }) {
+        SCOPED_TRACE(c.what);
+        ResetView(0.5f, 0.5f, 0.5f, 1.0f);
+        pass(false, c, 0);
+        const FrameDamage damage = CompareFrames(pass(true, c, 0), pass(true, c, 5), kWidth, kHeight);
+        ASSERT_EQ(damage.boxes.size(), 2u);
+        const uint64_t clearsBefore = State().counters.clears;
+        pass(false, c, 5, &damage.boxes);
+        EXPECT_EQ(State().counters.clears - clearsBefore, c.clears);
+        const std::vector<uint8_t> inBoxes = ReadAll();
+        ResetView();
+        pass(false, c, 5);
+        EXPECT_EQ(inBoxes, ReadAll());
+    }
+}
+
 // A blinking caret among blended pictures: an opaque line a pixel wide that
 // comes and goes damages its own place only, not every draw after it (it
 // sets states of its own that the draws after it leave as they are).
