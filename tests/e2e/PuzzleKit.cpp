@@ -760,6 +760,10 @@ void SolveWithSeeds(Game& game, SeededSolves run)
         int passes = 0;
         Solver solver;
         bool solved = false;
+        // The puzzle's level was entered: only then is the gallery seen
+        // again the way back (its map may load in the background for many
+        // passes after the door's click).
+        bool entered = false;
     };
     auto state = std::make_shared<State>();
     // Under the test runner's 600 s, so that a stuck run still reports itself.
@@ -806,6 +810,7 @@ void SolveWithSeeds(Game& game, SeededSolves run)
                     }
                 }
                 state->solved = false;
+                state->entered = false;
             }
             return;
         case 1: // the puzzle
@@ -815,7 +820,9 @@ void SolveWithSeeds(Game& game, SeededSolves run)
                 if (run.onSolved)
                     run.onSolved(pass);
             }
-            if (RunningPuzzleName() == "none" && state->passes > 100 && QULevelManager::Instance()->currentLevelId == "PuzzleGallery") {
+            state->entered = state->entered || QULevelManager::Instance()->currentLevelId == run.level;
+            if (state->entered && RunningPuzzleName() == "none" && state->passes > 100
+                && QULevelManager::Instance()->currentLevelId == "PuzzleGallery") {
                 state->stage = 2;
                 state->passes = 0;
             }
