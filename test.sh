@@ -74,9 +74,29 @@ report_costs() {
   sort -t "$(printf '\t')" -k1,1 -nr "$costs" > "$costs.sorted"
   awk -F'\t' 'NR <= 10 { printf "%8.1f cpu-s %7.1f s  %s %s\n", $1, $2, $3, $4 }' "$costs.sorted"
 }
+# Each failed test's failure lines with a few lines after each, printed
+# last, where a short excerpt of the output still shows why it failed (a
+# game's run prints its whole log after them).
+ctest_ran=0
+report_failures() {
+  local log=${build:-build/test}/Testing/Temporary/LastTest.log
+  [ "$ctest_ran" = 1 ] && [ -f "$log" ] || return 0
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $3; n = 0; next }
+    { lines[++n] = $0 }
+    /^Test Failed/ && shown < 4 {
+      shown++
+      print "=== failed: " name
+      printed = 0
+      for (i = 1; i <= n && printed < 40; i++)
+        if (lines[i] ~ /: Failure$|^\[  FAILED|Sanitizer|runtime error|Timeout|Exception/)
+          for (j = i; j <= n && j < i + 8 && printed < 40; j++) { print "  " lines[j]; printed++; i = j }
+    }' "$log"
+}
 report() {
   report_costs
   report_phases
+  report_failures
 }
 trap report EXIT
 
@@ -139,6 +159,7 @@ status=0
 # and then (on its X server, its files, the kill test on its writes), and
 # one test per processor left about a quarter of two cores idle.
 jobs=$(($(nproc) + ($(nproc) + 1) / 2))
+ctest_ran=1
 phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 || status=$?
 
 # The fuzz targets (side by side, see run-fuzzers.sh), once the tests pass.
