@@ -261,7 +261,7 @@ void GameBoardFrame::Update()
         // A save point in play: the files are written by the save writer,
         // the frame goes on.
         quest->saveInBackground = true;
-        quest->SaveGame("");
+        quest->SaveGameState("", false);
         quest->saveInBackground = false;
         quest->saveRequested = false;
     }

@@ -106,6 +106,10 @@ std::multiset<std::string>& FlyingItems::Names()
     return names;
 }
 
+bool FlyingItems::Any() { return !Names().empty(); }
+
+bool FlyingItems::IsFlying(const std::string& countedName) { return Names().count(countedName) != 0; }
+
 std::string FlyingItems::CountedName(const std::string& name, int mode)
 {
     const size_t n = name.size();
@@ -143,6 +147,12 @@ FlyItemManager::FlyItemManager() = default;
 FlyItemManager::~FlyItemManager() = default;
 
 const char* FlyItemManager::KindWord(int kind) { return SettingsOf(kind).word; }
+
+int FlyItemManager::StartFlight(Node* itemNode, int kind, int startX, int startY)
+{
+    FlyItemManager* flights = Instance();
+    return flights ? flights->Start(itemNode, kind, startX, startY) : 0;
+}
 
 int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
 {
@@ -263,15 +273,9 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     return length;
 }
 
-FlightScriptPort& FlightScripts()
-{
-    static FlightScriptPort port;
-    return port;
-}
-
 std::shared_ptr<FlightRoutine> FlyItemManager::RunRoutine(FlyItem& flight, const std::string& function)
 {
-    const auto& start = FlightScripts().startRoutine;
+    const auto& start = TaskScripts().startRoutine;
     return start ? start(function, flight.flyName, flight.arguments) : nullptr;
 }
 

@@ -2,37 +2,15 @@
 
 #include "app/SingletonTemplate.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class FlightRoutine;
 class NaturalCubicSpline;
 class Node;
-
-// A script routine a flight runs in one of its phases, stepped by the
-// script host on its frames.
-class FlightRoutine {
-public:
-    virtual ~FlightRoutine() = default;
-    virtual bool IsFinished() const = 0;
-    // Ends it now (nothing once the host is gone).
-    virtual void Stop() = 0;
-};
-
-// How flights reach the script host: the host installs it when it is made.
-// Without it no routine runs and every phase counts as finished.
-struct FlightScriptPort {
-    // The script function started as a routine of the owner (the flight's
-    // picture) with the arguments; null when there is no such function or
-    // it did not start.
-    std::function<std::shared_ptr<FlightRoutine>(const std::string& function, const std::string& owner,
-        const std::map<std::string, std::string>& arguments)>
-        startRoutine;
-};
-FlightScriptPort& FlightScripts();
 
 // A flight towards the windows: an item flying into its place in the
 // inventory bars, or the hint's flight.
@@ -56,9 +34,9 @@ public:
     static void Land(const std::string& name, int mode, FlightKind kind);
     // Every flight forgotten (the level is left).
     static void Clear();
-    static bool Any() { return !Names().empty(); }
+    static bool Any();
     // Whether a flight of the counted name is under way.
-    static bool IsFlying(const std::string& countedName) { return Names().count(countedName) != 0; }
+    static bool IsFlying(const std::string& countedName);
 };
 
 // One item picture flying from the scene into its place in the current
@@ -99,12 +77,9 @@ public:
     // place in the current bar. Answers the path's length (truncated), or 0
     // when no flight started: the pointer already stands on the item's
     // place, the item flies already, there is no node or its picture
-    // cannot be made.
-    static int StartFlight(Node* itemNode, int kind, int startX, int startY)
-    {
-        FlyItemManager* flights = Instance();
-        return flights ? flights->Start(itemNode, kind, startX, startY) : 0;
-    }
+    // cannot be made. StartFlight asks the published manager (0 without
+    // one).
+    static int StartFlight(Node* itemNode, int kind, int startX, int startY);
     int Start(Node* itemNode, int kind, int startX, int startY);
     // The word of a kind in the routine names and its settings.
     static const char* KindWord(int kind);

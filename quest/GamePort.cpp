@@ -17,7 +17,7 @@ public:
     void ItemDestination(const std::string&, int&, int&) override {}
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
-    void InventoryChanged(const std::vector<InventoryEntry>&, bool) override {}
+    void InventoryChanged(const std::vector<InventoryEntry>&) override {}
     void ItemInHandReleased() override {}
     void InventoryHeldOpen(bool) override {}
     void FlightStarted(const std::string&, bool) override {}
@@ -37,11 +37,10 @@ public:
     MiniGameSkipDialog* SkipDialog() override { return nullptr; }
 };
 
-SilentPort silent;
-GamePort* installed = nullptr;
-
 } // namespace
 
-void GamePort::Install(GamePort* port) { installed = port; }
-
-GamePort& GamePort::Current() { return installed ? *installed : silent; }
+GamePort& GamePort::Silent()
+{
+    static SilentPort silent;
+    return silent;
+}

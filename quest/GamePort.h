@@ -1,5 +1,8 @@
 #pragma once
 
+// Quest logic's two ways up: to the player's screen (GamePort) and to the
+// script host (TaskScriptPort).
+//
 // What quest logic asks of the player's screen, and the lines and pages it
 // shows there. Quest logic knows no window: where a task, a level change or
 // a saved game must ask where something is on the screen (the pointer, an
@@ -18,12 +21,19 @@
 // Only model, scene and engine types and plain values pass through here;
 // the interface implements the port (widgets/WindowPort.h).
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 class ENG_Entity2d;
 class Node;
+class TaskScriptCall;
 struct InventoryEntry;
 struct TutorialPage;
 
@@ -56,9 +66,9 @@ public:
     virtual ~GamePort() = default;
 
     // The installed port (null: the silent one again).
-    static void Install(GamePort* port);
+    static void Install(GamePort* port) { installed_ = port; }
     // The installed port, else the silent one; never null.
-    static GamePort& Current();
+    static GamePort& Current() { return installed_ ? *installed_ : Silent(); }
 
     // ---- Lines and messages
     // A line of the text table said by the game's speaker (the text id, its
@@ -88,8 +98,9 @@ public:
     virtual int HintFlightLayer() = 0;
 
     // ---- The inventory bars, told as it happens
-    // The primary inventory is now the list; itemAdded when an item came in.
-    virtual void InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded) = 0;
+    // The primary inventory is now the list (the scripts heard of an item
+    // that came in just before).
+    virtual void InventoryChanged(const std::vector<InventoryEntry>& primary) = 0;
     // The item in hand went back: the pointer no longer carries it.
     virtual void ItemInHandReleased() = 0;
     // A task holds the inventory bar open, or lets it go.
@@ -137,4 +148,49 @@ public:
     virtual ENG_Entity2d* PlayCursor() = 0;
     // The skip dialog; null when there is none.
     virtual MiniGameSkipDialog* SkipDialog() = 0;
+
+private:
+    // Answers while no port is installed: nothing shown, "none" to every
+    // question.
+    static GamePort& Silent();
+    static inline GamePort* installed_ = nullptr;
 };
+
+// A script routine started for quest logic (a flight's phase), stepped by
+// the script host on its frames.
+class FlightRoutine {
+public:
+    virtual ~FlightRoutine() = default;
+    virtual bool IsFinished() const = 0;
+    // Ends it now (nothing once the host is gone).
+    virtual void Stop() = 0;
+};
+
+// The script host's side: what quest logic, and the windows above it, ask
+// of the scripts. The host installs the answers when it is made; an answer
+// not installed does nothing (an element read from a task is then kept as
+// a call that runs nothing, no routine runs, no event is heard).
+struct TaskScriptPort {
+    // A task's script element made into a call: mode 1 is a per-frame
+    // routine ("effect"), mode 2 a plain call ("run"). A null result
+    // rejects the element (no task is made).
+    std::function<std::shared_ptr<TaskScriptCall>(const tinyxml2::XMLElement& element, int mode)> createCall;
+    // Stops the game's script routines (a level change).
+    std::function<void()> stopGameRoutines;
+    // The script function started as a routine of the owner (a flight's
+    // picture) with the arguments; null when there is no such function or
+    // it did not start.
+    std::function<std::shared_ptr<FlightRoutine>(const std::string& function, const std::string& owner,
+        const std::map<std::string, std::string>& arguments)>
+        startRoutine;
+    // An event of the object: the scripts' function object + "_on" + event
+    // is called when they define one. Quest logic raises the inventory's
+    // "ItemAdded"; the windows raise their own.
+    std::function<void(const std::string& object, const std::string& event)> raiseEvent;
+};
+
+inline TaskScriptPort& TaskScripts()
+{
+    static TaskScriptPort port;
+    return port;
+}

@@ -48,6 +48,15 @@ void ReleasePicture(InventoryEntry& entry)
     entry.surface.reset();
 }
 
+// An item came into the primary inventory: the scripts hear it
+// ("Inventory_onItemAdded", the main bar's event) before the bars show it.
+void TellItemAdded(const std::vector<InventoryEntry>& primary)
+{
+    if (const auto& raise = TaskScripts().raiseEvent)
+        raise("Inventory", "ItemAdded");
+    GamePort::Current().InventoryChanged(primary);
+}
+
 void PlaySound(const std::string& name, bool restart)
 {
     SoundManager* sound = SoundManager::Peek();
@@ -95,7 +104,7 @@ bool QUItemManager::AddPrimaryInventoryItem(const std::string& itemId, const ENG
         return false;
     auto* node = dynamic_cast<ImageNode*>(gameMap ? gameMap->GetNode(itemId) : nullptr);
     primaryInventory.push_back(InventoryEntry { itemId, shared, node ? node->miniFile : std::string() });
-    GamePort::Current().InventoryChanged(primaryInventory, true);
+    TellItemAdded(primaryInventory);
     return true;
 }
 
@@ -114,7 +123,7 @@ bool QUItemManager::AddPrimaryInventoryItemFile(const std::string& itemId, const
     if (itemId.empty() || !FindInventoryItem(itemId).itemID.empty() || !InventoryHasRoom(itemId, file))
         return false;
     primaryInventory.push_back(InventoryEntry { itemId, LoadPicture(file), file });
-    GamePort::Current().InventoryChanged(primaryInventory, true);
+    TellItemAdded(primaryInventory);
     return true;
 }
 
@@ -133,7 +142,7 @@ bool QUItemManager::RemoveInventoryEntry(const std::string& itemId)
     if (found != primaryInventory.end()) {
         ReleasePicture(*found);
         primaryInventory.erase(found);
-        GamePort::Current().InventoryChanged(primaryInventory, false);
+        GamePort::Current().InventoryChanged(primaryInventory);
         return true;
     }
     found = FindIn(secondaryInventory, itemId);
@@ -225,7 +234,7 @@ bool QUItemManager::ClearInventories()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(primaryInventory, false);
+    GamePort::Current().InventoryChanged(primaryInventory);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
@@ -239,7 +248,7 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(primaryInventory, false);
+    GamePort::Current().InventoryChanged(primaryInventory);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();

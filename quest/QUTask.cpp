@@ -70,12 +70,6 @@ std::shared_ptr<TaskScriptCall> MakeScriptCall(const tinyxml2::XMLElement& eleme
 
 } // namespace
 
-TaskScriptPort& TaskScripts()
-{
-    static TaskScriptPort port;
-    return port;
-}
-
 TaskList ReadTaskList(const tinyxml2::XMLElement* first, const std::string& owner)
 {
     TaskList list;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include "quest/GamePort.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@ class XMLElement;
 }
 
 // A script call carried by a task (the task elements "effect" and "run"),
-// made and run by the script host.
+// made and run by the script host (TaskScripts().createCall).
 class TaskScriptCall {
 public:
     virtual ~TaskScriptCall() = default;
@@ -21,16 +22,6 @@ public:
     virtual bool Run(const std::string& activeItem, bool sourceCheckOff) = 0;
 };
 
-// How the task reader turns a script element into a call: the script host
-// installs it. mode 1 is a per-frame routine ("effect"), mode 2 a plain
-// call ("run"). A null result rejects the element (no task is made).
-// Without a host the element is kept as a call that runs nothing.
-struct TaskScriptPort {
-    std::function<std::shared_ptr<TaskScriptCall>(const tinyxml2::XMLElement& element, int mode)> createCall;
-    // Stops the game's script routines (a level change).
-    std::function<void()> stopGameRoutines;
-};
-TaskScriptPort& TaskScripts();
 
 // One step of a task list: a counter task (element "cTask", kind 0) or an
 // effect task (any other element, kind 1) naming its effect in taskID.

@@ -1,7 +1,7 @@
 #include "script/LuaManager.h"
 
 #include "quest/BaseResources.h"
-#include "quest/FlyItemManager.h"
+#include "quest/GamePort.h"
 #include "quest/QUItemManager.h"
 #include "app/NextChange.h"
 #include "app/ParseUtils.h"
@@ -710,9 +710,9 @@ private:
 
 void InstallScriptPorts()
 {
-    FlightScriptPort& flights = FlightScripts();
-    if (!flights.startRoutine)
-        flights.startRoutine = [](const std::string& function, const std::string& owner,
+    TaskScriptPort& scripts = TaskScripts();
+    if (!scripts.startRoutine)
+        scripts.startRoutine = [](const std::string& function, const std::string& owner,
                                    const std::map<std::string, std::string>& arguments) -> std::shared_ptr<FlightRoutine> {
             LuaManager* host = LuaManager::Peek();
             if (!host || !host->HasFunction(function))
@@ -722,12 +722,12 @@ void InstallScriptPorts()
                 return nullptr;
             return std::make_shared<HostFlightRoutine>(std::move(routine));
         };
-    WidgetScriptPort& windows = WidgetScripts();
-    if (!windows.raiseEvent)
-        windows.raiseEvent = [](const std::string& object, const std::string& event) {
+    if (!scripts.raiseEvent)
+        scripts.raiseEvent = [](const std::string& object, const std::string& event) {
             if (LuaManager* host = LuaManager::Peek())
                 host->RaiseEvent(object, event);
         };
+    WidgetScriptPort& windows = WidgetScripts();
     if (!windows.stopRoutines)
         windows.stopRoutines = [](const std::string& window) {
             if (LuaManager* host = LuaManager::Peek())

@@ -305,6 +305,7 @@ private:
 };
 
 // Offers the published host (none before it is made or after it is gone,
-// LuaManager::Peek) to the flights of quest logic (FlightScripts) and to the
-// windows (WidgetScripts). What is installed already stays.
+// LuaManager::Peek) to quest logic and the windows: the flights' routines
+// and the events of quest logic and the windows (TaskScripts), the stops of
+// the windows' routines (WidgetScripts). What is installed already stays.
 void InstallScriptPorts();

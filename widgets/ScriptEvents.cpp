@@ -1,5 +1,6 @@
 #include "widgets/ScriptEvents.h"
 
+#include "quest/GamePort.h"
 #include "widgets/WidgetBase.h"
 
 WidgetScriptPort& WidgetScripts()
@@ -10,7 +11,7 @@ WidgetScriptPort& WidgetScripts()
 
 void RaiseWidgetEvent(const std::string& object, const std::string& event)
 {
-    if (const auto& raise = WidgetScripts().raiseEvent)
+    if (const auto& raise = TaskScripts().raiseEvent)
         raise(object, event);
 }
 

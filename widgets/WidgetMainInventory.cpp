@@ -356,7 +356,7 @@ void WidgetMainInventory::Init(int left, int top, int w, int h, int windowLayer,
         slot->scaleAnimation = true;
         slots.push_back(std::move(slot));
     }
-    RefreshSlots(false);
+    RefreshSlots();
     Register();
 }
 
@@ -387,17 +387,15 @@ bool WidgetMainInventory::HeldOrFlying(const std::string& itemId) const
     return FlyingItems::IsFlying(itemId);
 }
 
-void WidgetMainInventory::RefreshSlots(bool itemAdded)
+void WidgetMainInventory::RefreshSlots()
 {
     QUItemManager* quest = QUItemManager::Peek();
     static const std::vector<InventoryEntry> none;
-    RefreshSlots(quest ? quest->primaryInventory : none, itemAdded);
+    RefreshSlots(quest ? quest->primaryInventory : none);
 }
 
-void WidgetMainInventory::RefreshSlots(const std::vector<InventoryEntry>& list, bool itemAdded)
+void WidgetMainInventory::RefreshSlots(const std::vector<InventoryEntry>& list)
 {
-    if (itemAdded)
-        RaiseWidgetEvent(name, "ItemAdded");
     const int n = int(list.size());
     const int s = int(slots.size());
     if (n != cachedCount) {
@@ -443,7 +441,7 @@ void WidgetMainInventory::ResetForGame()
     }
     cachedCount = 0;
     scrollOffset = 0;
-    RefreshSlots(false);
+    RefreshSlots();
     Register();
 }
 
@@ -486,7 +484,7 @@ void WidgetMainInventory::Update(int mouseX, int mouseY, bool mouseFree)
     }
     if (needsRefresh) {
         needsRefresh = false;
-        RefreshSlots(false);
+        RefreshSlots();
     }
     const int alpha = std::clamp(TruncateToInt(fadeValue.current), 0, 255);
     const double seconds = FrameSeconds();

@@ -101,7 +101,8 @@ private:
 // consecutive items scrolled with two arrows; a click on a slot takes the
 // item in hand (or asks a hint about it), a click elsewhere on the bar drops
 // the item in hand, and flights ask it where each item's slot lies. Script
-// events: "ItemAdded", "ScrollLeft", "ScrollRight".
+// events: "ScrollLeft", "ScrollRight"; its "ItemAdded" comes from quest
+// logic, which knows when an item came in (quest/QUInventory.cpp).
 //
 // Its map's controls: "Slot" (the size and the first slot's centre; its
 // picture is the highlight), "LeftArrowButton", "RightArrowButton",
@@ -122,9 +123,9 @@ public:
     void Render() override;
 
     // Shows the primary inventory in the slots (as told by quest logic, or
-    // else as quest logic holds it); itemAdded raises "ItemAdded".
-    void RefreshSlots(const std::vector<InventoryEntry>& primary, bool itemAdded);
-    void RefreshSlots(bool itemAdded);
+    // else as quest logic holds it). An item come in scrolls to the end.
+    void RefreshSlots(const std::vector<InventoryEntry>& primary);
+    void RefreshSlots();
     // At each level entry: every slot emptied and filled again.
     void ResetForGame();
     // The screen point of the item's slot, scrolling the bar when needed (an

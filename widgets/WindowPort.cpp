@@ -85,10 +85,10 @@ bool WindowPort::PointerCentre(int& x, int& y)
     return true;
 }
 
-void WindowPort::InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded)
+void WindowPort::InventoryChanged(const std::vector<InventoryEntry>& primary)
 {
     if (mainInventory)
-        mainInventory->RefreshSlots(primary, itemAdded);
+        mainInventory->RefreshSlots(primary);
 }
 
 void WindowPort::InventoryHeldOpen(bool held)

@@ -26,7 +26,7 @@ public:
     void ItemDestination(const std::string& itemId, int& x, int& y) override;
     int ItemFlightLayer() override;
     int HintFlightLayer() override;
-    void InventoryChanged(const std::vector<InventoryEntry>& primary, bool itemAdded) override;
+    void InventoryChanged(const std::vector<InventoryEntry>& primary) override;
     void ItemInHandReleased() override;
     void InventoryHeldOpen(bool held) override;
     void FlightStarted(const std::string& name, bool hint) override;

@@ -13,6 +13,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "quest/DCManager.h"
+#include "quest/GamePort.h"
 #include "quest/QUEffectCommand.h"
 #include "scene/ImageNode.h"
 #include "scene/LMap.h"
@@ -160,6 +161,40 @@ TEST_F(InventoryRulesTest, AnIdIsInOneListOnceAndTakesTheCachedPicture)
     EXPECT_TRUE(quest->RemoveInventoryEntry("Rope"));
     EXPECT_FALSE(quest->RemoveInventoryEntry("Rope"));
     EXPECT_TRUE(quest->RemoveInventoryItem("Rope")) << "absent: true at once";
+}
+
+// The scripts hear an item come into the primary inventory ("ItemAdded" of
+// the bar "Inventory") with the item already in the list and before the bars
+// are told; a refused add, a secondary item and a removal raise nothing.
+TEST_F(InventoryRulesTest, TheScriptsHearAnItemComeInBeforeTheBarsAreTold)
+{
+    questtest::RecordingPort port;
+    GamePort& installed = GamePort::Current();
+    GamePort::Install(&port);
+    TaskScriptPort& scripts = TaskScripts();
+    const auto kept = scripts.raiseEvent;
+    scripts.raiseEvent = [&](const std::string& object, const std::string& event) {
+        port.Note(object + "_on" + event + " " + std::to_string(quest->primaryInventory.size()));
+    };
+    const std::vector<std::string> added = { "Inventory_onItemAdded 1", "inventory changed" };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        std::vector<std::string> calls;
+    } cases[] = {
+        { "taken from the scene", [&] { quest->TakeItem(Take("takeItem", "Key")); }, added },
+        { "refused", [&] { quest->AddPrimaryInventoryItem("Key", Mini("Key")); }, {} },
+        { "removed", [&] { quest->RemoveInventoryEntry("Key"); }, { "inventory changed" } },
+        { "from a file", [&] { quest->AddPrimaryInventoryItemFile("Lamp", "resources/images/missing.png"); }, added },
+        { "secondary", [&] { quest->AddSecondaryInventoryItemFile("Rope", "resources/images/rope.png"); }, {} },
+    };
+    for (const auto& c : cases) {
+        port.calls.clear();
+        c.run();
+        EXPECT_EQ(port.calls, c.calls) << c.step;
+    }
+    scripts.raiseEvent = kept;
+    GamePort::Install(&installed);
 }
 
 TEST_F(InventoryRulesTest, HandRules)

@@ -70,10 +70,7 @@ public:
     void ItemDestination(const std::string&, int&, int&) override {}
     int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
-    void InventoryChanged(const std::vector<InventoryEntry>&, bool itemAdded) override
-    {
-        Note(itemAdded ? "inventory added" : "inventory changed");
-    }
+    void InventoryChanged(const std::vector<InventoryEntry>&) override { Note("inventory changed"); }
     void ItemInHandReleased() override { Note("hand released"); }
     void InventoryHeldOpen(bool held) override { Note(held ? "inventory held" : "inventory let go"); }
     void FlightStarted(const std::string& name, bool hint) override { Note((hint ? "hint flight " : "flight ") + name); }

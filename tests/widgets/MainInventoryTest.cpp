@@ -77,7 +77,7 @@ protected:
     {
         quest->primaryInventory.push_back(InventoryEntry { id, std::make_shared<ENG_Surface>(), id + ".png" });
         if (WindowPort::Instance().mainInventory)
-            WindowPort::Instance().mainInventory->RefreshSlots(true);
+            WindowPort::Instance().mainInventory->RefreshSlots();
     }
     void Remove(const std::string& id)
     {
@@ -265,7 +265,7 @@ TEST_F(MainInventoryTest, AnEntryWithoutAPictureShowsTheLockAndCannotBeClicked)
 {
     WidgetMainInventory& inventory = Build(3, 10);
     quest->primaryInventory.push_back(InventoryEntry { "ghost", nullptr, "" });
-    inventory.RefreshSlots(true);
+    inventory.RefreshSlots();
     EXPECT_TRUE(log.Contains("Game: Main inventory error: Lock node not found"));
     EXPECT_FALSE(inventory.slots[0]->button->enabled);
 }
