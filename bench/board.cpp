@@ -11,7 +11,10 @@
 #include "quest/SharedResources.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/TTFFontManager.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
@@ -64,6 +67,10 @@ std::string StressLevelList()
 // The engine on the offscreen display and the board on the demo, started
 // and standing in its first level; the stress level is entered on demand.
 struct Game {
+    // What the game's owner makes before the engine starts.
+    Owned<DebugLog> engineLog;
+    Owned<TTF_FontManager> fonts;
+    Owned<GUIManager> toolkit;
     Game()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -74,6 +81,9 @@ struct Game {
         });
         fs::path logs = fs::temp_directory_path() / "tv_bench_board_logs";
         fs::create_directories(logs);
+        engineLog.Make();
+        fonts.Make();
+        toolkit.Make();
         engine = CEngineLib::Instance();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";

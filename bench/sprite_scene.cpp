@@ -7,7 +7,10 @@
 #include "bench/SpriteScene.h"
 #include "app/Platform.h"
 #include "engine/Camera2d.h"
+#include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/TTFFontManager.h"
 #include "engine/Entity2d.h"
 #include "engine/Entity2dManager.h"
 #include "engine/Image.h"
@@ -34,6 +37,10 @@ using namespace spritescene;
 namespace {
 
 struct Scene {
+    // What the game's owner makes before the engine starts.
+    Owned<DebugLog> engineLog;
+    Owned<TTF_FontManager> fonts;
+    Owned<GUIManager> toolkit;
     Scene()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -44,6 +51,9 @@ struct Scene {
         });
         fs::path logs = fs::temp_directory_path() / "tv_bench_sprite_scene_logs";
         fs::create_directories(logs);
+        engineLog.Make();
+        fonts.Make();
+        toolkit.Make();
         engine = CEngineLib::Instance();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         background = MakeSurface(kWidth, kHeight, Background);

@@ -39,14 +39,16 @@ struct Setup {
     ENG_Render render;
     ENG_ImageManager images;
     ENG_SurfaceManager surfaces;
+    Owned<TTF_FontManager> fonts;
     bool ready = false;
     Setup()
     {
+        fonts.Make();
         if (!OpenOffscreenWindow(render, 640, 480))
             return;
         images.Init();
         surfaces.Init(&images, &render);
-        TTF_FontManager::Instance()->Start(&render, &images, &surfaces);
+        fonts->Start(&render, &images, &surfaces);
         ready = true;
     }
 };

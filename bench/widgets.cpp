@@ -11,7 +11,10 @@
 #include "quest/SharedResources.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
+#include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/TTFFontManager.h"
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
@@ -32,12 +35,19 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Windows {
+    // What the game's owner makes before the engine starts.
+    Owned<DebugLog> engineLog;
+    Owned<TTF_FontManager> fonts;
+    Owned<GUIManager> toolkit;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         fs::path logs = fs::temp_directory_path() / "tv_bench_widgets_logs";
         fs::create_directories(logs);
+        engineLog.Make();
+        fonts.Make();
+        toolkit.Make();
         engine = CEngineLib::Instance();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";

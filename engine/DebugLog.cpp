@@ -225,6 +225,5 @@ std::string EngineObjectName(const void* object)
 
 void CloseLogs()
 {
-    DebugLog::DeleteInstance();
     SystemDebug::DeleteInstance();
 }

@@ -12,8 +12,9 @@
 // in memory per nesting level; a top-level block reaches the file at its END
 // when something in it passed the log level. Texts have their control
 // characters escaped; a run keeps at most kMaxLogSize bytes (written and
-// waiting), the last line saying so.
-class DebugLog : public SingletonTemplate<DebugLog> {
+// waiting), the last line saying so. The game's owner makes it with the
+// engine object; without one, what the managers log goes nowhere.
+class DebugLog : public PublishedInstance<DebugLog> {
 public:
     static constexpr size_t kMaxLogSize = size_t(8) << 20;
 
@@ -56,12 +57,17 @@ private:
 };
 
 // Shorthand for the engine managers.
-inline void EngineLog(const std::string& text, int kind) { DebugLog::Instance()->Entry(text, kind); }
+inline void EngineLog(const std::string& text, int kind)
+{
+    if (DebugLog* log = DebugLog::Peek())
+        log->Entry(text, kind);
+}
 // An INFO entry followed by its value on the same line.
 inline void EngineInfo(const std::string& label, const std::string& value)
 {
     EngineLog(label, DebugLog::INFO);
-    DebugLog::Instance()->Text(value, true);
+    if (DebugLog* log = DebugLog::Peek())
+        log->Text(value, true);
 }
 // What a manager logs when asked for what it cannot do: the entry "This
 // operation can not be done", then the reason as an ERROR.
@@ -74,5 +80,5 @@ inline void EngineCannotBeDone(const std::string& reason)
 // The address that names an object (a surface, an entity) in the engine log.
 std::string EngineObjectName(const void* object);
 
-// Deletes the engine log (closing it), then the game log.
+// Deletes the game log (the engine log ends with its owner, before).
 void CloseLogs();

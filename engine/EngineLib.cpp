@@ -48,7 +48,9 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     Platform* platform = Platform::Instance();
     platform->SetWorkingDirectory();
     LogLine("CEngineLib init: Start init... ");
-    DebugLog::Instance()->Open(logFolder, logLevel);
+    // The engine's log is the owner's, made before.
+    if (DebugLog* log = DebugLog::Peek())
+        log->Open(logFolder, logLevel);
 
     input = std::make_unique<ENG_Input>();
     render = std::make_unique<ENG_Render>();
@@ -110,10 +112,14 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
     math->Init();
     Require(math->initialised != 0);
     LogLine("CEngineLib init: TTF FontManager init... ");
-    Require(TTF_FontManager::Instance()->Start(render.get(), imageManager.get(), surfaceManager.get()));
+    // The fonts' registry and the GUI toolkit are the owner's, made before.
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    Require(fonts && fonts->Start(render.get(), imageManager.get(), surfaceManager.get()));
     LogLine("CEngineLib init: GUIManager init... ");
-    GUIManager::Instance()->renderer = render.get();
-    GUIManager::Instance()->fontManager = TTF_FontManager::Instance();
+    GUIManager* toolkit = GUIManager::Peek();
+    Require(toolkit != nullptr);
+    toolkit->renderer = render.get();
+    toolkit->fontManager = fonts;
     LogLine("CEngineLib init: OK ");
     return true;
 }
@@ -123,9 +129,11 @@ void CEngineLib::End()
     if (!input && !render)
         return;
     LogLine("Finalizing: EngineLib.GUIManager");
-    GUIManager::Instance()->Shutdown();
+    if (GUIManager* toolkit = GUIManager::Peek())
+        toolkit->Shutdown();
     LogLine("Finalizing: EngineLib.TTF_FontManager");
-    TTF_FontManager::Instance()->End();
+    if (TTF_FontManager* fonts = TTF_FontManager::Peek())
+        fonts->End();
 
     LogLine("Finalizing: EngineLib.EndInstances");
     if (math)

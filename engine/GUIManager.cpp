@@ -35,12 +35,6 @@ int LowestKey(const ENG_Input& input, bool pressed)
 
 } // namespace
 
-GUIManager* GUIManager::Instance()
-{
-    static GUIManager manager;
-    return &manager;
-}
-
 GUIManager::~GUIManager() { Shutdown(); }
 
 bool GUIManager::Add(const std::string& name, int layer, GUIElement* element)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,13 +23,14 @@ class GUIElement;
 // Elements may be removed from inside their own callbacks (a button that
 // closes its window): during a dispatch a removed element leaves the
 // registry, its render layer and the focus at once, but it is deleted only
-// when the dispatch is over, and it receives no further events.
-class GUIManager {
+// when the dispatch is over, and it receives no further events. The game's
+// owner makes it before the engine object starts.
+class GUIManager : public PublishedInstance<GUIManager> {
 public:
     // The engine's layer of board-wide controls, drawn by RenderLayer14.
     static constexpr int kBoardLayer = 14;
 
-    static GUIManager* Instance();
+    GUIManager() = default;
     ~GUIManager();
     GUIManager(const GUIManager&) = delete;
     GUIManager& operator=(const GUIManager&) = delete;
@@ -79,7 +82,6 @@ private:
         KTGUI::GUIElement* focused = nullptr;
     };
 
-    GUIManager() = default;
     // The layer's elements as a hit test visits them: the one drawn on top
     // first (the render layer's drawing order, reversed).
     std::vector<KTGUI::GUIElement*> TopFirst(int layer, const Layer& entry) const;

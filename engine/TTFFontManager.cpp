@@ -3,12 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-TTF_FontManager* TTF_FontManager::Instance()
-{
-    static TTF_FontManager manager;
-    return &manager;
-}
-
 TTF_FontManager::~TTF_FontManager() { End(); }
 
 bool TTF_FontManager::Start(ENG_Render* newRender, ENG_ImageManager* images, ENG_SurfaceManager* surfaces)

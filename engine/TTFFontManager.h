@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
 #include "engine/TTFFont.h"
 
 #include <map>
@@ -16,11 +17,11 @@ class ENG_SurfaceManager;
 // it the render and the managers and starts FreeType; the resource
 // configuration registers the fonts of the fonts list; text users render or
 // draw by font name. Lookups may come from any thread; Clear waits for the
-// renders and draws that run through the registry.
-class TTF_FontManager {
+// renders and draws that run through the registry. The game's owner makes
+// it before the engine object starts.
+class TTF_FontManager : public PublishedInstance<TTF_FontManager> {
 public:
-    static TTF_FontManager* Instance();
-
+    TTF_FontManager() = default;
     ~TTF_FontManager();
     // Stores the parts and starts FreeType unless already started; false
     // when FreeType does not start.
@@ -59,7 +60,6 @@ public:
     ENG_SurfaceManager* surfaceManager = nullptr;
 
 private:
-    TTF_FontManager() = default;
     TTF_Font* FindLocked(const std::string& name, bool useAliases) const;
 
     bool initialised_ = false;

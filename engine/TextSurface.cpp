@@ -19,7 +19,8 @@ bool TTF_TextSurface::Update(const std::string& fontName, const std::wstring& te
     if (valid_ && fontName == fontName_ && text == text_ && wanted == request_)
         return false;
     Reset();
-    surface_ = TTF_FontManager::Instance()->RenderTextSurface(fontName, text, wanted).surface;
+    if (TTF_FontManager* fonts = TTF_FontManager::Peek())
+        surface_ = fonts->RenderTextSurface(fontName, text, wanted).surface;
     fontName_ = fontName;
     text_ = text;
     request_ = wanted;

@@ -207,7 +207,8 @@ void GameBoardFrame::Update()
         quest->levelEntriesWithoutInput = 0;
     QUItemManager::FlyItemManager::Update();
     ENG_Particle::UpdateAll();
-    PlaylistManager::Instance()->Update(board.paused != 0);
+    if (PlaylistManager* playlists = PlaylistManager::Peek())
+        playlists->Update(board.paused != 0);
     if (Tutorial* tutorial = Tutorial::Peek())
         tutorial->Update();
 
@@ -235,8 +236,8 @@ void GameBoardFrame::Update()
     const int mouseX = board.logicalMouseX;
     const int mouseY = board.logicalMouseY;
     listener.PlaceCursorAtMouse();
-    if (engine && engine->input)
-        GUIManager::Instance()->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
+    if (GUIManager* toolkit = GUIManager::Peek(); toolkit && engine && engine->input)
+        toolkit->HandleInput(*engine->input, mouseX, mouseY, GUIManager::kBoardLayer);
 
     bool mouseFree = !board.widgetTookMouse && !board.fadeInputBlock;
     if (MiniGameManager* puzzles = MiniGameManager::Peek())
@@ -341,8 +342,8 @@ void GameBoardFrame::Render()
     bool layer14Drawn = !listener.editMode && quest && quest->guiVisible;
     if (layer14Drawn)
         rendering->RenderLayer(14);
-    else
-        GUIManager::Instance()->RenderLayer14();
+    else if (GUIManager* toolkit = GUIManager::Peek())
+        toolkit->RenderLayer14();
     // What the game draws over its interface (items flying without a fly
     // window on layer 13, the effects of layer 17) stays under a modal
     // window: over the windows below it, under it and its dimming. Only the

@@ -9,8 +9,11 @@
 #include "engine/CollisionArea.h"
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
 #include "engine/MP_Manager.h"
 #include "engine/Rendering.h"
+#include "engine/TTFFontManager.h"
+#include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "game/DebugKeys.h"
@@ -208,17 +211,22 @@ CEngineLib& GameObjects::MakeEngine()
     // The engine's log, which its start opens; and the collision parser and
     // the render layers' lists, which every entity takes or joins as it is
     // made, on whichever thread loads it: made here, before any thread
-    // starts. The engine's end deletes the lists.
-    DebugLog::Instance();
+    // starts. The engine's end deletes the lists. Then the fonts' registry
+    // and the GUI toolkit, which the engine's start hands its parts.
+    engineLog_.Ensure();
     collisions_.Make();
     Rendering::Instance();
+    fonts_.Ensure();
+    guiToolkit_.Ensure();
     return engine;
 }
 
 SoundManager& GameObjects::MakeSound()
 {
     sound_ = true;
-    return *SoundManager::Instance();
+    SoundManager& sound = soundManager_.Ensure();
+    playlists_.Ensure();
+    return sound;
 }
 
 WidgetManager& GameObjects::MakeWindowManager()
@@ -541,7 +549,8 @@ void GameObjects::Close()
     players_ = false;
     if (sound_) {
         LogLine("Finalizing: SoundManager...");
-        SoundManager::DeleteInstance();
+        playlists_.Reset();
+        soundManager_.Reset();
         LogLine("Finalizing: SoundManager OK");
         sound_ = false;
     }
@@ -569,6 +578,7 @@ void GameObjects::Close()
         LogLine("Finalizing: Close application.");
         if (DebugLog* log = DebugLog::Peek())
             log->Close();
+        engineLog_.Reset();
         CloseLogs();
     }
 
@@ -587,6 +597,8 @@ void GameObjects::Close()
     }
     if (engine_) {
         CEngineLib::SetPort(nullptr);
+        guiToolkit_.Reset();
+        fonts_.Reset();
         engine_ = false;
     }
     if (resources_) {

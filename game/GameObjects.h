@@ -7,6 +7,7 @@
 class BaseGUI;
 class CEngineLib;
 class CollisionParser;
+class DebugLog;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
@@ -15,18 +16,21 @@ class GraphicMasksManager;
 class MapPreloader;
 class MessageDialogManager;
 class MiniGameManager;
+class PlaylistManager;
 class Promo;
 class Tutorial;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
 class GUI;
+class GUIManager;
 class Inventory;
 class Platform;
 class QUItemManager;
 class SharedResources;
 class SoundManager;
 class TimerManager;
+class TTF_FontManager;
 class UTFTextMap;
 class WidgetManager;
 
@@ -67,10 +71,12 @@ public:
     // and after the board's finalisation and lets the save writer finish.
     bool LoadPlayers();
     // The engine object, not yet started, with its log, its collision
-    // parser and its render layers' lists; the window's events reach the
-    // game (GameEnginePort).
+    // parser, its render layers' lists, the fonts' registry and the GUI
+    // toolkit (which Close ends last, after every window); the window's
+    // events reach the game (GameEnginePort).
     CEngineLib& MakeEngine();
-    // The sound manager, not yet started.
+    // The sound manager, not yet started, and the playlists it reads from
+    // the sound list.
     SoundManager& MakeSound();
     // The window manager, with what the scene asks of the windows: whether
     // one of a name shows (the frame-rate limiter) and the windows' scale
@@ -132,10 +138,11 @@ public:
     // saved again and the save writer finished; the
     // extras' music player and the board; the in-game container; with the
     // players, the board or its own step, the zoom zones' manager; with the
-    // players, the players' manager; the timers; the sound, the engine
-    // object, the texts, the platform with the logs; then the frame and its
-    // ports, the interface, the window manager, the engine port and the
-    // published configuration; last the quit watcher. The engine object
+    // players, the players' manager; the timers; the playlists and the
+    // sound, the engine object, the texts, the platform with the logs; then
+    // the frame and its ports, the interface, the window manager, the engine
+    // port with the GUI toolkit and the fonts' registry, and the published
+    // configuration; last the quit watcher. The engine object
     // ends only once the game has started: a quit during loading leaves it
     // to the end of the process.
     void Close();
@@ -151,6 +158,16 @@ private:
     // it stands; the board's part ends them in its order.
     // The collision parser, made with the engine object.
     Owned<CollisionParser> collisions_;
+    // The engine's log, made with the engine object and ended with the
+    // game log.
+    Owned<DebugLog> engineLog_;
+    // The fonts' registry and the GUI toolkit, made with the engine object
+    // and ended after the windows and the interface that register in them.
+    Owned<TTF_FontManager> fonts_;
+    Owned<GUIManager> guiToolkit_;
+    // The sound manager, and the playlists made with it and ended before it.
+    Owned<SoundManager> soundManager_;
+    Owned<PlaylistManager> playlists_;
     Owned<ComplexNodeManager> zoneManager_;
     Owned<Promo> promo_;
     Owned<MapPreloader> preloader_;

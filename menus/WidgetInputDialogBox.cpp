@@ -161,7 +161,8 @@ void WidgetInputDialogBox::OnShow()
 {
     WidgetDialogBox::OnShow();
     if (field) {
-        GUIManager::Instance()->SetFocus(field, layer);
+        if (GUIManager* toolkit = GUIManager::Peek())
+            toolkit->SetFocus(field, layer);
         field->SetFocus(true);
         field->SetCursorPos(int(field->text.size()) - 1);
     }
@@ -193,7 +194,8 @@ void WidgetInputDialogBox::Update(int mouseX, int mouseY, bool mouseFree)
     // the release, once the button under the mouse has had its click.
     const ENG_Input* input = Input();
     if (field && input && input->mouse[EngineMouse::Left].released) {
-        GUIManager::Instance()->SetFocus(field, layer);
+        if (GUIManager* toolkit = GUIManager::Peek())
+            toolkit->SetFocus(field, layer);
         field->SetFocus(true);
     }
     if (caretToEndPending && field) {

@@ -6,7 +6,8 @@
 
 bool BaseResources::LoadTTFFont(const std::string& name, const std::string& path, int size, bool bold, bool italic)
 {
-    if (TTF_FontManager::Instance()->AddFont(size, name, folder_ + path, bold, italic))
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    if (fonts && fonts->AddFont(size, name, folder_ + path, bold, italic))
         return true;
     LogWarning("LoadTTFFont: " + path);
     return false;
@@ -20,9 +21,9 @@ bool BaseResources::AddTTFFont()
     DataFileScope asker(GetFontsConfigPath());
     for (const FontSpec& font : list.fonts)
         LoadTTFFont(font.id, font.path, font.size, font.bold, font.italic);
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
     for (const FontAlias& alias : list.aliases)
-        if (!fonts->AddAlias(alias.fontId, alias.alias))
+        if (!fonts || !fonts->AddAlias(alias.fontId, alias.alias))
             LogWarning("AddTTFFont: alias fail " + alias.alias);
     return true;
 }

@@ -172,7 +172,9 @@ void AddSoundListRow(CommandTable& table)
             const std::string word = values.Text(0);
             const std::string id = values.Text(1);
             const bool pause = values.Flag(2);
-            PlaylistManager* playlists = PlaylistManager::Instance();
+            PlaylistManager* playlists = PlaylistManager::Peek();
+            if (!playlists)
+                return;
             if (word == "play" || word == "playSoundsList")
                 playlists->Play(id);
             else if (word == "stop" || word == "stopSoundsList")

@@ -525,7 +525,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
     }
     if (restart && player)
         player->ResetForRestart();
-    PlaylistManager::Instance()->Stop("");
+    if (PlaylistManager* playlists = PlaylistManager::Peek())
+        playlists->Stop("");
     if (SoundManager* sound = SoundManager::Peek()) {
         sound->StopChannel("Sound");
         sound->StopChannel("Voice");
@@ -567,7 +568,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
         player->SelectActiveHOItemGroup();
     }
     Facebook::Instance()->Reset();
-    PlaylistManager::Instance()->Stop("");
+    if (PlaylistManager* playlists = PlaylistManager::Peek())
+        playlists->Stop("");
     LoadGameState("", "", "currentPlayer", true);
     return true;
 }

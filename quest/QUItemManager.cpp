@@ -1241,7 +1241,8 @@ void QUItemManager::DebugReload()
     LogLine("begin Reload Resources  : ...");
     // Text users look fonts up by name whenever they draw, so the fonts can
     // go and come back between two frames.
-    TTF_FontManager::Instance()->Clear();
+    if (TTF_FontManager* fonts = TTF_FontManager::Peek())
+        fonts->Clear();
     if (BaseResources* resources = BaseResources::Instance())
         resources->AddTTFFont();
     LogLine("end Reload Resources  : OK");

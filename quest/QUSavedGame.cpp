@@ -220,13 +220,17 @@ void QUItemManager::InstallOwnGameStateSections()
 
     GameStateSection playlists;
     playlists.save = [](tinyxml2::XMLElement& game) {
-        PlaylistManager::Instance()->SaveState(game.InsertNewChildElement("Playlists"));
+        tinyxml2::XMLElement* element = game.InsertNewChildElement("Playlists");
+        if (PlaylistManager* manager = PlaylistManager::Peek())
+            manager->SaveState(element);
     };
     playlists.load = [](const tinyxml2::XMLElement& game, const SavedGameRead& how) {
         const tinyxml2::XMLElement* element = game.FirstChildElement("Playlists");
         if (!how.savedGame || !element)
             return;
-        PlaylistManager* manager = PlaylistManager::Instance();
+        PlaylistManager* manager = PlaylistManager::Peek();
+        if (!manager)
+            return;
         manager->Stop("");
         manager->LoadState(element);
     };

@@ -234,7 +234,9 @@ TTF_RenderRequest TextNode::FullRequest() const
 
 ENG_Surface* TextNode::Render(const std::wstring& shownText, const TTF_RenderRequest& request)
 {
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    if (!fonts)
+        return nullptr;
     if (TTF_Font* face = fonts->GetFont(font))
         face->LoadGlyphs(shownText);
     TTF_RenderResult result = fonts->RenderTextSurface(font, shownText, request);

@@ -104,7 +104,7 @@ void VideoNode::SetUpVideo()
         LogWarning("Video: cannot create " + file + ": the video manager is not ready");
         return;
     }
-    manager->Create(&video, file, TTF_FontManager::Instance(), engine->surfaceManager.get(), engine->imageManager.get(), colourKey,
+    manager->Create(&video, file, TTF_FontManager::Peek(), engine->surfaceManager.get(), engine->imageManager.get(), colourKey,
         subtitleLayout);
     // A corrupt stream is listed all the same (it ends at once when played).
     videoSetUp_ = manager->Contains(&video);
@@ -203,8 +203,8 @@ void VideoNode::SubtitleEntity::Render()
         FreeText();
         const std::wstring& text = source->SubtitleText();
         const VideoSubtitleLayout& layout = source->SubtitleLayout();
-        if (!text.empty()) {
-            TTF_FontManager* fonts = TTF_FontManager::Instance();
+        TTF_FontManager* fonts = TTF_FontManager::Peek();
+        if (!text.empty() && fonts) {
             if (TTF_Font* face = fonts->GetFont(layout.font))
                 face->LoadGlyphs(text);
             TTF_RenderRequest request;

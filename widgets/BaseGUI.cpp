@@ -49,9 +49,9 @@ BaseGUI::~BaseGUI() = default;
 
 void DebugTextEntity::Render()
 {
-    if (text.empty())
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    if (text.empty() || !fonts)
         return;
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
     std::wstring wide = Platform::WideFromUtf8(text);
     TTF_DrawRequest request;
     request.flags = TTF_ALIGN_LEFT | TTF_ALIGN_TOP;

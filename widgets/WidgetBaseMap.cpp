@@ -369,10 +369,10 @@ void WidgetBaseMap::Update(int mouseX, int mouseY, bool mouseFree)
         return;
     const bool hit = HitTest(mouseX, mouseY);
     if (shown && (mouseFree || !hit))
-        if (const ENG_Input* input = Input()) {
+        if (const ENG_Input* input = Input(); input && GUIManager::Peek()) {
             int wx = 0, wy = 0;
             ToWindow(mouseX, mouseY, wx, wy);
-            GUIManager::Instance()->HandleInput(*input, wx, wy, layer);
+            GUIManager::Peek()->HandleInput(*input, wx, wy, layer);
         }
     if (mouseFree && hoveredControl)
         ShowControlTooltip();
@@ -625,7 +625,7 @@ void WidgetBaseMap::ReleaseAll()
     hoveredControl = nullptr;
     nodeMap->Clear();
     controlMap->Clear();
-    if (GUIManager* toolkit = GUIManager::Instance())
+    if (GUIManager* toolkit = GUIManager::Peek())
         for (const std::string& registered : registeredNames_)
             toolkit->Remove(registered, layer);
     registeredNames_.clear();
@@ -639,7 +639,7 @@ void WidgetBaseMap::ForgetBorrowedPictures()
     // release their controls), while an element removed during the
     // toolkit's input dispatch is deleted only when the dispatch is over:
     // no element keeps a picture past its map.
-    GUIManager* toolkit = GUIManager::Instance();
+    GUIManager* toolkit = GUIManager::Peek();
     for (const std::string& registered : registeredNames_) {
         KTGUI::GUIElement* element = toolkit ? toolkit->Find(registered, layer) : nullptr;
         if (!element)
@@ -703,7 +703,7 @@ int WidgetBaseMap::ControlZ(const ControlNode& control)
 
 bool WidgetBaseMap::Register(KTGUI::GUIElement* element, const std::string& registeredName, const std::string& warning)
 {
-    if (GUIManager::Instance()->Add(registeredName, layer, element)) {
+    if (GUIManager* toolkit = GUIManager::Peek(); toolkit && toolkit->Add(registeredName, layer, element)) {
         registeredNames_.push_back(registeredName);
         return true;
     }
@@ -914,7 +914,8 @@ KTGUI::GUIEdit* WidgetBaseMap::CreateEdit(const std::string& controlName, const 
     edit->marginBottom = margin[3];
     edit->zOrder = ControlZ(*control);
     // The caret is as high as a line of the font.
-    if (TTF_Font* font = TTF_FontManager::Instance()->GetFont(edit->fontName))
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    if (TTF_Font* font = fonts ? fonts->GetFont(edit->fontName) : nullptr)
         edit->caretHeight = font->GetPixelSize();
     if (!Register(edit, name + suffix, ""))
         return nullptr;

@@ -85,7 +85,9 @@ void WidgetHOItems::Init(int left, int top, int w, int h, int windowLayer, const
     activeColor = Colour(slot, "active_color", "f4911d");
     hoverColor = Colour(slot, "text_hover_color", "ffd19b");
 
-    GUIManager* toolkit = GUIManager::Instance();
+    GUIManager* toolkit = GUIManager::Peek();
+    if (!toolkit)
+        return;
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < columns; ++c) {
             const int i = r * columns + c;
@@ -114,7 +116,7 @@ void WidgetHOItems::Init(int left, int top, int w, int h, int windowLayer, const
 
 void WidgetHOItems::ReleaseControls()
 {
-    if (GUIManager* toolkit = GUIManager::Instance())
+    if (GUIManager* toolkit = GUIManager::Peek())
         for (const std::string& name : registered_)
             toolkit->Remove(name, layer);
     registered_.clear();
@@ -162,8 +164,8 @@ void WidgetHOItems::SetColours(KTGUI::GUIButtonEx* button, uint32_t text, uint32
 
 int WidgetHOItems::MeasureText(KTGUI::GUIButtonEx* button) const
 {
-    TTF_FontManager* fonts = button->fontManager ? button->fontManager : TTF_FontManager::Instance();
-    TTF_Font* font = fonts->GetFont(button->fontName);
+    TTF_FontManager* fonts = button->fontManager ? button->fontManager : TTF_FontManager::Peek();
+    TTF_Font* font = fonts ? fonts->GetFont(button->fontName) : nullptr;
     if (!font)
         return 0;
     font->LoadGlyphs(button->GetText());

@@ -180,7 +180,7 @@ bool WidgetManager::Update(int mouseX, int mouseY)
                 // Frozen under a modal window: the mouse has left it, so that
                 // nothing of it stays lit or hovered under that window.
                 keep = false;
-                if (GUIManager* toolkit = GUIManager::Instance())
+                if (GUIManager* toolkit = GUIManager::Peek())
                     toolkit->HandleInput(ENG_Input(), kAway, kAway, window->layer);
             } else {
                 bool free = hit && !taken;
@@ -215,7 +215,7 @@ bool WidgetManager::Update(int mouseX, int mouseY)
                 continue;
         }
         if (released)
-            if (GUIManager* toolkit = GUIManager::Instance(); toolkit && input)
+            if (GUIManager* toolkit = GUIManager::Peek(); toolkit && input)
                 toolkit->HandleInput(*input, kAway, kAway, window->layer);
     }
     if (blockedCursorWanted && blocked)

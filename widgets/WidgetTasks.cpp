@@ -77,7 +77,9 @@ void WidgetTasks::Init(int left, int top, int w, int h, int windowLayer, const s
 
 void WidgetTasks::BuildControls()
 {
-    GUIManager* toolkit = GUIManager::Instance();
+    GUIManager* toolkit = GUIManager::Peek();
+    if (!toolkit)
+        return;
     if (!listBox) {
         const ControlNode* control = controlMap->GetControl("TaskText");
         const TextPlace place = PlaceOf(control);
@@ -130,7 +132,7 @@ void WidgetTasks::BuildControls()
 
 void WidgetTasks::ReleaseControls()
 {
-    if (GUIManager* toolkit = GUIManager::Instance())
+    if (GUIManager* toolkit = GUIManager::Peek())
         for (const std::string& registered : ownNames_)
             toolkit->Remove(registered, layer);
     ownNames_.clear();

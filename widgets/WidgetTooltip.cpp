@@ -77,7 +77,8 @@ void WidgetTooltip::Init(int left, int top, int w, int h, int windowLayer, const
     for (Node*& clone : clones_)
         clone = CloneNode(border_, *nodeMap);
     measure_ = KTGUI::GUIText::Create(textNode_->font, L"", 0, 0, kDesignWidth, kDesignHeight, 0, 0, 0);
-    if (measure_ && !GUIManager::Instance()->Add(kMeasure, layer, measure_)) {
+    GUIManager* toolkit = GUIManager::Peek();
+    if (measure_ && (!toolkit || !toolkit->Add(kMeasure, layer, measure_))) {
         delete measure_;
         measure_ = nullptr;
     }
@@ -88,7 +89,7 @@ void WidgetTooltip::Init(int left, int top, int w, int h, int windowLayer, const
 void WidgetTooltip::ReleaseControls()
 {
     if (measure_)
-        if (GUIManager* toolkit = GUIManager::Instance())
+        if (GUIManager* toolkit = GUIManager::Peek())
             toolkit->Remove(kMeasure, layer);
     measure_ = nullptr;
     border_ = nullptr;
@@ -118,7 +119,8 @@ void WidgetTooltip::ShowText(const std::string& textKey, int pointX, int pointY,
         textWidth = measure_->MeasureTextWidth();
         measure_->SetText(L"");
     }
-    if (TTF_Font* font = TTF_FontManager::Instance()->GetFont(textNode_->font))
+    TTF_FontManager* fonts = TTF_FontManager::Peek();
+    if (TTF_Font* font = fonts ? fonts->GetFont(textNode_->font) : nullptr)
         lineHeight = font->GetPixelSize();
     box = PlaceBox(textWidth, lineHeight, lines, pointX, pointY, bounds);
     const int a = box.width / 2;

@@ -31,7 +31,8 @@ ENG_BlendState BlendFor(const ENG_Surface* surface, uint32_t color, int alpha)
 
 OpenGLRender* Backend()
 {
-    ENG_Render* render = GUIManager::Instance()->renderer;
+    GUIManager* toolkit = GUIManager::Peek();
+    ENG_Render* render = toolkit ? toolkit->renderer : nullptr;
     return render && render->IsReady() ? render->backEnd.get() : nullptr;
 }
 

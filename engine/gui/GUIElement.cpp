@@ -32,7 +32,7 @@ GUIElement::GUIElement(const std::string& fontName_, const std::wstring& text_, 
 
 GUIElement::~GUIElement() = default;
 
-TTF_FontManager* GUIElement::Fonts() const { return fontManager ? fontManager : TTF_FontManager::Instance(); }
+TTF_FontManager* GUIElement::Fonts() const { return fontManager ? fontManager : TTF_FontManager::Peek(); }
 
 void GUIElement::PlayGuiSound(const std::string& sound)
 {

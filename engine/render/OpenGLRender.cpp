@@ -131,7 +131,8 @@ bool OpenGLRender::InitContext(bool probeOverFrames)
 {
     if (!window || !window->created) {
         EngineLog("This operation can not be done:", DebugLog::INFO);
-        DebugLog::Instance()->Text("", true);
+        if (DebugLog* log = DebugLog::Peek())
+            log->Text("", true);
         EngineLog("Invalid Id or ENG_Window not correctly initialized.", DebugLog::ERROR);
         return false;
     }

@@ -402,12 +402,6 @@ void Playlist::RequestPause(bool pause)
 
 // ========================================================= PlaylistManager
 
-PlaylistManager* PlaylistManager::Instance()
-{
-    static PlaylistManager manager;
-    return &manager;
-}
-
 PlaylistManager::PlaylistManager(SoundManager* sounds) : sounds_(sounds) {}
 
 PlaylistManager::~PlaylistManager() = default;

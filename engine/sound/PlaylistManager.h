@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,10 +117,10 @@ private:
     std::string timerName_;
 };
 
-// Every playlist of the sound list, driven once per game frame.
-class PlaylistManager {
+// Every playlist of the sound list, driven once per game frame. The game's
+// owner makes it with the sound manager.
+class PlaylistManager : public PublishedInstance<PlaylistManager> {
 public:
-    static PlaylistManager* Instance();
 
     explicit PlaylistManager(SoundManager* sounds = nullptr);
     ~PlaylistManager();

@@ -530,6 +530,7 @@ int SoundManager::LoadSoundsList(const std::string& fileName)
     }
     // Handed over without holding the tables: the playlists ask back.
     if (const tinyxml2::XMLElement* playlists = root->FirstChildElement("Playlists"))
-        PlaylistManager::Instance()->LoadPlaylists(playlists);
+        if (PlaylistManager* manager = PlaylistManager::Peek())
+            manager->LoadPlaylists(playlists);
     return result;
 }

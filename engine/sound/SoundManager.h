@@ -38,8 +38,8 @@ struct LevelSoundEntry {
 //   any other value the audio library's own error code (above 100).
 // Channels the game uses: "Sound", "Music", "Menu", "Video", "GUI", "Voice",
 // "Extras". The tables are guarded: the loader thread fills them while the
-// main thread plays.
-class SoundManager : public SingletonTemplate<SoundManager> {
+// main thread plays. The game's owner makes it in the sound's start-up step.
+class SoundManager : public PublishedInstance<SoundManager> {
 public:
     enum Result : int {
         kDone = 0,

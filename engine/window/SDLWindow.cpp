@@ -275,7 +275,8 @@ bool ENG_Window_SDL::CreateOSWindow()
     }
     MakeMainContextCurrent();
     InstallCloseProbe(window_);
-    DebugLog::Instance()->Text(fullScreen ? "Full screen" : "Window", true);
+    if (DebugLog* log = DebugLog::Peek())
+        log->Text(fullScreen ? "Full screen" : "Window", true);
     EngineLog("Window OK", DebugLog::END);
     return true;
 }

@@ -9,10 +9,11 @@ namespace {
 struct DebugLogTest : ::testing::Test {
     test::TempDir dir;
     test::ScopedClock time;
-    DebugLog* log = DebugLog::Instance();
+    Owned<DebugLog> made;
+    DebugLog* log = &made.Make();
 
     void SetUp() override { time.clock.now = LocalTime { 2026, 12, 8, 2, 14, 3, 9 }; }
-    void TearDown() override { DebugLog::DeleteInstance(); }
+    void TearDown() override { made.Reset(); }
     void Open(int level) { log->Open(Platform::WideFromUtf8(dir.str() + "/"), level); }
     std::string File() { return test::ReadFile(dir.str() + "/debug.log"); }
     std::string Body()

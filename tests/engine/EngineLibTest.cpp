@@ -8,6 +8,7 @@
 #include "engine/render/GLState.h"
 #include "engine/render/Render.h"
 #include "engine/window/SDLWindow.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <GL/gl.h>
@@ -66,6 +67,7 @@ struct RecordingEnginePort : EnginePort {
 };
 
 struct EngineLibTest : ::testing::Test {
+    test::EngineObjects engineObjects;
     test::TempDir dir;
     std::string folder = dir.str() + "/";
     RecordingEnginePort port;
@@ -80,7 +82,6 @@ struct EngineLibTest : ::testing::Test {
     {
         CEngineLib::DeleteInstance();
         CEngineLib::SetPort(nullptr);
-        DebugLog::DeleteInstance();
         SystemDebug::DeleteInstance();
         Platform::Instance()->SetScreenQuery(nullptr);
     }

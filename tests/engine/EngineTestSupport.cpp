@@ -7,12 +7,9 @@
 
 namespace enginetest {
 
-EngineLogCapture::EngineLogCapture()
-{
-    DebugLog::Instance()->Open(Platform::WideFromUtf8(dir_.str() + "/"), 0);
-}
+EngineLogCapture::EngineLogCapture() { log_.Make().Open(Platform::WideFromUtf8(dir_.str() + "/"), 0); }
 
-EngineLogCapture::~EngineLogCapture() { DebugLog::DeleteInstance(); }
+EngineLogCapture::~EngineLogCapture() = default;
 
 std::string EngineLogCapture::Text() const { return test::ReadFile(dir_.str() + "/debug.log"); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+#include "engine/DebugLog.h"
 #include "engine/Entity2dManager.h"
 #include "engine/ImageManager.h"
 #include "engine/SurfaceManager.h"
@@ -25,6 +27,7 @@ public:
 
 private:
     test::TempDir dir_;
+    Owned<DebugLog> log_;
 };
 
 // A 32-bit image of the given top-down 0xAABBGGRR pixels (red in the low

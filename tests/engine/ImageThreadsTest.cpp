@@ -20,7 +20,8 @@ namespace {
 TEST(ImageThreadsTest, LoadsOnSeveralThreadsAtOnceKeepTheirPicturesAndLogLines)
 {
     test::TempDir logFolder;
-    ASSERT_TRUE(DebugLog::Instance()->Open(Platform::WideFromUtf8(logFolder.str() + "/"), 0));
+    Owned<DebugLog> engineLog;
+    ASSERT_TRUE(engineLog.Make().Open(Platform::WideFromUtf8(logFolder.str() + "/"), 0));
     ENG_ImageManager images;
     ASSERT_TRUE(images.Init());
 
@@ -54,7 +55,7 @@ TEST(ImageThreadsTest, LoadsOnSeveralThreadsAtOnceKeepTheirPicturesAndLogLines)
     for (ENG_Image& image : loaded)
         EXPECT_TRUE(images.Free(&image));
     images.End();
-    DebugLog::DeleteInstance();
+    engineLog.Reset();
 
     // Each load's extension comes right after its own file name.
     std::istringstream lines(test::ReadFile(logFolder.str() + "/debug.log"));

@@ -33,7 +33,8 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 
 TEST(TTFFontManagerTest, NothingBeforeStart)
 {
-    TTF_FontManager* fonts = TTF_FontManager::Instance();
+    Owned<TTF_FontManager> fontsMade;
+    TTF_FontManager* fonts = &fontsMade.Make();
     fonts->End();
     EXPECT_FALSE(fonts->AddFont(20, "sans", SansPath(), false, false));
     EXPECT_FALSE(fonts->AddAlias("sans", "Default"));

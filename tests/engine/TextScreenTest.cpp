@@ -218,6 +218,7 @@ TEST_F(FontFixture, CaretHitTest)
 
 class TextSurfaceTest : public EngineFixture {
 public:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         EngineFixture::SetUp();

@@ -2,6 +2,7 @@
 
 #include "engine/ImageManager.h"
 #include "engine/TTFFontManager.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ public:
     void SetUp() override;
     void TearDown() override;
 
+    test::EngineObjects engineObjects;
     ENG_ImageManager images;
     TTF_FontManager* fonts = nullptr;
     TTF_Font* sans = nullptr;

@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         return 0;
     }
-    SoundManager* sounds = SoundManager::Instance();
+    Owned<SoundManager> soundsMade;
+    Owned<PlaylistManager> playlistsMade;
+    playlistsMade.Make();
+    SoundManager* sounds = &soundsMade.Make();
     sounds->LoadSoundsList(path);
 
     // Every level id the input declared.
@@ -40,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     playlists->Update(false);
     playlists->Stop("");
 
-    playlists->Clear();
-    SoundManager::DeleteInstance();
+    playlistsMade.Reset();
+    soundsMade.Reset();
     TimerManager::DeleteInstance();
     std::remove(path.c_str());
     return 0;

@@ -16,11 +16,12 @@ namespace {
 
 struct Setup {
     ENG_ImageManager images;
+    Owned<TTF_FontManager> fontsMade;
     TTF_Font* font = nullptr;
     Setup()
     {
         images.Init();
-        TTF_FontManager* fonts = TTF_FontManager::Instance();
+        TTF_FontManager* fonts = &fontsMade.Make();
         fonts->Start(nullptr, &images, nullptr);
         fonts->AddFont(12, "sans", std::string(TV_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", false, false);
         font = fonts->GetFont("sans");

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ENG_ImageManager* images = [] {
         auto* made = new ENG_ImageManager();
         made->Init();
-        TTF_FontManager::Instance()->Start(nullptr, made, nullptr);
+        static Owned<TTF_FontManager> fonts;
+        fonts.Make().Start(nullptr, made, nullptr);
         std::atexit([] { std::remove(path.c_str()); });
         return made;
     }();

@@ -10,6 +10,9 @@
 #include "engine/CollisionArea.h"
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
+#include "engine/GUIManager.h"
+#include "engine/TTFFontManager.h"
+#include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "game/GameBoardFrame.h"
 #include "game/Loader.h"
@@ -108,7 +111,10 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(TimerManager::Peek(), nullptr);
         EXPECT_EQ(ComplexNodeManager::Peek(), nullptr);
         EXPECT_EQ(SoundManager::Peek(), nullptr);
+        EXPECT_EQ(PlaylistManager::Peek(), nullptr);
         EXPECT_EQ(CollisionParser::Peek(), nullptr);
+        EXPECT_EQ(TTF_FontManager::Peek(), nullptr);
+        EXPECT_EQ(GUIManager::Peek(), nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         EXPECT_EQ(GameBoard::Peek(), nullptr);
         EXPECT_EQ(ExtrasMusicPlayer::Peek(), nullptr);

@@ -31,6 +31,7 @@ class ExtrasWindowTest : public questtest::QuestFixture {
 protected:
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
+    Owned<SoundManager> soundsMade;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -52,7 +53,7 @@ protected:
         CEngineLib::DeleteInstance();
         musicPlayer.Reset();
         messagesMade.Reset();
-        SoundManager::DeleteInstance();
+        soundsMade.Reset();
         WidgetManager::DeleteInstance();
         Score::DeleteInstance();
         QuestFixture::TearDown();
@@ -307,7 +308,7 @@ TEST_F(ExtrasWindowTest, MissingPicturesSlidesAndFrameTimesAreGuarded)
 
 TEST_F(ExtrasWindowTest, TheSoundtrackListFollowsThePlayingTrackAndClosingGivesTheMenuMusicBack)
 {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = &soundsMade.Make();
     ASSERT_EQ(sounds->InitOffline(), 0);
     const std::string track = test::WriteSound(dir.str() + "/track.wav", test::SoundFormat::WavFloat, 44100, 1,
         test::ConstantSamples(44100, 1, 0.25f));

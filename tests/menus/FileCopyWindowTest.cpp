@@ -46,7 +46,7 @@ protected:
         engine = CEngineLib::Instance();
         engine->input.reset(&input);   // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
-        sounds = SoundManager::Instance();
+        sounds = &soundsMade.Make();
         ASSERT_EQ(sounds->InitOffline(), 0);
         const std::string wav = test::WriteSound(dir.str() + "/tone.wav", test::SoundFormat::WavFloat, 44100, 1,
             test::ConstantSamples(44100 * 5, 1, 0.25f));
@@ -73,7 +73,7 @@ protected:
         engine->input.release();
         engine->render.release();
         CEngineLib::DeleteInstance();
-        SoundManager::DeleteInstance();
+        soundsMade.Reset();
         WidgetManager::DeleteInstance();
         UTFTextMap::DeleteInstance();
         config.reset();
@@ -109,6 +109,7 @@ protected:
 
     std::unique_ptr<test::ScopedEnv> home, config;
     CEngineLib* engine = nullptr;
+    Owned<SoundManager> soundsMade;
     SoundManager* sounds = nullptr;
     ENG_Input input;
     ENG_Render render;

@@ -142,7 +142,8 @@ TEST_F(MainMenuTest, ADifficultyQuestionClosedWithoutAChoiceKeepsTheMenu)
 // known points of playing time.
 TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWaits)
 {
-    SoundManager* sounds = SoundManager::Instance();
+    Owned<SoundManager> soundsMade;
+    SoundManager* sounds = &soundsMade.Make();
     ASSERT_EQ(sounds->InitOffline(), 0);
     const std::string wav = test::WriteSound((dir.path() / "tone.wav").string(), test::SoundFormat::WavFloat, 44100, 1,
         test::ConstantSamples(44100 * 5, 1, 0.25f));
@@ -183,7 +184,7 @@ TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWait
     mix(520);
     EXPECT_EQ(audio::GetActivity(menuMusic), audio::kStopped) << "stopped once faded out";
     menu.ReleaseControls();
-    SoundManager::DeleteInstance();
+    soundsMade.Reset();
 }
 
 } // namespace

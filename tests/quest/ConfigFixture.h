@@ -10,6 +10,7 @@
 #include "app/VarDB.h"
 #include "game/GamePorts.h"
 #include "quest/SharedResources.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <tinyxml2.h>
@@ -25,6 +26,9 @@ namespace questtest {
 
 class ConfigFixture : public ::testing::Test {
 protected:
+    // What the game's owner makes with the engine object, for the windows
+    // and texts a test shows.
+    test::EngineObjects engineObjects;
     // The parameters file's entries, e.g. "<showText destID=\"nodeID\"/>".
     virtual std::string CommandParameters() { return "<showText destID=\"nodeID\" text=\"textID\"/>"; }
     // Publishes the configuration; a fixture with the game's owner has it

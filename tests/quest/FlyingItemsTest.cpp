@@ -58,7 +58,6 @@ protected:
         objects.Close();
         QuestFixture::TearDown();
         CEngineLib::DeleteInstance();
-        DebugLog::DeleteInstance();
     }
     ImageNode* Picture(const std::string& name, const std::string& file, int x, int y)
     {

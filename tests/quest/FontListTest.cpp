@@ -26,7 +26,7 @@ public:
         VarDB::Instance()->Clear();
         SystemDebug::Instance()->Open(0, L"game.log", Platform::WideFromUtf8(dir.str() + "/"));
         ASSERT_TRUE(images.Init());
-        fonts = TTF_FontManager::Instance();
+        fonts = &fontsMade.Make();
         ASSERT_TRUE(fonts->Start(nullptr, &images, nullptr));
     }
     void TearDown() override
@@ -44,6 +44,7 @@ public:
     test::TempDir dir;
     std::string root = dir.str() + "/game/";
     ENG_ImageManager images;
+    Owned<TTF_FontManager> fontsMade;
     TTF_FontManager* fonts = nullptr;
 };
 

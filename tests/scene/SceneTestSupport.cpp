@@ -13,6 +13,7 @@
 #include "engine/render/Textures.h"
 #include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
+#include "tests/support/EngineObjects.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -24,15 +25,17 @@ namespace scenetest {
 
 namespace {
 
+// What the engine is started with: made with it, ended after it.
+std::unique_ptr<test::EngineObjects> g_engineObjects;
+
 // Finalises the engine once every test has run.
 class EngineEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
     {
-        if (CEngineLib::Peek()) {
+        if (CEngineLib::Peek())
             CEngineLib::DeleteInstance();
-            DebugLog::DeleteInstance();
-        }
+        g_engineObjects.reset();
     }
 };
 
@@ -67,6 +70,7 @@ CEngineLib* Engine()
             info = Platform::ScreenInfo { 1280, 1024, 96.0f, 96.0f };
             return true;
         });
+        g_engineObjects = std::make_unique<test::EngineObjects>();
         CEngineLib* created = CEngineLib::Instance();
         created->Init(Platform::WideFromUtf8(EngineFolder().str() + "/"), L"Scene test", false, false, false, 0);
         Platform::Instance()->SetScreenQuery(nullptr);

@@ -26,6 +26,7 @@ struct SurfaceCacheTest : ::testing::Test {
     ENG_ImageManager images;
     ENG_SurfaceManager surfaces;
     std::unique_ptr<SurfaceCache> cache;
+    Owned<DebugLog> engineLog;
 
     void SetUp() override
     {
@@ -36,7 +37,7 @@ struct SurfaceCacheTest : ::testing::Test {
         dir.Write("res/images/alpha.png", test::ReadFile(test::DataPath("images/alpha.png")));
         SetResourcesFolder(folder);
         SystemDebug::Instance()->Open(1, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        DebugLog::Instance()->Open(Platform::WideFromUtf8(dir.str() + "/"), 0);
+        engineLog.Make().Open(Platform::WideFromUtf8(dir.str() + "/"), 0);
         render.backEnd = std::make_unique<OpenGLRender>();
         render.backEnd->ready = 1;
         ASSERT_TRUE(images.Init());
@@ -53,7 +54,7 @@ struct SurfaceCacheTest : ::testing::Test {
         ENG_Textures::DiscardPending();
         render.backEnd->ready = 0;
         SystemDebug::DeleteInstance();
-        DebugLog::DeleteInstance();
+        engineLog.Reset();
         SetResourcesFolder("resources/");
     }
 

@@ -89,7 +89,6 @@ struct QuestCommandsTest : luatest::LuaFixture {
     {
         quest->effectCommands.clear();
         LuaManager::DeleteInstance();
-        PlaylistManager::Instance()->Clear();
         // What the tests made themselves; the owner's close ends the rest.
         Score::DeleteInstance();
         WidgetManager::DeleteInstance();

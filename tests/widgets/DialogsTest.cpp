@@ -29,6 +29,7 @@ namespace {
 
 class DialogsTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     Owned<MessageDialogManager> messagesMade;
     void SetUp() override
     {

@@ -30,6 +30,7 @@ namespace {
 
 // Game time that runs (the timer manager starts paused) and a log.
 struct GameTime : ::testing::Test {
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         objects.MakeTimers().ResumeAll();

@@ -22,6 +22,7 @@ namespace {
 
 class ContainerTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         const std::string bar = dir.Write("gui/bar.xml",

@@ -19,6 +19,7 @@ namespace {
 
 class InventoryMapTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     void TearDown() override
     {
         LayoutVariable::Registry().clear();

@@ -30,6 +30,7 @@ namespace {
 
 class MainInventoryTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes

@@ -34,6 +34,7 @@ namespace {
 
 class WidgetBaseMapTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes

@@ -54,6 +54,7 @@ public:
 
 class WidgetManagerTest : public ::testing::Test {
 protected:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         g_updates.clear();

@@ -2,6 +2,7 @@
 
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <string>

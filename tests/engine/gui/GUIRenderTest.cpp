@@ -22,6 +22,7 @@ constexpr wchar_t kBlock[] = L"\u2588"; // a glyph that fills its cell
 // The toolkit drawn on the offscreen window at the logical 1:1 view.
 class GUIRenderTest : public enginetest::EngineFixture {
 public:
+    test::EngineObjects engineObjects;
     void SetUp() override
     {
         EngineFixture::SetUp();

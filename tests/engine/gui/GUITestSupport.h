@@ -4,6 +4,7 @@
 #include "engine/Input.h"
 #include "engine/Rendering.h"
 #include "engine/gui/KTGUI.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ public:
     // A probe registered under its tag in the layer.
     Probe* AddProbe(const std::string& tag, int left, int top, int right, int bottom, int layer = 1);
 
+    test::EngineObjects engineObjects;
     GUIManager* gui = nullptr;
     ENG_Input input;
     Log log;

@@ -405,7 +405,7 @@ TEST_F(PlaylistTest, WithoutASoundManagerThePlaylistsGoOnSilentAndMakeNone)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(playlists.Play("p"));
     Frames(5);
-    SoundManager::DeleteInstance();
+    soundsMade.Reset();
     sounds = nullptr;
     for (int i = 0; i < 40; ++i) {
         TimerManager::Instance()->Update(10);

@@ -434,7 +434,7 @@ TEST_F(SoundDeviceTest, DummyDeviceStartsAndPlays)
     sounds->AddSound("Sound", "a", Wav("a.wav", 1.0));
     EXPECT_EQ(sounds->PlaySound("Sound", "a"), 0);
     EXPECT_EQ(audio::GetActivity(sounds->GetSoundHandle("Sound", "a")), audio::kPlaying);
-    SoundManager::DeleteInstance(); // shuts the device
+    soundsMade.Reset(); // shuts the device
     EXPECT_FALSE(audio::IsStarted());
 }
 

@@ -19,18 +19,21 @@ namespace soundtest {
 // manager, the playlists, the timers and the log are dropped afterwards.
 struct SoundFixture : ::testing::Test {
     test::TempDir dir;
+    Owned<SoundManager> soundsMade;
     SoundManager* sounds = nullptr;
+    Owned<PlaylistManager> playlistsMade;
 
     void SetUp() override
     {
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
-        sounds = SoundManager::Instance();
+        sounds = &soundsMade.Make();
+        playlistsMade.Make();
     }
 
     void TearDown() override
     {
-        PlaylistManager::Instance()->Clear();
-        SoundManager::DeleteInstance();
+        playlistsMade.Reset();
+        soundsMade.Reset();
         TimerManager::DeleteInstance();
         SystemDebug::DeleteInstance();
     }

@@ -5,6 +5,7 @@
 #include "engine/TTFFontManager.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/audio/Audio.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +21,8 @@
 namespace {
 
 struct VideoPlayback : ::testing::Test {
+    test::EngineObjects engineObjects;
+    Owned<SoundManager> soundsMade;
     test::TempDir dir;
     test::ScopedClock time;
     ENG_Video video;
@@ -33,7 +36,7 @@ struct VideoPlayback : ::testing::Test {
     void TearDown() override
     {
         video.Release();
-        SoundManager::DeleteInstance();
+        soundsMade.Reset();
         SystemDebug::DeleteInstance();
     }
 
@@ -469,7 +472,7 @@ TEST_F(VideoPlayback, SubtitleBoxDefaultsToThePictureSize)
 
 TEST_F(VideoPlayback, SoundTrackKeepsInStep)
 {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = &soundsMade.Make();
     ASSERT_EQ(sounds->InitOffline(), 0);
     std::string path = vt::CopyFixture("count.ogv", dir.str(), "clip.ogv");
     test::WriteSound(dir.str() + "/clip.wav", test::SoundFormat::Wav16, 22050, 1, test::ConstantSamples(22050, 1, 0.1f));
@@ -538,7 +541,7 @@ TEST_F(VideoPlayback, WithoutASoundManagerAVideoPlaysSilentAndMakesNone)
 
 TEST_F(VideoPlayback, AVideoPlaysWithItsCompanions)
 {
-    SoundManager* sounds = SoundManager::Instance();
+    SoundManager* sounds = &soundsMade.Make();
     ASSERT_EQ(sounds->InitOffline(), 0);
     ASSERT_TRUE(video.Load(test::DataPath("video/square.ogv"), TTF_FontManager::Instance(), nullptr, nullptr,
         "demo1", {}, {}));
