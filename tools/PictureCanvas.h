@@ -107,8 +107,10 @@ public:
 
     // Paints the colour over every pixel by the share of it that the shape
     // covers (4 x 4 samples a pixel), within the bounding box given (the
-    // whole canvas by default).
-    void Fill(const std::function<bool(float, float)>& inside, Colour colour, int x0 = 0, int y0 = 0, int x1 = -1,
+    // whole canvas by default). The shape's test is called sixteen times a
+    // pixel: taken as it is, not behind a std::function, it is inlined.
+    template <class Inside>
+    void Fill(const Inside& inside, Colour colour, int x0 = 0, int y0 = 0, int x1 = -1,
         int y1 = -1)
     {
         if (x1 < 0)
