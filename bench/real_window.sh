@@ -4,7 +4,8 @@
 # with it to the same cores, and prints for each build the lowest, median
 # and highest over the rounds of:
 #   - the start-up frame: from the moment the game's window is mapped to its
-#     first swap (the window standing frozen);
+#     first swap (the window standing frozen); a frame shown by copying a
+#     part of the buffer to the window counts as a swap, here as below;
 #   - the longest frame from the first swap to the first scene (the valley
 #     shown), and the longest frame of each of ten level changes in a row
 #     (valley -> keeper's room -> valley ..., by clicks, as a player goes);
@@ -272,7 +273,7 @@ play_shipped() {
   idle_swaps
   local mapped first
   mapped=$(awk 'NR == 2' "$home/mapped")
-  first=$(awk '$1 == "S" {print $2; exit}' "$home/frames")
+  first=$(awk '$1 == "S" || $1 == "B" {print $2; exit}' "$home/frames")
   result startup_ms "$(echo "$first - $mapped" | bc)"
   local worst=0
   while read -r name ms swaps at; do

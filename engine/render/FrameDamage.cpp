@@ -175,3 +175,12 @@ bool QuadFillsBox(const double (*corners)[2], const PixelBox& box)
     return left <= box.x0 + kTolerance && right >= box.x1 - kTolerance && low <= box.y0 + kTolerance
         && high >= box.y1 - kTolerance;
 }
+
+PixelBox WindowStrip(int index, int count, int width, int height)
+{
+    if (count <= 0 || index < 0 || index >= count || width <= 0 || height <= 0)
+        return {};
+    const int rows = (height + count - 1) / count;
+    const int top = height - std::min(height, index * rows);
+    return PixelBox { 0, std::max(0, top - rows), width, top };
+}

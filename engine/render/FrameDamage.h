@@ -75,6 +75,11 @@ FrameDamage MergeDamage(std::vector<PixelBox> boxes, int width, int height);
 constexpr int64_t kCopyJoinSlack = 65536;
 std::vector<PixelBox> JoinForCopy(std::vector<PixelBox> boxes, int64_t slack = kCopyJoinSlack);
 
+// Strip `index` of `count` bands of whole rows a window of that size is cut
+// into, from the top (rows counted from the bottom, as OpenGL does); the
+// strips hold every row once. Empty for an index out of range.
+PixelBox WindowStrip(int index, int count, int width, int height);
+
 // What the window's back buffer holds: the draws of the frame shown last,
 // while they are known (a back buffer the swap keeps, a frame whose pixels
 // were all drawn).

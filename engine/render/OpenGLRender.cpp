@@ -194,7 +194,8 @@ void OpenGLRender::BeforeSwap()
 
 void OpenGLRender::AfterSwap()
 {
-    if (!probing_ || !ready)
+    // A frame shown in a strip left the back buffer as it was.
+    if (!probing_ || !ready || (window && window->swappedInStrip))
         return;
     const BackBufferProbe::Answer answer = probe_.Saw(drawnPatch_, ReadPatch());
     keepsBackBuffer = answer == BackBufferProbe::Answer::Kept;

@@ -355,12 +355,19 @@ bool ENG_Window_SDL::PacedByDisplay()
 
 void ENG_Window_SDL::SwapBuffers()
 {
+    swappedInStrip = false;
     if (window_) {
         if (SDL_GL_GetCurrentContext())
             GLState::Get().Flush();
         if (showAtSwap_) {
             showAtSwap_ = false;
             SDL_ShowWindow(window_);
+            firstShowStripsLeft_ = kFirstShowStrips;
+        }
+        if (firstShowStripsLeft_ > 0) {
+            if (SwapFirstShowStrip())
+                return;
+            firstShowStripsLeft_ = 0;
         }
         SDL_GL_SwapWindow(window_);
         if (wholeSwapsOwed_ > 0 && --wholeSwapsOwed_ > 0)
@@ -371,12 +378,27 @@ void ENG_Window_SDL::SwapBuffers()
 bool ENG_Window_SDL::PresentBoxes(const std::vector<PixelBox>& boxes)
 {
     // A display that paces the loop does so through the swap.
-    if (!window_ || boxes.empty() || wholeSwapsOwed_ > 0 || !SDL_GL_GetCurrentContext() || PacedByDisplay())
+    if (!window_ || boxes.empty() || wholeSwapsOwed_ > 0 || firstShowStripsLeft_ > 0 || !SDL_GL_GetCurrentContext()
+        || PacedByDisplay())
         return false;
     Display* display = nullptr;
     Window xwindow = 0;
     if (!X11Window(window_, display, xwindow))
         return false;
+    if (!LookUpCopyBox(display))
+        return false;
+    GLState::Get().Flush();
+    for (const PixelBox& box : JoinForCopy(boxes)) {
+        const PixelBox inside = box.Intersection(PixelBox { 0, 0, width, height });
+        if (!inside.Empty())
+            copyBox_(display, xwindow, inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
+    }
+    ++framesPresentedInBoxes;
+    return true;
+}
+
+bool ENG_Window_SDL::LookUpCopyBox(Display* display)
+{
     if (!copyBoxLooked_) {
         // Only where the server's GL names the copy among what it offers
         // (the lookup answers an entry point for any name).
@@ -392,15 +414,28 @@ bool ENG_Window_SDL::PresentBoxes(const std::vector<PixelBox>& boxes)
         if (found)
             copyBox_ = reinterpret_cast<CopyBoxFn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
     }
-    if (!copyBox_)
+    return copyBox_ != nullptr;
+}
+
+// One strip of the back buffer, the frame as drawn now, copied to the
+// window; false where it cannot be (the caller swaps whole then). Each strip
+// holds the newest frame's rows, so rows shown early may lag until the
+// whole swap after the last strip, which the window asks for.
+bool ENG_Window_SDL::SwapFirstShowStrip()
+{
+    if (wholeSwapsOwed_ > 0 || !SDL_GL_GetCurrentContext() || PacedByDisplay())
         return false;
-    GLState::Get().Flush();
-    for (const PixelBox& box : JoinForCopy(boxes)) {
-        const PixelBox inside = box.Intersection(PixelBox { 0, 0, width, height });
-        if (!inside.Empty())
-            copyBox_(display, xwindow, inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
-    }
-    ++framesPresentedInBoxes;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window_, display, xwindow) || !LookUpCopyBox(display))
+        return false;
+    const PixelBox strip = WindowStrip(kFirstShowStrips - firstShowStripsLeft_, kFirstShowStrips, width, height);
+    if (strip.Empty())
+        return false;
+    copyBox_(display, xwindow, strip.x0, strip.y0, strip.x1 - strip.x0, strip.y1 - strip.y0);
+    if (--firstShowStripsLeft_ == 0)
+        redrawRequested = true;
+    swappedInStrip = true;
     return true;
 }
 

@@ -107,6 +107,17 @@ private:
     using CopyBoxFn = void (*)(_XDisplay*, unsigned long, int, int, int, int);
     CopyBoxFn copyBox_ = nullptr;
     bool copyBoxLooked_ = false;
+    bool LookUpCopyBox(_XDisplay* display);
+    // The first frames the window shows reach the screen in strips, one a
+    // swap over its first kFirstShowStrips swaps, then whole swaps: the X
+    // server's first copy to a window first touches the memory of the
+    // window's pixels on its side (its screen and the shared image, about
+    // 1,700 pages for 1024 x 768), and the swap waits for it (a quarter of
+    // a second and more when the server gets little processor time); in
+    // strips each swap waits for a part.
+    static constexpr int kFirstShowStrips = 8;
+    int firstShowStripsLeft_ = 0;
+    bool SwapFirstShowStrip();
     // Whole frames still to be swapped after the window's size changed: the
     // driver takes the new size with the first swap, after which its back
     // buffer holds nothing of what was drawn, so the frame after that is

@@ -163,6 +163,11 @@ public:
     bool redrawRequested = true;
     // Frames shown through PresentBoxes (counted for tests and benchmarks).
     int framesPresentedInBoxes = 0;
+    // Whether the last SwapBuffers showed only a band of the back buffer
+    // (a window's first frames may be shown so): the back buffer holds the
+    // frame as drawn, and that swap tells nothing of what a swap leaves in
+    // it.
+    bool swappedInStrip = false;
     WindowEventsListener* listener = nullptr;
     int width = 0;
     int height = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -234,3 +235,34 @@ TEST(FrameDamageTest, AQuadFillsABoxOnlyWhenItsRectangleHoldsTheBox)
 }
 
 } // namespace
+
+// A window's first frame goes out in strips: together they must show every
+// row once, whatever the height, the top strip first.
+TEST(FrameDamageTest, WindowStripsHoldEveryRowOnceFromTheTop)
+{
+    struct Case {
+        int count, width, height;
+    };
+    for (const Case& c : { Case { 8, 1024, 768 }, Case { 8, 640, 481 }, Case { 8, 30, 5 }, Case { 3, 7, 10 },
+             Case { 1, 5, 5 } }) {
+        SCOPED_TRACE(std::to_string(c.count) + " strips of " + std::to_string(c.height) + " rows");
+        std::vector<int> shown(size_t(c.height), 0);
+        int lastTop = c.height + 1;
+        for (int i = 0; i < c.count; ++i) {
+            const PixelBox strip = WindowStrip(i, c.count, c.width, c.height);
+            if (strip.Empty())
+                continue;
+            EXPECT_EQ(strip.x0, 0);
+            EXPECT_EQ(strip.x1, c.width);
+            EXPECT_LT(strip.y1, lastTop);
+            lastTop = strip.y1;
+            for (int row = strip.y0; row < strip.y1; ++row)
+                ++shown[size_t(row)];
+        }
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 1), c.height);
+        EXPECT_EQ(WindowStrip(0, c.count, c.width, c.height).y1, c.height);
+    }
+    EXPECT_TRUE(WindowStrip(8, 8, 100, 100).Empty());
+    EXPECT_TRUE(WindowStrip(-1, 8, 100, 100).Empty());
+    EXPECT_TRUE(WindowStrip(0, 0, 100, 100).Empty());
+}
