@@ -186,16 +186,18 @@ uint64_t OpenGLRender::ReadPatch()
     return lit ? (hash | 1) : 0;
 }
 
+// A frame whose draws the driver left out tells the probe nothing (its
+// pixels are the frame before's): it is neither read nor counted.
 void OpenGLRender::BeforeSwap()
 {
-    if (probing_ && ready)
+    if (probing_ && ready && !GLState::Get().drawsDiscarded)
         drawnPatch_ = ReadPatch();
 }
 
 void OpenGLRender::AfterSwap()
 {
     // A frame shown in a strip left the back buffer as it was.
-    if (!probing_ || !ready || (window && window->swappedInStrip))
+    if (!probing_ || !ready || (window && window->swappedInStrip) || GLState::Get().drawsDiscarded)
         return;
     const BackBufferProbe::Answer answer = probe_.Saw(drawnPatch_, ReadPatch());
     keepsBackBuffer = answer == BackBufferProbe::Answer::Kept;
