@@ -172,8 +172,7 @@ Platform& GameObjects::MakePlatform()
 
 UTFTextMap& GameObjects::MakeTexts()
 {
-    texts_ = true;
-    return *UTFTextMap::Instance();
+    return texts_.Make();
 }
 
 void GameObjects::PublishResources(SharedResources& resources)
@@ -193,6 +192,7 @@ bool GameObjects::LoadPlayers()
     if (!resources_)
         return false;
     players_ = true;
+    saveWriter_.Ensure();
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
@@ -517,7 +517,7 @@ void GameObjects::Close()
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
-        SaveWriter::Instance().Shutdown();
+        saveWriter_->Shutdown();
         StartURL(1);
     }
     // The extras window's music player: the windows that drove it are gone.
@@ -554,9 +554,8 @@ void GameObjects::Close()
     }
     if (texts_) {
         LogLine("Finalizing: UTFTextMap...");
-        UTFTextMap::DeleteInstance();
+        texts_.Reset();
         LogLine("Finalizing: UTFTextMap OK");
-        texts_ = false;
     }
     if (platform_) {
         LogLine("Finalizing: Platform...");

@@ -24,6 +24,7 @@ class GUI;
 class Inventory;
 class Platform;
 class QUItemManager;
+class SaveWriter;
 class SharedResources;
 class SoundManager;
 class TimerManager;
@@ -147,6 +148,12 @@ private:
     // ports went with the board's part.
     void DeleteBoard();
 
+    // The interface texts' table, made with the configuration and ended by
+    // Close after the engine.
+    Owned<UTFTextMap> texts_;
+    // The players' files' writer, made by the players' step; Close lets it
+    // finish every save.
+    Owned<SaveWriter> saveWriter_;
     // What the board's step makes beside the board, each published while
     // it stands; the board's part ends them in its order.
     // The collision parser, made with the engine object.
@@ -168,7 +175,6 @@ private:
     std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     SharedResources* resources_ = nullptr;
     bool platform_ = false;
-    bool texts_ = false;
     bool players_ = false;
     bool engine_ = false;
     bool sound_ = false;

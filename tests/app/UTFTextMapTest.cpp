@@ -13,7 +13,8 @@ namespace {
 
 struct TextsTest : ::testing::Test {
     test::TempDir dir;
-    UTFTextMap* texts = UTFTextMap::Instance();
+    Owned<UTFTextMap> table;
+    UTFTextMap* texts = &table.Make();
     Random random { 1234 };
     void SetUp() override
     {
@@ -23,7 +24,6 @@ struct TextsTest : ::testing::Test {
     void TearDown() override
     {
         InstallRandom(nullptr);
-        UTFTextMap::DeleteInstance();
         SystemDebug::DeleteInstance();
     }
     std::string File(const std::string& name, const std::string& body)

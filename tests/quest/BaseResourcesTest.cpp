@@ -54,19 +54,21 @@ struct ConfigTest : ::testing::Test {
     test::ScopedEnv data { "XDG_DATA_HOME", dir.str() + "/appdata" };
     PakInterface reader;
     PakInterface* previousReader = nullptr;
+    Owned<UTFTextMap> texts;
 
     void SetUp() override
     {
         fs::create_directories(root);
         fs::create_directories(dir.str() + "/appdata");
         previousReader = PakInterface::SetInstance(&reader);
+        texts.Make();
         VarDB::Instance()->Clear();
         SystemDebug::Instance()->Open(0, L"early.log", Platform::WideFromUtf8(dir.str() + "/"));
     }
     void TearDown() override
     {
         UserPlayersManager::DeleteInstance();
-        UTFTextMap::DeleteInstance();
+        texts.Reset();
         TimerManager::DeleteInstance();
         SystemDebug::DeleteInstance();
         Platform::DeleteInstance();
@@ -422,7 +424,7 @@ TEST_F(ConfigTest, DemoLoadsTheSameFromItsFolderAndFromItsPack)
     const std::string demo = test::ResourcesPath("");
     auto snapshot = [&](const std::string& folder) {
         VarDB::Instance()->Clear();
-        UTFTextMap::DeleteInstance();
+        texts.Make();
         SharedResources resources(folder, folder);
         EXPECT_TRUE(resources.LoadConfig());
         std::vector<std::string> out;

@@ -6,6 +6,7 @@
 // interface layer alone can take it.
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "game/GamePorts.h"
@@ -33,6 +34,7 @@ protected:
 
     void SetUp() override
     {
+        writer.Make();
         folder = dir.str() + "/res/";
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
@@ -46,6 +48,8 @@ protected:
         if (BaseResources::Instance() == resources.get())
             PublishConfiguration(nullptr);
         resources.reset();
+        // The saves still on their way are written before the folder goes.
+        writer.Reset();
         SystemDebug::DeleteInstance();
         VarDB::Instance()->Clear();
         SetResourcesFolder("resources/");
@@ -86,6 +90,8 @@ protected:
 
     test::TempDir dir;
     std::string folder;
+    // The players' files' writer, which the game's owner makes.
+    Owned<SaveWriter> writer;
     std::unique_ptr<SharedResources> resources;
     std::unique_ptr<tinyxml2::XMLDocument> document;
 };

@@ -34,7 +34,6 @@ public:
         fonts->End();
         images.End();
         SystemDebug::DeleteInstance();
-        UTFTextMap::DeleteInstance();
         Platform::DeleteInstance();
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();

@@ -53,7 +53,6 @@ void ReleaseResources(GameObjects& objects, std::unique_ptr<SharedResources>& re
     resources.reset();
     ENG_Textures::RunPosted();
     SystemDebug::DeleteInstance();
-    UTFTextMap::DeleteInstance();
     SetResourcesFolder("resources/");
 }
 
@@ -81,6 +80,7 @@ CEngineLib* Engine()
 void SceneTest::SetUp()
 {
     Engine();
+    texts.Make();
     folder = dir.str() + "/res/";
     resources = std::make_unique<SharedResources>(folder, folder);
     objects.PublishResources(*resources);
@@ -148,6 +148,7 @@ std::vector<std::string> SceneTest::Warnings() const
 void DemoTest::SetUp()
 {
     Engine();
+    texts.Make();
     std::string demo = test::ResourcesPath("");
     resources = std::make_unique<SharedResources>(demo, demo);
     objects.PublishResources(*resources);
