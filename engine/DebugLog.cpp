@@ -226,5 +226,4 @@ std::string EngineObjectName(const void* object)
 void CloseLogs()
 {
     DebugLog::DeleteInstance();
-    SystemDebug::DeleteInstance();
 }

@@ -74,5 +74,5 @@ inline void EngineCannotBeDone(const std::string& reason)
 // The address that names an object (a surface, an entity) in the engine log.
 std::string EngineObjectName(const void* object);
 
-// Deletes the engine log (closing it), then the game log.
+// Deletes the engine log (closing it); the game log is ended by its owner.
 void CloseLogs();

@@ -5,6 +5,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
+#include "app/VarDB.h"
 #include "engine/AnimationCommands.h"
 #include "engine/CollisionArea.h"
 #include "engine/DebugLog.h"
@@ -162,9 +163,10 @@ GameObjects::~GameObjects() { Close(); }
 
 Platform& GameObjects::MakePlatform()
 {
+    settings_.Ensure();
     // The game log, which every step writes to (the configuration's step
     // opens its file); Close ends it with the platform.
-    SystemDebug::Instance();
+    log_.Ensure();
     Platform::CatchQuitSignals();
     platform_ = true;
     return *Platform::Instance();
@@ -183,8 +185,7 @@ void GameObjects::PublishResources(SharedResources& resources)
 
 TimerManager& GameObjects::MakeTimers()
 {
-    timers_ = true;
-    return *TimerManager::Instance();
+    return timers_.Ensure();
 }
 
 bool GameObjects::LoadPlayers()
@@ -535,8 +536,7 @@ void GameObjects::Close()
     }
     if (timers_) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
-        TimerManager::DeleteInstance();
-        timers_ = false;
+        timers_.Reset();
     }
     players_ = false;
     if (sound_) {
@@ -569,6 +569,7 @@ void GameObjects::Close()
         if (DebugLog* log = DebugLog::Peek())
             log->Close();
         CloseLogs();
+        log_.Reset();
     }
 
     // The interface handed over to quest logic goes with the frame.

@@ -3,6 +3,7 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -24,7 +25,7 @@ struct TextsTest : ::testing::Test {
     void TearDown() override
     {
         InstallRandom(nullptr);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
     std::string File(const std::string& name, const std::string& body)
     {

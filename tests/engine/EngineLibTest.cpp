@@ -9,6 +9,7 @@
 #include "engine/render/Render.h"
 #include "engine/window/SDLWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -81,7 +82,7 @@ struct EngineLibTest : ::testing::Test {
         CEngineLib::DeleteInstance();
         CEngineLib::SetPort(nullptr);
         DebugLog::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         Platform::Instance()->SetScreenQuery(nullptr);
     }
     CEngineLib* Start()

@@ -2,6 +2,7 @@
 // playlists), then loads and unloads every level it declared. Sound stays
 // disabled, so no file the input names is opened.
 #include "app/TimerManager.h"
+#include "tests/support/ProcessServices.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     playlists->Clear();
     SoundManager::DeleteInstance();
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
     std::remove(path.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Text tables.
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
+#include "tests/support/ProcessServices.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     texts->FormatTime(id, uint32_t(size) * 7919u, "{hours}:{minutes}:{seconds}");
     texts->Reload();
     table_.Reset();
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     std::remove(path.c_str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ struct ConfigTest : ::testing::Test {
     {
         UserPlayersManager::DeleteInstance();
         texts.Reset();
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewTimers();
+        test::RenewLog();
         Platform::DeleteInstance();
         PakInterface::SetInstance(previousReader);
         SetResourcesFolder("resources/");
@@ -284,7 +285,7 @@ TEST_F(ConfigTest, FontsListAndItsLanguageVariant)
 TEST_F(ConfigTest, SaveFolderNeedsAProjectName)
 {
     Write("Setting.xml", SettingsXml({}));
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     {
         SharedResources resources(root, root);
         resources.LoadConfig();
@@ -318,7 +319,7 @@ TEST_F(ConfigTest, LogNameStaysABareNameBesideThePlayers)
         dir.Write("appdata/Tindervale/Demo/users.xml", "<cPManager>kept</cPManager>");
         dir.Write("appdata/Tindervale/Demo/Slot1.xml", "<game>kept</game>");
         Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, "Demo" }, { "SysDebugLogFileName", nullptr, name } }));
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         SharedResources resources(root, root);
         resources.LoadConfig();
         ASSERT_EQ(resources.SetupSaveFolder(), 0);
@@ -342,7 +343,7 @@ TEST_F(ConfigTest, ProjectNameIsOneFolderInsideTheMakersFolder)
     for (const char* name : { "../../../x", "../escape", "a/b", "..", "." }) {
         SCOPED_TRACE(name);
         Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, name } }));
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         VarDB::Instance()->Clear();
         SharedResources resources(root, root);
         resources.LoadConfig();
@@ -380,7 +381,7 @@ TEST_F(ConfigTest, BrokenSettingsAndAFolderNamedAsAFileAreReported)
     // "Setting.xml" that does not parse leaves the game without a project
     // name and so without a log: the reason reaches stderr, with the line.
     Write("Setting.xml", "<SettingList>\n<InitVars>\n<var varID=\"ProjectName\" varText=\"Demo\">\n</SettingList>");
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     VarDB::Instance()->Clear();
     SharedResources resources(root, root);
     testing::internal::CaptureStderr();

@@ -12,6 +12,7 @@
 #include "game/GamePorts.h"
 #include "quest/SharedResources.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <tinyxml2.h>
 
@@ -50,7 +51,7 @@ protected:
         resources.reset();
         // The saves still on their way are written before the folder goes.
         writer.Reset();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         VarDB::Instance()->Clear();
         SetResourcesFolder("resources/");
     }

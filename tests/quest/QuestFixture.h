@@ -124,7 +124,6 @@ protected:
             { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
             { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
             { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },
-            { "TimerManager", TimerManager::Peek() != nullptr, &TimerManager::DeleteInstance },
             { "UTFTextMap", UTFTextMap::Peek() != nullptr, [] { UTFTextMap::SetInstance(nullptr); } },
         };
         for (const auto& leftover : leftovers) {

@@ -13,6 +13,7 @@
 #include "engine/render/Textures.h"
 #include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -52,7 +53,7 @@ void ReleaseResources(GameObjects& objects, std::unique_ptr<SharedResources>& re
     objects.Close();
     resources.reset();
     ENG_Textures::RunPosted();
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     SetResourcesFolder("resources/");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/sound/SoundManager.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ struct SoundFixture : ::testing::Test {
     {
         PlaylistManager::Instance()->Clear();
         SoundManager::DeleteInstance();
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewTimers();
+        test::RenewLog();
     }
 
     std::string Log() const { return test::ReadFile(dir.str() + "/sysdebug.log"); }

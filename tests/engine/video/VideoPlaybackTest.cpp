@@ -8,6 +8,7 @@
 #include "tests/support/SoundFixtures.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ struct VideoPlayback : ::testing::Test {
     {
         video.Release();
         SoundManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
 
     std::string Log() const { return test::ReadFile(dir.str() + "/sysdebug.log"); }
