@@ -14,10 +14,16 @@ void SaveWriter::SetStepHook(StepHook hook) { g_stepHook.Set(std::move(hook)); }
 
 void SaveWriter::Step(const char* step) { g_stepHook(step); }
 
-SaveWriter& SaveWriter::Instance()
+void SaveWriter::PostOrRun(Work work, Done done)
 {
-    static SaveWriter writer;
-    return writer;
+    if (SaveWriter* writer = Peek()) {
+        writer->Post(std::move(work), std::move(done));
+        return;
+    }
+    std::string reason;
+    const bool written = work(reason);
+    if (done)
+        done(written ? Outcome::Written : Outcome::Failed, reason);
 }
 
 SaveWriter::~SaveWriter()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +28,7 @@
 //
 // Whatever reads or writes these files at once waits first (WaitIdle), so
 // nothing sees them half way through a chain.
-class SaveWriter {
+class SaveWriter : public PublishedInstance<SaveWriter> {
 public:
     // What became of a job.
     enum class Outcome { Written, Failed, Dropped };
@@ -34,14 +36,16 @@ public:
     using Work = std::function<bool(std::string& reason)>;
     using Done = std::function<void(Outcome outcome, const std::string& reason)>;
 
-    static SaveWriter& Instance();
-
     SaveWriter() = default;
     ~SaveWriter();
     SaveWriter(const SaveWriter&) = delete;
     SaveWriter& operator=(const SaveWriter&) = delete;
 
     void Post(Work work, Done done);
+    // Posts to the writer that stands; without one (nothing made it: a
+    // tool, a check of the files alone) the job runs at once on the
+    // caller's thread, its done right after.
+    static void PostOrRun(Work work, Done done);
     // Runs the dones of the jobs that have ended, in order.
     void RunFinished();
     // Waits for every posted job and runs their dones.

@@ -365,6 +365,12 @@ bool SystemDebug::TryWarning(const std::string& text)
     return WriteLineLocked("!Warning: " + text, true);
 }
 
+void WarnWithoutLog(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", EscapeLogText("!Warning: " + text).c_str());
+    std::fflush(stderr);
+}
+
 bool TryLogWarning(const std::string& text)
 {
     SystemDebug* log = SystemDebug::Peek();

@@ -26,7 +26,7 @@ class BaseDebugObject;
 // bytes, the last line saying so; past it, room of kEndReserve bytes stays
 // for the lines of the program's end (after EnterShutdown) and a fatal
 // error.
-class SystemDebug : public SingletonTemplate<SystemDebug> {
+class SystemDebug : public PublishedInstance<SystemDebug> {
 public:
     static constexpr size_t kMaxLineLength = 4096;
     static constexpr size_t kMaxLogSize = size_t(8) << 20;
@@ -160,11 +160,21 @@ private:
 // on a character boundary, with the number of bytes cut said at the end).
 std::string EscapeLogText(const std::string& text, size_t maxLength = SystemDebug::kMaxLineLength);
 
-// Shorthands used everywhere.
-inline void LogLine(const std::string& text) { SystemDebug::Instance()->Log(text); }
+// Shorthands used everywhere. Before the game's owner made the log and
+// after it ended it, a line is dropped and a warning goes to stderr, as an
+// unopened log does with them.
+inline void LogLine(const std::string& text)
+{
+    if (SystemDebug* log = SystemDebug::Peek())
+        log->Log(text);
+}
+void WarnWithoutLog(const std::string& text);
 inline void LogWarning(const std::string& text, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    SystemDebug::Instance()->Warning(text, file, line);
+    if (SystemDebug* log = SystemDebug::Peek())
+        log->Warning(text, file, line);
+    else
+        WarnWithoutLog(text);
 }
 // TryWarning on the log when it exists (nothing is made for it).
 bool TryLogWarning(const std::string& text);

@@ -49,7 +49,7 @@ enum class TimerSpace : uint8_t {
 // paused game stops them all at once. Starts in the paused-all state.
 // Each operation names its timer within a space (TimerSpace; the program's
 // own by default).
-class TimerManager : public SingletonTemplate<TimerManager> {
+class TimerManager : public PublishedInstance<TimerManager> {
 public:
     // Null when the name exists already in the space (with a warning).
     // limit: the new timer's (Timer::limit).

@@ -7,6 +7,8 @@
 
 #include <tinyxml2.h>
 
+#include <utility>
+
 namespace {
 
 const TextEntry& EmptyEntry()
@@ -157,6 +159,11 @@ std::wstring UTFTextMap::FormatTime(const std::string& id, uint32_t milliseconds
     std::wstring text = GetText(UI, id).wide;
     if (text.empty())
         text = Platform::WideFromUtf8(fallback);
+    return FormatTimeIn(std::move(text), milliseconds);
+}
+
+std::wstring UTFTextMap::FormatTimeIn(std::wstring text, uint32_t milliseconds)
+{
     uint32_t seconds = (milliseconds / 1000) % 60;
     uint32_t minutes = (milliseconds / 60000) % 60;
     uint32_t hours = milliseconds / 3600000;

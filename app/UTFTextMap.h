@@ -26,7 +26,7 @@ struct TextEntry {
 //   <texts><text id="..." t="..."/>...</texts>
 // Table 0 is filled on the main thread before the loader thread starts; the
 // loader thread then fills 1, 3 and 4 while the main thread reads only 0.
-class UTFTextMap : public SingletonTemplate<UTFTextMap> {
+class UTFTextMap : public PublishedInstance<UTFTextMap> {
 public:
     static constexpr int kTableCount = 5;
     // The most characters of one text the fonts lay out; a longer text is
@@ -51,6 +51,9 @@ public:
     // The text of id in table 0 (or the fallback) with "{hours}",
     // "{minutes}" and "{seconds}" of the time filled in.
     std::wstring FormatTime(const std::string& id, uint32_t milliseconds, const std::string& fallback) const;
+    // The format with the time filled in (the fallback's way, without a
+    // table to look in).
+    static std::wstring FormatTimeIn(std::wstring format, uint32_t milliseconds);
     // Empties every table and loads every file loaded so far again, in order.
     void Reload();
 

@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <mutex>
 
-VarDB* VarDB::Instance()
-{
-    static VarDB store;
-    return &store;
-}
-
 int VarDB::GetInt(const std::string& name, int defaultValue) const
 {
     std::shared_lock lock(mutex_);

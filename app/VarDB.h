@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <map>
 #include <set>
 #include <shared_mutex>
@@ -22,10 +24,8 @@ inline constexpr int kLargestTimeCoef = 1'000'000;
 // Named settings and game variables: integers and texts by name, read with a
 // default given at the call site. Names are case-sensitive. Safe to use from
 // any thread.
-class VarDB {
+class VarDB : public PublishedInstance<VarDB> {
 public:
-    static VarDB* Instance();
-
     int GetInt(const std::string& name, int defaultValue) const;
     std::string GetString(const std::string& name, const std::string& defaultValue) const;
     void SetInt(const std::string& name, int value);

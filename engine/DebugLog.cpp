@@ -222,8 +222,3 @@ std::string EngineObjectName(const void* object)
     std::snprintf(text, sizeof text, "%p", object);
     return text;
 }
-
-void CloseLogs()
-{
-    SystemDebug::DeleteInstance();
-}

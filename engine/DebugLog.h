@@ -80,5 +80,3 @@ inline void EngineCannotBeDone(const std::string& reason)
 // The address that names an object (a surface, an entity) in the engine log.
 std::string EngineObjectName(const void* object);
 
-// Deletes the game log (the engine log ends with its owner, before).
-void CloseLogs();

@@ -271,7 +271,8 @@ void GameBoardFrame::Update()
         messages->AddMessage("BrokenUserList");
     }
     // The saves written in the background tell how they went.
-    SaveWriter::Instance().RunFinished();
+    if (SaveWriter* writer = SaveWriter::Peek())
+        writer->RunFinished();
     if (board.gameStarted && messages) {
         const std::wstring notice = resources ? resources->TakeSaveFailureNotice() : std::wstring();
         if (!notice.empty())

@@ -5,6 +5,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
+#include "app/VarDB.h"
 #include "engine/AnimationCommands.h"
 #include "engine/CollisionArea.h"
 #include "engine/DebugLog.h"
@@ -165,9 +166,10 @@ GameObjects::~GameObjects() { Close(); }
 
 Platform& GameObjects::MakePlatform()
 {
+    settings_.Ensure();
     // The game log, which every step writes to (the configuration's step
     // opens its file); Close ends it with the platform.
-    SystemDebug::Instance();
+    log_.Ensure();
     Platform::CatchQuitSignals();
     platform_ = true;
     return *Platform::Instance();
@@ -175,8 +177,7 @@ Platform& GameObjects::MakePlatform()
 
 UTFTextMap& GameObjects::MakeTexts()
 {
-    texts_ = true;
-    return *UTFTextMap::Instance();
+    return texts_.Make();
 }
 
 void GameObjects::PublishResources(SharedResources& resources)
@@ -187,8 +188,7 @@ void GameObjects::PublishResources(SharedResources& resources)
 
 TimerManager& GameObjects::MakeTimers()
 {
-    timers_ = true;
-    return *TimerManager::Instance();
+    return timers_.Ensure();
 }
 
 bool GameObjects::LoadPlayers()
@@ -196,6 +196,7 @@ bool GameObjects::LoadPlayers()
     if (!resources_)
         return false;
     players_ = true;
+    saveWriter_.Ensure();
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
@@ -525,7 +526,7 @@ void GameObjects::Close()
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
-        SaveWriter::Instance().Shutdown();
+        saveWriter_->Shutdown();
         StartURL(1);
     }
     // The extras window's music player: the windows that drove it are gone.
@@ -543,8 +544,7 @@ void GameObjects::Close()
     }
     if (timers_) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
-        TimerManager::DeleteInstance();
-        timers_ = false;
+        timers_.Reset();
     }
     players_ = false;
     if (sound_) {
@@ -563,9 +563,8 @@ void GameObjects::Close()
     }
     if (texts_) {
         LogLine("Finalizing: UTFTextMap...");
-        UTFTextMap::DeleteInstance();
+        texts_.Reset();
         LogLine("Finalizing: UTFTextMap OK");
-        texts_ = false;
     }
     if (platform_) {
         LogLine("Finalizing: Platform...");
@@ -579,7 +578,7 @@ void GameObjects::Close()
         if (DebugLog* log = DebugLog::Peek())
             log->Close();
         engineLog_.Reset();
-        CloseLogs();
+        log_.Reset();
     }
 
     // The interface handed over to quest logic goes with the frame.

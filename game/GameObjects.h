@@ -27,11 +27,14 @@ class GUIManager;
 class Inventory;
 class Platform;
 class QUItemManager;
+class SaveWriter;
 class SharedResources;
+class SystemDebug;
 class SoundManager;
 class TimerManager;
 class TTF_FontManager;
 class UTFTextMap;
+class VarDB;
 class WidgetManager;
 
 // The program's objects, and every port by which a lower layer reaches a
@@ -51,7 +54,7 @@ public:
     GameObjects(const GameObjects&) = delete;
     GameObjects& operator=(const GameObjects&) = delete;
 
-    // The game log's object and the platform, with the quit signals caught
+    // The settings, the game log's object and the platform, with the quit signals caught
     // and the quit watcher started: the program's first step. Close ends
     // it last, with the logs and the watcher. What the application's steps made, Close announces
     // on a "Finalizing: " line each as it ends it.
@@ -154,6 +157,20 @@ private:
     // ports went with the board's part.
     void DeleteBoard();
 
+    // The settings, which every step reads: made first, by the platform's
+    // step, and ended last, with the owner.
+    Owned<VarDB> settings_;
+    // The game log, made by the platform's step; Close ends it last of all
+    // it announces.
+    Owned<SystemDebug> log_;
+    // The interface texts' table, made with the configuration and ended by
+    // Close after the engine.
+    Owned<UTFTextMap> texts_;
+    // The players' files' writer, made by the players' step; Close lets it
+    // finish every save.
+    Owned<SaveWriter> saveWriter_;
+    // The game timers, made by the players' step or the board's.
+    Owned<TimerManager> timers_;
     // What the board's step makes beside the board, each published while
     // it stands; the board's part ends them in its order.
     // The collision parser, made with the engine object.
@@ -185,13 +202,11 @@ private:
     std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     SharedResources* resources_ = nullptr;
     bool platform_ = false;
-    bool texts_ = false;
     bool players_ = false;
     bool engine_ = false;
     bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
-    bool timers_ = false;
     // Quest logic made and not yet ended by the board's part.
     bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).

@@ -90,7 +90,7 @@ BaseResources::BaseResources(const std::string& absoluteFolder, const std::strin
 {
     folder_ = folder.empty() ? absoluteFolder_ : NormalizeFolder(folder);
     SetResourcesFolder(folder_);
-    texts_ = UTFTextMap::Instance();
+    texts_ = UTFTextMap::Peek();
     if (PakInterface* reader = PakInterface::Instance()) {
         reader->SetPassword(PakInterface::kResourcesPassword);
         reader->AddPakFile(absoluteFolder_ + "resources.pak");
@@ -358,7 +358,8 @@ bool BaseResources::SavePlayers(bool withGameState, std::string* reason)
     if (!saveFolderReady_)
         return true; // no players file is kept
     // Written after whatever the save writer still holds.
-    SaveWriter::Instance().WaitIdle();
+    if (SaveWriter* writer = SaveWriter::Peek())
+        writer->WaitIdle();
     // The game first: the save writes the players file with the new
     // checksum, and this writes it again with the rest up to date.
     if (withGameState) {
@@ -404,7 +405,7 @@ void BaseResources::SavePlayersInBackground()
     std::string content, path;
     if (!PlayersFileContent(content, path))
         return;
-    SaveWriter::Instance().Post(
+    SaveWriter::PostOrRun(
         [content = std::move(content), path](std::string& reason) {
             return WritePlayerFile(path, content, &reason);
         },
@@ -506,7 +507,8 @@ bool BaseResources::ReadFontsList(FontsList& list) const
 
 std::wstring BaseResources::GetWindowTitle() const
 {
-    return (texts_ ? texts_ : UTFTextMap::Instance())->GetText(UTFTextMap::UI, "WindowName").wide;
+    const UTFTextMap* texts = texts_ ? texts_ : UTFTextMap::Peek();
+    return texts ? texts->GetText(UTFTextMap::UI, "WindowName").wide : std::wstring();
 }
 
 std::string GetConfiguredURL(int kind)

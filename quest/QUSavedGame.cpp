@@ -344,7 +344,8 @@ bool QUItemManager::SaveGameState(const std::string& fileName, bool checkpoint)
     // A save written at once comes after those on their way, and after
     // what their ends have set right.
     if (!inBackground)
-        SaveWriter::Instance().WaitIdle();
+        if (SaveWriter* writer = SaveWriter::Peek())
+            writer->WaitIdle();
     std::string path;
     bool playerFile = false;
     bool memoryOnly = false;
@@ -463,7 +464,7 @@ bool QUItemManager::PostPlayerSave(const std::string& path, std::string content)
     // Where the steps stopped: 0 written, 1 the saved game, 2 the players
     // file, 3 the move into place (the players file names the new save).
     auto failedStep = std::make_shared<int>(0);
-    SaveWriter::Instance().Post(
+    SaveWriter::PostOrRun(
         [path, content = std::move(content), players = std::move(players), playersPath, playersKept,
             failedStep](std::string& reason) {
             const std::string pending = PendingSaveName(path);
@@ -600,7 +601,8 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
         read = document.Parse(memory->c_str(), memory->size()) == tinyxml2::XML_SUCCESS;
     } else {
         // The files as the saves on their way leave them.
-        SaveWriter::Instance().WaitIdle();
+        if (SaveWriter* writer = SaveWriter::Peek())
+            writer->WaitIdle();
         // The player's file is checked before anything is read, whichever
         // file that is: a player whose file was changed outside the game
         // starts afresh.

@@ -183,8 +183,9 @@ void UserPlayer::ApplyDifficulty()
 
 std::wstring UserPlayer::GetPlayedTimeText() const
 {
-    UTFTextMap* texts = UTFTextMap::Instance();
-    return texts->FormatTime("PlayedTimeFormat", mPlayTime, "{hours}:{minutes}:{seconds}");
+    if (const UTFTextMap* texts = UTFTextMap::Peek())
+        return texts->FormatTime("PlayedTimeFormat", mPlayTime, "{hours}:{minutes}:{seconds}");
+    return UTFTextMap::FormatTimeIn(L"{hours}:{minutes}:{seconds}", mPlayTime);
 }
 
 uint32_t SaveFileHash(const std::string& bytes)
@@ -202,7 +203,8 @@ uint32_t UserPlayer::ComputeSaveFileHash(std::string* bytesOut) const
     if (mSavePath.empty())
         return 0;
     // The file as the saves posted so far leave it.
-    SaveWriter::Instance().WaitIdle();
+    if (SaveWriter* writer = SaveWriter::Peek())
+        writer->WaitIdle();
     std::string bytes;
     if (!ReadWholeDiskFile(Platform::Utf8FromWide(mSavePath), bytes))
         return 0;

@@ -348,7 +348,8 @@ bool UserPlayersManager::RemovePlayer(const std::wstring& name)
         shared = shared || LowerCaseName(other->mId) == LowerCaseName(player->mId);
     if (!shared && !player->GetSaveFilePath().empty()) {
         // Not while a save of it may still be on its way.
-        SaveWriter::Instance().WaitIdle();
+        if (SaveWriter* writer = SaveWriter::Peek())
+            writer->WaitIdle();
         std::error_code ec;
         std::filesystem::remove(Platform::Utf8FromWide(player->GetSaveFilePath()), ec);
         if (ec)
@@ -540,7 +541,8 @@ void KeepFile(const std::string& path, const std::string& bytes, bool whole, con
 
 bool UserPlayersManager::LoadFromFile(const std::string& path)
 {
-    SaveWriter::Instance().WaitIdle();
+    if (SaveWriter* writer = SaveWriter::Peek())
+        writer->WaitIdle();
     // The players file is the player's, never the data's: read from disk
     // only, and only its first part when it is too large (what is in it is
     // kept as far as it goes).
@@ -615,7 +617,8 @@ bool UserPlayersManager::LoadFromFile(const std::string& path)
 
 void UserPlayersManager::SeparateSharedIds()
 {
-    SaveWriter::Instance().WaitIdle();
+    if (SaveWriter* writer = SaveWriter::Peek())
+        writer->WaitIdle();
     // Players grouped by their id ignoring case, in the map's order.
     std::map<std::wstring, std::vector<PlayerPtr>> byId;
     for (const auto& [name, player] : players_)

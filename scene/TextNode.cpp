@@ -43,10 +43,12 @@ uint8_t ToByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 std::wstring TextNode::LookUpText(int table, const std::string& key)
 {
-    UTFTextMap* texts = UTFTextMap::Instance();
-    std::wstring found = texts->GetText(table, key).wide;
-    if (found.empty())
-        found = texts->FindText(key).wide;
+    std::wstring found;
+    if (UTFTextMap* texts = UTFTextMap::Peek()) {
+        found = texts->GetText(table, key).wide;
+        if (found.empty())
+            found = texts->FindText(key).wide;
+    }
     if (found.empty())
         found = Platform::WideFromUtf8(key);
     return found;
@@ -54,8 +56,8 @@ std::wstring TextNode::LookUpText(int table, const std::string& key)
 
 std::wstring TextNode::LookUpText(int table, const std::string& key, const std::string& asker)
 {
-    UTFTextMap* texts = UTFTextMap::Instance();
-    if (texts->GetText(table, key).id.empty() && texts->FindText(key).id.empty())
+    UTFTextMap* texts = UTFTextMap::Peek();
+    if (texts && texts->GetText(table, key).id.empty() && texts->FindText(key).id.empty())
         texts->WarnMissingText(key, asker);
     return LookUpText(table, key);
 }

@@ -111,7 +111,10 @@ void WidgetBaseMap::Init(int left, int top, int w, int h, int windowLayer, const
 void WidgetBaseMap::AcquireMouseOutTimer()
 {
     const std::string wanted = name + "MouseOutTimer";
-    TimerManager* timers = TimerManager::Instance();
+    // A window made after the game's owner ended the timers has none.
+    TimerManager* timers = TimerManager::Peek();
+    if (!timers)
+        return;
     if (ownsMouseOutTimer_ && mouseOutTimer_ == wanted && timers->HasTimer(wanted, TimerSpace::Window))
         return;
     ReleaseMouseOutTimer();

@@ -2,6 +2,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(KeptNamesTest, BothFiguresBoundAndARunOfRefusalsIsWarnedOnce)
     EXPECT_TRUE(limit.Admits(4, 150, 40, "within the extra", 2, 100));
     EXPECT_FALSE(limit.Admits(5, 0, 1, std::string(70000, 'x'), 2, 100));
     const std::string log = test::ReadFile(dir.str() + "/log.txt");
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     EXPECT_EQ(Count(log, "!Warning: Game: things: "), 2);
     EXPECT_NE(log.find("Game: things: 3 kept already, of 0 bytes; the most there may be are 3 of 100 bytes together; "
                        "refused: one too many"),

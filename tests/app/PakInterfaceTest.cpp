@@ -4,6 +4,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ struct PakTest : ::testing::Test {
     void TearDown() override
     {
         PakInterface::SetInstance(previous);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
 
     bool Pack(const std::vector<std::pair<std::string, std::string>>& files)

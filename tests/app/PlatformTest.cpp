@@ -2,6 +2,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct PlatformTest : ::testing::Test {
     void TearDown() override
     {
         Platform::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
     std::string Log() const { return test::ReadFile(dir.str() + "/log.txt"); }
 };

@@ -4,6 +4,7 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct ResourcePathsTest : ::testing::Test {
         SetResourceSearchFolder("");
         SetReadFolders({});
         PakInterface::SetInstance(previous);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
     std::string Log() const { return test::ReadFile(dir.str() + "/log.txt"); }
 };

@@ -119,3 +119,39 @@ TEST(SaveWriterTest, JobsLeftAtTheEndAreStillWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Without a writer standing, a job runs at once on the poster's thread, a
+// failure told as such; with one, it goes to the writer's thread.
+TEST(SaveWriterTest, PostOrRunWritesAtOnceWithoutAWriterAndPostsToOneThatStands)
+{
+    ASSERT_EQ(SaveWriter::Peek(), nullptr);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const bool succeeds : { true, false }) {
+        std::thread::id ranOn;
+        std::string ended;
+        SaveWriter::PostOrRun(
+            [&ranOn, succeeds](std::string& reason) {
+                ranOn = std::this_thread::get_id();
+                if (!succeeds)
+                    reason = "disk full";
+                return succeeds;
+            },
+            [&ended](Outcome outcome, const std::string& reason) { ended = std::string(Name(outcome)) + reason; });
+        EXPECT_EQ(ranOn, self);
+        EXPECT_EQ(ended, succeeds ? "written" : "faileddisk full");
+    }
+    Owned<SaveWriter> writer;
+    writer.Make();
+    std::thread::id ranOn;
+    bool ended = false;
+    SaveWriter::PostOrRun([&ranOn](std::string&) { ranOn = std::this_thread::get_id(); return true; },
+        [&ended](Outcome, const std::string&) { ended = true; });
+    EXPECT_FALSE(ended) << "its end runs where the poster waits";
+    writer->WaitIdle();
+    EXPECT_TRUE(ended);
+    EXPECT_NE(ranOn, self);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct LogFixture : ::testing::Test {
         // Saturday 12 December 2026, 09:05:05.
         time.clock.now = LocalTime { 2026, 12, 12, 6, 9, 5, 5 };
     }
-    void TearDown() override { SystemDebug::DeleteInstance(); }
+    void TearDown() override { test::RenewLog(); }
     bool Open(unsigned level)
     {
         return SystemDebug::Instance()->Open(level, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
@@ -106,7 +107,7 @@ TEST_F(LogFixture, WarningsReachStderrWhenTheLogCannotBeWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         c.open();
         testing::internal::CaptureStderr();
         LogLine("a plain line stays in the log only");
@@ -115,7 +116,7 @@ TEST_F(LogFixture, WarningsReachStderrWhenTheLogCannotBeWritten)
         EXPECT_EQ(err, "!Warning: players file not written\n");
     }
     // With a working log the warning goes there and not to stderr.
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     ASSERT_TRUE(Open(0));
     testing::internal::CaptureStderr();
     LogWarning("in the log");
@@ -143,7 +144,7 @@ TEST_F(LogFixture, RepeatedWarningsAreCountedOnceASecond)
     LogLine("quiet");
     LogWarning("A");
     LogWarning("A");
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     std::vector<std::string> texts = test::LogTexts(path());
     EXPECT_EQ(texts, (std::vector<std::string> { "!Warning: A", "!Warning: B", "same second",
                          "!Warning: A ... repeated 3 times", "!Warning: B ... repeated 1 times", "a second later",
@@ -167,7 +168,7 @@ TEST_F(LogFixture, AKindOfWarningWithFreshNamesIsHeldToItsAllowance)
     // A second earned one line more.
     unknown(flood);
     unknown(flood + 1);
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     const std::vector<std::string> texts = test::LogTexts(path());
     const auto burst = static_cast<size_t>(SystemDebug::kKindBurst);
     ASSERT_EQ(texts.size(), burst + 6) << texts.back();

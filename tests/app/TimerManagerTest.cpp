@@ -3,6 +3,7 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ struct TimerTest : ::testing::Test {
     TimerManager* timers = TimerManager::Instance();
     void TearDown() override
     {
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewTimers();
+        test::RenewLog();
     }
 };
 
@@ -154,7 +155,7 @@ TEST(TimerDeathTest, AKeptAddressOfARemovedTimerIsReported)
             kept->elapsed = 0;
         },
         "use-after-poison");
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
 #endif
 }
 
@@ -167,7 +168,7 @@ TEST_F(TimerTest, EachSpaceKeepsItsOwnNames)
         TimerSpace::Window, TimerSpace::HintButton, TimerSpace::Animation, TimerSpace::Playlist };
     for (TimerSpace touched : spaces) {
         SCOPED_TRACE(int(touched));
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         timers = TimerManager::Instance();
         timers->ResumeAll();
         for (TimerSpace space : spaces)

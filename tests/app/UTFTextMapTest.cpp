@@ -3,6 +3,7 @@
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -13,7 +14,8 @@ namespace {
 
 struct TextsTest : ::testing::Test {
     test::TempDir dir;
-    UTFTextMap* texts = UTFTextMap::Instance();
+    Owned<UTFTextMap> table;
+    UTFTextMap* texts = &table.Make();
     Random random { 1234 };
     void SetUp() override
     {
@@ -23,8 +25,7 @@ struct TextsTest : ::testing::Test {
     void TearDown() override
     {
         InstallRandom(nullptr);
-        UTFTextMap::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
     std::string File(const std::string& name, const std::string& body)
     {

@@ -101,7 +101,7 @@ e2e::Action Report(const std::string& tag)
             + (players && players->nameDialog ? Platform::Utf8FromWide(players->nameDialog->GetText()) : "")
             + "] level " + QULevelManager::Instance()->currentLevelId + " save ";
         // The files as the saves on their way leave them.
-        SaveWriter::Instance().WaitIdle();
+        SaveWriter::Instance()->WaitIdle();
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(pass.Box().SaveFolder(), ec))
             if (entry.path().extension() == ".xml")

@@ -98,7 +98,7 @@ e2e::Action ReportBook(const std::string& tag)
             line += std::string(book->visible ? " shown" : " hidden") + " alpha "
                 + std::to_string(int(book->entity.transparency));
         // The file as the saves on their way leave it.
-        SaveWriter::Instance().WaitIdle();
+        SaveWriter::Instance()->WaitIdle();
         const std::string saved = test::ReadFile(pass.Box().SaveFolder() + "Ann.xml");
         size_t at = saved.find("itemID=\"Book\"");
         if (at != std::string::npos) {

@@ -95,7 +95,7 @@ TEST(SideMenus, OptionsSwitchToAWindowAndACancelledSliderPutsTheVolumeBack)
     game.At(e2e::GameFrame(open + 25), ClickAt(130, 280)); // OK
     game.At(e2e::GameFrame(open + 45), report("ok"));
     game.At(e2e::GameFrame(open + 45), [](e2e::Pass& pass) {
-        SaveWriter::Instance().WaitIdle(); // the saves on their way reach the file
+        SaveWriter::Instance()->WaitIdle(); // the saves on their way reach the file
         const std::string users = test::ReadFile(pass.Box().SaveFolder() + "users.xml");
         LogLine(std::string("probe: file ") + (users.find("mFullScreen=\"0\"") != std::string::npos ? "windowed" : "full")
             + " |");

@@ -8,6 +8,7 @@
 #include "engine/AnimationManager.h"
 #include "engine/Entity2d.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct AnimationManagerTest : EngineFixture {
     void TearDown() override
     {
         animations.End();
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         EngineFixture::TearDown();
     }
 
@@ -310,7 +311,7 @@ struct CrossFadeTest : EngineFixture {
     }
     void TearDown() override
     {
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         EngineFixture::TearDown();
     }
     ENG_Animation animation;

@@ -12,6 +12,7 @@
 #include "engine/Image.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -74,7 +75,7 @@ struct AnimationFixture : ::testing::Test {
     void TearDown() override
     {
         animation.ReleaseContents(nullptr, nullptr);
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
     }
 
     bool Read(const std::string& xml, const std::string& fileName = "anim.xml")
@@ -328,7 +329,7 @@ TEST(FrameWeightTest, FactorsAreClampedAndAPausedAnimationShowsItsCurrentFrame)
     animation.playing = true;
     animation.GetDrawWeights(p, c, n);
     EXPECT_EQ(int(c), 0) << "playing: the fade-out has ended";
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
 }
 
 // ---------------------------------------------------------------- reader

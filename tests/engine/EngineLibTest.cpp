@@ -10,6 +10,7 @@
 #include "engine/window/SDLWindow.h"
 #include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -82,7 +83,7 @@ struct EngineLibTest : ::testing::Test {
     {
         CEngineLib::DeleteInstance();
         CEngineLib::SetPort(nullptr);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         Platform::Instance()->SetScreenQuery(nullptr);
     }
     CEngineLib* Start()

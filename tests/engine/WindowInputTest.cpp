@@ -4,6 +4,7 @@
 #include "engine/Input.h"
 #include "engine/window/SDLWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -248,7 +249,7 @@ TEST_F(WindowInputTest, MissingSystemCursorFallsBackToTheArrowWithAWarningOncePe
     for (int frame = 0; frame < 4; ++frame)
         for (int shape : { 3, 9, 1 })
             window->SetSystemCursor(shape);
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     int warnings = 0;
     for (const std::string& line : test::LogTexts(dir.str() + "/sysdebug.log")) {
         if (line.find("Can not load hardware cursor") == std::string::npos)

@@ -6,6 +6,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <tinyxml2.h>
 
@@ -73,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     UserPlayersManager::DeleteInstance();
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     return 0;
 }

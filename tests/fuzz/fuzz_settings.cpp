@@ -3,6 +3,7 @@
 #include "quest/SharedResources.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "tests/support/ProcessServices.h"
 
 #include <tinyxml2.h>
 
@@ -48,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseFontsList(document, fonts);
 
     VarDB::Instance()->Clear();
-    SystemDebug::DeleteInstance(); // and the trace objects with it
+    test::RenewLog(); // and the trace objects with it
     return 0;
 }

@@ -2,6 +2,7 @@
 // playlists), then loads and unloads every level it declared. Sound stays
 // disabled, so no file the input names is opened.
 #include "app/TimerManager.h"
+#include "tests/support/ProcessServices.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     playlistsMade.Reset();
     soundsMade.Reset();
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
     std::remove(path.c_str());
     return 0;
 }

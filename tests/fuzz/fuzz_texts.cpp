@@ -1,6 +1,7 @@
 // Text tables.
 #include "app/SystemDebug.h"
 #include "app/UTFTextMap.h"
+#include "tests/support/ProcessServices.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
-    UTFTextMap* texts = UTFTextMap::Instance();
+    Owned<UTFTextMap> table_;
+    UTFTextMap* texts = &table_.Make();
     int table = size ? data[0] % UTFTextMap::kTableCount : 0;
     texts->Load(path, table);
     std::string id = texts->GetRandomId(table);
@@ -25,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     texts->FindText(id);
     texts->FormatTime(id, uint32_t(size) * 7919u, "{hours}:{minutes}:{seconds}");
     texts->Reload();
-    UTFTextMap::DeleteInstance();
-    SystemDebug::DeleteInstance();
+    table_.Reset();
+    test::RenewLog();
     std::remove(path.c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/VarDB.h"
 #include "engine/EngineLib.h"
 #include "quest/BaseResources.h"
+#include "tests/support/ProcessServices.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ struct EntryPointTest : ::testing::Test {
         fs::current_path(workFolder);
         Platform::DeleteInstance();
         SetResourcesFolder("resources/");
-        VarDB::Instance()->Clear();
+        // The game's own settings ended with it.
+        test::RenewSettings();
     }
     int Run()
     {

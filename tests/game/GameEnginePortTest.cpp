@@ -6,6 +6,7 @@
 #include "scene/GameBoard.h"
 #include "tests/game/FlowTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct GameEnginePortTest : ::testing::Test {
         CEngineLib::SetPort(nullptr);
         CEngineLib::DeleteInstance();
         GameBoard::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
 };
 

@@ -31,6 +31,7 @@
 #include "script/LuaManager.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
+#include "tests/support/ProcessServices.h"
 #include "tests/support/TestSupport.h"
 #include "game/GamePorts.h"
 
@@ -51,6 +52,8 @@ struct GameObjectsTest : ::testing::Test {
 
     void SetUp() override
     {
+        // The steps' own timers are looked for.
+        test::EndTimers();
         VarDB::Instance()->Clear();
         dir.Write("game/Setting.xml", "<SettingList><InitVars><var varID=\"ProjectName\" varText=\"Owner Demo\"/>"
                                       "</InitVars></SettingList>");
@@ -61,7 +64,8 @@ struct GameObjectsTest : ::testing::Test {
         Platform::DeleteInstance();
         Platform::ClearQuitRequest();
         SetResourcesFolder("resources/");
-        VarDB::Instance()->Clear();
+        // The game's own settings ended with it.
+        test::RenewSettings();
     }
 
     // The game log's lines from the first "Finalizing: " one, without

@@ -15,6 +15,7 @@
 #include "scene/GameBoard.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ struct LoaderTest : ::testing::Test {
     {
         MainLoader::SetInstance(nullptr);
         objects.Close();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();
     }
@@ -188,7 +189,7 @@ TEST(MainLoader, CompletesOnlyAfterTheLastStage)
     loader.SetStage(MainLoader::kLastStage);
     loader.Update(0.02);
     EXPECT_EQ(loader.GetState(), BaseLoader::kComplete);
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
 }
 
 TEST(MainLoader, StageSeenBeforeTheLogosEndCompletesOnTheNextUpdate)
@@ -200,7 +201,7 @@ TEST(MainLoader, StageSeenBeforeTheLogosEndCompletesOnTheNextUpdate)
     EXPECT_EQ(loader.GetState(), BaseLoader::kProgress);
     loader.Update(0.0);
     EXPECT_EQ(loader.GetState(), BaseLoader::kComplete);
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
 }
 
 TEST(MainLoader, UpdatesAdvanceTheNamedTimers)

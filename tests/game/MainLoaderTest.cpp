@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ struct MainLoaderTest : ::testing::Test {
     {
         engine.input.release();
         CEngineLib::DeleteInstance();
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");
         SetResourcesFolder("resources/");

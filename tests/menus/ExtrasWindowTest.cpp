@@ -316,7 +316,8 @@ TEST_F(ExtrasWindowTest, TheSoundtrackListFollowsThePlayingTrackAndClosingGivesT
         ASSERT_EQ(sounds->AddSound("Extras", ExtrasMusicPlayer::TrackName(n), track), 0);
     ASSERT_EQ(sounds->AddSound("Menu", "Menu", track), 0);
     sounds->PlaySound("Menu", "Menu");
-    UTFTextMap::Instance()->Load(Write("textui.xml", "<texts><text id='Track_1' t='Morning'/>"
+    Owned<UTFTextMap> texts;
+    texts.Make().Load(Write("textui.xml", "<texts><text id='Track_1' t='Morning'/>"
                                                      "<text id='Track_3' t='Dance'/></texts>"),
         0);
     Build("");

@@ -56,7 +56,7 @@ protected:
                              "<text id='WindowFileCopyErrorMessage' t='Not copied to %s.'/>"
                              "<text id='WindowFileCopyWallpaperMessage' t='No wallpaper here; the picture is in %s.'/>"
                              "</texts>");
-        ASSERT_TRUE(UTFTextMap::Instance()->Load(folder + "text/ui.xml", UTFTextMap::UI));
+        ASSERT_TRUE(texts.Make().Load(folder + "text/ui.xml", UTFTextMap::UI));
         entry.id = "WindowFileCopy";
         entry.fadeTime = 0;
         entry.mapFile = Write("WindowFileCopy/WindowFileCopy.xml", kMap);
@@ -75,7 +75,7 @@ protected:
         CEngineLib::DeleteInstance();
         soundsMade.Reset();
         WidgetManager::DeleteInstance();
-        UTFTextMap::DeleteInstance();
+        texts.Reset();
         config.reset();
         home.reset();
         ConfigFixture::TearDown();
@@ -108,6 +108,7 @@ protected:
     }
 
     std::unique_ptr<test::ScopedEnv> home, config;
+    Owned<UTFTextMap> texts;
     CEngineLib* engine = nullptr;
     Owned<SoundManager> soundsMade;
     SoundManager* sounds = nullptr;

@@ -9,6 +9,7 @@
 #include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ protected:
     {
         FileCopyWorker::beforeCopyHook = nullptr;
         PakInterface::SetInstance(previous);
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
     // The result once the worker is done (polled as the game does).
     static std::optional<bool> Finish(FileCopyWorker& worker)

@@ -350,7 +350,8 @@ TEST_F(SideMenusTest, PublishingARankNamesTheAchievement)
 {
     Write("text/ui.xml", "<texts><text id='rank_ho_gold' t='Gold finder'/><text id='rank_ho_gold_score' t='All found'/>"
                          "</texts>");
-    ASSERT_TRUE(UTFTextMap::Instance()->Load(dir.str() + "/res/text/ui.xml", UTFTextMap::UI));
+    Owned<UTFTextMap> texts;
+    ASSERT_TRUE(texts.Make().Load(dir.str() + "/res/text/ui.xml", UTFTextMap::UI));
     WidgetPublishAchievement publish;
     LayOut(publish, "WindowPublishAchievement",
         "<nodes><node item_id='rank_ho_gold_score' x='1' y='1'/></nodes><controls>" + Control("TextScoreHeader")

@@ -11,6 +11,7 @@
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -54,21 +55,23 @@ struct ConfigTest : ::testing::Test {
     test::ScopedEnv data { "XDG_DATA_HOME", dir.str() + "/appdata" };
     PakInterface reader;
     PakInterface* previousReader = nullptr;
+    Owned<UTFTextMap> texts;
 
     void SetUp() override
     {
         fs::create_directories(root);
         fs::create_directories(dir.str() + "/appdata");
         previousReader = PakInterface::SetInstance(&reader);
+        texts.Make();
         VarDB::Instance()->Clear();
         SystemDebug::Instance()->Open(0, L"early.log", Platform::WideFromUtf8(dir.str() + "/"));
     }
     void TearDown() override
     {
         UserPlayersManager::DeleteInstance();
-        UTFTextMap::DeleteInstance();
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        texts.Reset();
+        test::RenewTimers();
+        test::RenewLog();
         Platform::DeleteInstance();
         PakInterface::SetInstance(previousReader);
         SetResourcesFolder("resources/");
@@ -282,7 +285,7 @@ TEST_F(ConfigTest, FontsListAndItsLanguageVariant)
 TEST_F(ConfigTest, SaveFolderNeedsAProjectName)
 {
     Write("Setting.xml", SettingsXml({}));
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     {
         SharedResources resources(root, root);
         resources.LoadConfig();
@@ -316,7 +319,7 @@ TEST_F(ConfigTest, LogNameStaysABareNameBesideThePlayers)
         dir.Write("appdata/Tindervale/Demo/users.xml", "<cPManager>kept</cPManager>");
         dir.Write("appdata/Tindervale/Demo/Slot1.xml", "<game>kept</game>");
         Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, "Demo" }, { "SysDebugLogFileName", nullptr, name } }));
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         SharedResources resources(root, root);
         resources.LoadConfig();
         ASSERT_EQ(resources.SetupSaveFolder(), 0);
@@ -340,7 +343,7 @@ TEST_F(ConfigTest, ProjectNameIsOneFolderInsideTheMakersFolder)
     for (const char* name : { "../../../x", "../escape", "a/b", "..", "." }) {
         SCOPED_TRACE(name);
         Write("Setting.xml", SettingsXml({ { "ProjectName", nullptr, name } }));
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         VarDB::Instance()->Clear();
         SharedResources resources(root, root);
         resources.LoadConfig();
@@ -378,7 +381,7 @@ TEST_F(ConfigTest, BrokenSettingsAndAFolderNamedAsAFileAreReported)
     // "Setting.xml" that does not parse leaves the game without a project
     // name and so without a log: the reason reaches stderr, with the line.
     Write("Setting.xml", "<SettingList>\n<InitVars>\n<var varID=\"ProjectName\" varText=\"Demo\">\n</SettingList>");
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     VarDB::Instance()->Clear();
     SharedResources resources(root, root);
     testing::internal::CaptureStderr();
@@ -422,7 +425,7 @@ TEST_F(ConfigTest, DemoLoadsTheSameFromItsFolderAndFromItsPack)
     const std::string demo = test::ResourcesPath("");
     auto snapshot = [&](const std::string& folder) {
         VarDB::Instance()->Clear();
-        UTFTextMap::DeleteInstance();
+        texts.Make();
         SharedResources resources(folder, folder);
         EXPECT_TRUE(resources.LoadConfig());
         std::vector<std::string> out;

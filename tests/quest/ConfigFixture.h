@@ -6,12 +6,14 @@
 // interface layer alone can take it.
 #include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "app/SaveWriter.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "game/GamePorts.h"
 #include "quest/SharedResources.h"
 #include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <tinyxml2.h>
 
@@ -37,6 +39,7 @@ protected:
 
     void SetUp() override
     {
+        writer.Make();
         folder = dir.str() + "/res/";
         dir.Write("res/Setting.xml", "<SettingList/>");
         dir.Write("res/CommandsParameters.xml", "<CommandsList>" + CommandParameters() + "</CommandsList>");
@@ -50,7 +53,9 @@ protected:
         if (BaseResources::Instance() == resources.get())
             PublishConfiguration(nullptr);
         resources.reset();
-        SystemDebug::DeleteInstance();
+        // The saves still on their way are written before the folder goes.
+        writer.Reset();
+        test::RenewLog();
         VarDB::Instance()->Clear();
         SetResourcesFolder("resources/");
     }
@@ -90,6 +95,8 @@ protected:
 
     test::TempDir dir;
     std::string folder;
+    // The players' files' writer, which the game's owner makes.
+    Owned<SaveWriter> writer;
     std::unique_ptr<SharedResources> resources;
     std::unique_ptr<tinyxml2::XMLDocument> document;
 };

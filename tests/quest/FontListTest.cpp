@@ -8,6 +8,7 @@
 #include "engine/ImageManager.h"
 #include "engine/TTFFontManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ public:
     {
         fonts->End();
         images.End();
-        SystemDebug::DeleteInstance();
-        UTFTextMap::DeleteInstance();
+        test::RenewLog();
         Platform::DeleteInstance();
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();

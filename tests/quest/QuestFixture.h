@@ -121,8 +121,7 @@ protected:
             { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
             { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
             { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },
-            { "TimerManager", TimerManager::Peek() != nullptr, &TimerManager::DeleteInstance },
-            { "UTFTextMap", UTFTextMap::Peek() != nullptr, &UTFTextMap::DeleteInstance },
+            { "UTFTextMap", UTFTextMap::Peek() != nullptr, [] { UTFTextMap::SetInstance(nullptr); } },
         };
         for (const auto& leftover : leftovers) {
             EXPECT_FALSE(leftover.standing) << leftover.name << " was made outside the owner's steps";

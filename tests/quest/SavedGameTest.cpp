@@ -291,7 +291,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             quest->saveInBackground = background;
             const bool saved = quest->SaveGame("");
             quest->saveInBackground = false;
-            SaveWriter::Instance().WaitIdle();
+            SaveWriter::Instance()->WaitIdle();
             EXPECT_TRUE(background || !saved);
             EXPECT_EQ(AnnSave(), before);
             EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);
@@ -366,7 +366,7 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
         return files;
     };
     auto restartFrom = [this](const Files& files) {
-        SaveWriter::Instance().WaitIdle();
+        SaveWriter::Instance()->WaitIdle();
         for (const fs::directory_entry& entry : fs::directory_iterator(saves))
             fs::remove_all(entry.path());
         for (const auto& [name, content] : files)
@@ -425,7 +425,7 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
             resources->SavePlayersInBackground();
         else
             resources->SavePlayers(false);
-        SaveWriter::Instance().WaitIdle();
+        SaveWriter::Instance()->WaitIdle();
         SaveWriter::SetStepHook(nullptr);
         SetFileCallHook(nullptr);
         snapshots.push_back({ "every save done", folder() });
@@ -587,7 +587,7 @@ TEST_F(SavedGameTest, ALevelChangesSavesWrittenInTheBackgroundEndAsSavesWrittenA
     change("b");
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "b");
     EXPECT_EQ(quest->FindCounter("Clock")->Val, 8);
-    SaveWriter::Instance().WaitIdle();
+    SaveWriter::Instance()->WaitIdle();
     EXPECT_NE(AnnSave().find("Val=\"8\""), std::string::npos) << AnnSave();
     EXPECT_NE(AnnSave().find("activeLevelID=\"b\""), std::string::npos) << AnnSave();
     EXPECT_EQ(Ann().mSaveFileHash, SaveFileHash(AnnSave()));
@@ -604,7 +604,7 @@ TEST_F(SavedGameTest, ALevelChangesSavesWrittenInTheBackgroundEndAsSavesWrittenA
         fs::create_directories(saves + blocked);
         quest->FindCounter("Clock")->SetVal(9);
         change("c");
-        SaveWriter::Instance().WaitIdle();
+        SaveWriter::Instance()->WaitIdle();
         EXPECT_EQ(AnnSave(), before);
         EXPECT_EQ(Ann().mSaveFileHash, hash);
         EXPECT_EQ(test::ReadFile(saves + "users.xml"), players);

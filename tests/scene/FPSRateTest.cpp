@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ protected:
     {
         limiter.reset();
         SetGlobalPauseFlag(false);
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewTimers();
+        test::RenewLog();
     }
 
     // One frame whose own work took ms milliseconds.

@@ -19,6 +19,7 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "tests/scene/BoardTestSupport.h"
+#include "tests/support/ProcessServices.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -321,7 +322,13 @@ TEST_F(ListenerTest, TheIdleHintStillComesAfterAScriptsCommandNamedAfterTheListe
 // Without the board's step (no quest logic, window manager, timers or
 // score) the listener's Init makes none of them and a frame with a click on
 // the empty scene runs on.
-class ListenerWithoutTheBoardTest : public scenetest::SceneTest {};
+class ListenerWithoutTheBoardTest : public scenetest::SceneTest {
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        test::EndTimers();
+    }
+};
 
 TEST_F(ListenerWithoutTheBoardTest, InitMakesNothingTheBoardsStepMakesAndAFrameRuns)
 {

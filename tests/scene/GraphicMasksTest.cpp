@@ -10,6 +10,7 @@
 #include "engine/ImageManager.h"
 #include "engine/Rendering.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
         if (masksMade)
             masksMade->mask.FreeSurfaces();
         masksMade.Reset();
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         InstallRandom(nullptr);
         SceneTest::TearDown();
     }

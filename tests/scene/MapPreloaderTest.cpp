@@ -11,6 +11,7 @@
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ struct MapPreloaderTest : ::testing::Test {
         game.Detach();
         preloader.reset();
         MapPreloader::Port() = MapPreloaderPort();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");
     }

@@ -14,6 +14,7 @@
 #include "engine/window/Window.h"
 #include "scene/ComplexNodeManager.h"
 #include "tests/support/EngineObjects.h"
+#include "tests/support/ProcessServices.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -55,8 +56,7 @@ void ReleaseResources(GameObjects& objects, std::unique_ptr<SharedResources>& re
     objects.Close();
     resources.reset();
     ENG_Textures::RunPosted();
-    SystemDebug::DeleteInstance();
-    UTFTextMap::DeleteInstance();
+    test::RenewLog();
     SetResourcesFolder("resources/");
 }
 
@@ -85,6 +85,7 @@ CEngineLib* Engine()
 void SceneTest::SetUp()
 {
     Engine();
+    texts.Make();
     folder = dir.str() + "/res/";
     resources = std::make_unique<SharedResources>(folder, folder);
     objects.PublishResources(*resources);
@@ -152,6 +153,7 @@ std::vector<std::string> SceneTest::Warnings() const
 void DemoTest::SetUp()
 {
     Engine();
+    texts.Make();
     std::string demo = test::ResourcesPath("");
     resources = std::make_unique<SharedResources>(demo, demo);
     objects.PublishResources(*resources);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/GameObjects.h"
+#include "app/UTFTextMap.h"
 #include "quest/SharedResources.h"
 #include "scene/ComplexNodeManager.h"
 #include "tests/support/TestSupport.h"
@@ -55,6 +56,8 @@ protected:
 
     test::TempDir dir;
     std::string folder;
+    // The text tables, empty until a test loads some.
+    Owned<UTFTextMap> texts;
     std::unique_ptr<SharedResources> resources;
     // The resources published; a test builds more of the game on it.
     GameObjects objects;
@@ -73,6 +76,7 @@ protected:
     std::vector<std::string> Warnings() const;
 
     test::TempDir dir;
+    Owned<UTFTextMap> texts;
     std::unique_ptr<SharedResources> resources;
     GameObjects objects;
     Owned<ComplexNodeManager> zones;

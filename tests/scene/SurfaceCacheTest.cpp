@@ -9,6 +9,7 @@
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct SurfaceCacheTest : ::testing::Test {
         images.End();
         ENG_Textures::DiscardPending();
         render.backEnd->ready = 0;
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
         engineLog.Reset();
         SetResourcesFolder("resources/");
     }

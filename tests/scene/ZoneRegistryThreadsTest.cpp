@@ -12,6 +12,7 @@
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     MapPreloader::Port() = MapPreloaderPort();
     ComplexNodeManager::DisableMapZones();
     zonesMade.Reset();
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     VarDB::Instance()->Clear();
 }
 

@@ -5,6 +5,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "script/LuaManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <lua.hpp>
 
@@ -28,7 +29,7 @@ void LuaFixture::TearDown()
     LuaManager::DeleteInstance();
     objects.Close();
     resources.reset();
-    SystemDebug::DeleteInstance();
+    test::RenewLog();
     VarDB::Instance()->Clear();
     SetResourcesFolder("resources/");
 }

@@ -1,6 +1,7 @@
 // Entry point of every test program: a headless, sandboxed environment
 // whatever the caller's shell holds.
 #include "tests/support/LeakSuppressions.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,16 @@ extern "C" int __lsan_is_turned_off()
     const char* whole = std::getenv("TV_LEAKS_CHECKED_WHOLE");
     return whole && whole[0] == '1';
 }
+
+namespace {
+
+// Fresh process-wide services around each test, its fixture included.
+class ServicesAroundEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { test::MakeProcessServices(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { test::EndProcessServices(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,5 +50,6 @@ int main(int argc, char** argv)
     unsetenv("XDG_CONFIG_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ServicesAroundEachTest);
     return RUN_ALL_TESTS();
 }

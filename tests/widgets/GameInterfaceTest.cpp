@@ -234,7 +234,8 @@ TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
 {
     test::TempDir dir;
     std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
-    ASSERT_TRUE(UTFTextMap::Instance()->Load(texts, UTFTextMap::Game));
+    Owned<UTFTextMap> table;
+    ASSERT_TRUE(table.Make().Load(texts, UTFTextMap::Game));
     WidgetLayout entry;
     entry.id = "Tooltip";
     entry.fadeTime = 0;
@@ -268,7 +269,6 @@ TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
     }
 
     WidgetManager::DeleteInstance();
-    UTFTextMap::DeleteInstance();
 }
 
 } // namespace

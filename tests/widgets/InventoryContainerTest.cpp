@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/WidgetManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST(Container, AMissingLayoutMapRegistersNothingAndFinishesAtOnce)
     }
     EXPECT_TRUE(log.Contains("Game: Load default inventory map error: Can't open file /nonexistent/Layout.xml"));
     WidgetManager::DeleteInstance();
-    TimerManager::DeleteInstance();
+    test::RenewTimers();
     VarDB::Instance()->Clear();
 }
 

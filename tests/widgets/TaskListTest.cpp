@@ -70,7 +70,8 @@ TEST_F(TaskListTest, OneTaskAddAndOneTaskDelPerUpdate)
 
 TEST_F(TaskListTest, TheListShowsTheTaskTextsAndTheNoTaskTextWhenEmpty)
 {
-    UTFTextMap* texts = UTFTextMap::Instance();
+    Owned<UTFTextMap> table;
+    UTFTextMap* texts = &table.Make();
     dir.Write("text.xml", "<texts><text id=\"find_key\" t=\"Find the key\"/><text id=\"open_door\" t=\"Open the door\"/></texts>");
     dir.Write("textui.xml", "<texts><text id=\"NoTaskText\" t=\"Nothing to do\"/></texts>");
     ASSERT_TRUE(texts->Load(dir.str() + "/text.xml", UTFTextMap::Game));
@@ -107,7 +108,6 @@ TEST_F(TaskListTest, TheListShowsTheTaskTextsAndTheNoTaskTextWhenEmpty)
     // Released with the window.
     windows.clear();
     EXPECT_EQ(GUIManager::Instance()->Find("TasksList_ListBox", 36), nullptr);
-    UTFTextMap::DeleteInstance();
 }
 
 TEST_F(TaskListTest, TheTaskButtonCollapsesAndExpands)

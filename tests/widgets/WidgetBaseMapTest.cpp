@@ -23,6 +23,7 @@
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
         windows.clear();
         CEngineLib::Instance()->input.release();
         WidgetManager::DeleteInstance();
-        TimerManager::DeleteInstance();
+        test::RenewTimers();
         CEngineLib::DeleteInstance();
     }
     // A window map whose one control covers (0, 0)-(width, height).

@@ -4,6 +4,7 @@
 #include "app/SystemDebug.h"
 #include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace widgettest {
 class LogCapture {
 public:
     LogCapture() { SystemDebug::Instance()->Open(0, L"log.txt", Platform::WideFromUtf8(dir.str() + "/")); }
-    ~LogCapture() { SystemDebug::DeleteInstance(); }
+    ~LogCapture() { test::RenewLog(); }
     std::string Text() const { return test::ReadFile(dir.str() + "/log.txt"); }
     bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
     int Count(const std::string& text) const { return test::CountContaining(test::ReadLines(dir.str() + "/log.txt"), text); }

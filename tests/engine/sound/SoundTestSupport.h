@@ -8,6 +8,7 @@
 #include "engine/sound/SoundManager.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ struct SoundFixture : ::testing::Test {
     {
         playlistsMade.Reset();
         soundsMade.Reset();
-        TimerManager::DeleteInstance();
-        SystemDebug::DeleteInstance();
+        test::RenewTimers();
+        test::RenewLog();
     }
 
     std::string Log() const { return test::ReadFile(dir.str() + "/sysdebug.log"); }

@@ -9,6 +9,7 @@
 #include "tests/support/SoundFixtures.h"
 #include "tests/engine/video/VideoTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ProcessServices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct VideoPlayback : ::testing::Test {
     {
         video.Release();
         soundsMade.Reset();
-        SystemDebug::DeleteInstance();
+        test::RenewLog();
     }
 
     std::string Log() const { return test::ReadFile(dir.str() + "/sysdebug.log"); }
