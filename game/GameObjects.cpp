@@ -21,6 +21,7 @@
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
+#include "quest/Facebook.h"
 #include "quest/FlyItemManager.h"
 #include "quest/Promo.h"
 #include "quest/QUItem.h"
@@ -48,6 +49,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 namespace {
 
@@ -232,6 +234,7 @@ WidgetManager& GameObjects::MakeWindowManager()
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
 {
+    windowPort_.Ensure();
     ::InstallQuestPorts(gui, windows);
     questPorts_ = true;
 }
@@ -290,7 +293,13 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     timedCommands_.Make();
     messages_.Make();
     tutorial_.Make();
-    Score::Instance();
+    score_.Make();
+    // The achievements' publisher the configuration chooses, which the
+    // menus, the saved games and a restart reach; it stands to the end.
+    if (!publisher_) {
+        publisher_ = Facebook::Make();
+        Facebook::SetInstance(publisher_.get());
+    }
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -316,8 +325,9 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
 
     MakeQuestLogic();
     // What the frame's Init hands the board's map to (the puzzles), sets up
-    // (the masks) and starts (the promotion overlay).
+    // (the masks, the script host) and starts (the promotion overlay).
     miniGames_.Make();
+    scripts_.Make();
     masks_.Make();
     promo_.Make();
     frame_->SetResources(configuration);
@@ -364,7 +374,7 @@ void GameObjects::EndBoardPart()
         questLogic->ResetActiveItem(true);
         ForgetQuestEffects(*questLogic);
     }
-    LuaManager::DeleteInstance();
+    scripts_.Reset();
 
     LogLine("Finalizing: GameBoard.QUItemManager");
     if (QUItemManager* questLogic = QUItemManager::Peek())
@@ -406,7 +416,7 @@ void GameObjects::EndBoardPart()
     if (QULevelManager* levels = QULevelManager::Peek())
         levels->Free();
     QULevelManager::DeleteInstance();
-    Score::DeleteInstance();
+    score_.Reset();
     tutorial_.Reset();
     messages_.Reset();
 
@@ -577,8 +587,14 @@ void GameObjects::Close()
         UninstallQuestPorts();
         questPorts_ = false;
     }
+    windowPort_.Reset();
     frame_.reset();
     gui_.reset();
+    if (publisher_) {
+        if (Facebook::Peek() == publisher_.get())
+            Facebook::SetInstance(nullptr);
+        publisher_.reset();
+    }
     if (windowManager_) {
         FPSRate_::SetWindowShownPort(nullptr);
         BoardView::SetWindowScalePort(nullptr);

@@ -10,18 +10,21 @@ class CollisionParser;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
+class Facebook;
 class FlyItemManager;
 class GraphicMasksManager;
 class MapPreloader;
 class MessageDialogManager;
 class MiniGameManager;
 class Promo;
+class Score;
 class Tutorial;
 class ENG_AnimationScenePort;
 class GameBoard;
 class GameBoardFrame;
 class GUI;
 class Inventory;
+class LuaManager;
 class Platform;
 class QUItemManager;
 class SharedResources;
@@ -29,6 +32,7 @@ class SoundManager;
 class TimerManager;
 class UTFTextMap;
 class WidgetManager;
+class WindowPort;
 
 // The program's objects, and every port by which a lower layer reaches a
 // higher one, in one place. The steps below make them in the order the
@@ -87,7 +91,7 @@ public:
     // finalisation and DestroyWidgets), no longer published.
     void DeleteInventory();
     // What quest logic reaches and what reaches it: the windows through the
-    // window port (with the game's moments), and the maps' nodes and the
+    // window port (made here, with the game's moments), and the maps' nodes and the
     // debug overlay's counters asking it for its items and counters.
     void InstallQuestPorts(BaseGUI* gui, Inventory* windows);
     // The flights of quest logic and the windows reach the script host that
@@ -158,9 +162,16 @@ private:
     Owned<MessageDialogManager> messages_;
     Owned<GraphicMasksManager> masks_;
     Owned<Tutorial> tutorial_;
+    Owned<Score> score_;
     Owned<ExtrasMusicPlayer> extrasMusic_;
     Owned<MiniGameManager> miniGames_;
+    Owned<LuaManager> scripts_;
     Owned<FlyItemManager> flights_;
+    // Quest logic's way to the windows, made with the quest ports.
+    Owned<WindowPort> windowPort_;
+    // The achievements' publisher, of the kind the configuration chooses:
+    // made with the board, published until the end of Close.
+    std::unique_ptr<Facebook> publisher_;
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;

@@ -28,12 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 class ExtrasWindowTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         messagesMade.Make();
         musicPlayer.Make();
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
@@ -54,7 +56,7 @@ protected:
         messagesMade.Reset();
         SoundManager::DeleteInstance();
         WidgetManager::DeleteInstance();
-        Score::DeleteInstance();
+        scoreMade.Reset();
         QuestFixture::TearDown();
     }
     // The window over a map with the given nodes, every button of the

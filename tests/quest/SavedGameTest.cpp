@@ -40,11 +40,13 @@ const char* const kLevels =
     "<Level id='c'/>";
 
 class SavedGameTest : public QuestFixture {
+    Owned<Score> scoreMade;
     Owned<MessageDialogManager> messagesMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         messagesMade.Make();
         VarDB::Instance()->SetString("ProjectName", "SavedGame_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
@@ -71,7 +73,7 @@ protected:
         messagesMade.Reset();
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
-        Score::Instance()->Clear();
+        scoreMade.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         QuestFixture::TearDown();

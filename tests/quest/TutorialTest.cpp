@@ -192,10 +192,12 @@ TEST_F(TutorialFileTest, BadDelayAndResetValuesWarnAndTakeTheDefault)
 
 // The three windows registered, a level map with two nodes, one profile.
 class TutorialTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         VarDB::Instance()->SetString("ProjectName", "Tutorial_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -262,7 +264,7 @@ protected:
             WidgetManager::Instance()->RemoveWidget(window);
             window->ReleaseControls();
         }
-        Score::DeleteInstance();
+        scoreMade.Reset();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         std::filesystem::remove_all(saves, ec);

@@ -46,7 +46,7 @@ struct NodeCommandsTest : luatest::LuaFixture {
     {
         quest->effectCommands.clear();
         quest->gameMap = nullptr;
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         // What the tests made themselves; the owner's close ends the rest.
         timedCommands.Reset();
         GameBoard::DeleteInstance();

@@ -30,8 +30,10 @@ namespace {
 
 // Game time that runs (the timer manager starts paused) and a log.
 struct GameTime : ::testing::Test {
+    Owned<Score> scoreMade;
     void SetUp() override
     {
+        scoreMade.Make();
         objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='RandomClickPenalty'/></score>");
@@ -42,7 +44,7 @@ struct GameTime : ::testing::Test {
         objects.Close();
         WidgetManager::DeleteInstance();
         VarDB::Instance()->Clear();
-        Score::DeleteInstance();
+        scoreMade.Reset();
     }
     void Advance(uint32_t ms) { TimerManager::Instance()->Update(ms); }
 
