@@ -265,8 +265,14 @@ void GameObjects::DeleteInventory()
 
 QUItemManager& GameObjects::MakeQuestLogic()
 {
-    questLogic_ = true;
-    return *QUItemManager::Instance();
+    levels_.Ensure();
+    return questLogic_.Ensure();
+}
+
+void GameObjects::EndQuestLogic()
+{
+    questLogic_.Reset();
+    levels_.Reset();
 }
 
 ComplexNodeManager& GameObjects::MakeZones()
@@ -379,8 +385,7 @@ void GameObjects::EndBoardPart()
     LogLine("Finalizing: GameBoard.QUItemManager");
     if (QUItemManager* questLogic = QUItemManager::Peek())
         questLogic->Free();
-    QUItemManager::DeleteInstance();
-    questLogic_ = false;
+    questLogic_.Reset();
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
     flights_.Reset();
@@ -415,7 +420,7 @@ void GameObjects::EndBoardPart()
 
     if (QULevelManager* levels = QULevelManager::Peek())
         levels->Free();
-    QULevelManager::DeleteInstance();
+    levels_.Reset();
     score_.Reset();
     tutorial_.Reset();
     messages_.Reset();
@@ -519,11 +524,7 @@ void GameObjects::Close()
         EndBoardPart();
     // Quest logic without a board has no game to save: it goes as it
     // stands, with its levels.
-    if (questLogic_) {
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
-        questLogic_ = false;
-    }
+    EndQuestLogic();
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.

@@ -27,6 +27,7 @@ class Inventory;
 class LuaManager;
 class Platform;
 class QUItemManager;
+class QULevelManager;
 class SharedResources;
 class SoundManager;
 class TimerManager;
@@ -102,6 +103,9 @@ public:
     // board's part ends it, or Close, deleted as it stands, when no board
     // was made.
     QUItemManager& MakeQuestLogic();
+    // Quest logic without a board, ended as it stands (no game is saved),
+    // with its levels: what Close does when no board was made.
+    void EndQuestLogic();
     // The zoom zones' manager, with the maps building their zones in it;
     // MakeBoard makes it before the board's view follows it. Close switches
     // the maps' zones off and ends it after the board.
@@ -167,6 +171,10 @@ private:
     Owned<MiniGameManager> miniGames_;
     Owned<LuaManager> scripts_;
     Owned<FlyItemManager> flights_;
+    // Quest logic: the levels' manager, then the items' manager that takes
+    // it. Made by MakeQuestLogic, ended by the board's part (or Close).
+    Owned<QULevelManager> levels_;
+    Owned<QUItemManager> questLogic_;
     // Quest logic's way to the windows, made with the quest ports.
     Owned<WindowPort> windowPort_;
     // The achievements' publisher, of the kind the configuration chooses:
@@ -186,8 +194,6 @@ private:
     bool windowManager_ = false;
     bool questPorts_ = false;
     bool timers_ = false;
-    // Quest logic made and not yet ended by the board's part.
-    bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).
     bool boardEnded_ = false;
 };

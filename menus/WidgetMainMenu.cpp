@@ -291,7 +291,8 @@ void WidgetMainMenu::Play()
     if (!players->IsNormalGameActive()) {
         if (BaseResources* resources = BaseResources::Instance())
             resources->SavePlayers(true);
-        QUItemManager::Instance()->PlayCurrentPlayerGame(false);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->PlayCurrentPlayerGame(false);
         RefreshGreeting();
     }
     UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();

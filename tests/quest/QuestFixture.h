@@ -121,8 +121,8 @@ protected:
             void (*remove)();
         } leftovers[] = {
             { "GameBoard", GameBoard::Peek() != nullptr, &GameBoard::DeleteInstance },
-            { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
-            { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
+            { "QUItemManager", QUItemManager::Peek() != nullptr, [] { QUItemManager::SetInstance(nullptr); } },
+            { "QULevelManager", QULevelManager::Peek() != nullptr, [] { QULevelManager::SetInstance(nullptr); } },
             { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },
             { "TimerManager", TimerManager::Peek() != nullptr, &TimerManager::DeleteInstance },
             { "UTFTextMap", UTFTextMap::Peek() != nullptr, &UTFTextMap::DeleteInstance },

@@ -159,8 +159,7 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
         std::string::npos);
 
     // A second run: everything back from the file, and saved again the same.
-    QUItemManager::DeleteInstance();
-    QULevelManager::DeleteInstance();
+    objects.EndQuestLogic();
     Document::DiaryInstance()->ResetProgress();
     quest = LoadGame(kLevels);
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
@@ -277,8 +276,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             fs::remove(AnnFile());
             MessageDialogManager::Instance()->queue.clear();
             WritePlayers(0);
-            QUItemManager::DeleteInstance();
-            QULevelManager::DeleteInstance();
+            objects.EndQuestLogic();
             quest = LoadGame(kLevels);
             quest->LoadGameState("", "", "currentPlayer", true);
             quest->FindCounter("Clock")->SetVal(5);
@@ -306,8 +304,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             // The next run reads the last good save.
             UserPlayersManager::DeleteInstance();
             ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
-            QUItemManager::DeleteInstance();
-            QULevelManager::DeleteInstance();
+            objects.EndQuestLogic();
             quest = LoadGame(kLevels);
             MessageDialogManager::Instance()->queue.clear();
             quest->LoadGameState("", "", "currentPlayer", true);
@@ -378,8 +375,7 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
             ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
         else
             WritePlayers(0);
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
+        objects.EndQuestLogic();
         quest = LoadGame(kLevels);
         MessageDialogManager::Instance()->queue.clear();
         quest->LoadGameState("", "", "currentPlayer", true);

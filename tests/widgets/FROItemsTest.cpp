@@ -42,7 +42,6 @@ protected:
         quest->hoList.clear();
         quest->secondaryInventory.clear();
         FlyingItems::Names().clear();
-        QULevelManager::DeleteInstance();
         HintAndTasksTest::TearDown();
     }
     WidgetFROItems* BuildBar(int cellsWanted, bool withLayout = true)

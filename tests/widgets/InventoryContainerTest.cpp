@@ -51,7 +51,6 @@ protected:
         FlyingItems::Names().clear();
         objects.Close();
         // Quest logic, where a test made it.
-        QUItemManager::DeleteInstance();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
     }
@@ -106,7 +105,7 @@ TEST_F(ContainerTest, TheGameModeShowsTheWindowsOfTheModeWhileTheContainerIsShow
     inventory->gameMode = 0;
     inventory->SetGameMode(0);
     EXPECT_FALSE(bar->shownRequest) << "the container is not shown";
-    QUItemManager::Instance()->guiVisible = 1;
+    objects.MakeQuestLogic().guiVisible = 1;
     inventory->RequestShow(true);
     EXPECT_TRUE(bar->shownRequest);
     EXPECT_FALSE(hog->shownRequest);
@@ -123,7 +122,7 @@ TEST_F(ContainerTest, TheGameModeShowsTheWindowsOfTheModeWhileTheContainerIsShow
     inventory->RequestHide(true);
     EXPECT_FALSE(bar->shownRequest);
     // With the mode's GUI hidden, showing the container applies nothing.
-    QUItemManager::Instance()->guiVisible = 0;
+    objects.MakeQuestLogic().guiVisible = 0;
     inventory->RequestShow(true);
     EXPECT_FALSE(inventory->isVisible);
     EXPECT_FALSE(bar->shownRequest);
