@@ -285,7 +285,7 @@ ComplexNodeManager& GameObjects::MakeZones()
 GameBoard& GameObjects::MakeGameBoard()
 {
     MakeTimers();
-    board_ = GameBoard::Instance();
+    board_ = &boardMade_.Ensure();
     boardEnded_ = false;
     return *board_;
 }
@@ -494,8 +494,7 @@ void GameObjects::DeleteBoard()
     }
     // Its map, while the engine that holds the map's pictures stands; with
     // the board go the animation commands it registered.
-    if (GameBoard::Peek() == board)
-        GameBoard::DeleteInstance();
+    boardMade_.Reset();
 }
 
 void GameObjects::Close()

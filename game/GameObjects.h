@@ -180,6 +180,7 @@ private:
     // The achievements' publisher, of the kind the configuration chooses:
     // made with the board, published until the end of Close.
     std::unique_ptr<Facebook> publisher_;
+    Owned<GameBoard> boardMade_;
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;

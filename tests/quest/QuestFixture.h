@@ -120,7 +120,7 @@ protected:
             bool standing;
             void (*remove)();
         } leftovers[] = {
-            { "GameBoard", GameBoard::Peek() != nullptr, &GameBoard::DeleteInstance },
+            { "GameBoard", GameBoard::Peek() != nullptr, [] { GameBoard::SetInstance(nullptr); } },
             { "QUItemManager", QUItemManager::Peek() != nullptr, [] { QUItemManager::SetInstance(nullptr); } },
             { "QULevelManager", QULevelManager::Peek() != nullptr, [] { QULevelManager::SetInstance(nullptr); } },
             { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },

@@ -417,12 +417,12 @@ TEST_F(TutorialTest, DelayedChaptersWaitWhileAnotherChapterShows)
 TEST_F(TutorialTest, DelayedChaptersDoNotCountDownWhileTheGameIsPaused)
 {
     tutorial->ShowChapter("sooner", true);
-    GameBoard::Instance()->paused = 1;
+    objects.MakeGameBoard().paused = 1;
     for (int i = 0; i < 100; ++i)
         tutorial->Step(10.0f);
     EXPECT_FALSE(tutorial->chapterShown);
     EXPECT_FLOAT_EQ(tutorial->queue.entries.at(0).remainingMs, 500.0f);
-    GameBoard::Instance()->paused = 0;
+    objects.MakeGameBoard().paused = 0;
     for (int i = 0; i < 50; ++i)
         tutorial->Step(10.0f);
     EXPECT_EQ(tutorial->shownChapter, "sooner");
