@@ -97,9 +97,17 @@ Installed& Current()
 
 } // namespace
 
-void DebugKeyActions::RequestQuestReload() { QUItemManager::Instance()->reloadRequested = 1; }
+void DebugKeyActions::RequestQuestReload()
+{
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->reloadRequested = 1;
+}
 
-void DebugKeyActions::FindAllItems() { QUItemManager::Instance()->FindAllItems(); }
+void DebugKeyActions::FindAllItems()
+{
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->FindAllItems();
+}
 
 bool DebugKeyActions::HasTestItem()
 {
@@ -109,8 +117,8 @@ bool DebugKeyActions::HasTestItem()
 
 void DebugKeyActions::RunTestState(const std::string& state)
 {
-    QUItemManager* quest = QUItemManager::Instance();
-    QUItem* item = quest->GetItem(kTestItem);
+    QUItemManager* quest = QUItemManager::Peek();
+    QUItem* item = quest ? quest->GetItem(kTestItem) : nullptr;
     if (!item)
         return;
     const TaskList& tasks = item->GetClickTasks(state);
@@ -141,12 +149,18 @@ std::string DebugKeyActions::FileDialog(const std::string& filter, bool open, co
     return engine && engine->window ? engine->window->FileDialog(filter, open, title) : std::string();
 }
 
-void DebugKeyActions::SaveGame(const std::string& path) { QUItemManager::Instance()->SaveGame(path); }
+void DebugKeyActions::SaveGame(const std::string& path)
+{
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->SaveGame(path);
+}
 
 void DebugKeyActions::LoadGame(GameBoardListener& listener, const std::string& path)
 {
     listener.view.ResetCameras(true);
-    QUItemManager* quest = QUItemManager::Instance();
+    QUItemManager* quest = QUItemManager::Peek();
+    if (!quest)
+        return;
     quest->RestartGame("reset", L"");
     quest->LoadGameState(path, "", "quickLoad", true);
 }

@@ -169,7 +169,8 @@ void GameBoardFrame::Init()
     LogLine("GameBoard::Init ENG_Particle::Init OK");
     // The scripts run before the quest commands exist: their top-level
     // code cannot reach quest logic half set up.
-    LuaManager::Instance()->init();
+    if (LuaManager* scripts = LuaManager::Instance())
+        scripts->init();
     LogLine("GameBoard::Init LuaManager::Instance()->init OK");
     if (quest)
         RegisterQuestEffects(*quest);

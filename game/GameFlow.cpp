@@ -195,7 +195,8 @@ void GameFlow::OnEnterLevel(const std::string& levelId)
 {
     board_.fadeOutPending = true;
     frame_.listener.ResetHintAndPenalty();
-    WindowPort::Instance().LevelEntered();
+    if (WindowPort* port = WindowPort::Peek())
+        port->LevelEntered();
     Inventory* inventory = frame_.inventory;
     if (inventory)
         inventory->ResetForNewGame();

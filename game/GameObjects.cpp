@@ -25,6 +25,7 @@
 #include "minigames/MiniGameManager.h"
 #include "quest/DCManager.h"
 #include "quest/Document.h"
+#include "quest/Facebook.h"
 #include "quest/FlyItemManager.h"
 #include "quest/Promo.h"
 #include "quest/QUItem.h"
@@ -52,6 +53,7 @@
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
+#include "widgets/WindowPort.h"
 
 namespace {
 
@@ -241,6 +243,7 @@ WidgetManager& GameObjects::MakeWindowManager()
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
 {
+    windowPort_.Ensure();
     ::InstallQuestPorts(gui, windows);
     questPorts_ = true;
 }
@@ -271,8 +274,14 @@ void GameObjects::DeleteInventory()
 
 QUItemManager& GameObjects::MakeQuestLogic()
 {
-    questLogic_ = true;
-    return *QUItemManager::Instance();
+    levels_.Ensure();
+    return questLogic_.Ensure();
+}
+
+void GameObjects::EndQuestLogic()
+{
+    questLogic_.Reset();
+    levels_.Reset();
 }
 
 ComplexNodeManager& GameObjects::MakeZones()
@@ -285,7 +294,7 @@ ComplexNodeManager& GameObjects::MakeZones()
 GameBoard& GameObjects::MakeGameBoard()
 {
     MakeTimers();
-    board_ = GameBoard::Instance();
+    board_ = &boardMade_.Ensure();
     boardEnded_ = false;
     return *board_;
 }
@@ -299,7 +308,13 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     timedCommands_.Make();
     messages_.Make();
     tutorial_.Make();
-    Score::Instance();
+    score_.Make();
+    // The achievements' publisher the configuration chooses, which the
+    // menus, the saved games and a restart reach; it stands to the end.
+    if (!publisher_) {
+        publisher_ = Facebook::Make();
+        Facebook::SetInstance(publisher_.get());
+    }
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -325,8 +340,9 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
 
     MakeQuestLogic();
     // What the frame's Init hands the board's map to (the puzzles), sets up
-    // (the masks) and starts (the promotion overlay).
+    // (the masks, the script host) and starts (the promotion overlay).
     miniGames_.Make();
+    scripts_.Make();
     masks_.Make();
     promo_.Make();
     frame_->SetResources(configuration);
@@ -373,13 +389,12 @@ void GameObjects::EndBoardPart()
         questLogic->ResetActiveItem(true);
         ForgetQuestEffects(*questLogic);
     }
-    LuaManager::DeleteInstance();
+    scripts_.Reset();
 
     LogLine("Finalizing: GameBoard.QUItemManager");
     if (QUItemManager* questLogic = QUItemManager::Peek())
         questLogic->Free();
-    QUItemManager::DeleteInstance();
-    questLogic_ = false;
+    questLogic_.Reset();
     UninstallQuestSync();
     // The flights go with the quest state (their routines with the host).
     flights_.Reset();
@@ -414,8 +429,8 @@ void GameObjects::EndBoardPart()
 
     if (QULevelManager* levels = QULevelManager::Peek())
         levels->Free();
-    QULevelManager::DeleteInstance();
-    Score::DeleteInstance();
+    levels_.Reset();
+    score_.Reset();
     tutorial_.Reset();
     messages_.Reset();
 
@@ -488,8 +503,7 @@ void GameObjects::DeleteBoard()
     }
     // Its map, while the engine that holds the map's pictures stands; with
     // the board go the animation commands it registered.
-    if (GameBoard::Peek() == board)
-        GameBoard::DeleteInstance();
+    boardMade_.Reset();
 }
 
 void GameObjects::Close()
@@ -518,11 +532,7 @@ void GameObjects::Close()
         EndBoardPart();
     // Quest logic without a board has no game to save: it goes as it
     // stands, with its levels.
-    if (questLogic_) {
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
-        questLogic_ = false;
-    }
+    EndQuestLogic();
     if (players_ && resources_) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
@@ -586,8 +596,14 @@ void GameObjects::Close()
         UninstallQuestPorts();
         questPorts_ = false;
     }
+    windowPort_.Reset();
     frame_.reset();
     gui_.reset();
+    if (publisher_) {
+        if (Facebook::Peek() == publisher_.get())
+            Facebook::SetInstance(nullptr);
+        publisher_.reset();
+    }
     if (windowManager_) {
         FPSRate_::SetWindowShownPort(nullptr);
         BoardView::SetWindowScalePort(nullptr);

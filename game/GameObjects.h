@@ -11,6 +11,7 @@ class DebugLog;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
+class Facebook;
 class FlyItemManager;
 class GraphicMasksManager;
 class MapPreloader;
@@ -18,6 +19,7 @@ class MessageDialogManager;
 class MiniGameManager;
 class PlaylistManager;
 class Promo;
+class Score;
 class Tutorial;
 class ENG_AnimationScenePort;
 class GameBoard;
@@ -25,9 +27,11 @@ class GameBoardFrame;
 class GUI;
 class GUIManager;
 class Inventory;
+class LuaManager;
 class Platform;
 class QUItemManager;
 class SaveWriter;
+class QULevelManager;
 class SharedResources;
 class SystemDebug;
 class SoundManager;
@@ -36,6 +40,7 @@ class TTF_FontManager;
 class UTFTextMap;
 class VarDB;
 class WidgetManager;
+class WindowPort;
 
 // The program's objects, and every port by which a lower layer reaches a
 // higher one, in one place. The steps below make them in the order the
@@ -96,7 +101,7 @@ public:
     // finalisation and DestroyWidgets), no longer published.
     void DeleteInventory();
     // What quest logic reaches and what reaches it: the windows through the
-    // window port (with the game's moments), and the maps' nodes and the
+    // window port (made here, with the game's moments), and the maps' nodes and the
     // debug overlay's counters asking it for its items and counters.
     void InstallQuestPorts(BaseGUI* gui, Inventory* windows);
     // The flights of quest logic and the windows reach the script host that
@@ -107,6 +112,9 @@ public:
     // board's part ends it, or Close, deleted as it stands, when no board
     // was made.
     QUItemManager& MakeQuestLogic();
+    // Quest logic without a board, ended as it stands (no game is saved),
+    // with its levels: what Close does when no board was made.
+    void EndQuestLogic();
     // The zoom zones' manager, with the maps building their zones in it;
     // MakeBoard makes it before the board's view follows it. Close switches
     // the maps' zones off and ends it after the board.
@@ -192,9 +200,21 @@ private:
     Owned<MessageDialogManager> messages_;
     Owned<GraphicMasksManager> masks_;
     Owned<Tutorial> tutorial_;
+    Owned<Score> score_;
     Owned<ExtrasMusicPlayer> extrasMusic_;
     Owned<MiniGameManager> miniGames_;
+    Owned<LuaManager> scripts_;
     Owned<FlyItemManager> flights_;
+    // Quest logic: the levels' manager, then the items' manager that takes
+    // it. Made by MakeQuestLogic, ended by the board's part (or Close).
+    Owned<QULevelManager> levels_;
+    Owned<QUItemManager> questLogic_;
+    // Quest logic's way to the windows, made with the quest ports.
+    Owned<WindowPort> windowPort_;
+    // The achievements' publisher, of the kind the configuration chooses:
+    // made with the board, published until the end of Close.
+    std::unique_ptr<Facebook> publisher_;
+    Owned<GameBoard> boardMade_;
     GameBoard* board_ = nullptr;
     std::unique_ptr<GUI> gui_;
     std::unique_ptr<Inventory> inventory_;
@@ -207,8 +227,6 @@ private:
     bool sound_ = false;
     bool windowManager_ = false;
     bool questPorts_ = false;
-    // Quest logic made and not yet ended by the board's part.
-    bool questLogic_ = false;
     // The board's part ended (MakeBoard resets it).
     bool boardEnded_ = false;
 };

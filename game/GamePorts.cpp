@@ -30,8 +30,9 @@ int g_windowsHearing = 0;
 
 void SubscribeGameMoments()
 {
-    if (g_windowsHearing == 0)
-        g_windowsHearing = GameMoments::Subscribe(std::bind_front(&WindowPort::Take, &WindowPort::Instance()));
+    WindowPort* port = WindowPort::Peek();
+    if (g_windowsHearing == 0 && port)
+        g_windowsHearing = GameMoments::Subscribe(std::bind_front(&WindowPort::Take, port));
 }
 
 void UnsubscribeGameMoments()
@@ -48,11 +49,13 @@ void PublishConfiguration(SharedResources* resources)
 
 void InstallQuestPorts(BaseGUI* gui, Inventory* windows)
 {
-    WindowPort& port = WindowPort::Instance();
-    port.windows = windows;
-    port.gui = gui;
-    GamePort::Install(&port);
-    SubscribeGameMoments();
+    // The window port the game's owner made.
+    if (WindowPort* port = WindowPort::Peek()) {
+        port->windows = windows;
+        port->gui = gui;
+        GamePort::Install(port);
+        SubscribeGameMoments();
+    }
     g_portGui = gui;
     g_portWindows = windows;
     g_questPorts = true;
@@ -85,14 +88,15 @@ void UninstallQuestPorts()
     UninstallQuestSync();
     if (!g_questPorts)
         return;
-    WindowPort& port = WindowPort::Instance();
-    if (&GamePort::Current() == &port)
-        GamePort::Install(nullptr);
     UnsubscribeGameMoments();
-    if (port.gui == g_portGui)
-        port.gui = nullptr;
-    if (port.windows == g_portWindows)
-        port.windows = nullptr;
+    if (WindowPort* port = WindowPort::Peek()) {
+        if (&GamePort::Current() == port)
+            GamePort::Install(nullptr);
+        if (port->gui == g_portGui)
+            port->gui = nullptr;
+        if (port->windows == g_portWindows)
+            port->windows = nullptr;
+    }
     g_questPorts = false;
     g_portGui = nullptr;
     g_portWindows = nullptr;

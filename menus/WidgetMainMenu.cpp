@@ -168,7 +168,11 @@ void WidgetMainMenu::OnShow()
 // The menu asks the publisher on showing and every frame whether the player
 // has logged in. This game's publisher never logs in, so nothing in the menu
 // changes on the answer.
-void WidgetMainMenu::PollPublisher() { static_cast<void>(Facebook::Instance()->IsLoggedIn()); }
+void WidgetMainMenu::PollPublisher()
+{
+    if (Facebook* publisher = Facebook::Peek())
+        static_cast<void>(publisher->IsLoggedIn());
+}
 
 void WidgetMainMenu::OnHide()
 {
@@ -287,7 +291,8 @@ void WidgetMainMenu::Play()
     if (!players->IsNormalGameActive()) {
         if (BaseResources* resources = BaseResources::Instance())
             resources->SavePlayers(true);
-        QUItemManager::Instance()->PlayCurrentPlayerGame(false);
+        if (QUItemManager* quest = QUItemManager::Peek())
+            quest->PlayCurrentPlayerGame(false);
         RefreshGreeting();
     }
     UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();

@@ -212,7 +212,8 @@ void WidgetPlayers::ChangePlayer(const std::wstring& playerName)
 {
     if (BaseResources* resources = BaseResources::Instance())
         resources->SavePlayers(true);
-    QUItemManager::Instance()->RestartGame("new", playerName);
+    if (QUItemManager* quest = QUItemManager::Peek())
+        quest->RestartGame("new", playerName);
     if (WidgetManager* windows = WidgetManager::Peek())
         windows->HideAll();
     if (WidgetMainMenu* menu = MainMenu()) {

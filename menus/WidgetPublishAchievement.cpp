@@ -55,7 +55,11 @@ void WidgetPublishAchievement::SetAchievement(Node* rankNode)
         scorePicture->skin = rankNode->GetSurface();
 }
 
-void WidgetPublishAchievement::OnPost() { Facebook::Instance()->PostAchievement(achievementId); }
+void WidgetPublishAchievement::OnPost()
+{
+    if (Facebook* publisher = Facebook::Peek())
+        publisher->PostAchievement(achievementId);
+}
 
 void WidgetPublishAchievement::OnControlClick(KTGUI::GUIElement* element, int x, int y, int button)
 {

@@ -71,7 +71,7 @@ void WidgetScoreTotal::ApplyTints()
         node->SetTint(RankPictureTint(name, reached, disabledTint));
         const size_t facebook = name.find("_facebook");
         if (facebook != std::string::npos)
-            node->SetVisible(Facebook::Instance()->CanPublish(name.substr(0, facebook)));
+            node->SetVisible(Facebook::Peek() && Facebook::Peek()->CanPublish(name.substr(0, facebook)));
     }
 }
 
@@ -90,7 +90,8 @@ void WidgetScoreTotal::OnPageChanged(const std::string& pageId)
     for (const auto& [button, page] : publishButtons) {
         const std::string& name = button->name;
         const std::string achievement = name.substr(0, name.find("_facebook"));
-        button->show = page == pageId && reached.count(name) != 0 && Facebook::Instance()->CanPublish(achievement);
+        button->show = page == pageId && reached.count(name) != 0 && Facebook::Peek()
+            && Facebook::Peek()->CanPublish(achievement);
     }
 }
 

@@ -241,8 +241,8 @@ void WidgetTutorialMain::NextPage()
     page = 0;
     if (WidgetTutorialInfo* panel = PanelWindow())
         panel->RequestHide(false);
-    if (shown)
-        Score::Instance()->ChangeIndexValue("TutorialChapters", 1, true, false);
+    if (Score* score = Score::Peek(); score && shown)
+        score->ChangeIndexValue("TutorialChapters", 1, true, false);
     RequestHide(false);
 }
 

@@ -403,9 +403,9 @@ void MiniGameManager::CancelDrag()
 
 void MiniGameManager::OnPuzzleCompleted(MiniGame& game, bool counted)
 {
-    if (counted) {
-        Score::Instance()->ChangeIndexValue("MiniGameCompleted", 1, true, false);
-        Score::Instance()->ChangeIndexValue(game.mName + "_Completed", 1, true, false);
+    if (Score* score = Score::Peek(); score && counted) {
+        score->ChangeIndexValue("MiniGameCompleted", 1, true, false);
+        score->ChangeIndexValue(game.mName + "_Completed", 1, true, false);
     }
     if (running_ == &game && !pending_ && !completeTasksRun)
         RunCompleteTasks();

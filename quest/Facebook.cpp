@@ -9,16 +9,11 @@ const wchar_t* const kApplicationId = L"482917305561284";
 
 } // namespace
 
-Facebook* Facebook::Instance()
+std::unique_ptr<Facebook> Facebook::Make()
 {
-    static std::unique_ptr<Facebook> instance;
-    if (!instance) {
-        if (IsEnabled())
-            instance = std::make_unique<Facebook_Windows>();
-        else
-            instance = std::make_unique<Facebook_Foo>();
-    }
-    return instance.get();
+    if (IsEnabled())
+        return std::make_unique<Facebook_Windows>();
+    return std::make_unique<Facebook_Foo>();
 }
 
 bool Facebook::IsEnabled() { return VarDB::Instance()->GetInt("FacebookEnabled", 0) != 0; }

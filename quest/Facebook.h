@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <memory>
 #include <string>
 
@@ -33,10 +35,11 @@ public:
 // The social-network publisher: "FacebookEnabled" chooses the
 // implementation; both do nothing. The addresses a real one would open for
 // logging in and out are built all the same.
-class Facebook : public WebPublisher {
+class Facebook : public WebPublisher, public PublishedInstance<Facebook> {
 public:
-    // Created on first use, kept to the end of the process.
-    static Facebook* Instance();
+    // The implementation the setting chooses; the game's owner makes it and
+    // publishes it (Instance) while it stands.
+    static std::unique_ptr<Facebook> Make();
     // Setting "FacebookEnabled" (0) is not 0.
     static bool IsEnabled();
 

@@ -264,7 +264,8 @@ void AddItemRows(CommandTable& table)
         quest->foundPopupRequested = true;
         if (quest->gameMode != GameMode::Frog)
             return;
-        Score::Instance()->ChangeIndexValue("FROCompleted", 1, true, false);
+        if (Score* score = Score::Peek())
+            score->ChangeIndexValue("FROCompleted", 1, true, false);
         if (QULevelManager* levels = QULevelManager::Peek()) {
             if (QULevel* level = levels->FindLevel(""))
                 level->completed = true;
@@ -500,7 +501,8 @@ void AddLevelAndGameRows(CommandTable& table)
             int amount = values.Int(1);
             if (values.fromTask && amount == 0)
                 amount = 1;
-            Score::Instance()->ChangeIndexValue(values.Text(0), amount, true, false);
+            if (Score* score = Score::Peek())
+                score->ChangeIndexValue(values.Text(0), amount, true, false);
         });
 }
 

@@ -532,8 +532,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         sound->StopChannel("Voice");
     }
     // A new game counts from 0 again (a loaded game brings its own).
-    if (fresh || restart)
-        Score::Instance()->Reset();
+    if (Score* score = Score::Peek(); score && (fresh || restart))
+        score->Reset();
     if (reset || restart) {
         // The bonus game starts at its own first level.
         auto now = players ? players->GetCurrentPlayer() : nullptr;
@@ -543,8 +543,10 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
     } else if (!playerName.empty()) {
         UserPlayersManager::Instance()->SetCurrentPlayer(playerName);
     }
-    Facebook::Instance()->Reset();
-    Facebook::Instance()->OnGameRestart();
+    if (Facebook* publisher = Facebook::Peek()) {
+        publisher->Reset();
+        publisher->OnGameRestart();
+    }
     if (fresh || restart)
         LoadGameState("", "", "currentPlayer", true);
     return true;
@@ -567,7 +569,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
         player->mActiveGameID = extra ? "extra" : "normal";
         player->SelectActiveHOItemGroup();
     }
-    Facebook::Instance()->Reset();
+    if (Facebook* publisher = Facebook::Peek())
+        publisher->Reset();
     if (PlaylistManager* playlists = PlaylistManager::Peek())
         playlists->Stop("");
     LoadGameState("", "", "currentPlayer", true);
@@ -580,7 +583,8 @@ void QUItemManager::FindAllItems()
         return;
     if (gameMode == kHog) {
         TaskList tasks = levels->GetLevelTasks("", "allFind");
-        Score::Instance()->OnHOCompleted();
+        if (Score* score = Score::Peek())
+            score->OnHOCompleted();
         RunTasks(tasks, false);
         return;
     }

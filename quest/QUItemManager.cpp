@@ -323,8 +323,8 @@ void QUItemManager::Update()
     if (gameMode != GameMode::Quest && allFindArmed && CountUnfoundHOGroups() == 0) {
         allFindArmed = false;
         RunTasks(levels->GetLevelTasks("", "allFind"), false);
-        if (gameMode == GameMode::Hog)
-            Score::Instance()->OnHOCompleted();
+        if (Score* score = Score::Peek(); score && gameMode == GameMode::Hog)
+            score->OnHOCompleted();
     }
     if (foundPopupRequested && !FlyingItems::Any()) {
         // The popup presents what was found, or the search ends at once.
@@ -1108,7 +1108,8 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "setIndex" }, { F::Text, F::Val }, [](const QUTask& task) {
-        Score::Instance()->ChangeIndexValue(task.text, task.val, true, true);
+        if (Score* score = Score::Peek())
+            score->ChangeIndexValue(task.text, task.val, true, true);
         return true;
     });
     add({ "flightEnded" }, { F::DestID }, [this](const QUTask& task) {

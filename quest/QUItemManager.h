@@ -76,7 +76,7 @@ struct HOListEntry {
 // effect table, clicks on scene items, the task runner with its effect
 // interpreter and the per-frame step. The level change, the saved game,
 // inventories, hints and flights are filled in by their own parts.
-class QUItemManager : public SingletonTemplate<QUItemManager> {
+class QUItemManager : public PublishedInstance<QUItemManager> {
 public:
     QUItemManager();
     ~QUItemManager();

@@ -90,7 +90,7 @@ struct QULevel {
 // folder + id + "itemFilePostfix" + ".xml", ...) or one by one
 // ("nodeMapFile" / "nodeMapFolder", "itemFile" / "itemFolder",
 // "itemCountersFile"). See docs/level-list.md.
-class QULevelManager : public SingletonTemplate<QULevelManager> {
+class QULevelManager : public PublishedInstance<QULevelManager> {
 public:
     // Reads the list; a file without a "LevelList" root ends the program
     // ("Not found LevelList!!!"). An empty path reads

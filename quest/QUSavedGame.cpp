@@ -309,7 +309,8 @@ std::string QUItemManager::BuildSavedGame()
     for (const auto& [slot, section] : gameStateSections)
         if (section.save)
             section.save(*game);
-    Facebook::Instance()->SaveState(game);
+    if (Facebook* publisher = Facebook::Peek())
+        publisher->SaveState(game);
     if (passiveGames)
         if (const tinyxml2::XMLElement* kept = passiveGames->RootElement())
             for (const tinyxml2::XMLElement* other = kept->FirstChildElement("game"); other;
@@ -317,7 +318,9 @@ std::string QUItemManager::BuildSavedGame()
                 root->InsertEndChild(other->DeepClone(&document));
     root->InsertEndChild(levelsElement);
     SaveCountersState(*root->InsertNewChildElement("Counters"));
-    Score::Instance()->SaveState(*root->InsertNewChildElement("Score"));
+    tinyxml2::XMLElement* scoreElement = root->InsertNewChildElement("Score");
+    if (Score* state = Score::Peek())
+        state->SaveState(*scoreElement);
     tinyxml2::XMLElement* itemsElement = root->InsertNewChildElement("QUItems");
     for (const auto& [id, item] : items) {
         if (!item->changed)
@@ -686,9 +689,12 @@ bool QUItemManager::ReadSavedGame(const std::string& fileName, const std::string
     const tinyxml2::XMLElement* score = root->FirstChildElement("Score");
     if (!score && game)
         score = game->FirstChildElement("Score");
-    Score::Instance()->LoadState(score);
-    Facebook::Instance()->LoadState(game);
-    Facebook::Instance()->Reset();
+    if (Score* state = Score::Peek())
+        state->LoadState(score);
+    if (Facebook* publisher = Facebook::Peek()) {
+        publisher->LoadState(game);
+        publisher->Reset();
+    }
     if (game) {
         for (const auto& [slot, section] : gameStateSections)
             if (!readsEarly(slot) && section.load)

@@ -62,7 +62,7 @@ struct ScoreRanking {
 // ranks are reached when all their conditions on the counters hold. A newly
 // reached rank is announced by the notice window, at once or at the next
 // level entry. The counters travel in the saved game.
-class Score : public SingletonTemplate<Score>, public XMLNodeImplementation {
+class Score : public PublishedInstance<Score>, public XMLNodeImplementation {
 public:
     using AchievedRanks = std::map<const ScoreRanking*, std::set<std::string>>;
 

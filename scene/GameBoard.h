@@ -22,7 +22,7 @@ class UTFTextMap;
 // board's viewport). The game runs the level change and the pause on it
 // (game/GameFlow.h), sets it up, runs its frames and shuts it down
 // (game/GameBoardFrame.h).
-class GameBoard : public SingletonTemplate<GameBoard> {
+class GameBoard : public PublishedInstance<GameBoard> {
 public:
     GameBoard();
     ~GameBoard();

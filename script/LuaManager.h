@@ -64,7 +64,7 @@ class XMLElement;
 //   one call (ScriptLibrary.h: one step-counted pattern matcher behind
 //   every pattern function, checked integer ranges, a sort in n log n), and
 //   string.rep refuses a result larger than the heap cap.
-class LuaManager : public SingletonTemplate<LuaManager> {
+class LuaManager : public PublishedInstance<LuaManager> {
 public:
     // The guards' figures.
     static constexpr long long kInstructionBudget = 20'000'000;

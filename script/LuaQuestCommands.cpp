@@ -106,7 +106,7 @@ void AddWindowRows(CommandTable& table)
             if (quest->saveBlockCount == 0)
                 quest->saveRequested = true;
         }
-        if (BaseGUI* gui = WindowPort::Instance().gui) {
+        if (BaseGUI* gui = WindowPort::Peek() ? WindowPort::Peek()->gui : nullptr) {
             gui->mouseBlocked = block;
             if (block)
                 gui->ApplyCursorKind(15);

@@ -130,7 +130,8 @@ float GUI::PenaltySwing(double t)
 void GUI::StartClickPenalty()
 {
     if (!penaltyActive) {
-        Score::Instance()->OnRandomClickPenalty();
+        if (Score* score = Score::Peek())
+            score->OnRandomClickPenalty();
         suspendState = kRunning;
         suspendDepth = 0;
     }

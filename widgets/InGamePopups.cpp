@@ -243,7 +243,8 @@ void WidgetInformationMap::OnHide()
         return;
     const std::string key = ActiveDiaryPage() + "_text";
     UTFTextMap* texts = UTFTextMap::Peek();
-    BaseGUI* gui = WindowPort::Instance().gui;
+    WindowPort* port = WindowPort::Peek();
+    BaseGUI* gui = port ? port->gui : nullptr;
     if (texts && gui && !texts->GetText(1, key).wide.empty())
         gui->ShowSay(key, "none", "none", 1);
 }

@@ -291,8 +291,8 @@ WidgetMainInventory::WidgetMainInventory()
 
 WidgetMainInventory::~WidgetMainInventory()
 {
-    if (WindowPort::Instance().mainInventory == this)
-        WindowPort::Instance().mainInventory = nullptr;
+    if (WindowPort* port = WindowPort::Peek(); port && port->mainInventory == this)
+        port->mainInventory = nullptr;
     ReleaseControls();
 }
 
@@ -362,7 +362,8 @@ void WidgetMainInventory::Init(int left, int top, int w, int h, int windowLayer,
 
 void WidgetMainInventory::Register()
 {
-    WindowPort::Instance().mainInventory = this;
+    if (WindowPort* port = WindowPort::Peek())
+        port->mainInventory = this;
 }
 
 void WidgetMainInventory::ReleaseControls()

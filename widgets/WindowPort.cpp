@@ -30,12 +30,6 @@ Window* FindWindow(const char* name)
 
 } // namespace
 
-WindowPort& WindowPort::Instance()
-{
-    static WindowPort port;
-    return port;
-}
-
 void WindowPort::Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind)
 {
     if (gui)

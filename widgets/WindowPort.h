@@ -12,10 +12,10 @@ class WidgetMainInventory;
 // main inventory bar as it registers (told of the inventory's changes at
 // once), and the other windows by their names in the window manager. The
 // board installs it (GameBoard::Init), and the game brings it the game's
-// moments (Take).
-class WindowPort final : public GamePort {
+// moments (Take). The game's owner makes it with the quest ports and
+// publishes it while it stands.
+class WindowPort final : public GamePort, public PublishedInstance<WindowPort> {
 public:
-    static WindowPort& Instance();
 
     void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override;
     void ShowMessageBox(const std::wstring& text, bool exitOnConfirm) override;

@@ -49,9 +49,9 @@ e2e::Action Report(const std::string& tag)
         for (const InventoryEntry& entry : quest->primaryInventory)
             line += " " + entry.itemID;
         line += " ] hand [" + quest->activeItem + "]";
-        if (WindowPort::Instance().mainInventory) {
-            line += " offset " + std::to_string(WindowPort::Instance().mainInventory->scrollOffset) + " slots [";
-            for (const auto& slot : WindowPort::Instance().mainInventory->slots)
+        if (WindowPort::Instance()->mainInventory) {
+            line += " offset " + std::to_string(WindowPort::Instance()->mainInventory->scrollOffset) + " slots [";
+            for (const auto& slot : WindowPort::Instance()->mainInventory->slots)
                 line += " " + (slot->currentId.empty() ? std::string("-") : slot->currentId);
             line += " ]";
         }

@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)once;
 
-    LuaManager* host = LuaManager::Instance();
+    // One host for every input, its state built afresh each time.
+    static Owned<LuaManager> hostMade;
+    LuaManager* host = &hostMade.Ensure();
     host->init();
     host->SetInstructionBudget(kInstructionBudget);
     host->SetHeapLimit(kHeapLimit);

@@ -47,6 +47,9 @@ std::string Read(const std::string& path)
 
 Game& TheGame()
 {
+    // Quest logic, made once and kept for every input.
+    static Owned<QULevelManager> levels;
+    static Owned<QUItemManager> questLogic;
     static Game game = [] {
         Game made;
         made.folder = fs::temp_directory_path() / ("fuzz_save_check_" + std::to_string(::getpid()));
@@ -67,7 +70,8 @@ Game& TheGame()
         // The save folder with its log and players file, as at a start.
         made.resources->SetupSaveFolder();
         made.saves = Platform::Utf8FromWide(made.resources->GetSaveFolder());
-        made.quest = QUItemManager::Instance();
+        levels.Make();
+        made.quest = &questLogic.Make();
         made.quest->Init(folder + "quitem/LevelList.xml");
         std::atexit([] {
             std::error_code ec;

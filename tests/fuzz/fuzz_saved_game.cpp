@@ -36,6 +36,9 @@ void Put(const fs::path& path, const std::string& content)
 
 Game& TheGame()
 {
+    // Quest logic, made once and kept for every input.
+    static Owned<QULevelManager> levels;
+    static Owned<QUItemManager> questLogic;
     static Game game = [] {
         Game made;
         made.folder = fs::temp_directory_path() / ("fuzz_saved_game_" + std::to_string(::getpid()));
@@ -63,7 +66,8 @@ Game& TheGame()
         // without the syncs, as no power is cut here.
         Platform::SetWriteSyncs(false);
         SystemDebug::Instance()->Open(0, L"fuzz.log", Platform::WideFromUtf8(made.folder.string() + "/"));
-        made.quest = QUItemManager::Instance();
+        levels.Make();
+        made.quest = &questLogic.Make();
         made.quest->Init(folder + "quitem/LevelList.xml");
         return made;
     }();

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tinyxml2::XMLDocument document;
     if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
         return 0;
-    Score* score = Score::Instance();
+    Owned<Score> made;
+    Score* score = &made.Make();
     score->enabled = true;
     if (const tinyxml2::XMLElement* rules = document.FirstChildElement("score")) {
         score->Parse(rules);
@@ -26,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         score->Reset();
         score->GetDebugText();
     }
-    Score::DeleteInstance();
     return 0;
 }

@@ -29,7 +29,6 @@ struct GameEnginePortTest : ::testing::Test {
     {
         CEngineLib::SetPort(nullptr);
         CEngineLib::DeleteInstance();
-        GameBoard::DeleteInstance();
         test::RenewLog();
     }
 };
@@ -37,7 +36,8 @@ struct GameEnginePortTest : ::testing::Test {
 TEST_F(GameEnginePortTest, WindowEventsPauseResumeAndEndTheBoard)
 {
     CEngineLib* engine = CEngineLib::Instance();
-    GameBoard* board = GameBoard::Instance();
+    Owned<GameBoard> boardMade;
+    GameBoard* board = &boardMade.Make();
     flowtest::InstalledFlow flow(*board);
     board->gameStarted = true;
 
@@ -58,7 +58,8 @@ TEST_F(GameEnginePortTest, WindowEventsPauseResumeAndEndTheBoard)
 
 TEST_F(GameEnginePortTest, ScreenChangesReachTheBoardAndFollowThePlayersOptions)
 {
-    GameBoard* board = GameBoard::Instance();
+    Owned<GameBoard> boardMade;
+    GameBoard* board = &boardMade.Make();
     GameEnginePort().ScreenSizeChanged(1280, 960);
     EXPECT_EQ(board->windowWidth, 1280);
     // Without players nobody asked for a stretched screen, and the game

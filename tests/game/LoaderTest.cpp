@@ -130,7 +130,7 @@ TEST_F(LoaderTest, MissingFilesWarnOnceEachAndLoadingGoesOn)
 TEST_F(LoaderTest, ExitFlagDuringTheWaitEndsTheThreadWithoutALine)
 {
     std::future<int> result = std::async(std::launch::async, LoaderThreadMain);
-    GameBoard::Instance()->SetExit(true);
+    objects.MakeGameBoard().SetExit(true);
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
     EXPECT_TRUE(Log().empty());
@@ -140,7 +140,7 @@ TEST_F(LoaderTest, ExitFlagDuringTheWaitEndsTheThreadWithoutALine)
 TEST_F(LoaderTest, ExitFlagWinsOverAStateChange)
 {
     PassTheLogos();
-    GameBoard::Instance()->SetExit(true);
+    objects.MakeGameBoard().SetExit(true);
     EXPECT_EQ(LoaderThreadMain(), 0);
     EXPECT_TRUE(Log().empty());
 }

@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ExtrasWindowTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         messagesMade.Make();
         musicPlayer.Make();
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
@@ -55,7 +57,7 @@ protected:
         messagesMade.Reset();
         soundsMade.Reset();
         WidgetManager::DeleteInstance();
-        Score::DeleteInstance();
+        scoreMade.Reset();
         QuestFixture::TearDown();
     }
     // The window over a map with the given nodes, every button of the

@@ -28,10 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 
 class SideMenusTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         engine = CEngineLib::Instance();
         engine->input.reset(&input);   // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
@@ -48,7 +50,7 @@ protected:
         CEngineLib::DeleteInstance();
         WidgetManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
-        Score::DeleteInstance();
+        scoreMade.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();

@@ -95,10 +95,12 @@ struct FakeDialog : MiniGameSkipDialog {
 };
 
 class MiniGameTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
@@ -137,7 +139,7 @@ protected:
         engine->input.release();
         engine->render.release();
         CEngineLib::DeleteInstance();
-        Score::DeleteInstance();
+        scoreMade.Reset();
         InstallRandom(nullptr);
         QuestFixture::TearDown();
     }

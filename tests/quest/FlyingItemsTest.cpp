@@ -17,10 +17,12 @@
 namespace {
 
 class FlyingItemsTest : public questtest::QuestFixture {
+    Owned<LuaManager> scriptsMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scriptsMade.Make();
         Platform::Instance()->SetScreenQuery([](Platform::ScreenInfo& info) {
             info = Platform::ScreenInfo { 1280, 1024, 96.0f, 96.0f };
             return true;
@@ -48,7 +50,7 @@ protected:
     void TearDown() override
     {
         flights.Reset();
-        LuaManager::DeleteInstance();
+        scriptsMade.Reset();
         Inventory::SetInstance(nullptr);
         FlyingItems::Names().clear();
         map.Clear();
@@ -229,7 +231,7 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesTheWindowsInOrder)
         }
         for (int frame = 0; frame < 4; ++frame)
             Frame(1000);
-        GamePort::Install(&WindowPort::Instance());
+        GamePort::Install(WindowPort::Instance());
         EXPECT_EQ(heard, c.heard) << c.name;
         EXPECT_FALSE(container.IsItemFlying("Key")) << c.name;
     }

@@ -13,10 +13,12 @@
 namespace {
 
 class HOProgressTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         Write("quitem/attic.xml",
             "<ItemList><HOGroups>"
             "<HOItemGroups ItemGroupsID='1'>"
@@ -43,7 +45,7 @@ protected:
     {
         quest->gameMap = nullptr;
         InstallRandom(nullptr);
-        Score::DeleteInstance();
+        scoreMade.Reset();
         QuestFixture::TearDown();
     }
     std::string Listed()

@@ -46,12 +46,12 @@ protected:
                          "  <Tasks ID='allFindExit'><t taskID='debugMessage' text='all found'/></Tasks></Level>"
                          "<Level id='b' itemCountersFile='resources/quitem/b_count.xml'/>");
         QULevelManager::Instance()->SetActiveLevel("a");
-        WindowPort::Instance().gui = &gui;
+        WindowPort::Instance()->gui = &gui;
         quest->countersEnabled = true;
     }
     void TearDown() override
     {
-        WindowPort::Instance().gui = nullptr;
+        WindowPort::Instance()->gui = nullptr;
         QuestFixture::TearDown();
     }
     int Count(const std::string& part)

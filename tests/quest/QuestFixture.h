@@ -117,9 +117,9 @@ protected:
             bool standing;
             void (*remove)();
         } leftovers[] = {
-            { "GameBoard", GameBoard::Peek() != nullptr, &GameBoard::DeleteInstance },
-            { "QUItemManager", QUItemManager::Peek() != nullptr, &QUItemManager::DeleteInstance },
-            { "QULevelManager", QULevelManager::Peek() != nullptr, &QULevelManager::DeleteInstance },
+            { "GameBoard", GameBoard::Peek() != nullptr, [] { GameBoard::SetInstance(nullptr); } },
+            { "QUItemManager", QUItemManager::Peek() != nullptr, [] { QUItemManager::SetInstance(nullptr); } },
+            { "QULevelManager", QULevelManager::Peek() != nullptr, [] { QULevelManager::SetInstance(nullptr); } },
             { "ComplexNodeManager", ComplexNodeManager::Peek() != nullptr, [] { ComplexNodeManager::SetInstance(nullptr); } },
             { "UTFTextMap", UTFTextMap::Peek() != nullptr, [] { UTFTextMap::SetInstance(nullptr); } },
         };

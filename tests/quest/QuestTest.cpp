@@ -218,7 +218,7 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
 {
     QUItemManager* quest = LoadGame("<Level id=\"first\"/><Level id=\"second\"/>");
     BaseGUI gui;
-    WindowPort::Instance().gui = &gui;
+    WindowPort::Instance()->gui = &gui;
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
     FlyingItems::Names().insert("KeyHintFly");
     gui.mouseBlocked = true;
@@ -228,7 +228,7 @@ TEST_F(QuestTest, ALevelChangeEmptiesTheFlyingSetAndLiftsTheGameBlock)
     EXPECT_TRUE(FlyingItems::Names().empty());
     EXPECT_FALSE(gui.mouseBlocked);
     EXPECT_EQ(gui.cursorKind, -1);
-    WindowPort::Instance().gui = nullptr;
+    WindowPort::Instance()->gui = nullptr;
     FlyingItems::Names().clear();
 }
 

@@ -40,11 +40,13 @@ const char* const kLevels =
     "<Level id='c'/>";
 
 class SavedGameTest : public QuestFixture {
+    Owned<Score> scoreMade;
     Owned<MessageDialogManager> messagesMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         messagesMade.Make();
         VarDB::Instance()->SetString("ProjectName", "SavedGame_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
@@ -71,7 +73,7 @@ protected:
         messagesMade.Reset();
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
-        Score::Instance()->Clear();
+        scoreMade.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         QuestFixture::TearDown();
@@ -157,8 +159,7 @@ TEST_F(SavedGameTest, AKnownStateIsWrittenAsTheGoldenFileAndReadsBackToTheSameFi
         std::string::npos);
 
     // A second run: everything back from the file, and saved again the same.
-    QUItemManager::DeleteInstance();
-    QULevelManager::DeleteInstance();
+    objects.EndQuestLogic();
     Document::DiaryInstance()->ResetProgress();
     quest = LoadGame(kLevels);
     ASSERT_TRUE(quest->LoadGameState("", "", "currentPlayer", true));
@@ -275,8 +276,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             fs::remove(AnnFile());
             MessageDialogManager::Instance()->queue.clear();
             WritePlayers(0);
-            QUItemManager::DeleteInstance();
-            QULevelManager::DeleteInstance();
+            objects.EndQuestLogic();
             quest = LoadGame(kLevels);
             quest->LoadGameState("", "", "currentPlayer", true);
             quest->FindCounter("Clock")->SetVal(5);
@@ -304,8 +304,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             // The next run reads the last good save.
             UserPlayersManager::DeleteInstance();
             ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
-            QUItemManager::DeleteInstance();
-            QULevelManager::DeleteInstance();
+            objects.EndQuestLogic();
             quest = LoadGame(kLevels);
             MessageDialogManager::Instance()->queue.clear();
             quest->LoadGameState("", "", "currentPlayer", true);
@@ -376,8 +375,7 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
             ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
         else
             WritePlayers(0);
-        QUItemManager::DeleteInstance();
-        QULevelManager::DeleteInstance();
+        objects.EndQuestLogic();
         quest = LoadGame(kLevels);
         MessageDialogManager::Instance()->queue.clear();
         quest->LoadGameState("", "", "currentPlayer", true);

@@ -19,15 +19,17 @@ struct FakeNotice : RankNotice {
 };
 
 class ScoreTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         objects.MakeQuestLogic().gameMode = GameMode::Quest;
     }
     void TearDown() override
     {
-        Score::DeleteInstance();
+        scoreMade.Reset();
         QuestFixture::TearDown();
     }
     // Parses the rules with the notice attached.

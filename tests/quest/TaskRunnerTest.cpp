@@ -83,6 +83,7 @@ bool AllEmitters(const ParticleNode* node, int state)
 }
 
 class TaskRunnerTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     Owned<GraphicMasksManager> masks;
     Owned<MessageDialogManager> messagesMade;
@@ -91,6 +92,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         // Timers start held until the game starts.
         objects.MakeTimers().ResumeAll();
         masks.Make();
@@ -114,7 +116,7 @@ protected:
         quest = LoadGame("<Level id='scene1' itemFile='resources/quitem/items.xml' "
                          "itemCountersFile='resources/quitem/counters.xml'><Tasks ID='room' on='1'/></Level>");
         QULevelManager::Instance()->SetActiveLevel("scene1");
-        WindowPort::Instance().gui = &gui;
+        WindowPort::Instance()->gui = &gui;
         quest->gameMap = &map;
         map.CreateCameraNode(&camera, -1);
         moon = new Node("Moon");
@@ -130,12 +132,12 @@ protected:
     void TearDown() override
     {
         flights.Reset();
-        WindowPort::Instance().gui = nullptr;
+        WindowPort::Instance()->gui = nullptr;
         quest->gameMap = nullptr;
         objects.Close();
         QuestFixture::TearDown();
         masks.Reset();
-        Score::DeleteInstance();
+        scoreMade.Reset();
         messagesMade.Reset();
         Document::DiaryInstance()->ResetProgress();
     }
@@ -321,9 +323,9 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     auto highlight = [&] { return dynamic_cast<ParticleNode*>(map.GetNode("Moon_partHighlight")); };
     // The main inventory bar and the window container.
     WidgetMainInventory bar;
-    WindowPort::Instance().mainInventory = &bar;
+    WindowPort::Instance()->mainInventory = &bar;
     Windows windows;
-    WindowPort::Instance().windows = &windows;
+    WindowPort::Instance()->windows = &windows;
     // Two zoom zones of the scene.
     ComplexNodeManager* zones = &objects.MakeZones();
     ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Cellar' layer='6'/>"), map));
@@ -451,7 +453,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
 
     WidgetManager::Instance()->RemoveWidget(&hint);
     WidgetManager::DeleteInstance();
-    WindowPort::Instance().windows = nullptr;
+    WindowPort::Instance()->windows = nullptr;
     FlyingItems::Names().clear();
     UserPlayersManager::DeleteInstance();
 }

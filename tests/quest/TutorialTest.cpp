@@ -192,10 +192,12 @@ TEST_F(TutorialFileTest, BadDelayAndResetValuesWarnAndTakeTheDefault)
 
 // The three windows registered, a level map with two nodes, one profile.
 class TutorialTest : public questtest::QuestFixture {
+    Owned<Score> scoreMade;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        scoreMade.Make();
         VarDB::Instance()->SetString("ProjectName", "Tutorial_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -262,7 +264,7 @@ protected:
             WidgetManager::Instance()->RemoveWidget(window);
             window->ReleaseControls();
         }
-        Score::DeleteInstance();
+        scoreMade.Reset();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         std::filesystem::remove_all(saves, ec);
@@ -415,12 +417,12 @@ TEST_F(TutorialTest, DelayedChaptersWaitWhileAnotherChapterShows)
 TEST_F(TutorialTest, DelayedChaptersDoNotCountDownWhileTheGameIsPaused)
 {
     tutorial->ShowChapter("sooner", true);
-    GameBoard::Instance()->paused = 1;
+    objects.MakeGameBoard().paused = 1;
     for (int i = 0; i < 100; ++i)
         tutorial->Step(10.0f);
     EXPECT_FALSE(tutorial->chapterShown);
     EXPECT_FLOAT_EQ(tutorial->queue.entries.at(0).remainingMs, 500.0f);
-    GameBoard::Instance()->paused = 0;
+    objects.MakeGameBoard().paused = 0;
     for (int i = 0; i < 50; ++i)
         tutorial->Step(10.0f);
     EXPECT_EQ(tutorial->shownChapter, "sooner");

@@ -33,9 +33,11 @@ using scenetest::Rgba;
 
 class ListenerTest : public scenetest::SceneTest {
 protected:
+    Owned<Score> scoreMade;
     void SetUp() override
     {
         SceneTest::SetUp();
+        scoreMade.Make();
         WriteSolid("images/box.png", 100, 100, Rgba(200, 40, 40));
         WriteSolid("images/blue.png", 100, 100, Rgba(40, 40, 200));
         WriteSolid("images/tall.png", 100, 200, Rgba(40, 200, 40));
@@ -79,7 +81,7 @@ protected:
         map.SetActive(false);
         map.Clear();
         // What the tests made themselves; the owner's close ends the rest.
-        Score::DeleteInstance();
+        scoreMade.Reset();
         timedCommands.Reset();
         SceneTest::TearDown();
     }
@@ -241,7 +243,7 @@ TEST_F(ListenerTest, MissedClicksCountInTheHiddenObjectModes)
         int hog, frog;
     };
     for (const Case& c : { Case { 0, 0, 0 }, Case { 1, 1, 0 }, Case { 2, 0, 1 } }) {
-        Score::DeleteInstance();
+        scoreMade.Make(); // afresh for each mode
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='HOMissClick'/><index id='FROMissClick'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));

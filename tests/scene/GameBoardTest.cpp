@@ -543,7 +543,7 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     EXPECT_EQ(LevelChangePort::Installed(), &frame->flow);
     EXPECT_EQ(PausePort::Installed(), &frame->flow);
     EXPECT_EQ(BaseGUI::Current(), &gui);
-    EXPECT_EQ(&GamePort::Current(), &WindowPort::Instance());
+    EXPECT_EQ(&GamePort::Current(), WindowPort::Instance());
     EXPECT_EQ(SharedSurfacePort::Installed(), resources.get());
     EXPECT_TRUE(LMap::Port().syncNodeWithItem);
     EXPECT_TRUE(MapPreloader::Port().levelMapFile);
@@ -554,7 +554,7 @@ TEST_F(GameBoardTest, ClosingTheGameGivesBackEveryPortItInstalled)
     // the windows or the container.
     EXPECT_EQ(GameBoard::Peek(), nullptr);
     board = nullptr;
-    EXPECT_NE(&GamePort::Current(), &WindowPort::Instance());
+    EXPECT_NE(&GamePort::Current(), WindowPort::Instance());
     EXPECT_EQ(SharedSurfacePort::Installed(), nullptr);
     EXPECT_EQ(BaseResources::Instance(), nullptr);
     EXPECT_EQ(ENG_AnimationScenePort::Installed(), nullptr);

@@ -105,7 +105,7 @@ struct EffectTableTest : luatest::LuaFixture {
     void TearDown() override
     {
         ForgetQuestEffects(*quest);
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         LuaFixture::TearDown();
     }
     QUItemManager* quest = nullptr;

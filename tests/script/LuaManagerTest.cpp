@@ -255,7 +255,7 @@ TEST_F(LuaFixture, EffectsRunInStagesUntilTheyReturnZero)
     LMap map;
     for (const char* name : { "a", "b", "c" })
         map.AddNode(new Node(name));
-    QUItemManager::Instance()->gameMap = &map;
+    objects.MakeQuestLogic().gameMap = &map;
 
     auto effect = Parse("<effect id=\"fx\" sourceID=\"any\" object=\"a, b\" widget=\"w\"/>", 1);
     int id = LuaManager::NextEffectId();
@@ -284,8 +284,7 @@ TEST_F(LuaFixture, EffectsRunInStagesUntilTheyReturnZero)
     EXPECT_EQ(CountWarnings("Lua effects: getObjects wrong effect id."), 2);
     EXPECT_EQ(Global("r1") + Global("r2") + Global("r3"), "nilnilnil");
     host->StopGameRoutines();
-    QUItemManager::DeleteInstance();
-    QULevelManager::DeleteInstance();
+    objects.EndQuestLogic();
 }
 
 TEST(LuaObjectNames, SeparatorRunsCountAsOne)

@@ -21,12 +21,13 @@ void LuaFixture::SetUp()
     objects.PublishResources(*resources);
     objects.InstallScriptPorts();
     resources->LoadConfig();
+    scripts.Make();
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
 }
 
 void LuaFixture::TearDown()
 {
-    LuaManager::DeleteInstance();
+    scripts.Reset();
     objects.Close();
     resources.reset();
     test::RenewLog();

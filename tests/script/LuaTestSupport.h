@@ -3,6 +3,7 @@
 #include "game/GameObjects.h"
 #include "quest/SharedResources.h"
 #include "script/LuaCommand.h"
+#include "script/LuaManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ protected:
     std::unique_ptr<SharedResources> resources;
     // The resources published and the script host's ports installed.
     GameObjects objects;
+    // The script host, made for each test (Start builds its state).
+    Owned<LuaManager> scripts;
 };
 
 // A command for the tests: a fixed declaration and an action given by the

@@ -46,10 +46,9 @@ struct NodeCommandsTest : luatest::LuaFixture {
     {
         quest->effectCommands.clear();
         quest->gameMap = nullptr;
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         // What the tests made themselves; the owner's close ends the rest.
         timedCommands.Reset();
-        GameBoard::DeleteInstance();
         LuaFixture::TearDown();
     }
     void Task(const std::string& effect, const std::string& text, int val = 0, int val1 = 0, int val2 = 0)

@@ -50,7 +50,7 @@ struct ObjectCommandsTest : luatest::LuaFixture {
     }
     void TearDown() override
     {
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         quest->gameMap = nullptr;
         windows.clear();
         CEngineLib::DeleteInstance();

@@ -40,9 +40,11 @@ namespace {
 
 
 struct QuestCommandsTest : luatest::LuaFixture {
+    Owned<Score> scoreMade;
     void SetUp() override
     {
         LuaFixture::SetUp();
+        scoreMade.Make();
         timedCommands.Make();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='found'/><index id='zero'/></score>");
@@ -88,9 +90,9 @@ struct QuestCommandsTest : luatest::LuaFixture {
     void TearDown() override
     {
         quest->effectCommands.clear();
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         // What the tests made themselves; the owner's close ends the rest.
-        Score::DeleteInstance();
+        scoreMade.Reset();
         WidgetManager::DeleteInstance();
         flow.reset();
         timedCommands.Reset();

@@ -215,7 +215,7 @@ struct RoutineTest : luatest::LuaFixture {
     }
     void TearDown() override
     {
-        LuaManager::DeleteInstance();
+        scripts.Reset();
         map.reset();
         windows.clear();
         LuaFixture::TearDown();

@@ -723,7 +723,8 @@ TEST_F(ScriptGuards, WhatTheHostCopiesOutOfAScriptIsBounded)
 TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
 {
     Start();
-    GameBoard::Instance()->view.cheatsOn = true;
+    Owned<GameBoard> board;
+    board.Make().view.cheatsOn = true;
     Owned<MessageDialogManager> messagesMade;
     MessageDialogManager* boxes = &messagesMade.Make();
     boxes->queue.clear();
@@ -743,6 +744,6 @@ TEST_F(ScriptGuards, AnErrorAtEveryFrameQueuesOneBox)
     }
     EXPECT_EQ(boxes->queue.size(), 64u);
     boxes->queue.clear();
-    GameBoard::DeleteInstance();
+    board.Reset();
     messagesMade.Reset();
 }

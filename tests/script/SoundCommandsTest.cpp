@@ -18,9 +18,11 @@
 namespace {
 
 struct SoundCommandsTest : soundtest::SoundFixture {
+    Owned<LuaManager> scriptsMade;
     void SetUp() override
     {
         SoundFixture::SetUp();
+        scriptsMade.Make();
         ASSERT_EQ(sounds->InitOffline(), 0);
         TimerManager::Instance()->ResumeAll();
         ASSERT_EQ(sounds->AddSound("Sound", "chime", Wav("chime.wav", 1.0)), 0);
@@ -33,7 +35,7 @@ struct SoundCommandsTest : soundtest::SoundFixture {
     void TearDown() override
     {
         ForgetQuestEffects(*quest);
-        LuaManager::DeleteInstance();
+        scriptsMade.Reset();
         objects.Close();
         SoundFixture::TearDown();
     }

@@ -42,7 +42,6 @@ protected:
         quest->hoList.clear();
         quest->secondaryInventory.clear();
         FlyingItems::Names().clear();
-        QULevelManager::DeleteInstance();
         HintAndTasksTest::TearDown();
     }
     WidgetFROItems* BuildBar(int cellsWanted, bool withLayout = true)
@@ -107,10 +106,10 @@ TEST_F(FROItemsTest, PiecesShadowWhenTheyLandAndTheGroupCompletesOnce)
 
     // The completion particle of the level's service particles stands in
     // screen coordinates: it plays over the cell, the bar's place added.
-    GameBoard::Instance()->gameMap = std::make_unique<LMap>();
+    objects.MakeGameBoard().gameMap = std::make_unique<LMap>();
     auto* particle = new Node("FROGComplete");
     particle->SetVisible(false);
-    GameBoard::Instance()->gameMap->AddNode(particle);
+    objects.MakeGameBoard().gameMap->AddNode(particle);
 
     Find("lamp_2", false);
     Find("lamp_3", true);
@@ -131,7 +130,7 @@ TEST_F(FROItemsTest, PiecesShadowWhenTheyLandAndTheGroupCompletesOnce)
     Frame(*bar, 10);
     Frame(*bar, 10);
     EXPECT_EQ(log.Text(), completions) << "nothing more on later frames";
-    GameBoard::Instance()->gameMap.reset();
+    objects.MakeGameBoard().gameMap.reset();
 }
 
 TEST_F(FROItemsTest, FreedCellsTakeTheNextKeptItemOrTheLockAndCellsBeyondTheListAreDisabled)

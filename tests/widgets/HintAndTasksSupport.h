@@ -33,10 +33,12 @@
 namespace widgettest {
 
 class HintAndTasksTest : public ::testing::Test {
+    Owned<LuaManager> scriptsMade;
 protected:
     test::EngineObjects engineObjects;
     void SetUp() override
     {
+        scriptsMade.Make();
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
         objects.MakeWindowManager().SetWindowNumbers(35);
         objects.MakeTimers().ResumeAll();
@@ -57,7 +59,7 @@ protected:
     {
         windows.clear();
         CEngineLib::Instance()->input.release();
-        LuaManager::DeleteInstance();
+        scriptsMade.Reset();
         objects.Close();
         CEngineLib::DeleteInstance();
         VarDB::Instance()->Clear();

@@ -31,8 +31,10 @@ namespace {
 // Game time that runs (the timer manager starts paused) and a log.
 struct GameTime : ::testing::Test {
     test::EngineObjects engineObjects;
+    Owned<Score> scoreMade;
     void SetUp() override
     {
+        scoreMade.Make();
         objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='RandomClickPenalty'/></score>");
@@ -43,7 +45,7 @@ struct GameTime : ::testing::Test {
         objects.Close();
         WidgetManager::DeleteInstance();
         VarDB::Instance()->Clear();
-        Score::DeleteInstance();
+        scoreMade.Reset();
     }
     void Advance(uint32_t ms) { TimerManager::Instance()->Update(ms); }
 

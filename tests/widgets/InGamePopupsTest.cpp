@@ -17,7 +17,6 @@ protected:
     void TearDown() override
     {
         MiniGame::SetSkipDialog(nullptr);
-        QULevelManager::DeleteInstance();
         HintAndTasksTest::TearDown();
     }
     KTGUI::GUIButtonEx* Button(WidgetBaseMap& window, const std::string& name)

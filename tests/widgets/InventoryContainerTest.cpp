@@ -53,7 +53,6 @@ protected:
         FlyingItems::Names().clear();
         objects.Close();
         // Quest logic, where a test made it.
-        QUItemManager::DeleteInstance();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
     }
@@ -108,7 +107,7 @@ TEST_F(ContainerTest, TheGameModeShowsTheWindowsOfTheModeWhileTheContainerIsShow
     inventory->gameMode = 0;
     inventory->SetGameMode(0);
     EXPECT_FALSE(bar->shownRequest) << "the container is not shown";
-    QUItemManager::Instance()->guiVisible = 1;
+    objects.MakeQuestLogic().guiVisible = 1;
     inventory->RequestShow(true);
     EXPECT_TRUE(bar->shownRequest);
     EXPECT_FALSE(hog->shownRequest);
@@ -125,7 +124,7 @@ TEST_F(ContainerTest, TheGameModeShowsTheWindowsOfTheModeWhileTheContainerIsShow
     inventory->RequestHide(true);
     EXPECT_FALSE(bar->shownRequest);
     // With the mode's GUI hidden, showing the container applies nothing.
-    QUItemManager::Instance()->guiVisible = 0;
+    objects.MakeQuestLogic().guiVisible = 0;
     inventory->RequestShow(true);
     EXPECT_FALSE(inventory->isVisible);
     EXPECT_FALSE(bar->shownRequest);

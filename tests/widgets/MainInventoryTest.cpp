@@ -77,8 +77,8 @@ protected:
     void Add(const std::string& id)
     {
         quest->primaryInventory.push_back(InventoryEntry { id, std::make_shared<ENG_Surface>(), id + ".png" });
-        if (WindowPort::Instance().mainInventory)
-            WindowPort::Instance().mainInventory->RefreshSlots();
+        if (WindowPort::Instance()->mainInventory)
+            WindowPort::Instance()->mainInventory->RefreshSlots();
     }
     void Remove(const std::string& id)
     {
@@ -113,7 +113,7 @@ TEST_F(MainInventoryTest, SlotsAreLaidOutFromTheLayoutAndRegisterWithQuestLogic)
 {
     WidgetMainInventory& inventory = Build(3, 10);
     ASSERT_EQ(inventory.slots.size(), 3u);
-    EXPECT_EQ(WindowPort::Instance().mainInventory, &inventory);
+    EXPECT_EQ(WindowPort::Instance()->mainInventory, &inventory);
     for (int i = 0; i < 3; ++i) {
         const InventorySlot& slot = *inventory.slots[size_t(i)];
         EXPECT_EQ(slot.x, float(40 + i * 70 - 30)) << i;

@@ -472,7 +472,8 @@ TEST_F(WidgetBaseMapTest, AWindowWithAnEmptyMapIsHitAnywhereInItsRectangle)
 // hidden it takes no click from the scene under it.
 TEST_F(WidgetBaseMapTest, TheBackButtonShowsOnlyOnALevelWithABackLevelAndHiddenIsNoTarget)
 {
-    QULevelManager* levels = QULevelManager::Instance();
+    Owned<QULevelManager> levelsMade;
+    QULevelManager* levels = &levelsMade.Make();
     for (const char* id : { "valley", "room" })
         levels->levels[id] = std::make_unique<QULevel>();
     levels->levels["room"]->levelBackID = "valley";
@@ -494,7 +495,7 @@ TEST_F(WidgetBaseMapTest, TheBackButtonShowsOnlyOnALevelWithABackLevelAndHiddenI
     EXPECT_TRUE(back->show);
     EXPECT_TRUE(window->HitTest(50, 20));
     windows.clear();
-    QULevelManager::DeleteInstance();
+    levelsMade.Reset();
 }
 
 } // namespace
