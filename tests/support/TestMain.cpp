@@ -1,5 +1,7 @@
 // Entry point of every test program: a headless, sandboxed environment
-// whatever the caller's shell holds.
+// whatever the caller's shell holds. The sources it needs are listed in
+// MainSources.cmake for the trees that build it without the whole support
+// library.
 #include "tests/support/LeakSuppressions.h"
 #include "tests/support/ProcessServices.h"
 
