@@ -392,7 +392,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
             [&] { return quest->countersToDelete == std::vector<std::string>({ "Lamplook" }); } },
         { "setIndex", Effect("setIndex", "any", "found", 7),
             [&] { return Score::Instance()->GetIndexValue("found") == 7; } },
-        { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !windows.IsItemFlying("Gem"); },
+        { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !FlyingItems::IsFlying("Gem"); },
             [&] { FlyingItems::Names().insert("Gem"); } },
         { "startPart", Effect("startPart", "partHintA", "", 0, 1),
             [&] { return hintParticle->visible && hintParticle->loop && AllEmitters(hintParticle, MP_RUNNING); } },
