@@ -41,6 +41,7 @@ struct Scene {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    Owned<CEngineLib> engineMade;
     Scene()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -54,7 +55,7 @@ struct Scene {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         background = MakeSurface(kWidth, kHeight, Background);
         sprite = MakeSurface(kSprite, kSprite, SpritePixel);

@@ -39,6 +39,7 @@ struct Windows {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    Owned<CEngineLib> engineMade;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -48,7 +49,7 @@ struct Windows {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);
