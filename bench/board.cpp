@@ -71,7 +71,10 @@ struct Game {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
     Owned<CEngineLib> engineMade;
+    ~Game() { engineMade.LeaveToProcessEnd(); }
     Game()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);

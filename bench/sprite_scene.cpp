@@ -41,7 +41,10 @@ struct Scene {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
     Owned<CEngineLib> engineMade;
+    ~Scene() { engineMade.LeaveToProcessEnd(); }
     Scene()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);

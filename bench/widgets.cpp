@@ -39,7 +39,10 @@ struct Windows {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
     Owned<CEngineLib> engineMade;
+    ~Windows() { engineMade.LeaveToProcessEnd(); }
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
