@@ -119,6 +119,11 @@ public:
     X& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
+    // Lets go of the object without ending it, for a way out on which its
+    // end must not run: it stays published, and stands until the process
+    // ends.
+    void LeaveToProcessEnd() { (void)object_.release(); }
+
 private:
     std::unique_ptr<X> object_;
 };

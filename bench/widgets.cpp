@@ -39,6 +39,10 @@ struct Windows {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
+    Owned<CEngineLib> engineMade;
+    ~Windows() { engineMade.LeaveToProcessEnd(); }
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -48,7 +52,7 @@ struct Windows {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);

@@ -23,8 +23,9 @@ class ENG_Window;
 // renderer), the renderer and the engine managers; starts them in a fixed
 // order with a log line per step, finalises them in reverse, changes the
 // screen mode at run time and receives the window's events (the player's
-// input goes from the window to the input state).
-class CEngineLib : public WindowEventsListener, public SingletonTemplate<CEngineLib> {
+// input goes from the window to the input state). The program's owner
+// makes it and publishes it while it stands.
+class CEngineLib : public WindowEventsListener, public PublishedInstance<CEngineLib> {
 public:
     CEngineLib();
     ~CEngineLib() override;

@@ -210,7 +210,7 @@ CEngineLib& GameObjects::MakeEngine()
 {
     CEngineLib::SetPort(&GameEnginePort());
     engine_ = true;
-    CEngineLib& engine = *CEngineLib::Instance();
+    CEngineLib& engine = engineObject_.Ensure();
     // The engine's log, which its start opens; and the collision parser and
     // the render layers' lists, which every entity takes or joins as it is
     // made, on whichever thread loads it: made here, before any thread
@@ -567,7 +567,9 @@ void GameObjects::Close()
     if (engine_) {
         LogLine("Finalizing: EngineLib...");
         if (gameStarted)
-            CEngineLib::DeleteInstance();
+            engineObject_.Reset();
+        else
+            engineObject_.LeaveToProcessEnd();
         LogLine("Finalizing: EngineLib OK");
         collisions_.Reset();
     }

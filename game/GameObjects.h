@@ -190,6 +190,9 @@ private:
     // and ended after the windows and the interface that register in them.
     Owned<TTF_FontManager> fonts_;
     Owned<GUIManager> guiToolkit_;
+    // The engine object: Close ends it once the game has started, and
+    // otherwise leaves it to the end of the process.
+    Owned<CEngineLib> engineObject_;
     // The sound manager, and the playlists made with it and ended before it.
     Owned<SoundManager> soundManager_;
     Owned<PlaylistManager> playlists_;

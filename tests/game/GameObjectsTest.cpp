@@ -39,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,17 @@ struct GameObjectsTest : ::testing::Test {
         dir.Write("game/Setting.xml", "<SettingList><InitVars><var varID=\"ProjectName\" varText=\"Owner Demo\"/>"
                                       "</InitVars></SettingList>");
     }
+    // A close before the game's start leaves the engine object standing,
+    // published, for the rest of the process: a test ends it itself before
+    // the next owner makes its own.
+    static void EndLeftEngine()
+    {
+        std::unique_ptr<CEngineLib> left(CEngineLib::Peek());
+        CEngineLib::SetInstance(nullptr);
+    }
     void TearDown() override
     {
-        CEngineLib::DeleteInstance();
+        EndLeftEngine();
         Platform::DeleteInstance();
         Platform::ClearQuitRequest();
         SetResourcesFolder("resources/");
@@ -246,6 +255,7 @@ TEST_F(GameObjectsTest, TheBoardTakesTheSoundStepsManagerAndWithoutOneTellsOfNoS
         EXPECT_EQ(noSoundCard, !soundStep);
         objects.Close();
         EXPECT_EQ(SoundManager::Peek(), nullptr);
+        EndLeftEngine();
     }
 }
 
@@ -332,6 +342,7 @@ TEST_F(GameObjectsTest, TheFrameTakesWhatTheStepsMadeAndPlaysWithoutTheRest)
         EXPECT_EQ(frame.widgets, nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         objects.Close();
+        EndLeftEngine();
     }
     {
         GameObjects objects;

@@ -13,6 +13,7 @@
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/InGamePopups.h"
 #include "widgets/InventoryMap.h"
@@ -100,6 +101,7 @@ TEST(LettersRules, ArrowsShowWhileTheListCanScroll)
 // current player.
 class ReadingWindowsTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -126,12 +128,11 @@ protected:
         ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
         board = &objects.MakeGameBoard();
         BaseGUI::SetCurrent(&gui);
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
     }
     void TearDown() override
     {
-        CEngineLib::Instance()->input.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         BaseGUI::SetCurrent(nullptr);
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();

@@ -11,6 +11,7 @@
 #include "engine/sound/SoundManager.h"
 #include "tests/quest/ConfigFixture.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
@@ -38,14 +39,14 @@ const char* const kMap = "<map><controls>"
 // engine, the sound, the texts and the window manager itself.
 class FileCopyWindowTest : public questtest::ConfigFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         ConfigFixture::SetUp();
         home = std::make_unique<test::ScopedEnv>("HOME", dir.str() + "/home");
         config = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", dir.str() + "/home/.config");
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input);   // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(input);
+        engine.Lend(render);
         sounds = &soundsMade.Make();
         ASSERT_EQ(sounds->InitOffline(), 0);
         const std::string wav = test::WriteSound(dir.str() + "/tone.wav", test::SoundFormat::WavFloat, 44100, 1,
@@ -70,9 +71,7 @@ protected:
         FileCopyWorker::beforeCopyHook = nullptr;
         WidgetManager::Instance()->RemoveWidget(window.get());
         window.reset();
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         soundsMade.Reset();
         WidgetManager::DeleteInstance();
         texts.Reset();
@@ -109,7 +108,6 @@ protected:
 
     std::unique_ptr<test::ScopedEnv> home, config;
     Owned<UTFTextMap> texts;
-    CEngineLib* engine = nullptr;
     Owned<SoundManager> soundsMade;
     SoundManager* sounds = nullptr;
     ENG_Input input;

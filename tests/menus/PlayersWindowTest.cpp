@@ -14,6 +14,7 @@
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
@@ -78,6 +79,7 @@ TEST(PlayerNames, TheProposalTakesTheFirstFreeNumber)
 class PlayersWindowTest : public questtest::QuestFixture {
     Owned<MessageDialogManager> messagesMade;
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -86,7 +88,7 @@ protected:
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
         SetResourcesFolder(folder);
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         objects.MakeWindowManager().SetWindowNumbers(30);
         objects.MakeTimers().ResumeAll();
         std::string texts = Write("textui.xml",
@@ -133,9 +135,9 @@ protected:
         window.reset();
         WidgetDialogBox::layoutMap = nullptr;
         messagesMade.Reset();
-        CEngineLib::Instance()->input.release();
+        engine.GiveBack();
         UserPlayersManager::DeleteInstance();
-        CEngineLib::DeleteInstance();
+        engine.End();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();

@@ -18,6 +18,7 @@
 #include "scene/MGPuzzleItem.h"
 #include "scene/Node.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -30,13 +31,13 @@ namespace fs = std::filesystem;
 class SideMenusTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
         scoreMade.Make();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input);   // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetString("ProjectName", "SideMenus_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
@@ -45,9 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         WidgetManager::DeleteInstance();
         UserPlayersManager::DeleteInstance();
         scoreMade.Reset();
@@ -100,7 +99,6 @@ protected:
         return "<control item_id='" + id + "' x='100' y='" + std::to_string(y) + "' width='80' height='20'/>";
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     bool escapeTaken = false;
     ENG_Render render;

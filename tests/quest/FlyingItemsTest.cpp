@@ -18,6 +18,7 @@ namespace {
 
 class FlyingItemsTest : public questtest::QuestFixture {
     Owned<LuaManager> scriptsMade;
+    Owned<CEngineLib> engineMade;
 protected:
     void SetUp() override
     {
@@ -27,7 +28,7 @@ protected:
             info = Platform::ScreenInfo { 1280, 1024, 96.0f, 96.0f };
             return true;
         });
-        CEngineLib::Instance()->Init(Platform::WideFromUtf8(engineDir.str() + "/"), L"Flights", false, false, false, 0);
+        engineMade.Make().Init(Platform::WideFromUtf8(engineDir.str() + "/"), L"Flights", false, false, false, 0);
         Platform::Instance()->SetScreenQuery(nullptr);
         objects.MakeTimers().ResumeAll();
         const std::string picture = std::string(TV_SOURCE_DIR) + "/tests/data/images/picture.png";
@@ -59,7 +60,7 @@ protected:
         ENG_Textures::RunPosted();
         objects.Close();
         QuestFixture::TearDown();
-        CEngineLib::DeleteInstance();
+        engineMade.Reset();
     }
     ImageNode* Picture(const std::string& name, const std::string& file, int x, int y)
     {

@@ -15,6 +15,7 @@
 #include "scene/Node.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -335,7 +336,7 @@ TEST_F(TutorialTest, AChapterWalksItsPagesAndCountsWhenItEnds)
 
 TEST_F(TutorialTest, StrictPagesTakeOnlyPressesInsideTheHole)
 {
-    CEngineLib* engine = CEngineLib::Instance();
+    test::UnstartedEngine engine;
     engine->input = std::make_unique<ENG_Input>();
     const auto press = [&](int x, int y) {
         engine->input->mouse[EngineMouse::Left].pressed = 1;
@@ -352,7 +353,6 @@ TEST_F(TutorialTest, StrictPagesTakeOnlyPressesInsideTheHole)
     EXPECT_EQ(Chapters(), 1);
     press(300, 400);
     EXPECT_EQ(Chapters(), 1) << "a press in the old hole while the overlay goes counts nothing";
-    CEngineLib::DeleteInstance();
 }
 
 TEST_F(TutorialTest, SkippingAChapterOrFindingNothingCountsNothing)
@@ -471,7 +471,7 @@ TEST_F(TutorialTest, ThePlayerIsAskedFirstAndTheAnswerIsKept)
 
 TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
 {
-    CEngineLib* engine = CEngineLib::Instance();
+    test::UnstartedEngine engine;
     engine->input = std::make_unique<ENG_Input>();
     Player().mTutorialEnableAsked = false;
     ask.defaultFadeTime = 500.0f;
@@ -494,7 +494,6 @@ TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
     tutorial->ShowChapter("intro", true);
     EXPECT_FALSE(ask.shown) << "never asked again";
     EXPECT_FALSE(tutorial->chapterShown);
-    CEngineLib::DeleteInstance();
 }
 
 TEST_F(TutorialTest, TextsFallBackToTheirNames)

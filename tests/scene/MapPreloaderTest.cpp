@@ -6,7 +6,6 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/EngineLib.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
@@ -155,8 +154,6 @@ Strings Names(const LMap& map)
 struct MapPreloaderTest : ::testing::Test {
     void SetUp() override
     {
-        // Maps made on the worker take the engine object; it exists first.
-        CEngineLib::Instance();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");

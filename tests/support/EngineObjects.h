@@ -2,8 +2,12 @@
 
 #include "app/SingletonTemplate.h"
 #include "engine/DebugLog.h"
+#include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
+#include "engine/Input.h"
+#include "engine/SurfaceManager.h"
 #include "engine/TTFFontManager.h"
+#include "engine/render/Render.h"
 
 namespace test {
 
@@ -22,6 +26,54 @@ struct EngineObjects {
         fonts.Make();
         gui.Make();
     }
+};
+
+// An engine object that is not started, for code that reads the engine's
+// parts without a window: made for one test (or one fixture) and published
+// until End or the holder's end. The parts a test lends it stay the test's:
+// they are given back before the engine ends.
+class UnstartedEngine {
+public:
+    UnstartedEngine() { engine_.Make(); }
+    ~UnstartedEngine() { End(); }
+    UnstartedEngine(const UnstartedEngine&) = delete;
+    UnstartedEngine& operator=(const UnstartedEngine&) = delete;
+
+    CEngineLib* get() const { return engine_.get(); }
+    CEngineLib* operator->() const { return engine_.get(); }
+
+    void Lend(ENG_Input& input) { engine_->input.reset(lentInput_ = &input); }
+    void Lend(ENG_Render& render) { engine_->render.reset(lentRender_ = &render); }
+    void Lend(ENG_SurfaceManager& surfaces) { engine_->surfaceManager.reset(lentSurfaces_ = &surfaces); }
+
+    // The lent parts back, the engine still standing.
+    void GiveBack()
+    {
+        if (!engine_)
+            return;
+        GiveBack(engine_->input, lentInput_);
+        GiveBack(engine_->render, lentRender_);
+        GiveBack(engine_->surfaceManager, lentSurfaces_);
+    }
+    void End()
+    {
+        GiveBack();
+        engine_.Reset();
+    }
+
+private:
+    template <class Part>
+    static void GiveBack(std::unique_ptr<Part>& part, Part*& lent)
+    {
+        if (lent && part.get() == lent)
+            (void)part.release();
+        lent = nullptr;
+    }
+
+    Owned<CEngineLib> engine_;
+    ENG_Input* lentInput_ = nullptr;
+    ENG_Render* lentRender_ = nullptr;
+    ENG_SurfaceManager* lentSurfaces_ = nullptr;
 };
 
 } // namespace test

@@ -36,19 +36,20 @@ namespace {
 class WidgetBaseMapTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
     void SetUp() override
     {
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         WidgetManager::Instance()->SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
     }
     void TearDown() override
     {
         windows.clear();
-        CEngineLib::Instance()->input.release();
+        engine.GiveBack();
         WidgetManager::DeleteInstance();
         test::RenewTimers();
-        CEngineLib::DeleteInstance();
+        engine.End();
     }
     // A window map whose one control covers (0, 0)-(width, height).
     std::string MapOf(int w, int h)
@@ -362,7 +363,7 @@ TEST_F(WidgetBaseMapTest, ReleasingLeavesNoListWithTheFreedPicturesOfItsRows)
     ENG_SurfaceManager surfaces;
     ASSERT_TRUE(images.Init());
     ASSERT_TRUE(surfaces.Init(&images, &render));
-    CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
+    engine.Lend(surfaces);
     SetResourcesFolder(dir.str() + "/");
     SharedResources resources(dir.str() + "/", dir.str() + "/");
     GameObjects objects;
