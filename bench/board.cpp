@@ -96,7 +96,7 @@ struct Game {
         resources->LoadConfig();
         VarDB::Instance()->SetInt("FPSRated_on", 0);
         inventory = std::make_unique<Inventory>(&gui);
-        board = GameBoard::Instance();
+        board = &boardMade.Make();
         boardFrame = std::make_unique<GameBoardFrame>(*board);
         boardFrame->gui = &gui;
         boardFrame->inventory = inventory.get();
@@ -139,6 +139,8 @@ struct Game {
     std::unique_ptr<SharedResources> resources;
     GUI gui;
     std::unique_ptr<Inventory> inventory;
+    // Made here as the game's owner makes it.
+    Owned<GameBoard> boardMade;
     GameBoard* board = nullptr;
     std::unique_ptr<GameBoardFrame> boardFrame;
     bool stress = false;
