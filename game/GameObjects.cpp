@@ -118,7 +118,6 @@ void InstallMapPreloader(GameBoard& board)
         return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
     };
     port.gameMap = [&board] { return board.gameMap.get(); };
-    port.returnFreedMemory = &Platform::ReturnFreedMemory;
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {

@@ -319,38 +319,6 @@ TEST_F(MapPreloaderTest, WithTheSettingOnTheWorkerLoadsTheWantedMapsAndDeletesTh
     EXPECT_EQ(recorder.TakeEvents(), Strings { "load c" });
 }
 
-TEST_F(MapPreloaderTest, FreedMemoryIsReturnedOnTheWorkerAfterTheDeletionsItHasToDo)
-{
-    std::vector<std::pair<std::thread::id, Strings>> trims; // the thread and the events before
-    MapPreloader::Port().returnFreedMemory = [&] {
-        trims.emplace_back(std::this_thread::get_id(), recorder.TakeEvents());
-    };
-    MapPreloader& p = Start(true);
-    ASSERT_TRUE(Enter("a"));
-    game.SetActive(true);
-    p.PrefetchForLevel("L1");
-    p.WaitIdle();
-    ASSERT_TRUE(Enter("b"));
-    recorder.TakeEvents();
-    // In L2 the window's map goes; the memory is returned after it.
-    p.PrefetchForLevel("L2");
-    p.ReturnFreedMemory();
-    p.WaitIdle();
-    ASSERT_EQ(trims.size(), 1u);
-    EXPECT_NE(trims[0].first, std::this_thread::get_id());
-    EXPECT_EQ(trims[0].second, Strings { "delete Chair" });
-
-    // Without the service, or once stopped, nothing is asked of the worker.
-    MapPreloader::Port().returnFreedMemory = nullptr;
-    p.ReturnFreedMemory();
-    p.WaitIdle();
-    MapPreloader::Port().returnFreedMemory = [&] { trims.emplace_back(); };
-    game.Detach();
-    p.Stop();
-    p.ReturnFreedMemory();
-    EXPECT_EQ(trims.size(), 1u);
-}
-
 TEST_F(MapPreloaderTest, AMapThatFailsToLoadIsNotCachedAndItsTakeFails)
 {
     for (bool enabled : { false, true }) {
