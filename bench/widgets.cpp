@@ -39,6 +39,8 @@ struct Windows {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // The window manager, which the game's owner makes before the interface.
+    Owned<WidgetManager> windowManager;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -55,7 +57,7 @@ struct Windows {
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         TimerManager::Instance()->ResumeAll();
-        WidgetManager* manager = WidgetManager::Instance();
+        WidgetManager* manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         inventory = std::make_unique<Inventory>();
         inventory->Init(0, 0, 1024, 768, manager->nextNumber, "InGameWidgets");

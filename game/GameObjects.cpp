@@ -234,11 +234,10 @@ SoundManager& GameObjects::MakeSound()
 
 WidgetManager& GameObjects::MakeWindowManager()
 {
-    WidgetManager* windows = WidgetManager::Instance();
+    WidgetManager& windows = windowManager_.Ensure();
     FPSRate_::SetWindowShownPort(&WindowShown);
     BoardView::SetWindowScalePort(&ScaleWindows);
-    windowManager_ = true;
-    return *windows;
+    return windows;
 }
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
@@ -435,10 +434,9 @@ void GameObjects::EndBoardPart()
     messages_.Reset();
 
     LogLine("Finalizing: GameBoard.WidgetManager");
-    WidgetManager::DeleteInstance();
+    windowManager_.Reset();
     FPSRate_::SetWindowShownPort(nullptr);
     BoardView::SetWindowScalePort(nullptr);
-    windowManager_ = false;
     frame_->widgets = nullptr;
     listener.widgets = nullptr;
     Document::DiaryInstance()->Clear();
@@ -607,8 +605,7 @@ void GameObjects::Close()
     if (windowManager_) {
         FPSRate_::SetWindowShownPort(nullptr);
         BoardView::SetWindowScalePort(nullptr);
-        WidgetManager::DeleteInstance();
-        windowManager_ = false;
+        windowManager_.Reset();
     }
     if (engine_) {
         CEngineLib::SetPort(nullptr);

@@ -193,6 +193,9 @@ private:
     // The sound manager, and the playlists made with it and ended before it.
     Owned<SoundManager> soundManager_;
     Owned<PlaylistManager> playlists_;
+    // The window manager, made by its step and ended by the board's part
+    // (or Close) after the windows that register in it.
+    Owned<WidgetManager> windowManager_;
     Owned<ComplexNodeManager> zoneManager_;
     Owned<Promo> promo_;
     Owned<MapPreloader> preloader_;
@@ -225,7 +228,6 @@ private:
     bool players_ = false;
     bool engine_ = false;
     bool sound_ = false;
-    bool windowManager_ = false;
     bool questPorts_ = false;
     // The board's part ended (MakeBoard resets it).
     bool boardEnded_ = false;

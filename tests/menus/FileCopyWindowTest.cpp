@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         ConfigFixture::SetUp();
+        windowManager.Make();
         home = std::make_unique<test::ScopedEnv>("HOME", dir.str() + "/home");
         config = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", dir.str() + "/home/.config");
         engine = CEngineLib::Instance();
@@ -74,7 +75,7 @@ protected:
         engine->render.release();
         CEngineLib::DeleteInstance();
         soundsMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         texts.Reset();
         config.reset();
         home.reset();
@@ -111,6 +112,7 @@ protected:
     Owned<UTFTextMap> texts;
     CEngineLib* engine = nullptr;
     Owned<SoundManager> soundsMade;
+    Owned<WidgetManager> windowManager;
     SoundManager* sounds = nullptr;
     ENG_Input input;
     ENG_Render render;

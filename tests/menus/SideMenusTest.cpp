@@ -29,10 +29,12 @@ namespace fs = std::filesystem;
 
 class SideMenusTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
 protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         engine = CEngineLib::Instance();
         engine->input.reset(&input);   // lent, released before it goes
@@ -48,7 +50,7 @@ protected:
         engine->input.release();
         engine->render.release();
         CEngineLib::DeleteInstance();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         UserPlayersManager::DeleteInstance();
         scoreMade.Reset();
         std::error_code ec;

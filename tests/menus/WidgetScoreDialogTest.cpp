@@ -22,6 +22,7 @@ class RankNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        windowManager.Make();
         engine = CEngineLib::Instance();
         engine->input.reset(&input); // lent, released before it goes
         engine->render.reset(&render); // lent, released before it goes
@@ -39,7 +40,7 @@ protected:
         engine->render.release();
         CEngineLib::DeleteInstance();
         objects.Close();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         VarDB::Instance()->Clear();
     }
     // Escape is offered to the window before its update, as the window
@@ -66,6 +67,7 @@ protected:
     WidgetLayout entry;
     // The timers.
     GameObjects objects;
+    Owned<WidgetManager> windowManager;
 };
 
 TEST_F(RankNoticeTest, SlidesInFromTheNearerSide)

@@ -36,17 +36,18 @@ namespace {
 class WidgetBaseMapTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        windowManager.Make().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
     }
     void TearDown() override
     {
         windows.clear();
         CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         test::RenewTimers();
         CEngineLib::DeleteInstance();
     }

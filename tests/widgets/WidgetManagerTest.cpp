@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         g_updates.clear();
-        manager = WidgetManager::Instance();
+        manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         input = &ownInput;
         CEngineLib::Instance()->input.reset(input); // lent, released before it goes
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         CEngineLib::DeleteInstance();
     }
     Probe* Add(const std::string& name, int left = 0, int top = 0, int w = 100, int h = 100)
@@ -84,6 +84,7 @@ protected:
         return taken;
     }
 
+    Owned<WidgetManager> windowManager;
     WidgetManager* manager = nullptr;
     ENG_Input ownInput;
     ENG_Input* input = nullptr;
