@@ -43,6 +43,8 @@ struct Windows {
     // end of the process.
     Owned<CEngineLib> engineMade;
     ~Windows() { engineMade.LeaveToProcessEnd(); }
+    // The window manager, which the game's owner makes before the interface.
+    Owned<WidgetManager> windowManager;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -59,7 +61,7 @@ struct Windows {
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         TimerManager::Instance()->ResumeAll();
-        WidgetManager* manager = WidgetManager::Instance();
+        WidgetManager* manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         inventory = std::make_unique<Inventory>();
         inventory->Init(0, 0, 1024, 768, manager->nextNumber, "InGameWidgets");

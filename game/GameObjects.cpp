@@ -268,15 +268,16 @@ SoundManager& GameObjects::MakeSound()
 
 WidgetManager& GameObjects::MakeWindowManager()
 {
-    WidgetManager* windows = WidgetManager::Instance();
+    Parts& parts = Made();
+    WidgetManager& windows = parts.windowManagerObject.Ensure();
     FPSRate_::SetWindowShownPort(&WindowShown);
     BoardView::SetWindowScalePort(&ScaleWindows);
-    Made().windowManager.Arm([] {
+    parts.windowManager.Arm([&parts] {
         FPSRate_::SetWindowShownPort(nullptr);
         BoardView::SetWindowScalePort(nullptr);
-        WidgetManager::DeleteInstance();
+        parts.windowManagerObject.Reset();
     });
-    return *windows;
+    return windows;
 }
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)

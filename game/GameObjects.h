@@ -181,6 +181,7 @@ private:
         Owned<GUIManager> guiToolkit;
         EndStep enginePort;
         // The window manager (the board's part ends it when it ran).
+        Owned<WidgetManager> windowManagerObject;
         EndStep windowManager;
         // The achievements' publisher, of the kind the configuration
         // chooses: made with the board, published to the end.

@@ -105,6 +105,7 @@ protected:
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         VarDB::Instance()->SetString("ProjectName", "Reading_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -136,7 +137,7 @@ protected:
         BaseGUI::SetCurrent(nullptr);
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         UserPlayersManager::DeleteInstance();
         std::error_code ec;
         fs::remove_all(saves, ec);
@@ -170,6 +171,7 @@ protected:
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
+    Owned<WidgetManager> windowManager;
 };
 
 TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)

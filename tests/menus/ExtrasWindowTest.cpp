@@ -35,9 +35,11 @@ protected:
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
     Owned<SoundManager> soundsMade;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         messagesMade.Make();
         musicPlayer.Make();
@@ -57,7 +59,7 @@ protected:
         musicPlayer.Reset();
         messagesMade.Reset();
         soundsMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         scoreMade.Reset();
         QuestFixture::TearDown();
     }

@@ -43,6 +43,7 @@ protected:
     void SetUp() override
     {
         ConfigFixture::SetUp();
+        windowManager.Make();
         home = std::make_unique<test::ScopedEnv>("HOME", dir.str() + "/home");
         config = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", dir.str() + "/home/.config");
         engine.Lend(input);
@@ -73,7 +74,7 @@ protected:
         window.reset();
         engine.End();
         soundsMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         texts.Reset();
         config.reset();
         home.reset();
@@ -109,6 +110,7 @@ protected:
     std::unique_ptr<test::ScopedEnv> home, config;
     Owned<UTFTextMap> texts;
     Owned<SoundManager> soundsMade;
+    Owned<WidgetManager> windowManager;
     SoundManager* sounds = nullptr;
     ENG_Input input;
     ENG_Render render;

@@ -30,11 +30,13 @@ namespace fs = std::filesystem;
 
 class SideMenusTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
 protected:
     test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         engine.Lend(input);
         engine.Lend(render);
@@ -47,7 +49,7 @@ protected:
     void TearDown() override
     {
         engine.End();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         UserPlayersManager::DeleteInstance();
         scoreMade.Reset();
         std::error_code ec;

@@ -24,6 +24,7 @@ protected:
     test::UnstartedEngine engine;
     void SetUp() override
     {
+        windowManager.Make();
         engine.Lend(input);
         engine.Lend(render);
         objects.MakeTimers().ResumeAll();
@@ -38,7 +39,7 @@ protected:
     {
         engine.End();
         objects.Close();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         VarDB::Instance()->Clear();
     }
     // Escape is offered to the window before its update, as the window
@@ -64,6 +65,7 @@ protected:
     WidgetLayout entry;
     // The timers.
     GameObjects objects;
+    Owned<WidgetManager> windowManager;
 };
 
 TEST_F(RankNoticeTest, SlidesInFromTheNearerSide)

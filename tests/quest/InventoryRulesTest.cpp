@@ -545,7 +545,8 @@ TEST_F(InventoryRulesTest, AShownTargetInAHiddenObjectSceneGetsTheHintFly)
 
 TEST_F(InventoryRulesTest, TheHintParticleFliesAlongItsCurveToTheTarget)
 {
-    WidgetManager::Instance()->SetWindowNumbers(35);
+    Owned<WidgetManager> windowManager;
+    windowManager.Make().SetWindowNumbers(35);
     WidgetBaseMap hint;
     hint.Init(0, 0, 100, 100, 36, "Hint");
     for (const char* name : { "partHintStart", "partHintFly", "partHintPoint" })
@@ -573,7 +574,7 @@ TEST_F(InventoryRulesTest, TheHintParticleFliesAlongItsCurveToTheTarget)
     EXPECT_NEAR(particle->GetPosY(), 100.0f, 6.0f);
     EXPECT_EQ(hint.nodeMap->GetNode("partHintPoint")->GetPosX(), 100.0f);
     WidgetManager::Instance()->RemoveWidget(&hint);
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
 }
 
 TEST_F(InventoryRulesTest, TheIdleSparkleNeverPicksTheSameNodeTwiceInARow)

@@ -86,6 +86,8 @@ class TaskRunnerTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
 protected:
     Owned<GraphicMasksManager> masks;
+    // The message boxes' windows register in it.
+    Owned<WidgetManager> windowManager;
     Owned<MessageDialogManager> messagesMade;
     Owned<FlyItemManager> flights;
 
@@ -96,6 +98,7 @@ protected:
         // Timers start held until the game starts.
         objects.MakeTimers().ResumeAll();
         masks.Make();
+        windowManager.Make();
         messagesMade.Make();
         flights.Make();
         Write("quitem/items.xml",
@@ -452,7 +455,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     EXPECT_FALSE(quest->RunEffectTask(Effect("showMessage"), false)) << "a message needs a text";
 
     WidgetManager::Instance()->RemoveWidget(&hint);
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
     WindowPort::Instance()->windows = nullptr;
     FlyingItems::Names().clear();
     UserPlayersManager::DeleteInstance();

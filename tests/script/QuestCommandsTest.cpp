@@ -41,9 +41,11 @@ namespace {
 
 struct QuestCommandsTest : luatest::LuaFixture {
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         LuaFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         timedCommands.Make();
         tinyxml2::XMLDocument rules;
@@ -93,7 +95,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         scripts.Reset();
         // What the tests made themselves; the owner's close ends the rest.
         scoreMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         flow.reset();
         timedCommands.Reset();
         LuaFixture::TearDown();

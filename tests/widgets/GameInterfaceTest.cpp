@@ -231,6 +231,8 @@ TEST(GameInterface, TheBorderPiecesShowTheCornersOfThePictureClampedToIt)
 
 TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
 {
+    Owned<WidgetManager> windowManager;
+    windowManager.Make();
     test::TempDir dir;
     std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
     Owned<UTFTextMap> table;
@@ -267,7 +269,7 @@ TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
         EXPECT_FALSE(tooltip.shown) << key;
     }
 
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
 }
 
 } // namespace

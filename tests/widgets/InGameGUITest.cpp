@@ -32,9 +32,11 @@ namespace {
 struct GameTime : ::testing::Test {
     test::EngineObjects engineObjects;
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         scoreMade.Make();
+        windowManager.Make();
         objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='RandomClickPenalty'/></score>");
@@ -43,7 +45,7 @@ struct GameTime : ::testing::Test {
     void TearDown() override
     {
         objects.Close();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         VarDB::Instance()->Clear();
         scoreMade.Reset();
     }

@@ -37,17 +37,18 @@ class WidgetBaseMapTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
     test::UnstartedEngine engine;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         engine.Lend(input);
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        windowManager.Make().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
     }
     void TearDown() override
     {
         windows.clear();
         engine.GiveBack();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         test::RenewTimers();
         engine.End();
     }

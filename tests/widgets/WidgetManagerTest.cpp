@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         g_updates.clear();
-        manager = WidgetManager::Instance();
+        manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         input = &ownInput;
         engine.Lend(*input);
@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         engine.GiveBack();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         engine.End();
     }
     Probe* Add(const std::string& name, int left = 0, int top = 0, int w = 100, int h = 100)
@@ -86,6 +86,7 @@ protected:
         return taken;
     }
 
+    Owned<WidgetManager> windowManager;
     WidgetManager* manager = nullptr;
     ENG_Input ownInput;
     ENG_Input* input = nullptr;
