@@ -202,7 +202,7 @@ bool GameObjects::LoadPlayers()
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
-    UserPlayersManager::Instance();
+    playersManager_.Ensure();
     return resources_->LoadPlayers();
 }
 
@@ -550,7 +550,7 @@ void GameObjects::Close()
     }
     if (players_) {
         LogLine("Finalizing: Players manager");
-        UserPlayersManager::DeleteInstance();
+        playersManager_.Reset();
     }
     if (timers_) {
         LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");

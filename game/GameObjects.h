@@ -37,6 +37,7 @@ class SystemDebug;
 class SoundManager;
 class TimerManager;
 class TTF_FontManager;
+class UserPlayersManager;
 class UTFTextMap;
 class VarDB;
 class WidgetManager;
@@ -179,6 +180,9 @@ private:
     Owned<SaveWriter> saveWriter_;
     // The game timers, made by the players' step or the board's.
     Owned<TimerManager> timers_;
+    // The players' manager, made by the players' step after the timers its
+    // play timer lives in, and ended before them.
+    Owned<UserPlayersManager> playersManager_;
     // What the board's step makes beside the board, each published while
     // it stands; the board's part ends them in its order.
     // The collision parser, made with the engine object.

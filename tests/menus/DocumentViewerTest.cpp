@@ -9,6 +9,7 @@
 #include "engine/gui/GUIListBox.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "menus/WidgetListMenu.h"
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
@@ -123,7 +124,7 @@ protected:
         Write("book/guidePages.xml",
             "<contents><chapter><page id='p1' mapfile='p1.xml'/><page id='p2' mapfile='p2.xml'/></chapter>"
             "<chapter><page id='p3' mapfile='p3.xml'/></chapter></contents>");
-        ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
+        ASSERT_TRUE(profiles.Reload().AddPlayer(L"Ann"));
         board = &objects.MakeGameBoard();
         BaseGUI::SetCurrent(&gui);
         CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
@@ -136,7 +137,7 @@ protected:
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
         WidgetManager::DeleteInstance();
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();
@@ -166,6 +167,7 @@ protected:
     static bool TitleShown(const NodeHandle& title) { return title.Get() && title.Get()->visible; }
 
     std::string saves;
+    test::Players profiles;
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
