@@ -12,7 +12,6 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/MP_Manager.h"
-#include "engine/Rendering.h"
 #include "engine/TTFFontManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
@@ -211,14 +210,14 @@ CEngineLib& GameObjects::MakeEngine()
     CEngineLib::SetPort(&GameEnginePort());
     engine_ = true;
     CEngineLib& engine = *CEngineLib::Instance();
-    // The engine's log, which its start opens; and the collision parser and
-    // the render layers' lists, which every entity takes or joins as it is
-    // made, on whichever thread loads it: made here, before any thread
-    // starts. The engine's end deletes the lists. Then the fonts' registry
-    // and the GUI toolkit, which the engine's start hands its parts.
+    // The engine's log, which its start opens; and the collision parser,
+    // which every entity takes as it is made, on whichever thread loads it:
+    // made here, before any thread starts (the engine object made the
+    // render layers' lists that entities join, and its end ends them). Then
+    // the fonts' registry and the GUI toolkit, which the engine's start
+    // hands its parts.
     engineLog_.Ensure();
     collisions_.Make();
-    Rendering::Instance();
     fonts_.Ensure();
     guiToolkit_.Ensure();
     return engine;
