@@ -728,6 +728,18 @@ TEST_F(PlayersFileTest, UnfinishedSavesOfEveryPlayerAreFinishedOrDroppedAtStart)
     EXPECT_EQ(test::ReadFile(saves + "Cid.xml.new"), "no player's");
 }
 
+// Without the players' manager (before the players step, after its end)
+// the players file is neither read nor replaced by an empty list.
+TEST_F(PlayersFileTest, WithoutThePlayersManagerThePlayersFileIsLeftAlone)
+{
+    const std::string file = "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>";
+    std::ofstream(UsersPath(), std::ios::binary) << file;
+    players.Reset();
+    EXPECT_FALSE(resources->LoadPlayers());
+    EXPECT_TRUE(resources->SavePlayers(false));
+    EXPECT_EQ(test::ReadFile(UsersPath()), file);
+}
+
 TEST_F(PlayersFileTest, MissingPlayersFileIsNotBroken)
 {
     EXPECT_FALSE(resources->LoadPlayers());
