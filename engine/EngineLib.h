@@ -18,6 +18,7 @@ class ENG_Render;
 class ENG_SurfaceManager;
 class ENG_VideoManager;
 class ENG_Window;
+class Rendering;
 
 // The root of the engine: owns the input state, the window (through the
 // renderer), the renderer and the engine managers; starts them in a fixed
@@ -78,4 +79,8 @@ public:
 
 private:
     bool UsesSystemCursor() const;
+
+    // The render layers' lists: made with the engine object, before any
+    // entity joins them, and ended by End.
+    Owned<Rendering> renderLayers_;
 };

@@ -12,7 +12,6 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/MP_Manager.h"
-#include "engine/Rendering.h"
 #include "engine/TTFFontManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
@@ -223,13 +222,13 @@ bool GameObjects::LoadPlayers()
     if (!resources_)
         return false;
     Parts& parts = Made();
-    parts.players.Arm([] { UserPlayersManager::DeleteInstance(); });
+    parts.players.Arm([&parts] { parts.playersObject.Reset(); });
     ArmZonesEnd();
     saveWriter_.Ensure();
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
-    UserPlayersManager::Instance();
+    parts.playersObject.Ensure();
     return resources_->LoadPlayers();
 }
 
@@ -245,14 +244,14 @@ CEngineLib& GameObjects::MakeEngine()
             parts.engineObject.LeaveToProcessEnd();
     });
     CEngineLib& engine = parts.engineObject.Ensure();
-    // The engine's log, which its start opens; and the collision parser and
-    // the render layers' lists, which every entity takes or joins as it is
-    // made, on whichever thread loads it: made here, before any thread
-    // starts. The engine's end deletes the lists. Then the fonts' registry
-    // and the GUI toolkit, which the engine's start hands its parts.
+    // The engine's log, which its start opens; and the collision parser,
+    // which every entity takes as it is made, on whichever thread loads it:
+    // made here, before any thread starts (the engine object made the
+    // render layers' lists that entities join, and its end ends them). Then
+    // the fonts' registry and the GUI toolkit, which the engine's start
+    // hands its parts.
     parts.engineLog.Ensure();
     parts.collisions.Make();
-    Rendering::Instance();
     parts.fonts.Ensure();
     parts.guiToolkit.Ensure();
     return engine;

@@ -39,6 +39,7 @@ class SystemDebug;
 class SoundManager;
 class TimerManager;
 class TTF_FontManager;
+class UserPlayersManager;
 class UTFTextMap;
 class VarDB;
 class WidgetManager;
@@ -211,6 +212,9 @@ private:
         Announced<SoundManager> sound { "Finalizing: SoundManager...", "Finalizing: SoundManager OK" };
         Owned<PlaylistManager> playlists;
         Announced<TimerManager> timers { "Finalizing: EngineLib.DeleteInstances: TimerManager" };
+        // The players' manager, made by the players' step after the timers
+        // its play timer lives in, and ended before them.
+        Owned<UserPlayersManager> playersObject;
         EndStep players { "Finalizing: Players manager" };
         // The zoom zones' manager: announced once the players' step, the
         // board's or the zones' own ran.

@@ -9,6 +9,7 @@
 #include "engine/gui/GUIListBox.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "menus/WidgetListMenu.h"
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
@@ -126,7 +127,7 @@ protected:
         Write("book/guidePages.xml",
             "<contents><chapter><page id='p1' mapfile='p1.xml'/><page id='p2' mapfile='p2.xml'/></chapter>"
             "<chapter><page id='p3' mapfile='p3.xml'/></chapter></contents>");
-        ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
+        ASSERT_TRUE(profiles.Reload().AddPlayer(L"Ann"));
         board = &objects.MakeGameBoard();
         BaseGUI::SetCurrent(&gui);
         engine.Lend(input);
@@ -138,7 +139,7 @@ protected:
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
         windowManager.Reset();
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();
@@ -168,6 +169,7 @@ protected:
     static bool TitleShown(const NodeHandle& title) { return title.Get() && title.Get()->visible; }
 
     std::string saves;
+    test::Players profiles;
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "scene/LMap.h"
 #include "scene/MGPuzzleItem.h"
 #include "scene/Node.h"
@@ -50,7 +51,7 @@ protected:
     {
         engine.End();
         windowManager.Reset();
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         scoreMade.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
@@ -106,6 +107,7 @@ protected:
     ENG_Render render;
     WidgetLayout entry;
     std::string saves;
+    test::Players profiles;
 };
 
 // --- Options ---------------------------------------------------------------
@@ -138,7 +140,7 @@ TEST_F(SideMenusTest, StretchIsEnabledExactlyWhileFullScreenIsChecked)
 
 TEST_F(SideMenusTest, OkStoresTheOptionsAndWritesThePlayersFile)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     players->GetCurrentPlayer()->mFullScreen = true;
     WidgetOptions options;
@@ -157,7 +159,7 @@ TEST_F(SideMenusTest, OkStoresTheOptionsAndWritesThePlayersFile)
 
 TEST_F(SideMenusTest, WithoutTheFullScreenToggleOkKeepsTheScreenAsItIs)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     players->GetCurrentPlayer()->mFullScreen = true;
     WidgetOptions options;
@@ -372,7 +374,7 @@ TEST_F(SideMenusTest, PublishingARankNamesTheAchievement)
 
 TEST_F(SideMenusTest, RateItShowsOncePerProfileAndEnterActsAsYes)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     ASSERT_TRUE(players->AddPlayer(L"Bob"));
     players->SetCurrentPlayer(L"Anna");

@@ -9,6 +9,7 @@
 #include "quest/FlyItemManager.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "engine/MP_Manager.h"
@@ -339,9 +340,12 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     // A current player (the last rows: a message shows no name before).
     const std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/>"
                                                    "</mPlayers></cPManager>");
+    test::Players profiles;
     auto withPlayer = [&] {
-        if (!UserPlayersManager::Instance()->GetCurrentPlayer())
-            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
+        if (!profiles.get())
+            profiles.Reload();
+        if (!profiles->GetCurrentPlayer())
+            ASSERT_TRUE(profiles->LoadFromFile(players));
     };
     auto diaryForgotten = [&] { return diary->GetActivePage().empty() && !diary->IsPageUnlocked("p1"); };
 
@@ -458,15 +462,16 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     windowManager.Reset();
     WindowPort::Instance()->windows = nullptr;
     FlyingItems::Names().clear();
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
 }
 
 TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
 {
     std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"%s and %s\" mActivePlayer=\"1\"/>"
                                              "</mPlayers></cPManager>");
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
-    ASSERT_TRUE(UserPlayersManager::Instance()->GetCurrentPlayer());
+    test::Players profiles;
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(players));
+    ASSERT_TRUE(profiles->GetCurrentPlayer());
     EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s, bye %s", 1), false));
     EXPECT_EQ(MessageDialogManager::Instance()->boxText, L"Hello %s and %s, bye %s and %s");
     EXPECT_TRUE(MessageDialogManager::Instance()->boxExitOnConfirm);
@@ -474,7 +479,6 @@ TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
     MessageDialogManager::Instance()->boxText.clear();
     EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s", 2), false));
     EXPECT_TRUE(MessageDialogManager::Instance()->boxText.empty());
-    UserPlayersManager::DeleteInstance();
 }
 
 TEST_F(TaskRunnerTest, SavesAreBlockedAndCountersCountAsThePartSays)

@@ -12,6 +12,7 @@
 #include "engine/gui/GUIElement.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "scene/Node.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
@@ -194,6 +195,7 @@ TEST_F(TutorialFileTest, BadDelayAndResetValuesWarnAndTakeTheDefault)
 // The three windows registered, a level map with two nodes, one profile.
 class TutorialTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    test::Players players;
 protected:
     void SetUp() override
     {
@@ -241,7 +243,7 @@ protected:
             node->SetPosition(300.0f, 400.0f);
             board->gameMap->AddNode(node);
         }
-        ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+        ASSERT_TRUE(players.Reload().AddPlayer(L"Anna"));
         Player().mTutorialEnableAsked = true;
         Write("gui/tutorial/tutorialPages.xml",
             "<contents>"
@@ -266,7 +268,7 @@ protected:
             window->ReleaseControls();
         }
         scoreMade.Reset();
-        UserPlayersManager::DeleteInstance();
+        players.Reset();
         std::error_code ec;
         std::filesystem::remove_all(saves, ec);
         objects.Close();
@@ -278,7 +280,7 @@ protected:
         entry.mapFile = Write("gui/" + id + ".xml", map);
         entry.fadeTime = 0;
     }
-    UserPlayer& Player() { return *UserPlayersManager::Instance()->GetCurrentPlayer(); }
+    UserPlayer& Player() { return *players->GetCurrentPlayer(); }
     int Chapters() { return Score::Instance()->GetIndexValue("TutorialChapters"); }
     std::string PageId() { return overlay.CurrentPage() ? overlay.CurrentPage()->id : std::string("none"); }
     KTGUI::GUIElement* Element(WidgetBaseMap& window, const std::string& name)

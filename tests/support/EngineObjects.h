@@ -5,17 +5,30 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/Input.h"
+#include "engine/Rendering.h"
 #include "engine/SurfaceManager.h"
 #include "engine/TTFFontManager.h"
 #include "engine/render/Render.h"
 
 namespace test {
 
+// The render layers' lists, which the engine object makes and ends, for a
+// test (or a fixture) that makes entities or GUI controls, or draws them,
+// without an engine object.
+struct RenderLayers {
+    Owned<Rendering> lists;
+
+    RenderLayers() { lists.Make(); }
+};
+
 // The engine's process-wide objects that the game's owner makes before the
 // engine object starts, made for one test (or one fixture) and ended with
 // it: the engine's log (its start opens it), the fonts' registry and the
-// GUI toolkit.
+// GUI toolkit; and the render layers' lists that the engine object makes,
+// which the toolkit's controls join (an engine object made later publishes
+// its own in their place).
 struct EngineObjects {
+    RenderLayers layers;
     Owned<DebugLog> log;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> gui;
