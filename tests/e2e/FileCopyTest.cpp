@@ -126,14 +126,24 @@ TEST(FileCopy, AnUnwritableTargetShowsTheNoticeAndLeavesNothing)
     std::ofstream(game.Box().Home() + "/Documents/tindervale") << "not a folder";
     game.At(e2e::GameFrame(kAsk), AskConcept("Tindervale_Concept_1*"));
     game.At(e2e::GameFrame(kAsk + 30), e2e::Press(SDLK_RETURN));
-    game.At(e2e::GameFrame(kAsk + 80), e2e::Capture("notice"));
-    game.At(e2e::GameFrame(kAsk + 81), [](e2e::Pass&) {
+    // The copy's thread fails in its own time: the notice is waited for (or
+    // its absence reported after a long while), looked at once it has had
+    // time to show, and the game closed then.
+    game.At(e2e::EveryGameFrame(), [shownAt = -1](e2e::Pass& pass) mutable {
+        if (pass.Frame() <= kAsk + 30)
+            return;
         WidgetFileCopy* copy = WidgetFileCopy::Find();
-        LogLine(std::string("probe: notice ")
-            + (copy && copy->errorBox && copy->errorBox->shownRequest ? "shown " : "missing ")
-            + (copy && copy->errorBox ? Platform::Utf8FromWide(copy->errorBox->message) : std::string()));
+        const bool shown = copy && copy->errorBox && copy->errorBox->shownRequest;
+        if (shownAt < 0 && (shown || pass.Frame() > kAsk + 3000)) {
+            shownAt = pass.Frame();
+            LogLine(std::string("probe: notice ") + (shown ? "shown " : "missing ")
+                + (copy && copy->errorBox ? Platform::Utf8FromWide(copy->errorBox->message) : std::string()));
+        } else if (shownAt >= 0 && pass.Frame() == shownAt + 50) {
+            pass.Capture("notice");
+        } else if (shownAt >= 0 && pass.Frame() == shownAt + 60) {
+            pass.Close();
+        }
     });
-    game.CloseAtGameFrame(kAsk + 90);
     e2e::Result run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     run.Frame("notice").KeepAsPng("file-copy-notice");

@@ -290,7 +290,7 @@ TEST_F(GameObjectsTest, WhatOnlySomeStepsMadeEndsAnnouncedInTheShutdownsOrder)
             if (line.rfind("Finalizing: ", 0) == 0)
                 lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
-        CEngineLib::DeleteInstance();
+        EndLeftEngine();
     }
 }
 
