@@ -174,7 +174,9 @@ Platform& GameObjects::MakePlatform()
     log_.Ensure();
     Platform::CatchQuitSignals();
     platform_ = true;
-    return *Platform::Instance();
+    if (!platformMade_)
+        platformMade_.Adopt(Platform::Make());
+    return *platformMade_;
 }
 
 UTFTextMap& GameObjects::MakeTexts()
@@ -578,7 +580,7 @@ void GameObjects::Close()
     }
     if (platform_) {
         LogLine("Finalizing: Platform...");
-        Platform::DeleteInstance();
+        platformMade_.Reset();
         LogLine("Finalizing: Platform OK");
         // The whole exit, which the quit watcher bounds only in parts (the
         // grace until the quit is taken up, then the shutdown's limit).

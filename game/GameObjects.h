@@ -171,6 +171,9 @@ private:
     // The game log, made by the platform's step; Close ends it last of all
     // it announces.
     Owned<SystemDebug> log_;
+    // The platform object, made by the platform's step; Close ends it
+    // before the logs.
+    Owned<Platform> platformMade_;
     // The interface texts' table, made with the configuration and ended by
     // Close after the engine.
     Owned<UTFTextMap> texts_;

@@ -61,7 +61,6 @@ struct GameObjectsTest : ::testing::Test {
     void TearDown() override
     {
         CEngineLib::DeleteInstance();
-        Platform::DeleteInstance();
         Platform::ClearQuitRequest();
         SetResourcesFolder("resources/");
         // The game's own settings ended with it.
@@ -88,7 +87,9 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
 {
     {
         GameObjects objects;
-        objects.MakePlatform();
+        // The platform object is the owner's, published while it stands.
+        Platform* platform = &objects.MakePlatform();
+        EXPECT_EQ(Platform::Peek(), platform);
         objects.MakeTexts();
         SharedResources resources(game, game);
         objects.PublishResources(resources);
@@ -128,6 +129,7 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(MapPreloader::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
+        EXPECT_EQ(Platform::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
         EXPECT_EQ(CEngineLib::Port(), nullptr);
         // The game never started: the engine object is left to the end of
