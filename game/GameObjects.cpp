@@ -347,6 +347,9 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     scripts_.Make();
     masks_.Make();
     promo_.Make();
+    // The particles' manager, which the frame's Init sets up and every map
+    // loaded from then on (on whichever thread) fills.
+    particles_.Make();
     frame_->SetResources(configuration);
     frame_->Init();
     frame_->quest->reloadScripts = [questLogic = frame_->quest] { ReloadQuestScripts(*questLogic); };
@@ -453,7 +456,9 @@ void GameObjects::EndBoardPart()
     }
 
     LogLine("Finalizing: GameBoard.Particles");
-    MP_Manager::Instance().Destroy();
+    if (particles_)
+        particles_->Destroy();
+    particles_.Reset();
     if (masks_)
         masks_->mask.FreeSurfaces();
     masks_.Reset();

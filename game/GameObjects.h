@@ -17,6 +17,7 @@ class GraphicMasksManager;
 class MapPreloader;
 class MessageDialogManager;
 class MiniGameManager;
+class MP_Manager;
 class PlaylistManager;
 class Promo;
 class Score;
@@ -202,6 +203,9 @@ private:
     Owned<DCManager> timedCommands_;
     Owned<MessageDialogManager> messages_;
     Owned<GraphicMasksManager> masks_;
+    // The particles' manager: made before the frame's Init, ended by the
+    // board's part (the systems of maps that end later find it gone).
+    Owned<MP_Manager> particles_;
     Owned<Tutorial> tutorial_;
     Owned<Score> score_;
     Owned<ExtrasMusicPlayer> extrasMusic_;

@@ -11,6 +11,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
+#include "engine/MP_Manager.h"
 #include "engine/TTFFontManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
@@ -169,6 +170,7 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
         { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
         { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
+        { "MP_Manager", [] { return static_cast<const void*>(MP_Manager::Peek()); } },
         // Without a players' step, the board's makes these.
         { "ComplexNodeManager", [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
         { "TimerManager", [] { return static_cast<const void*>(TimerManager::Peek()); } },

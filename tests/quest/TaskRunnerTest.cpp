@@ -4,6 +4,7 @@
 // runs, and data that changes the tables being walked or runs itself.
 #include "app/SystemDebug.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 
 #include "quest/Document.h"
 #include "quest/FlyItemManager.h"
@@ -67,7 +68,7 @@ std::vector<int> EmitterStates(const ParticleNode* node)
     std::vector<int> states;
     if (!node)
         return states;
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     std::lock_guard lock(manager.Mutex());
     for (particles::EmitterHandle handle : node->particle.emitters) {
         MP_Emitter* emitter = manager.FindEmitter(handle);
@@ -88,6 +89,7 @@ protected:
     Owned<GraphicMasksManager> masks;
     Owned<MessageDialogManager> messagesMade;
     Owned<FlyItemManager> flights;
+    test::ParticleManager particles;
 
     void SetUp() override
     {
