@@ -204,6 +204,7 @@ bool GameObjects::LoadPlayers()
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
+    MakeDocuments();
     UserPlayersManager::Instance();
     return resources_->LoadPlayers();
 }
@@ -293,6 +294,12 @@ ComplexNodeManager& GameObjects::MakeZones()
     return zones;
 }
 
+void GameObjects::MakeDocuments()
+{
+    diary_.Ensure();
+    guide_.Ensure();
+}
+
 GameBoard& GameObjects::MakeGameBoard()
 {
     MakeTimers();
@@ -317,6 +324,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
         publisher_ = Facebook::Make();
         Facebook::SetInstance(publisher_.get());
     }
+    MakeDocuments();
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -446,8 +454,8 @@ void GameObjects::EndBoardPart()
     windowManager_ = false;
     frame_->widgets = nullptr;
     listener.widgets = nullptr;
-    Document::DiaryInstance()->Clear();
-    Document::GuideInstance()->Clear();
+    diary_.Reset();
+    guide_.Reset();
 
     if (SharedResources* resources = frame_->resources) {
         LogLine("Finalizing: GameBoard.Resources");

@@ -8,6 +8,8 @@ class BaseGUI;
 class CEngineLib;
 class CollisionParser;
 class DebugLog;
+class DiaryDocument;
+class GuideDocument;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
@@ -162,6 +164,9 @@ public:
 private:
     // FinalizeBoard's body.
     void EndBoardPart();
+    // The diary and the guide, made by the players' step, else by the
+    // board's; the board's part ends them, after the windows that show them.
+    void MakeDocuments();
     // The board MakeBoard made, let go of by the frame and deleted; its
     // ports went with the board's part.
     void DeleteBoard();
@@ -212,6 +217,9 @@ private:
     Owned<MiniGameManager> miniGames_;
     Owned<LuaManager> scripts_;
     Owned<FlyItemManager> flights_;
+    // The diary and the guide (MakeDocuments).
+    Owned<DiaryDocument> diary_;
+    Owned<GuideDocument> guide_;
     // Quest logic: the levels' manager, then the items' manager that takes
     // it. Made by MakeQuestLogic, ended by the board's part (or Close).
     Owned<QULevelManager> levels_;

@@ -19,6 +19,7 @@
 #include "game/Loader.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "quest/DCManager.h"
+#include "quest/Document.h"
 #include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -172,6 +173,8 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
         { "MP_Manager", [] { return static_cast<const void*>(MP_Manager::Peek()); } },
         // Without a players' step, the board's makes these.
+        { "the diary", [] { return static_cast<const void*>(Document::DiaryInstance()); } },
+        { "the guide", [] { return static_cast<const void*>(Document::GuideInstance()); } },
         { "ComplexNodeManager", [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
         { "TimerManager", [] { return static_cast<const void*>(TimerManager::Peek()); } },
     };

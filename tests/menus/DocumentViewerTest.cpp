@@ -13,6 +13,7 @@
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/InGamePopups.h"
 #include "widgets/InventoryMap.h"
@@ -100,6 +101,8 @@ TEST(LettersRules, ArrowsShowWhileTheListCanScroll)
 // current player.
 class ReadingWindowsTest : public questtest::QuestFixture {
 protected:
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     void SetUp() override
     {
         QuestFixture::SetUp();

@@ -85,6 +85,8 @@ bool AllEmitters(const ParticleNode* node, int state)
 
 class TaskRunnerTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
 protected:
     Owned<GraphicMasksManager> masks;
     Owned<MessageDialogManager> messagesMade;

@@ -25,6 +25,7 @@
 #include "widgets/WidgetTasks.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/game/FlowTestSupport.h"
+#include "tests/support/BoardObjects.h"
 
 #include <tinyxml2.h>
 
@@ -41,6 +42,8 @@ namespace {
 
 struct QuestCommandsTest : luatest::LuaFixture {
     Owned<Score> scoreMade;
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     void SetUp() override
     {
         LuaFixture::SetUp();

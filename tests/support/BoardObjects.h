@@ -2,6 +2,7 @@
 
 #include "app/SingletonTemplate.h"
 #include "engine/MP_Manager.h"
+#include "quest/Document.h"
 
 namespace test {
 
@@ -15,6 +16,19 @@ struct ParticleManager {
     ~ParticleManager() { made->Destroy(); }
     ParticleManager(const ParticleManager&) = delete;
     ParticleManager& operator=(const ParticleManager&) = delete;
+};
+
+// The diary and the guide as the players' (or the board's) step makes them,
+// for one fixture.
+struct Documents {
+    Owned<DiaryDocument> diary;
+    Owned<GuideDocument> guide;
+
+    Documents()
+    {
+        diary.Make();
+        guide.Make();
+    }
 };
 
 } // namespace test
