@@ -199,7 +199,9 @@ public:
     // Gives the memory the heap holds free back to the system. The
     // allocator keeps freed blocks for later requests, so what a level or
     // the loading screen freed would otherwise stay resident; called once
-    // loading has ended and after every level change.
+    // loading has ended. A level change does not call it: the next level
+    // takes the memory the last one freed, and the return holds the heap's
+    // lock, and so every allocation of the frames, while the pages go.
     static void ReturnFreedMemory();
     // Has every thread allocate from the one heap the main thread uses, so
     // that the memory the main thread made resident (MakeHeapResident)

@@ -129,6 +129,10 @@ public:
             X::SetInstance(object_.get());
         return object_.get();
     }
+    // Lets go of the object without ending it, for a way out on which its
+    // end must not run: it stays published, and stands until the process
+    // ends.
+    void LeaveToProcessEnd() { (void)object_.release(); }
 
 private:
     std::unique_ptr<X> object_;

@@ -71,6 +71,10 @@ struct Game {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
+    Owned<CEngineLib> engineMade;
+    ~Game() { engineMade.LeaveToProcessEnd(); }
     Game()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -84,7 +88,7 @@ struct Game {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);
@@ -92,7 +96,7 @@ struct Game {
         resources->LoadConfig();
         VarDB::Instance()->SetInt("FPSRated_on", 0);
         inventory = std::make_unique<Inventory>(&gui);
-        board = GameBoard::Instance();
+        board = &boardMade.Make();
         boardFrame = std::make_unique<GameBoardFrame>(*board);
         boardFrame->gui = &gui;
         boardFrame->inventory = inventory.get();
@@ -135,6 +139,8 @@ struct Game {
     std::unique_ptr<SharedResources> resources;
     GUI gui;
     std::unique_ptr<Inventory> inventory;
+    // Made here as the game's owner makes it.
+    Owned<GameBoard> boardMade;
     GameBoard* board = nullptr;
     std::unique_ptr<GameBoardFrame> boardFrame;
     bool stress = false;

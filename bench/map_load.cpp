@@ -67,7 +67,7 @@ struct Setup {
         ok = OpenOffscreenWindow(render, 1024, 768);
         images.Init();
         surfaces.Init(&images, &render);
-        CEngineLib* engine = CEngineLib::Instance();
+        CEngineLib* engine = &engineMade.Make();
         engine->imageManager.reset(&images); // lent, released before it goes
         engine->surfaceManager.reset(&surfaces); // lent, released before it goes
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
@@ -80,15 +80,15 @@ struct Setup {
         resources->ClearSurfaceCache();
         BaseResources::SetInstance(nullptr);
         resources.reset();
-        CEngineLib* engine = CEngineLib::Instance();
-        engine->imageManager.release();
-        engine->surfaceManager.release();
-        CEngineLib::DeleteInstance();
+        engineMade->imageManager.release();
+        engineMade->surfaceManager.release();
+        engineMade.Reset();
         ENG_Textures::Finish();
     }
     ENG_Render render;
     ENG_ImageManager images;
     ENG_SurfaceManager surfaces;
+    Owned<CEngineLib> engineMade;
     std::unique_ptr<SharedResources> resources;
     bool ok = false;
 };

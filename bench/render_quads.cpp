@@ -63,6 +63,8 @@ void BM_TwoThousandBlendedQuads(benchmark::State& state)
     render.SetDefaultState();
     auto surface = MakeSprite(64);
     std::vector<Sprite> sprites(kQuads);
+    Owned<Rendering> layers;
+    layers.Make();
     std::srand(7);
     for (int i = 0; i < kQuads; ++i) {
         Sprite& s = sprites[i];
@@ -75,7 +77,7 @@ void BM_TwoThousandBlendedQuads(benchmark::State& state)
         s.blend.type = ENG_ALPHA;
         s.blend.transparency = uint8_t(128 + std::rand() % 128);
         s.blend.blendMode = i % 7 == 0 ? 1 : 0;
-        Rendering::Instance()->Add(&s, i % kLayers);
+        layers->Add(&s, i % kLayers);
     }
     std::vector<ENG_Camera2d> cameras(kLayers, ENG_Camera2d(512, 384));
     int frames = 0;
@@ -84,14 +86,14 @@ void BM_TwoThousandBlendedQuads(benchmark::State& state)
         for (int layer = 0; layer < kLayers; ++layer) {
             cameras[layer].x = 512 + layer; // a camera per layer, as the board keeps
             render.ApplyCamera(cameras[layer]);
-            Rendering::Instance()->RenderLayer(layer);
+            layers->RenderLayer(layer);
         }
         render.window->SwapBuffers();
         ++frames;
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["quads"] = kQuads;
-    Rendering::DeleteInstance();
+    layers.Reset();
     surface.reset();
 }
 

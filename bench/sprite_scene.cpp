@@ -41,6 +41,10 @@ struct Scene {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
+    Owned<CEngineLib> engineMade;
+    ~Scene() { engineMade.LeaveToProcessEnd(); }
     Scene()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -54,7 +58,7 @@ struct Scene {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         background = MakeSurface(kWidth, kHeight, Background);
         sprite = MakeSurface(kSprite, kSprite, SpritePixel);

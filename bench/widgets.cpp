@@ -39,6 +39,12 @@ struct Windows {
     Owned<DebugLog> engineLog;
     Owned<TTF_FontManager> fonts;
     Owned<GUIManager> toolkit;
+    // Started once for the run and left standing, with its window, to the
+    // end of the process.
+    Owned<CEngineLib> engineMade;
+    ~Windows() { engineMade.LeaveToProcessEnd(); }
+    // The window manager, which the game's owner makes before the interface.
+    Owned<WidgetManager> windowManager;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -48,14 +54,14 @@ struct Windows {
         engineLog.Make();
         fonts.Make();
         toolkit.Make();
-        engine = CEngineLib::Instance();
+        engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         TimerManager::Instance()->ResumeAll();
-        WidgetManager* manager = WidgetManager::Instance();
+        WidgetManager* manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         inventory = std::make_unique<Inventory>();
         inventory->Init(0, 0, 1024, 768, manager->nextNumber, "InGameWidgets");

@@ -36,7 +36,7 @@ void CEngineLib::SetPort(EnginePort* port) { g_port = port; }
 
 EnginePort* CEngineLib::Port() { return g_port; }
 
-CEngineLib::CEngineLib() = default;
+CEngineLib::CEngineLib() { renderLayers_.Make(); }
 
 CEngineLib::~CEngineLib() { End(); }
 
@@ -45,6 +45,8 @@ bool CEngineLib::Init(const std::wstring& logFolder, const std::wstring& title, 
 {
     windowTitle = title;
     vsync = useVsync ? 1 : 0;
+    // An engine started again after its end makes its lists anew.
+    renderLayers_.Ensure();
     Platform* platform = Platform::Instance();
     platform->SetWorkingDirectory();
     LogLine("CEngineLib init: Start init... ");
@@ -154,7 +156,7 @@ void CEngineLib::End()
         imageManager->End();
     if (render)
         render->End();
-    Rendering::DeleteInstance();
+    renderLayers_.Reset();
 
     LogLine("Finalizing: EngineLib.DeleteInstances");
     LogLine("Finalizing: EngineLib.DeleteInstances: Math");

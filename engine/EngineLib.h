@@ -18,13 +18,15 @@ class ENG_Render;
 class ENG_SurfaceManager;
 class ENG_VideoManager;
 class ENG_Window;
+class Rendering;
 
 // The root of the engine: owns the input state, the window (through the
 // renderer), the renderer and the engine managers; starts them in a fixed
 // order with a log line per step, finalises them in reverse, changes the
 // screen mode at run time and receives the window's events (the player's
-// input goes from the window to the input state).
-class CEngineLib : public WindowEventsListener, public SingletonTemplate<CEngineLib> {
+// input goes from the window to the input state). The program's owner
+// makes it and publishes it while it stands.
+class CEngineLib : public WindowEventsListener, public PublishedInstance<CEngineLib> {
 public:
     CEngineLib();
     ~CEngineLib() override;
@@ -77,4 +79,8 @@ public:
 
 private:
     bool UsesSystemCursor() const;
+
+    // The render layers' lists: made with the engine object, before any
+    // entity joins them, and ended by End.
+    Owned<Rendering> renderLayers_;
 };

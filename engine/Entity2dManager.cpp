@@ -126,7 +126,8 @@ bool ENG_Entity2dManager::Delete(ENG_Entity2d* entity)
     }
     // Outside the entity lock: the render layers hold their own lock while
     // they draw.
-    Rendering::Instance()->Remove(entity, foundLayer);
+    if (Rendering* layers = Rendering::Peek())
+        layers->Remove(entity, foundLayer);
     EngineLog("Ok", DebugLog::END);
     return true;
 }

@@ -37,7 +37,10 @@ protected:
 // and remove entities while the main thread draws. The lock is held while a
 // layer is drawn, so an owner that removes its object from another thread
 // waits until the draw is over before it may delete the object.
-class Rendering : public SingletonTemplate<Rendering> {
+//
+// The engine object makes the lists and ends them with its end; Instance()
+// answers the ones published.
+class Rendering : public PublishedInstance<Rendering> {
 public:
     void Add(ENG_RenderingObject* object, int layer);
     // Removes the first occurrence, keeping the order of the rest.

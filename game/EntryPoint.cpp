@@ -83,7 +83,9 @@ void JoinLoader(std::thread& loader)
 // while no player is current.
 UserPlayersManager::PlayerPtr ActivePlayer()
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    if (!players)
+        return nullptr;
     UserPlayersManager::PlayerPtr player = players->GetCurrentPlayer();
     return player ? player : players->GetDefaultPlayer();
 }

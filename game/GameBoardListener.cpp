@@ -79,7 +79,7 @@ void GameBoardListener::Init(BaseGUI* newGui, LMap* map, Inventory* newInventory
     layerText = "Layer 1 (Tiled surfaces)";
 
     if (!engine)
-        engine = CEngineLib::Instance();
+        engine = CEngineLib::Peek();
     view.engine = engine;
     view.Init();
 

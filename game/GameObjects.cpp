@@ -12,13 +12,13 @@
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
 #include "engine/MP_Manager.h"
-#include "engine/Rendering.h"
 #include "engine/TTFFontManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "game/DebugKeys.h"
 #include "game/GameBoardFrame.h"
+#include "game/GameBoardListener.h"
 #include "game/GameEnginePort.h"
 #include "game/GamePorts.h"
 #include "menus/ExtrasMusicPlayer.h"
@@ -118,7 +118,6 @@ void InstallMapPreloader(GameBoard& board)
         return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
     };
     port.gameMap = [&board] { return board.gameMap.get(); };
-    port.returnFreedMemory = &Platform::ReturnFreedMemory;
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {
@@ -162,186 +161,284 @@ void InstallZonePort(ComplexNodeManager& zones)
 
 } // namespace
 
+GameObjects::Parts::Parts() = default;
+GameObjects::Parts::~Parts() = default;
+GameObjects::BoardPart::BoardPart() = default;
+GameObjects::BoardPart::~BoardPart() = default;
+
 GameObjects::GameObjects() = default;
 
 GameObjects::~GameObjects() { Close(); }
 
+GameObjects::Parts& GameObjects::Made()
+{
+    if (!parts_)
+        parts_.emplace();
+    return *parts_;
+}
+
 Platform& GameObjects::MakePlatform()
 {
+    Parts& parts = Made();
     settings_.Ensure();
     // The game log, which every step writes to (the configuration's step
     // opens its file); Close ends it with the platform.
-    log_.Ensure();
+    parts.log.Ensure();
     Platform::CatchQuitSignals();
-    platform_ = true;
-    if (!platformMade_)
-        platformMade_.Adopt(Platform::Make());
-    return *platformMade_;
+    parts.platform.Arm([&parts] { parts.platformObject.Reset(); });
+    parts.closeApplication.Arm([] {
+        // The whole exit, which the quit watcher bounds only in parts (the
+        // grace until the quit is taken up, then the shutdown's limit).
+        if (const int64_t since = Platform::MsSinceQuitRequest(); since >= 0)
+            LogLine("Quit: the exit took " + std::to_string(since) + " ms after the request");
+    });
+    parts.quitWatcher.Arm([] { Platform::StopQuitWatcher(); });
+    if (!parts.platformObject)
+        parts.platformObject.Adopt(Platform::Make());
+    return *parts.platformObject;
 }
 
 UTFTextMap& GameObjects::MakeTexts()
 {
-    return texts_.Make();
+    return Made().texts.Make();
 }
 
 void GameObjects::PublishResources(SharedResources& resources)
 {
     resources_ = &resources;
     PublishConfiguration(&resources);
+    Made().configuration.Arm([this] {
+        if (BaseResources::Instance() == resources_)
+            PublishConfiguration(nullptr);
+        resources_ = nullptr;
+    });
 }
 
 TimerManager& GameObjects::MakeTimers()
 {
-    return timers_.Ensure();
+    return Made().timers.Ensure();
 }
 
 bool GameObjects::LoadPlayers()
 {
     if (!resources_)
         return false;
-    players_ = true;
+    Parts& parts = Made();
+    parts.players.Arm([&parts] { parts.playersObject.Reset(); });
+    ArmZonesEnd();
     saveWriter_.Ensure();
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
     MakeDocuments();
-    UserPlayersManager::Instance();
+    parts.playersObject.Ensure();
     return resources_->LoadPlayers();
 }
 
 CEngineLib& GameObjects::MakeEngine()
 {
+    Parts& parts = Made();
     CEngineLib::SetPort(&GameEnginePort());
-    engine_ = true;
-    CEngineLib& engine = *CEngineLib::Instance();
-    // The engine's log, which its start opens; and the collision parser and
-    // the render layers' lists, which every entity takes or joins as it is
-    // made, on whichever thread loads it: made here, before any thread
-    // starts. The engine's end deletes the lists. Then the fonts' registry
-    // and the GUI toolkit, which the engine's start hands its parts.
-    engineLog_.Ensure();
-    collisions_.Make();
-    Rendering::Instance();
-    fonts_.Ensure();
-    guiToolkit_.Ensure();
+    parts.enginePort.Arm([] { CEngineLib::SetPort(nullptr); });
+    parts.engine.Arm([&parts] {
+        if (parts.engineEnds)
+            parts.engineObject.Reset();
+        else
+            parts.engineObject.LeaveToProcessEnd();
+    });
+    CEngineLib& engine = parts.engineObject.Ensure();
+    // The engine's log, which its start opens; and the collision parser,
+    // which every entity takes as it is made, on whichever thread loads it:
+    // made here, before any thread starts (the engine object made the
+    // render layers' lists that entities join, and its end ends them). Then
+    // the fonts' registry and the GUI toolkit, which the engine's start
+    // hands its parts.
+    parts.engineLog.Ensure();
+    parts.collisions.Make();
+    parts.fonts.Ensure();
+    parts.guiToolkit.Ensure();
     return engine;
 }
 
 SoundManager& GameObjects::MakeSound()
 {
-    sound_ = true;
-    SoundManager& sound = soundManager_.Ensure();
-    playlists_.Ensure();
+    Parts& parts = Made();
+    SoundManager& sound = parts.sound.Ensure();
+    parts.playlists.Ensure();
     return sound;
 }
 
 WidgetManager& GameObjects::MakeWindowManager()
 {
-    WidgetManager* windows = WidgetManager::Instance();
+    Parts& parts = Made();
+    WidgetManager& windows = parts.windowManagerObject.Ensure();
     FPSRate_::SetWindowShownPort(&WindowShown);
     BoardView::SetWindowScalePort(&ScaleWindows);
-    windowManager_ = true;
-    return *windows;
+    parts.windowManager.Arm([&parts] {
+        FPSRate_::SetWindowShownPort(nullptr);
+        BoardView::SetWindowScalePort(nullptr);
+        parts.windowManagerObject.Reset();
+    });
+    return windows;
 }
 
 void GameObjects::InstallQuestPorts(BaseGUI* gui, Inventory* windows)
 {
-    windowPort_.Ensure();
+    Parts& parts = Made();
+    parts.windowPort.Ensure();
     ::InstallQuestPorts(gui, windows);
-    questPorts_ = true;
+    parts.questPorts.Arm([] { UninstallQuestPorts(); });
 }
 
 void GameObjects::InstallScriptPorts() { ::InstallScriptPorts(); }
 
 void GameObjects::MakeInterface()
 {
-    gui_ = std::make_unique<GUI>();
-    inventory_ = std::make_unique<Inventory>(gui_.get());
-    Inventory::SetInstance(inventory_.get());
-    inventory_->SetVisible(false);
+    Parts& parts = Made();
+    parts.gui = std::make_unique<GUI>();
+    parts.inventory = std::make_unique<Inventory>(parts.gui.get());
+    Inventory::SetInstance(parts.inventory.get());
+    parts.inventoryOut.Arm([&parts] {
+        if (Inventory::Instance() == parts.inventory.get())
+            Inventory::SetInstance(nullptr);
+    });
+    parts.inventory->SetVisible(false);
 
     LogLine("Loading: Gui init...");
-    gui_->BaseGUI::Init();
-    gui_->Init();
+    parts.gui->BaseGUI::Init();
+    parts.gui->Init();
     LogLine("Loading: Gui init Ok");
 }
 
+GUI* GameObjects::Gui() { return parts_ ? parts_->gui.get() : nullptr; }
+
+Inventory* GameObjects::GameWindows() { return parts_ ? parts_->inventory.get() : nullptr; }
+
+GameBoardFrame* GameObjects::Frame() { return parts_ ? parts_->frame.get() : nullptr; }
+
 void GameObjects::DeleteInventory()
 {
-    if (!inventory_)
+    if (!parts_)
         return;
-    if (Inventory::Instance() == inventory_.get())
-        Inventory::SetInstance(nullptr);
-    inventory_.reset();
+    parts_->inventoryOut.Run();
+    parts_->inventory.reset();
 }
 
 QUItemManager& GameObjects::MakeQuestLogic()
 {
-    levels_.Ensure();
-    return questLogic_.Ensure();
+    Parts& parts = Made();
+    parts.levels.Ensure();
+    return parts.questLogic.Ensure();
 }
 
 void GameObjects::EndQuestLogic()
 {
-    questLogic_.Reset();
-    levels_.Reset();
+    if (!parts_)
+        return;
+    parts_->questLogic.Reset();
+    parts_->levels.Reset();
+}
+
+void GameObjects::ArmZonesEnd()
+{
+    Parts& parts = Made();
+    parts.zones.Arm([&parts] {
+        ComplexNodeManager::DisableMapZones();
+        parts.zoneManager.Reset();
+    });
 }
 
 ComplexNodeManager& GameObjects::MakeZones()
 {
-    ComplexNodeManager& zones = zoneManager_.Ensure();
+    ArmZonesEnd();
+    ComplexNodeManager& zones = Made().zoneManager.Ensure();
     ComplexNodeManager::EnableMapZones();
     return zones;
 }
 
 void GameObjects::MakeDocuments()
 {
-    diary_.Ensure();
-    guide_.Ensure();
+    Parts& parts = Made();
+    parts.diary.Ensure();
+    parts.guide.Ensure();
 }
 
 GameBoard& GameObjects::MakeGameBoard()
 {
     MakeTimers();
-    board_ = &boardMade_.Ensure();
-    boardEnded_ = false;
-    return *board_;
+    // The zoom zones' manager the board's step made when no players' step
+    // had ends with the board then.
+    ArmZonesEnd();
+    return Made().board.Ensure();
 }
 
 GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
+    Parts& parts = Made();
+    BoardPart& part = boardPart_.emplace();
     // The counters' timed commands, the message queue, the tutorial and the
     // score read nothing as they are made (the tutorial's chapters and the
     // score's rules are read once the windows stand and the loading ends);
     // the board's part ends them.
-    timedCommands_.Make();
-    messages_.Make();
-    tutorial_.Make();
-    score_.Make();
+    part.timedCommands.Make();
+    part.messages.Make();
+    part.tutorial.Make();
+    part.score.Make();
     // The achievements' publisher the configuration chooses, which the
     // menus, the saved games and a restart reach; it stands to the end.
-    if (!publisher_) {
-        publisher_ = Facebook::Make();
-        Facebook::SetInstance(publisher_.get());
+    if (!parts.publisher) {
+        parts.publisher = Facebook::Make();
+        Facebook::SetInstance(parts.publisher.get());
+        parts.publisherOut.Arm([&parts] {
+            if (Facebook::Peek() == parts.publisher.get())
+                Facebook::SetInstance(nullptr);
+        });
     }
     MakeDocuments();
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
-    extrasMusic_.Make();
-    frame_ = std::make_unique<GameBoardFrame>(board);
-    frame_->gui = gui;
-    frame_->inventory = inventory;
+    parts.extrasMusic.Make();
+    parts.frame = std::make_unique<GameBoardFrame>(board);
+    GameBoardFrame& frame = *parts.frame;
+    frame.gui = gui;
+    frame.inventory = inventory;
     BaseGUI::SetCurrent(gui);
 
-    LevelChangePort::Install(&frame_->flow);
-    PausePort::Install(&frame_->flow);
-    scenePort_ = std::make_unique<BoardScenePort>(board);
-    ENG_AnimationScenePort::Install(scenePort_.get());
-    preloader_.Make();
+    LevelChangePort::Install(&frame.flow);
+    PausePort::Install(&frame.flow);
+    parts.scenePort = std::make_unique<BoardScenePort>(board);
+    ENG_AnimationScenePort::Install(parts.scenePort.get());
+    // The ports that reach the board and the frame go before the board.
+    parts.boardPorts.Arm([&parts] {
+        if (parts.scenePort && ENG_AnimationScenePort::Installed() == parts.scenePort.get())
+            ENG_AnimationScenePort::Install(nullptr);
+        GameBoardFrame& frame = *parts.frame;
+        if (LevelChangePort::Installed() == &frame.flow)
+            LevelChangePort::Install(nullptr);
+        if (PausePort::Installed() == &frame.flow)
+            PausePort::Install(nullptr);
+        if (BaseGUI::Current() == frame.gui)
+            BaseGUI::SetCurrent(nullptr);
+        frame.gui = nullptr;
+        frame.inventory = nullptr;
+        frame.resources = nullptr;
+    });
+    part.scenePort.Arm([&parts] {
+        if (parts.scenePort && ENG_AnimationScenePort::Installed() == parts.scenePort.get())
+            ENG_AnimationScenePort::Install(nullptr);
+    });
+    part.preloader.Make();
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();
+    part.ports.Arm([] {
+        LMap::TakeLevelsFromPreloader(false);
+        MapPreloader::Port() = MapPreloaderPort();
+        VideoNode::Port() = VideoNodePort();
+        ComplexNodeManager::DisableMapZones();
+        DebugKeys::Uninstall();
+    });
     if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->window)
         engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
     InstallQuestPorts(gui, inventory);
@@ -351,174 +448,120 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     MakeQuestLogic();
     // What the frame's Init hands the board's map to (the puzzles), sets up
     // (the masks, the script host) and starts (the promotion overlay).
-    miniGames_.Make();
-    scripts_.Make();
-    masks_.Make();
-    promo_.Make();
+    part.miniGames.Make();
+    part.scripts.Make();
+    part.masks.Make();
+    part.promo.Make();
     // The particles' manager, which the frame's Init sets up and every map
     // loaded from then on (on whichever thread) fills.
-    particles_.Make();
-    frame_->SetResources(configuration);
-    frame_->Init();
-    frame_->quest->reloadScripts = [questLogic = frame_->quest] { ReloadQuestScripts(*questLogic); };
+    part.particleManager.Make();
+    frame.SetResources(configuration);
+    frame.Init();
+    frame.quest->reloadScripts = [questLogic = frame.quest] { ReloadQuestScripts(*questLogic); };
     // The items' flights, with the quest state they belong to (the board's
     // part ends them with it).
-    flights_.Make();
-    return *frame_;
+    part.flights.Make();
+
+    ArmBoardEnd(part, frame, configuration, gui, inventory);
+    return frame;
 }
 
-void GameObjects::FinalizeBoard()
+// How the board's part ends: what is not an object's end of its own, each
+// in its step among the part's members, whose order is the end's.
+void GameObjects::ArmBoardEnd(
+    BoardPart& part, GameBoardFrame& frame, SharedResources* configuration, BaseGUI* gui, Inventory* inventory)
 {
-    if (!frame_ || !board_ || !board_->initialised)
-        return;
-    EndBoardPart();
-}
-
-void GameObjects::EndBoardPart()
-{
-    boardEnded_ = true;
-    GameBoard& board = *board_;
-    GameBoardListener& listener = frame_->listener;
-    board.initialised = false;
-    LogLine("Finalizing: GameBoard...");
-    if (board.engine && board.engine->window) {
-        board.engine->window->SetListener(nullptr);
-        board.engine->window->SetBoardTest(nullptr);
-    }
-
-    LogLine("Finalizing: GameBoard.Listener");
-    listener.Release();
-
-    LogLine("Finalizing: MiniGameManager");
-    miniGames_.Reset();
-
-    LogLine("Finalizing: LuaManager");
+    Parts& parts = *parts_;
+    GameBoard& board = frame.Board();
+    GameBoardListener& listener = frame.listener;
+    part.board.Arm([&board] {
+        board.initialised = false;
+        if (board.engine && board.engine->window) {
+            board.engine->window->SetListener(nullptr);
+            board.engine->window->SetBoardTest(nullptr);
+        }
+    });
+    part.listener.Arm([&listener] { listener.Release(); });
     // Quest logic must not reach the commands the host deletes. The item in
     // hand goes back first, while the effects of its level task
     // ("ResetActiveInventoryItem") still have their commands; the save that
     // quest logic's release makes next keeps what they changed. Quietly: no
     // sound and no flight as the game closes.
-    if (QUItemManager* questLogic = QUItemManager::Peek()) {
-        questLogic->ResetActiveItem(true);
-        ForgetQuestEffects(*questLogic);
+    part.scripts.First([](LuaManager&) {
+        if (QUItemManager* questLogic = QUItemManager::Peek()) {
+            questLogic->ResetActiveItem(true);
+            ForgetQuestEffects(*questLogic);
+        }
+    });
+    part.questLogic.Arm([&parts, &frame, &listener] {
+        if (QUItemManager* questLogic = QUItemManager::Peek())
+            questLogic->Free();
+        parts.questLogic.Reset();
+        UninstallQuestSync();
+        frame.quest = nullptr;
+        listener.quest = nullptr;
+    });
+    part.map.Arm([&board, &listener] {
+        board.view.ForgetNodes();
+        if (board.gameMap) {
+            board.gameMap->SetActive(false);
+            board.gameMap->Detach();
+        }
+        board.gameMap.reset();
+        listener.gameMap = nullptr;
+    });
+    part.preloaderStop.Arm([&part] {
+        if (part.preloader)
+            part.preloader->Stop();
+    });
+    if (inventory) {
+        part.inventory.Arm([inventory] {
+            inventory->nodeMap->Clear();
+            inventory->controlMap->Clear();
+            inventory->DeleteWidgets();
+        });
     }
-    scripts_.Reset();
-
-    LogLine("Finalizing: GameBoard.QUItemManager");
-    if (QUItemManager* questLogic = QUItemManager::Peek())
-        questLogic->Free();
-    questLogic_.Reset();
-    UninstallQuestSync();
-    // The flights go with the quest state (their routines with the host).
-    flights_.Reset();
-    frame_->quest = nullptr;
-    listener.quest = nullptr;
-
-    LogLine("Finalizing: GameBoard.Map");
-    board.view.ForgetNodes();
-    if (board.gameMap) {
-        board.gameMap->SetActive(false);
-        board.gameMap->Detach();
+    if (gui) {
+        part.gui.Arm([gui] {
+            gui->BaseGUI::Release();
+            gui->Release();
+        });
     }
-    board.gameMap.reset();
-    listener.gameMap = nullptr;
-
-    LogLine("Finalizing: Cash");
-    if (MapPreloader* preloader = MapPreloader::Peek())
-        preloader->Stop();
-
-    if (Inventory* inventory = frame_->inventory) {
-        LogLine("Finalizing: GameBoard.Inventory");
-        inventory->nodeMap->Clear();
-        inventory->controlMap->Clear();
-        inventory->DeleteWidgets();
+    part.levels.Arm([&parts] {
+        if (QULevelManager* levels = QULevelManager::Peek())
+            levels->Free();
+        parts.levels.Reset();
+    });
+    part.windowManager.Arm([&parts, &frame, &listener] {
+        parts.windowManager.Run();
+        frame.widgets = nullptr;
+        listener.widgets = nullptr;
+        parts.diary.Reset();
+        parts.guide.Reset();
+    });
+    if (configuration) {
+        part.resources.Arm([configuration] {
+            configuration->ReleaseAllSurfaces();
+            configuration->ClearSurfaceCache();
+        });
     }
-
-    if (BaseGUI* gui = frame_->gui) {
-        LogLine("Finalizing: GameBoard.GUI");
-        gui->BaseGUI::Release();
-        gui->Release();
-    }
-
-    if (QULevelManager* levels = QULevelManager::Peek())
-        levels->Free();
-    levels_.Reset();
-    score_.Reset();
-    tutorial_.Reset();
-    messages_.Reset();
-
-    LogLine("Finalizing: GameBoard.WidgetManager");
-    WidgetManager::DeleteInstance();
-    FPSRate_::SetWindowShownPort(nullptr);
-    BoardView::SetWindowScalePort(nullptr);
-    windowManager_ = false;
-    frame_->widgets = nullptr;
-    listener.widgets = nullptr;
-    diary_.Reset();
-    guide_.Reset();
-
-    if (SharedResources* resources = frame_->resources) {
-        LogLine("Finalizing: GameBoard.Resources");
-        resources->ReleaseAllSurfaces();
-        resources->ClearSurfaceCache();
-    }
-
-    LogLine("Finalizing: GameBoard.Particles");
-    if (particles_)
-        particles_->Destroy();
-    particles_.Reset();
-    if (masks_)
-        masks_->mask.FreeSurfaces();
-    masks_.Reset();
-    collisions_.Reset();
-
-    LogLine("Finalizing: DCManager");
-    timedCommands_.Reset();
-
-    LogLine("Finalizing: Cash");
-    preloader_.Reset();
-    // Every port the board was given goes with it, and the maps' zones and
-    // the debug keys go off: a later board (or a map loaded without one)
-    // must not reach into what this board owned.
-    LMap::TakeLevelsFromPreloader(false);
-    MapPreloader::Port() = MapPreloaderPort();
-    VideoNode::Port() = VideoNodePort();
-    ComplexNodeManager::DisableMapZones();
-    DebugKeys::Uninstall();
-
-    LogLine("Finalizing: Promo");
-    promo_.Reset();
-
-    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
-        ENG_AnimationScenePort::Install(nullptr);
-    LogLine("Finalizing: GameBoard OK");
+    part.particles.Arm([&part] {
+        if (part.particleManager)
+            part.particleManager->Destroy();
+        part.particleManager.Reset();
+        if (part.masks)
+            part.masks->mask.FreeSurfaces();
+    });
+    part.collisions.Arm([&parts] { parts.collisions.Reset(); });
+    part.done.Arm();
 }
 
-void GameObjects::DeleteBoard()
+void GameObjects::FinalizeBoard()
 {
-    if (!board_)
+    const GameBoard* board = parts_ ? parts_->board.get() : nullptr;
+    if (!board || !board->initialised)
         return;
-    GameBoard* board = board_;
-    board_ = nullptr;
-    // The ports that reach the board went with the board's part; the
-    // animations' scene port, which holds it, goes with it.
-    if (scenePort_ && ENG_AnimationScenePort::Installed() == scenePort_.get())
-        ENG_AnimationScenePort::Install(nullptr);
-    scenePort_.reset();
-    if (frame_) {
-        if (LevelChangePort::Installed() == &frame_->flow)
-            LevelChangePort::Install(nullptr);
-        if (PausePort::Installed() == &frame_->flow)
-            PausePort::Install(nullptr);
-        if (BaseGUI::Current() == frame_->gui)
-            BaseGUI::SetCurrent(nullptr);
-        frame_->gui = nullptr;
-        frame_->inventory = nullptr;
-        frame_->resources = nullptr;
-    }
-    // Its map, while the engine that holds the map's pictures stands; with
-    // the board go the animation commands it registered.
-    boardMade_.Reset();
+    boardPart_.reset();
 }
 
 void GameObjects::Close()
@@ -527,117 +570,32 @@ void GameObjects::Close()
     if (SystemDebug* log = SystemDebug::Peek())
         log->EnterShutdown();
     // Only what exists is shut down: nothing is made on the way out.
-    const bool gameStarted = board_ && board_->gameStarted;
-    // The board's step made the zoom zones' manager when no players' step
-    // had: it ends with the board then.
-    const bool boardMade = board_ != nullptr;
-    if (players_ && resources_) {
+    if (!parts_)
+        return;
+    Parts& parts = *parts_;
+    parts.engineEnds = parts.board && parts.board->gameStarted;
+    // The saves and the flushes, in their order; then what the steps made
+    // ends by the parts' ends.
+    const bool players = parts.players.Armed() && resources_;
+    if (players) {
         if (ComplexNodeManager* zones = ComplexNodeManager::Peek())
             zones->CloseAll(true);
         resources_->SavePlayers(false);
         if (Tutorial* tutorial = Tutorial::Peek())
             tutorial->Clear();
     }
-    if (inventory_)
-        inventory_->DestroyWidgets();
-    FinalizeBoard();
-    // A board whose Init never finished: what its step made and installed
-    // ends all the same.
-    if (frame_ && board_ && !boardEnded_)
-        EndBoardPart();
+    if (parts.inventory)
+        parts.inventory->DestroyWidgets();
+    // The board's part, also of a board whose Init never finished.
+    boardPart_.reset();
     // Quest logic without a board has no game to save: it goes as it
     // stands, with its levels.
     EndQuestLogic();
-    if (players_ && resources_) {
+    if (players) {
         resources_->SavePlayers(false);
         // Every save is on the disk now; the writer's thread ends.
         saveWriter_->Shutdown();
         StartURL(1);
     }
-    // The extras window's music player: the windows that drove it are gone.
-    extrasMusic_.Reset();
-    DeleteBoard();
-    DeleteInventory();
-    if (players_ || boardMade || zoneManager_) {
-        LogLine("Finalizing: Complex Node manager");
-        ComplexNodeManager::DisableMapZones();
-        zoneManager_.Reset();
-    }
-    if (players_) {
-        LogLine("Finalizing: Players manager");
-        UserPlayersManager::DeleteInstance();
-    }
-    if (timers_) {
-        LogLine("Finalizing: EngineLib.DeleteInstances: TimerManager");
-        timers_.Reset();
-    }
-    players_ = false;
-    if (sound_) {
-        LogLine("Finalizing: SoundManager...");
-        playlists_.Reset();
-        soundManager_.Reset();
-        LogLine("Finalizing: SoundManager OK");
-        sound_ = false;
-    }
-    if (engine_) {
-        LogLine("Finalizing: EngineLib...");
-        if (gameStarted)
-            CEngineLib::DeleteInstance();
-        LogLine("Finalizing: EngineLib OK");
-        collisions_.Reset();
-    }
-    if (texts_) {
-        LogLine("Finalizing: UTFTextMap...");
-        texts_.Reset();
-        LogLine("Finalizing: UTFTextMap OK");
-    }
-    if (platform_) {
-        LogLine("Finalizing: Platform...");
-        platformMade_.Reset();
-        LogLine("Finalizing: Platform OK");
-        // The whole exit, which the quit watcher bounds only in parts (the
-        // grace until the quit is taken up, then the shutdown's limit).
-        if (const int64_t since = Platform::MsSinceQuitRequest(); since >= 0)
-            LogLine("Quit: the exit took " + std::to_string(since) + " ms after the request");
-        LogLine("Finalizing: Close application.");
-        if (DebugLog* log = DebugLog::Peek())
-            log->Close();
-        engineLog_.Reset();
-        log_.Reset();
-    }
-
-    // The interface handed over to quest logic goes with the frame.
-    if (questPorts_) {
-        UninstallQuestPorts();
-        questPorts_ = false;
-    }
-    windowPort_.Reset();
-    frame_.reset();
-    gui_.reset();
-    if (publisher_) {
-        if (Facebook::Peek() == publisher_.get())
-            Facebook::SetInstance(nullptr);
-        publisher_.reset();
-    }
-    if (windowManager_) {
-        FPSRate_::SetWindowShownPort(nullptr);
-        BoardView::SetWindowScalePort(nullptr);
-        WidgetManager::DeleteInstance();
-        windowManager_ = false;
-    }
-    if (engine_) {
-        CEngineLib::SetPort(nullptr);
-        guiToolkit_.Reset();
-        fonts_.Reset();
-        engine_ = false;
-    }
-    if (resources_) {
-        if (BaseResources::Instance() == resources_)
-            PublishConfiguration(nullptr);
-        resources_ = nullptr;
-    }
-    if (platform_) {
-        Platform::StopQuitWatcher();
-        platform_ = false;
-    }
+    parts_.reset();
 }

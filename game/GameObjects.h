@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/SingletonTemplate.h"
+#include "game/ShutdownSteps.h"
 
 #include <memory>
+#include <optional>
 
 class BaseGUI;
 class CEngineLib;
@@ -40,6 +42,7 @@ class SystemDebug;
 class SoundManager;
 class TimerManager;
 class TTF_FontManager;
+class UserPlayersManager;
 class UTFTextMap;
 class VarDB;
 class WidgetManager;
@@ -49,9 +52,11 @@ class WindowPort;
 // higher one, in one place. The steps below make them in the order the
 // start-up needs, each installing the ports of what it makes; Close takes
 // them down again, in the shutdown's fixed order, on every way out of the
-// program. The managers it holds (Owned) it publishes while they stand;
-// those still made on first use stay reachable through their
-// Instance()/Peek(), and this is where they end.
+// program: each end is a member placed at its point in that order (see
+// Parts and BoardPart), so that the language ends them in turn. The
+// managers it holds it publishes while they stand; those still made on first
+// use stay reachable through their Instance()/Peek(), and an end step here
+// deletes them.
 //
 // A test that needs only part of the game takes the steps it needs: what a
 // step made, Close (or the destructor) takes down.
@@ -98,8 +103,8 @@ public:
     // starts; the GUI set up. After MakeWindowManager.
     void MakeInterface();
     // Null before MakeInterface (and the container after DeleteInventory).
-    GUI* Gui() { return gui_.get(); }
-    Inventory* GameWindows() { return inventory_.get(); }
+    GUI* Gui();
+    Inventory* GameWindows();
     // The in-game container goes (its windows went with the board's
     // finalisation and DestroyWidgets), no longer published.
     void DeleteInventory();
@@ -139,109 +144,170 @@ public:
     GameBoardFrame& MakeBoard(SharedResources* configuration, BaseGUI* gui, Inventory* inventory);
 
     // Null before MakeBoard and after Close.
-    GameBoardFrame* Frame() { return frame_.get(); }
+    GameBoardFrame* Frame();
 
     // The board's part, once and only after MakeBoard's Init: each step
     // announced on a "Finalizing: " line, in the game's fixed order, the
     // ports each object was given going with it. Close ends the part also
     // when Init never finished.
     void FinalizeBoard();
-    // Everything still standing: with the players, the zoom zones closed
-    // and the players saved; the in-game windows destroyed; the board's
-    // part (without a board, the quest logic of its own step); the players
-    // saved again and the save writer finished; the
-    // extras' music player and the board; the in-game container; with the
-    // players, the board or its own step, the zoom zones' manager; with the
-    // players, the players' manager; the timers; the playlists and the
-    // sound, the engine object, the texts, the platform with the logs; then
-    // the frame and its ports, the interface, the window manager, the engine
-    // port with the GUI toolkit and the fonts' registry, and the published
-    // configuration; last the quit watcher. The engine object
-    // ends only once the game has started: a quit during loading leaves it
-    // to the end of the process.
+    // Everything still standing. First the saves and flushes, written out
+    // in their order: with the players, the zoom zones closed, the players
+    // saved and the tutorial cleared; the in-game windows destroyed; the
+    // board's part (without a board, the quest logic of its own step); with
+    // the players, the players saved again, the save writer finished and
+    // the exit link opened. Then the parts end (Parts, in the order of its
+    // members): the extras' music player and the board; the in-game
+    // container; the zoom zones' manager; the players' manager; the
+    // timers; the playlists and the sound; the engine object; the texts;
+    // the platform with the logs; then the quest ports, the frame, the
+    // interface, the window manager, the engine port with the GUI toolkit
+    // and the fonts' registry, and the published configuration; last the
+    // quit watcher. The engine object ends only once the game has started:
+    // a quit during loading leaves it to the end of the process.
     void Close();
 
 private:
-    // FinalizeBoard's body.
-    void EndBoardPart();
+    // What the application's steps make, ended by Close (below) in the
+    // shutdown's order. Each step fills its members, or arms the steps that
+    // end what it made; the members are declared in the reverse of their
+    // end, so that the language ends them in order.
+    struct Parts {
+        Parts();
+        ~Parts();
+        // Last: the quit watcher, then the published configuration.
+        EndStep quitWatcher;
+        EndStep configuration;
+        // The GUI toolkit and the fonts' registry, made with the engine
+        // object, after every window and the interface that register in
+        // them; before them the engine's port.
+        Owned<TTF_FontManager> fonts;
+        Owned<GUIManager> guiToolkit;
+        EndStep enginePort;
+        // The window manager (the board's part ends it when it ran).
+        Owned<WidgetManager> windowManagerObject;
+        EndStep windowManager;
+        // The achievements' publisher, of the kind the configuration
+        // chooses: made with the board, published to the end.
+        std::unique_ptr<Facebook> publisher;
+        EndStep publisherOut;
+        std::unique_ptr<GUI> gui;
+        std::unique_ptr<GameBoardFrame> frame;
+        // Quest logic's way to the windows, made with the quest ports, which
+        // go before it.
+        Owned<WindowPort> windowPort;
+        EndStep questPorts;
+        // The game log and the engine's, after the last line.
+        Owned<SystemDebug> log;
+        Owned<DebugLog> engineLog;
+        EndStep closeApplication { nullptr, "Finalizing: Close application." };
+        // The platform object, made by the platform's step.
+        Owned<Platform> platformObject;
+        EndStep platform { "Finalizing: Platform...", "Finalizing: Platform OK" };
+        Announced<UTFTextMap> texts { "Finalizing: UTFTextMap...", "Finalizing: UTFTextMap OK" };
+        // The collision parser, made with the engine object (the board's part
+        // ends it when it ran).
+        Owned<CollisionParser> collisions;
+        // The engine object ends only once the game has started (Close
+        // notes it before the board goes): a quit during loading leaves it
+        // to the end of the process.
+        bool engineEnds = false;
+        Owned<CEngineLib> engineObject;
+        EndStep engine { "Finalizing: EngineLib...", "Finalizing: EngineLib OK" };
+        Announced<SoundManager> sound { "Finalizing: SoundManager...", "Finalizing: SoundManager OK" };
+        Owned<PlaylistManager> playlists;
+        Announced<TimerManager> timers { "Finalizing: EngineLib.DeleteInstances: TimerManager" };
+        // The players' manager, made by the players' step after the timers
+        // its play timer lives in, and ended before them.
+        Owned<UserPlayersManager> playersObject;
+        EndStep players { "Finalizing: Players manager" };
+        // The zoom zones' manager: announced once the players' step, the
+        // board's or the zones' own ran.
+        Owned<ComplexNodeManager> zoneManager;
+        EndStep zones { "Finalizing: Complex Node manager" };
+        // The in-game container of the windows.
+        std::unique_ptr<Inventory> inventory;
+        EndStep inventoryOut;
+        // The board object, with the animations' scene port that holds it,
+        // after the ports that reach it.
+        Owned<GameBoard> board;
+        std::unique_ptr<ENG_AnimationScenePort> scenePort;
+        EndStep boardPorts;
+        // The extras window's music player: the windows that drove it are
+        // gone by then.
+        Owned<ExtrasMusicPlayer> extrasMusic;
+        // The diary and the guide, made by the players' step, else by the
+        // board's (MakeDocuments); the board's part ends them, after the
+        // windows that show them.
+        Owned<DiaryDocument> diary;
+        Owned<GuideDocument> guide;
+        // Quest logic: the levels' manager, then the items' manager that
+        // takes it; the board's part ends them, or Close before its last
+        // save (EndQuestLogic).
+        Owned<QULevelManager> levels;
+        Owned<QUItemManager> questLogic;
+    };
+
+    // What the board's step (MakeBoard) makes and installs, ended by
+    // FinalizeBoard (or Close) in one piece, each end announced on its
+    // "Finalizing: " line; declared in the reverse of the end.
+    struct BoardPart {
+        BoardPart();
+        ~BoardPart();
+        EndStep done { "Finalizing: GameBoard OK" };
+        EndStep scenePort;
+        Announced<Promo> promo { "Finalizing: Promo" };
+        // The ports the board was given, the maps' zones and the debug keys:
+        // a later board (or a map loaded without one) must not reach into
+        // what this board owned.
+        EndStep ports;
+        Announced<MapPreloader> preloader { "Finalizing: Cash" };
+        Announced<DCManager> timedCommands { "Finalizing: DCManager" };
+        EndStep collisions;
+        Owned<GraphicMasksManager> masks;
+        // The particles' manager: made before the frame's Init, ended by the
+        // step below (the systems of maps that end later find it gone).
+        Owned<MP_Manager> particleManager;
+        EndStep particles { "Finalizing: GameBoard.Particles" };
+        EndStep resources { "Finalizing: GameBoard.Resources" };
+        EndStep windowManager { "Finalizing: GameBoard.WidgetManager" };
+        Owned<MessageDialogManager> messages;
+        Owned<Tutorial> tutorial;
+        Owned<Score> score;
+        EndStep levels;
+        EndStep gui { "Finalizing: GameBoard.GUI" };
+        EndStep inventory { "Finalizing: GameBoard.Inventory" };
+        EndStep preloaderStop { "Finalizing: Cash" };
+        EndStep map { "Finalizing: GameBoard.Map" };
+        // The items' flights, with the quest state they belong to (their
+        // routines with the script host).
+        Owned<FlyItemManager> flights;
+        EndStep questLogic { "Finalizing: GameBoard.QUItemManager" };
+        Announced<LuaManager> scripts { "Finalizing: LuaManager" };
+        Announced<MiniGameManager> miniGames { "Finalizing: MiniGameManager" };
+        EndStep listener { "Finalizing: GameBoard.Listener" };
+        EndStep board { "Finalizing: GameBoard..." };
+    };
+
+    // The parts, made by the first step that needs them.
+    Parts& Made();
+    // MakeBoard's last step: the board's part's end steps armed.
+    void ArmBoardEnd(
+        BoardPart& part, GameBoardFrame& frame, SharedResources* configuration, BaseGUI* gui, Inventory* inventory);
+    // The zoom zones' manager is announced at its end once the players'
+    // step, the board's or the zones' own ran.
+    void ArmZonesEnd();
     // The diary and the guide, made by the players' step, else by the
-    // board's; the board's part ends them, after the windows that show them.
+    // board's.
     void MakeDocuments();
-    // The board MakeBoard made, let go of by the frame and deleted; its
-    // ports went with the board's part.
-    void DeleteBoard();
 
     // The settings, which every step reads: made first, by the platform's
     // step, and ended last, with the owner.
     Owned<VarDB> settings_;
-    // The game log, made by the platform's step; Close ends it last of all
-    // it announces.
-    Owned<SystemDebug> log_;
-    // The platform object, made by the platform's step; Close ends it
-    // before the logs.
-    Owned<Platform> platformMade_;
-    // The interface texts' table, made with the configuration and ended by
-    // Close after the engine.
-    Owned<UTFTextMap> texts_;
     // The players' files' writer, made by the players' step; Close lets it
-    // finish every save.
+    // finish every save, and it ends with the owner.
     Owned<SaveWriter> saveWriter_;
-    // The game timers, made by the players' step or the board's.
-    Owned<TimerManager> timers_;
-    // What the board's step makes beside the board, each published while
-    // it stands; the board's part ends them in its order.
-    // The collision parser, made with the engine object.
-    Owned<CollisionParser> collisions_;
-    // The engine's log, made with the engine object and ended with the
-    // game log.
-    Owned<DebugLog> engineLog_;
-    // The fonts' registry and the GUI toolkit, made with the engine object
-    // and ended after the windows and the interface that register in them.
-    Owned<TTF_FontManager> fonts_;
-    Owned<GUIManager> guiToolkit_;
-    // The sound manager, and the playlists made with it and ended before it.
-    Owned<SoundManager> soundManager_;
-    Owned<PlaylistManager> playlists_;
-    Owned<ComplexNodeManager> zoneManager_;
-    Owned<Promo> promo_;
-    Owned<MapPreloader> preloader_;
-    Owned<DCManager> timedCommands_;
-    Owned<MessageDialogManager> messages_;
-    Owned<GraphicMasksManager> masks_;
-    // The particles' manager: made before the frame's Init, ended by the
-    // board's part (the systems of maps that end later find it gone).
-    Owned<MP_Manager> particles_;
-    Owned<Tutorial> tutorial_;
-    Owned<Score> score_;
-    Owned<ExtrasMusicPlayer> extrasMusic_;
-    Owned<MiniGameManager> miniGames_;
-    Owned<LuaManager> scripts_;
-    Owned<FlyItemManager> flights_;
-    // The diary and the guide (MakeDocuments).
-    Owned<DiaryDocument> diary_;
-    Owned<GuideDocument> guide_;
-    // Quest logic: the levels' manager, then the items' manager that takes
-    // it. Made by MakeQuestLogic, ended by the board's part (or Close).
-    Owned<QULevelManager> levels_;
-    Owned<QUItemManager> questLogic_;
-    // Quest logic's way to the windows, made with the quest ports.
-    Owned<WindowPort> windowPort_;
-    // The achievements' publisher, of the kind the configuration chooses:
-    // made with the board, published until the end of Close.
-    std::unique_ptr<Facebook> publisher_;
-    Owned<GameBoard> boardMade_;
-    GameBoard* board_ = nullptr;
-    std::unique_ptr<GUI> gui_;
-    std::unique_ptr<Inventory> inventory_;
-    std::unique_ptr<GameBoardFrame> frame_;
-    std::unique_ptr<ENG_AnimationScenePort> scenePort_;
     SharedResources* resources_ = nullptr;
-    bool platform_ = false;
-    bool players_ = false;
-    bool engine_ = false;
-    bool sound_ = false;
-    bool windowManager_ = false;
-    bool questPorts_ = false;
-    // The board's part ended (MakeBoard resets it).
-    bool boardEnded_ = false;
+    std::optional<Parts> parts_;
+    std::optional<BoardPart> boardPart_;
 };

@@ -478,7 +478,8 @@ void WidgetTutorialAsk::OnVisibilityChanged(bool visible)
     pendingChapter.clear();
     // Hidden without an answer (the level was left): asking again here
     // would only show the question again.
-    UserPlayersManager::PlayerPtr player = UserPlayersManager::Instance()->PeekCurrentPlayer();
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    UserPlayersManager::PlayerPtr player = players ? players->PeekCurrentPlayer() : nullptr;
     if (!player || !player->mTutorialEnableAsked)
         return;
     if (Tutorial* tutorial = Tutorial::Peek())

@@ -332,8 +332,11 @@ bool BaseResources::LoadPlayers()
 {
     if (!saveFolderReady_)
         return false;
+    // The owner's players step makes the manager the file is read into.
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    if (!players)
+        return false;
     std::string path = PlayersFilePath();
-    UserPlayersManager* players = UserPlayersManager::Instance();
     bool loaded = players->LoadFromFile(path);
     // The profile the file makes current plays on its own difficulty from
     // the start, as one made current later does.
@@ -386,8 +389,12 @@ bool BaseResources::PlayersFileContent(std::string& content, std::string& path)
 {
     if (!saveFolderReady_)
         return false;
+    // Without the players' manager there is nothing to write: an empty
+    // list would replace the players file.
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    if (!players)
+        return false;
     // Asking for the current player brings its play time up to date.
-    UserPlayersManager* players = UserPlayersManager::Instance();
     if (UserPlayersManager::PlayerPtr current = players->GetCurrentPlayer()) {
         CEngineLib* engine = CEngineLib::Peek();
         if (engine && engine->window)

@@ -541,8 +541,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
         levels->SetActiveLevel(!now || now->mActiveGameID == "normal" ? levels->firstLevelId
                                                                       : levels->GetExtraGameFirstLevel());
         SaveGame("");
-    } else if (!playerName.empty()) {
-        UserPlayersManager::Instance()->SetCurrentPlayer(playerName);
+    } else if (!playerName.empty() && players) {
+        players->SetCurrentPlayer(playerName);
     }
     if (Facebook* publisher = Facebook::Peek()) {
         publisher->Reset();

@@ -53,7 +53,8 @@ void Tutorial::ShowChapter(const std::string& id, bool useDelay)
     if (!HasWindows())
         return;
     GamePort& port = GamePort::Current();
-    UserPlayersManager::PlayerPtr player = UserPlayersManager::Instance()->GetCurrentPlayer();
+    UserPlayersManager* players = UserPlayersManager::Peek();
+    UserPlayersManager::PlayerPtr player = players ? players->GetCurrentPlayer() : nullptr;
     if (!player || !player->mTutorialEnable)
         return;
     if (!player->mTutorialEnableAsked) {

@@ -106,8 +106,10 @@ std::wstring LowerCaseName(const std::wstring& name);
 // The player profiles and the players file "users.xml":
 //   <cPManager><mPlayers><Player mName=".." mActivePlayer="0|1" .../></mPlayers></cPManager>
 // Also accounts the current player's play time through the timer
-// "GamePlayTimer". Main thread only.
-class UserPlayersManager : public SingletonTemplate<UserPlayersManager> {
+// "GamePlayTimer". Made by the game's owner with the players (it starts the
+// play timer, so the timers stand first); Instance() answers the one
+// published. Main thread only.
+class UserPlayersManager : public PublishedInstance<UserPlayersManager> {
 public:
     // The most players read from the players file.
     static constexpr size_t kMaxPlayersRead = 1000;

@@ -35,7 +35,7 @@ bool BoardView::MapAxis(int window, int size, float zoom, float camera, float& o
 
 void BoardView::SetWindowScalePort(WindowScalePort port) { g_windowScalePort = port; }
 
-BoardView::BoardView() : engine(CEngineLib::Instance()) { LoadDebugSettings(); }
+BoardView::BoardView() : engine(CEngineLib::Peek()) { LoadDebugSettings(); }
 
 BoardView::~BoardView() = default;
 
@@ -68,8 +68,8 @@ void BoardView::Init()
     // zones to follow.
     zones = ComplexNodeManager::Peek();
     if (!engine)
-        engine = CEngineLib::Instance();
-    if (engine->window) {
+        engine = CEngineLib::Peek();
+    if (engine && engine->window) {
         windowWidth = engine->window->width;
         windowHeight = engine->window->height;
     }

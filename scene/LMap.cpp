@@ -88,7 +88,7 @@ LMapPort& LMap::Port()
     return port;
 }
 
-LMap::LMap() : engine(CEngineLib::Instance()) {}
+LMap::LMap() : engine(CEngineLib::Peek()) {}
 
 LMap::~LMap() { Clear(); }
 

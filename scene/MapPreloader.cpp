@@ -69,14 +69,6 @@ void MapPreloader::ThreadMain()
             if (!LoadOne() && !EvictOne())
                 break;
         }
-        std::function<void()> trim;
-        {
-            std::lock_guard list(listMutex_);
-            trim = std::move(pendingTrim_);
-            pendingTrim_ = nullptr;
-        }
-        if (trim)
-            trim();
         std::lock_guard list(listMutex_);
         if (!pendingWork_) {
             busy_ = false;
@@ -100,8 +92,7 @@ bool MapPreloader::LoadOne()
     }
     // The map loads while frames are shown (a level's fade): on a thread
     // that gives way to them. The worker keeps the main thread's share for
-    // what that thread may wait on (the heap's lock while the freed memory
-    // goes back, the deletions).
+    // what that thread may wait on (the deletions).
     std::thread behind;
     try {
         behind = std::thread([this, &path] {
@@ -333,17 +324,6 @@ void MapPreloader::PrefetchForLevel(const std::string& levelId)
 }
 
 void MapPreloader::RequestReset() { resetRequested_ = true; }
-
-void MapPreloader::ReturnFreedMemory()
-{
-    if (!Working() || !Port().returnFreedMemory)
-        return;
-    {
-        std::lock_guard list(listMutex_);
-        pendingTrim_ = Port().returnFreedMemory;
-    }
-    Signal();
-}
 
 void MapPreloader::Stop()
 {

@@ -28,9 +28,6 @@ struct MapPreloaderPort {
     std::function<std::vector<std::string>(const std::string& itemId)> itemLoadLevelTargets;
     // Quest logic's game map (the board's scene map); null when none.
     std::function<LMap*()> gameMap;
-    // Hands the heap's free memory back to the system (ReturnFreedMemory
-    // has the worker run it); none: nothing.
-    std::function<void()> returnFreedMemory;
 };
 
 // Loads a map file into a fresh, inactive map; false when it could not.
@@ -114,11 +111,6 @@ public:
     void EnqueueItemTargets(const std::string& nodeName);
     // The next take empties the cache first.
     void RequestReset();
-    // Has the worker hand the heap's free memory back to the system (the
-    // service of that name), after the loads and deletions it has to do:
-    // the main thread, which asks once a level has changed, goes on
-    // meanwhile.
-    void ReturnFreedMemory();
     // Forgets the wanted maps and the game map, waits for a running load,
     // deletes every cached map and ends the worker (if it was started).
     // Once; the preloader does nothing afterwards.
@@ -172,7 +164,6 @@ private:
     // Under the list lock.
     bool stop_ = false;
     bool pendingWork_ = false;
-    std::function<void()> pendingTrim_;
     std::map<std::string, std::unique_ptr<LMap>> cache_;
     std::set<std::string> wanted_;
     std::set<std::string> failed_;

@@ -57,11 +57,11 @@ Node::Census::~Census() { g_liveNodes.fetch_sub(1, std::memory_order_relaxed); }
 
 size_t Node::LiveCount() { return g_liveNodes.load(std::memory_order_relaxed); }
 
-Node::Node() : engine(CEngineLib::Instance()) {}
+Node::Node() : engine(CEngineLib::Peek()) {}
 
-Node::Node(const std::string& nodeName) : engine(CEngineLib::Instance()), name(nodeName) {}
+Node::Node(const std::string& nodeName) : engine(CEngineLib::Peek()), name(nodeName) {}
 
-Node::Node(const tinyxml2::XMLElement& element, NodeZone* zone) : engine(CEngineLib::Instance())
+Node::Node(const tinyxml2::XMLElement& element, NodeZone* zone) : engine(CEngineLib::Peek())
 {
     NodeAttributeReader reader(element);
     reader.ReadText("item_id", name, true);
@@ -101,7 +101,7 @@ Node::Node(const tinyxml2::XMLElement& element, NodeZone* zone) : engine(CEngine
 }
 
 Node::Node(const Node& source)
-    : engine(CEngineLib::Instance()),
+    : engine(CEngineLib::Peek()),
       x(source.x),
       y(source.y),
       z(source.z == INT32_MAX ? source.z : source.z + 1),

@@ -107,8 +107,6 @@ std::unique_ptr<WidgetBaseMap> MakeWindow(const std::string& name)
 
 } // namespace
 
-bool BaseInventory::IsItemFlying(const std::string& itemName) const { return FlyingItems::IsFlying(itemName); }
-
 const std::vector<std::string>& Inventory::InGameNames()
 {
     static const std::vector<std::string> names = { "Story", "Inventory", "Hint", "Notes", "HOG", "FROG", "WidgetFly",

@@ -36,10 +36,6 @@ public:
     virtual void OnNoteAdded(const std::string& noteId) = 0;
     virtual void OnDiaryViewed() = 0;
     virtual void PressHintButton() = 0;
-
-    // Whether a flight of the name is under way (the name as the flying
-    // items count it: FlyingItems).
-    bool IsItemFlying(const std::string& itemName) const;
 };
 
 // The in-game container "InGameWidgets": owns the GUI layout map and every

@@ -20,7 +20,6 @@
 #include "scene/ParticleNode.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/ButtonHint.h"
-#include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
@@ -40,13 +39,6 @@ Node* LevelNode(const std::string& name)
 {
     QUItemManager* quest = QUItemManager::Peek();
     return quest && quest->gameMap ? quest->gameMap->GetNode(name) : nullptr;
-}
-
-bool Flying(const std::string& id)
-{
-    if (Inventory* container = Inventory::Instance())
-        return container->IsItemFlying(id);
-    return FlyingItems::IsFlying(id);
 }
 
 bool InTransition()
@@ -257,7 +249,7 @@ void WidgetFROItems::UpdateCell(int row, int column, const std::string& groupNam
                     foundBefore = true;
                 cell->AddPicture(memberId, nullptr);
             }
-            if (member.found && !Flying(memberId)) {
+            if (member.found && !FlyingItems::IsFlying(memberId)) {
                 cell->ShadowPicture(memberId);
             } else if (member.found) {
                 flying.insert(memberId);

@@ -61,12 +61,12 @@ void WidgetFade::OnFadeOutFinished()
 {
     if (GameBoard* board = GameBoard::Peek()) {
         board->fadeInputBlock = false;
-        if (MapPreloader* preloader = MapPreloader::Peek()) {
+        // The memory of the level that was left stays with the heap: the
+        // next level takes it again, and handing it back would hold the
+        // heap's lock, and with it every allocation of the frames, for as
+        // long as the pages take to go.
+        if (MapPreloader* preloader = MapPreloader::Peek())
             preloader->PrefetchForLevel(board->requestLevelId);
-            // The level that was left is gone by now; so goes its memory
-            // (on the preloader's worker: handing pages back takes a while).
-            preloader->ReturnFreedMemory();
-        }
     }
     SetVisible(false);
 }

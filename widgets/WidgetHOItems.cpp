@@ -12,7 +12,6 @@
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "scene/ParticleNode.h"
-#include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/WidgetManager.h"
@@ -31,13 +30,6 @@ uint32_t Colour(const ControlNode* control, const char* name, const char* fallba
     if (control && control->HasAttribute(name) && !control->GetString(name).empty())
         text = control->GetString(name);
     return ParseHexColor(text);
-}
-
-bool Flying(const std::string& id)
-{
-    if (Inventory* container = Inventory::Instance())
-        return container->IsItemFlying(id);
-    return FlyingItems::IsFlying(id);
 }
 
 } // namespace
@@ -225,7 +217,7 @@ void WidgetHOItems::Update(int mouseX, int mouseY, bool mouseFree)
             // Found before the bar saw it: no particle.
             state = "!";
             SetColours(button, foundColor, foundColor);
-        } else if (entry.found && state == "n" && !Flying(entry.id)) {
+        } else if (entry.found && state == "n" && !FlyingItems::IsFlying(entry.id)) {
             state = "!";
             SetColours(button, foundColor, foundColor);
             PlayFoundEffect(i);

@@ -383,8 +383,6 @@ bool WidgetMainInventory::HeldOrFlying(const std::string& itemId) const
     QUItemManager* quest = QUItemManager::Peek();
     if (quest && !quest->activeItem.empty() && quest->activeItem == itemId)
         return true;
-    if (Inventory* container = Inventory::Instance())
-        return container->IsItemFlying(itemId);
     return FlyingItems::IsFlying(itemId);
 }
 

@@ -21,7 +21,7 @@ class WidgetBase;
 // while the update pass runs (a click opens a box, a box closes another):
 // the pass walks a snapshot of the numbers and skips those gone meanwhile;
 // windows registered during the pass take part from the next frame.
-class WidgetManager : public SingletonTemplate<WidgetManager> {
+class WidgetManager : public PublishedInstance<WidgetManager> {
 public:
     // The highest render layer a window may draw on.
     static constexpr int kLastLayer = 127;

@@ -114,7 +114,7 @@ struct Case {
     // Each is a part of one line of the game log.
     std::vector<std::string> warnings;
     // After the run (files that must be left alone).
-    std::function<void(e2e::Sandbox&)> check;
+    std::function<void(e2e::Sandbox&)> check = {};
     // The line after which the game has met the case (its first scene
     // started, unless the case is in that scene's map).
     const char* reached = "Game: StartGame";

@@ -92,6 +92,49 @@ const Lines kShutdown = {
     "Finalizing: Close application.",
 };
 
+// Every "Finalizing: " line of the log, in its order: the whole shutdown
+// sequence, none left out, added or repeated.
+Lines FinalizingLines(const Lines& lines)
+{
+    Lines found;
+    for (const std::string& line : lines)
+        if (const size_t at = line.find("Finalizing: "); at != std::string::npos)
+            found.push_back(line.substr(at));
+    return found;
+}
+
+// The shutdown's lines, with the engine object's own between
+// "Finalizing: EngineLib..." and "Finalizing: EngineLib OK" when it ends.
+Lines WholeShutdown(const Lines& engineEnd)
+{
+    Lines lines;
+    for (const std::string& line : kShutdown) {
+        lines.push_back(line);
+        if (line == "Finalizing: EngineLib...")
+            lines.insert(lines.end(), engineEnd.begin(), engineEnd.end());
+    }
+    return lines;
+}
+
+const Lines kEngineEnd = {
+    "Finalizing: EngineLib.GUIManager",
+    "Finalizing: EngineLib.TTF_FontManager",
+    "Finalizing: EngineLib.EndInstances",
+    "Finalizing: EngineLib.DeleteInstances",
+    "Finalizing: EngineLib.DeleteInstances: Math",
+    "Finalizing: EngineLib.DeleteInstances: Input",
+    "Finalizing: EngineLib.DeleteInstances: Entity2dManager",
+    "Finalizing: EngineLib.DeleteInstances: VideoManager",
+    "Finalizing: EngineLib.DeleteInstances: FontManager",
+    "Finalizing: EngineLib.DeleteInstances: AnimationManager",
+    "Finalizing: EngineLib.DeleteInstances: SurfaceManager",
+    "Finalizing: EngineLib.DeleteInstances: ImageManager",
+    "Finalizing: EngineLib.DeleteInstances: Render",
+    "Finalizing: EngineLib.DeleteInstances: Window",
+    "Finalizing: EngineLib::End ",
+    "Finalizing: EngineLib.Delete CEngineLib Instance",
+};
+
 Lines Between(const Lines& lines, const std::string& first, const std::string& last)
 {
     int from = e2e::FindLine(lines, first);
@@ -118,6 +161,7 @@ TEST(ProgramLife, StartsLoadsRunsFramesAndShutsDownInOrder)
     EXPECT_TRUE(e2e::InOrder(log, kLoadingEnd)) << run.Describe();
     EXPECT_LT(e2e::FindLine(log, "Game: StartGame"), e2e::FindLine(log, "Finalizing: GameBoard..."));
     EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+    EXPECT_EQ(FinalizingLines(log), WholeShutdown(kEngineEnd));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Finalizing: Close application.");
     // A finished loading lets the engine object finalise itself.
@@ -151,6 +195,7 @@ TEST(ProgramLife, QuitDuringLoadingSkipsTheEngineFinalisation)
         EXPECT_EQ(run.gameFrames, 0);
         Lines log = run.GameLog();
         EXPECT_TRUE(e2e::InOrder(log, kShutdown)) << run.Describe();
+        EXPECT_EQ(FinalizingLines(log), WholeShutdown({}));
         EXPECT_TRUE(Between(log, "Finalizing: EngineLib...", "Finalizing: EngineLib OK").empty()) << run.Describe();
         // The loader thread was still waiting for the logos: it left without
         // a line, and the game never started.

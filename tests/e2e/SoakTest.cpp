@@ -270,8 +270,8 @@ struct Walker {
             if (++next == levels.size()) {
                 next = 0;
                 ++round;
-                // The preloader's worker hands the freed memory back after
-                // the change: the figures are read once it has. The wait is
+                // The preloader's worker deletes the maps left after the
+                // change: the figures are read once it has. The wait is
                 // not a pass of the next change.
                 if (MapPreloader* preloader = MapPreloader::Peek())
                     preloader->WaitIdle();

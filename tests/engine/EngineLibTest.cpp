@@ -69,6 +69,7 @@ struct RecordingEnginePort : EnginePort {
 
 struct EngineLibTest : ::testing::Test {
     test::EngineObjects engineObjects;
+    Owned<CEngineLib> engineMade;
     test::TempDir dir;
     std::string folder = dir.str() + "/";
     RecordingEnginePort port;
@@ -81,14 +82,14 @@ struct EngineLibTest : ::testing::Test {
     }
     void TearDown() override
     {
-        CEngineLib::DeleteInstance();
+        engineMade.Reset();
         CEngineLib::SetPort(nullptr);
         test::RenewLog();
         Platform::Instance()->SetScreenQuery(nullptr);
     }
     CEngineLib* Start()
     {
-        CEngineLib* engine = CEngineLib::Instance();
+        CEngineLib* engine = &engineMade.Make();
         engine->Init(Platform::WideFromUtf8(folder), L"Engine test", false, false, false, 0);
         return engine;
     }
@@ -104,7 +105,7 @@ TEST_F(EngineLibTest, StartAndEndLogTheirStepsInOrder)
     EXPECT_FALSE(engine->window->fullScreen);
     EXPECT_EQ(ENG_Render::Current(), engine->render.get());
     EXPECT_TRUE(engine->input->initialised);
-    CEngineLib::DeleteInstance();
+    engineMade.Reset();
     EXPECT_EQ(ENG_Render::Current(), nullptr);
 
     EXPECT_TRUE(InOrder(GameLog(),
@@ -302,7 +303,7 @@ TEST_F(EngineLibTest, AFrameClearedInBoxesClearsOnlyThemAndTheEngineStartsAgainC
             }
         EXPECT_EQ(cleared, 30 * 10 + 1);
         EXPECT_EQ(wrong, 0);
-        CEngineLib::DeleteInstance();
+        engineMade.Reset();
     }
 }
 

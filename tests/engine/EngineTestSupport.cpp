@@ -3,7 +3,6 @@
 #include "app/Platform.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
-#include "engine/Rendering.h"
 
 namespace enginetest {
 
@@ -42,7 +41,6 @@ void EngineFixture::TearDownTestSuite()
 {
     // The front render stays with the window for the next suite.
     ENG_Render::SetCurrent(nullptr);
-    Rendering::DeleteInstance();
     RenderFixture::TearDownTestSuite();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/SurfaceManager.h"
 #include "engine/render/Render.h"
 #include "tests/engine/GLTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <memory>
@@ -48,6 +49,7 @@ public:
     std::unique_ptr<ENG_Surface> LoadSurface(const std::string& name, int type = ENG_ALPHA, int quality = ENG_32);
 
     static ENG_Render* front;
+    test::RenderLayers layers;
     ENG_ImageManager images;
     ENG_SurfaceManager surfaces;
     ENG_Entity2dManager entities;

@@ -3,6 +3,7 @@
 #include "engine/Rendering.h"
 #include "engine/TickTimer.h"
 #include "engine/render/Render.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct Probe final : ENG_RenderingObject {
 };
 
 struct RenderingTest : ::testing::Test {
-    void TearDown() override { Rendering::DeleteInstance(); }
+    test::RenderLayers layers;
     std::vector<std::string> Draw(int layer)
     {
         drawn.clear();

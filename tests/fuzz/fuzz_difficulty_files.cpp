@@ -6,6 +6,7 @@
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "tests/support/ProcessServices.h"
 
 #include <tinyxml2.h>
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings->SetInt("HintReloadTime", 60);
     settings->SetString("HintReloadTime", "");
     settings->SetString("ProjectName", "base");
-    UserPlayersManager::Instance();
+    test::Players players;
+    players.Reload();
     UserPlayer player(L"fuzz");
     player.mDifficultyLevel = DifficultyChoiceText("fuzz.xml");
     player.ApplyDifficulty();
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    UserPlayersManager::DeleteInstance();
+    players.Reset();
     test::RenewLog();
     return 0;
 }

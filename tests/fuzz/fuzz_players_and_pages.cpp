@@ -4,6 +4,7 @@
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/support/BoardObjects.h"
+#include "tests/support/Players.h"
 
 #include <tinyxml2.h>
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    test::Players profiles;
+    UserPlayersManager* players = &profiles.Reload();
     players->LoadFromFile(path);
     // A file not read whole is kept beside it; one copy at a time here.
     std::error_code kept;
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         player->ResetForRestart();
     }
     players->SaveToFile(folder + "users.xml");
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
 
     // The diary as the owner's players' step makes it, for the run.
     static test::Documents documents;

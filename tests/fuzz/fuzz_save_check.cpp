@@ -9,6 +9,7 @@
 #include "quest/SharedResources.h"
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 
@@ -114,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Put(game.saves + "users.xml", "<cPManager><mPlayers><Player mName='Ann' mId='Ann' mActivePlayer='1' mSaveFileHash='"
             + std::to_string(int32_t(hash)) + "'/></mPlayers></cPManager>");
-    UserPlayersManager::DeleteInstance();
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    // Each input reads the players file afresh, as a new start does.
+    static test::Players profiles;
+    UserPlayersManager* players = &profiles.Reload();
     players->LoadFromFile(game.saves + "users.xml");
 
     // Each input is a start of its own, not one more level entered in a row.

@@ -5,6 +5,7 @@
 #include "engine/EnginePort.h"
 #include "scene/GameBoard.h"
 #include "tests/game/FlowTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ProcessServices.h"
 
@@ -19,6 +20,7 @@ namespace {
 // window's events reach the board through it.
 struct GameEnginePortTest : ::testing::Test {
     test::TempDir dir;
+    test::UnstartedEngine engineMade;
 
     void SetUp() override
     {
@@ -28,7 +30,7 @@ struct GameEnginePortTest : ::testing::Test {
     void TearDown() override
     {
         CEngineLib::SetPort(nullptr);
-        CEngineLib::DeleteInstance();
+        engineMade.End();
         test::RenewLog();
     }
 };

@@ -41,6 +41,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,17 @@ struct GameObjectsTest : ::testing::Test {
         dir.Write("game/Setting.xml", "<SettingList><InitVars><var varID=\"ProjectName\" varText=\"Owner Demo\"/>"
                                       "</InitVars></SettingList>");
     }
+    // A close before the game's start leaves the engine object standing,
+    // published, for the rest of the process: a test ends it itself before
+    // the next owner makes its own.
+    static void EndLeftEngine()
+    {
+        std::unique_ptr<CEngineLib> left(CEngineLib::Peek());
+        CEngineLib::SetInstance(nullptr);
+    }
     void TearDown() override
     {
-        CEngineLib::DeleteInstance();
+        EndLeftEngine();
         Platform::ClearQuitRequest();
         SetResourcesFolder("resources/");
         // The game's own settings ended with it.
@@ -226,6 +235,72 @@ TEST_F(GameObjectsTest, TheStepsATestTakesAloneEachMakeTheirObjectAndTheCloseEnd
     }
 }
 
+// What a test's owner made with only some steps ends as the game's does:
+// each end announced only for what was made, in the shutdown's order. A
+// board whose Init never finished ends its whole part all the same.
+TEST_F(GameObjectsTest, WhatOnlySomeStepsMadeEndsAnnouncedInTheShutdownsOrder)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        void (*take)(GameObjects&, SharedResources&);
+        Lines lines;
+    };
+    const Lines boardPart = { "Finalizing: GameBoard...", "Finalizing: GameBoard.Listener",
+        "Finalizing: MiniGameManager", "Finalizing: LuaManager", "Finalizing: GameBoard.QUItemManager",
+        "Finalizing: GameBoard.Map", "Finalizing: Cash", "Finalizing: GameBoard.WidgetManager",
+        "Finalizing: GameBoard.Resources", "Finalizing: GameBoard.Particles", "Finalizing: DCManager",
+        "Finalizing: Cash", "Finalizing: Promo", "Finalizing: GameBoard OK" };
+    Lines unfinishedBoard = boardPart;
+    unfinishedBoard.insert(unfinishedBoard.end(),
+        { "Finalizing: Complex Node manager", "Finalizing: EngineLib.DeleteInstances: TimerManager",
+            "Finalizing: EngineLib...", "Finalizing: EngineLib OK" });
+    const Case cases[] = {
+        { "timers", [](GameObjects& o, SharedResources&) { o.MakeTimers(); },
+            { "Finalizing: EngineLib.DeleteInstances: TimerManager" } },
+        { "quest logic", [](GameObjects& o, SharedResources&) { o.MakeQuestLogic(); }, {} },
+        { "zoom zones", [](GameObjects& o, SharedResources&) { o.MakeZones(); },
+            { "Finalizing: Complex Node manager" } },
+        { "board object", [](GameObjects& o, SharedResources&) { o.MakeGameBoard(); },
+            { "Finalizing: Complex Node manager", "Finalizing: EngineLib.DeleteInstances: TimerManager" } },
+        { "texts and sound",
+            [](GameObjects& o, SharedResources&) {
+                o.MakeTexts();
+                o.MakeSound();
+            },
+            { "Finalizing: SoundManager...", "Finalizing: SoundManager OK", "Finalizing: UTFTextMap...",
+                "Finalizing: UTFTextMap OK" } },
+        { "a board whose Init never finished",
+            [](GameObjects& o, SharedResources& resources) {
+                resources.LoadConfig();
+                o.MakeEngine();
+                o.MakeWindowManager();
+                o.MakeBoard(&resources, nullptr, nullptr).Board().initialised = false;
+            },
+            unfinishedBoard },
+    };
+    dir.Write("game/quitem/LevelList.xml", "<LevelList/>");
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = "steps" + std::to_string(++round) + ".log";
+        ASSERT_TRUE(SystemDebug::Instance()->Open(0, Platform::WideFromUtf8(log), Platform::WideFromUtf8(dir.str() + "/")));
+        {
+            GameObjects objects;
+            SharedResources resources(game, game);
+            objects.PublishResources(resources);
+            c.take(objects, resources);
+            objects.Close();
+        }
+        Lines lines;
+        for (const std::string& line : test::LogTexts(dir.str() + "/" + log))
+            if (line.rfind("Finalizing: ", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EndLeftEngine();
+    }
+}
+
 // The board takes the sound manager the sound step made and makes none of
 // its own: without one the game has no sound, which the player is told.
 TEST_F(GameObjectsTest, TheBoardTakesTheSoundStepsManagerAndWithoutOneTellsOfNoSound)
@@ -253,6 +328,7 @@ TEST_F(GameObjectsTest, TheBoardTakesTheSoundStepsManagerAndWithoutOneTellsOfNoS
         EXPECT_EQ(noSoundCard, !soundStep);
         objects.Close();
         EXPECT_EQ(SoundManager::Peek(), nullptr);
+        EndLeftEngine();
     }
 }
 
@@ -339,6 +415,7 @@ TEST_F(GameObjectsTest, TheFrameTakesWhatTheStepsMadeAndPlaysWithoutTheRest)
         EXPECT_EQ(frame.widgets, nullptr);
         EXPECT_EQ(WidgetManager::Peek(), nullptr);
         objects.Close();
+        EndLeftEngine();
     }
     {
         GameObjects objects;

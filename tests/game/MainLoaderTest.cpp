@@ -46,7 +46,6 @@ struct MainLoaderTest : ::testing::Test {
     void TearDown() override
     {
         engine.input.release();
-        CEngineLib::DeleteInstance();
         test::RenewTimers();
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");

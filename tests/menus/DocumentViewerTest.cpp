@@ -9,11 +9,13 @@
 #include "engine/gui/GUIListBox.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "menus/WidgetListMenu.h"
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/BoardObjects.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/InGamePopups.h"
 #include "widgets/InventoryMap.h"
@@ -103,9 +105,11 @@ class ReadingWindowsTest : public questtest::QuestFixture {
 protected:
     // The diary and the guide, as the owner's players' step makes them.
     test::Documents documents;
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         VarDB::Instance()->SetString("ProjectName", "Reading_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
@@ -126,20 +130,19 @@ protected:
         Write("book/guidePages.xml",
             "<contents><chapter><page id='p1' mapfile='p1.xml'/><page id='p2' mapfile='p2.xml'/></chapter>"
             "<chapter><page id='p3' mapfile='p3.xml'/></chapter></contents>");
-        ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Ann"));
+        ASSERT_TRUE(profiles.Reload().AddPlayer(L"Ann"));
         board = &objects.MakeGameBoard();
         BaseGUI::SetCurrent(&gui);
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
     }
     void TearDown() override
     {
-        CEngineLib::Instance()->input.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         BaseGUI::SetCurrent(nullptr);
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
-        WidgetManager::DeleteInstance();
-        UserPlayersManager::DeleteInstance();
+        windowManager.Reset();
+        profiles.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();
@@ -169,9 +172,11 @@ protected:
     static bool TitleShown(const NodeHandle& title) { return title.Get() && title.Get()->visible; }
 
     std::string saves;
+    test::Players profiles;
     ENG_Input input;
     BaseGUI gui;
     GameBoard* board = nullptr;
+    Owned<WidgetManager> windowManager;
 };
 
 TEST_F(ReadingWindowsTest, TheNotepadShowsASpreadFromAnEvenPageAndTurnsByTwo)

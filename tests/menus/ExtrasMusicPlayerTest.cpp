@@ -5,6 +5,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/GameObjects.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/MessageDialogManager.h"
@@ -43,7 +44,7 @@ protected:
     {
         music.Reset();
         messagesMade.Reset();
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         objects.Close();
     }
 
@@ -68,6 +69,7 @@ protected:
     SoundManager* sounds = nullptr;
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> music;
+    test::Players profiles;
     ExtrasMusicPlayer* player = nullptr;
 };
 
@@ -190,7 +192,7 @@ TEST_F(ExtrasMusicPlayerTest, TheMenuMusicWaitsAndClosingFadesItBackToItsVolume)
 TEST_F(ExtrasMusicPlayerTest, WithoutMenuMusicTheProfilesMusicVolumeIsTheVolume)
 {
     sounds->RemoveSound("Menu", "Menu");
-    UserPlayersManager::Instance()->GetDefaultPlayer()->mMusicVol = 0.4f;
+    profiles.Reload().GetDefaultPlayer()->mMusicVol = 0.4f;
     player->Play(1);
     EXPECT_FLOAT_EQ(player->menuVolume, 0.4f);
     Mix(1000);

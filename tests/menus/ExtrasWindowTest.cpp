@@ -15,6 +15,7 @@
 #include "scene/Node.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
@@ -30,16 +31,19 @@ namespace fs = std::filesystem;
 class ExtrasWindowTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
 protected:
+    test::UnstartedEngine engine;
     Owned<MessageDialogManager> messagesMade;
     Owned<ExtrasMusicPlayer> musicPlayer;
     Owned<SoundManager> soundsMade;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         messagesMade.Make();
         musicPlayer.Make();
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='EnableExtra'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));
@@ -51,12 +55,11 @@ protected:
             window->ReleaseControls();
             window.reset();
         }
-        CEngineLib::Instance()->input.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         musicPlayer.Reset();
         messagesMade.Reset();
         soundsMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         scoreMade.Reset();
         QuestFixture::TearDown();
     }

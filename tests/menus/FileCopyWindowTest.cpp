@@ -11,6 +11,7 @@
 #include "engine/sound/SoundManager.h"
 #include "tests/quest/ConfigFixture.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetDialogBox.h"
 #include "widgets/WidgetManager.h"
@@ -38,14 +39,15 @@ const char* const kMap = "<map><controls>"
 // engine, the sound, the texts and the window manager itself.
 class FileCopyWindowTest : public questtest::ConfigFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         ConfigFixture::SetUp();
+        windowManager.Make();
         home = std::make_unique<test::ScopedEnv>("HOME", dir.str() + "/home");
         config = std::make_unique<test::ScopedEnv>("XDG_CONFIG_HOME", dir.str() + "/home/.config");
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input);   // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(input);
+        engine.Lend(render);
         sounds = &soundsMade.Make();
         ASSERT_EQ(sounds->InitOffline(), 0);
         const std::string wav = test::WriteSound(dir.str() + "/tone.wav", test::SoundFormat::WavFloat, 44100, 1,
@@ -70,11 +72,9 @@ protected:
         FileCopyWorker::beforeCopyHook = nullptr;
         WidgetManager::Instance()->RemoveWidget(window.get());
         window.reset();
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         soundsMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         texts.Reset();
         config.reset();
         home.reset();
@@ -109,8 +109,8 @@ protected:
 
     std::unique_ptr<test::ScopedEnv> home, config;
     Owned<UTFTextMap> texts;
-    CEngineLib* engine = nullptr;
     Owned<SoundManager> soundsMade;
+    Owned<WidgetManager> windowManager;
     SoundManager* sounds = nullptr;
     ENG_Input input;
     ENG_Render render;

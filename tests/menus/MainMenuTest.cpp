@@ -5,6 +5,7 @@
 #include "engine/gui/GUIElement.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "menus/WidgetDifficulties.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/SoundFixtures.h"
@@ -60,13 +61,15 @@ protected:
             "<control item_id='ButtonPlayers' file_surface='none.png' x='10' y='40'/>"
             "<control item_id='TextGreetings' x='10' y='70' width='200' height='20'/>"
             "</controls></map>");
+        // The menu asks for the players from its first layout on.
+        profiles.Reload();
     }
     void TearDown() override
     {
         WidgetManager::Instance()->RemoveWidget(&difficulties);
         difficulties.ReleaseControls();
         messagesMade.Reset();
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();
@@ -81,6 +84,7 @@ protected:
     }
 
     std::string saves;
+    test::Players profiles;
     WidgetLayout difficultiesEntry, menuEntry;
     WidgetDifficulties difficulties;
 };
@@ -97,7 +101,7 @@ TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)
     EXPECT_FALSE(menu.playRequested) << "no profile: the players window first";
     EXPECT_EQ(menu.playersWindow, "WindowPlayers");
 
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    ASSERT_TRUE(profiles->AddPlayer(L"Anna"));
     menu.RefreshGreeting();
     EXPECT_EQ(Element(menu, "TextGreetings")->show, 1);
     EXPECT_EQ(Element(menu, "TextGreetings")->GetText(), L"TextGreetings") << "no text: the control's name";
@@ -110,7 +114,7 @@ TEST_F(MainMenuTest, PlayAsksForTheFirstPlayerThenForTheDifficulty)
 
     // With a difficulty chosen nothing is queued.
     MessageDialogManager::Instance()->queue.clear();
-    UserPlayersManager::Instance()->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
+    profiles->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
     menu.Play();
     EXPECT_TRUE(MessageDialogManager::Instance()->queue.empty());
     menu.ReleaseControls();
@@ -122,7 +126,7 @@ TEST_F(MainMenuTest, ADifficultyQuestionClosedWithoutAChoiceKeepsTheMenu)
 {
     WidgetMainMenu menu;
     menu.ApplyLayout(&menuEntry, 41);
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    ASSERT_TRUE(profiles->AddPlayer(L"Anna"));
     menu.ShowNow();
     menu.Play();
     ASSERT_EQ(MessageDialogManager::Instance()->queue.size(), 1u);
@@ -131,7 +135,7 @@ TEST_F(MainMenuTest, ADifficultyQuestionClosedWithoutAChoiceKeepsTheMenu)
     EXPECT_FALSE(menu.playRequested);
     EXPECT_TRUE(menu.shownRequest);
 
-    UserPlayersManager::Instance()->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
+    profiles->GetCurrentPlayer()->mDifficultyLevel = "resources/difficulties/easy.xml";
     menu.Play();
     menu.Update(0, 0, true);
     EXPECT_FALSE(menu.shownRequest) << "played: the menu goes";
@@ -150,8 +154,8 @@ TEST_F(MainMenuTest, TheMenuMusicRampsInAndOutOverOneSecondWhileTheGameMusicWait
     ASSERT_EQ(sounds->AddSound("Menu", "Menu", wav), 0);
     ASSERT_EQ(sounds->AddSound("Music", "theme", wav), 0);
     sounds->PlaySound("Music", "theme");
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
-    UserPlayersManager::Instance()->GetCurrentPlayer()->mMusicVol = 0.5f;
+    ASSERT_TRUE(profiles->AddPlayer(L"Anna"));
+    profiles->GetCurrentPlayer()->mMusicVol = 0.5f;
     const audio::Handle menuMusic = sounds->GetSoundHandle("Menu", "Menu");
     const audio::Handle gameMusic = sounds->GetSoundHandle("Music", "theme");
     auto mix = [](int ms) {

@@ -4,6 +4,7 @@
 // deleting profiles.
 #include "quest/PlayerNames.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "menus/WidgetInputDialogBox.h"
 #include "menus/WidgetPlayers.h"
 
@@ -14,6 +15,7 @@
 #include "engine/gui/GUIElement.h"
 #include "engine/gui/GUIListBox.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetManager.h"
@@ -78,6 +80,7 @@ TEST(PlayerNames, TheProposalTakesTheFirstFreeNumber)
 class PlayersWindowTest : public questtest::QuestFixture {
     Owned<MessageDialogManager> messagesMade;
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -86,7 +89,7 @@ protected:
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
         SetResourcesFolder(folder);
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         objects.MakeWindowManager().SetWindowNumbers(30);
         objects.MakeTimers().ResumeAll();
         std::string texts = Write("textui.xml",
@@ -127,15 +130,17 @@ protected:
             "<control item_id='ListBox' file_surface='row.png' x='40' y='200' width='200' height='200'/>"
             "<control item_id='ListBoxTime' file_surface='row.png' x='260' y='200' width='100' height='200'/>"
             "</controls></map>");
+        // The game's players step comes before its windows.
+        profiles.Reload();
     }
     void TearDown() override
     {
         window.reset();
         WidgetDialogBox::layoutMap = nullptr;
         messagesMade.Reset();
-        CEngineLib::Instance()->input.release();
-        UserPlayersManager::DeleteInstance();
-        CEngineLib::DeleteInstance();
+        engine.GiveBack();
+        profiles.Reset();
+        engine.End();
         std::error_code ec;
         fs::remove_all(saves, ec);
         objects.Close();
@@ -188,6 +193,7 @@ protected:
     }
 
     std::string saves;
+    test::Players profiles;
     ENG_Input input;
     InventoryMap layouts;
     WidgetLayout playersEntry;
@@ -255,7 +261,7 @@ TEST_F(PlayersWindowTest, APasteIsCleanedAndEndsTheProposal)
 
 TEST_F(PlayersWindowTest, TheDialogRefusesEmptyBlankAndTakenNames)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = profiles.get();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     WidgetInputDialogBox& dialog = NameDialog();
     EXPECT_TRUE(Control(dialog, "ButtonNo")->enabled) << "not the first profile";
@@ -315,7 +321,7 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
     Frame({ EngineKey::Escape });
     EXPECT_FALSE(dialog.shown);
     EXPECT_FALSE(players.shown) << "otherwise the menu's queue never runs";
-    EXPECT_TRUE(UserPlayersManager::Instance()->GetPlayers().empty());
+    EXPECT_TRUE(profiles->GetPlayers().empty());
 
     // Opened again: Anna typed and Enter.
     players.RequestShow(false);
@@ -329,21 +335,21 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
     EXPECT_FALSE(dialog.shown);
     EXPECT_FALSE(players.shown);
     EXPECT_FALSE(players.isVisible);
-    UserPlayersManager::PlayerPtr anna = UserPlayersManager::Instance()->PeekCurrentPlayer();
+    UserPlayersManager::PlayerPtr anna = profiles->PeekCurrentPlayer();
     ASSERT_NE(anna, nullptr);
     EXPECT_EQ(anna->mName, L"Anna");
     EXPECT_NE(PlayersFile().find("mName=\"Anna\""), std::string::npos) << "written at once";
     EXPECT_EQ(players.namesList->GetItemCount(), 1);
 
     // Hidden from outside while it asks, it takes the dialog along.
-    UserPlayersManager::Instance()->RemovePlayer(L"Anna");
+    profiles->RemovePlayer(L"Anna");
     players.RequestShow(false);
     Frame();
     ASSERT_TRUE(dialog.shown);
     players.RequestHide(true);
     EXPECT_FALSE(dialog.shown);
     EXPECT_FALSE(players.shown);
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    ASSERT_TRUE(profiles->AddPlayer(L"Anna"));
 
     // With a profile the window shows itself.
     players.RequestShow(false);
@@ -354,7 +360,7 @@ TEST_F(PlayersWindowTest, AFirstStartAsksForTheNameWhileTheWindowStaysInvisible)
 TEST_F(PlayersWindowTest, NewIsDisabledAtPlayersMaxAndDeleteAsksFirst)
 {
     VarDB::Instance()->SetInt("PlayersMax", 3);
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = profiles.get();
     for (const wchar_t* name : { L"Anna", L"Bob", L"Cleo" })
         ASSERT_TRUE(players->AddPlayer(name));
     std::ofstream(saves + "Bob.xml") << "<save/>";
@@ -404,7 +410,7 @@ TEST_F(PlayersWindowTest, NewIsDisabledAtPlayersMaxAndDeleteAsksFirst)
 TEST_F(PlayersWindowTest, OkSwitchesAfterTheQuestionAndNewSwitchesAtOnce)
 {
     LoadGame("<Level id='hall' first='1'/>");
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = profiles.get();
     ASSERT_TRUE(players->AddPlayer(L"Player1"));
     ASSERT_TRUE(players->AddPlayer(L"Player3"));
     WidgetPlayers& window = Window();
@@ -437,14 +443,13 @@ TEST_F(PlayersWindowTest, OkSwitchesAfterTheQuestionAndNewSwitchesAtOnce)
     ASSERT_NE(players->PeekCurrentPlayer(), nullptr);
     EXPECT_EQ(players->PeekCurrentPlayer()->mName, L"<&\"%s>") << "switched at once";
     ASSERT_TRUE(resources->SavePlayers(false));
-    UserPlayersManager::DeleteInstance();
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml")) << "still parses";
-    EXPECT_NE(UserPlayersManager::Instance()->FindPlayer(L"<&\"%s>"), nullptr);
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml")) << "still parses";
+    EXPECT_NE(profiles->FindPlayer(L"<&\"%s>"), nullptr);
 }
 
 TEST_F(PlayersWindowTest, EscapeClosesTheWindowOnlyAtRest)
 {
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+    ASSERT_TRUE(profiles->AddPlayer(L"Anna"));
     playersEntry.fadeTime = 255.0;
     WidgetPlayers& window = Window();
     window.RequestShow(false);

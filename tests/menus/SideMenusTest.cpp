@@ -14,10 +14,12 @@
 #include "engine/render/Render.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "scene/LMap.h"
 #include "scene/MGPuzzleItem.h"
 #include "scene/Node.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -29,14 +31,16 @@ namespace fs = std::filesystem;
 
 class SideMenusTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input);   // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         VarDB::Instance()->SetString("ProjectName", "SideMenus_" + dir.path().filename().string());
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
@@ -45,11 +49,9 @@ protected:
     }
     void TearDown() override
     {
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
-        WidgetManager::DeleteInstance();
-        UserPlayersManager::DeleteInstance();
+        engine.End();
+        windowManager.Reset();
+        profiles.Reset();
         scoreMade.Reset();
         std::error_code ec;
         fs::remove_all(saves, ec);
@@ -100,12 +102,12 @@ protected:
         return "<control item_id='" + id + "' x='100' y='" + std::to_string(y) + "' width='80' height='20'/>";
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     bool escapeTaken = false;
     ENG_Render render;
     WidgetLayout entry;
     std::string saves;
+    test::Players profiles;
 };
 
 // --- Options ---------------------------------------------------------------
@@ -138,7 +140,7 @@ TEST_F(SideMenusTest, StretchIsEnabledExactlyWhileFullScreenIsChecked)
 
 TEST_F(SideMenusTest, OkStoresTheOptionsAndWritesThePlayersFile)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     players->GetCurrentPlayer()->mFullScreen = true;
     WidgetOptions options;
@@ -157,7 +159,7 @@ TEST_F(SideMenusTest, OkStoresTheOptionsAndWritesThePlayersFile)
 
 TEST_F(SideMenusTest, WithoutTheFullScreenToggleOkKeepsTheScreenAsItIs)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     players->GetCurrentPlayer()->mFullScreen = true;
     WidgetOptions options;
@@ -372,7 +374,7 @@ TEST_F(SideMenusTest, PublishingARankNamesTheAchievement)
 
 TEST_F(SideMenusTest, RateItShowsOncePerProfileAndEnterActsAsYes)
 {
-    UserPlayersManager* players = UserPlayersManager::Instance();
+    UserPlayersManager* players = &profiles.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     ASSERT_TRUE(players->AddPlayer(L"Bob"));
     players->SetCurrentPlayer(L"Anna");

@@ -13,6 +13,7 @@
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,12 @@ namespace {
 
 class RankNoticeTest : public ::testing::Test {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        windowManager.Make();
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         entry.id = "WindowScore";
         entry.mapFile = log.dir.Write("WindowScore.xml",
@@ -35,11 +37,9 @@ protected:
     }
     void TearDown() override
     {
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         objects.Close();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         VarDB::Instance()->Clear();
     }
     // Escape is offered to the window before its update, as the window
@@ -60,12 +60,12 @@ protected:
     }
 
     widgettest::LogCapture log;
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     WidgetLayout entry;
     // The timers.
     GameObjects objects;
+    Owned<WidgetManager> windowManager;
 };
 
 TEST_F(RankNoticeTest, SlidesInFromTheNearerSide)

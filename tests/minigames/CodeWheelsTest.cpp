@@ -13,6 +13,7 @@
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <cmath>
 
@@ -180,12 +181,12 @@ struct CopyNode : Node {
 
 class PuzzleMapTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render);
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
     }
     void TearDown() override
@@ -194,9 +195,7 @@ protected:
         if (QUItemManager* quest = QUItemManager::Peek())
             quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->input.release();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         InstallRandom(nullptr);
         QuestFixture::TearDown();
     }
@@ -225,7 +224,6 @@ protected:
         TimerManager::Instance()->Update(ms);
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     LMap map;
@@ -314,7 +312,7 @@ TEST_F(PuzzleMapTest, TheCodeWheelsLeaveOutBadWheelsAndOpenByTheArrows)
     Add("Code_Arrow_BL", 100, 500, 6);
     Add("t_Code_Arrow_BL_Press", 100, 500, 6);
     manager.Register("MGCode", std::make_unique<MGCode>());
-    manager.SetContext(engine, &map, nullptr);
+    manager.SetContext(engine.get(), &map, nullptr);
     manager.SetActiveMiniGame("MGCode");
     auto* code = dynamic_cast<MGCode*>(manager.Running());
     ASSERT_NE(code, nullptr);
@@ -382,7 +380,7 @@ TEST_F(PuzzleMapTest, WithoutWheelsTheLockIsOpenAtOnceAndAMissingSectionWarns)
 {
     StartLevel("<map><nodes/></map>");
     manager.Register("MGCode", std::make_unique<MGCode>());
-    manager.SetContext(engine, &map, nullptr);
+    manager.SetContext(engine.get(), &map, nullptr);
     manager.SetActiveMiniGame("MGCode");
     auto* code = dynamic_cast<MGCode*>(manager.Running());
     ASSERT_NE(code, nullptr);

@@ -16,6 +16,7 @@
 #include "quest/QUEffectCommand.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,12 @@ constexpr int kPanX[2] = { 300, 700 };
 
 class BalanceTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render);
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         for (auto [surface, w, h] : { std::tuple { &zoneSurface, 160, 60 }, std::tuple { &coinSurface, 40, 40 },
                  std::tuple { &probeSurface, 4, 4 } }) {
@@ -60,7 +61,7 @@ protected:
         }
         manager = &managerMade.Make();
         manager->map = &map;
-        manager->engine = engine;
+        manager->engine = engine.get();
         manager->runLevelTask = [this](const std::string& name) { completions.push_back(name); };
     }
     void TearDown() override
@@ -69,9 +70,7 @@ protected:
         if (quest)
             quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->input.release();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         QuestFixture::TearDown();
     }
     Node* Add(const std::string& name, ENG_Surface* surface, float x, float y, int layer)
@@ -179,7 +178,6 @@ protected:
     }
     static std::string StageCoin(int i) { return BalanceWeighings::StageCoinName(i); }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     ENG_Surface zoneSurface, coinSurface, probeSurface;

@@ -13,6 +13,7 @@
 #include "scene/LMap.h"
 #include "tests/minigames/FountainSymbols.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,12 @@ struct CopyNode : Node {
 
 class FontainTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render);
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) { tasks.push_back(name); };
@@ -56,9 +57,7 @@ protected:
         if (quest)
             quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->input.release();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         QuestFixture::TearDown();
     }
     Node* Add(const std::string& name)
@@ -114,7 +113,6 @@ protected:
         return text;
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     QUItemManager* quest = nullptr;

@@ -11,6 +11,7 @@
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ namespace {
 
 class LensTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(render);
         render.frameDelta = 20.0f;
         quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
@@ -41,8 +42,7 @@ protected:
         manager.Clear();
         quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         QuestFixture::TearDown();
     }
     Node* Add(const std::string& name, float x, float y, int z, bool shown = true)
@@ -98,7 +98,6 @@ protected:
         game->OnMouseOver(NodeOf(n));
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Render render;
     QUItemManager* quest = nullptr;
     LMap map;

@@ -15,6 +15,7 @@
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,12 @@ const char* const kSounds[] = { "Valve_turn_right", "Valve_turn_wrong", "Valve_t
 
 class ValvesTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render);
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         Write("maps/MGValves.xml", "<map><nodes/></map>");
         quest = LoadGame("<Level id=\"MGValves\" nodeMapFile=\"resources/maps/MGValves.xml\" GameModeT=\"mini\"/>");
@@ -77,9 +78,7 @@ protected:
         manager.Clear();
         quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->input.release();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         objects.Close();
         QuestFixture::TearDown();
     }
@@ -126,7 +125,6 @@ protected:
     bool Playing(const char* sound) { return sounds->IsSoundPlaying("Sound", sound); }
     void Silence() { sounds->StopChannel("Sound"); }
 
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     LMap map;

@@ -13,6 +13,7 @@
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,7 @@ struct FakeDialog : MiniGameSkipDialog {
 class MiniGameTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -104,15 +106,14 @@ protected:
         quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
         quest->gameMode = GameMode::Mini;
-        engine = CEngineLib::Instance();
-        engine->input.reset(&input); // lent, released before it goes
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(input);
+        engine.Lend(render);
         objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='MiniGameCompleted'/><index id='MGProbe_Completed'/>"
                     "<index id='MGTag_Completed'/></score>");
         Score::Instance()->Parse(rules.FirstChildElement("score"));
-        manager.engine = engine;
+        manager.engine = engine.get();
         manager.map = &map;
         manager.runLevelTask = [this](const std::string& name) {
             tasksRun.push_back(name);
@@ -136,9 +137,7 @@ protected:
         manager.Clear();
         MiniGame::SetSkipDialog(nullptr);
         map.Clear();
-        engine->input.release();
-        engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         scoreMade.Reset();
         InstallRandom(nullptr);
         QuestFixture::TearDown();
@@ -163,7 +162,6 @@ protected:
     int Counter(const std::string& id) { return Score::Instance()->GetIndexValue(id); }
 
     QUItemManager* quest = nullptr;
-    CEngineLib* engine = nullptr;
     ENG_Input input;
     ENG_Render render;
     LMap map;

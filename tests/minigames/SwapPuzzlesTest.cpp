@@ -14,6 +14,7 @@
 #include "scene/GameModes.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -71,11 +72,11 @@ const Swapper kSwappers[] = {
 
 class SwapPuzzlesTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
-        engine = CEngineLib::Instance();
-        engine->render.reset(&render); // lent, released before it goes
+        engine.Lend(render);
         render.frameDelta = 20.0f;
         quest = &objects.MakeQuestLogic();
         quest->gameMap = &map;
@@ -89,8 +90,7 @@ protected:
         manager.Clear();
         quest->gameMap = nullptr;
         map.Clear();
-        (void)engine->render.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         QuestFixture::TearDown();
     }
     MiniGame& Start(const Swapper& swapper)
@@ -120,7 +120,6 @@ protected:
         }
     }
 
-    CEngineLib* engine = nullptr;
     ENG_Render render;
     QUItemManager* quest = nullptr;
     LMap map;

@@ -10,6 +10,7 @@
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ProcessServices.h"
 
@@ -68,7 +69,6 @@ struct ConfigTest : ::testing::Test {
     }
     void TearDown() override
     {
-        UserPlayersManager::DeleteInstance();
         texts.Reset();
         test::RenewTimers();
         test::RenewLog();
@@ -473,6 +473,7 @@ TEST_F(ConfigTest, DemoLoadsTheSameFromItsFolderAndFromItsPack)
 
 struct PlayersFileTest : ConfigTest {
     std::unique_ptr<SharedResources> resources;
+    test::Players players;
     test::ScopedClock clock;
     void SetUp() override
     {
@@ -482,9 +483,12 @@ struct PlayersFileTest : ConfigTest {
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
+        // Where the game's players step makes it: after the settings.
+        players.Reload();
     }
     void TearDown() override
     {
+        players.Reset();
         BaseResources::SetInstance(nullptr);
         resources.reset();
         ConfigTest::TearDown();
@@ -515,7 +519,6 @@ TEST_F(PlayersFileTest, ReadsAndWritesThePlayersFile)
         out << file;
     }
     ASSERT_TRUE(resources->LoadPlayers());
-    UserPlayersManager* players = UserPlayersManager::Instance();
     auto anna = players->FindPlayer(L"Anna");
     ASSERT_TRUE(anna);
     EXPECT_EQ(anna->mPlayTime, 0xFFFFFFFFu);
@@ -549,7 +552,6 @@ TEST_F(PlayersFileTest, HandEditedValuesAndMissingAttributes)
                                   "<Player mName=\"Cy\" mActivePlayer=\"-0\" mMusicVol=\"0.1\"/>"
                                   "<Other/></mPlayers></cPManager>";
     ASSERT_TRUE(resources->LoadPlayers());
-    UserPlayersManager* players = UserPlayersManager::Instance();
     EXPECT_EQ(players->GetPlayers().size(), 3u); // Ann, Cy, ann
     auto ann = players->FindPlayer(L"Ann");
     // Values that do not convert keep the defaults ("OptionsFullScreen" 0).
@@ -568,13 +570,13 @@ TEST_F(PlayersFileTest, BrokenPlayersFileIsKeptAndNotOverwritten)
     int round = 0;
     for (const char* content : { "<cPManager><mPlayers><Player mName=\"A\"", "", "<somethingElse/>" }) {
         SCOPED_TRACE(content);
-        UserPlayersManager::DeleteInstance();
         std::ofstream(UsersPath(), std::ios::binary | std::ios::trunc) << content;
         BaseResources::SetInstance(nullptr);
         resources = std::make_unique<SharedResources>(root, root);
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         ASSERT_EQ(resources->SetupSaveFolder(), 0);
+        players.Reload();
 
         EXPECT_FALSE(resources->LoadPlayers());
         EXPECT_TRUE(resources->brokenPlayersList);
@@ -648,14 +650,13 @@ TEST_F(PlayersFileTest, WhatCanBeReadOfAPlayersFileIsReadAndKeptOnce)
         std::ifstream(UsersPath(), std::ios::binary).read(original.data(), std::streamsize(original.size()));
         // Two starts on the same file: one copy.
         for (int start = 0; start < 2; ++start) {
-            UserPlayersManager::DeleteInstance();
             BaseResources::SetInstance(nullptr);
             resources = std::make_unique<SharedResources>(root, root);
             BaseResources::SetInstance(resources.get());
             resources->LoadConfig();
             ASSERT_EQ(resources->SetupSaveFolder(), 0);
+            players.Reload();
             resources->LoadPlayers();
-            UserPlayersManager* players = UserPlayersManager::Instance();
             if (c.players)
                 EXPECT_EQ(players->GetPlayers().size(), c.players);
             else
@@ -726,6 +727,18 @@ TEST_F(PlayersFileTest, UnfinishedSavesOfEveryPlayerAreFinishedOrDroppedAtStart)
     EXPECT_EQ(test::ReadFile(saves + "Cid.xml.new"), "no player's");
 }
 
+// Without the players' manager (before the players step, after its end)
+// the players file is neither read nor replaced by an empty list.
+TEST_F(PlayersFileTest, WithoutThePlayersManagerThePlayersFileIsLeftAlone)
+{
+    const std::string file = "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>";
+    std::ofstream(UsersPath(), std::ios::binary) << file;
+    players.Reset();
+    EXPECT_FALSE(resources->LoadPlayers());
+    EXPECT_TRUE(resources->SavePlayers(false));
+    EXPECT_EQ(test::ReadFile(UsersPath()), file);
+}
+
 TEST_F(PlayersFileTest, MissingPlayersFileIsNotBroken)
 {
     EXPECT_FALSE(resources->LoadPlayers());
@@ -734,10 +747,10 @@ TEST_F(PlayersFileTest, MissingPlayersFileIsNotBroken)
     resources->SavePlayers(false);
     EXPECT_EQ(test::ReadFile(UsersPath()), "<?xml version=\"1.0\"?>\n<cPManager>\n    <mPlayers/>\n</cPManager>\n");
     // The default player comes from the settings.
-    auto fallback = UserPlayersManager::Instance()->GetDefaultPlayer();
+    auto fallback = players->GetDefaultPlayer();
     EXPECT_FALSE(fallback->mFullScreen);
     EXPECT_FLOAT_EQ(fallback->mMusicVol, 0.75f);
-    EXPECT_FALSE(UserPlayersManager::Instance()->GetCurrentPlayer());
+    EXPECT_FALSE(players->GetCurrentPlayer());
 }
 
 } // namespace

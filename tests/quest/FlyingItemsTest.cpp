@@ -21,6 +21,7 @@ class FlyingItemsTest : public questtest::QuestFixture {
     Owned<LuaManager> scriptsMade;
     // The diary and the guide, which the notepad and the guide windows show.
     test::Documents documents;
+    Owned<CEngineLib> engineMade;
 protected:
     void SetUp() override
     {
@@ -30,7 +31,7 @@ protected:
             info = Platform::ScreenInfo { 1280, 1024, 96.0f, 96.0f };
             return true;
         });
-        CEngineLib::Instance()->Init(Platform::WideFromUtf8(engineDir.str() + "/"), L"Flights", false, false, false, 0);
+        engineMade.Make().Init(Platform::WideFromUtf8(engineDir.str() + "/"), L"Flights", false, false, false, 0);
         Platform::Instance()->SetScreenQuery(nullptr);
         objects.MakeTimers().ResumeAll();
         const std::string picture = std::string(TV_SOURCE_DIR) + "/tests/data/images/picture.png";
@@ -62,7 +63,7 @@ protected:
         ENG_Textures::RunPosted();
         objects.Close();
         QuestFixture::TearDown();
-        CEngineLib::DeleteInstance();
+        engineMade.Reset();
     }
     ImageNode* Picture(const std::string& name, const std::string& file, int x, int y)
     {
@@ -91,7 +92,7 @@ TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLi
 {
     EXPECT_EQ(FlyItemManager::StartFlight(key, 0, 600, 0), 600);
     EXPECT_FALSE(key->visible);
-    EXPECT_TRUE(container.IsItemFlying("Key"));
+    EXPECT_TRUE(FlyingItems::IsFlying("Key"));
     Node* picture = map.GetNode("Key_fly");
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->layer, 13) << "no fly window: the pointer layer";
@@ -107,14 +108,14 @@ TEST_F(FlyingItemsTest, SixHundredUnitsAtThreeHundredTakeTwoSecondsOnAStraightLi
         ASSERT_EQ(picture->GetPosY(), 0.0f) << ms;
         ASSERT_NEAR(picture->GetPosX(), 600.0f - 600.0f * ms / 2000.0f, 1.0f) << ms;
     }
-    EXPECT_TRUE(container.IsItemFlying("Key"));
+    EXPECT_TRUE(FlyingItems::IsFlying("Key"));
     Frame(100); // 2 s: the arrival routine runs
     EXPECT_EQ(picture->GetPosX(), 0.0f);
     Frame(0);
     Frame(0);
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
     EXPECT_EQ(map.GetNode("Key_fly"), nullptr);
-    EXPECT_FALSE(container.IsItemFlying("Key"));
+    EXPECT_FALSE(FlyingItems::IsFlying("Key"));
     EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer", TimerSpace::Flight));
     LuaManager::Instance()->RunScriptBuffer("print('phases=' .. phases .. 'time=' .. flyTime)", "probe", "probe");
     EXPECT_TRUE(Logged("phases=start finish time=2000"));
@@ -138,7 +139,7 @@ TEST_F(FlyingItemsTest, RefusalsAndTheFlyPicture)
     ghost->file = "resources/images/none.png";
     map.AddNode(ghost);
     EXPECT_EQ(FlyItemManager::StartFlight(ghost, 0, 10, 10), 0);
-    EXPECT_FALSE(container.IsItemFlying("Ghost"));
+    EXPECT_FALSE(FlyingItems::IsFlying("Ghost"));
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 2u);
 }
 
@@ -166,7 +167,7 @@ TEST_F(FlyingItemsTest, AnItemWhoseFlightDoesNotStartLeavesTheSceneAllTheSame)
     ImageNode* book = Picture("Book", "book.png", 300, 400);
     EXPECT_EQ(FlyItemManager::StartFlight(book, 0, 300, 400), 0);
     EXPECT_FALSE(book->visible);
-    EXPECT_FALSE(container.IsItemFlying("Book"));
+    EXPECT_FALSE(FlyingItems::IsFlying("Book"));
     EXPECT_EQ(map.GetNode("Book_fly"), nullptr);
 }
 
@@ -183,7 +184,7 @@ TEST_F(FlyingItemsTest, SpeedOfZeroFliesAtTheDefaultAndMissingRoutinesCountAsDon
     EXPECT_EQ(flight->phase, 2);
     Frame(2000);
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
-    EXPECT_FALSE(container.IsItemFlying("Key"));
+    EXPECT_FALSE(FlyingItems::IsFlying("Key"));
 }
 
 TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
@@ -197,7 +198,7 @@ TEST_F(FlyingItemsTest, ALevelChangeDropsTheFlightAndTheNextFliesNormally)
     Frame(0);
     EXPECT_EQ(FlyItemManager::Instance()->FlightCount(), 0u);
     EXPECT_FALSE(TimerManager::Instance()->HasTimer("Key_fly_timer", TimerSpace::Flight));
-    EXPECT_FALSE(container.IsItemFlying("Key"));
+    EXPECT_FALSE(FlyingItems::IsFlying("Key"));
     EXPECT_FALSE(quest->levelChanged);
 
     ASSERT_EQ(FlyItemManager::StartFlight(key, 0, 600, 0), 600);
@@ -236,7 +237,7 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesTheWindowsInOrder)
             Frame(1000);
         GamePort::Install(WindowPort::Instance());
         EXPECT_EQ(heard, c.heard) << c.name;
-        EXPECT_FALSE(container.IsItemFlying("Key")) << c.name;
+        EXPECT_FALSE(FlyingItems::IsFlying("Key")) << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 // level tasks, clicks on inventory items, taking items in each game mode,
 // game modes, hint targets, the idle sparkle and the restart's mode word.
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 
 #include "quest/BaseResources.h"
 #include "app/Random.h"
@@ -35,6 +36,7 @@ struct Action : QUEffectCommand {
 
 class InventoryRulesTest : public questtest::QuestFixture {
 protected:
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -44,7 +46,7 @@ protected:
         render.backEnd->ready = 1;
         ASSERT_TRUE(images.Init());
         ASSERT_TRUE(surfaces.Init(&images, &render));
-        CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
+        engine.Lend(surfaces);
         const std::string png = test::ReadFile(test::DataPath("images/picture.png"));
         for (const char* name : { "key", "key_mini", "lamp", "lamp_mini", "rope", "other_mini" })
             Write(std::string("images/") + name + ".png", png);
@@ -97,9 +99,7 @@ protected:
         images.End();
         ENG_Textures::DiscardPending();
         render.backEnd->ready = 0;
-        if (CEngineLib* engine = CEngineLib::Peek())
-            engine->surfaceManager.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
     }
     int Count(const std::string& part)
     {
@@ -545,7 +545,8 @@ TEST_F(InventoryRulesTest, AShownTargetInAHiddenObjectSceneGetsTheHintFly)
 
 TEST_F(InventoryRulesTest, TheHintParticleFliesAlongItsCurveToTheTarget)
 {
-    WidgetManager::Instance()->SetWindowNumbers(35);
+    Owned<WidgetManager> windowManager;
+    windowManager.Make().SetWindowNumbers(35);
     WidgetBaseMap hint;
     hint.Init(0, 0, 100, 100, 36, "Hint");
     for (const char* name : { "partHintStart", "partHintFly", "partHintPoint" })
@@ -573,7 +574,7 @@ TEST_F(InventoryRulesTest, TheHintParticleFliesAlongItsCurveToTheTarget)
     EXPECT_NEAR(particle->GetPosY(), 100.0f, 6.0f);
     EXPECT_EQ(hint.nodeMap->GetNode("partHintPoint")->GetPosX(), 100.0f);
     WidgetManager::Instance()->RemoveWidget(&hint);
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
 }
 
 TEST_F(InventoryRulesTest, TheIdleSparkleNeverPicksTheSameNodeTwiceInARow)

@@ -9,6 +9,7 @@
 #include "scene/GameModes.h"
 #include "tests/quest/QuestFixture.h"
 #include "tests/support/BoardObjects.h"
+#include "tests/support/Players.h"
 
 #include <cmath>
 #include <filesystem>
@@ -30,11 +31,11 @@ protected:
         // The save folder's log is not the one the fixture reads.
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         saves = Platform::Utf8FromWide(resources->GetSaveFolder());
-        players = UserPlayersManager::Instance();
+        players.Reload();
     }
     void TearDown() override
     {
-        UserPlayersManager::DeleteInstance();
+        players.Reset();
         Document::DiaryInstance()->Clear();
         std::error_code ec;
         fs::remove_all(saves, ec);
@@ -52,7 +53,7 @@ protected:
         return player ? Platform::Utf8FromWide(player->mName) : "none";
     }
 
-    UserPlayersManager* players = nullptr;
+    test::Players players;
     std::string saves;
 };
 
@@ -89,8 +90,7 @@ TEST_F(PlayersTest, AddingProfiles)
 TEST_F(PlayersTest, TheFirstProfileTakesTheDefaultsAndIsWrittenAtOnce)
 {
     VarDB::Instance()->SetInt("OptionsFullScreen", 1);
-    UserPlayersManager::DeleteInstance();
-    players = UserPlayersManager::Instance();
+    players.Reload();
     ASSERT_TRUE(players->AddPlayer(L"Anna"));
     auto anna = players->FindPlayer(L"Anna");
     EXPECT_TRUE(anna->mFullScreen);
@@ -212,8 +212,7 @@ TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
 
     // Ids that differ only in case: two files here; each player takes its
     // own along.
-    UserPlayersManager::DeleteInstance();
-    players = UserPlayersManager::Instance();
+    players.Reload();
     std::ofstream(saves + "Anna.xml") << annaGame;
     std::ofstream(saves + "anna.xml") << beaGame;
     WriteUsers("<Player mName='Anna' mId='Anna' mActivePlayer='1' mSaveFileHash='" + hash(annaGame) + "'/>"
@@ -228,8 +227,7 @@ TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
     EXPECT_TRUE(bea->CheckSaveFile());
     // Read again (a run stopped before the players file was written), the
     // same ids and files come out.
-    UserPlayersManager::DeleteInstance();
-    players = UserPlayersManager::Instance();
+    players.Reload();
     ASSERT_TRUE(players->LoadFromFile(saves + "users.xml"));
     EXPECT_EQ(players->FindPlayer(L"Bea")->mId, L"Bea");
     EXPECT_EQ(test::ReadFile(saves + "Bea.xml"), beaGame);
@@ -239,8 +237,7 @@ TEST_F(PlayersTest, PlayersSharingAnIdEachKeepTheirOwnSavedGame)
 
     // One file whose checksum both hold (the same game, copied by hand):
     // the first keeps it, the other gets a copy, and neither loses it.
-    UserPlayersManager::DeleteInstance();
-    players = UserPlayersManager::Instance();
+    players.Reload();
     std::ofstream(saves + "anna.xml") << annaGame;
     WriteUsers("<Player mName='Anna' mId='anna' mActivePlayer='1' mSaveFileHash='" + hash(annaGame) + "'/>"
                "<Player mName='Bea' mId='anna' mSaveFileHash='" + hash(annaGame) + "'/>");

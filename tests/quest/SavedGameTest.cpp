@@ -10,6 +10,7 @@
 #include "quest/Document.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "widgets/MessageDialogManager.h"
 
 #include <cerrno>
@@ -46,6 +47,7 @@ class SavedGameTest : public QuestFixture {
     test::Documents documents;
     Owned<MessageDialogManager> messagesMade;
 protected:
+    test::Players profiles;
     void SetUp() override
     {
         QuestFixture::SetUp();
@@ -72,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        UserPlayersManager::DeleteInstance();
+        profiles.Reset();
         messagesMade.Reset();
         Document::DiaryInstance()->Clear();
         Document::GuideInstance()->Clear();
@@ -85,13 +87,12 @@ protected:
     // The players file with Ann as the current player.
     void WritePlayers(int32_t hash, const std::string& game = "normal")
     {
-        UserPlayersManager::DeleteInstance();
         std::ofstream(saves + "users.xml")
             << "<cPManager><mPlayers><Player mName='Ann' mId='Ann' mActivePlayer='1' mSaveFileHash='" << hash
             << "' mActiveGameID='" << game << "'/></mPlayers></cPManager>";
-        ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+        ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml"));
     }
-    UserPlayer& Ann() { return *UserPlayersManager::Instance()->PeekCurrentPlayer(); }
+    UserPlayer& Ann() { return *profiles->PeekCurrentPlayer(); }
     std::string AnnFile() { return saves + "Ann.xml"; }
     std::string AnnSave() { return test::ReadFile(AnnFile()); }
     // Writes Ann's file by hand with a checksum that matches it.
@@ -192,8 +193,7 @@ TEST_F(SavedGameTest, ThePlayersOtherGameIsKeptAndANewPlayerDoesNotInheritIt)
     // not written into her file.
     std::ofstream(saves + "users.xml")
         << "<cPManager><mPlayers><Player mName='Bea' mId='Bea' mActivePlayer='1'/></mPlayers></cPManager>";
-    UserPlayersManager::DeleteInstance();
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml"));
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a");
     EXPECT_EQ(test::ReadFile(saves + "Bea.xml").find("extra"), std::string::npos) << test::ReadFile(saves + "Bea.xml");
@@ -305,8 +305,7 @@ TEST_F(SavedGameTest, ASaveLargerThanTheGameReadsBackIsNeverWritten)
             resources->ReportSaveSuccess();
 
             // The next run reads the last good save.
-            UserPlayersManager::DeleteInstance();
-            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+            ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml"));
             objects.EndQuestLogic();
             quest = LoadGame(kLevels);
             MessageDialogManager::Instance()->queue.clear();
@@ -373,9 +372,9 @@ TEST_F(SavedGameTest, AKillBetweenAnyTwoStepsOfALevelChangeLeavesAGameThatWasSav
             fs::remove_all(entry.path());
         for (const auto& [name, content] : files)
             std::ofstream(saves + name, std::ios::binary) << content;
-        UserPlayersManager::DeleteInstance();
+        profiles.Reload();
         if (fs::exists(saves + "users.xml"))
-            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+            ASSERT_TRUE(profiles->LoadFromFile(saves + "users.xml"));
         else
             WritePlayers(0);
         objects.EndQuestLogic();
@@ -523,8 +522,7 @@ TEST_F(SavedGameTest, AnUnwrittenSaveIsNeverHandedToAnotherPlayer)
     std::ofstream(saves + "users.xml") << "<cPManager><mPlayers>"
                                           "<Player mName='Ann' mId='Ann' mActivePlayer='1'/><Player mName='Bea' mId='Bea'/>"
                                           "</mPlayers></cPManager>";
-    UserPlayersManager::DeleteInstance();
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml"));
     quest->LoadGameState("", "", "currentPlayer", true);
     quest->LoadGameState("", "b", "currentPlayer", false);
     fs::create_directories(saves + "Ann.xml.new.tmp");
@@ -539,11 +537,11 @@ TEST_F(SavedGameTest, AnUnwrittenSaveIsNeverHandedToAnotherPlayer)
 
     // No player at all: the state of the game stays in memory for its level
     // changes, and goes when a first profile is made.
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
     quest->FindCounter("Clock")->SetVal(11);
     quest->LoadGameState("", "b", "currentPlayer", false);
     EXPECT_EQ(quest->FindCounter("Clock")->Val, 11);
-    ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Cid"));
+    ASSERT_TRUE(profiles.Reload().AddPlayer(L"Cid"));
     quest->LoadGameState("", "", "currentPlayer", true);
     EXPECT_EQ(QULevelManager::Instance()->currentLevelId, "a") << "Cid has no saved game: she starts afresh";
 }
@@ -628,8 +626,7 @@ TEST_F(SavedGameTest, ScriptSavesRefuseThePlayersOwnFileNames)
     std::ofstream(saves + "users.xml") << "<cPManager><mPlayers>"
                                           "<Player mName='Ann' mId='Ann' mActivePlayer='1'/><Player mName='Bea' mId='Bea'/>"
                                           "</mPlayers></cPManager>";
-    UserPlayersManager::DeleteInstance();
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(saves + "users.xml"));
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(saves + "users.xml"));
     quest->LoadGameState("", "", "currentPlayer", true);
     const std::string players = test::ReadFile(saves + "users.xml");
     for (const char* name : { "users.xml", "USERS.XML", "Ann.xml", "ann.xml", "Bea.xml", "Bea_check.xml",
@@ -686,7 +683,7 @@ TEST_F(SavedGameTest, SavingIsRefusedWhileBlockedOrWithoutAPlayerFile)
     EXPECT_FALSE(fs::exists(AnnFile()));
     quest->cutByQuit = false;
     Ann().mSavePath.clear();
-    if (UserPlayersManager::Instance()->GetDefaultPlayer()->mSavePath.empty())
+    if (profiles->GetDefaultPlayer()->mSavePath.empty())
         EXPECT_FALSE(quest->SaveGame(""));
     EXPECT_FALSE(fs::exists(AnnFile()));
 }

@@ -10,6 +10,7 @@
 #include "quest/FlyItemManager.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "quest/QUEffectCommand.h"
 #include "engine/Camera2d.h"
 #include "engine/MP_Manager.h"
@@ -89,6 +90,8 @@ class TaskRunnerTest : public questtest::QuestFixture {
     test::Documents documents;
 protected:
     Owned<GraphicMasksManager> masks;
+    // The message boxes' windows register in it.
+    Owned<WidgetManager> windowManager;
     Owned<MessageDialogManager> messagesMade;
     Owned<FlyItemManager> flights;
     test::ParticleManager particles;
@@ -100,6 +103,7 @@ protected:
         // Timers start held until the game starts.
         objects.MakeTimers().ResumeAll();
         masks.Make();
+        windowManager.Make();
         messagesMade.Make();
         flights.Make();
         Write("quitem/items.xml",
@@ -340,9 +344,12 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     // A current player (the last rows: a message shows no name before).
     const std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/>"
                                                    "</mPlayers></cPManager>");
+    test::Players profiles;
     auto withPlayer = [&] {
-        if (!UserPlayersManager::Instance()->GetCurrentPlayer())
-            ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
+        if (!profiles.get())
+            profiles.Reload();
+        if (!profiles->GetCurrentPlayer())
+            ASSERT_TRUE(profiles->LoadFromFile(players));
     };
     auto diaryForgotten = [&] { return diary->GetActivePage().empty() && !diary->IsPageUnlocked("p1"); };
 
@@ -396,7 +403,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
             [&] { return quest->countersToDelete == std::vector<std::string>({ "Lamplook" }); } },
         { "setIndex", Effect("setIndex", "any", "found", 7),
             [&] { return Score::Instance()->GetIndexValue("found") == 7; } },
-        { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !windows.IsItemFlying("Gem"); },
+        { "flightEnded", Effect("flightEnded", "Gem"), [&] { return !FlyingItems::IsFlying("Gem"); },
             [&] { FlyingItems::Names().insert("Gem"); } },
         { "startPart", Effect("startPart", "partHintA", "", 0, 1),
             [&] { return hintParticle->visible && hintParticle->loop && AllEmitters(hintParticle, MP_RUNNING); } },
@@ -456,18 +463,19 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     EXPECT_FALSE(quest->RunEffectTask(Effect("showMessage"), false)) << "a message needs a text";
 
     WidgetManager::Instance()->RemoveWidget(&hint);
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
     WindowPort::Instance()->windows = nullptr;
     FlyingItems::Names().clear();
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
 }
 
 TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
 {
     std::string players = Write("users.xml", "<cPManager><mPlayers><Player mName=\"%s and %s\" mActivePlayer=\"1\"/>"
                                              "</mPlayers></cPManager>");
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(players));
-    ASSERT_TRUE(UserPlayersManager::Instance()->GetCurrentPlayer());
+    test::Players profiles;
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(players));
+    ASSERT_TRUE(profiles->GetCurrentPlayer());
     EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s, bye %s", 1), false));
     EXPECT_EQ(MessageDialogManager::Instance()->boxText, L"Hello %s and %s, bye %s and %s");
     EXPECT_TRUE(MessageDialogManager::Instance()->boxExitOnConfirm);
@@ -475,7 +483,6 @@ TEST_F(TaskRunnerTest, AMessagePutsThePlayersNameInOnePass)
     MessageDialogManager::Instance()->boxText.clear();
     EXPECT_TRUE(quest->RunEffectTask(Effect("showMessage", "any", "Hello %s", 2), false));
     EXPECT_TRUE(MessageDialogManager::Instance()->boxText.empty());
-    UserPlayersManager::DeleteInstance();
 }
 
 TEST_F(TaskRunnerTest, SavesAreBlockedAndCountersCountAsThePartSays)

@@ -12,9 +12,11 @@
 #include "engine/gui/GUIElement.h"
 #include "quest/Score.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/Players.h"
 #include "scene/Node.h"
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -193,6 +195,7 @@ TEST_F(TutorialFileTest, BadDelayAndResetValuesWarnAndTakeTheDefault)
 // The three windows registered, a level map with two nodes, one profile.
 class TutorialTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    test::Players players;
 protected:
     void SetUp() override
     {
@@ -240,7 +243,7 @@ protected:
             node->SetPosition(300.0f, 400.0f);
             board->gameMap->AddNode(node);
         }
-        ASSERT_TRUE(UserPlayersManager::Instance()->AddPlayer(L"Anna"));
+        ASSERT_TRUE(players.Reload().AddPlayer(L"Anna"));
         Player().mTutorialEnableAsked = true;
         Write("gui/tutorial/tutorialPages.xml",
             "<contents>"
@@ -265,7 +268,7 @@ protected:
             window->ReleaseControls();
         }
         scoreMade.Reset();
-        UserPlayersManager::DeleteInstance();
+        players.Reset();
         std::error_code ec;
         std::filesystem::remove_all(saves, ec);
         objects.Close();
@@ -277,7 +280,7 @@ protected:
         entry.mapFile = Write("gui/" + id + ".xml", map);
         entry.fadeTime = 0;
     }
-    UserPlayer& Player() { return *UserPlayersManager::Instance()->GetCurrentPlayer(); }
+    UserPlayer& Player() { return *players->GetCurrentPlayer(); }
     int Chapters() { return Score::Instance()->GetIndexValue("TutorialChapters"); }
     std::string PageId() { return overlay.CurrentPage() ? overlay.CurrentPage()->id : std::string("none"); }
     KTGUI::GUIElement* Element(WidgetBaseMap& window, const std::string& name)
@@ -335,7 +338,7 @@ TEST_F(TutorialTest, AChapterWalksItsPagesAndCountsWhenItEnds)
 
 TEST_F(TutorialTest, StrictPagesTakeOnlyPressesInsideTheHole)
 {
-    CEngineLib* engine = CEngineLib::Instance();
+    test::UnstartedEngine engine;
     engine->input = std::make_unique<ENG_Input>();
     const auto press = [&](int x, int y) {
         engine->input->mouse[EngineMouse::Left].pressed = 1;
@@ -352,7 +355,6 @@ TEST_F(TutorialTest, StrictPagesTakeOnlyPressesInsideTheHole)
     EXPECT_EQ(Chapters(), 1);
     press(300, 400);
     EXPECT_EQ(Chapters(), 1) << "a press in the old hole while the overlay goes counts nothing";
-    CEngineLib::DeleteInstance();
 }
 
 TEST_F(TutorialTest, SkippingAChapterOrFindingNothingCountsNothing)
@@ -471,7 +473,7 @@ TEST_F(TutorialTest, ThePlayerIsAskedFirstAndTheAnswerIsKept)
 
 TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
 {
-    CEngineLib* engine = CEngineLib::Instance();
+    test::UnstartedEngine engine;
     engine->input = std::make_unique<ENG_Input>();
     Player().mTutorialEnableAsked = false;
     ask.defaultFadeTime = 500.0f;
@@ -494,7 +496,6 @@ TEST_F(TutorialTest, AnsweringNoDropsTheChapterAndEveryLaterOne)
     tutorial->ShowChapter("intro", true);
     EXPECT_FALSE(ask.shown) << "never asked again";
     EXPECT_FALSE(tutorial->chapterShown);
-    CEngineLib::DeleteInstance();
 }
 
 TEST_F(TutorialTest, TextsFallBackToTheirNames)

@@ -6,7 +6,6 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/EngineLib.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
@@ -155,8 +154,6 @@ Strings Names(const LMap& map)
 struct MapPreloaderTest : ::testing::Test {
     void SetUp() override
     {
-        // Maps made on the worker take the engine object; it exists first.
-        CEngineLib::Instance();
         SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
         VarDB::Instance()->Clear();
         SetResourceSearchFolder("");
@@ -320,38 +317,6 @@ TEST_F(MapPreloaderTest, WithTheSettingOnTheWorkerLoadsTheWantedMapsAndDeletesTh
     p.WaitIdle();
     EXPECT_EQ(p.CachedMaps(), (Strings { "a", "b", "c" }));
     EXPECT_EQ(recorder.TakeEvents(), Strings { "load c" });
-}
-
-TEST_F(MapPreloaderTest, FreedMemoryIsReturnedOnTheWorkerAfterTheDeletionsItHasToDo)
-{
-    std::vector<std::pair<std::thread::id, Strings>> trims; // the thread and the events before
-    MapPreloader::Port().returnFreedMemory = [&] {
-        trims.emplace_back(std::this_thread::get_id(), recorder.TakeEvents());
-    };
-    MapPreloader& p = Start(true);
-    ASSERT_TRUE(Enter("a"));
-    game.SetActive(true);
-    p.PrefetchForLevel("L1");
-    p.WaitIdle();
-    ASSERT_TRUE(Enter("b"));
-    recorder.TakeEvents();
-    // In L2 the window's map goes; the memory is returned after it.
-    p.PrefetchForLevel("L2");
-    p.ReturnFreedMemory();
-    p.WaitIdle();
-    ASSERT_EQ(trims.size(), 1u);
-    EXPECT_NE(trims[0].first, std::this_thread::get_id());
-    EXPECT_EQ(trims[0].second, Strings { "delete Chair" });
-
-    // Without the service, or once stopped, nothing is asked of the worker.
-    MapPreloader::Port().returnFreedMemory = nullptr;
-    p.ReturnFreedMemory();
-    p.WaitIdle();
-    MapPreloader::Port().returnFreedMemory = [&] { trims.emplace_back(); };
-    game.Detach();
-    p.Stop();
-    p.ReturnFreedMemory();
-    EXPECT_EQ(trims.size(), 1u);
 }
 
 TEST_F(MapPreloaderTest, AMapThatFailsToLoadIsNotCachedAndItsTakeFails)

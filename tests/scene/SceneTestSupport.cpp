@@ -26,18 +26,18 @@ namespace scenetest {
 
 namespace {
 
-// What the engine is started with: made with it, ended after it.
-std::unique_ptr<test::EngineObjects> g_engineObjects;
+// The started engine with what it is started with: made by the first test
+// that asks for it, ended after the others.
+struct StartedEngine {
+    test::EngineObjects objects;
+    Owned<CEngineLib> engine;
+};
+std::unique_ptr<StartedEngine> g_engine;
 
 // Finalises the engine once every test has run.
 class EngineEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override
-    {
-        if (CEngineLib::Peek())
-            CEngineLib::DeleteInstance();
-        g_engineObjects.reset();
-    }
+    void TearDown() override { g_engine.reset(); }
 };
 
 const bool kEnvironmentRegistered = (::testing::AddGlobalTestEnvironment(new EngineEnvironment), true);
@@ -70,8 +70,8 @@ CEngineLib* Engine()
             info = Platform::ScreenInfo { 1280, 1024, 96.0f, 96.0f };
             return true;
         });
-        g_engineObjects = std::make_unique<test::EngineObjects>();
-        CEngineLib* created = CEngineLib::Instance();
+        g_engine = std::make_unique<StartedEngine>();
+        CEngineLib* created = &g_engine->engine.Make();
         created->Init(Platform::WideFromUtf8(EngineFolder().str() + "/"), L"Scene test", false, false, false, 0);
         Platform::Instance()->SetScreenQuery(nullptr);
         TTF_FontManager* fonts = TTF_FontManager::Instance();

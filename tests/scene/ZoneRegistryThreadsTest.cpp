@@ -6,7 +6,6 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/EngineLib.h"
 #include "scene/ComplexNode.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/LMap.h"
@@ -23,7 +22,6 @@ namespace {
 
 TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsItsOwn)
 {
-    CEngineLib::Instance();
     test::TempDir dir;
     SystemDebug::Instance()->Open(0, L"sysdebug.log", Platform::WideFromUtf8(dir.str() + "/"));
     VarDB::Instance()->Clear();

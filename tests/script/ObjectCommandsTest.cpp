@@ -17,6 +17,7 @@
 #include "script/LuaManager.h"
 #include "script/QuestScripting.h"
 #include "tests/script/LuaTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/WidgetBaseMap.h"
 #include "widgets/WidgetManager.h"
 
@@ -29,6 +30,7 @@
 namespace {
 
 struct ObjectCommandsTest : luatest::LuaFixture {
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         LuaFixture::SetUp();
@@ -53,7 +55,7 @@ struct ObjectCommandsTest : luatest::LuaFixture {
         scripts.Reset();
         quest->gameMap = nullptr;
         windows.clear();
-        CEngineLib::DeleteInstance();
+        engine.End();
         LuaFixture::TearDown();
     }
     // A map-built window at (x, y) of 200 x 100 with an image node "pic"

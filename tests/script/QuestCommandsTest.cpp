@@ -10,6 +10,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/QUTask.h"
+#include "tests/support/Players.h"
 #include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
@@ -44,9 +45,11 @@ struct QuestCommandsTest : luatest::LuaFixture {
     Owned<Score> scoreMade;
     // The diary and the guide, as the owner's players' step makes them.
     test::Documents documents;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         LuaFixture::SetUp();
+        windowManager.Make();
         scoreMade.Make();
         timedCommands.Make();
         tinyxml2::XMLDocument rules;
@@ -96,7 +99,7 @@ struct QuestCommandsTest : luatest::LuaFixture {
         scripts.Reset();
         // What the tests made themselves; the owner's close ends the rest.
         scoreMade.Reset();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         flow.reset();
         timedCommands.Reset();
         LuaFixture::TearDown();
@@ -322,7 +325,8 @@ TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnou
     Inventory::SetInstance(&container);
     Inventory::newNoteFlag = false;
     Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>");
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(folder + "users.xml"));
+    test::Players profiles;
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(folder + "users.xml"));
     RunTask("addNote", Fields("page_1", ""));
     EXPECT_TRUE(Inventory::newNoteFlag);
     Inventory::newNoteFlag = false;
@@ -330,7 +334,7 @@ TEST_F(QuestCommandsTest, TaskCommandsMarkTheQuestChangedAndANewDiaryPageIsAnnou
     EXPECT_TRUE(Inventory::newNoteFlag);
     Inventory::newNoteFlag = false;
     Inventory::SetInstance(nullptr);
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
 }
 
 // A hostile script hands every command that keeps something by name one new
@@ -363,7 +367,8 @@ TEST_F(QuestCommandsTest, AScriptHandingInNewNamesWithoutEndIsKeptWithinBounds)
     Inventory container;
     Inventory::SetInstance(&container);
     Write("users.xml", "<cPManager><mPlayers><Player mName=\"Ann\" mActivePlayer=\"1\"/></mPlayers></cPManager>");
-    ASSERT_TRUE(UserPlayersManager::Instance()->LoadFromFile(folder + "users.xml"));
+    test::Players profiles;
+    ASSERT_TRUE(profiles.Reload().LoadFromFile(folder + "users.xml"));
     quest->gameMode = 0;
     // A page file of one page: pages besides it are kept within the bound.
     Document* diary = Document::DiaryInstance();
@@ -422,7 +427,7 @@ TEST_F(QuestCommandsTest, AScriptHandingInNewNamesWithoutEndIsKeptWithinBounds)
     levels->FindLevel("a")->sounds.clear();
     WidgetManager::Instance()->RemoveWidget(&tasks);
     Inventory::SetInstance(nullptr);
-    UserPlayersManager::DeleteInstance();
+    profiles.Reset();
 }
 
 TEST_F(QuestCommandsTest, EveryWayToSetAMouseOverStateAsksForTheMapsTheItemLeadsToAndKeepsItsLevel)

@@ -19,6 +19,7 @@
 #include "scene/GameBoard.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "tests/support/EngineObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,11 @@ namespace {
 class DialogsTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
     Owned<MessageDialogManager> messagesMade;
     void SetUp() override
     {
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         objects.MakeWindowManager().SetWindowNumbers(35);
         objects.MakeTimers().ResumeAll();
         messagesMade.Make();
@@ -63,9 +65,9 @@ protected:
     {
         boxes.clear();
         messagesMade.Reset();
-        CEngineLib::Instance()->input.release();
+        engine.GiveBack();
         objects.Close();
-        CEngineLib::DeleteInstance();
+        engine.End();
     }
     WidgetDialogBox& Box(int type)
     {

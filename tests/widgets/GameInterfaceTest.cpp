@@ -12,6 +12,7 @@
 #include "engine/EngineLib.h"
 #include "engine/Surface.h"
 #include "engine/window/Window.h"
+#include "tests/support/EngineObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ TEST(GameInterface, TheSystemPointerShowsWhatTheCursorKindMeans)
     // The window's shapes: 1 arrow, 2 unavailable, 3 help, 4 and 5 hand,
     // 6 to 8 and 10 size-all, 9 up arrow.
     PointerWindow window;
-    const bool engineMadeHere = !CEngineLib::Peek();
-    CEngineLib::Instance()->window = &window;
+    test::UnstartedEngine engine;
+    engine->window = &window;
     BaseGUI gui;
     gui.SetCursorKind(CursorKind::Take);
     EXPECT_EQ(window.shape, -1) << "the game's own cursor leaves the system pointer alone";
@@ -87,9 +88,7 @@ TEST(GameInterface, TheSystemPointerShowsWhatTheCursorKindMeans)
         gui.SetCursorKind(c.kind);
         EXPECT_EQ(window.shape, c.shape) << c.what;
     }
-    CEngineLib::Instance()->window = nullptr;
-    if (engineMadeHere)
-        CEngineLib::DeleteInstance();
+    engine->window = nullptr;
 }
 
 TEST(GameInterface, CursorKindsSelectTheirSequenceAndTheDefaultOneRestarts)
@@ -232,6 +231,8 @@ TEST(GameInterface, TheBorderPiecesShowTheCornersOfThePictureClampedToIt)
 
 TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
 {
+    Owned<WidgetManager> windowManager;
+    windowManager.Make();
     test::TempDir dir;
     std::string texts = dir.Write("text.xml", "<texts><text id=\"item_key\" t=\"A rusty key\"/></texts>");
     Owned<UTFTextMap> table;
@@ -268,7 +269,7 @@ TEST(GameInterface, TooltipRequestsShowTheWindowUntilAFrameWithoutOne)
         EXPECT_FALSE(tooltip.shown) << key;
     }
 
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
 }
 
 } // namespace

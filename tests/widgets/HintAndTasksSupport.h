@@ -14,6 +14,7 @@
 #include "script/LuaManager.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/ButtonHint.h"
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
@@ -36,10 +37,11 @@ class HintAndTasksTest : public ::testing::Test {
     Owned<LuaManager> scriptsMade;
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         scriptsMade.Make();
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         objects.MakeWindowManager().SetWindowNumbers(35);
         objects.MakeTimers().ResumeAll();
         quest = &objects.MakeQuestLogic();
@@ -58,10 +60,10 @@ protected:
     void TearDown() override
     {
         windows.clear();
-        CEngineLib::Instance()->input.release();
+        engine.GiveBack();
         scriptsMade.Reset();
         objects.Close();
-        CEngineLib::DeleteInstance();
+        engine.End();
         VarDB::Instance()->Clear();
         Inventory::newNoteFlag = false;
     }

@@ -32,9 +32,11 @@ namespace {
 struct GameTime : ::testing::Test {
     test::EngineObjects engineObjects;
     Owned<Score> scoreMade;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
         scoreMade.Make();
+        windowManager.Make();
         objects.MakeTimers().ResumeAll();
         tinyxml2::XMLDocument rules;
         rules.Parse("<score><index id='RandomClickPenalty'/></score>");
@@ -43,7 +45,7 @@ struct GameTime : ::testing::Test {
     void TearDown() override
     {
         objects.Close();
-        WidgetManager::DeleteInstance();
+        windowManager.Reset();
         VarDB::Instance()->Clear();
         scoreMade.Reset();
     }
@@ -200,11 +202,6 @@ struct Highlight : GameTime {
         GameTime::SetUp();
         gui.frameTimeOverride = 50.0f;
     }
-    void TearDown() override
-    {
-        GameTime::TearDown();
-        CEngineLib::DeleteInstance();
-    }
     BaseGUI gui;
 };
 
@@ -279,10 +276,11 @@ TEST_F(Highlight, EndsWhenItsNodeIsHiddenMovedOrDeleted)
 }
 
 struct SpeechLine : GameTime {
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         GameTime::SetUp();
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         std::string texts = dir.Write("text.xml",
             "<texts><text id=\"say_lamp\" t=\"The lamp is warm.\"/><text id=\"say_moon\" t=\"A pale moon.\"/></texts>");
         ASSERT_TRUE(objects.MakeTexts().Load(texts, UTFTextMap::Game));
@@ -293,8 +291,7 @@ struct SpeechLine : GameTime {
     void TearDown() override
     {
         WidgetManager::Instance()->RemoveWidget(&line);
-        CEngineLib::Instance()->input.release();
-        CEngineLib::DeleteInstance();
+        engine.End();
         GameTime::TearDown();
     }
     // One frame: the windows' pass, then the GUI, then game time passes.

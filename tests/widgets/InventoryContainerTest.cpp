@@ -178,7 +178,8 @@ TEST(Container, AMissingLayoutMapRegistersNothingAndFinishesAtOnce)
     widgettest::LogCapture log;
     test::Documents documents;
     VarDB::Instance()->SetString("Inventory", "/nonexistent/Layout.xml");
-    WidgetManager::Instance()->SetWindowNumbers(35);
+    Owned<WidgetManager> windowManager;
+    windowManager.Make().SetWindowNumbers(35);
     {
         Inventory inventory;
         inventory.Init(0, 0, 1024, 768, 35, "InGameWidgets");
@@ -188,7 +189,7 @@ TEST(Container, AMissingLayoutMapRegistersNothingAndFinishesAtOnce)
         EXPECT_TRUE(WidgetManager::Instance()->Widgets().empty());
     }
     EXPECT_TRUE(log.Contains("Game: Load default inventory map error: Can't open file /nonexistent/Layout.xml"));
-    WidgetManager::DeleteInstance();
+    windowManager.Reset();
     test::RenewTimers();
     VarDB::Instance()->Clear();
 }

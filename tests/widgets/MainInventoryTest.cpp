@@ -15,6 +15,7 @@
 #include "scene/ControlNode.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
@@ -31,9 +32,10 @@ namespace {
 class MainInventoryTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
     void SetUp() override
     {
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
+        engine.Lend(input);
         objects.MakeWindowManager().SetWindowNumbers(35);
         objects.MakeTimers().ResumeAll();
         quest = &objects.MakeQuestLogic();
@@ -46,9 +48,9 @@ protected:
         bar.reset();
         quest->primaryInventory.clear();
         FlyingItems::Names().clear();
-        CEngineLib::Instance()->input.release();
+        engine.GiveBack();
         objects.Close();
-        CEngineLib::DeleteInstance();
+        engine.End();
         ControlNodeMap::Shared().Clear();
         VarDB::Instance()->Clear();
     }

@@ -36,19 +36,21 @@ namespace {
 class WidgetBaseMapTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
+    Owned<WidgetManager> windowManager;
     void SetUp() override
     {
-        CEngineLib::Instance()->input.reset(&input); // lent, released before it goes
-        WidgetManager::Instance()->SetWindowNumbers(35);
+        engine.Lend(input);
+        windowManager.Make().SetWindowNumbers(35);
         TimerManager::Instance()->ResumeAll();
     }
     void TearDown() override
     {
         windows.clear();
-        CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
+        engine.GiveBack();
+        windowManager.Reset();
         test::RenewTimers();
-        CEngineLib::DeleteInstance();
+        engine.End();
     }
     // A window map whose one control covers (0, 0)-(width, height).
     std::string MapOf(int w, int h)
@@ -362,7 +364,7 @@ TEST_F(WidgetBaseMapTest, ReleasingLeavesNoListWithTheFreedPicturesOfItsRows)
     ENG_SurfaceManager surfaces;
     ASSERT_TRUE(images.Init());
     ASSERT_TRUE(surfaces.Init(&images, &render));
-    CEngineLib::Instance()->surfaceManager.reset(&surfaces); // lent, released before it goes
+    engine.Lend(surfaces);
     SetResourcesFolder(dir.str() + "/");
     SharedResources resources(dir.str() + "/", dir.str() + "/");
     GameObjects objects;

@@ -12,6 +12,7 @@
 #include "engine/Input.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
+#include "tests/support/EngineObjects.h"
 #include "widgets/WidgetBase.h"
 
 #include <gtest/gtest.h>
@@ -55,19 +56,20 @@ public:
 class WidgetManagerTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    test::UnstartedEngine engine;
     void SetUp() override
     {
         g_updates.clear();
-        manager = WidgetManager::Instance();
+        manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         input = &ownInput;
-        CEngineLib::Instance()->input.reset(input); // lent, released before it goes
+        engine.Lend(*input);
     }
     void TearDown() override
     {
-        CEngineLib::Instance()->input.release();
-        WidgetManager::DeleteInstance();
-        CEngineLib::DeleteInstance();
+        engine.GiveBack();
+        windowManager.Reset();
+        engine.End();
     }
     Probe* Add(const std::string& name, int left = 0, int top = 0, int w = 100, int h = 100)
     {
@@ -84,6 +86,7 @@ protected:
         return taken;
     }
 
+    Owned<WidgetManager> windowManager;
     WidgetManager* manager = nullptr;
     ENG_Input ownInput;
     ENG_Input* input = nullptr;

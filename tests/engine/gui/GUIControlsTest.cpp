@@ -326,7 +326,6 @@ TEST_F(ListBoxTest, WheelUpThroughTheManagerShowsEarlierRows)
     EXPECT_EQ(wheel(EngineMouse::WheelDown), 1);
     EXPECT_EQ(wheel(EngineMouse::WheelDown), 2);
     EXPECT_TRUE(gui->Remove("list", 9));
-    Rendering::DeleteInstance();
 }
 
 TEST_F(ListBoxTest, RowsHoverAndSelection)

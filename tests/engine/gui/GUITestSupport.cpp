@@ -169,7 +169,6 @@ void ManagerFixture::SetUp()
 void ManagerFixture::TearDown()
 {
     gui->Shutdown();
-    Rendering::DeleteInstance();
 }
 
 Probe* ManagerFixture::AddProbe(const std::string& tag, int left, int top, int right, int bottom, int layer)
