@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,9 @@
 // What the program asks of the operating system: folders, screen metrics,
 // time, text conversion, the command line, the clipboard and the shell.
 // Everything else reaches the system through the window and the renderer.
-class Platform {
+// The game's owner makes the one object (Make) and publishes it while it
+// stands; the static functions below need none.
+class Platform : public PublishedInstance<Platform> {
 public:
     // The primary screen as the system reports it.
     struct ScreenInfo {
@@ -22,8 +26,8 @@ public:
     };
     using ScreenQuery = std::function<bool(ScreenInfo&)>;
 
-    static Platform* Instance();
-    static void DeleteInstance();
+    // This system's kind of platform object.
+    static std::unique_ptr<Platform> Make();
 
     virtual ~Platform() = default;
 

@@ -493,22 +493,9 @@ private:
     ScreenQuery screenQuery_;
 };
 
-Platform* g_platform = nullptr;
-
 } // namespace
 
-Platform* Platform::Instance()
-{
-    if (!g_platform)
-        g_platform = new PlatformLinux();
-    return g_platform;
-}
-
-void Platform::DeleteInstance()
-{
-    delete g_platform;
-    g_platform = nullptr;
-}
+std::unique_ptr<Platform> Platform::Make() { return std::make_unique<PlatformLinux>(); }
 
 // ---------------------------------------------------------------------------
 // Read-only file mappings

@@ -119,6 +119,16 @@ public:
     X& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
+    // Holds and publishes an object made elsewhere (by a factory that
+    // chooses its kind), in place of any held; null holds nothing.
+    X* Adopt(std::unique_ptr<X> object)
+    {
+        Reset();
+        object_ = std::move(object);
+        if (object_)
+            X::SetInstance(object_.get());
+        return object_.get();
+    }
     // Lets go of the object without ending it, for a way out on which its
     // end must not run: it stays published, and stands until the process
     // ends.

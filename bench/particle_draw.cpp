@@ -53,6 +53,8 @@ public:
 struct Scene {
     ManualClock clock;
     std::filesystem::path file;
+    // The manager, as the board's step makes it; it outlives the systems.
+    Owned<MP_Manager> particles;
     std::vector<std::unique_ptr<ENG_Particle>> systems;
     VertexOutputAtlas* atlas = nullptr;
 
@@ -61,7 +63,7 @@ struct Scene {
         InstallClock(&clock);
         file = std::filesystem::temp_directory_path() / ("particle_draw_" + std::to_string(::getpid()) + ".xml");
         std::ofstream(file) << kBusyEffect;
-        MP_Manager& manager = MP_Manager::Instance();
+        MP_Manager& manager = particles.Make();
         ENG_Particle::Init();
         manager.SetAtlasFactory([this](int, int) -> std::unique_ptr<MP_Atlas> {
             auto made = std::make_unique<VertexOutputAtlas>();
@@ -85,8 +87,8 @@ struct Scene {
     ~Scene()
     {
         systems.clear();
-        MP_Manager::Instance().Destroy();
-        MP_Manager::Instance().SetAtlasFactory(nullptr);
+        MP_Manager::Instance()->Destroy();
+        MP_Manager::Instance()->SetAtlasFactory(nullptr);
         std::filesystem::remove(file);
         InstallClock(nullptr);
     }
@@ -105,7 +107,7 @@ struct Scene {
 
     int Particles()
     {
-        MP_Manager& manager = MP_Manager::Instance();
+        MP_Manager& manager = *MP_Manager::Instance();
         std::lock_guard lock(manager.Mutex());
         int n = 0;
         for (auto& system : systems)

@@ -16,10 +16,6 @@ namespace {
 
 using particles::EmitterHandle;
 
-// The manager Instance() made: the one whose atlas work is posted to the
-// main thread's frame.
-MP_Manager* g_instance = nullptr;
-
 // Load listeners are per thread: a map built on the loader thread and one on
 // the preloader thread each hand their emitters to their own node.
 struct ThreadListener {
@@ -72,13 +68,6 @@ int MP_Emitter::Render()
 
 // ---------------------------------------------------------------------------
 
-MP_Manager& MP_Manager::Instance()
-{
-    static MP_Manager manager;
-    g_instance = &manager;
-    return manager;
-}
-
 MP_Manager::MP_Manager() : runtime_(CurrentRandom().Next()), mainThread_(std::this_thread::get_id())
 {
     // Atlas space of unloaded effects is given back, so emptied atlases go
@@ -88,8 +77,6 @@ MP_Manager::MP_Manager() : runtime_(CurrentRandom().Next()), mainThread_(std::th
 
 MP_Manager::~MP_Manager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
     if (t_listener.manager == this)
         t_listener = ThreadListener{};
     current_ = nullptr;
@@ -342,7 +329,7 @@ void MP_Manager::RefreshAtlases()
         ApplyAtlasChanges();
         return;
     }
-    if (this == g_instance && !applyPosted_)
+    if (this == Peek() && !applyPosted_)
         PostAtlasChanges();
 }
 
@@ -350,11 +337,12 @@ void MP_Manager::PostAtlasChanges()
 {
     applyPosted_ = true;
     ENG_Textures::Post([] {
-        if (!g_instance)
+        MP_Manager* manager = Peek();
+        if (!manager)
             return;
-        std::lock_guard lock(g_instance->mutex_);
-        if (g_instance->ApplyAtlasChanges(kPostedAtlasMs))
-            g_instance->PostAtlasChanges();
+        std::lock_guard lock(manager->mutex_);
+        if (manager->ApplyAtlasChanges(kPostedAtlasMs))
+            manager->PostAtlasChanges();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
 #include "engine/MP_Atlas.h"
 #include "platform/particles/ParticleRuntime.h"
 
@@ -72,11 +73,12 @@ struct ParticleFileRecord {
 // happens under the manager's mutex (Mutex()). Atlas textures are touched
 // only on the main thread: changes the runtime queues while a file loads
 // elsewhere wait for the main thread's next RefreshAtlases or frame.
-class MP_Manager {
+//
+// The board's step makes the game's manager and publishes it (Instance());
+// its atlas work on other threads is posted to the main thread's frame.
+class MP_Manager : public PublishedInstance<MP_Manager> {
 public:
     using AtlasFactory = std::function<std::unique_ptr<MP_Atlas>(int width, int height)>;
-
-    static MP_Manager& Instance();
 
     MP_Manager();
     virtual ~MP_Manager();

@@ -18,6 +18,19 @@ uint32_t g_previous = 0;
 constexpr double kTinyStep = 0.01;
 constexpr uint32_t kLongestStep = 500;
 
+// Runs the body on the manager that stands, its mutex held. Without one (a
+// system ended after the board's part ended the manager) there is nothing
+// to reach: the emitters went with it.
+template <class Body>
+void WithManager(Body body)
+{
+    MP_Manager* manager = MP_Manager::Peek();
+    if (!manager)
+        return;
+    std::lock_guard lock(manager->Mutex());
+    body(*manager);
+}
+
 } // namespace
 
 void SetGlobalPauseFlag(bool paused) { g_globalPause.store(paused); }
@@ -28,18 +41,18 @@ ENG_Particle::~ENG_Particle() { Clear(); }
 
 void ENG_Particle::Init()
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    manager.Runtime().SetAtlasReclaim(true);
-    manager.Runtime().SetAtlasStartScale(1.0f);
-    manager.SetAtlasScaleStep(0.1f);
-    manager.SetInterpolationSetting(1);
-    manager.SetLoopSetting(0);
-    manager.SetPositionSetting(0);
-    manager.SetAtlasSize(1024, 1024);
-    manager.SetAtlasFrameStep(1);
-    manager.SetLoadListener(nullptr);
-    manager.SetMainThread(std::this_thread::get_id());
+    WithManager([&](MP_Manager& manager) {
+        manager.Runtime().SetAtlasReclaim(true);
+        manager.Runtime().SetAtlasStartScale(1.0f);
+        manager.SetAtlasScaleStep(0.1f);
+        manager.SetInterpolationSetting(1);
+        manager.SetLoopSetting(0);
+        manager.SetPositionSetting(0);
+        manager.SetAtlasSize(1024, 1024);
+        manager.SetAtlasFrameStep(1);
+        manager.SetLoadListener(nullptr);
+        manager.SetMainThread(std::this_thread::get_id());
+    });
 }
 
 void ENG_Particle::UpdateAll()
@@ -55,7 +68,8 @@ void ENG_Particle::UpdateAll()
     g_previous = now;
     if (GetGlobalPauseFlag())
         return;
-    MP_Manager::Instance().UpdateEmitters(step);
+    if (MP_Manager* manager = MP_Manager::Peek())
+        manager->UpdateEmitters(step);
 }
 
 void ENG_Particle::OnEmitterLoaded(MP_Emitter* emitter)
@@ -74,113 +88,114 @@ void ENG_Particle::SetStreamName(const std::string& name)
     streamKey_ = Fnv1a(name);
     if (name.empty())
         return;
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (size_t i = 0; i < emitters.size(); ++i)
-        SeedStream(emitters[i], i);
+    // One hold of the mutex over every stream.
+    WithManager([&](MP_Manager&) {
+        for (size_t i = 0; i < emitters.size(); ++i)
+            SeedStream(emitters[i], i);
+    });
 }
 
 void ENG_Particle::SeedStream(particles::EmitterHandle handle, size_t place)
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    manager.Runtime().SeedEmitter(handle, streamKey_ + 0x9e3779b97f4a7c15ULL * (uint64_t(place) + 1));
+    WithManager([&](MP_Manager& manager) {
+        manager.Runtime().SeedEmitter(handle, streamKey_ + 0x9e3779b97f4a7c15ULL * (uint64_t(place) + 1));
+    });
 }
 
 void ENG_Particle::SetPosition(float x, float y)
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters)
-        manager.Runtime().SetPosition(handle, x, y);
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters)
+            manager.Runtime().SetPosition(handle, x, y);
+    });
 }
 
 void ENG_Particle::GetPosition(float& x, float& y) const
 {
     if (emitters.empty())
         return;
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    float px = 0, py = 0;
-    if (manager.Runtime().GetPosition(emitters.front(), px, py)) {
-        x = px;
-        y = py;
-    }
+    WithManager([&](MP_Manager& manager) {
+        float px = 0, py = 0;
+        if (manager.Runtime().GetPosition(emitters.front(), px, py)) {
+            x = px;
+            y = py;
+        }
+    });
 }
 
 void ENG_Particle::SetDirection(float angle)
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters)
-        manager.Runtime().SetDirection(handle, angle);
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters)
+            manager.Runtime().SetDirection(handle, angle);
+    });
 }
 
 void ENG_Particle::Start()
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters) {
-        MP_Emitter* emitter = manager.FindEmitter(handle);
-        if (!emitter || emitter->state == MP_RUNNING)
-            continue;
-        if (manager.Runtime().IsInterrupted(handle))
-            manager.Runtime().SetInterrupt(handle, false);
-        emitter->state = MP_RUNNING;
-    }
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters) {
+            MP_Emitter* emitter = manager.FindEmitter(handle);
+            if (!emitter || emitter->state == MP_RUNNING)
+                continue;
+            if (manager.Runtime().IsInterrupted(handle))
+                manager.Runtime().SetInterrupt(handle, false);
+            emitter->state = MP_RUNNING;
+        }
+    });
 }
 
 void ENG_Particle::Stop()
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters) {
-        MP_Emitter* emitter = manager.FindEmitter(handle);
-        if (!emitter || emitter->state == MP_STOPPED)
-            continue;
-        if (emitter->state != MP_DYING)
-            manager.Runtime().Stop(handle);
-        emitter->state = MP_STOPPED;
-    }
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters) {
+            MP_Emitter* emitter = manager.FindEmitter(handle);
+            if (!emitter || emitter->state == MP_STOPPED)
+                continue;
+            if (emitter->state != MP_DYING)
+                manager.Runtime().Stop(handle);
+            emitter->state = MP_STOPPED;
+        }
+    });
 }
 
 void ENG_Particle::StopSmoothly()
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters) {
-        MP_Emitter* emitter = manager.FindEmitter(handle);
-        if (!emitter || emitter->state != MP_RUNNING)
-            continue;
-        manager.Runtime().SetInterrupt(handle, true);
-        emitter->state = MP_DYING;
-    }
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters) {
+            MP_Emitter* emitter = manager.FindEmitter(handle);
+            if (!emitter || emitter->state != MP_RUNNING)
+                continue;
+            manager.Runtime().SetInterrupt(handle, true);
+            emitter->state = MP_DYING;
+        }
+    });
 }
 
 void ENG_Particle::Restart()
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters) {
-        MP_Emitter* emitter = manager.FindEmitter(handle);
-        if (!emitter)
-            continue;
-        manager.Runtime().Restart(handle);
-        emitter->restartPending = false;
-    }
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters) {
+            MP_Emitter* emitter = manager.FindEmitter(handle);
+            if (!emitter)
+                continue;
+            manager.Runtime().Restart(handle);
+            emitter->restartPending = false;
+        }
+    });
 }
 
 void ENG_Particle::SetLoop(bool on)
 {
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters) {
-        MP_Emitter* emitter = manager.FindEmitter(handle);
-        if (!emitter || emitter->loop == on)
-            continue;
-        emitter->loop = on;
-        manager.Runtime().SetLoop(handle, on);
-    }
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters) {
+            MP_Emitter* emitter = manager.FindEmitter(handle);
+            if (!emitter || emitter->loop == on)
+                continue;
+            emitter->loop = on;
+            manager.Runtime().SetLoop(handle, on);
+        }
+    });
 }
 
 void ENG_Particle::SetRandomPlacement(const ENG_Surface* mask, int x1, int y1, int x2, int y2, int interval)
@@ -234,11 +249,11 @@ void ENG_Particle::Render()
             lastPlacement = now;
         }
     }
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters)
-        if (MP_Emitter* emitter = manager.FindEmitter(handle))
-            emitter->Render();
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters)
+            if (MP_Emitter* emitter = manager.FindEmitter(handle))
+                emitter->Render();
+    });
 }
 
 void ENG_Particle::CopyTo(ENG_Particle& target) const
@@ -249,16 +264,19 @@ void ENG_Particle::CopyTo(ENG_Particle& target) const
     std::vector<particles::EmitterHandle> from = emitters;
     if (!streamName_.empty() && &target != this)
         target.SetStreamName(streamName_ + "/copy " + std::to_string(copiesMade_++));
-    MP_Manager::Instance().CopyEmitters(from, target);
+    if (MP_Manager* manager = MP_Manager::Peek())
+        manager->CopyEmitters(from, target);
 }
 
 void ENG_Particle::Clear()
 {
     if (emitters.empty())
         return;
-    MP_Manager& manager = MP_Manager::Instance();
-    std::lock_guard lock(manager.Mutex());
-    for (particles::EmitterHandle handle : emitters)
-        manager.DeleteEmitter(handle);
+    WithManager([&](MP_Manager& manager) {
+        for (particles::EmitterHandle handle : emitters)
+            manager.DeleteEmitter(handle);
+        emitters.clear();
+    });
+    // Without a manager the handles name nothing any more.
     emitters.clear();
 }

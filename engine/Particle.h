@@ -21,12 +21,13 @@ bool GetGlobalPauseFlag();
 //
 // Loading: make the system the manager's load listener, load the file, clear
 // the listener:
-//     MP_Manager& m = MP_Manager::Instance();
+//     MP_Manager& m = *MP_Manager::Instance();
 //     m.SetLoadListener(&system);
 //     bool ok = m.LoadFile(path);
 //     m.SetLoadListener(nullptr);
 // The emitters belong to the manager; the system names them by handle, so
-// after MP_Manager::Destroy its operations simply find nothing.
+// after MP_Manager::Destroy, or once the manager has ended, its operations
+// simply find nothing.
 //
 // A named system (SetStreamName) gives each of its emitters a random stream
 // made from the manager's seed, the name and the emitter's place in the

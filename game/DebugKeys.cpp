@@ -133,6 +133,8 @@ void DebugKeyActions::UnlockDiary()
     if (!players->GetCurrentPlayer())
         return;
     Document* diary = Document::DiaryInstance();
+    if (!diary)
+        return;
     std::vector<std::string> pages;
     for (const auto& [page, map] : diary->GetCurrentChapter())
         pages.push_back(page);

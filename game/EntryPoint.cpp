@@ -597,7 +597,8 @@ void Program::EnterGame()
     // memory among the heap's free blocks: both go back now that the first
     // level is in, and so does the atlas made ahead if the level had no
     // particles.
-    MP_Manager::Instance().ReleaseAtlasAhead();
+    if (MP_Manager* particles = MP_Manager::Peek())
+        particles->ReleaseAtlasAhead();
     ENG_Textures::ReleasePool();
     Platform::ReturnFreedMemory();
 }

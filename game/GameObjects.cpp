@@ -185,7 +185,7 @@ Platform& GameObjects::MakePlatform()
     // opens its file); Close ends it with the platform.
     parts.log.Ensure();
     Platform::CatchQuitSignals();
-    parts.platform.Arm([] { Platform::DeleteInstance(); });
+    parts.platform.Arm([&parts] { parts.platformObject.Reset(); });
     parts.closeApplication.Arm([] {
         // The whole exit, which the quit watcher bounds only in parts (the
         // grace until the quit is taken up, then the shutdown's limit).
@@ -193,7 +193,9 @@ Platform& GameObjects::MakePlatform()
             LogLine("Quit: the exit took " + std::to_string(since) + " ms after the request");
     });
     parts.quitWatcher.Arm([] { Platform::StopQuitWatcher(); });
-    return *Platform::Instance();
+    if (!parts.platformObject)
+        parts.platformObject.Adopt(Platform::Make());
+    return *parts.platformObject;
 }
 
 UTFTextMap& GameObjects::MakeTexts()
@@ -228,6 +230,7 @@ bool GameObjects::LoadPlayers()
     // The players' manager (with its play timer) whether or not a save
     // folder holds a players file.
     MakeTimers();
+    MakeDocuments();
     parts.playersObject.Ensure();
     return resources_->LoadPlayers();
 }
@@ -353,6 +356,13 @@ ComplexNodeManager& GameObjects::MakeZones()
     return zones;
 }
 
+void GameObjects::MakeDocuments()
+{
+    Parts& parts = Made();
+    parts.diary.Ensure();
+    parts.guide.Ensure();
+}
+
 GameBoard& GameObjects::MakeGameBoard()
 {
     MakeTimers();
@@ -384,6 +394,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
                 Facebook::SetInstance(nullptr);
         });
     }
+    MakeDocuments();
     GameBoard& board = MakeGameBoard();
     // The extras window's music player, which the window drives and the
     // board pauses with the focus; it goes just before the board.
@@ -441,6 +452,9 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     part.scripts.Make();
     part.masks.Make();
     part.promo.Make();
+    // The particles' manager, which the frame's Init sets up and every map
+    // loaded from then on (on whichever thread) fills.
+    part.particleManager.Make();
     frame.SetResources(configuration);
     frame.Init();
     frame.quest->reloadScripts = [questLogic = frame.quest] { ReloadQuestScripts(*questLogic); };
@@ -522,8 +536,8 @@ void GameObjects::ArmBoardEnd(
         parts.windowManager.Run();
         frame.widgets = nullptr;
         listener.widgets = nullptr;
-        Document::DiaryInstance()->Clear();
-        Document::GuideInstance()->Clear();
+        parts.diary.Reset();
+        parts.guide.Reset();
     });
     if (configuration) {
         part.resources.Arm([configuration] {
@@ -532,7 +546,9 @@ void GameObjects::ArmBoardEnd(
         });
     }
     part.particles.Arm([&part] {
-        MP_Manager::Instance().Destroy();
+        if (part.particleManager)
+            part.particleManager->Destroy();
+        part.particleManager.Reset();
         if (part.masks)
             part.masks->mask.FreeSurfaces();
     });

@@ -10,6 +10,8 @@ class BaseGUI;
 class CEngineLib;
 class CollisionParser;
 class DebugLog;
+class DiaryDocument;
+class GuideDocument;
 class ComplexNodeManager;
 class DCManager;
 class ExtrasMusicPlayer;
@@ -19,6 +21,7 @@ class GraphicMasksManager;
 class MapPreloader;
 class MessageDialogManager;
 class MiniGameManager;
+class MP_Manager;
 class PlaylistManager;
 class Promo;
 class Score;
@@ -198,6 +201,8 @@ private:
         Owned<SystemDebug> log;
         Owned<DebugLog> engineLog;
         EndStep closeApplication { nullptr, "Finalizing: Close application." };
+        // The platform object, made by the platform's step.
+        Owned<Platform> platformObject;
         EndStep platform { "Finalizing: Platform...", "Finalizing: Platform OK" };
         Announced<UTFTextMap> texts { "Finalizing: UTFTextMap...", "Finalizing: UTFTextMap OK" };
         // The collision parser, made with the engine object (the board's part
@@ -231,6 +236,11 @@ private:
         // The extras window's music player: the windows that drove it are
         // gone by then.
         Owned<ExtrasMusicPlayer> extrasMusic;
+        // The diary and the guide, made by the players' step, else by the
+        // board's (MakeDocuments); the board's part ends them, after the
+        // windows that show them.
+        Owned<DiaryDocument> diary;
+        Owned<GuideDocument> guide;
         // Quest logic: the levels' manager, then the items' manager that
         // takes it; the board's part ends them, or Close before its last
         // save (EndQuestLogic).
@@ -255,6 +265,9 @@ private:
         Announced<DCManager> timedCommands { "Finalizing: DCManager" };
         EndStep collisions;
         Owned<GraphicMasksManager> masks;
+        // The particles' manager: made before the frame's Init, ended by the
+        // step below (the systems of maps that end later find it gone).
+        Owned<MP_Manager> particleManager;
         EndStep particles { "Finalizing: GameBoard.Particles" };
         EndStep resources { "Finalizing: GameBoard.Resources" };
         EndStep windowManager { "Finalizing: GameBoard.WidgetManager" };
@@ -284,6 +297,9 @@ private:
     // The zoom zones' manager is announced at its end once the players'
     // step, the board's or the zones' own ran.
     void ArmZonesEnd();
+    // The diary and the guide, made by the players' step, else by the
+    // board's.
+    void MakeDocuments();
 
     // The settings, which every step reads: made first, by the platform's
     // step, and ended last, with the owner.

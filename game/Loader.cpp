@@ -112,7 +112,8 @@ int LoaderThreadMain()
     // is made here rather than in a frame (its storage is the long part of
     // making it); the driver has it before the main context draws with it.
     if (ENG_Textures::HasContext() && !ExitRequested()) {
-        MP_Manager::Instance().MakeAtlasAhead();
+        if (MP_Manager* particles = MP_Manager::Peek())
+            particles->MakeAtlasAhead();
         ENG_Textures::Finish();
     }
 

@@ -111,6 +111,8 @@ void WidgetListMenu::OnShow()
     if (list)
         list->Clear();
     Document* diary = Document::DiaryInstance();
+    if (!diary)
+        return;
     const bool player = HasCurrentPlayer();
     if (!diary->HasChapters())
         for (const std::string& id : diary->GetAllPages()) {
@@ -207,7 +209,7 @@ void WidgetListMenu::OnListMouseUp()
         return;
     const std::string id = index >= 0 && size_t(index) < pageIds.size() ? pageIds[size_t(index)] : std::string();
     Document* diary = Document::DiaryInstance();
-    if (HasCurrentPlayer() && !id.empty() && diary->IsPageUnlocked(id)) {
+    if (diary && HasCurrentPlayer() && !id.empty() && diary->IsPageUnlocked(id)) {
         diary->SetActivePage(id);
         if (WidgetManager* windows = WidgetManager::Peek())
             windows->ShowWidget(targetWindow, false);

@@ -39,17 +39,9 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-Document* Document::DiaryInstance()
-{
-    static Document diary;
-    return &diary;
-}
+Document* Document::DiaryInstance() { return DiaryDocument::Peek(); }
 
-Document* Document::GuideInstance()
-{
-    static Document guide;
-    return &guide;
-}
+Document* Document::GuideInstance() { return GuideDocument::Peek(); }
 
 Document::Document() = default;
 
@@ -309,7 +301,9 @@ bool Document::LoadState(const tinyxml2::XMLElement* element)
 
 bool LoadDocumentStates(const tinyxml2::XMLElement* diary, const tinyxml2::XMLElement* guide)
 {
-    const bool diaryRead = Document::DiaryInstance()->LoadState(diary);
-    const bool guideRead = Document::GuideInstance()->LoadActivePage(guide);
+    Document* diaryDocument = Document::DiaryInstance();
+    Document* guideDocument = Document::GuideInstance();
+    const bool diaryRead = diaryDocument && diaryDocument->LoadState(diary);
+    const bool guideRead = guideDocument && guideDocument->LoadActivePage(guide);
     return diaryRead && guideRead;
 }

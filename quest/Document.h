@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KeptNames.h"
+#include "app/SingletonTemplate.h"
 #include "scene/ResourceMap.h"
 
 #include <map>
@@ -35,6 +36,8 @@ public:
     // page is shown).
     using Chapter = std::map<std::string, std::unique_ptr<LMap>>;
 
+    // The game's diary and guide while the owner holds them (null before
+    // the players' or the board's step and after the board's part).
     static Document* DiaryInstance();
     static Document* GuideInstance();
 
@@ -120,6 +123,11 @@ private:
     int currentChapter_ = 0;
     int chapterCount_ = 0;
 };
+
+// The diary and the guide: one kind of document, each published in a cell
+// of its own while its holder stands.
+class DiaryDocument final : public Document, public PublishedInstance<DiaryDocument> {};
+class GuideDocument final : public Document, public PublishedInstance<GuideDocument> {};
 
 // The diary's saved state and the guide's active page; both always run.
 bool LoadDocumentStates(const tinyxml2::XMLElement* diary, const tinyxml2::XMLElement* guide);

@@ -521,7 +521,8 @@ bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& pla
             level->completed = false;
     if (reset && player) {
         player->ResetGameDefaults();
-        Document::DiaryInstance()->ResetProgress();
+        if (Document* diary = Document::DiaryInstance())
+            diary->ResetProgress();
     }
     if (restart && player)
         player->ResetForRestart();
@@ -565,7 +566,8 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
     GameMoments::Publish(moment::TaskListCleared {});
     UserPlayersManager* players = UserPlayersManager::Peek();
     if (auto player = players ? players->GetCurrentPlayer() : nullptr) {
-        Document::DiaryInstance()->ResetProgress();
+        if (Document* diary = Document::DiaryInstance())
+            diary->ResetProgress();
         player->mActiveGameID = extra ? "extra" : "normal";
         player->SelectActiveHOItemGroup();
     }

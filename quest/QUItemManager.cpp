@@ -1140,7 +1140,8 @@ void QUItemManager::MakeOwnEffects()
     });
     add({ "impulse" }, {}, [](const QUTask&) { return true; });
     add({ "setCurrentNote" }, { F::Text }, [](const QUTask& task) {
-        Document::DiaryInstance()->SetActivePage(task.text);
+        if (Document* diary = Document::DiaryInstance())
+            diary->SetActivePage(task.text);
         return true;
     });
     add({ "hintActivate", "HintActivate" }, {}, [](const QUTask&) {
@@ -1148,8 +1149,10 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "clearActivePlayer", "ClearActivePlayer" }, {}, [](const QUTask&) {
-        if (UserPlayersManager* players = UserPlayersManager::Peek(); players && players->GetCurrentPlayer())
-            Document::DiaryInstance()->ResetProgress();
+        UserPlayersManager* players = UserPlayersManager::Peek();
+        Document* diary = Document::DiaryInstance();
+        if (players && players->GetCurrentPlayer() && diary)
+            diary->ResetProgress();
         return true;
     });
     add({ "openZoom", "loadZoomZone" }, { F::Text }, [](const QUTask& task) {

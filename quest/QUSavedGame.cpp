@@ -159,32 +159,45 @@ void QUItemManager::SetGameStateSection(GameStateSlot slot, GameStateSection sec
 void QUItemManager::InstallOwnGameStateSections()
 {
     GameStateSection guide;
+    // The documents stand while quest logic does (the owner makes them
+    // before it and ends them after it); without one its section is left.
     guide.save = [](tinyxml2::XMLElement& game) {
-        Document::GuideInstance()->SaveActivePage(game.InsertNewChildElement("Guide"));
+        if (Document* document = Document::GuideInstance())
+            document->SaveActivePage(game.InsertNewChildElement("Guide"));
     };
     guide.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
-        Document::GuideInstance()->LoadActivePage(game.FirstChildElement("Guide"));
+        if (Document* document = Document::GuideInstance())
+            document->LoadActivePage(game.FirstChildElement("Guide"));
     };
     // A new game does not read on where the game played before left the
     // guide (another player's, most often).
-    guide.fresh = [] { Document::GuideInstance()->ForgetActivePage(); };
+    guide.fresh = [] {
+        if (Document* document = Document::GuideInstance())
+            document->ForgetActivePage();
+    };
     SetGameStateSection(GameStateSlot::Guide, std::move(guide));
 
     GameStateSection diary;
     diary.save = [](tinyxml2::XMLElement& game) {
-        Document::DiaryInstance()->SaveState(game.InsertNewChildElement("Diary"));
+        if (Document* document = Document::DiaryInstance())
+            document->SaveState(game.InsertNewChildElement("Diary"));
     };
     diary.load = [](const tinyxml2::XMLElement& game, const SavedGameRead&) {
         // A game saved without a diary starts with none, not with the pages
         // of the game played before.
         Document* document = Document::DiaryInstance();
+        if (!document)
+            return;
         document->ResetProgress();
         document->LoadState(game.FirstChildElement("Diary"));
     };
     // Reading the pages file unlocks every page; a new game starts with
     // none of them (the player made current at start-up was never switched
     // to, which is what forgets a diary otherwise).
-    diary.fresh = [] { Document::DiaryInstance()->ResetProgress(); };
+    diary.fresh = [] {
+        if (Document* document = Document::DiaryInstance())
+            document->ResetProgress();
+    };
     SetGameStateSection(GameStateSlot::Diary, std::move(diary));
 
     GameStateSection inventory;

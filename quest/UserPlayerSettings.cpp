@@ -138,7 +138,8 @@ void UserPlayer::ResetForRestart()
         PassGroupToQuest(mHOItemGroupID);
     }
     mDifficultyLevel.clear();
-    Document::DiaryInstance()->ResetProgress();
+    if (Document* diary = Document::DiaryInstance())
+        diary->ResetProgress();
 }
 
 void UserPlayer::SelectActiveHOItemGroup()

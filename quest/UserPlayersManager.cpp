@@ -375,8 +375,8 @@ void UserPlayersManager::SetCurrentPlayer(const std::wstring& name)
     if (!player)
         return;
     UpdatePlayTime();
-    if (current_)
-        Document::DiaryInstance()->ResetProgress();
+    if (Document* diary = Document::DiaryInstance(); current_ && diary)
+        diary->ResetProgress();
     current_ = player;
     player->ApplyDifficulty();
     GameMoments::Publish(moment::PlayerChanged {});

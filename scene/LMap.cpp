@@ -355,7 +355,8 @@ void LMap::RemoveNode(Node* node)
 
 void LMap::SetActive(bool on)
 {
-    MP_Manager::Instance().RefreshAtlases();
+    if (MP_Manager* particles = MP_Manager::Peek())
+        particles->RefreshAtlases();
     active_ = on;
     for (const auto& layer : layers_)
         for (Node* node : layer) {

@@ -17,10 +17,14 @@ ParticleNode::ParticleNode(const tinyxml2::XMLElement& element, NodeZone* zone) 
     loop = VarDB::Instance()->GetInt("ParticlesDefaultLoop", 1) != 0;
     reader.ReadFlag("loop", loop);
 
-    MP_Manager& manager = MP_Manager::Instance();
-    manager.SetLoadListener(&particle);
-    const bool loaded = !file.empty() && manager.LoadFile(file);
-    manager.SetLoadListener(nullptr);
+    // The board's manager holds the emitters; without one (a map loaded
+    // outside a board) the node has none, as when the file cannot be read.
+    bool loaded = false;
+    if (MP_Manager* manager = MP_Manager::Peek(); manager && !file.empty()) {
+        manager->SetLoadListener(&particle);
+        loaded = manager->LoadFile(file);
+        manager->SetLoadListener(nullptr);
+    }
     if (loaded) {
         particle.Stop();
         // Stopped, nothing runs the emitters until the node starts them:

@@ -71,7 +71,8 @@ void AddWindowRows(CommandTable& table)
         UserPlayersManager* players = UserPlayersManager::Peek();
         if (!players || !players->GetCurrentPlayer())
             return;
-        if (!Document::DiaryInstance()->AddPage(page))
+        Document* diary = Document::DiaryInstance();
+        if (!diary || !diary->AddPage(page))
             return;
         // The notepad button announces the new page.
         if (Inventory* container = Inventory::Instance())

@@ -68,10 +68,17 @@ bool HasCurrentPlayer()
 }
 
 // The diary's active page and its page map in the current chapter.
-std::string ActiveDiaryPage() { return Document::DiaryInstance()->GetActivePage(); }
+std::string ActiveDiaryPage()
+{
+    Document* diary = Document::DiaryInstance();
+    return diary ? diary->GetActivePage() : std::string();
+}
 LMap* DiaryPageMap(const std::string& pageId)
 {
-    const Document::Chapter& chapter = Document::DiaryInstance()->GetCurrentChapter();
+    Document* diary = Document::DiaryInstance();
+    if (!diary)
+        return nullptr;
+    const Document::Chapter& chapter = diary->GetCurrentChapter();
     auto found = chapter.find(pageId);
     return found == chapter.end() ? nullptr : found->second.get();
 }
@@ -206,7 +213,10 @@ void WidgetInformationMap::PlaceFor(LMap* page)
 
 void WidgetInformationMap::Refresh()
 {
-    for (const auto& [id, page] : Document::DiaryInstance()->GetCurrentChapter())
+    Document* diary = Document::DiaryInstance();
+    if (!diary)
+        return;
+    for (const auto& [id, page] : diary->GetCurrentChapter())
         if (page && !page->GetFileName().empty()) {
             const std::string file = page->GetFileName();
             page->Load(file);

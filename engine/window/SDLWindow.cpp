@@ -474,7 +474,9 @@ void ENG_Window_SDL::WaitForEvents(int milliseconds)
 
 bool ENG_Window_SDL::PumpMessages()
 {
-    if (window_ && Platform::Instance()->TakeRaiseRequest()) {
+    // The window may outlive the platform object (a quit during loading
+    // leaves the engine to the end of the process).
+    if (Platform* platform = Platform::Peek(); window_ && platform && platform->TakeRaiseRequest()) {
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
     }

@@ -35,7 +35,6 @@ struct PlatformTest : ::testing::Test {
     }
     void TearDown() override
     {
-        Platform::DeleteInstance();
         test::RenewLog();
     }
     std::string Log() const { return test::ReadFile(dir.str() + "/log.txt"); }
@@ -213,7 +212,7 @@ TEST_F(PlatformTest, SingleInstanceAcrossProcesses)
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 
     // Once the first copy is gone the name is free again.
-    Platform::DeleteInstance();
+    test::RenewPlatform();
     platform = Platform::Instance();
     platform->SetInstanceKey("test-instance-" + std::to_string(getpid()));
     EXPECT_FALSE(platform->CheckSingleInstance());
@@ -233,7 +232,7 @@ TEST_F(PlatformTest, OneCopyPerSaveFolderWhoeverHoldsTheSocketName)
     ASSERT_GE(squatter, 0);
     if (squatter == 0) {
         // Holds the socket name only, until told to go.
-        Platform::DeleteInstance();
+        test::RenewPlatform();
         Platform* other = Platform::Instance();
         other->SetInstanceKey(key);
         const char result = other->CheckSingleInstance() ? 'y' : 'n';
@@ -253,7 +252,7 @@ TEST_F(PlatformTest, OneCopyPerSaveFolderWhoeverHoldsTheSocketName)
     auto runSecond = [&](const std::string& lockFile) {
         pid_t child = fork();
         if (child == 0) {
-            Platform::DeleteInstance();
+            test::RenewPlatform();
             Platform* second = Platform::Instance();
             second->SetInstanceKey(key);
             second->SetInstanceLockFile(lockFile);
@@ -270,7 +269,7 @@ TEST_F(PlatformTest, OneCopyPerSaveFolderWhoeverHoldsTheSocketName)
     waitpid(squatter, nullptr, 0);
     for (int fd : { ready[0], ready[1], release[0], release[1] })
         close(fd);
-    Platform::DeleteInstance();
+    test::RenewPlatform();
     platform = Platform::Instance();
     EXPECT_EQ(runSecond(lock), 4) << "the lock goes with its process";
 }

@@ -25,14 +25,16 @@ protected:
     {
         EngineFixture::SetUp();
         InstallRandom(&random);
+        particles.Make();
         ptest::StartManager(nullptr, nullptr);
-        MP_Manager::Instance().SetImageManager(&images);
+        particles->SetImageManager(&images);
         ENG_Particle::UpdateAll();
     }
 
     void TearDown() override
     {
         ptest::StopManager();
+        particles.Reset();
         InstallRandom(nullptr);
         EngineFixture::TearDown();
     }
@@ -69,6 +71,7 @@ protected:
     test::TempDir dir;
     test::ScopedClock clock;
     Random random { 99 };
+    Owned<MP_Manager> particles;
 };
 
 std::vector<uint32_t> Solid(int w, int h, uint32_t rgba) { return std::vector<uint32_t>(size_t(w) * h, rgba); }
@@ -191,7 +194,7 @@ TEST_F(ParticleDrawingTest, DestroyFreesTheAtlasTexturesForTheNextAtlas)
 {
     ENG_Particle system;
     ASSERT_TRUE(LoadEffect(system, "rate=\"10\" life=\"1000\"", ptest::PngFrame(8, 8, Solid(8, 8, Rgba(1, 2, 3, 4)))));
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     ASSERT_EQ(manager.AtlasCount(), 1u);
     auto* atlas = dynamic_cast<MP_Atlas_WRAP*>(manager.GetAtlas(0));
     ASSERT_NE(atlas, nullptr);

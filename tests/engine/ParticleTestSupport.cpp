@@ -68,7 +68,7 @@ std::string PngFrame(int width, int height, const std::vector<uint32_t>& rgba, i
 
 void StartManager(std::vector<AtlasCall>* log, std::vector<RecordingAtlas*>* made)
 {
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     manager.Destroy();
     ENG_Particle::Init();
     std::lock_guard lock(manager.Mutex());
@@ -87,7 +87,7 @@ void StartManager(std::vector<AtlasCall>* log, std::vector<RecordingAtlas*>* mad
 
 void StopManager()
 {
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     manager.Destroy();
     manager.SetAtlasFactory(nullptr);
     manager.SetImageManager(nullptr);
@@ -101,7 +101,7 @@ std::string WriteEffect(const test::TempDir& dir, const std::string& name, const
 
 bool Load(ENG_Particle& system, const std::string& path)
 {
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     manager.SetLoadListener(&system);
     bool ok = manager.LoadFile(path);
     manager.SetLoadListener(nullptr);
@@ -110,7 +110,7 @@ bool Load(ENG_Particle& system, const std::string& path)
 
 int ParticleCount(const ENG_Particle& system)
 {
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     std::lock_guard lock(manager.Mutex());
     int n = 0;
     for (particles::EmitterHandle handle : system.GetEmitters())
@@ -118,7 +118,7 @@ int ParticleCount(const ENG_Particle& system)
     return n;
 }
 
-MP_Emitter* Emitter(particles::EmitterHandle handle) { return MP_Manager::Instance().FindEmitter(handle); }
+MP_Emitter* Emitter(particles::EmitterHandle handle) { return MP_Manager::Instance()->FindEmitter(handle); }
 
 void ParticleTest::SetUp()
 {

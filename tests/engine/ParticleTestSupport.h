@@ -103,7 +103,9 @@ protected:
     // One UpdateAll after the clock moved by ms.
     void Step(uint32_t ms);
 
-    MP_Manager& manager = MP_Manager::Instance();
+    // The manager, as the board's step makes it, for this test alone.
+    Owned<MP_Manager> managerMade;
+    MP_Manager& manager = managerMade.Make();
     test::TempDir dir;
     test::ScopedClock clock;
     Random random { 1234 };

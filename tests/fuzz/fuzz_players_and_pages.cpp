@@ -3,6 +3,7 @@
 #include "app/SystemDebug.h"
 #include "quest/Document.h"
 #include "quest/UserPlayersManager.h"
+#include "tests/support/BoardObjects.h"
 #include "tests/support/Players.h"
 
 #include <tinyxml2.h>
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     players->SaveToFile(folder + "users.xml");
     profiles.Reset();
 
+    // The diary as the owner's players' step makes it, for the run.
+    static test::Documents documents;
     Document* diary = Document::DiaryInstance();
     diary->Load(path);
     tinyxml2::XMLDocument document;

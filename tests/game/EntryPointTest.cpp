@@ -37,7 +37,6 @@ struct EntryPointTest : ::testing::Test {
     void TearDown() override
     {
         fs::current_path(workFolder);
-        Platform::DeleteInstance();
         SetResourcesFolder("resources/");
         // The game's own settings ended with it.
         test::RenewSettings();

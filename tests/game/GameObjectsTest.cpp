@@ -11,6 +11,7 @@
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
 #include "engine/GUIManager.h"
+#include "engine/MP_Manager.h"
 #include "engine/TTFFontManager.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
@@ -18,6 +19,7 @@
 #include "game/Loader.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "quest/DCManager.h"
+#include "quest/Document.h"
 #include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
@@ -70,7 +72,6 @@ struct GameObjectsTest : ::testing::Test {
     void TearDown() override
     {
         EndLeftEngine();
-        Platform::DeleteInstance();
         Platform::ClearQuitRequest();
         SetResourcesFolder("resources/");
         // The game's own settings ended with it.
@@ -97,7 +98,9 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
 {
     {
         GameObjects objects;
-        objects.MakePlatform();
+        // The platform object is the owner's, published while it stands.
+        Platform* platform = &objects.MakePlatform();
+        EXPECT_EQ(Platform::Peek(), platform);
         objects.MakeTexts();
         SharedResources resources(game, game);
         objects.PublishResources(resources);
@@ -137,6 +140,7 @@ TEST_F(GameObjectsTest, ClosingTheProgramEndsWhatItsStepsMadeInTheShutdownsOrder
         EXPECT_EQ(MapPreloader::Peek(), nullptr);
         EXPECT_EQ(SystemDebug::Peek(), nullptr);
         EXPECT_EQ(DebugLog::Peek(), nullptr);
+        EXPECT_EQ(Platform::Peek(), nullptr);
         EXPECT_EQ(BaseResources::Instance(), nullptr);
         EXPECT_EQ(CEngineLib::Port(), nullptr);
         // The game never started: the engine object is left to the end of
@@ -176,7 +180,10 @@ TEST_F(GameObjectsTest, TheBoardsStepMakesWhatTheGameReachesAndTheCloseEndsIt)
         { "ExtrasMusicPlayer", [] { return static_cast<const void*>(ExtrasMusicPlayer::Peek()); } },
         { "GameBoard", [] { return static_cast<const void*>(GameBoard::Peek()); } },
         { "MapPreloader", [] { return static_cast<const void*>(MapPreloader::Peek()); } },
+        { "MP_Manager", [] { return static_cast<const void*>(MP_Manager::Peek()); } },
         // Without a players' step, the board's makes these.
+        { "the diary", [] { return static_cast<const void*>(Document::DiaryInstance()); } },
+        { "the guide", [] { return static_cast<const void*>(Document::GuideInstance()); } },
         { "ComplexNodeManager", [] { return static_cast<const void*>(ComplexNodeManager::Peek()); } },
         { "TimerManager", [] { return static_cast<const void*>(TimerManager::Peek()); } },
     };

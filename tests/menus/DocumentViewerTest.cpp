@@ -14,6 +14,7 @@
 #include "scene/LMap.h"
 #include "scene/TextNode.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 #include "tests/support/EngineObjects.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/InGamePopups.h"
@@ -102,6 +103,8 @@ TEST(LettersRules, ArrowsShowWhileTheListCanScroll)
 // current player.
 class ReadingWindowsTest : public questtest::QuestFixture {
 protected:
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     test::UnstartedEngine engine;
     void SetUp() override
     {

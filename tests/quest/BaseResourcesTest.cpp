@@ -72,7 +72,6 @@ struct ConfigTest : ::testing::Test {
         texts.Reset();
         test::RenewTimers();
         test::RenewLog();
-        Platform::DeleteInstance();
         PakInterface::SetInstance(previousReader);
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();

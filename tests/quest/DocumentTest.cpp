@@ -4,6 +4,7 @@
 
 #include "scene/LMap.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 
 #include <functional>
 
@@ -11,6 +12,8 @@ namespace {
 
 class DocumentTest : public questtest::QuestFixture {
 protected:
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     void TearDown() override
     {
         doc.Clear();

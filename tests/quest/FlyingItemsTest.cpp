@@ -1,6 +1,7 @@
 // Flying items: the picture's path and time, the three script phases, the
 // refusals, and flights dropped by a level change.
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 
 #include "engine/DebugLog.h"
 #include "engine/EngineLib.h"
@@ -18,6 +19,8 @@ namespace {
 
 class FlyingItemsTest : public questtest::QuestFixture {
     Owned<LuaManager> scriptsMade;
+    // The diary and the guide, which the notepad and the guide windows show.
+    test::Documents documents;
     Owned<CEngineLib> engineMade;
 protected:
     void SetUp() override

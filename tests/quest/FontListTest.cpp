@@ -35,7 +35,6 @@ public:
         fonts->End();
         images.End();
         test::RenewLog();
-        Platform::DeleteInstance();
         SetResourcesFolder("resources/");
         VarDB::Instance()->Clear();
     }

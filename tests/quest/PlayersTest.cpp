@@ -8,6 +8,7 @@
 #include "widgets/InventoryMap.h"
 #include "scene/GameModes.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 #include "tests/support/Players.h"
 
 #include <cmath>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 class PlayersTest : public questtest::QuestFixture {
 protected:
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     void SetUp() override
     {
         QuestFixture::SetUp();

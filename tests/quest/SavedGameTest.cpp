@@ -2,6 +2,7 @@
 // player's other game, the checkpoint, failed writes, the checksum and the
 // files it rejects.
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 
 #include "app/PakFile.h"
 #include "app/PlayerFiles.h"
@@ -42,6 +43,8 @@ const char* const kLevels =
 
 class SavedGameTest : public QuestFixture {
     Owned<Score> scoreMade;
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     Owned<MessageDialogManager> messagesMade;
 protected:
     test::Players profiles;

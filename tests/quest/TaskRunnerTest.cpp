@@ -4,6 +4,7 @@
 // runs, and data that changes the tables being walked or runs itself.
 #include "app/SystemDebug.h"
 #include "tests/quest/QuestFixture.h"
+#include "tests/support/BoardObjects.h"
 
 #include "quest/Document.h"
 #include "quest/FlyItemManager.h"
@@ -68,7 +69,7 @@ std::vector<int> EmitterStates(const ParticleNode* node)
     std::vector<int> states;
     if (!node)
         return states;
-    MP_Manager& manager = MP_Manager::Instance();
+    MP_Manager& manager = *MP_Manager::Instance();
     std::lock_guard lock(manager.Mutex());
     for (particles::EmitterHandle handle : node->particle.emitters) {
         MP_Emitter* emitter = manager.FindEmitter(handle);
@@ -85,12 +86,15 @@ bool AllEmitters(const ParticleNode* node, int state)
 
 class TaskRunnerTest : public questtest::QuestFixture {
     Owned<Score> scoreMade;
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
 protected:
     Owned<GraphicMasksManager> masks;
     // The message boxes' windows register in it.
     Owned<WidgetManager> windowManager;
     Owned<MessageDialogManager> messagesMade;
     Owned<FlyItemManager> flights;
+    test::ParticleManager particles;
 
     void SetUp() override
     {

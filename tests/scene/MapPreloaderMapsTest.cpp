@@ -23,6 +23,7 @@ namespace {
 using scenetest::Rgba;
 
 struct MapPreloaderMapsTest : scenetest::SceneTest {
+    test::ParticleManager particles;
     Owned<MapPreloader> preloaderMade;
 
     void TearDown() override

@@ -20,6 +20,8 @@ namespace {
 using scenetest::Rgba;
 
 struct MediaNodeMapTest : scenetest::SceneTest {
+    test::ParticleManager particles;
+
     void SetUp() override
     {
         SceneTest::SetUp();
@@ -32,7 +34,7 @@ struct MediaNodeMapTest : scenetest::SceneTest {
     }
     static bool Running(const ParticleNode& node)
     {
-        MP_Manager& manager = MP_Manager::Instance();
+        MP_Manager& manager = *MP_Manager::Instance();
         std::lock_guard lock(manager.Mutex());
         MP_Emitter* emitter = node.particle.emitters.empty() ? nullptr : manager.FindEmitter(node.particle.emitters[0]);
         return emitter && emitter->state == MP_RUNNING;

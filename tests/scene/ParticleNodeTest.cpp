@@ -18,6 +18,8 @@
 namespace {
 
 struct ParticleNodeTest : scenetest::SceneTest {
+    test::ParticleManager particles;
+
     void SetUp() override
     {
         SceneTest::SetUp();
@@ -34,7 +36,7 @@ struct ParticleNodeTest : scenetest::SceneTest {
     // Run state and loop mode of every emitter of the node.
     static std::vector<std::pair<int, bool>> States(const ParticleNode& node)
     {
-        MP_Manager& manager = MP_Manager::Instance();
+        MP_Manager& manager = *MP_Manager::Instance();
         std::lock_guard lock(manager.Mutex());
         std::vector<std::pair<int, bool>> states;
         for (particles::EmitterHandle handle : node.particle.emitters) {

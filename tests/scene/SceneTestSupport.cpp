@@ -162,10 +162,12 @@ void DemoTest::SetUp()
     ASSERT_TRUE(fonts);
     zones.Make();
     ComplexNodeManager::EnableMapZones();
+    particles.emplace();
 }
 
 void DemoTest::TearDown()
 {
+    particles.reset();
     ComplexNodeManager::DisableMapZones();
     zones.Reset();
     ReleaseResources(objects, resources);

@@ -4,6 +4,7 @@
 #include "app/UTFTextMap.h"
 #include "quest/SharedResources.h"
 #include "scene/ComplexNodeManager.h"
+#include "tests/support/BoardObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,8 @@ protected:
     std::unique_ptr<SharedResources> resources;
     GameObjects objects;
     Owned<ComplexNodeManager> zones;
+    // The demo's maps have particles.
+    std::optional<test::ParticleManager> particles;
 };
 
 // The back buffer of the engine's window: RGBA, rows from the top.

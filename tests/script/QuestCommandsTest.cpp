@@ -26,6 +26,7 @@
 #include "widgets/WidgetTasks.h"
 #include "quest/UserPlayersManager.h"
 #include "tests/game/FlowTestSupport.h"
+#include "tests/support/BoardObjects.h"
 
 #include <tinyxml2.h>
 
@@ -42,6 +43,8 @@ namespace {
 
 struct QuestCommandsTest : luatest::LuaFixture {
     Owned<Score> scoreMade;
+    // The diary and the guide, as the owner's players' step makes them.
+    test::Documents documents;
     Owned<WidgetManager> windowManager;
     void SetUp() override
     {

@@ -1,5 +1,6 @@
 #include "tests/support/ProcessServices.h"
 
+#include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "app/VarDB.h"
@@ -13,6 +14,7 @@ namespace {
 struct Services {
     Owned<VarDB> settings;
     Owned<SystemDebug> log;
+    Owned<Platform> platform;
     Owned<TimerManager> timers;
 };
 
@@ -26,6 +28,7 @@ void MakeProcessServices()
     g_services = std::make_unique<Services>();
     g_services->settings.Make();
     g_services->log.Make();
+    g_services->platform.Adopt(Platform::Make());
     g_services->timers.Make();
 }
 
@@ -41,6 +44,12 @@ void RenewSettings()
 {
     if (g_services)
         g_services->settings.Make();
+}
+
+void RenewPlatform()
+{
+    if (g_services)
+        g_services->platform.Adopt(Platform::Make());
 }
 
 void RenewTimers()

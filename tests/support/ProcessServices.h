@@ -19,6 +19,8 @@ void EndProcessServices();
 
 void RenewLog();
 void RenewSettings();
+// A new platform object, the old one ended (its lock file and socket let go).
+void RenewPlatform();
 void RenewTimers();
 // No timers standing, for a test of who makes them.
 void EndTimers();

@@ -13,6 +13,7 @@
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/WidgetManager.h"
 #include "tests/support/ProcessServices.h"
+#include "tests/support/BoardObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ namespace {
 class ContainerTest : public ::testing::Test {
 protected:
     test::EngineObjects engineObjects;
+    // The diary and the guide, which the notepad and the guide windows show.
+    test::Documents documents;
     void SetUp() override
     {
         const std::string bar = dir.Write("gui/bar.xml",
@@ -173,6 +176,7 @@ TEST_F(ContainerTest, ShutdownRemovesEveryWindowFromTheManagerBeforeDeletingIt)
 TEST(Container, AMissingLayoutMapRegistersNothingAndFinishesAtOnce)
 {
     widgettest::LogCapture log;
+    test::Documents documents;
     VarDB::Instance()->SetString("Inventory", "/nonexistent/Layout.xml");
     Owned<WidgetManager> windowManager;
     windowManager.Make().SetWindowNumbers(35);
