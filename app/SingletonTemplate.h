@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <new>
 #include <utility>
 
 // Publishes an object in its class's SetInstance cell for the guard's
@@ -24,39 +23,6 @@ public:
 
 private:
     bool set_;
-};
-
-// Base of the process-wide manager objects not yet made by an owner: one
-// cell per type, filled on first use by Instance() and emptied by
-// DeleteInstance(). Those that an owner makes derive PublishedInstance. The accessors take
-// no lock; every first use happens on the main thread before worker threads
-// start.
-template <class X>
-class SingletonTemplate {
-public:
-    static X* Instance()
-    {
-        if (!cell_)
-            cell_ = new (std::nothrow) X();
-        return cell_;
-    }
-
-    // Already created (does not create).
-    static X* Peek() { return cell_; }
-
-    static void DeleteInstance()
-    {
-        X* object = cell_;
-        cell_ = nullptr;
-        delete object;
-    }
-
-protected:
-    SingletonTemplate() = default;
-    ~SingletonTemplate() = default;
-
-private:
-    static inline X* cell_ = nullptr;
 };
 
 // Base of the process-wide manager objects that their owner makes: one cell

@@ -54,9 +54,8 @@ class WindowPort;
 // them down again, in the shutdown's fixed order, on every way out of the
 // program: each end is a member placed at its point in that order (see
 // Parts and BoardPart), so that the language ends them in turn. The
-// managers it holds it publishes while they stand; those still made on first
-// use stay reachable through their Instance()/Peek(), and an end step here
-// deletes them.
+// managers it holds it publishes while they stand: their Instance()/Peek()
+// answer only what it published, and never make one.
 //
 // A test that needs only part of the game takes the steps it needs: what a
 // step made, Close (or the destructor) takes down.
