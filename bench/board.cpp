@@ -20,6 +20,7 @@
 #include "engine/window/Window.h"
 #include "quest/QULevelManager.h"
 #include "game/GameBoardFrame.h"
+#include "game/GameObjects.h"
 #include "scene/GameBoard.h"
 #include "widgets/GUI.h"
 #include "widgets/Inventory.h"
@@ -74,7 +75,14 @@ struct Game {
     // Started once for the run and left standing, with its window, to the
     // end of the process.
     Owned<CEngineLib> engineMade;
-    ~Game() { engineMade.LeaveToProcessEnd(); }
+    // The game's owner, which makes the board's part (and what it needs
+    // beside the engine) as the game does, and ends it with the run.
+    GameObjects objects;
+    ~Game()
+    {
+        objects.Close();
+        engineMade.LeaveToProcessEnd();
+    }
     Game()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -92,17 +100,14 @@ struct Game {
         engine->Init(Platform::WideFromUtf8(logs.string() + "/"), L"bench", false, false, false, 0);
         std::string demo = std::string(TV_SOURCE_DIR) + "/resources/";
         resources = std::make_unique<SharedResources>(demo, demo);
-        BaseResources::SetInstance(resources.get());
+        objects.PublishResources(*resources);
         resources->LoadConfig();
         VarDB::Instance()->SetInt("FPSRated_on", 0);
+        objects.MakeSound();
+        objects.MakeWindowManager();
         inventory = std::make_unique<Inventory>(&gui);
-        board = &boardMade.Make();
-        boardFrame = std::make_unique<GameBoardFrame>(*board);
-        boardFrame->gui = &gui;
-        boardFrame->inventory = inventory.get();
-        BaseGUI::SetCurrent(&gui);
-        boardFrame->SetResources(resources.get());
-        boardFrame->Init();
+        boardFrame = &objects.MakeBoard(resources.get(), &gui, inventory.get());
+        board = &boardFrame->Board();
         TimerManager::Instance()->ResumeAll();
         boardFrame->flow.StartGame();
         engine->window->MakeMainContextCurrent();
@@ -139,10 +144,8 @@ struct Game {
     std::unique_ptr<SharedResources> resources;
     GUI gui;
     std::unique_ptr<Inventory> inventory;
-    // Made here as the game's owner makes it.
-    Owned<GameBoard> boardMade;
     GameBoard* board = nullptr;
-    std::unique_ptr<GameBoardFrame> boardFrame;
+    GameBoardFrame* boardFrame = nullptr;
     bool stress = false;
 };
 
