@@ -18,6 +18,8 @@
 #include "engine/Input.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
+#include "tests/support/BoardObjects.h"
+#include "tests/support/Players.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
@@ -45,6 +47,10 @@ struct Windows {
     ~Windows() { engineMade.LeaveToProcessEnd(); }
     // The window manager, which the game's owner makes before the interface.
     Owned<WidgetManager> windowManager;
+    // What the game's players step makes before the windows that show
+    // them: the diary and the guide, and the players' manager (no player).
+    test::Documents documents;
+    test::Players players;
     Windows()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -61,6 +67,7 @@ struct Windows {
         BaseResources::SetInstance(resources.get());
         resources->LoadConfig();
         TimerManager::Instance()->ResumeAll();
+        players.Reload();
         WidgetManager* manager = &windowManager.Make();
         manager->SetWindowNumbers(35);
         inventory = std::make_unique<Inventory>();
