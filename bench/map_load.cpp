@@ -15,7 +15,6 @@
 #include "engine/render/Render.h"
 #include "engine/render/Textures.h"
 #include "scene/LMap.h"
-#include "tests/support/LeakSuppressions.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
