@@ -224,7 +224,7 @@ void BM_CacheLoad(benchmark::State& state)
     state.counters["files"] = double(loaded);
     SetResourcesFolder("resources/");
 }
-BENCHMARK(BM_CacheLoad)->ArgName("reuse")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
+// Registered by main() (below), with BM_FirstLoad.
 
 long PageFaults()
 {
@@ -367,7 +367,6 @@ void BM_FirstLoad(benchmark::State& state)
     state.counters["resident_ratio_max"] = highest(residentRatios);
     state.counters["files"] = double(FirstLevelFiles().size());
 }
-BENCHMARK(BM_FirstLoad)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -379,6 +378,30 @@ int main(int argc, char** argv)
             Platform::ShareOneHeap();
             return RunFirstLoad(argv[i] + 13) ? 0 : 1;
         }
+    // --once: each case runs a single pass (the test run's check that the
+    // bench still works, not a measurement).
+    bool once = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--once") == 0) {
+            once = true;
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    auto* cacheLoad = benchmark::RegisterBenchmark("BM_CacheLoad", BM_CacheLoad)
+                          ->ArgName("reuse")
+                          ->Arg(0)
+                          ->Arg(1)
+                          ->Unit(benchmark::kMillisecond);
+    if (once)
+        cacheLoad->Iterations(1);
+    else
+        cacheLoad->MinTime(3);
+    benchmark::RegisterBenchmark("BM_FirstLoad", BM_FirstLoad)
+        ->Iterations(once ? 1 : 9)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
