@@ -58,17 +58,6 @@ constexpr int kFrog = 2;
 constexpr int kMini = 3;
 constexpr int kDrop = 200;
 
-void PlaySound(const std::string& name, bool restart)
-{
-    SoundManager* sound = SoundManager::Peek();
-    if (!sound)
-        return;
-    if (restart)
-        sound->PlaySound("Sound", name);
-    else
-        sound->PlaySoundNoRestart("Sound", name);
-}
-
 // A picture file with its "_mini" taken out: only a name that ends in
 // "_mini" followed by a three-letter extension is changed.
 std::string WithoutMini(const std::string& file)
@@ -371,13 +360,13 @@ bool QUItemManager::TakeItem(const QUTask& task)
                     owner = levels->currentLevelId;
                 commands->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);
             }
-            PlaySound("item_found", true);
+            PlayEffectSound("item_found", true);
             FlyItemToInventory(id, 0);
             AddPrimaryInventoryItem(id, mini);
             saveRequested = true;
         } else if (gameMode == kHog) {
             if (AddPrimaryInventoryItem(id, mini)) {
-                PlaySound("item_found", false);
+                PlayEffectSound("item_found", false);
                 foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
             }
             saveRequested = true;
@@ -386,7 +375,7 @@ bool QUItemManager::TakeItem(const QUTask& task)
                 AddInventoryItem(id, mini);
             else
                 AddPrimaryInventoryItem(id, mini);
-            PlaySound("item_found", false);
+            PlayEffectSound("item_found", false);
             saveRequested = true;
             if (task.val == 0)
                 foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
@@ -402,7 +391,7 @@ bool QUItemManager::TakeItem(const QUTask& task)
         if (gameMode == kQuest || gameMode == kHog) {
             if (!AddPrimaryInventoryItemFile(id, task.text))
                 return true;
-            PlaySound("item_found", false);
+            PlayEffectSound("item_found", false);
             saveRequested = true;
             if (gameMode == kHog && task.val == 0)
                 addFound();
@@ -410,7 +399,7 @@ bool QUItemManager::TakeItem(const QUTask& task)
             const bool added = task.val1 != 0 ? AddSecondaryInventoryItemFile(id, task.text)
                                               : AddPrimaryInventoryItemFile(id, task.text);
             if (added) {
-                PlaySound("item_found", false);
+                PlayEffectSound("item_found", false);
                 saveRequested = true;
                 if (task.val == 0)
                     addFound();

@@ -57,17 +57,6 @@ void TellItemAdded(const std::vector<InventoryEntry>& primary)
     GamePort::Current().InventoryChanged(primary);
 }
 
-void PlaySound(const std::string& name, bool restart)
-{
-    SoundManager* sound = SoundManager::Peek();
-    if (!sound)
-        return;
-    if (restart)
-        sound->PlaySound("Sound", name);
-    else
-        sound->PlaySoundNoRestart("Sound", name);
-}
-
 } // namespace
 
 InventoryEntry QUItemManager::FindInventoryItem(const std::string& itemId) const
@@ -179,7 +168,7 @@ bool QUItemManager::SetActiveItem(const std::string& itemId)
         return false;
     activeItemSurface = entry.surface;
     activeItem = itemId;
-    PlaySound("item_set_active", true);
+    PlayEffectSound("item_set_active", true);
     RunTasks(levels->GetLevelTasks("", itemId + "SetActive"), false);
     return true;
 }
@@ -194,7 +183,7 @@ void QUItemManager::ResetActiveItem(bool silent)
     const std::string held = activeItem;
     RunTasks(levels->GetLevelTasks("", "ResetActiveInventoryItem"), false);
     if (!silent) {
-        PlaySound("item_reset_active", false);
+        PlayEffectSound("item_reset_active", false);
         if (activeItem == held)
             FlyItemToInventory(held, 200);
     }

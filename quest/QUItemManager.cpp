@@ -950,10 +950,20 @@ void QUItemManager::ItemFound(const QUTask& task)
             item->changed = true;
         }
         node->SetPosition(node->GetPosX(), node->GetPosY(), 1000);
-        if (SoundManager* sound = SoundManager::Peek())
-            sound->PlaySound("Sound", result == 2 ? "item_found" : "hoitem_found");
+        PlayEffectSound(result == 2 ? "item_found" : "hoitem_found", true);
     }
     RebuildHOList();
+}
+
+void QUItemManager::PlayEffectSound(const std::string& name, bool restart)
+{
+    SoundManager* sound = SoundManager::Peek();
+    if (!sound)
+        return;
+    if (restart)
+        sound->PlaySound("Sound", name);
+    else
+        sound->PlaySoundNoRestart("Sound", name);
 }
 
 void QUItemManager::ShowMessage(const QUTask& task)

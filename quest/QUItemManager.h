@@ -483,6 +483,9 @@ private:
     // players: the players file, a player's saved game or checkpoint, the
     // read-only fallback, the logs, the temporary and kept copies.
     static bool IsPlayersOwnFileName(const std::string& name);
+    // A sound of the "Sound" channel, started over (restart) or left playing
+    // when it already plays; nothing without a sound manager.
+    static void PlayEffectSound(const std::string& name, bool restart);
     int taskDepth_ = 0;
     bool depthWarned_ = false;
     // Counters deleted or replaced while tasks or the counter step run;
