@@ -224,6 +224,45 @@ TEST_F(GLStateTest, BlendedPicturesBatchedGiveTheDirectDrawsPixels)
     }
 }
 
+// Batches of different pictures drawn by one program bind it once; a draw
+// of the fixed pipeline after them (a filled rectangle, shaded by its
+// colour alone) gives it back, and the frame is the one drawn directly.
+TEST_F(GLStateTest, BatchesOfOneProgramBindItOnceAndTheFixedPipelineDrawsAfterThem)
+{
+    auto sprite = gltest::MakeSurface(24, 24, [] {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return p;
+    }());
+    auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
+    auto drawScene = [&](bool batched) {
+        ResetView(0.2f, 0.1f, 0.3f);
+        const GLState::Counters before = State().counters;
+        if (batched)
+            render->BeginBatch();
+        Draw(sprite.get(), 30, 40);
+        Draw(other.get(), 40, 50);
+        Draw(sprite.get(), 60, 45);
+        render->FillRectangle(200, 30, 30, 50, 35, 120, 90, 160);
+        Draw(other.get(), 150, 60);
+        if (batched)
+            render->EndBatch();
+        return std::pair { State().counters.draws - before.draws, State().counters.programs - before.programs };
+    };
+    drawScene(false);
+    const std::vector<uint8_t> direct = ReadAll();
+    // Twice: the second scene starts with the last one's program bound.
+    drawScene(true);
+    const auto [draws, programs] = drawScene(true);
+    EXPECT_EQ(draws, 5u);
+    // The batches' program is still bound from the scene before: the fixed
+    // pipeline for the rectangle, then the batches' program again.
+    EXPECT_EQ(programs, 2u);
+    EXPECT_TRUE(ReadAll() == direct);
+}
+
 TEST_F(GLStateTest, OpaquePicturesLandingTexelForPixelAreCopiedWithTheSamePixels)
 {
     // Neighbouring texels differ in every channel, so that a sample taken
