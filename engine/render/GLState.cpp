@@ -856,14 +856,37 @@ PixelBox GLState::DrawBox(int first, int count) const
     const size_t step = array.stride > 0 ? size_t(array.stride) : element;
     const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
     double low[2] = { 1e30, 1e30 }, high[2] = { -1e30, -1e30 };
-    for (int i = 0; i < count; ++i, at += step) {
-        double x = 0, y = 0;
-        if (!VertexInWindow(at, toClip.data(), x, y))
-            return viewport;
-        low[0] = std::min(low[0], x);
-        low[1] = std::min(low[1], y);
-        high[0] = std::max(high[0], x);
-        high[1] = std::max(high[1], y);
+    if (array.type == GL_FLOAT) {
+        // Every draw the renderer makes: the same steps as VertexInWindow
+        // for each vertex, without its choice of type per coordinate and
+        // without the depth, which the box does not need.
+        const float* m = toClip.data();
+        const int size = array.size;
+        for (int i = 0; i < count; ++i, at += step) {
+            const auto* f = reinterpret_cast<const float*>(at);
+            const double v0 = f[0], v1 = f[1], v2 = size > 2 ? f[2] : 0.0, v3 = size > 3 ? f[3] : 1.0;
+            const double clipX = m[0] * v0 + m[4] * v1 + m[8] * v2 + m[12] * v3;
+            const double clipY = m[1] * v0 + m[5] * v1 + m[9] * v2 + m[13] * v3;
+            const double clipW = m[3] * v0 + m[7] * v1 + m[11] * v2 + m[15] * v3;
+            if (std::abs(clipW - 1.0) > 1e-6 || !std::isfinite(clipX) || !std::isfinite(clipY))
+                return viewport;
+            const double x = viewport_[0] + (clipX + 1.0) * 0.5 * viewport_[2];
+            const double y = viewport_[1] + (clipY + 1.0) * 0.5 * viewport_[3];
+            low[0] = std::min(low[0], x);
+            low[1] = std::min(low[1], y);
+            high[0] = std::max(high[0], x);
+            high[1] = std::max(high[1], y);
+        }
+    } else {
+        for (int i = 0; i < count; ++i, at += step) {
+            double x = 0, y = 0;
+            if (!VertexInWindow(at, toClip.data(), x, y))
+                return viewport;
+            low[0] = std::min(low[0], x);
+            low[1] = std::min(low[1], y);
+            high[0] = std::max(high[0], x);
+            high[1] = std::max(high[1], y);
+        }
     }
     // A pixel more on every side: lines and points reach past their
     // vertices, and a triangle's edge through a pixel's centre fills it.
