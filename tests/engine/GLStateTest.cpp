@@ -31,6 +31,16 @@ struct GLStateTest : gltest::RenderFixture {
         render->DrawSurface(surface);
     }
 
+    // A 24 x 24 picture whose colour and alpha change across it.
+    static std::unique_ptr<ENG_Surface> Sprite()
+    {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return gltest::MakeSurface(24, 24, p);
+    }
+
     static std::vector<uint8_t> ReadAll()
     {
         std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
@@ -90,13 +100,7 @@ TEST_F(GLStateTest, ANameDeletedOnTheLoaderContextAndMadeAgainIsBoundAgain)
 
 TEST_F(GLStateTest, BatchedDrawingGivesTheSamePixelsWithFewerDraws)
 {
-    auto sprite = gltest::MakeSurface(24, 24, [] {
-        std::vector<uint32_t> p(24 * 24);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x)
-                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
-        return p;
-    }());
+    auto sprite = Sprite();
     auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
     auto opaque = gltest::MakeSolidSurface(30, 30, Rgba(40, 90, 200, 255), ENG_OPAQUE);
 
@@ -229,13 +233,7 @@ TEST_F(GLStateTest, BlendedPicturesBatchedGiveTheDirectDrawsPixels)
 // colour alone) gives it back, and the frame is the one drawn directly.
 TEST_F(GLStateTest, BatchesOfOneProgramBindItOnceAndTheFixedPipelineDrawsAfterThem)
 {
-    auto sprite = gltest::MakeSurface(24, 24, [] {
-        std::vector<uint32_t> p(24 * 24);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x)
-                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
-        return p;
-    }());
+    auto sprite = Sprite();
     auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
     auto drawScene = [&](bool batched) {
         ResetView(0.2f, 0.1f, 0.3f);
