@@ -153,6 +153,7 @@ void GLState::Forget()
     for (int8_t& array : arrays_)
         array = -1;
     glColorKnown_ = false;
+    glProgram_ = kUnknown;
     modelViewKnown_ = false;
     matrixMode_ = -1;
     for (int& v : viewport_)
@@ -336,8 +337,10 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
         SignDraw(mode, first, count);
     if (!dry_) {
         if (drawBoxes_.empty()) {
-            if (!drawsDiscarded)
+            if (!drawsDiscarded) {
+                UseProgram();
                 glDrawArrays(mode, first, count);
+            }
             ++counters.draws;
         } else {
             // Once in every box the draw reaches (signing is on while
@@ -353,14 +356,25 @@ void GLState::DrawArrays(unsigned mode, int first, int count)
                         ClearBox(box);
                 }
                 Scissor(box);
-                if (!drawsDiscarded)
+                if (!drawsDiscarded) {
+                    UseProgram();
                     glDrawArrays(mode, first, count);
+                }
                 ++counters.draws;
             }
         }
     }
     if (arrays_[2] != 0)
         glColorKnown_ = false;
+}
+
+void GLState::UseProgram()
+{
+    if (glProgram_ == program_)
+        return;
+    glUseProgram(program_);
+    glProgram_ = program_;
+    ++counters.programs;
 }
 
 void GLState::ClearBox(const PixelBox& box)
@@ -482,6 +496,8 @@ void GLState::BuildPrograms()
             nearestSampler_ = sampler;
         }
     }
+    // Building them bound each in turn.
+    glProgram_ = kUnknown;
     // Whatever a failed build left behind is not the next call's error.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
@@ -569,7 +585,6 @@ void GLState::Flush()
     const bool copy = programmed && batchCopy_ && CanCopy();
     if (copy) {
         if (!dry_) {
-            glUseProgram(copyProgram_);
             glBindSampler(0, nearestSampler_);
             ++counters.copies;
         }
@@ -580,17 +595,13 @@ void GLState::Flush()
         // (the batch's model-view is the identity).
         const float* p = projection_.data();
         const bool flat = p[3] == 0.0f && p[7] == 0.0f && p[11] == 0.0f && p[15] == 1.0f;
-        const uint32_t program = caps_[Blend] == 1 && flat && blendedProgram_ != 0 ? blendedProgram_ : batchProgram_;
-        if (!dry_)
-            glUseProgram(program);
-        program_ = program;
+        program_ = caps_[Blend] == 1 && flat && blendedProgram_ != 0 ? blendedProgram_ : batchProgram_;
     }
     // The current colour is left undefined by a draw with a colour array.
     DrawArrays(GL_TRIANGLES, 0, int(vertices.size() / kBatchFloats));
     if (copy && !dry_)
         glBindSampler(0, 0);
-    if (programmed && !dry_)
-        glUseProgram(0);
+    // The program stays bound until a draw needs another (see UseProgram).
     program_ = 0;
     vertices.clear();
     vertices.swap(batch_); // keeps the capacity for the next batch
@@ -845,14 +856,37 @@ PixelBox GLState::DrawBox(int first, int count) const
     const size_t step = array.stride > 0 ? size_t(array.stride) : element;
     const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
     double low[2] = { 1e30, 1e30 }, high[2] = { -1e30, -1e30 };
-    for (int i = 0; i < count; ++i, at += step) {
-        double x = 0, y = 0;
-        if (!VertexInWindow(at, toClip.data(), x, y))
-            return viewport;
-        low[0] = std::min(low[0], x);
-        low[1] = std::min(low[1], y);
-        high[0] = std::max(high[0], x);
-        high[1] = std::max(high[1], y);
+    if (array.type == GL_FLOAT) {
+        // Every draw the renderer makes: the same steps as VertexInWindow
+        // for each vertex, without its choice of type per coordinate and
+        // without the depth, which the box does not need.
+        const float* m = toClip.data();
+        const int size = array.size;
+        for (int i = 0; i < count; ++i, at += step) {
+            const auto* f = reinterpret_cast<const float*>(at);
+            const double v0 = f[0], v1 = f[1], v2 = size > 2 ? f[2] : 0.0, v3 = size > 3 ? f[3] : 1.0;
+            const double clipX = m[0] * v0 + m[4] * v1 + m[8] * v2 + m[12] * v3;
+            const double clipY = m[1] * v0 + m[5] * v1 + m[9] * v2 + m[13] * v3;
+            const double clipW = m[3] * v0 + m[7] * v1 + m[11] * v2 + m[15] * v3;
+            if (std::abs(clipW - 1.0) > 1e-6 || !std::isfinite(clipX) || !std::isfinite(clipY))
+                return viewport;
+            const double x = viewport_[0] + (clipX + 1.0) * 0.5 * viewport_[2];
+            const double y = viewport_[1] + (clipY + 1.0) * 0.5 * viewport_[3];
+            low[0] = std::min(low[0], x);
+            low[1] = std::min(low[1], y);
+            high[0] = std::max(high[0], x);
+            high[1] = std::max(high[1], y);
+        }
+    } else {
+        for (int i = 0; i < count; ++i, at += step) {
+            double x = 0, y = 0;
+            if (!VertexInWindow(at, toClip.data(), x, y))
+                return viewport;
+            low[0] = std::min(low[0], x);
+            low[1] = std::min(low[1], y);
+            high[0] = std::max(high[0], x);
+            high[1] = std::max(high[1], y);
+        }
     }
     // A pixel more on every side: lines and points reach past their
     // vertices, and a triangle's edge through a pixel's centre fills it.
@@ -947,6 +981,8 @@ GLState::RealCalls::~RealCalls()
     const Counters counters = gl.counters;
     gl = *noted_;
     gl.counters = counters;
+    // The calls made since may have bound another program.
+    gl.glProgram_ = kUnknown;
     gl.dry_ = true;
 }
 

@@ -201,6 +201,7 @@ public:
         uint64_t copies = 0; // draws made as copies
         uint64_t driverFlushes = 0; // glFlush calls made to start the driver drawing
         uint64_t clears = 0; // glClear calls
+        uint64_t programs = 0; // glUseProgram calls
     };
     Counters counters;
 
@@ -302,6 +303,12 @@ private:
     double clipPlanes_[4][4] = {};
     Matrix4 clipModelView_;
     uint32_t program_ = 0; // the program the next draw uses (0: the fixed pipeline)
+    // The program GL has bound. A batch's program stays bound after its
+    // draw, so that the next batch's draw with the same program does not
+    // make the driver take its shaders, textures and constants up again;
+    // each draw binds the program it needs just before it is made.
+    uint32_t glProgram_ = kUnknown;
+    void UseProgram();
     // The box of the viewports the pass has drawn in (x0, y0, x1, y1); empty
     // while x0 > x1.
     int drawnBox_[4] = { 1, 1, 0, 0 };

@@ -31,6 +31,16 @@ struct GLStateTest : gltest::RenderFixture {
         render->DrawSurface(surface);
     }
 
+    // A 24 x 24 picture whose colour and alpha change across it.
+    static std::unique_ptr<ENG_Surface> Sprite()
+    {
+        std::vector<uint32_t> p(24 * 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
+        return gltest::MakeSurface(24, 24, p);
+    }
+
     static std::vector<uint8_t> ReadAll()
     {
         std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
@@ -90,13 +100,7 @@ TEST_F(GLStateTest, ANameDeletedOnTheLoaderContextAndMadeAgainIsBoundAgain)
 
 TEST_F(GLStateTest, BatchedDrawingGivesTheSamePixelsWithFewerDraws)
 {
-    auto sprite = gltest::MakeSurface(24, 24, [] {
-        std::vector<uint32_t> p(24 * 24);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24; ++x)
-                p[size_t(y) * 24 + x] = Rgba(x * 10, y * 10, 120, 90 + x * 6);
-        return p;
-    }());
+    auto sprite = Sprite();
     auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
     auto opaque = gltest::MakeSolidSurface(30, 30, Rgba(40, 90, 200, 255), ENG_OPAQUE);
 
@@ -222,6 +226,39 @@ TEST_F(GLStateTest, BlendedPicturesBatchedGiveTheDirectDrawsPixels)
             differing += direct[i] != batched[i] ? 1 : 0;
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// Batches of different pictures drawn by one program bind it once; a draw
+// of the fixed pipeline after them (a filled rectangle, shaded by its
+// colour alone) gives it back, and the frame is the one drawn directly.
+TEST_F(GLStateTest, BatchesOfOneProgramBindItOnceAndTheFixedPipelineDrawsAfterThem)
+{
+    auto sprite = Sprite();
+    auto other = gltest::MakeSolidSurface(20, 12, Rgba(250, 200, 40, 200));
+    auto drawScene = [&](bool batched) {
+        ResetView(0.2f, 0.1f, 0.3f);
+        const GLState::Counters before = State().counters;
+        if (batched)
+            render->BeginBatch();
+        Draw(sprite.get(), 30, 40);
+        Draw(other.get(), 40, 50);
+        Draw(sprite.get(), 60, 45);
+        render->FillRectangle(200, 30, 30, 50, 35, 120, 90, 160);
+        Draw(other.get(), 150, 60);
+        if (batched)
+            render->EndBatch();
+        return std::pair { State().counters.draws - before.draws, State().counters.programs - before.programs };
+    };
+    drawScene(false);
+    const std::vector<uint8_t> direct = ReadAll();
+    // Twice: the second scene starts with the last one's program bound.
+    drawScene(true);
+    const auto [draws, programs] = drawScene(true);
+    EXPECT_EQ(draws, 5u);
+    // The batches' program is still bound from the scene before: the fixed
+    // pipeline for the rectangle, then the batches' program again.
+    EXPECT_EQ(programs, 2u);
+    EXPECT_TRUE(ReadAll() == direct);
 }
 
 TEST_F(GLStateTest, OpaquePicturesLandingTexelForPixelAreCopiedWithTheSamePixels)
