@@ -170,10 +170,16 @@ bool FillHitMask(ENG_Surface& surface, const ENG_Image& image)
     for (int y = 0; y < h; ++y) {
         const uint8_t* source = image.RowFromTop(y) + 3;
         uint8_t* mask = surface.hitMask.data() + size_t(y) * rowBytes;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t alpha = source[size_t(x) * 4];
-            mask[x / 8] |= uint8_t((alpha != 0 ? 1u : 0u) << (x % 8));
-            least = std::min(least, alpha);
+        // Eight pixels a mask byte, each byte written once.
+        for (int x = 0; x < w; x += 8) {
+            const int count = std::min(8, w - x);
+            unsigned bits = 0;
+            for (int k = 0; k < count; ++k) {
+                const uint8_t alpha = source[size_t(x + k) * 4];
+                bits |= (alpha != 0 ? 1u : 0u) << k;
+                least = std::min(least, alpha);
+            }
+            mask[x / 8] = uint8_t(bits);
         }
     }
     if (least == 255) {
