@@ -3,6 +3,7 @@
 #include "engine/SurfaceManager.h"
 #include "engine/TextureBuilder.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -116,7 +117,17 @@ bool ENG_Surface::IsTransparentAt(int x, int y, bool useHitMask) const
         const_cast<ENG_Surface*>(this)->BuildDeferred();
     if (!useHitMask || hitMask.empty())
         return false;
-    return hitMask[size_t(y) * size_t(Width()) + size_t(x)] == 0;
+    return !HitBit(x, y);
+}
+
+bool ENG_Surface::HitBit(int x, int y) const
+{
+    return (hitMask[size_t(y) * HitMaskRowBytes(Width()) + size_t(x) / 8] >> (x % 8)) & 1u;
+}
+
+void ENG_Surface::ClearHitMask()
+{
+    hitMask.assign(HitMaskRowBytes(Width()) * size_t(std::max(Height(), 0)), 0);
 }
 
 uint8_t ENG_Surface::HitMaskAt(int x, int y) const
@@ -127,7 +138,7 @@ uint8_t ENG_Surface::HitMaskAt(int x, int y) const
         const_cast<ENG_Surface*>(this)->BuildDeferred();
     if (hitMask.empty())
         return 255;
-    return hitMask[size_t(y) * size_t(Width()) + size_t(x)];
+    return HitBit(x, y) ? 255 : 0;
 }
 
 const char* ENG_Surface::GetTypeName(int type)

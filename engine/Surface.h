@@ -131,9 +131,17 @@ public:
     // The same, with the caller deciding whether the mask counts (a surface
     // shared by several users keeps its mask for those that want it).
     bool IsTransparentAt(int x, int y, bool useHitMask) const;
-    // Mask byte (the pixel's alpha) at (x, y) from the top; 255 without a
-    // mask, 0 outside.
+    // 255 where the pixel at (x, y) from the top is hit (its alpha is not
+    // 0), else 0; 255 without a mask, 0 outside.
     uint8_t HitMaskAt(int x, int y) const;
+    // The hit mask keeps one bit a pixel, set where the pixel's alpha is not
+    // 0 (all a click or a placement asks of it): rows top first, each
+    // HitMaskRowBytes long, the leftmost pixel in the lowest bit of a byte.
+    static size_t HitMaskRowBytes(int width) { return width > 0 ? (size_t(width) + 7) / 8 : 0; }
+    // A mask of the surface's size with no pixel hit, replacing any other.
+    void ClearHitMask();
+    // Marks (x, y) from the top as hit; inside the surface, with a mask.
+    void SetHitAt(int x, int y) { hitMask[size_t(y) * HitMaskRowBytes(Width()) + size_t(x) / 8] |= uint8_t(1u << (x % 8)); }
 
     static const char* GetTypeName(int type);
     static const char* GetQualityName(int quality);
@@ -141,7 +149,7 @@ public:
     ENG_TextureBlocks blocks;
     ENG_Textures::Format glFormat = ENG_Textures::Format::BGRA;
     ENG_Textures::PixelType glType = ENG_Textures::PixelType::UnsignedByte;
-    std::vector<uint8_t> hitMask; // width x height alpha bytes, top row first; empty when none
+    std::vector<uint8_t> hitMask; // a bit a pixel (see HitMaskRowBytes); empty when none
     uint8_t uploaded = 0;
     uint8_t buildHitMask = 1;
     // Every pixel of the textures has full alpha: drawn with full alpha
@@ -151,4 +159,8 @@ public:
     std::shared_ptr<ENG_PictureSource> source;
     // The manager whose list holds the surface (kept by that manager).
     std::atomic<ENG_SurfaceManager*> listedBy { nullptr };
+
+private:
+    // The mask's bit at (x, y) from the top, inside the surface.
+    bool HitBit(int x, int y) const;
 };

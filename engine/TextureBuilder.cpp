@@ -164,14 +164,22 @@ bool FillHitMask(ENG_Surface& surface, const ENG_Image& image)
         surface.hitMask.shrink_to_fit();
         return true;
     }
-    surface.hitMask.resize(size_t(w) * size_t(h));
+    const size_t rowBytes = ENG_Surface::HitMaskRowBytes(w);
+    surface.hitMask.assign(rowBytes * size_t(h), 0);
     uint8_t least = 255;
     for (int y = 0; y < h; ++y) {
         const uint8_t* source = image.RowFromTop(y) + 3;
-        uint8_t* mask = surface.hitMask.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            mask[x] = source[size_t(x) * 4];
-            least = std::min(least, mask[x]);
+        uint8_t* mask = surface.hitMask.data() + size_t(y) * rowBytes;
+        // Eight pixels a mask byte, each byte written once.
+        for (int x = 0; x < w; x += 8) {
+            const int count = std::min(8, w - x);
+            unsigned bits = 0;
+            for (int k = 0; k < count; ++k) {
+                const uint8_t alpha = source[size_t(x + k) * 4];
+                bits |= (alpha != 0 ? 1u : 0u) << k;
+                least = std::min(least, alpha);
+            }
+            mask[x / 8] = uint8_t(bits);
         }
     }
     if (least == 255) {
@@ -390,7 +398,7 @@ bool OpenGLTextureBuilder::BuildTextures(ENG_Surface* surface, ENG_Image* image,
             PutBlockQuad(blocks.vertices.data() + size_t(row * layout.blocksAcross + column) * 20, layout,
                 image->height, column, row, image->flipVertical != 0);
 
-    // The hit mask: the alpha of every pixel, top row first. A picture
+    // The hit mask: whether each pixel's alpha is 0, top row first. A picture
     // without alpha needs none: it is opaque everywhere (and so is one whose
     // alpha is full everywhere).
     // Whether every pixel has full alpha (textures without an alpha channel

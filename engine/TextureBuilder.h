@@ -102,9 +102,10 @@ private:
 // converts a row of image pixels into the upload format (null copies).
 void FillBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack, uint8_t* out);
-// The alpha of every pixel of a 32-bit image, top row first, becomes the
-// surface's hit mask; none is kept when every pixel has full alpha (nor for
-// an image of another depth). Answers whether every pixel is opaque.
+// Which pixels of a 32-bit image have an alpha other than 0, top row first,
+// becomes the surface's hit mask; none is kept when every pixel has full
+// alpha (nor for an image of another depth). Answers whether every pixel is
+// opaque.
 bool FillHitMask(ENG_Surface& surface, const ENG_Image& image);
 std::vector<uint8_t> BuildBlockPixels(const ENG_Image& image, const ENG_BlockLayout& layout, int column, int row,
     int uploadBytesPerPixel, ENG_RowPacker pack);

@@ -276,8 +276,8 @@ TEST_F(ParticleManagerTest, RandomPlacementPicksOnlyWhenItMoves)
     ENG_Surface mask;
     mask.blocks.imageWidth = 8;
     mask.blocks.imageHeight = 4;
-    mask.hitMask.assign(32, 0);
-    mask.hitMask[2 * 8 + 3] = 255; // the only opaque pixel: (3, 2)
+    mask.ClearHitMask();
+    mask.SetHitAt(3, 2); // the only opaque pixel
 
     auto position = [&] {
         float x = -1, y = -1;
@@ -313,7 +313,7 @@ TEST_F(ParticleManagerTest, RandomPlacementPicksOnlyWhenItMoves)
     twin = random;
 
     // A mask without an opaque pixel: the 10 002nd point is used.
-    std::fill(mask.hitMask.begin(), mask.hitMask.end(), 0);
+    mask.ClearHitMask();
     clock.clock.Advance(1);
     system.Render();
     float r = 0, r2 = 0;

@@ -217,15 +217,17 @@ TEST_F(SurfaceTest, HitMaskComesFromAlpha)
     ENG_Surface surface;
     ASSERT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
     images.Free(&image);
-    ASSERT_EQ(surface.hitMask.size(), 6u);
-    EXPECT_EQ(surface.HitMaskAt(1, 0), 128);
-    EXPECT_EQ(surface.HitMaskAt(2, 1), 7);
+    ASSERT_TRUE(surface.HasHitMask());
+    // Only whether the alpha is 0 counts: a faint pixel is hit like a solid one.
+    EXPECT_EQ(surface.HitMaskAt(1, 0), 255);
+    EXPECT_EQ(surface.HitMaskAt(2, 1), 255);
+    EXPECT_EQ(surface.HitMaskAt(1, 1), 0);
     struct Case {
         int x, y;
         bool transparent;
     };
     for (Case c : { Case { 0, 0, true }, Case { 1, 0, false }, Case { 0, 1, false }, Case { 1, 1, true },
-             Case { -1, 0, true }, Case { 3, 0, true }, Case { 0, 2, true } })
+             Case { 2, 1, false }, Case { -1, 0, true }, Case { 3, 0, true }, Case { 0, 2, true } })
         EXPECT_EQ(surface.IsTransparentAt(c.x, c.y), c.transparent) << c.x << "," << c.y;
     // Without consulting the mask the picture is solid inside.
     EXPECT_FALSE(surface.IsTransparentAt(0, 0, false));
@@ -240,6 +242,30 @@ TEST_F(SurfaceTest, HitMaskComesFromAlpha)
     images.Free(&again);
     EXPECT_FALSE(noMask.HasHitMask());
     EXPECT_FALSE(noMask.IsTransparentAt(0, 0));
+}
+
+// The mask answers for every pixel of pictures whose rows do not fill whole
+// bytes of it, and keeps an eighth of a byte a pixel.
+TEST_F(SurfaceTest, HitMaskFollowsAlphaAtEveryPixelOfAnyWidth)
+{
+    for (int w : { 1, 7, 8, 9, 17 }) {
+        SCOPED_TRACE(w);
+        const int h = 3;
+        auto clear = [](int x, int y) { return (x * 5 + y * 3) % 4 == 0; };
+        std::vector<uint32_t> pixels(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels[size_t(y) * w + x] = Rgba(1, 2, 3, clear(x, y) ? 0 : 1 + x);
+        ENG_Image image;
+        ASSERT_TRUE(MakeImage(image, images, w, h, pixels));
+        ENG_Surface surface;
+        ASSERT_TRUE(surfaces.CreateAlphaFromImage(&surface, &image));
+        images.Free(&image);
+        EXPECT_EQ(surface.hitMask.size(), size_t((w + 7) / 8) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(surface.IsTransparentAt(x, y), clear(x, y)) << x << "," << y;
+    }
 }
 
 // A picture whose alpha is full everywhere keeps no mask: without one the
@@ -357,7 +383,7 @@ TEST_F(SurfaceTest, ImageLargerThanTheMaximumIsSplitIntoBlocks)
     EXPECT_EQ(surface.blocks.textureCount, 6);
     EXPECT_EQ(surface.blocks.blockWidth, 16);
     EXPECT_EQ(surface.blocks.textures.size(), 6u);
-    EXPECT_EQ(surface.hitMask.size(), size_t(w) * h);
+    EXPECT_EQ(surface.hitMask.size(), ENG_Surface::HitMaskRowBytes(w) * h);
 
     Draw(&surface, 50, 60);
     for (int y : { 0, 3, 4, 15, 16, 19 })

@@ -18,10 +18,10 @@ std::unique_ptr<ENG_Surface> HalfMask(int width, int height)
     auto surface = std::make_unique<ENG_Surface>();
     surface->blocks.imageWidth = width;
     surface->blocks.imageHeight = height;
-    surface->hitMask.assign(size_t(width) * height, 0);
+    surface->ClearHitMask();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width / 2; ++x)
-            surface->hitMask[size_t(y) * width + x] = 255;
+            surface->SetHitAt(x, y);
     return surface;
 }
 
