@@ -870,10 +870,18 @@ void Platform::ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
 
 void Platform::RunBehindFrames()
 {
-    // A thread's own niceness (Linux keeps one per thread). Refused, the
-    // thread runs as before.
+    // A thread's own niceness (Linux keeps one per thread), counted from
+    // the one the thread has, which the frames' thread has too: a game
+    // started nicer keeps its work behind its frames. Refused, the thread
+    // runs as before.
     constexpr int kBehindFrames = 5;
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBehindFrames);
+    constexpr int kNicest = 19;
+    const id_t thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0)
+        return;
+    setpriority(PRIO_PROCESS, thread, std::min(now + kBehindFrames, kNicest));
 }
 
 struct Platform::ResidentHeap::Work {

@@ -287,6 +287,7 @@ private:
     // can start.
     bool AdvanceEntry();
     void EnterGame();
+    void ReturnFreedMemoryOwed(bool now);
     void DrawLoadingFrame();
     void GamePass();
     void DrawGameFrame();
@@ -337,6 +338,11 @@ private:
     std::optional<std::string> firstLevelMap_;
     StartWindowPictures startPictures_;
     bool startPicturesAsked_ = false;
+    // The game passes left before the heap's free blocks that the start
+    // leaves are handed back, if no pass that draws nothing comes first
+    // (0: none owed).
+    int freedMemoryPassesLeft_ = 0;
+    static constexpr int kFreedMemoryLatestPass = 50;
     // The steps after the windows' pictures are asked for, one loading
     // frame each (see AdvanceEntry); the game starts once all have run.
     int entryStepsRun_ = 0;
@@ -596,11 +602,26 @@ void Program::EnterGame()
     // The loading screen's pictures wait among the freed textures, and its
     // memory among the heap's free blocks: both go back now that the first
     // level is in, and so does the atlas made ahead if the level had no
-    // particles.
+    // particles. The heap's blocks go back at the first pass with nothing
+    // to draw, or a moment into the game when none comes: handing them back
+    // takes a while, which the game's first frame, due now, would stand
+    // still for.
     if (MP_Manager* particles = MP_Manager::Peek())
         particles->ReleaseAtlasAhead();
     ENG_Textures::ReleasePool();
-    Platform::ReturnFreedMemory();
+    freedMemoryPassesLeft_ = kFreedMemoryLatestPass;
+}
+
+// now: the pass draws nothing; else the hand-back waits for such a pass
+// until the latest pass has come.
+void Program::ReturnFreedMemoryOwed(bool now)
+{
+    if (freedMemoryPassesLeft_ == 0)
+        return;
+    if (now || --freedMemoryPassesLeft_ == 0) {
+        freedMemoryPassesLeft_ = 0;
+        Platform::ReturnFreedMemory();
+    }
 }
 
 void Program::DrawLoadingFrame()
@@ -624,6 +645,7 @@ void Program::DrawLoadingFrame()
 
 void Program::GamePass()
 {
+    ReturnFreedMemoryOwed(false);
     HandleEscape(input_);
     frame_->Update();
     engine_->render->ResetFrameCounters();
@@ -715,6 +737,7 @@ void Program::DrawGameFrame()
 // observer paces the passes itself).
 void Program::WaitWhileStill()
 {
+    ReturnFreedMemoryOwed(true);
     if (g_observer)
         return;
     const int waitMs = StillWaitMs();

@@ -269,7 +269,13 @@ void PicturesAhead::Start(std::vector<ENG_Surface*> pictures, bool afterLoaderTh
     stop_ = false;
     done_ = false;
     worker_ = std::thread([this, afterLoaderThread, pictures = std::move(pictures)] {
-        Platform::RunBehindFrames();
+        // Without a context the thread only decodes, and gives way to the
+        // frames. With one it keeps the frames' share: the driver makes a
+        // texture's storage under a lock the contexts share, which the next
+        // frame's draw waits for, so a thread behind the frames would hold
+        // that frame up for as long as a busy machine leaves it waiting.
+        if (!afterLoaderThread)
+            Platform::RunBehindFrames();
         // Once the loader thread lets go of the second context, the
         // textures are made here on it, not in the main loop's frames.
         std::unique_lock<std::mutex> owner(g_secondContextOwner, std::defer_lock);

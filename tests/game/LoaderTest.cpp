@@ -9,6 +9,7 @@
 #include "app/TimerManager.h"
 #include "app/UTFTextMap.h"
 #include "app/VarDB.h"
+#include "engine/Surface.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Tutorial.h"
 #include "quest/UserPlayersManager.h"
@@ -22,6 +23,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -214,6 +220,43 @@ TEST(MainLoader, UpdatesAdvanceTheNamedTimers)
     loader.Update(0.25);
     loader.Update(0.5);
     EXPECT_EQ(timers.GetTime("loading probe"), 750);
+}
+
+// A thread that makes pictures only decodes them without a context and
+// gives way to the frames. One that makes their textures on the second
+// context keeps the frames' share: a frame's draw waits for the driver's
+// shared lock while it makes a texture, and a thread behind a busy
+// machine's other work would hold that frame up.
+TEST(PicturesAhead, OnlyAThreadWithoutAContextGivesWayToTheFrames)
+{
+    auto niceness = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
+    const int frames = niceness();
+    struct Case {
+        bool afterLoaderThread;
+        bool behindFrames;
+    };
+    for (const Case& c : { Case { false, true }, Case { true, false } }) {
+        SCOPED_TRACE(c.afterLoaderThread ? "with the second context" : "without a context");
+        ENG_Surface picture;
+        int builtAt = -100;
+        picture.source = std::make_shared<ENG_PictureSource>();
+        picture.source->build = [&](ENG_Surface&) {
+            builtAt = niceness();
+            return true;
+        };
+        picture.source->deferred = true;
+        PicturesAhead ahead;
+        ahead.Start({ &picture }, c.afterLoaderThread);
+        for (int wait = 0; wait < 1000 && !ahead.Built(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(picture.IsDeferred());
+        // Counted from the frames' own niceness, however nice the run is
+        // (at the nicest there is no room behind them).
+        if (c.behindFrames)
+            EXPECT_GT(builtAt, std::min(frames, 18));
+        else
+            EXPECT_EQ(builtAt, frames);
+    }
 }
 
 } // namespace
