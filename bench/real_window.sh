@@ -185,7 +185,9 @@ start_game() { # build, resources argument or ""
   taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   exec 3>&-
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  # Xvfb behind busy loops on a loaded machine can take well over 10 s.
+  for _ in $(seq 600); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  [[ -s "$work/display" ]] || { echo "Xvfb gave no display within 60 s" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
   mkdir -p "$home"
   player wait-map 120 > "$home/mapped" &
