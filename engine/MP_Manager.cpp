@@ -400,6 +400,22 @@ void MP_Manager::MakeAtlasAhead()
     aheadHeight_ = atlasHeight_;
 }
 
+bool MP_Manager::WarmAtlasDrawing()
+{
+    std::lock_guard lock(mutex_);
+    if (!ahead_)
+        return false;
+    // Every corner at the origin: nothing to fill.
+    const particles::ParticleQuad empty;
+    for (bool additive : { false, true }) {
+        ahead_->BindTexture();
+        ahead_->SetAdditive(additive);
+        ahead_->AddQuad(empty);
+        ahead_->FlushQuads();
+    }
+    return true;
+}
+
 void MP_Manager::ReleaseAtlasAhead()
 {
     std::lock_guard lock(mutex_);

@@ -117,7 +117,8 @@ void PresentFrame(CEngineLib* engine, bool loading, const std::vector<PixelBox>*
 // of the game's frames and translucent fills before the first loading frame,
 // which the window shows with (it is shown by its first frame); pictures
 // gathered in batches, drawn with the progress picture once its pictures are
-// in. Their thread has them soon after the first frame's own drawing: that
+// in, and particles, from the atlas the loader thread makes ahead at its
+// start. Their thread has them soon after the first frame's own drawing: that
 // frame, not yet shown, waits for them a while (whileHidden), so that no
 // shown frame compiles. Answers whether all are warmed.
 bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool whileHidden)
@@ -144,6 +145,10 @@ bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool
     gl.BeginBatch();
     loader.RenderProgressPicture();
     gl.EndBatch();
+    // Without an atlas made ahead (no second context) the level's first
+    // particles compile in their frame, as before.
+    if (MP_Manager* particles = MP_Manager::Peek())
+        particles->WarmAtlasDrawing();
     stepsRun = 2;
     return true;
 }

@@ -703,6 +703,31 @@ TEST_F(ParticleManagerTest, AnAtlasMadeAheadAndNotTakenIsDeletedOnce)
     EXPECT_FALSE(manager.HasAtlasAhead());
 }
 
+// The warming draw before the first frames: both ways particles are drawn,
+// from the atlas made ahead, which stays the one the next load fills.
+TEST_F(ParticleManagerTest, TheWarmingDrawUsesTheAtlasMadeAheadAndLeavesIt)
+{
+    EXPECT_FALSE(manager.WarmAtlasDrawing());
+    EXPECT_TRUE(atlasCalls.empty());
+
+    manager.MakeAtlasAhead();
+    ASSERT_TRUE(manager.WarmAtlasDrawing());
+    std::vector<std::string> calls;
+    for (const ptest::AtlasCall& call : atlasCalls) {
+        EXPECT_EQ(call.atlas, 0);
+        calls.push_back(call.what);
+    }
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "bind", "normal", "flush", "bind", "additive", "flush" }));
+    EXPECT_EQ(atlases[0]->flushedQuads, 2);
+
+    ENG_Particle system;
+    ASSERT_TRUE(Load(system, WriteEffect("warmed.xml", Steady())));
+    EXPECT_EQ(atlases.size(), 1u);
+    EXPECT_EQ(manager.GetAtlas(0), atlases[0]);
+    system.Clear();
+}
+
 TEST(OpenGLBufferTest, GrowsByAQuarterAndKeepsItsQuads)
 {
     OpenGLBuffer buffer;
