@@ -403,15 +403,16 @@ void MP_Manager::MakeAtlasAhead()
 bool MP_Manager::WarmAtlasDrawing()
 {
     std::lock_guard lock(mutex_);
-    if (!ahead_)
+    MP_Atlas* atlas = atlases_.empty() ? ahead_.get() : atlases_.front().get();
+    if (!atlas)
         return false;
     // Every corner at the origin: nothing to fill.
     const particles::ParticleQuad empty;
     for (bool additive : { false, true }) {
-        ahead_->BindTexture();
-        ahead_->SetAdditive(additive);
-        ahead_->AddQuad(empty);
-        ahead_->FlushQuads();
+        atlas->BindTexture();
+        atlas->SetAdditive(additive);
+        atlas->AddQuad(empty);
+        atlas->FlushQuads();
     }
     return true;
 }

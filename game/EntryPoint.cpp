@@ -117,8 +117,7 @@ void PresentFrame(CEngineLib* engine, bool loading, const std::vector<PixelBox>*
 // of the game's frames and translucent fills before the first loading frame,
 // which the window shows with (it is shown by its first frame); pictures
 // gathered in batches, drawn with the progress picture once its pictures are
-// in, and particles, from the atlas the loader thread makes ahead at its
-// start. Their thread has them soon after the first frame's own drawing: that
+// in. Their thread has them soon after the first frame's own drawing: that
 // frame, not yet shown, waits for them a while (whileHidden), so that no
 // shown frame compiles. Answers whether all are warmed.
 bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool whileHidden)
@@ -145,10 +144,6 @@ bool WarmGameDrawing(CEngineLib* engine, MainLoader& loader, int& stepsRun, bool
     gl.BeginBatch();
     loader.RenderProgressPicture();
     gl.EndBatch();
-    // Without an atlas made ahead (no second context) the level's first
-    // particles compile in their frame, as before.
-    if (MP_Manager* particles = MP_Manager::Peek())
-        particles->WarmAtlasDrawing();
     stepsRun = 2;
     return true;
 }
@@ -351,7 +346,7 @@ private:
     // The steps after the windows' pictures are asked for, one loading
     // frame each (see AdvanceEntry); the game starts once all have run.
     int entryStepsRun_ = 0;
-    static constexpr int kEntrySteps = 2;
+    static constexpr int kEntrySteps = 3;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -568,13 +563,19 @@ bool Program::AdvanceEntry()
     const bool levelBuilt = widgetsBuilt_ && FirstLevelBuilt(*firstLevelMap_);
     // What the game's first frame would make otherwise, each in a loading
     // frame of its own while the pictures are made: the name dialog of a
-    // first start, then the cursor's first picture.
+    // first start, the cursor's first picture, then the driver's compile of
+    // the particles' ways of drawing (drawn where the frame's clear hides
+    // it; what the compile takes comes after the heap's hand-back below).
     const bool entryReady = entryStepsRun_ == kEntrySteps;
     if (startPicturesAsked_ && entryStepsRun_ < kEntrySteps) {
-        if (entryStepsRun_ == 0)
+        if (entryStepsRun_ == 0) {
             MakeFirstStartDialog();
-        else if (frame_->gui)
-            frame_->gui->MakeCursorPictureAhead();
+        } else if (entryStepsRun_ == 1) {
+            if (frame_->gui)
+                frame_->gui->MakeCursorPictureAhead();
+        } else if (MP_Manager* particles = MP_Manager::Peek()) {
+            particles->WarmAtlasDrawing();
+        }
         ++entryStepsRun_;
     }
     if (levelBuilt && !startPicturesAsked_) {
