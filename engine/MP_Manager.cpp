@@ -400,23 +400,6 @@ void MP_Manager::MakeAtlasAhead()
     aheadHeight_ = atlasHeight_;
 }
 
-bool MP_Manager::WarmAtlasDrawing()
-{
-    std::lock_guard lock(mutex_);
-    MP_Atlas* atlas = atlases_.empty() ? ahead_.get() : atlases_.front().get();
-    if (!atlas)
-        return false;
-    // Every corner at the origin: nothing to fill.
-    const particles::ParticleQuad empty;
-    for (bool additive : { false, true }) {
-        atlas->BindTexture();
-        atlas->SetAdditive(additive);
-        atlas->AddQuad(empty);
-        atlas->FlushQuads();
-    }
-    return true;
-}
-
 void MP_Manager::ReleaseAtlasAhead()
 {
     std::lock_guard lock(mutex_);

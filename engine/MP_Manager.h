@@ -159,13 +159,6 @@ public:
     // Deletes the atlas made ahead if no load has taken it.
     void ReleaseAtlasAhead();
     bool HasAtlasAhead() const { return ahead_ != nullptr; }
-    // Draws an empty quad both ways particles are drawn (blended over and
-    // added), from the first atlas a load made, else the one made ahead, on
-    // the calling thread's context: the driver compiles each way of drawing
-    // at its first draw, and a frame that shows the first particles then
-    // does not wait for it. The quad covers no pixel. False without an
-    // atlas.
-    bool WarmAtlasDrawing();
 
     // Read access for the board and the tests (with Mutex() held).
     size_t AtlasCount() const { return atlases_.size(); }

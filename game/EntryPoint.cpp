@@ -346,7 +346,7 @@ private:
     // The steps after the windows' pictures are asked for, one loading
     // frame each (see AdvanceEntry); the game starts once all have run.
     int entryStepsRun_ = 0;
-    static constexpr int kEntrySteps = 3;
+    static constexpr int kEntrySteps = 2;
     // The logo and loading screens change little from frame to frame: they
     // are drawn at the display's rate (60 a second without a display), and
     // each frame is finished before the next, so that the driver's queue
@@ -563,19 +563,13 @@ bool Program::AdvanceEntry()
     const bool levelBuilt = widgetsBuilt_ && FirstLevelBuilt(*firstLevelMap_);
     // What the game's first frame would make otherwise, each in a loading
     // frame of its own while the pictures are made: the name dialog of a
-    // first start, the cursor's first picture, then the driver's compile of
-    // the particles' ways of drawing (drawn where the frame's clear hides
-    // it; what the compile takes comes after the heap's hand-back below).
+    // first start, then the cursor's first picture.
     const bool entryReady = entryStepsRun_ == kEntrySteps;
     if (startPicturesAsked_ && entryStepsRun_ < kEntrySteps) {
-        if (entryStepsRun_ == 0) {
+        if (entryStepsRun_ == 0)
             MakeFirstStartDialog();
-        } else if (entryStepsRun_ == 1) {
-            if (frame_->gui)
-                frame_->gui->MakeCursorPictureAhead();
-        } else if (MP_Manager* particles = MP_Manager::Peek()) {
-            particles->WarmAtlasDrawing();
-        }
+        else if (frame_->gui)
+            frame_->gui->MakeCursorPictureAhead();
         ++entryStepsRun_;
     }
     if (levelBuilt && !startPicturesAsked_) {

@@ -703,43 +703,6 @@ TEST_F(ParticleManagerTest, AnAtlasMadeAheadAndNotTakenIsDeletedOnce)
     EXPECT_FALSE(manager.HasAtlasAhead());
 }
 
-// The warming draw before the first frames: both ways particles are drawn,
-// from the atlas made ahead, which stays the one the next load fills, and
-// from the load's atlas once it has taken it.
-TEST_F(ParticleManagerTest, TheWarmingDrawUsesTheAtlasThereIsAndLeavesIt)
-{
-    EXPECT_FALSE(manager.WarmAtlasDrawing());
-    EXPECT_TRUE(atlasCalls.empty());
-
-    const std::vector<std::string> bothWays { "bind", "normal", "flush", "bind", "additive", "flush" };
-    auto drawnWith = [this](int serial) {
-        std::vector<std::string> calls;
-        for (const ptest::AtlasCall& call : atlasCalls) {
-            EXPECT_EQ(call.atlas, serial);
-            calls.push_back(call.what);
-        }
-        atlasCalls.clear();
-        return calls;
-    };
-    manager.MakeAtlasAhead();
-    ASSERT_TRUE(manager.WarmAtlasDrawing());
-    EXPECT_EQ(drawnWith(0), bothWays);
-    EXPECT_EQ(atlases[0]->flushedQuads, 2);
-
-    ENG_Particle system;
-    ASSERT_TRUE(Load(system, WriteEffect("warmed.xml", Steady())));
-    EXPECT_EQ(atlases.size(), 1u);
-    EXPECT_EQ(manager.GetAtlas(0), atlases[0]);
-    atlasCalls.clear();
-    // A second atlas made ahead waits for the next load; the draw takes
-    // the one in use.
-    manager.MakeAtlasAhead();
-    atlasCalls.clear();
-    ASSERT_TRUE(manager.WarmAtlasDrawing());
-    EXPECT_EQ(drawnWith(0), bothWays);
-    system.Clear();
-}
-
 TEST(OpenGLBufferTest, GrowsByAQuarterAndKeepsItsQuads)
 {
     OpenGLBuffer buffer;
