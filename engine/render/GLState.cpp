@@ -823,23 +823,30 @@ bool GLState::VertexInWindow(const uint8_t* at, const float* m, double& x, doubl
     if (array.size < 2 || array.size > 4)
         return false;
     double v[4] = { 0, 0, 0, 1 };
-    for (int c = 0; c < array.size; ++c) {
-        switch (array.type) {
-        case GL_FLOAT: v[c] = double(reinterpret_cast<const float*>(at)[c]); break;
-        case GL_DOUBLE: v[c] = reinterpret_cast<const double*>(at)[c]; break;
-        case GL_INT: v[c] = double(reinterpret_cast<const int32_t*>(at)[c]); break;
-        case GL_SHORT: v[c] = double(reinterpret_cast<const int16_t*>(at)[c]); break;
-        default: return false;
+    if (array.type == GL_FLOAT) {
+        // Every draw the renderer makes: no choice of type per coordinate.
+        const auto* f = reinterpret_cast<const float*>(at);
+        for (int c = 0; c < array.size; ++c)
+            v[c] = double(f[c]);
+    } else {
+        for (int c = 0; c < array.size; ++c) {
+            switch (array.type) {
+            case GL_DOUBLE: v[c] = reinterpret_cast<const double*>(at)[c]; break;
+            case GL_INT: v[c] = double(reinterpret_cast<const int32_t*>(at)[c]); break;
+            case GL_SHORT: v[c] = double(reinterpret_cast<const int16_t*>(at)[c]); break;
+            default: return false;
+            }
         }
     }
-    double clip[4];
-    for (int r = 0; r < 4; ++r)
-        clip[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
+    // The depth is not needed for a window position.
+    const double clipX = m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12] * v[3];
+    const double clipY = m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13] * v[3];
+    const double clipW = m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15] * v[3];
     // Only flat mappings are followed (the renderer makes no other).
-    if (std::abs(clip[3] - 1.0) > 1e-6 || !std::isfinite(clip[0]) || !std::isfinite(clip[1]))
+    if (std::abs(clipW - 1.0) > 1e-6 || !std::isfinite(clipX) || !std::isfinite(clipY))
         return false;
-    x = viewport_[0] + (clip[0] + 1.0) * 0.5 * viewport_[2];
-    y = viewport_[1] + (clip[1] + 1.0) * 0.5 * viewport_[3];
+    x = viewport_[0] + (clipX + 1.0) * 0.5 * viewport_[2];
+    y = viewport_[1] + (clipY + 1.0) * 0.5 * viewport_[3];
     return true;
 }
 
@@ -856,37 +863,14 @@ PixelBox GLState::DrawBox(int first, int count) const
     const size_t step = array.stride > 0 ? size_t(array.stride) : element;
     const auto* at = static_cast<const uint8_t*>(array.pointer) + size_t(first) * step;
     double low[2] = { 1e30, 1e30 }, high[2] = { -1e30, -1e30 };
-    if (array.type == GL_FLOAT) {
-        // Every draw the renderer makes: the same steps as VertexInWindow
-        // for each vertex, without its choice of type per coordinate and
-        // without the depth, which the box does not need.
-        const float* m = toClip.data();
-        const int size = array.size;
-        for (int i = 0; i < count; ++i, at += step) {
-            const auto* f = reinterpret_cast<const float*>(at);
-            const double v0 = f[0], v1 = f[1], v2 = size > 2 ? f[2] : 0.0, v3 = size > 3 ? f[3] : 1.0;
-            const double clipX = m[0] * v0 + m[4] * v1 + m[8] * v2 + m[12] * v3;
-            const double clipY = m[1] * v0 + m[5] * v1 + m[9] * v2 + m[13] * v3;
-            const double clipW = m[3] * v0 + m[7] * v1 + m[11] * v2 + m[15] * v3;
-            if (std::abs(clipW - 1.0) > 1e-6 || !std::isfinite(clipX) || !std::isfinite(clipY))
-                return viewport;
-            const double x = viewport_[0] + (clipX + 1.0) * 0.5 * viewport_[2];
-            const double y = viewport_[1] + (clipY + 1.0) * 0.5 * viewport_[3];
-            low[0] = std::min(low[0], x);
-            low[1] = std::min(low[1], y);
-            high[0] = std::max(high[0], x);
-            high[1] = std::max(high[1], y);
-        }
-    } else {
-        for (int i = 0; i < count; ++i, at += step) {
-            double x = 0, y = 0;
-            if (!VertexInWindow(at, toClip.data(), x, y))
-                return viewport;
-            low[0] = std::min(low[0], x);
-            low[1] = std::min(low[1], y);
-            high[0] = std::max(high[0], x);
-            high[1] = std::max(high[1], y);
-        }
+    for (int i = 0; i < count; ++i, at += step) {
+        double x = 0, y = 0;
+        if (!VertexInWindow(at, toClip.data(), x, y))
+            return viewport;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], y);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], y);
     }
     // A pixel more on every side: lines and points reach past their
     // vertices, and a triangle's edge through a pixel's centre fills it.
