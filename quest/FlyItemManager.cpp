@@ -63,7 +63,7 @@ Node* FindNode(const std::string& name)
 
 // The layer flights are drawn on: the fly window's (shown for them), else
 // the pointer layer.
-int FlyLayer() { return GamePort::Current().ItemFlightLayer(); }
+int FlyLayer() { return InventoryPort::Current().ItemFlightLayer(); }
 
 void MoveToLayer(Node& node, int layer)
 {
@@ -122,7 +122,7 @@ std::string FlyingItems::CountedName(const std::string& name, int mode)
 void FlyingItems::TakeOff(const std::string& name, int mode, FlightKind kind)
 {
     Names().insert(CountedName(name, mode));
-    GamePort::Current().FlightStarted(name, kind == FlightKind::Hint);
+    InventoryPort::Current().FlightStarted(name, kind == FlightKind::Hint);
 }
 
 void FlyingItems::Land(const std::string& name, int mode, FlightKind kind)
@@ -131,13 +131,13 @@ void FlyingItems::Land(const std::string& name, int mode, FlightKind kind)
     auto found = Names().find(CountedName(name, mode));
     if (found != Names().end())
         Names().erase(found);
-    GamePort::Current().FlightLanded(name, kind == FlightKind::Hint);
+    InventoryPort::Current().FlightLanded(name, kind == FlightKind::Hint);
 }
 
 void FlyingItems::Clear()
 {
     Names().clear();
-    GamePort::Current().FlightsCleared();
+    InventoryPort::Current().FlightsCleared();
 }
 
 FlyItem::FlyItem() = default;
@@ -159,7 +159,7 @@ int FlyItemManager::Start(Node* itemNode, int kind, int startX, int startY)
     if (!itemNode)
         return 0;
     const std::string name = itemNode->name;
-    GamePort& port = GamePort::Current();
+    InventoryPort& port = InventoryPort::Current();
 
     // The item node leaves the scene whether or not a flight starts: a
     // flight takes its place, and without one the item is in its slot

@@ -20,8 +20,8 @@ enum class FlightKind { Item, Hint };
 // and the hint's flights (several flights of one name count separately). In
 // hog mode a name ending in "_" and one digit counts under its base name.
 // One set for the process: quest logic keeps it and tells the windows of
-// each change (GamePort's FlightStarted, FlightLanded, FlightsCleared); the
-// windows read it.
+// each change (InventoryPort's FlightStarted, FlightLanded,
+// FlightsCleared); the windows read it.
 class FlyingItems {
 public:
     static std::multiset<std::string>& Names();

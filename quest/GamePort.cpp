@@ -13,16 +13,8 @@ public:
         return false;
     }
     void HintButtonPosition(int&, int&) override {}
-    bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
-    void ItemDestination(const std::string&, int&, int&) override {}
-    int ItemFlightLayer() override { return 13; }
     int HintFlightLayer() override { return 13; }
-    void InventoryChanged(const std::vector<InventoryEntry>&) override {}
     void ItemInHandReleased() override {}
-    void InventoryHeldOpen(bool) override {}
-    void FlightStarted(const std::string&, bool) override {}
-    void FlightLanded(const std::string&, bool) override {}
-    void FlightsCleared() override {}
     Node* HintNode(const std::string&) override { return nullptr; }
     HintFlightNodes HintFlight() override { return {}; }
     bool HintButtonArmed() override { return false; }
@@ -37,10 +29,28 @@ public:
     MiniGameSkipDialog* SkipDialog() override { return nullptr; }
 };
 
+class SilentInventory final : public InventoryPort {
+public:
+    bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
+    void ItemDestination(const std::string&, int&, int&) override {}
+    int ItemFlightLayer() override { return 13; }
+    void FlightStarted(const std::string&, bool) override {}
+    void FlightLanded(const std::string&, bool) override {}
+    void FlightsCleared() override {}
+    void InventoryChanged(const std::vector<InventoryEntry>&) override {}
+    void InventoryHeldOpen(bool) override {}
+};
+
 } // namespace
 
 GamePort& GamePort::Silent()
 {
     static SilentPort silent;
+    return silent;
+}
+
+InventoryPort& InventoryPort::Silent()
+{
+    static SilentInventory silent;
     return silent;
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-// Quest logic's two ways up: to the player's screen (GamePort) and to the
-// script host (TaskScriptPort).
+// Quest logic's ways up: to the player's screen (GamePort), to the
+// inventory windows (InventoryPort) and to the script host (TaskScriptPort).
 //
 // What quest logic asks of the player's screen, and the lines and pages it
 // shows there. Quest logic knows no window: where a task, a level change or
-// a saved game must ask where something is on the screen (the pointer, an
-// item's place, the hint button), show a line, a message box or the
-// tutorial's pages, or tell the inventory bars what changed (the lists, the
-// item in hand, the flights into them), it calls the port the game installed
-// with GamePort::Install, as the engine reaches the game through its host.
-// Without a port the silent one answers: nothing is shown and every question
-// gets "none". What else it only announces (the level left, the mode
-// changed...) is a moment (quest/GameMoments.h).
+// a saved game must ask where something is on the screen (the pointer, the
+// hint button), show a line, a message box or the tutorial's pages, or tell
+// the pointer that the item in hand went back, it calls the port the game
+// installed with GamePort::Install, as the engine reaches the game through
+// its host. Without a port the silent one answers: nothing is shown and
+// every question gets "none". What else it only announces (the level left,
+// the mode changed...) is a moment (quest/GameMoments.h). Where an item
+// flies and what the main bar shows it asks the inventory windows, which
+// answer themselves (InventoryPort, below).
 //
 // The puzzles, which sit beside the interface and not above it, ask it
 // through the port too (the node lit under the pointer, the play cursor,
@@ -79,40 +80,19 @@ public:
     // A message of the messages table queued for the player.
     virtual void QueueMessage(const std::string& messageId) = 0;
 
-    // ---- The pointer and the windows' places
+    // ---- The pointer
     // The middle of the pointer's picture on the screen; false (0, 0) when
     // there is no pointer.
     virtual bool PointerCentre(int& x, int& y) = 0;
-    // Where the hint button sits (left as it was when there is none).
-    virtual void HintButtonPosition(int& x, int& y) = 0;
-
-    // ---- Flights towards the windows
-    // The place an item flies to in the inventory windows: its screen
-    // rectangle (false when it has none) and the point the flight ends on
-    // (left as it was when there is none).
-    virtual bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) = 0;
-    virtual void ItemDestination(const std::string& itemId, int& x, int& y) = 0;
-    // The layer the items' flights are drawn on (the flight window shown for
-    // them), and the same for the hint's flight.
-    virtual int ItemFlightLayer() = 0;
-    virtual int HintFlightLayer() = 0;
-
-    // ---- The inventory bars, told as it happens
-    // The primary inventory is now the list (the scripts heard of an item
-    // that came in just before).
-    virtual void InventoryChanged(const std::vector<InventoryEntry>& primary) = 0;
     // The item in hand went back: the pointer no longer carries it.
     virtual void ItemInHandReleased() = 0;
-    // A task holds the inventory bar open, or lets it go.
-    virtual void InventoryHeldOpen(bool held) = 0;
-    // The flying items (FlyingItems) changed: a flight of the name started,
-    // or landed or was given up (hint: the hint's flight, else an item's),
-    // or every flight was forgotten (the level is left).
-    virtual void FlightStarted(const std::string& name, bool hint) = 0;
-    virtual void FlightLanded(const std::string& name, bool hint) = 0;
-    virtual void FlightsCleared() = 0;
 
     // ---- The hint
+    // Where the hint button sits (left as it was when there is none).
+    virtual void HintButtonPosition(int& x, int& y) = 0;
+    // The layer the hint's flight is drawn on (the flight window shown for
+    // it).
+    virtual int HintFlightLayer() = 0;
     // A node of the hint window (or of the scene, as the window finds it);
     // null when missing.
     virtual Node* HintNode(const std::string& name) = 0;
@@ -154,6 +134,52 @@ private:
     // question.
     static GamePort& Silent();
     static inline GamePort* installed_ = nullptr;
+};
+
+// What quest logic asks and tells the inventory windows: where an item
+// flies to, the layer its flight is drawn on, the flights' changes, the
+// primary inventory shown in the main bar and the bar held open. The
+// in-game window container answers it (it knows the bar of the game mode,
+// the item's place on it and the window the flights are drawn in); the
+// container published for the game installs itself
+// (Inventory::SetInstance). Without one the silent one answers: no place,
+// the pointer's layer, nothing heard.
+class InventoryPort {
+public:
+    virtual ~InventoryPort() = default;
+
+    // The installed port (null: the silent one again).
+    static void Install(InventoryPort* port) { installed_ = port; }
+    // The installed port, else the silent one; never null.
+    static InventoryPort& Current() { return installed_ ? *installed_ : Silent(); }
+    static bool IsInstalled(const InventoryPort* port) { return installed_ == port; }
+
+    // ---- Flights towards the windows
+    // The place an item flies to in the inventory windows: its screen
+    // rectangle (false when it has none) and the point the flight ends on
+    // (left as it was when there is none).
+    virtual bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) = 0;
+    virtual void ItemDestination(const std::string& itemId, int& x, int& y) = 0;
+    // The layer the items' flights are drawn on (the flight window shown for
+    // them).
+    virtual int ItemFlightLayer() = 0;
+    // The flying items (FlyingItems) changed: a flight of the name started,
+    // or landed or was given up (hint: the hint's flight, else an item's),
+    // or every flight was forgotten (the level is left).
+    virtual void FlightStarted(const std::string& name, bool hint) = 0;
+    virtual void FlightLanded(const std::string& name, bool hint) = 0;
+    virtual void FlightsCleared() = 0;
+
+    // ---- The main inventory bar, told as it happens
+    // The primary inventory is now the list (the scripts heard of an item
+    // that came in just before).
+    virtual void InventoryChanged(const std::vector<InventoryEntry>& primary) = 0;
+    // A task holds the inventory bar open, or lets it go.
+    virtual void InventoryHeldOpen(bool held) = 0;
+
+private:
+    static InventoryPort& Silent();
+    static inline InventoryPort* installed_ = nullptr;
 };
 
 // A script routine started for quest logic (a flight's phase), stepped by

@@ -54,7 +54,7 @@ void TellItemAdded(const std::vector<InventoryEntry>& primary)
 {
     if (const auto& raise = TaskScripts().raiseEvent)
         raise("Inventory", "ItemAdded");
-    GamePort::Current().InventoryChanged(primary);
+    InventoryPort::Current().InventoryChanged(primary);
 }
 
 } // namespace
@@ -131,7 +131,7 @@ bool QUItemManager::RemoveInventoryEntry(const std::string& itemId)
     if (found != primaryInventory.end()) {
         ReleasePicture(*found);
         primaryInventory.erase(found);
-        GamePort::Current().InventoryChanged(primaryInventory);
+        InventoryPort::Current().InventoryChanged(primaryInventory);
         return true;
     }
     found = FindIn(secondaryInventory, itemId);
@@ -223,7 +223,7 @@ bool QUItemManager::ClearInventories()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(primaryInventory);
+    InventoryPort::Current().InventoryChanged(primaryInventory);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();
@@ -237,7 +237,7 @@ void QUItemManager::ClearInventory()
     for (InventoryEntry& entry : primaryInventory)
         ReleasePicture(entry);
     primaryInventory.clear();
-    GamePort::Current().InventoryChanged(primaryInventory);
+    InventoryPort::Current().InventoryChanged(primaryInventory);
     for (InventoryEntry& entry : secondaryInventory)
         ReleasePicture(entry);
     secondaryInventory.clear();

@@ -1037,7 +1037,7 @@ void QUItemManager::MakeOwnEffects()
         return true;
     });
     add({ "inventoryRise" }, { F::Val }, [](const QUTask& task) {
-        GamePort::Current().InventoryHeldOpen(task.val != 0);
+        InventoryPort::Current().InventoryHeldOpen(task.val != 0);
         return true;
     });
     add({ "SetAngleZ_d10" }, { { F::DestID, N::ItemOrNode }, F::Val }, [this, sceneNode](const QUTask& task) {

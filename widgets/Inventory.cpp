@@ -128,6 +128,8 @@ Inventory::Inventory(GUI* owner) : gui(owner) {}
 
 Inventory::~Inventory()
 {
+    if (InventoryPort::IsInstalled(this))
+        InventoryPort::Install(nullptr);
     DestroyWidgets();
     DeleteWidgets();
 }
@@ -270,6 +272,49 @@ void Inventory::OnFlyingItemsChanged()
     if (!bar || !bar->shownRequest)
         return;
     bar->LockExpanded(FlyingItems::Any());
+}
+
+bool Inventory::ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom)
+{
+    WidgetRect rect;
+    if (!GetItemRect(itemId, rect))
+        return false;
+    left = rect.left;
+    top = rect.top;
+    right = rect.right;
+    bottom = rect.bottom;
+    return true;
+}
+
+void Inventory::ItemDestination(const std::string& itemId, int& x, int& y) { GetItemPosition(x, y, itemId); }
+
+int Inventory::ItemFlightLayer()
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    WidgetBase* window = manager ? manager->FindWidget("WidgetFly") : nullptr;
+    if (!window)
+        return 13;
+    if (!window->shownRequest)
+        manager->ShowWidget("WidgetFly", false);
+    return window->GetLayer();
+}
+
+void Inventory::FlightStarted(const std::string&, bool) { OnFlyingItemsChanged(); }
+
+void Inventory::FlightLanded(const std::string&, bool) { OnFlyingItemsChanged(); }
+
+void Inventory::FlightsCleared() { OnFlyingItemsChanged(); }
+
+void Inventory::InventoryChanged(const std::vector<InventoryEntry>& primary)
+{
+    if (mainInventory)
+        mainInventory->RefreshSlots(primary);
+}
+
+void Inventory::InventoryHeldOpen(bool held)
+{
+    if (mainInventory)
+        mainInventory->LockExpanded(held);
 }
 
 void Inventory::SetGameMode(int mode)

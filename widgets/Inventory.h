@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quest/GamePort.h"
 #include "scene/GameModes.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetBaseMap.h"
@@ -10,6 +11,7 @@
 #include <string>
 
 class GUI;
+class WidgetMainInventory;
 
 // What quest logic, the board and the script commands use of the in-game
 // container: the game mode, the position of an item in the bar of the
@@ -47,7 +49,12 @@ public:
 //
 // Windows whose own behaviour comes later are plain map-built windows of
 // their name until then.
-class Inventory : public BaseInventory, public InventoryMap {
+//
+// The published container is quest logic's InventoryPort: it answers where
+// an item goes in the bar of the game mode and the layer the flights are
+// drawn on, holds the main bar open while items fly, and tells the main bar
+// of the primary inventory.
+class Inventory : public BaseInventory, public InventoryMap, public InventoryPort {
 public:
     // The names the factory knows: the in-game group (they follow the game
     // mode) and the others (menus, popups, the level-change cover).
@@ -57,9 +64,14 @@ public:
     explicit Inventory(GUI* owner = nullptr);
     ~Inventory() override;
 
-    // The published container, or null.
+    // The published container, or null. Publishing installs it as quest
+    // logic's InventoryPort (null: the silent one again).
     static Inventory* Instance() { return published_; }
-    static void SetInstance(Inventory* inventory) { published_ = inventory; }
+    static void SetInstance(Inventory* inventory)
+    {
+        published_ = inventory;
+        InventoryPort::Install(inventory);
+    }
 
     // The window's rectangle, layer and name; the layout map is read the
     // first time.
@@ -121,10 +133,27 @@ public:
     void Update(int mouseX, int mouseY, bool mouseFree) override;
     void ReleaseControls() override;
     bool GetItemRect(const std::string& itemName, WidgetRect& out) override;
+
+    // InventoryPort: the item's rectangle and point in the bar of the game
+    // mode; the flight window's layer ("WidgetFly", shown for the flights;
+    // 13 without it); any change of the flights goes to
+    // OnFlyingItemsChanged; the list and the hold go to the main bar that
+    // registered (nothing without one).
+    bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) override;
+    void ItemDestination(const std::string& itemId, int& x, int& y) override;
+    int ItemFlightLayer() override;
+    void FlightStarted(const std::string& name, bool hint) override;
+    void FlightLanded(const std::string& name, bool hint) override;
+    void FlightsCleared() override;
+    void InventoryChanged(const std::vector<InventoryEntry>& primary) override;
+    void InventoryHeldOpen(bool held) override;
+
     // The container has nothing of its own to reload.
     void Reload() override {}
 
     GUI* gui = nullptr;
+    // The main inventory bar, which registers itself when laid out.
+    WidgetMainInventory* mainInventory = nullptr;
     int lastAppliedMode = 0;
     bool containerShown = false;
     // The layout entry that dialog boxes apply ("WidgetDialogBox").

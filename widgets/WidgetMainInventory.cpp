@@ -22,7 +22,6 @@
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ScriptEvents.h"
-#include "widgets/WindowPort.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -291,8 +290,8 @@ WidgetMainInventory::WidgetMainInventory()
 
 WidgetMainInventory::~WidgetMainInventory()
 {
-    if (WindowPort* port = WindowPort::Peek(); port && port->mainInventory == this)
-        port->mainInventory = nullptr;
+    if (Inventory* container = Inventory::Instance(); container && container->mainInventory == this)
+        container->mainInventory = nullptr;
     ReleaseControls();
 }
 
@@ -362,8 +361,8 @@ void WidgetMainInventory::Init(int left, int top, int w, int h, int windowLayer,
 
 void WidgetMainInventory::Register()
 {
-    if (WindowPort* port = WindowPort::Peek())
-        port->mainInventory = this;
+    if (Inventory* container = Inventory::Instance())
+        container->mainInventory = this;
 }
 
 void WidgetMainInventory::ReleaseControls()

@@ -168,5 +168,7 @@ private:
     // Slot clicks and hovers are ignored for a shadowed item and while the
     // level-change cover is up.
     bool IgnoresSlotInput(const std::string& itemId) const;
+    // Registers the bar with the published container as the one quest
+    // logic's inventory changes go to.
     void Register();
 };

@@ -12,7 +12,6 @@
 #include "widgets/Inventory.h"
 #include "widgets/MessageDialogManager.h"
 #include "widgets/WidgetBaseMap.h"
-#include "widgets/WidgetMainInventory.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTasks.h"
 
@@ -79,64 +78,10 @@ bool WindowPort::PointerCentre(int& x, int& y)
     return true;
 }
 
-void WindowPort::InventoryChanged(const std::vector<InventoryEntry>& primary)
-{
-    if (mainInventory)
-        mainInventory->RefreshSlots(primary);
-}
-
-void WindowPort::InventoryHeldOpen(bool held)
-{
-    if (mainInventory)
-        mainInventory->LockExpanded(held);
-}
-
 void WindowPort::HintButtonPosition(int& x, int& y)
 {
     if (windows)
         windows->GetItemPosition(x, y, "hint");
-}
-
-bool WindowPort::ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom)
-{
-    Inventory* container = Inventory::Instance();
-    WidgetRect rect;
-    if (!container || !container->GetItemRect(itemId, rect))
-        return false;
-    left = rect.left;
-    top = rect.top;
-    right = rect.right;
-    bottom = rect.bottom;
-    return true;
-}
-
-void WindowPort::FlightsChanged(Inventory* container)
-{
-    if (container)
-        container->OnFlyingItemsChanged();
-}
-
-void WindowPort::FlightStarted(const std::string&, bool hint) { FlightsChanged(hint ? windows : Inventory::Instance()); }
-
-void WindowPort::FlightLanded(const std::string&, bool hint) { FlightsChanged(hint ? windows : Inventory::Instance()); }
-
-void WindowPort::FlightsCleared() { FlightsChanged(windows); }
-
-void WindowPort::ItemDestination(const std::string& itemId, int& x, int& y)
-{
-    if (Inventory* container = Inventory::Instance())
-        container->GetItemPosition(x, y, itemId);
-}
-
-int WindowPort::ItemFlightLayer()
-{
-    WidgetManager* manager = WidgetManager::Peek();
-    WidgetBase* window = manager ? manager->FindWidget("WidgetFly") : nullptr;
-    if (!window)
-        return 13;
-    if (!window->shownRequest)
-        manager->ShowWidget("WidgetFly", false);
-    return window->GetLayer();
 }
 
 int WindowPort::HintFlightLayer()

@@ -5,15 +5,14 @@
 
 class BaseGUI;
 class Inventory;
-class WidgetMainInventory;
 
 // Quest logic's way to the windows: the game's interface (the speaker, the
-// pointer, the in-game window container) as the board hands it over, the
-// main inventory bar as it registers (told of the inventory's changes at
-// once), and the other windows by their names in the window manager. The
-// board installs it (GameBoard::Init), and the game brings it the game's
-// moments (Take). The game's owner makes it with the quest ports and
-// publishes it while it stands.
+// pointer, the in-game window container) as the board hands it over, and
+// the other windows by their names in the window manager. The board
+// installs it (GameBoard::Init), and the game brings it the game's moments
+// (Take). The game's owner makes it with the quest ports and publishes it
+// while it stands. The items' flights and the main bar's list are not its
+// part: the in-game window container answers those itself (InventoryPort).
 class WindowPort final : public GamePort, public PublishedInstance<WindowPort> {
 public:
 
@@ -22,16 +21,8 @@ public:
     void QueueMessage(const std::string& messageId) override;
     bool PointerCentre(int& x, int& y) override;
     void HintButtonPosition(int& x, int& y) override;
-    bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) override;
-    void ItemDestination(const std::string& itemId, int& x, int& y) override;
-    int ItemFlightLayer() override;
     int HintFlightLayer() override;
-    void InventoryChanged(const std::vector<InventoryEntry>& primary) override;
     void ItemInHandReleased() override;
-    void InventoryHeldOpen(bool held) override;
-    void FlightStarted(const std::string& name, bool hint) override;
-    void FlightLanded(const std::string& name, bool hint) override;
-    void FlightsCleared() override;
     Node* HintNode(const std::string& name) override;
     HintFlightNodes HintFlight() override;
     bool HintButtonArmed() override;
@@ -48,13 +39,9 @@ public:
     // What the windows do at the game's moments (the game subscribes it).
     void Take(const GameMoment& moment);
 
-    // The game's interface and its in-game window container (the board's);
-    // the published container (Inventory::Instance) takes the items'
-    // landings.
+    // The game's interface and its in-game window container (the board's).
     BaseGUI* gui = nullptr;
     Inventory* windows = nullptr;
-    // The main inventory bar, which registers itself when laid out.
-    WidgetMainInventory* mainInventory = nullptr;
 
     // A level was entered: the in-game windows follow the game mode now,
     // a mode held back while a puzzle was still on screen included. Runs
@@ -65,10 +52,6 @@ private:
     // The moments' parts.
     void BlockInput(bool blocked);
     void PointerIsTheSystems(bool system);
-    // The flying items changed: the container holds its bar open while
-    // they fly (the items' flights go to the published container, the
-    // hint's to the board's).
-    void FlightsChanged(Inventory* container);
     void HintWanted();
     void HintButtonSkips(bool skip);
     void ClearTaskList();

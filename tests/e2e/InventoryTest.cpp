@@ -15,7 +15,6 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetMainInventory.h"
-#include "widgets/WindowPort.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +48,10 @@ e2e::Action Report(const std::string& tag)
         for (const InventoryEntry& entry : quest->primaryInventory)
             line += " " + entry.itemID;
         line += " ] hand [" + quest->activeItem + "]";
-        if (WindowPort::Instance()->mainInventory) {
-            line += " offset " + std::to_string(WindowPort::Instance()->mainInventory->scrollOffset) + " slots [";
-            for (const auto& slot : WindowPort::Instance()->mainInventory->slots)
+        Inventory* container = Inventory::Instance();
+        if (WidgetMainInventory* bar = container ? container->mainInventory : nullptr) {
+            line += " offset " + std::to_string(bar->scrollOffset) + " slots [";
+            for (const auto& slot : bar->slots)
                 line += " " + (slot->currentId.empty() ? std::string("-") : slot->currentId);
             line += " ]";
         }

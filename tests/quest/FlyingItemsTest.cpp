@@ -11,7 +11,6 @@
 #include "scene/LMap.h"
 #include "script/LuaManager.h"
 #include "widgets/Inventory.h"
-#include "widgets/WindowPort.h"
 
 #include <filesystem>
 
@@ -224,7 +223,7 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesTheWindowsInOrder)
     for (const Case& c : cases) {
         questtest::RecordingPort port;
         std::vector<std::string>& heard = port.calls;
-        GamePort::Install(&port);
+        InventoryPort::Install(&port);
         ASSERT_GT(FlyItemManager::StartFlight(key, 0, 600, 0), 0) << c.name;
         EXPECT_EQ(heard, std::vector<std::string> { "flight Key" }) << c.name;
         Frame(0);
@@ -235,7 +234,7 @@ TEST_F(FlyingItemsTest, AFoundItemsFlightReachesTheWindowsInOrder)
         }
         for (int frame = 0; frame < 4; ++frame)
             Frame(1000);
-        GamePort::Install(WindowPort::Instance());
+        InventoryPort::Install(&container);
         EXPECT_EQ(heard, c.heard) << c.name;
         EXPECT_FALSE(FlyingItems::IsFlying("Key")) << c.name;
     }

@@ -19,7 +19,7 @@ protected:
         QuestFixture::SetUp();
         // The port and the moments in place of the windows.
         UnsubscribeGameMoments();
-        GamePort::Install(&port);
+        RecordingPort::InstallAll(&port);
         hearing = GameMoments::Subscribe([this](const GameMoment& moment) { port.Hear(moment); });
         Write("quitem/items.xml",
             "<ItemList><Door><MouseOver><OverState ID='none'/></MouseOver><MouseClick IsClick='shut'><Tasks ID='shut'>"
@@ -42,6 +42,7 @@ protected:
 
     void TearDown() override
     {
+        RecordingPort::InstallAll(nullptr);
         GameMoments::Unsubscribe(hearing);
         QuestFixture::TearDown();
     }
@@ -78,7 +79,7 @@ TEST_F(GamePortTest, TasksReachTheScreenThroughThePortAndTheMoments)
     EXPECT_EQ(port.calls, std::vector<std::string> { "say Any|item_found|tmpPhrase|3" });
 
     // Without a port or a subscriber the same tasks run and nothing is shown.
-    GamePort::Install(nullptr);
+    RecordingPort::InstallAll(nullptr);
     GameMoments::Unsubscribe(hearing);
     port.calls.clear();
     for (const Case& c : cases)

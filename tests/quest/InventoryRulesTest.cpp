@@ -169,8 +169,8 @@ TEST_F(InventoryRulesTest, AnIdIsInOneListOnceAndTakesTheCachedPicture)
 TEST_F(InventoryRulesTest, TheScriptsHearAnItemComeInBeforeTheBarsAreTold)
 {
     questtest::RecordingPort port;
-    GamePort& installed = GamePort::Current();
-    GamePort::Install(&port);
+    InventoryPort& installed = InventoryPort::Current();
+    InventoryPort::Install(&port);
     TaskScriptPort& scripts = TaskScripts();
     const auto kept = scripts.raiseEvent;
     scripts.raiseEvent = [&](const std::string& object, const std::string& event) {
@@ -194,7 +194,7 @@ TEST_F(InventoryRulesTest, TheScriptsHearAnItemComeInBeforeTheBarsAreTold)
         EXPECT_EQ(port.calls, c.calls) << c.step;
     }
     scripts.raiseEvent = kept;
-    GamePort::Install(&installed);
+    InventoryPort::Install(&installed);
 }
 
 TEST_F(InventoryRulesTest, HandRules)

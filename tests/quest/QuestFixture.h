@@ -48,9 +48,17 @@ inline std::string MomentLine(const GameMoment& moment)
     return std::visit(Line {}, moment);
 }
 
-// Writes down every call of the port, and every moment heard, as one line.
-class RecordingPort final : public GamePort {
+// Writes down every call of the ports to the windows, and every moment
+// heard, as one line.
+class RecordingPort final : public GamePort, public InventoryPort {
 public:
+    // Installs it as both ports (null: the silent ones).
+    static void InstallAll(RecordingPort* port)
+    {
+        GamePort::Install(port);
+        InventoryPort::Install(port);
+    }
+
     void Say(const std::string& textId, const std::string& sound, const std::string& voice, int kind) override
     {
         Note("say " + textId + "|" + sound + "|" + voice + "|" + std::to_string(kind));

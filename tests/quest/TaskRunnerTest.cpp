@@ -331,9 +331,10 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     auto highlight = [&] { return dynamic_cast<ParticleNode*>(map.GetNode("Moon_partHighlight")); };
     // The main inventory bar and the window container.
     WidgetMainInventory bar;
-    WindowPort::Instance()->mainInventory = &bar;
     Windows windows;
     WindowPort::Instance()->windows = &windows;
+    Inventory::SetInstance(&windows);
+    windows.mainInventory = &bar;
     // Two zoom zones of the scene.
     ComplexNodeManager* zones = &objects.MakeZones();
     ASSERT_TRUE(zones->LoadZone(*Parse("<zoomnode item_id='Cellar' layer='6'/>"), map));
@@ -465,6 +466,7 @@ TEST_F(TaskRunnerTest, EveryInlineEffectDoesWhatItsNameSays)
     WidgetManager::Instance()->RemoveWidget(&hint);
     windowManager.Reset();
     WindowPort::Instance()->windows = nullptr;
+    Inventory::SetInstance(nullptr);
     FlyingItems::Names().clear();
     profiles.Reset();
 }

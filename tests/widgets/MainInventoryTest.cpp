@@ -19,7 +19,6 @@
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WindowPort.h"
 #include "game/GameObjects.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +41,12 @@ protected:
         quest->levels->currentLevelId.clear();
         FlyingItems::Names().clear();
         objects.InstallQuestPorts(nullptr, nullptr);
+        Inventory::SetInstance(&container);
     }
     void TearDown() override
     {
         bar.reset();
+        Inventory::SetInstance(nullptr);
         quest->primaryInventory.clear();
         FlyingItems::Names().clear();
         engine.GiveBack();
@@ -79,8 +80,8 @@ protected:
     void Add(const std::string& id)
     {
         quest->primaryInventory.push_back(InventoryEntry { id, std::make_shared<ENG_Surface>(), id + ".png" });
-        if (WindowPort::Instance()->mainInventory)
-            WindowPort::Instance()->mainInventory->RefreshSlots();
+        if (container.mainInventory)
+            container.mainInventory->RefreshSlots();
     }
     void Remove(const std::string& id)
     {
@@ -108,6 +109,8 @@ protected:
     GameObjects objects;
     WidgetLayout entry;
     QUItemManager* quest = nullptr;
+    // The published container, which the bar registers with.
+    Inventory container;
     std::unique_ptr<WidgetMainInventory> bar;
 };
 
@@ -115,7 +118,7 @@ TEST_F(MainInventoryTest, SlotsAreLaidOutFromTheLayoutAndRegisterWithQuestLogic)
 {
     WidgetMainInventory& inventory = Build(3, 10);
     ASSERT_EQ(inventory.slots.size(), 3u);
-    EXPECT_EQ(WindowPort::Instance()->mainInventory, &inventory);
+    EXPECT_EQ(container.mainInventory, &inventory);
     for (int i = 0; i < 3; ++i) {
         const InventorySlot& slot = *inventory.slots[size_t(i)];
         EXPECT_EQ(slot.x, float(40 + i * 70 - 30)) << i;
