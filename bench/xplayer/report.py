@@ -37,7 +37,7 @@ def round_line(r, build, rnd):
              " ".join("%.0f" % f["change%d_ms" % c] for c in range(1, 11)), idle))
     print("    peak to the first scene %s; after each change peak/current MiB %s"
           % (memory(f["peak_first_scene_kB"]),
-             " ".join("%.0f/%.0f" % (f["change%d_peak_kB" % c] / MIB, f["change%d_rss_kB" % c] / MIB)
+             " ".join("%.1f/%.1f" % (f["change%d_peak_kB" % c] / MIB, f["change%d_rss_kB" % c] / MIB)
                       for c in range(1, 11))))
     print("    load on the cores %.1f (as shipped) / %.1f (still); machine %.1f"
           % (f["load_shipped"], f["load_still"], f["machine_load"]))
