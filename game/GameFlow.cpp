@@ -1,8 +1,10 @@
 #include "game/GameFlow.h"
 
+#include "app/Platform.h"
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/EngineLib.h"
+#include "engine/ImageManager.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
@@ -15,12 +17,18 @@
 #include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "scene/GameBoard.h"
+#include "scene/LMap.h"
+#include "scene/MapPictures.h"
 #include "scene/MapPreloader.h"
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -80,7 +88,65 @@ void ResumeSoundAndVideos()
         videos->ResumeAll();
 }
 
+// Set when the heap's free blocks have gone back to the system: the next
+// level change's pictures would then meet memory new to the process. Later
+// changes find the blocks the level before them freed, still resident, and
+// preparing for them would only add to what the heap holds.
+std::atomic<bool> g_freedMemoryReturned { false };
+
+// The map whose memory the preloader's next load of it prepares, and the
+// thread that asked (the main thread, which must never wait for it).
+struct LevelMemoryRequest {
+    std::mutex mutex;
+    std::string mapFile;
+    std::thread::id asker;
+};
+
+LevelMemoryRequest& LevelMemory()
+{
+    static LevelMemoryRequest request;
+    return request;
+}
+
+void RequestLevelMemory(const std::string& mapFile)
+{
+    LevelMemoryRequest& request = LevelMemory();
+    std::lock_guard lock(request.mutex);
+    request.mapFile = mapFile;
+    request.asker = std::this_thread::get_id();
+}
+
+// Whether this load is the one asked for; the request is used up by it.
+bool TakeLevelMemoryRequest(const std::string& mapFile)
+{
+    LevelMemoryRequest& request = LevelMemory();
+    std::lock_guard lock(request.mutex);
+    if (request.mapFile.empty() || request.mapFile != mapFile || request.asker == std::this_thread::get_id())
+        return false;
+    request.mapFile.clear();
+    return true;
+}
+
 } // namespace
+
+void NoteFreedMemoryReturned() { g_freedMemoryReturned = true; }
+
+bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile)
+{
+    if (TakeLevelMemoryRequest(mapFile)) {
+        CEngineLib* engine = CEngineLib::Peek();
+        if (engine && engine->imageManager) {
+            // The pictures' own storage (their working copies find the
+            // memory the last level freed). The blocks are touched on a
+            // thread that inherits this one's place behind the frames; the
+            // load waits for them to be freed, so that what it allocates
+            // takes the touched pages.
+            const size_t bytes = PictureBytes(MapPictureFiles(mapFile), *engine->imageManager);
+            Platform::MakeHeapResident(bytes)->Wait();
+        }
+    }
+    return map.Load(mapFile, nullptr, false);
+}
 
 void PausePlayback()
 {
@@ -134,8 +200,11 @@ void GameFlow::RequestLevelLoad(const std::string& text, const std::string& leve
     // The map loads in the background while the screen fades out (the
     // first request is performed at once and loads its map then).
     if (!mapFile.empty() && !board_.immediateLoad && !GameBoard::finishLevelLoadsAtOnce)
-        if (MapPreloader* preloader = MapPreloader::Peek())
+        if (MapPreloader* preloader = MapPreloader::Peek()) {
+            if (preloader->IsStarted() && g_freedMemoryReturned.exchange(false))
+                RequestLevelMemory(mapFile);
             preloader->LoadAhead(levelId);
+        }
     if (board_.immediateLoad) {
         PerformLevelLoad();
     } else if (!fade && board_.gameStarted) {
@@ -172,6 +241,8 @@ void GameFlow::PerformLevelLoad()
     // (their own resume ends it then).
     const bool waited = board_.levelLoadWaiting;
     board_.levelLoadWaiting = false;
+    // A map found loaded already left its request unused.
+    RequestLevelMemory("");
     if (waited && !board_.paused && !board_.limiter.lowRatePaused)
         board_.limiter.OnUnPause();
     LogLine("Game: QUItemManager: Load level: " + CurrentLevelId());

@@ -428,7 +428,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
         if (parts.scenePort && ENG_AnimationScenePort::Installed() == parts.scenePort.get())
             ENG_AnimationScenePort::Install(nullptr);
     });
-    part.preloader.Make();
+    part.preloader.Make(&LoadMapWithItsMemory);
     InstallMapPreloader(board);
     InstallZonePort(MakeZones());
     DebugKeys::Install();

@@ -60,19 +60,39 @@ std::vector<std::string> MapPictureFiles(const std::string& mapFile)
     return files;
 }
 
-size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images)
+namespace {
+
+struct PictureTotals {
+    size_t total = 0;
+    size_t largest = 0;
+};
+
+PictureTotals SumPictures(const std::vector<std::string>& files, ENG_ImageManager& images)
 {
     constexpr size_t kBytesAPixel = 4;
-    // The largest picture's own storage is in the total already.
-    constexpr size_t kWorkingCopies = PictureBudget::kWorkingCopies;
-    size_t total = 0, largest = 0;
+    PictureTotals sums;
     for (const std::string& file : files) {
         int width = 0, height = 0;
         if (!images.ReadSize(file, width, height))
             continue;
         const size_t bytes = size_t(width) * size_t(height) * kBytesAPixel;
-        total += bytes;
-        largest = std::max(largest, bytes);
+        sums.total += bytes;
+        sums.largest = std::max(sums.largest, bytes);
     }
-    return total + (total > 0 ? kWorkingCopies * largest : 0);
+    return sums;
+}
+
+} // namespace
+
+size_t PictureBytes(const std::vector<std::string>& files, ENG_ImageManager& images)
+{
+    return SumPictures(files, images).total;
+}
+
+size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images)
+{
+    // The largest picture's own storage is in the total already.
+    constexpr size_t kWorkingCopies = PictureBudget::kWorkingCopies;
+    const PictureTotals sums = SumPictures(files, images);
+    return sums.total + (sums.total > 0 ? kWorkingCopies * sums.largest : 0);
 }

@@ -24,3 +24,5 @@ std::vector<std::string> MapPictureFiles(const std::string& mapFile);
 // pixels and their way into the driver: three times its size, its storage
 // being counted with the rest). Files that are not pictures count nothing.
 size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images);
+// The pictures' own storage alone: four bytes a pixel each.
+size_t PictureBytes(const std::vector<std::string>& files, ENG_ImageManager& images);

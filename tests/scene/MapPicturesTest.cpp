@@ -46,9 +46,12 @@ TEST_F(MapPicturesTest, PicturesOfTheMapAndItsZonesOnceEach)
     EXPECT_EQ(files[1], lid);
     EXPECT_EQ(files[3], inner);
     // Four bytes a pixel each (the missing picture counts nothing), and
-    // four times the largest for its working copies.
+    // four times the largest for its working copies; without them, the
+    // storage alone.
     const size_t bgBytes = 64 * 32 * 4;
-    EXPECT_EQ(PictureLoadBytes(files, Images()), bgBytes + 8 * 8 * 4 + 16 * 4 * 4 + 3 * bgBytes);
+    const size_t storage = bgBytes + 8 * 8 * 4 + 16 * 4 * 4;
+    EXPECT_EQ(PictureBytes(files, Images()), storage);
+    EXPECT_EQ(PictureLoadBytes(files, Images()), storage + 3 * bgBytes);
     EXPECT_TRUE(Warnings().empty());
 }
 
