@@ -102,15 +102,11 @@ struct LevelMemoryRequest {
     std::thread::id asker;
 };
 
-LevelMemoryRequest& LevelMemory()
-{
-    static LevelMemoryRequest request;
-    return request;
-}
+LevelMemoryRequest g_levelMemory;
 
 void RequestLevelMemory(const std::string& mapFile)
 {
-    LevelMemoryRequest& request = LevelMemory();
+    LevelMemoryRequest& request = g_levelMemory;
     std::lock_guard lock(request.mutex);
     request.mapFile = mapFile;
     request.asker = std::this_thread::get_id();
@@ -119,7 +115,7 @@ void RequestLevelMemory(const std::string& mapFile)
 // Whether this load is the one asked for; the request is used up by it.
 bool TakeLevelMemoryRequest(const std::string& mapFile)
 {
-    LevelMemoryRequest& request = LevelMemory();
+    LevelMemoryRequest& request = g_levelMemory;
     std::lock_guard lock(request.mutex);
     if (request.mapFile.empty() || request.mapFile != mapFile || request.asker == std::this_thread::get_id())
         return false;
