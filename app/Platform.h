@@ -203,6 +203,8 @@ public:
     // takes the memory the last one freed, and the return holds the heap's
     // lock, and so every allocation of the frames, while the pages go.
     static void ReturnFreedMemory();
+    // How many times ReturnFreedMemory has run.
+    static unsigned FreedMemoryReturns();
     // Has every thread allocate from the one heap the main thread uses, so
     // that the memory the main thread made resident (MakeHeapResident)
     // serves a load done on a worker thread too, and what one thread frees

@@ -855,6 +855,7 @@ namespace {
 // Set while memory made resident waits for its allocations: the free end of
 // the heap is not trimmed meanwhile.
 std::atomic<bool> g_keepingFreeTop { false };
+std::atomic<unsigned> g_freedMemoryReturns { 0 };
 }
 
 void Platform::ReturnFreedMemory()
@@ -864,7 +865,10 @@ void Platform::ReturnFreedMemory()
     if (g_keepingFreeTop.exchange(false))
         mallopt(M_TRIM_THRESHOLD, int(2 * kLargestHeapBlock));
     malloc_trim(0);
+    ++g_freedMemoryReturns;
 }
+
+unsigned Platform::FreedMemoryReturns() { return g_freedMemoryReturns; }
 
 void Platform::ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
 

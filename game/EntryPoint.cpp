@@ -578,7 +578,6 @@ bool Program::AdvanceEntry()
         // the heap's free blocks go back first, so that what they take does
         // not add to what the process holds.
         Platform::ReturnFreedMemory();
-        NoteFreedMemoryReturned();
         startPictures_.Start();
     }
     return levelBuilt && entryReady && drawingWarmed_ && startPictures_.Built();
@@ -622,7 +621,6 @@ void Program::ReturnFreedMemoryOwed(bool now)
     if (now || --freedMemoryPassesLeft_ == 0) {
         freedMemoryPassesLeft_ = 0;
         Platform::ReturnFreedMemory();
-        NoteFreedMemoryReturned();
     }
 }
 

@@ -26,7 +26,6 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -88,12 +87,6 @@ void ResumeSoundAndVideos()
         videos->ResumeAll();
 }
 
-// Set when the heap's free blocks have gone back to the system: the next
-// level change's pictures would then meet memory new to the process. Later
-// changes find the blocks the level before them freed, still resident, and
-// preparing for them would only add to what the heap holds.
-std::atomic<bool> g_freedMemoryReturned { false };
-
 // The map whose memory the preloader's next load of it prepares, and the
 // thread that asked (the main thread, which must never wait for it).
 struct LevelMemoryRequest {
@@ -124,8 +117,6 @@ bool TakeLevelMemoryRequest(const std::string& mapFile)
 }
 
 } // namespace
-
-void NoteFreedMemoryReturned() { g_freedMemoryReturned = true; }
 
 bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile)
 {
@@ -197,8 +188,10 @@ void GameFlow::RequestLevelLoad(const std::string& text, const std::string& leve
     // first request is performed at once and loads its map then).
     if (!mapFile.empty() && !board_.immediateLoad && !GameBoard::finishLevelLoadsAtOnce)
         if (MapPreloader* preloader = MapPreloader::Peek()) {
-            if (preloader->IsStarted() && g_freedMemoryReturned.exchange(false))
+            if (preloader->IsStarted() && memoryPreparedAfter_ != Platform::FreedMemoryReturns()) {
+                memoryPreparedAfter_ = Platform::FreedMemoryReturns();
                 RequestLevelMemory(mapFile);
+            }
             preloader->LoadAhead(levelId);
         }
     if (board_.immediateLoad) {

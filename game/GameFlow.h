@@ -74,6 +74,12 @@ private:
 
     GameBoardFrame& frame_;
     GameBoard& board_;
+    // The heap's hand-backs (Platform::FreedMemoryReturns) when a level
+    // change last had its memory prepared: after a hand-back its pictures
+    // would meet memory new to the process; later changes find the blocks
+    // the level before them freed, still resident, and preparing for them
+    // would only add to what the heap holds.
+    unsigned memoryPreparedAfter_ = 0;
 };
 
 // The map preloader's loader. The map of a level change, asked for ahead
@@ -83,11 +89,9 @@ private:
 // textures, made in the frames that follow, meets memory new to the process
 // (a fault for every page, the longest frame of a first visit). That is
 // done for the first level change after the heap's free blocks went back to
-// the system (NoteFreedMemoryReturned); any other load, and any load on the
-// thread that asked, loads the map alone.
+// the system (Platform::ReturnFreedMemory); any other load, and any load on
+// the thread that asked, loads the map alone.
 bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile);
-// Platform::ReturnFreedMemory has run.
-void NoteFreedMemoryReturned();
 
 // The "Music" and "Sound" channels, every video and every named timer
 // paused or resumed. A resume always resumes: after a low frame rate the
