@@ -97,6 +97,7 @@ report() {
   report_costs
   report_phases
   report_failures
+  [ ! -s "$logs/fuzz-failures" ] || cat "$logs/fuzz-failures"
 }
 trap report EXIT
 
@@ -164,7 +165,8 @@ phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 
 
 # The fuzz targets (side by side, see run-fuzzers.sh), once the tests pass.
 if [ "$status" = 0 ]; then
-  phase "fuzzers" tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}" || status=$?
+  : > "$logs/fuzz-failures"
+  FUZZ_FAILURES=$PWD/$logs/fuzz-failures phase "fuzzers" tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}" || status=$?
 fi
 
 side_status=0

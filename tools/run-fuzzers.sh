@@ -3,6 +3,10 @@
 # from its seed corpus under tests/fuzz/corpus/<name>/ when there is one.
 # Targets run side by side, FUZZ_JOBS at a time (one per processor unless
 # set); each is single-threaded and keeps its own corpus and log.
+# An input that fails is kept under $FUZZ_ARTIFACTS (the build folder's
+# fuzz-artifacts/ unless set), and when FUZZ_FAILURES names a file, each
+# failure's essentials (the target, the sanitizer's summary, the input) are
+# added to it, so that a run whose output is cut still tells what failed.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd) # absolute: each target runs from a scratch folder
 seconds=${2:-5}
@@ -16,6 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "No fuzz targets."
   exit 0
 fi
+artifacts=${FUZZ_ARTIFACTS:-$build/fuzz-artifacts}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,13 +31,19 @@ fuzz_one() {
   mkdir -p "$corpus"
   seeds="$root/tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  mkdir -p "$artifacts/$name"
   (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
-    > "$work/$name.log" 2>&1) && return 0
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$artifacts/$name/" "$corpus" > "$work/$name.log" 2>&1) && return 0
   # One block per failed target, so that failures running side by side do
   # not interleave.
-  { tail -n 60 "$work/$name.log"; echo "Fuzz target $name failed"; } > "$work/$name.failed"
+  { tail -n 60 "$work/$name.log"; echo "Fuzz target $name failed (inputs kept: $artifacts/$name/)"; } > "$work/$name.failed"
   cat "$work/$name.failed"
+  if [ -n "${FUZZ_FAILURES:-}" ]; then
+    { echo "=== fuzz target $name failed"
+      grep -E -m 12 'ERROR|SUMMARY|^ *#[0-9]+ .* in |Test unit written|^Base64:' "$work/$name.log" || true
+    } >> "$FUZZ_FAILURES"
+  fi
   return 1
 }
 
