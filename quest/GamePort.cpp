@@ -13,7 +13,6 @@ public:
         return false;
     }
     void HintButtonPosition(int&, int&) override {}
-    int HintFlightLayer() override { return 13; }
     void ItemInHandReleased() override {}
     Node* HintNode(const std::string&) override { return nullptr; }
     HintFlightNodes HintFlight() override { return {}; }

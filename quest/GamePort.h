@@ -90,9 +90,6 @@ public:
     // ---- The hint
     // Where the hint button sits (left as it was when there is none).
     virtual void HintButtonPosition(int& x, int& y) = 0;
-    // The layer the hint's flight is drawn on (the flight window shown for
-    // it).
-    virtual int HintFlightLayer() = 0;
     // A node of the hint window (or of the scene, as the window finds it);
     // null when missing.
     virtual Node* HintNode(const std::string& name) = 0;
@@ -160,8 +157,8 @@ public:
     // (left as it was when there is none).
     virtual bool ItemPlace(const std::string& itemId, int& left, int& top, int& right, int& bottom) = 0;
     virtual void ItemDestination(const std::string& itemId, int& x, int& y) = 0;
-    // The layer the items' flights are drawn on (the flight window shown for
-    // them).
+    // The layer the items' flights and the hint's are drawn on (the flight
+    // window shown for them).
     virtual int ItemFlightLayer() = 0;
     // The flying items (FlyingItems) changed: a flight of the name started,
     // or landed or was given up (hint: the hint's flight, else an item's),

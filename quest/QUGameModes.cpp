@@ -158,7 +158,7 @@ void QUItemManager::StartFlyHint(const std::string& targetId)
         return;
     // The particles fly on the fly window's layer, else on the pointer's.
     GamePort& port = GamePort::Current();
-    const int layer = port.HintFlightLayer();
+    const int layer = InventoryPort::Current().ItemFlightLayer();
     const HintFlightNodes particles = port.HintFlight();
     Node* start = particles.start;
     Node* flying = particles.flying;

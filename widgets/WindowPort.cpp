@@ -84,16 +84,6 @@ void WindowPort::HintButtonPosition(int& x, int& y)
         windows->GetItemPosition(x, y, "hint");
 }
 
-int WindowPort::HintFlightLayer()
-{
-    auto* fly = FindWindow<WidgetBaseMap>("WidgetFly");
-    if (!fly)
-        return 13;
-    if (!fly->shown)
-        fly->RequestShow(false);
-    return fly->GetLayer();
-}
-
 void WindowPort::HintWanted()
 {
     if (windows)

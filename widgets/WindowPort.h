@@ -21,7 +21,6 @@ public:
     void QueueMessage(const std::string& messageId) override;
     bool PointerCentre(int& x, int& y) override;
     void HintButtonPosition(int& x, int& y) override;
-    int HintFlightLayer() override;
     void ItemInHandReleased() override;
     Node* HintNode(const std::string& name) override;
     HintFlightNodes HintFlight() override;

@@ -77,7 +77,6 @@ public:
     bool ItemPlace(const std::string&, int&, int&, int&, int&) override { return false; }
     void ItemDestination(const std::string&, int&, int&) override {}
     int ItemFlightLayer() override { return 13; }
-    int HintFlightLayer() override { return 13; }
     void InventoryChanged(const std::vector<InventoryEntry>&) override { Note("inventory changed"); }
     void ItemInHandReleased() override { Note("hand released"); }
     void InventoryHeldOpen(bool held) override { Note(held ? "inventory held" : "inventory let go"); }
