@@ -28,6 +28,7 @@ esac
 logs=build/test-logs
 mkdir -p "$logs"
 : > "$logs/phases"
+: > "$logs/fuzz-failures"
 started=$SECONDS
 # The processor seconds (user and system) this script's finished children
 # have used so far: a figure a busy machine barely moves, beside the wall
@@ -165,7 +166,6 @@ phase "ctest" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 
 
 # The fuzz targets (side by side, see run-fuzzers.sh), once the tests pass.
 if [ "$status" = 0 ]; then
-  : > "$logs/fuzz-failures"
   FUZZ_FAILURES=$PWD/$logs/fuzz-failures phase "fuzzers" tools/run-fuzzers.sh "$build" "${FUZZ_SECONDS:-5}" || status=$?
 fi
 
