@@ -41,7 +41,10 @@ fuzz_one() {
   cat "$work/$name.failed"
   if [ -n "${FUZZ_FAILURES:-}" ]; then
     { echo "=== fuzz target $name failed"
-      grep -E -m 12 'ERROR|SUMMARY|^ *#[0-9]+ .* in |Test unit written|^Base64:' "$work/$name.log" || true
+      # the error, its first frames, the summary and the input (a long
+      # stack must not push the input out)
+      awk '/^==[0-9]+== ?ERROR|^SUMMARY:|runtime error:|Test unit written|^Base64:/ { print; next }
+        /^ *#[0-9]+ .* in / && frames++ < 8' "$work/$name.log"
     } >> "$FUZZ_FAILURES"
   fi
   return 1
