@@ -99,20 +99,19 @@ LevelMemoryRequest g_levelMemory;
 
 void RequestLevelMemory(const std::string& mapFile)
 {
-    LevelMemoryRequest& request = g_levelMemory;
-    std::lock_guard lock(request.mutex);
-    request.mapFile = mapFile;
-    request.asker = std::this_thread::get_id();
+    std::lock_guard lock(g_levelMemory.mutex);
+    g_levelMemory.mapFile = mapFile;
+    g_levelMemory.asker = std::this_thread::get_id();
 }
 
 // Whether this load is the one asked for; the request is used up by it.
 bool TakeLevelMemoryRequest(const std::string& mapFile)
 {
-    LevelMemoryRequest& request = g_levelMemory;
-    std::lock_guard lock(request.mutex);
-    if (request.mapFile.empty() || request.mapFile != mapFile || request.asker == std::this_thread::get_id())
+    std::lock_guard lock(g_levelMemory.mutex);
+    if (g_levelMemory.mapFile.empty() || g_levelMemory.mapFile != mapFile
+        || g_levelMemory.asker == std::this_thread::get_id())
         return false;
-    request.mapFile.clear();
+    g_levelMemory.mapFile.clear();
     return true;
 }
 
@@ -188,8 +187,9 @@ void GameFlow::RequestLevelLoad(const std::string& text, const std::string& leve
     // first request is performed at once and loads its map then).
     if (!mapFile.empty() && !board_.immediateLoad && !GameBoard::finishLevelLoadsAtOnce)
         if (MapPreloader* preloader = MapPreloader::Peek()) {
-            if (preloader->IsStarted() && memoryPreparedAfter_ != Platform::FreedMemoryReturns()) {
-                memoryPreparedAfter_ = Platform::FreedMemoryReturns();
+            const unsigned returns = Platform::FreedMemoryReturns();
+            if (preloader->IsStarted() && memoryPreparedAfter_ != returns) {
+                memoryPreparedAfter_ = returns;
                 RequestLevelMemory(mapFile);
             }
             preloader->LoadAhead(levelId);
