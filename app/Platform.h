@@ -254,6 +254,21 @@ public:
     static constexpr size_t kLargestHeapBlock = size_t(32) << 20;
     static constexpr size_t kMostResident = size_t(128) << 20;
     static std::unique_ptr<ResidentHeap> MakeHeapResident(size_t bytes);
+    // Gives the whole pages inside a block about to be freed back to the
+    // system, for a block of at least kLeastReleasedBlock: a freed block in
+    // the middle of the heap otherwise stays resident until a later block
+    // takes its place, and the large, short-lived ones (a picture's decoded
+    // pixels, freed once they are a texture) leave holes of megabytes that
+    // the next level's blocks of other sizes fit only in part. The block's
+    // contents are lost (the pages read as zeros); the allocator's records
+    // lie outside it. Nothing is given back while memory made resident
+    // (MakeHeapResident) waits for the blocks it is for: they would meet the
+    // pages given back afresh. That wait ends at ResidentMemoryUsed.
+    static constexpr size_t kLeastReleasedBlock = size_t(1) << 20;
+    static void ReleasePagesBeforeFree(void* block, size_t bytes);
+    // The blocks that memory made resident was for have been allocated (the
+    // level it was made for is in).
+    static void ResidentMemoryUsed();
 
 protected:
     int screenWidth_ = 0;

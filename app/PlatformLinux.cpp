@@ -21,6 +21,7 @@
 #include <mutex>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -856,6 +857,9 @@ namespace {
 // the heap is not trimmed meanwhile.
 std::atomic<bool> g_keepingFreeTop { false };
 std::atomic<unsigned> g_freedMemoryReturns { 0 };
+// Set from memory made resident until the blocks it is for are allocated:
+// large blocks freed meanwhile keep their pages (ReleasePagesBeforeFree).
+std::atomic<bool> g_residentAwaited { false };
 }
 
 void Platform::ReturnFreedMemory()
@@ -867,6 +871,8 @@ void Platform::ReturnFreedMemory()
     malloc_trim(0);
     ++g_freedMemoryReturns;
 }
+
+void Platform::ResidentMemoryUsed() { g_residentAwaited = false; }
 
 unsigned Platform::FreedMemoryReturns() { return g_freedMemoryReturns; }
 
@@ -918,6 +924,18 @@ constexpr bool kAllocatorKeepsHeap = true;
 #endif
 }
 
+void Platform::ReleasePagesBeforeFree(void* block, size_t bytes)
+{
+    if (!block || bytes < kLeastReleasedBlock || g_residentAwaited)
+        return;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const uintptr_t page = uintptr_t(pageSize > 0 ? pageSize : 4096);
+    const uintptr_t start = (uintptr_t(block) + page - 1) / page * page;
+    const uintptr_t end = (uintptr_t(block) + bytes) / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 std::unique_ptr<Platform::ResidentHeap> Platform::MakeHeapResident(size_t bytes)
 {
     auto heap = std::make_unique<ResidentHeap>();
@@ -931,6 +949,7 @@ std::unique_ptr<Platform::ResidentHeap> Platform::MakeHeapResident(size_t bytes)
     mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
     mallopt(M_TRIM_THRESHOLD, int(bytes + 2 * kLargestHeapBlock));
     g_keepingFreeTop = true;
+    g_residentAwaited = true;
     // Blocks well under the mapping threshold, so that they come from the
     // heap itself.
     static constexpr size_t kBlock = size_t(4) << 20;

@@ -1,8 +1,28 @@
 #include "engine/Image.h"
 
+#include "app/Platform.h"
+
 #include <FreeImage.h>
 
 #include <cstring>
+
+namespace {
+// A decoded picture's pixels are large and short-lived (most are freed
+// once they are a texture): their pages go back to the system as they are
+// freed, rather than stay resident in a hole of the heap.
+void FreeBitmap(FIBITMAP* bitmap)
+{
+    if (uint8_t* bits = FreeImage_GetBits(bitmap))
+        Platform::ReleasePagesBeforeFree(bits, size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap));
+    FreeImage_Unload(bitmap);
+}
+
+void FreeOwnPixels(uint8_t* pixels, size_t bytes)
+{
+    Platform::ReleasePagesBeforeFree(pixels, bytes);
+    delete[] pixels;
+}
+} // namespace
 
 ENG_Image::~ENG_Image() = default;
 
@@ -47,9 +67,10 @@ void ENG_Image::AdoptBitmap(FIBITMAP* newBitmap)
 void ENG_Image::ReleasePixels()
 {
     if (bitmap)
-        FreeImage_Unload(bitmap);
+        FreeBitmap(bitmap);
     bitmap = nullptr;
-    delete[] ownPixels;
+    if (ownPixels)
+        FreeOwnPixels(ownPixels, size_t(pitch) * size_t(height > 0 ? height : 0));
     ownPixels = nullptr;
     pixels = nullptr;
 }
@@ -67,8 +88,10 @@ std::shared_ptr<uint8_t> ENG_Image::TakePixels()
     bitmap = nullptr;
     ownPixels = nullptr;
     std::shared_ptr<uint8_t> owner = takenBitmap
-        ? std::shared_ptr<uint8_t>(taken, [takenBitmap](uint8_t*) { FreeImage_Unload(takenBitmap); })
-        : std::shared_ptr<uint8_t>(takenOwn, std::default_delete<uint8_t[]>());
+        ? std::shared_ptr<uint8_t>(taken, [takenBitmap](uint8_t*) { FreeBitmap(takenBitmap); })
+        : std::shared_ptr<uint8_t>(takenOwn, [bytes = size_t(pitch) * size_t(height > 0 ? height : 0)](uint8_t* own) {
+              FreeOwnPixels(own, bytes);
+          });
     return std::shared_ptr<uint8_t>(owner, taken);
 }
 
@@ -209,7 +232,7 @@ bool ENG_Image::ConvertBpp(int bits)
     }
     if (!converted)
         return false;
-    FreeImage_Unload(bitmap);
+    FreeBitmap(bitmap);
     AdoptBitmap(converted);
     return true;
 }

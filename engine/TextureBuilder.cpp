@@ -1,5 +1,6 @@
 #include "engine/TextureBuilder.h"
 
+#include "app/Platform.h"
 #include "engine/DebugLog.h"
 #include "engine/Image.h"
 #include "engine/render/Render.h"
@@ -231,6 +232,8 @@ bool ENG_PendingUpload::Run()
     surface->uploaded = 1;
     // The pixels are in the driver's hands now.
     imagePixels.reset();
+    for (std::vector<uint8_t>& block : blockPixels)
+        Platform::ReleasePagesBeforeFree(block.data(), block.size());
     blockPixels.clear();
     blockPixels.shrink_to_fit();
     return true;

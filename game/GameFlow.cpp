@@ -253,6 +253,10 @@ void GameFlow::PerformLevelLoad()
 
 void GameFlow::OnEnterLevel(const std::string& levelId)
 {
+    // The level's pictures are in: memory made resident for them has
+    // served (the heap's large blocks freed from now on give their pages
+    // back again).
+    Platform::ResidentMemoryUsed();
     board_.fadeOutPending = true;
     frame_.listener.ResetHintAndPenalty();
     if (WindowPort* port = WindowPort::Peek())

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -582,6 +584,95 @@ TEST(ResidentHeapTest, TheNextBlocksMeetNoNewMemory)
     Platform::ReturnFreedMemory();
     EXPECT_LT(warmed, pages / 20) << "of " << pages << " pages";
     EXPECT_GT(handedBack, pages / 2) << "of " << pages << " pages";
+}
+
+// The whole pages of a large block, and whether they are resident.
+struct WholePages {
+    uintptr_t first, end;
+    WholePages(const void* block, size_t bytes)
+    {
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        first = (uintptr_t(block) + page - 1) / page * page;
+        end = (uintptr_t(block) + bytes) / page * page;
+    }
+    size_t Count() const { return (end - first) / size_t(sysconf(_SC_PAGESIZE)); }
+    size_t Resident() const
+    {
+        std::vector<unsigned char> flags(Count());
+        if (mincore(reinterpret_cast<void*>(first), end - first, flags.data()) != 0)
+            return SIZE_MAX;
+        size_t resident = 0;
+        for (unsigned char flag : flags)
+            resident += flag & 1;
+        return resident;
+    }
+};
+
+// A large block freed gives its whole pages back first, so that its hole
+// in the heap does not stay resident; a small one keeps them, and so do the
+// partial pages at a large block's ends.
+TEST(ReleasedPagesTest, ALargeBlockGivesItsWholePagesBackBeforeItIsFreed)
+{
+    struct Case {
+        size_t bytes;
+        bool released;
+    };
+    // No memory made resident (by a test before) waits.
+    Platform::ResidentMemoryUsed();
+    for (const Case& c : { Case { Platform::kLeastReleasedBlock - 1, false }, Case { Platform::kLeastReleasedBlock, true },
+             Case { size_t(3) << 20, true } }) {
+        SCOPED_TRACE(c.bytes);
+        auto* block = static_cast<unsigned char*>(std::malloc(c.bytes));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5a, c.bytes);
+        const WholePages pages(block, c.bytes);
+        ASSERT_GT(pages.Count(), 0u);
+        Platform::ReleasePagesBeforeFree(block, c.bytes);
+        if (c.released) {
+            EXPECT_EQ(pages.Resident(), 0u) << "of " << pages.Count();
+            // Bytes outside a whole page are kept.
+            if (pages.first > uintptr_t(block))
+                EXPECT_EQ(block[0], 0x5a);
+            if (pages.end < uintptr_t(block) + c.bytes)
+                EXPECT_EQ(block[c.bytes - 1], 0x5a);
+            EXPECT_EQ(*reinterpret_cast<unsigned char*>(pages.first), 0);
+        } else {
+            EXPECT_EQ(pages.Resident(), pages.Count());
+            EXPECT_EQ(block[c.bytes / 2], 0x5a);
+        }
+        std::free(block);
+    }
+}
+
+// While memory made resident waits for the blocks it is for, a block freed
+// keeps its pages: the blocks to come would meet them afresh.
+TEST(ReleasedPagesTest, NothingIsGivenBackWhileMemoryMadeResidentWaits)
+{
+    if (Platform::kSanitizedSlowdown > 1)
+        GTEST_SKIP() << "the sanitizers' allocators keep heaps of their own";
+    const size_t bytes = size_t(1) << 20;
+    Platform::MakeHeapResident(4 * bytes)->Wait();
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, bytes);
+    const WholePages pages(block, bytes);
+    Platform::ReleasePagesBeforeFree(block, bytes);
+    EXPECT_EQ(pages.Resident(), pages.Count());
+    Platform::ResidentMemoryUsed();
+    Platform::ReleasePagesBeforeFree(block, bytes);
+    EXPECT_EQ(pages.Resident(), 0u);
+    std::free(block);
+    // The heap's hand-back does not end the wait: the level is not in yet.
+    Platform::MakeHeapResident(4 * bytes)->Wait();
+    Platform::ReturnFreedMemory();
+    block = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, bytes);
+    const WholePages again(block, bytes);
+    Platform::ReleasePagesBeforeFree(block, bytes);
+    EXPECT_EQ(again.Resident(), again.Count());
+    std::free(block);
+    Platform::ResidentMemoryUsed();
 }
 
 } // namespace
