@@ -43,6 +43,10 @@
 #                    the player's path go there, to look at (default none)
 #   TV_BENCH_KEEP    a folder: each game's run (frame log, segments, the
 #                    game's log and output) is kept there (default none)
+#   TV_BENCH_STAY    seconds in each scene of the level changes before its
+#                    memory is read (default 3); the textures of the scene
+#                    left are kept 600 frames, so a stay of 8 reads memory
+#                    after they went, 3 before
 # Builds run one after the other in each round, the order alternating
 # round by round. Each round plays every build twice: the game as shipped
 # (start-up, entry, valley, level changes, memory) and the still valley
@@ -64,6 +68,8 @@ cpus=${TV_BENCH_CPUS:-$((cores - 2)),$((cores - 1))}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 spinners=${TV_BENCH_LOAD:-0}
 seconds=${MEASURE_SECONDS:-10}
+stay=${TV_BENCH_STAY:-3}
+(( stay >= 2 )) || { echo "TV_BENCH_STAY: at least 2 seconds" >&2; exit 1; }
 work=$(mktemp -d)
 xvfb=""
 game=""
@@ -81,7 +87,7 @@ cc -O2 -o "$work/xplayer" "$here/xplayer/xplayer.c" -lX11 -lXtst -lXfixes
 cc -O2 -shared -fPIC -o "$work/frametimes.so" "$here/xplayer/frametimes.c" -ldl
 
 echo "cores $cpus (the game and its X server), LP_NUM_THREADS=$LP_NUM_THREADS, busy loops $spinners," \
-  "$seconds s a processor-time window, $rounds rounds"
+  "$seconds s a processor-time window, $stay s in each scene of the level changes, $rounds rounds"
 for i in "${!builds[@]}"; do echo "build$((i + 1)): ${builds[$i]}"; done
 
 # The still valley of each build, from the build's own resources.
@@ -261,7 +267,7 @@ play_shipped() {
     t0=$(now)
     player dclick $target > /dev/null
     wait_log "$scene: entered" 60 "$before"
-    sleep 2
+    sleep $((stay - 1))
     player dmove 600 300 > /dev/null
     sleep 1
     shot "change$change"
