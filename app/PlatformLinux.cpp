@@ -860,6 +860,12 @@ std::atomic<unsigned> g_freedMemoryReturns { 0 };
 // Set from memory made resident until the blocks it is for are allocated:
 // large blocks freed meanwhile keep their pages (ReleasePagesBeforeFree).
 std::atomic<bool> g_residentAwaited { false };
+
+size_t PageBytes()
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? size_t(page) : 4096;
+}
 }
 
 void Platform::ReturnFreedMemory()
@@ -928,8 +934,7 @@ void Platform::ReleasePagesBeforeFree(void* block, size_t bytes)
 {
     if (!block || bytes < kLeastReleasedBlock || g_residentAwaited)
         return;
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const uintptr_t page = uintptr_t(pageSize > 0 ? pageSize : 4096);
+    const uintptr_t page = PageBytes();
     const uintptr_t start = (uintptr_t(block) + page - 1) / page * page;
     const uintptr_t end = (uintptr_t(block) + bytes) / page * page;
     if (end > start)
@@ -965,7 +970,7 @@ std::unique_ptr<Platform::ResidentHeap> Platform::MakeHeapResident(size_t bytes)
     }
     // On this thread the touching would hold up whatever it has to draw.
     auto touch = [](std::vector<void*> blocks, size_t total) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+        const size_t page = PageBytes();
         for (void* block : blocks) {
             const size_t size = std::min(total, kBlock);
             total -= size;

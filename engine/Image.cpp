@@ -16,12 +16,6 @@ void FreeBitmap(FIBITMAP* bitmap)
         Platform::ReleasePagesBeforeFree(bits, size_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap));
     FreeImage_Unload(bitmap);
 }
-
-void FreeOwnPixels(uint8_t* pixels, size_t bytes)
-{
-    Platform::ReleasePagesBeforeFree(pixels, bytes);
-    delete[] pixels;
-}
 } // namespace
 
 ENG_Image::~ENG_Image() = default;
@@ -69,8 +63,7 @@ void ENG_Image::ReleasePixels()
     if (bitmap)
         FreeBitmap(bitmap);
     bitmap = nullptr;
-    if (ownPixels)
-        FreeOwnPixels(ownPixels, size_t(pitch) * size_t(height > 0 ? height : 0));
+    delete[] ownPixels;
     ownPixels = nullptr;
     pixels = nullptr;
 }
@@ -89,9 +82,7 @@ std::shared_ptr<uint8_t> ENG_Image::TakePixels()
     ownPixels = nullptr;
     std::shared_ptr<uint8_t> owner = takenBitmap
         ? std::shared_ptr<uint8_t>(taken, [takenBitmap](uint8_t*) { FreeBitmap(takenBitmap); })
-        : std::shared_ptr<uint8_t>(takenOwn, [bytes = size_t(pitch) * size_t(height > 0 ? height : 0)](uint8_t* own) {
-              FreeOwnPixels(own, bytes);
-          });
+        : std::shared_ptr<uint8_t>(takenOwn, std::default_delete<uint8_t[]>());
     return std::shared_ptr<uint8_t>(owner, taken);
 }
 
