@@ -225,6 +225,8 @@ void GameFlow::HoldLevelBeingLeft() { board_.limiter.OnPause(); }
 void GameFlow::PerformLevelLoad()
 {
     board_.immediateLoad = false;
+    // What the level being left frees from here on waits for a return.
+    ENG_Textures::BeginLevelChange();
     // The level is entered as it would have been at once: the wait's hold
     // ends, unless the game's pause or the limiter's still holds the game
     // (their own resume ends it then).
@@ -257,6 +259,7 @@ void GameFlow::OnEnterLevel(const std::string& levelId)
     // served (the heap's large blocks freed from now on give their pages
     // back again).
     Platform::ResidentMemoryUsed();
+    ENG_Textures::LevelEntered();
     board_.fadeOutPending = true;
     frame_.listener.ResetHintAndPenalty();
     if (WindowPort* port = WindowPort::Peek())

@@ -34,6 +34,7 @@ struct Pooled {
     Storage storage;
     size_t bytes = 0;
     uint64_t frame = 0; // the frame it was freed in
+    uint64_t levelChange = 0; // the level change it was freed in, or 0
     std::thread::id thread; // whose context freed it
     bool settled = false; // that context has finished every draw since
 };
@@ -50,6 +51,8 @@ std::vector<Pooled> g_pool; // oldest first
 size_t g_poolBytes = 0;
 size_t g_poolLimit = ENG_Textures::kDefaultPoolBytes;
 uint64_t g_frame = 0;
+uint64_t g_levelChanges = 0;
+bool g_levelChanging = false;
 std::atomic<size_t> g_live { 0 }; // names made and not deleted
 std::atomic<bool> g_anySize { false };
 std::atomic<uint64_t> g_contentGeneration { 0 };
@@ -140,6 +143,21 @@ void ShrinkPool(size_t limit, std::vector<GLuint>& doomed)
     g_pool.erase(g_pool.begin(), g_pool.begin() + std::ptrdiff_t(drop));
 }
 
+// Takes the kept textures `drop` picks out of the pool (the caller holds the
+// mutex), the others keeping their order.
+template <typename Pick>
+void DropKept(Pick drop, std::vector<GLuint>& doomed)
+{
+    const size_t before = doomed.size();
+    for (const Pooled& p : g_pool)
+        if (drop(p)) {
+            g_poolBytes -= p.bytes;
+            doomed.push_back(p.name);
+        }
+    if (doomed.size() != before)
+        g_pool.erase(std::remove_if(g_pool.begin(), g_pool.end(), drop), g_pool.end());
+}
+
 // Freed names (the caller holds the mutex and a context): those with a known
 // storage are kept while the pool has room, the others go to doomed.
 void Release(const GLuint* names, size_t count, std::vector<GLuint>& doomed)
@@ -156,7 +174,8 @@ void Release(const GLuint* names, size_t count, std::vector<GLuint>& doomed)
                 doomed.push_back(name);
             continue;
         }
-        Pooled kept { name, known->second, StorageBytes(known->second), g_frame, self, false };
+        Pooled kept { name, known->second, StorageBytes(known->second), g_frame,
+            g_levelChanging ? g_levelChanges : 0, self, false };
         g_storage.erase(known);
         if (kept.bytes > g_poolLimit) {
             doomed.push_back(name);
@@ -397,14 +416,27 @@ void NextFrame()
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
     ++g_frame;
-    size_t drop = 0;
     std::vector<GLuint> doomed;
-    while (drop < g_pool.size() && g_frame - g_pool[drop].frame > kPoolFrames) {
-        g_poolBytes -= g_pool[drop].bytes;
-        doomed.push_back(g_pool[drop].name);
-        ++drop;
-    }
-    g_pool.erase(g_pool.begin(), g_pool.begin() + std::ptrdiff_t(drop));
+    DropKept([](const Pooled& p) { return p.levelChange == 0 && g_frame - p.frame > kPoolFrames; }, doomed);
+    DeleteNow(doomed);
+}
+
+void BeginLevelChange()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_levelChanges;
+    g_levelChanging = true;
+}
+
+void LevelEntered()
+{
+    GLState::RealCalls real;
+    if (!HasContext())
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_levelChanging = false;
+    std::vector<GLuint> doomed;
+    DropKept([](const Pooled& p) { return p.levelChange != 0 && p.levelChange < g_levelChanges; }, doomed);
     DeleteNow(doomed);
 }
 

@@ -69,7 +69,8 @@ bool UpdateRegion(uint32_t name, int x, int y, int width, int height, Format for
 // pay twice. A context reuses what it freed itself at once (the driver
 // orders its own draws before the new pixels); a texture freed by another
 // context waits until that one has been finished (Finish). The oldest kept
-// textures are deleted when the pool is over its limit or kPoolFrames old.
+// textures are deleted when the pool is over its limit or kPoolFrames old
+// (but see BeginLevelChange).
 void Delete(int count, const uint32_t* names);
 // Frees the queued names; no-op without a context.
 void FlushDeleted();
@@ -88,6 +89,15 @@ void NextFrame();
 void SetPoolLimit(size_t bytes);
 // Deletes every kept texture.
 void ReleasePool();
+// A level change: the textures freed from BeginLevelChange to the next
+// LevelEntered (the pictures of the level left) are kept whatever their age
+// until a second level has been entered, when LevelEntered deletes those
+// still kept (the pool's limit still applies). A player who goes back finds
+// them, and the memory they hold is not split meanwhile by what the stay in
+// the next level allocates and frees, which the next level of theirs could
+// then not take whole.
+void BeginLevelChange();
+void LevelEntered();
 struct PoolStats {
     size_t textures = 0;
     size_t bytes = 0;

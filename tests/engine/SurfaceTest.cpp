@@ -505,6 +505,59 @@ TEST_F(SurfaceTest, FreedTexturesServeTheNextPictureOfTheSameSize)
     ENG_Textures::SetAnyTextureSize(anySize);
 }
 
+// What a level change frees waits, however many frames the next level
+// stays, until a second level has been entered: a return to the level left
+// finds its textures; the pool's other textures age by frames as before.
+TEST_F(SurfaceTest, TheLeftLevelsTexturesWaitForTheLevelAfterTheNext)
+{
+    const bool anySize = ENG_Textures::AnyTextureSize();
+    ENG_Textures::SetAnyTextureSize(false);
+    ENG_Textures::ReleasePool();
+    auto build = [this](int width, int height) {
+        ENG_Image image;
+        auto surface = std::make_unique<ENG_Surface>();
+        EXPECT_TRUE(MakeImage(image, images, width, height, std::vector<uint32_t>(size_t(width) * height, 0xff0000ffu)));
+        EXPECT_TRUE(surfaces.CreateFromImage(surface.get(), &image, ENG_ALPHA, ENG_32, false));
+        images.Free(&image);
+        return surface;
+    };
+    auto pooled = [] { return ENG_Textures::GetPoolStats().textures; };
+    auto stay = [] {
+        for (uint64_t frame = 0; frame <= ENG_Textures::kPoolFrames; ++frame)
+            ENG_Textures::NextFrame();
+    };
+
+    auto left = build(20, 20); // a 32 x 32 block
+    auto window = build(40, 40); // 64 x 64
+    const uint32_t leftName = left->blocks.textures[0], windowName = window->blocks.textures[0];
+    ENG_Textures::BeginLevelChange();
+    left.reset();
+    ENG_Textures::LevelEntered();
+    window.reset(); // freed during the stay
+    EXPECT_EQ(pooled(), 2u);
+    stay();
+    EXPECT_EQ(pooled(), 1u);
+    EXPECT_FALSE(glIsTexture(windowName));
+
+    // The return takes it; what this change frees waits in turn.
+    ENG_Textures::BeginLevelChange();
+    auto back = build(18, 30);
+    EXPECT_EQ(back->blocks.textures[0], leftName);
+    auto next = build(40, 40);
+    const uint32_t nextName = next->blocks.textures[0];
+    next.reset();
+    ENG_Textures::LevelEntered();
+    stay();
+    EXPECT_EQ(pooled(), 1u);
+
+    // Not taken by the level after, it goes when that one is in.
+    ENG_Textures::BeginLevelChange();
+    ENG_Textures::LevelEntered();
+    EXPECT_EQ(pooled(), 0u);
+    EXPECT_FALSE(glIsTexture(nextName));
+    ENG_Textures::SetAnyTextureSize(anySize);
+}
+
 // A picture with full alpha everywhere is drawn without blending where
 // blending would keep it as it is; the frame is the same to the byte, and
 // blending is on again after the draw.
