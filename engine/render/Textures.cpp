@@ -431,10 +431,10 @@ void BeginLevelChange()
 void LevelEntered()
 {
     GLState::RealCalls real;
-    if (!HasContext())
-        return;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_levelChanging = false;
+    if (!HasContext())
+        return;
     std::vector<GLuint> doomed;
     DropKept([](const Pooled& p) { return p.levelChange != 0 && p.levelChange < g_levelChanges; }, doomed);
     DeleteNow(doomed);
