@@ -143,19 +143,19 @@ void ShrinkPool(size_t limit, std::vector<GLuint>& doomed)
     g_pool.erase(g_pool.begin(), g_pool.begin() + std::ptrdiff_t(drop));
 }
 
-// Takes the kept textures `drop` picks out of the pool (the caller holds the
-// mutex), the others keeping their order.
+// Takes the kept textures `drop` picks among those before `end` out of the
+// pool (the caller holds the mutex), the others keeping their order.
 template <typename Pick>
-void DropKept(Pick drop, std::vector<GLuint>& doomed)
+void DropKept(std::vector<Pooled>::iterator end, Pick drop, std::vector<GLuint>& doomed)
 {
     const size_t before = doomed.size();
-    for (const Pooled& p : g_pool)
-        if (drop(p)) {
-            g_poolBytes -= p.bytes;
-            doomed.push_back(p.name);
+    for (auto it = g_pool.begin(); it != end; ++it)
+        if (drop(*it)) {
+            g_poolBytes -= it->bytes;
+            doomed.push_back(it->name);
         }
     if (doomed.size() != before)
-        g_pool.erase(std::remove_if(g_pool.begin(), g_pool.end(), drop), g_pool.end());
+        g_pool.erase(std::remove_if(g_pool.begin(), end, drop), end);
 }
 
 // Freed names (the caller holds the mutex and a context): those with a known
@@ -417,7 +417,11 @@ void NextFrame()
     std::lock_guard<std::mutex> lock(g_mutex);
     ++g_frame;
     std::vector<GLuint> doomed;
-    DropKept([](const Pooled& p) { return p.levelChange == 0 && g_frame - p.frame > kPoolFrames; }, doomed);
+    // The textures that age by frames lie in the order they were freed:
+    // none after the first young one is due.
+    const auto young = std::find_if(g_pool.begin(), g_pool.end(),
+        [](const Pooled& p) { return p.levelChange == 0 && g_frame - p.frame <= kPoolFrames; });
+    DropKept(young, [](const Pooled& p) { return p.levelChange == 0; }, doomed);
     DeleteNow(doomed);
 }
 
@@ -436,7 +440,7 @@ void LevelEntered()
     if (!HasContext())
         return;
     std::vector<GLuint> doomed;
-    DropKept([](const Pooled& p) { return p.levelChange != 0 && p.levelChange < g_levelChanges; }, doomed);
+    DropKept(g_pool.end(), [](const Pooled& p) { return p.levelChange != 0 && p.levelChange < g_levelChanges; }, doomed);
     DeleteNow(doomed);
 }
 
