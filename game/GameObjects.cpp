@@ -103,9 +103,10 @@ void ScaleWindows(float x, float y)
 
 // The map preloader, idle until the first level's build starts its worker
 // (StartFirstLevelBuild). It takes the levels' maps and the items' targets
-// from quest logic, level changes take their maps from its cache, and a
-// video node's end runs the current level's tasks.
-void InstallMapPreloader(GameBoard& board)
+// from quest logic (the shown map's items from the board), level changes
+// take their maps from its cache, and a video node's end runs the current
+// level's tasks.
+void InstallMapPreloader()
 {
     MapPreloaderPort& port = MapPreloader::Port();
     port.levelMapFile = &LevelMapFile;
@@ -117,7 +118,6 @@ void InstallMapPreloader(GameBoard& board)
         QUItemManager* questLogic = QUItemManager::Peek();
         return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
     };
-    port.gameMap = [&board] { return board.gameMap.get(); };
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = [](const std::string& listName) {
@@ -150,12 +150,6 @@ void InstallZonePort(ComplexNodeManager& zones)
     port.activateLevel = [](const std::string& levelId) {
         if (QULevelManager* levels = QULevelManager::Peek())
             levels->SetLevelIsActive(levelId, true);
-    };
-    port.shownMapFile = []() -> std::optional<std::string> {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        if (!questLogic || !questLogic->gameMap)
-            return std::nullopt;
-        return questLogic->gameMap->GetFileName();
     };
 }
 
@@ -429,7 +423,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
             ENG_AnimationScenePort::Install(nullptr);
     });
     part.preloader.Make(&LoadMapWithItsMemory);
-    InstallMapPreloader(board);
+    InstallMapPreloader();
     InstallZonePort(MakeZones());
     DebugKeys::Install();
     part.ports.Arm([] {

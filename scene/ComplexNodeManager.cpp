@@ -145,7 +145,10 @@ void ComplexNodeManager::RemoveMapZones(const std::string& mapFile, const LMap* 
 
 std::optional<std::string> ComplexNodeManager::ShownFile() const
 {
-    return port.shownMapFile ? port.shownMapFile() : std::nullopt;
+    const LMap* shown = ShownMap();
+    if (!shown)
+        return std::nullopt;
+    return shown->GetFileName();
 }
 
 bool ComplexNodeManager::IsShown(const ComplexNode& zone, const std::optional<std::string>& shownFile) const

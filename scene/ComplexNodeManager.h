@@ -37,9 +37,6 @@ struct ComplexNodePort {
     std::function<bool(const std::string& itemId)> isItemChanged;
     // Marks a level active.
     std::function<void(const std::string& levelId)> activateLevel;
-    // The map file whose nodes the board shows: only the zones of that
-    // file take part in drawing and hit testing. No value: every zone does.
-    std::function<std::optional<std::string>()> shownMapFile;
 };
 
 // The zoom zones of the loaded maps by name, stepped every frame and
@@ -50,9 +47,10 @@ struct ComplexNodePort {
 // (ForgetMapZones). Names are unique: an empty or already
 // registered name is refused with a warning, and the refused zone's nodes
 // leave the map again. The queries of the board (layers, hit tests, the
-// open zone) concern only the zones of the map the board shows
-// (ComplexNodePort::shownMapFile), so zones of maps cached for later
-// levels hide nothing of the current one.
+// open zone) concern only the zones of the file of the map the board shows
+// (ShownMap, scene/GameBoard.h), so zones of maps cached for later levels
+// hide nothing of the current one; without a board's map every zone takes
+// part.
 //
 // Threads: the map preloader's worker loads and deletes cached maps, and
 // with them registers and removes zones. Every operation therefore holds

@@ -57,6 +57,12 @@ bool LevelChangeWaiting()
     return board && board->levelLoadWaiting;
 }
 
+LMap* ShownMap()
+{
+    const GameBoard* board = GameBoard::Peek();
+    return board ? board->gameMap.get() : nullptr;
+}
+
 void GameBoard::SetScreenSize(int width, int height)
 {
     view.windowWidth = width;

@@ -126,3 +126,6 @@ bool GameHeld();
 // Whether the board that exists has a level change waiting for its map
 // (GameBoard::levelLoadWaiting); without a board none waits.
 bool LevelChangeWaiting();
+// The map the board that exists shows (GameBoard::gameMap); null without a
+// board or before its map is made.
+LMap* ShownMap();

@@ -4,6 +4,7 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
 #include "scene/VideoNode.h"
@@ -308,7 +309,7 @@ void MapPreloader::PrefetchForLevel(const std::string& levelId)
     }
     const MapPreloaderPort& port = Port();
     bool added = false;
-    if (LMap* game = port.gameMap ? port.gameMap() : nullptr)
+    if (LMap* game = ShownMap())
         for (int layer = 0; layer <= kLastSceneLayer; ++layer)
             for (Node* node : game->GetLayer(layer))
                 if (node->hitMask && node->visible && node->registered)

@@ -26,8 +26,6 @@ struct MapPreloaderPort {
     // The level ids of the "loadLevel" tasks of the current click state of
     // the quest item of that name; none for an unknown item.
     std::function<std::vector<std::string>(const std::string& itemId)> itemLoadLevelTargets;
-    // Quest logic's game map (the board's scene map); null when none.
-    std::function<LMap*()> gameMap;
 };
 
 // Loads a map file into a fresh, inactive map; false when it could not.

@@ -17,6 +17,7 @@
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
 #include "game/GameBoardListener.h"
 #include "scene/LMap.h"
 #include "scene/Node.h"
@@ -61,7 +62,6 @@ protected:
         zones->port.quitLevel = [this](const std::string& level) { calls.push_back("quit " + level); };
         zones->port.activateLevel = [this](const std::string& level) { calls.push_back("active " + level); };
         zones->port.isItemChanged = [](const std::string&) { return false; };
-        zones->port.shownMapFile = [this] { return shownFile; };
         render = Engine()->render.get();
         savedDelta = render->frameDelta;
         render->frameDelta = 20.0f;
@@ -71,6 +71,7 @@ protected:
         render->frameDelta = savedDelta;
         map.SetActive(false);
         map.Clear();
+        board.Reset();
         SceneTest::TearDown();
     }
 
@@ -110,8 +111,19 @@ protected:
     ComplexNodeManager* zones = nullptr;
     ENG_Render* render = nullptr;
     float savedDelta = 0.0f;
+    // The board made to show a map of that file (its own map, empty: the
+    // zones ask only for its file).
+    void Show(const std::string& file)
+    {
+        if (!board)
+            board.Make();
+        if (!board->gameMap)
+            board->gameMap = std::make_unique<LMap>();
+        board->gameMap->SetFileName(file);
+    }
+
     std::vector<std::string> calls;
-    std::optional<std::string> shownFile;
+    Owned<GameBoard> board;
     LMap map;
 };
 
@@ -421,14 +433,14 @@ TEST_F(ZoneTest, OnlyTheZonesOfTheShownMapTakePartInTheBoard)
     zones->SetZoneOpen("ChestZone", true, "empty trigger");
     EXPECT_TRUE(zones->IsZoneLayer(1, false)) << "without a shown map every zone takes part";
 
-    shownFile = map.GetFileName();
+    Show(map.GetFileName());
     EXPECT_FALSE(zones->IsZoneLayer(1, false)) << "the cached map's zone hides nothing";
     EXPECT_TRUE(zones->IsZoneLayer(kZoneLayer, false));
     EXPECT_TRUE(zones->IsOpenZoneOnLayer(kZoneLayer));
     EXPECT_EQ(zones->GetOpenZoneName(), "ChestZone");
 
     // The cached map shown: its zone opens although the other one is open.
-    shownFile = cached.GetFileName();
+    Show(cached.GetFileName());
     EXPECT_TRUE(zones->IsZoneLayer(1, false));
     EXPECT_FALSE(zones->IsZoneLayer(kZoneLayer, false));
     EXPECT_FALSE(zones->IsAnyZoneMoving());
@@ -558,7 +570,7 @@ TEST_F(ZoneListenerTest, AClickOutsideTheOpenZoneClosesItAndHitsNothing)
 TEST_F(ZoneTest, MapsWithZonesComeAndGoOnAnotherThreadWhileTheBoardStepsTheZones)
 {
     ASSERT_TRUE(LoadScene(ChestZone()));
-    shownFile = map.GetFileName();
+    Show(map.GetFileName());
     for (int i = 0; i < 4; ++i)
         WriteMap("worker" + std::to_string(i) + ".xml",
             "<node item_id=\"Door\" file=\"resources/images/chest.png\" x=\"100\" y=\"600\" z=\"1\" layer=\"3\"/>"

@@ -6,6 +6,7 @@
 #include "app/ResourcePaths.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
+#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
@@ -173,7 +174,6 @@ struct MapPreloaderTest : ::testing::Test {
             auto found = targets.find(item);
             return found == targets.end() ? Strings {} : found->second;
         };
-        MapPreloader::Port().gameMap = [this] { return &game; };
         recorder.contents["a"] = { { "Door", 1 }, { "Window", 12 }, { "Attic", 2, false }, { "Far", 13 },
             { "Shut", 3 }, { "t_Sky", 0, true, false } };
         recorder.contents["b"] = { { "Bench", 1 } };
@@ -213,10 +213,20 @@ struct MapPreloaderTest : ::testing::Test {
         return found;
     }
 
+    // The board, showing the level's map (the preloader wants the targets
+    // of its items).
+    static LMap& BoardMap(Owned<GameBoard>& board)
+    {
+        board.Make();
+        board->gameMap = std::make_unique<LMap>();
+        return *board->gameMap;
+    }
+
     test::TempDir dir;
     Recorder recorder;
     std::unique_ptr<MapPreloader> preloader;
-    LMap game;
+    Owned<GameBoard> board;
+    LMap& game = BoardMap(board);
 };
 
 TEST_F(MapPreloaderTest, WithTheSettingOffOnlyTheLevelAskedForLoadsAheadAndTheCacheKeepsOnlyTheMapShown)

@@ -8,6 +8,7 @@
 #include "app/VarDB.h"
 #include "scene/ComplexNode.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/GameBoard.h"
 #include "scene/LMap.h"
 #include "scene/MapPreloader.h"
 #include "tests/support/TestSupport.h"
@@ -42,9 +43,12 @@ TEST(ZoneRegistryThreads, CachedMapsComeAndGoWithTheirZonesWhileTheBoardStepsIts
     ComplexNodeManager::EnableMapZones();
     Owned<ComplexNodeManager> zonesMade;
     ComplexNodeManager* zones = &zonesMade.Make();
-    LMap game;
+    // The board shows the map the level change takes.
+    Owned<GameBoard> board;
+    board.Make();
+    board->gameMap = std::make_unique<LMap>();
+    LMap& game = *board->gameMap;
     zones->port = ComplexNodePort();
-    zones->port.shownMapFile = [&game]() -> std::optional<std::string> { return game.GetFileName(); };
     {
         MapPreloader preloader;
         preloader.Start();
