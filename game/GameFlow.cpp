@@ -9,11 +9,11 @@
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
 #include "game/GameBoardFrame.h"
-#include "game/GamePorts.h"
 #include "menus/ExtrasMusicPlayer.h"
 #include "minigames/MiniGameManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/SceneAnswers.h"
 #include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "scene/GameBoard.h"
@@ -87,52 +87,7 @@ void ResumeSoundAndVideos()
         videos->ResumeAll();
 }
 
-// The map whose memory the preloader's next load of it prepares, and the
-// thread that asked (the main thread, which must never wait for it).
-struct LevelMemoryRequest {
-    std::mutex mutex;
-    std::string mapFile;
-    std::thread::id asker;
-};
-
-LevelMemoryRequest g_levelMemory;
-
-void RequestLevelMemory(const std::string& mapFile)
-{
-    std::lock_guard lock(g_levelMemory.mutex);
-    g_levelMemory.mapFile = mapFile;
-    g_levelMemory.asker = std::this_thread::get_id();
-}
-
-// Whether this load is the one asked for; the request is used up by it.
-bool TakeLevelMemoryRequest(const std::string& mapFile)
-{
-    std::lock_guard lock(g_levelMemory.mutex);
-    if (g_levelMemory.mapFile.empty() || g_levelMemory.mapFile != mapFile
-        || g_levelMemory.asker == std::this_thread::get_id())
-        return false;
-    g_levelMemory.mapFile.clear();
-    return true;
-}
-
 } // namespace
-
-bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile)
-{
-    if (TakeLevelMemoryRequest(mapFile)) {
-        CEngineLib* engine = CEngineLib::Peek();
-        if (engine && engine->imageManager) {
-            // The pictures' own storage (their working copies find the
-            // memory the last level freed). The blocks are touched on a
-            // thread that inherits this one's place behind the frames; the
-            // load waits for them to be freed, so that what it allocates
-            // takes the touched pages.
-            const size_t bytes = PictureBytes(MapPictureFiles(mapFile), *engine->imageManager);
-            Platform::MakeHeapResident(bytes)->Wait();
-        }
-    }
-    return map.Load(mapFile, nullptr, false);
-}
 
 void PausePlayback()
 {

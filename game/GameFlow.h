@@ -82,17 +82,6 @@ private:
     unsigned memoryPreparedAfter_ = 0;
 };
 
-// The map preloader's loader. The map of a level change, asked for ahead
-// (RequestLevelLoad), first has the heap memory its pictures will take made
-// resident, on the loading thread, which runs behind the frames: then
-// neither its pictures' decoding nor the driver's storage for their
-// textures, made in the frames that follow, meets memory new to the process
-// (a fault for every page, the longest frame of a first visit). That is
-// done for the first level change after the heap's free blocks went back to
-// the system (Platform::ReturnFreedMemory); any other load, and any load on
-// the thread that asked, loads the map alone.
-bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile);
-
 // The "Music" and "Sound" channels, every video and every named timer
 // paused or resumed. A resume always resumes: after a low frame rate the
 // timers may have been paused by the frame-rate limiter.

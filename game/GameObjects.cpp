@@ -31,6 +31,7 @@
 #include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/SceneAnswers.h"
 #include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "quest/Tutorial.h"
@@ -55,51 +56,9 @@
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
 
+#include <functional>
+
 namespace {
-
-// What the animations' scene commands need: the game map's nodes and quest
-// logic's nodes and items.
-class BoardScenePort : public ENG_AnimationScenePort {
-public:
-    explicit BoardScenePort(GameBoard& board) : board_(board) {}
-
-    bool FindNodeByEntity(const ENG_Entity2d* entity, std::string& nodeName) override
-    {
-        Node* node = board_.gameMap ? board_.gameMap->GetNodeByEntity(entity) : nullptr;
-        if (!node)
-            return false;
-        nodeName = node->name;
-        return true;
-    }
-    bool HasNode(const std::string& nodeName) override
-    {
-        return board_.gameMap && board_.gameMap->GetNode(nodeName) != nullptr;
-    }
-    void SetNodeVisible(const std::string& nodeName, bool visible) override
-    {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            quest->SetNodeVisible(nodeName, visible);
-    }
-    void RunItemClickTasks(const std::string& itemId, const std::string& clickState) override
-    {
-        QUItemManager* quest = QUItemManager::Peek();
-        QUItem* item = quest ? quest->GetItem(itemId) : nullptr;
-        if (!item)
-            return;
-        TaskList tasks = item->GetClickTasks(clickState);
-        if (!tasks.empty())
-            quest->RunTasks(tasks, false);
-    }
-
-private:
-    GameBoard& board_;
-};
-
-void ScaleWindows(float x, float y)
-{
-    if (WidgetManager* windows = WidgetManager::Peek())
-        windows->SetScale(x, y);
-}
 
 // The map preloader, idle until the first level's build starts its worker
 // (StartFirstLevelBuild). It takes the levels' maps and the items' targets
@@ -108,50 +67,14 @@ void ScaleWindows(float x, float y)
 // level's tasks.
 void InstallMapPreloader()
 {
-    MapPreloaderPort& port = MapPreloader::Port();
-    port.levelMapFile = &LevelMapFile;
-    port.levelBackId = [](const std::string& levelId) {
-        QULevelManager* levels = QULevelManager::Peek();
-        return levels ? levels->GetLevel(levelId).levelBackID : std::string();
-    };
-    port.itemLoadLevelTargets = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        return questLogic ? questLogic->GetItemLoadLevelTargets(itemId) : std::vector<std::string>();
-    };
+    MapPreloader::Port() = QuestPreloaderAnswers();
     LMap::TakeLevelsFromPreloader(true);
     // A video node's end runs the current level's task list of its name.
-    VideoNode::Port().runLevelTasks = [](const std::string& listName) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        QULevelManager* levels = QULevelManager::Peek();
-        if (questLogic && levels)
-            questLogic->RunTasks(levels->GetLevelTasks("", listName), false);
-    };
+    VideoNode::Port().runLevelTasks = &RunCurrentLevelTasks;
 }
 
-// Quest logic's part of the zoom zones' port.
-void InstallZonePort(ComplexNodeManager& zones)
-{
-    ComplexNodePort& port = zones.port;
-    port.enterOrQuitLevel = [](const std::string& levelId, bool enter) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->EnterOrQuitLevel(levelId, enter);
-    };
-    port.quitLevel = [](const std::string& levelId) {
-        if (QUItemManager* questLogic = QUItemManager::Peek())
-            questLogic->StopLevelCounters(levelId);
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->RunLevelTask(levelId, "quitLevel", true);
-    };
-    port.isItemChanged = [](const std::string& itemId) {
-        QUItemManager* questLogic = QUItemManager::Peek();
-        QUItem* item = questLogic ? questLogic->GetItem(itemId) : nullptr;
-        return item && item->changed;
-    };
-    port.activateLevel = [](const std::string& levelId) {
-        if (QULevelManager* levels = QULevelManager::Peek())
-            levels->SetLevelIsActive(levelId, true);
-    };
-}
+// The zoom zones ask quest logic.
+void InstallZonePort(ComplexNodeManager& zones) { zones.port = QuestZoneAnswers(); }
 
 } // namespace
 
@@ -401,7 +324,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
 
     LevelChangePort::Install(&frame.flow);
     PausePort::Install(&frame.flow);
-    parts.scenePort = std::make_unique<BoardScenePort>(board);
+    parts.scenePort = std::make_unique<QuestAnimationAnswers>();
     ENG_AnimationScenePort::Install(parts.scenePort.get());
     // The ports that reach the board and the frame go before the board.
     parts.boardPorts.Arm([&parts] {
@@ -434,7 +357,7 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
         DebugKeys::Uninstall();
     });
     if (CEngineLib* engine = CEngineLib::Peek(); engine && engine->window)
-        engine->window->SetBoardTest([&board](int x, int y) { return board.view.IsOnBoard(x, y); });
+        engine->window->SetBoardTest(std::bind_front(&BoardView::IsOnBoard, &board.view));
     InstallQuestPorts(gui, inventory);
     InstallTaskScriptCalls();
     InstallScriptPorts();

@@ -3,16 +3,10 @@
 #include "app/DebugObjects.h"
 #include "quest/GameMoments.h"
 #include "quest/GamePort.h"
-#include "quest/QUCounter.h"
-#include "quest/QUItem.h"
-#include "quest/QUItemManager.h"
-#include "quest/QULevelManager.h"
+#include "quest/SceneAnswers.h"
 #include "quest/SharedResources.h"
 #include "scene/LMap.h"
-#include "scene/Node.h"
 #include "scene/SharedSurfacePort.h"
-#include "widgets/WidgetBase.h"
-#include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
 
 #include <functional>
@@ -61,20 +55,8 @@ void InstallQuestPorts(BaseGUI* gui, Inventory* windows)
     g_questPorts = true;
 
     // A node of a map that becomes active takes the state of its item.
-    LMap::Port().syncNodeWithItem = [](LMap&, Node& node) {
-        if (QUItemManager* quest = QUItemManager::Peek())
-            if (QUItem* item = quest->FindItem(node.name))
-                SyncNodeWithItem(*item, node);
-    };
-    CounterDebugObject::SetLookup([](const std::string& name, CounterValues& values) {
-        QUItemManager* quest = QUItemManager::Peek();
-        QUCounter* counter = quest ? quest->FindCounter(name) : nullptr;
-        if (!counter)
-            return false;
-        values = CounterValues { counter->Val, counter->minVal, counter->maxVal, counter->Val1, counter->minVal1,
-            counter->maxVal1 };
-        return true;
-    });
+    LMap::Port().syncNodeWithItem = &SyncNodeWithQuestItem;
+    CounterDebugObject::SetLookup(&LookUpCounter);
 }
 
 void UninstallQuestSync()
@@ -100,17 +82,4 @@ void UninstallQuestPorts()
     g_questPorts = false;
     g_portGui = nullptr;
     g_portWindows = nullptr;
-}
-
-bool WindowShown(const std::string& name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
-std::string LevelMapFile(const std::string& levelId)
-{
-    QULevelManager* levels = QULevelManager::Peek();
-    return levels ? levels->GetLevel(levelId).mapFile : std::string();
 }

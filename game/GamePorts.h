@@ -29,10 +29,3 @@ void UnsubscribeGameMoments();
 // Only the maps' item sync and the counters' lookup, which go with quest
 // logic.
 void UninstallQuestSync();
-
-// The game's one answer to whether a window of that name exists and shows
-// (the scene asks it through FPSRate_::SetWindowShownPort), and to a
-// level's map file (empty when it has none or no level list is read; the
-// map preloader asks it through its port).
-bool WindowShown(const std::string& name);
-std::string LevelMapFile(const std::string& levelId);

@@ -43,13 +43,6 @@ void Open(const std::string& name)
     windows->ShowWidget(name, false);
 }
 
-bool WindowShown(const std::string& name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
 KTGUI::GUIElement* FindElement(const std::vector<KTGUI::GUIElement*>& elements, const std::string& name)
 {
     for (KTGUI::GUIElement* element : elements)

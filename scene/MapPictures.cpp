@@ -1,14 +1,19 @@
 #include "scene/MapPictures.h"
 
 #include "app/PakFile.h"
+#include "app/Platform.h"
 #include "app/ResourcePaths.h"
+#include "engine/EngineLib.h"
 #include "engine/ImageManager.h"
+#include "scene/LMap.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -95,4 +100,53 @@ size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager&
     constexpr size_t kWorkingCopies = PictureBudget::kWorkingCopies;
     const PictureTotals sums = SumPictures(files, images);
     return sums.total + (sums.total > 0 ? kWorkingCopies * sums.largest : 0);
+}
+
+namespace {
+
+// The map whose memory the preloader's next load of it prepares, and the
+// thread that asked (the main thread, which must never wait for it).
+struct LevelMemoryRequest {
+    std::mutex mutex;
+    std::string mapFile;
+    std::thread::id asker;
+};
+
+LevelMemoryRequest g_levelMemory;
+
+// Whether this load is the one asked for; the request is used up by it.
+bool TakeLevelMemoryRequest(const std::string& mapFile)
+{
+    std::lock_guard lock(g_levelMemory.mutex);
+    if (g_levelMemory.mapFile.empty() || g_levelMemory.mapFile != mapFile
+        || g_levelMemory.asker == std::this_thread::get_id())
+        return false;
+    g_levelMemory.mapFile.clear();
+    return true;
+}
+
+} // namespace
+
+void RequestLevelMemory(const std::string& mapFile)
+{
+    std::lock_guard lock(g_levelMemory.mutex);
+    g_levelMemory.mapFile = mapFile;
+    g_levelMemory.asker = std::this_thread::get_id();
+}
+
+bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile)
+{
+    if (TakeLevelMemoryRequest(mapFile)) {
+        CEngineLib* engine = CEngineLib::Peek();
+        if (engine && engine->imageManager) {
+            // The pictures' own storage (their working copies find the
+            // memory the last level freed). The blocks are touched on a
+            // thread that inherits this one's place behind the frames; the
+            // load waits for them to be freed, so that what it allocates
+            // takes the touched pages.
+            const size_t bytes = PictureBytes(MapPictureFiles(mapFile), *engine->imageManager);
+            Platform::MakeHeapResident(bytes)->Wait();
+        }
+    }
+    return map.Load(mapFile, nullptr, false);
 }

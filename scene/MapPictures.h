@@ -5,6 +5,7 @@
 #include <vector>
 
 class ENG_ImageManager;
+class LMap;
 
 // What a map's pictures will ask of memory, known before the map loads.
 
@@ -26,3 +27,17 @@ std::vector<std::string> MapPictureFiles(const std::string& mapFile);
 size_t PictureLoadBytes(const std::vector<std::string>& files, ENG_ImageManager& images);
 // The pictures' own storage alone: four bytes a pixel each.
 size_t PictureBytes(const std::vector<std::string>& files, ENG_ImageManager& images);
+
+// The map preloader's loader. The map of a level change asked for ahead
+// (RequestLevelMemory, which the game calls as it asks for the change)
+// first has the heap memory its pictures will take made resident, on the
+// loading thread, which runs behind the frames: then neither its pictures'
+// decoding nor the driver's storage for their textures, made in the frames
+// that follow, meets memory new to the process (a fault for every page, the
+// longest frame of a first visit). The game asks that for the first level
+// change after the heap's free blocks went back to the system
+// (Platform::ReturnFreedMemory); any other load, and any load on the thread
+// that asked, loads the map alone.
+bool LoadMapWithItsMemory(LMap& map, const std::string& mapFile);
+// The map whose memory the loader's next load of it prepares (empty: none).
+void RequestLevelMemory(const std::string& mapFile);

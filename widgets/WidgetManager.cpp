@@ -284,3 +284,16 @@ int WidgetManager::NumberOf(const WidgetBase* window) const
             return number;
     return -1;
 }
+
+bool WindowShown(const std::string& name)
+{
+    WidgetManager* windows = WidgetManager::Peek();
+    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
+    return window && window->shown;
+}
+
+void ScaleWindows(float x, float y)
+{
+    if (WidgetManager* windows = WidgetManager::Peek())
+        windows->SetScale(x, y);
+}

@@ -90,3 +90,11 @@ private:
     // one block.
     std::vector<std::pair<int, WidgetBase*>> registry_;
 };
+
+// The published window manager's answers to the scene's ports, which the
+// game installs: whether a window of that name exists and shows
+// (FPSRate_::SetWindowShownPort; also the game's own question), and the
+// windows scaled with the board (BoardView::SetWindowScalePort). Without a
+// window manager no window shows and nothing is scaled.
+bool WindowShown(const std::string& name);
+void ScaleWindows(float x, float y);

@@ -85,13 +85,6 @@ std::vector<Point> PlacesOf(const Image& frame, const std::string& file, const s
     return places;
 }
 
-bool WindowShown(const std::string& name)
-{
-    WidgetManager* windows = WidgetManager::Peek();
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
 // The running puzzle played by its player (PuzzleKit.h), from what its
 // board shows, through real input; a fresh player for each puzzle.
 struct SolverState {

@@ -23,6 +23,7 @@
 #include "quest/FlyItemManager.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
+#include "quest/SceneAnswers.h"
 #include "quest/Score.h"
 #include "quest/Tutorial.h"
 #include "quest/SharedResources.h"
