@@ -43,6 +43,7 @@
 #include "scene/GameBoard.h"
 #include "scene/GraphicMasks.h"
 #include "scene/LMap.h"
+#include "scene/MapPictures.h"
 #include "scene/MapPreloader.h"
 #include "scene/Node.h"
 #include "scene/VideoNode.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SingletonTemplate.h"
 #include "quest/GameMoments.h"
 #include "quest/GamePort.h"
 
