@@ -2,6 +2,7 @@
 
 #include "app/ParseUtils.h"
 #include "app/SystemDebug.h"
+#include "scene/MapAttributes.h"
 #include "quest/QUTask.h"
 
 namespace {
