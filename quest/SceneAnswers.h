@@ -13,10 +13,10 @@ struct MapPreloaderPort;
 // What the layers below quest logic ask of it through the ports they
 // declare (the zoom zones', the map preloader's, the video nodes' and the
 // maps' ports, the animations' scene port, the debug overlay's counters),
-// answered from the quest logic
-// and the level list that are published: nothing when none is. The game
-// installs them in its owner of the objects (game/GameObjects.h); the
-// scene reaches them only through its ports.
+// answered from the quest logic and the level list that are published:
+// nothing when none is. The game installs them in its owner of the objects
+// (game/GameObjects.h); the layers below reach them only through their
+// ports.
 
 // A level's map file; empty when the level is unknown or names no map, or
 // when no level list is published.
