@@ -28,12 +28,6 @@ void ShowPicture(ENG_Entity2d& entity, ENG_Surface* surface)
     entity.type = surface->Type();
 }
 
-bool WindowShown(WidgetManager* windows, const char* name)
-{
-    WidgetBase* window = windows ? windows->FindWidget(name) : nullptr;
-    return window && window->shown;
-}
-
 } // namespace
 
 GUI::GUI() = default;
@@ -206,7 +200,7 @@ void GUI::OnPauseGame()
 {
     BaseGUI::OnPauseGame();
     WidgetManager* windows = WidgetManager::Peek();
-    if (!windows || WindowShown(windows, "MainMenu") || WindowShown(windows, "WindowPauseMenu"))
+    if (!windows || WindowShown("MainMenu") || WindowShown("WindowPauseMenu"))
         return;
     windows->ShowWidget("WindowPauseMenu", true);
 }
