@@ -4,7 +4,6 @@
 #include "app/SystemDebug.h"
 #include "app/TimerManager.h"
 #include "engine/EngineLib.h"
-#include "engine/ImageManager.h"
 #include "engine/VideoManager.h"
 #include "engine/render/Textures.h"
 #include "engine/sound/SoundManager.h"
@@ -17,7 +16,6 @@
 #include "quest/Score.h"
 #include "quest/SharedResources.h"
 #include "scene/GameBoard.h"
-#include "scene/LMap.h"
 #include "scene/MapPictures.h"
 #include "scene/MapPreloader.h"
 #include "widgets/BaseGUI.h"
@@ -25,9 +23,6 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WindowPort.h"
-
-#include <mutex>
-#include <thread>
 
 namespace {
 

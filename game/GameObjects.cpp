@@ -28,7 +28,6 @@
 #include "quest/Facebook.h"
 #include "quest/FlyItemManager.h"
 #include "quest/Promo.h"
-#include "quest/QUItem.h"
 #include "quest/QUItemManager.h"
 #include "quest/QULevelManager.h"
 #include "quest/SceneAnswers.h"
@@ -45,7 +44,6 @@
 #include "scene/LMap.h"
 #include "scene/MapPictures.h"
 #include "scene/MapPreloader.h"
-#include "scene/Node.h"
 #include "scene/VideoNode.h"
 #include "script/LuaManager.h"
 #include "script/QuestScripting.h"
@@ -73,9 +71,6 @@ void InstallMapPreloader()
     // A video node's end runs the current level's task list of its name.
     VideoNode::Port().runLevelTasks = &RunCurrentLevelTasks;
 }
-
-// The zoom zones ask quest logic.
-void InstallZonePort(ComplexNodeManager& zones) { zones.port = QuestZoneAnswers(); }
 
 } // namespace
 
@@ -348,7 +343,8 @@ GameBoardFrame& GameObjects::MakeBoard(SharedResources* configuration, BaseGUI* 
     });
     part.preloader.Make(&LoadMapWithItsMemory);
     InstallMapPreloader();
-    InstallZonePort(MakeZones());
+    // The zoom zones ask quest logic.
+    MakeZones().port = QuestZoneAnswers();
     DebugKeys::Install();
     part.ports.Arm([] {
         LMap::TakeLevelsFromPreloader(false);
