@@ -1,14 +1,12 @@
 // Game modes, hints and the item actions of quest logic: switching the
 // mode, the hint target and mode, the idle sparkle, zoom-zone levels, the
-// restart, taking items from the scene and flying them to the inventory,
-// and the node changes that items record.
+// restart, and the node changes that items record.
 #include "quest/QUItemManager.h"
 
 #include "app/ParseUtils.h"
 #include "app/Random.h"
 #include "app/SystemDebug.h"
 #include "app/VarDB.h"
-#include "engine/Camera2d.h"
 #include "engine/sound/PlaylistManager.h"
 #include "engine/sound/SoundManager.h"
 #include "quest/Document.h"
@@ -21,7 +19,6 @@
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
 #include "scene/BoardView.h"
-#include "scene/ImageNode.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
 #include "scene/MapPreloader.h"
@@ -56,22 +53,6 @@ constexpr int kQuest = 0;
 constexpr int kHog = 1;
 constexpr int kFrog = 2;
 constexpr int kMini = 3;
-constexpr int kDrop = 200;
-
-// A picture file with its "_mini" taken out: only a name that ends in
-// "_mini" followed by a three-letter extension is changed.
-std::string WithoutMini(const std::string& file)
-{
-    const std::string mini = "_mini";
-    if (file.size() < mini.size() + 4 || file[file.size() - 4] != '.')
-        return file;
-    const size_t at = file.size() - 4 - mini.size();
-    if (file.compare(at, mini.size(), mini) != 0)
-        return file;
-    return file.substr(0, at) + file.substr(file.size() - 4);
-}
-
-ImageNode* AsImage(Node* node) { return dynamic_cast<ImageNode*>(node); }
 
 // The middle coordinate of a flight's curve: the midpoint of the straight
 // line, strayed by up to half the entropy's percentage of the range.
@@ -326,132 +307,6 @@ bool QUItemManager::SetItemNodePosition(Node* node, float x, float y)
     item->changed = true;
     saveRequested = true;
     return true;
-}
-
-bool QUItemManager::TakeItem(const QUTask& task)
-{
-    const std::string& id = task.destID;
-    if (task.taskID == "takeItem") {
-        Node* node = gameMap ? gameMap->GetNode(id) : nullptr;
-        if (!node)
-            return true;
-        ImageNode* image = AsImage(node);
-        ENG_Surface* mini = image ? image->GetMiniSurface() : nullptr;
-        const std::string imageFile = node->file;
-        if (gameMode == kQuest) {
-            QUItem* item = GetItem(id);
-            if (item) {
-                item->nodeVisibleSet = true;
-                item->nodeVisible = false;
-                item->changed = true;
-            }
-            // "TakeItemNodeFadeTime" (10 ms units) fades the taken node out,
-            // filed under the open zoom zone or else the level, finished
-            // when that is left; under 1 (or without the timed commands) the
-            // node leaves at once.
-            const int fadeTime = VarDB::Instance()->GetDuration("TakeItemNodeFadeTime", 0, kLongestSettingMs / 10);
-            DCManager* commands = fadeTime < 1 ? nullptr : DCManager::Instance();
-            if (!commands) {
-                node->SetVisible(false);
-            } else {
-                ComplexNodeManager* zones = ComplexNodeManager::Peek();
-                std::string owner = zones ? zones->GetOpenZoneName() : std::string();
-                if (owner.empty())
-                    owner = levels->currentLevelId;
-                commands->AddCommand(owner, "fade", item, id + "FadeD", 0, 0, node, fadeTime, 0, true);
-            }
-            PlayEffectSound("item_found", true);
-            FlyItemToInventory(id, 0);
-            AddPrimaryInventoryItem(id, mini);
-            saveRequested = true;
-        } else if (gameMode == kHog) {
-            if (AddPrimaryInventoryItem(id, mini)) {
-                PlayEffectSound("item_found", false);
-                foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
-            }
-            saveRequested = true;
-        } else if (gameMode == kFrog) {
-            if (task.val1 != 0)
-                AddInventoryItem(id, mini);
-            else
-                AddPrimaryInventoryItem(id, mini);
-            PlayEffectSound("item_found", false);
-            saveRequested = true;
-            if (task.val == 0)
-                foundItems.push_back(InventoryEntry { id, nullptr, imageFile });
-        }
-        return true;
-    }
-    if (task.taskID == "takeItemFile") {
-        auto addFound = [&] {
-            InventoryEntry entry = FindInventoryItem(id);
-            entry.fileSurface = WithoutMini(entry.fileSurface);
-            foundItems.push_back(entry);
-        };
-        if (gameMode == kQuest || gameMode == kHog) {
-            if (!AddPrimaryInventoryItemFile(id, task.text))
-                return true;
-            PlayEffectSound("item_found", false);
-            saveRequested = true;
-            if (gameMode == kHog && task.val == 0)
-                addFound();
-        } else if (gameMode == kFrog) {
-            const bool added = task.val1 != 0 ? AddSecondaryInventoryItemFile(id, task.text)
-                                              : AddPrimaryInventoryItemFile(id, task.text);
-            if (added) {
-                PlayEffectSound("item_found", false);
-                saveRequested = true;
-                if (task.val == 0)
-                    addFound();
-            }
-        }
-        return true;
-    }
-    return false;
-}
-
-bool QUItemManager::TakeToUse(const std::string& nodeName)
-{
-    Node* node = gameMap ? gameMap->GetNode(nodeName) : nullptr;
-    if (!node)
-        return true;
-    activeItem = nodeName;
-    ImageNode* image = AsImage(node);
-    activeItemSurface = image && image->hasMini ? image->miniPicture : nullptr;
-    saveRequested = true;
-    return true;
-}
-
-bool QUItemManager::FlyItemToInventory(const std::string& itemId, int kind)
-{
-    // The cursor's point on the board, under the main camera: where a
-    // dropped item starts (an item taken from the scene starts at its node).
-    int px = 0, py = 0;
-    Node* node = gameMap ? gameMap->GetNode(itemId) : nullptr;
-    if (!node || kind == kDrop) {
-        GamePort::Current().PointerCentre(px, py);
-        if (boardView && boardView->mainCamera) {
-            const ENG_Camera2d& camera = *boardView->mainCamera;
-            const double zoomX = camera.zoomX > 0.0f ? camera.zoomX : 1.0;
-            const double zoomY = camera.zoomY > 0.0f ? camera.zoomY : 1.0;
-            px += TruncateToInt((512 - camera.x) / zoomX);
-            py += TruncateToInt((384 - camera.y) / zoomY);
-        }
-    }
-    if (!node) {
-        InventoryEntry entry = FindInventoryItem(activeItem);
-        if (entry.fileSurface.empty() || !gameMap)
-            return false;
-        ImageNode* made = gameMap->AddImageNode(entry.fileSurface, px, py, 0, 13);
-        if (!made)
-            return false;
-        made->name = itemId;
-        made->SetVisible(false);
-        node = made;
-    }
-    if (kind == kDrop)
-        return FlyItemManager::StartFlight(node, kDrop, px, py) > 0;
-    return FlyItemManager::StartFlight(node, gameMode, TruncateToInt(node->GetPosX()), TruncateToInt(node->GetPosY())) > 0;
 }
 
 bool QUItemManager::RestartGame(const std::string& mode, const std::wstring& playerName)

@@ -137,6 +137,13 @@ public:
     // ---- Inventories (the primary list is what the main inventory bar
     // shows; the secondary list holds items kept aside). An id is in at
     // most one list, at most once.
+    // The effects "takeItem" and "takeItemFile"; false for another effect.
+    bool TakeItem(const QUTask& task);
+    // The node's item in hand with its "_mini" picture; always true.
+    bool TakeToUse(const std::string& nodeName);
+    // Sends the item flying to the inventory: kind 200 from the cursor (a
+    // drop), any other from the item's node. True when a flight started.
+    bool FlyItemToInventory(const std::string& itemId, int kind);
     // The entry of the id (the primary list first); an empty id when absent.
     InventoryEntry FindInventoryItem(const std::string& itemId) const;
     // Adds to the secondary list; the picture must be one of the surface
@@ -223,13 +230,6 @@ public:
     // false when no item has that name.
     bool SetItemNodePosition(Node* node, float x, float y);
     const std::string& GetLevelMusicID() const { return levelMusicID; }
-    // The effects "takeItem" and "takeItemFile"; false for another effect.
-    bool TakeItem(const QUTask& task);
-    // The node's item in hand with its "_mini" picture; always true.
-    bool TakeToUse(const std::string& nodeName);
-    // Sends the item flying to the inventory: kind 200 from the cursor (a
-    // drop), any other from the item's node. True when a flight started.
-    bool FlyItemToInventory(const std::string& itemId, int kind);
     // ---- Hidden-object progress (quest/QUHOProgress.cpp). The game type
     // chooses the set: -1 the current set, 0 or 1 the current player's
     // normal or extra set (the current set without a player). An empty
