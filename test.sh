@@ -7,8 +7,9 @@
 #   ./test.sh          what CI runs (README gives what it takes on two cores)
 #   ./test.sh --long   the same, then the long runs: the fifty-round soak in
 #                      an optimised tree with its resident-memory gate, every
-#                      fuzz target for minutes, the kill test at 1,000 rounds
-#                      and the random-input run at 100,000 frames
+#                      fuzz target for minutes, the kill test at 1,000 rounds,
+#                      the random-input run at 100,000 frames and every
+#                      batched source compiled alone
 #
 # At its end it prints the wall time and the processor time of each phase,
 # each test program's processor time and the ten costliest tests, so a slow

@@ -10,7 +10,9 @@
 #   - the kill test at TV_KILL_ROUNDS (1,000) rounds in the optimised tree
 #     instead of 200 under the sanitizers;
 #   - the random-input run at TV_MONKEY_FRAMES (100,000) frames instead of
-#     1,200.
+#     1,200;
+#   - every source that compiles inside a batch compiled alone as well
+#     (tools/compile-alone.sh), which CI does not do.
 # Each run's output goes to build/test-logs/long-<name>.log; the script
 # prints each run's wall time and fails when any run fails.
 set -euo pipefail
@@ -48,4 +50,5 @@ run kill env TV_KILL_ROUNDS="${TV_KILL_ROUNDS:-1000}" \
   build/soak/tests/tests_soak --gtest_filter='KillTest.*'
 run monkey env TV_MONKEY_FRAMES="${TV_MONKEY_FRAMES:-100000}" \
   "$build/tests/tests_e2e" --gtest_filter='Monkey.*'
+run alone tools/compile-alone.sh "$build"
 exit "$failed"
