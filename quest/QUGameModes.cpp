@@ -18,6 +18,7 @@
 #include "quest/GamePort.h"
 #include "quest/QULevelManager.h"
 #include "scene/ComplexNodeManager.h"
+#include "scene/GameModes.h"
 #include "scene/BoardView.h"
 #include "scene/LMap.h"
 #include "scene/MapAttributes.h"
@@ -41,18 +42,13 @@ struct ModeSettings {
 };
 
 const ModeSettings kModes[] = {
-    { 0, "GUIVisibleQuest", 1, "PenaltyEnableQuest", 0 },
-    { 1, "GUIVisibleHog", 1, "PenaltyEnableHog", 1 },
-    { 2, "GUIVisibleFrog", 1, "PenaltyEnableFrog", 1 },
-    { 3, "GUIVisibleMini", 1, "PenaltyEnableMini", 0 },
-    { 4, "GUIVisibleStory", 1, "PenaltyEnableStory", 0 },
-    { 6, "GUIVisibleNone", 0, "PenaltyEnableNone", 0 },
+    { GameMode::Quest, "GUIVisibleQuest", 1, "PenaltyEnableQuest", 0 },
+    { GameMode::Hog, "GUIVisibleHog", 1, "PenaltyEnableHog", 1 },
+    { GameMode::Frog, "GUIVisibleFrog", 1, "PenaltyEnableFrog", 1 },
+    { GameMode::Mini, "GUIVisibleMini", 1, "PenaltyEnableMini", 0 },
+    { GameMode::Story, "GUIVisibleStory", 1, "PenaltyEnableStory", 0 },
+    { GameMode::None, "GUIVisibleNone", 0, "PenaltyEnableNone", 0 },
 };
-
-constexpr int kQuest = 0;
-constexpr int kHog = 1;
-constexpr int kFrog = 2;
-constexpr int kMini = 3;
 
 // The middle coordinate of a flight's curve: the midpoint of the straight
 // line, strayed by up to half the entropy's percentage of the range.
@@ -85,8 +81,8 @@ void QUItemManager::SetGameMode(int mode, bool storeInLevel)
             settings->SetInt("PenaltyEnable", settings->GetInt(entry.penalty, entry.penaltyDefault));
         }
     // The hint button is the skip button in a minigame.
-    if (mode != previous && (previous == kMini || mode == kMini))
-        GameMoments::Publish(moment::HintButtonSkips { mode == kMini });
+    if (mode != previous && (previous == GameMode::Mini || mode == GameMode::Mini))
+        GameMoments::Publish(moment::HintButtonSkips { mode == GameMode::Mini });
 }
 
 bool QUItemManager::SetHintTarget(const std::string& itemId)
@@ -101,9 +97,9 @@ bool QUItemManager::SetHintTarget(const std::string& itemId)
 bool QUItemManager::UseFlyHint() const
 {
     VarDB* settings = VarDB::Instance();
-    if (gameMode == kFrog)
+    if (gameMode == GameMode::Frog)
         return settings->GetInt("UseFlyHintForFROG", 1) != 0;
-    if (gameMode == kHog)
+    if (gameMode == GameMode::Hog)
         return settings->GetInt("UseFlyHintForHOG", 1) != 0;
     return false;
 }
@@ -113,16 +109,16 @@ bool QUItemManager::SetHintMode(bool on)
     hintMode = on;
     hintClickArmed = on;
     switch (gameMode) {
-    case kQuest: {
+    case GameMode::Quest: {
         // Something to hint at: a hint listed in the task list (its tasks
         // alone give the hint popup no text to show).
         hintAvailable = !playerTasks.FirstHint().empty();
         break;
     }
-    case kHog:
+    case GameMode::Hog:
         hintAvailable = CountUnfoundHOGroups() > 0;
         break;
-    case kFrog:
+    case GameMode::Frog:
         // The pieces' bar offers hints while it lists anything.
         hintAvailable = !hoList.empty() || CountUnfoundHOGroups() > 0;
         break;
@@ -425,9 +421,9 @@ bool QUItemManager::PlayCurrentPlayerGame(bool extra)
 
 void QUItemManager::FindAllItems()
 {
-    if (gameMode != kHog && gameMode != kFrog)
+    if (gameMode != GameMode::Hog && gameMode != GameMode::Frog)
         return;
-    if (gameMode == kHog) {
+    if (gameMode == GameMode::Hog) {
         TaskList tasks = levels->GetLevelTasks("", "allFind");
         if (Score* score = Score::Peek())
             score->OnHOCompleted();

@@ -44,8 +44,6 @@ std::string WithoutMini(const std::string& file)
     return file.substr(0, at) + file.substr(file.size() - 4);
 }
 
-ImageNode* AsImage(Node* node) { return dynamic_cast<ImageNode*>(node); }
-
 std::vector<InventoryEntry>::iterator FindIn(std::vector<InventoryEntry>& list, const std::string& itemId)
 {
     return std::find_if(list.begin(), list.end(), [&](const InventoryEntry& e) { return e.itemID == itemId; });
@@ -93,7 +91,7 @@ bool QUItemManager::TakeItem(const QUTask& task)
         Node* node = gameMap ? gameMap->GetNode(id) : nullptr;
         if (!node)
             return true;
-        ImageNode* image = AsImage(node);
+        auto* image = dynamic_cast<ImageNode*>(node);
         ENG_Surface* mini = image ? image->GetMiniSurface() : nullptr;
         const std::string imageFile = node->file;
         if (gameMode == GameMode::Quest) {
@@ -174,7 +172,7 @@ bool QUItemManager::TakeToUse(const std::string& nodeName)
     if (!node)
         return true;
     activeItem = nodeName;
-    ImageNode* image = AsImage(node);
+    auto* image = dynamic_cast<ImageNode*>(node);
     activeItemSurface = image && image->hasMini ? image->miniPicture : nullptr;
     saveRequested = true;
     return true;
