@@ -18,6 +18,7 @@
 #include "widgets/BaseGUI.h"
 #include "widgets/Inventory.h"
 #include "widgets/ScriptEvents.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 
@@ -55,6 +56,12 @@ ButtonHint::~ButtonHint()
     if (!timerName_.empty())
         if (TimerManager* timers = TimerManager::Peek())
             timers->RemoveTimer(timerName_, TimerSpace::HintButton);
+}
+
+ButtonHint* ButtonHint::Find()
+{
+    WidgetManager* manager = WidgetManager::Peek();
+    return manager ? dynamic_cast<ButtonHint*>(manager->FindWidget("Hint")) : nullptr;
 }
 
 void ButtonHint::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)

@@ -26,6 +26,10 @@ public:
     ButtonHint();
     ~ButtonHint() override;
 
+    // The game's hint button: the window "Hint" the window manager has
+    // (none before the inventory container registers it).
+    static ButtonHint* Find();
+
     // The base's; the button and the charge indicator from the control
     // "ButtonHint"; the times read; no saved charge.
     void Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName) override;

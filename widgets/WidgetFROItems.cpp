@@ -22,7 +22,6 @@
 #include "widgets/ButtonHint.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/WidgetMainInventory.h"
-#include "widgets/WidgetManager.h"
 
 namespace {
 
@@ -119,14 +118,6 @@ void WidgetFROItems::ReleaseControls()
     WidgetBaseMap::ReleaseControls();
 }
 
-ButtonHint* WidgetFROItems::HintButton()
-{
-    if (!hint_)
-        if (WidgetManager* manager = WidgetManager::Peek())
-            hint_ = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"));
-    return hint_;
-}
-
 InventorySlot* WidgetFROItems::Cell(int row, int column)
 {
     const size_t index = size_t(row * columns + column);
@@ -141,7 +132,7 @@ void WidgetFROItems::Update(int mouseX, int mouseY, bool mouseFree)
     else
         hoverText.clear();
     UpdateCells();
-    ButtonHint* hint = HintButton();
+    ButtonHint* hint = ButtonHint::Find();
     if (!hint || !hint->IsArmed())
         return;
     QUItemManager* quest = QUItemManager::Peek();
@@ -187,7 +178,7 @@ void WidgetFROItems::ShowTooltip()
 
 void WidgetFROItems::UpdateCells()
 {
-    ButtonHint* hint = HintButton();
+    ButtonHint* hint = ButtonHint::Find();
     if (cells.empty() || !hint)
         return;
     QUItemManager* quest = QUItemManager::Peek();
@@ -346,7 +337,7 @@ void WidgetFROItems::OnCellClick(KTGUI::GUIElement* element, int /*x*/, int /*y*
     if (!element || InTransition())
         return;
     const std::string id = element->name;
-    ButtonHint* hint = HintButton();
+    ButtonHint* hint = ButtonHint::Find();
     if (hint && hint->IsArmed())
         HintOnGroup(id);
     QUItemManager* quest = QUItemManager::Peek();
@@ -360,7 +351,7 @@ void WidgetFROItems::HintOnGroup(const std::string& id)
 {
     QUItemManager* quest = QUItemManager::Peek();
     HOItemGroup* group = quest ? quest->GetHOItemGroup(id) : nullptr;
-    ButtonHint* hint = HintButton();
+    ButtonHint* hint = ButtonHint::Find();
     if (!group || !hint)
         return;
     if (!group->found)

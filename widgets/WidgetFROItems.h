@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class ButtonHint;
 class ControlNode;
 class ENG_Surface;
 class InventorySlot;
@@ -71,9 +70,7 @@ public:
     int lastSingleCell = -1;
 
 private:
-    ButtonHint* HintButton();
     InventorySlot* Cell(int row, int column);
 
-    ButtonHint* hint_ = nullptr;
     bool warnedNoLayout_ = false;
 };

@@ -14,7 +14,6 @@
 #include "scene/ParticleNode.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ButtonHint.h"
-#include "widgets/WidgetManager.h"
 
 #include <cstdlib>
 
@@ -137,14 +136,6 @@ const std::vector<HOListEntry>* WidgetHOItems::BoundList() const
     return quest ? &quest->hoList : nullptr;
 }
 
-ButtonHint* WidgetHOItems::GetHintButton()
-{
-    if (!hint_)
-        if (WidgetManager* manager = WidgetManager::Peek())
-            hint_ = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint"));
-    return hint_;
-}
-
 void WidgetHOItems::SetColours(KTGUI::GUIButtonEx* button, uint32_t text, uint32_t hover)
 {
     if (button->textColor == text && button->hoverTextColor == hover)
@@ -192,7 +183,7 @@ void WidgetHOItems::Update(int mouseX, int mouseY, bool mouseFree)
     WidgetBaseMap::Update(mouseX, mouseY, mouseFree);
     int notFound = 0;
     const std::vector<HOListEntry>* list = BoundList();
-    ButtonHint* hint = GetHintButton();
+    ButtonHint* hint = ButtonHint::Find();
     const bool waiting = hint && hint->IsArmed();
     const size_t length = list ? list->size() : 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -249,7 +240,7 @@ void WidgetHOItems::Update(int mouseX, int mouseY, bool mouseFree)
 
 void WidgetHOItems::OnItemClick(KTGUI::GUIElement* element, int /*x*/, int /*y*/, int /*button*/)
 {
-    ButtonHint* hint = GetHintButton();
+    ButtonHint* hint = ButtonHint::Find();
     if (!element || !hint || !hint->IsArmed())
         return;
     const std::vector<HOListEntry>* list = BoundList();

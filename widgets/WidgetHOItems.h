@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-class ButtonHint;
 struct HOListEntry;
 
 // The hidden-object item bar "HOG": the names of the objects to find as 3
@@ -39,7 +38,6 @@ public:
     // entry an id beginning with it; (0, 0) without a match.
     void GetItemPosition(const std::string& itemId, int& outX, int& outY);
     void OnItemClick(KTGUI::GUIElement* element, int x, int y, int button);
-    ButtonHint* GetHintButton();
 
     int columns = 4;
     int spacing = 0;
@@ -68,6 +66,5 @@ private:
     void PlayFoundEffect(size_t index);
     int MeasureText(KTGUI::GUIButtonEx* button) const;
 
-    ButtonHint* hint_ = nullptr;
     std::vector<std::string> registered_;
 };

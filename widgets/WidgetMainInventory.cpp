@@ -22,7 +22,6 @@
 #include "widgets/Inventory.h"
 #include "widgets/InventoryMap.h"
 #include "widgets/ScriptEvents.h"
-#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 
@@ -610,8 +609,7 @@ void WidgetMainInventory::OnSlotClick(KTGUI::GUIElement* element, int, int, int)
         return;
     const std::string id = element->name;
     QUItemManager* quest = QUItemManager::Peek();
-    WidgetManager* manager = WidgetManager::Peek();
-    auto* hint = dynamic_cast<ButtonHint*>(manager ? manager->FindWidget("Hint") : nullptr);
+    ButtonHint* hint = ButtonHint::Find();
     // A hidden-object group in the bar: the hint goes to its first piece
     // not yet found.
     if (quest && hint && hint->IsArmed())

@@ -4,7 +4,6 @@
 #include "engine/Input.h"
 #include "engine/gui/GUIElement.h"
 #include "widgets/ButtonHint.h"
-#include "widgets/WidgetManager.h"
 
 void WidgetQuestHintDialog::Init(int left, int top, int w, int h, int windowLayer, const std::string& windowName)
 {
@@ -53,7 +52,6 @@ void WidgetQuestHintDialog::OnControlClick(KTGUI::GUIElement* element, int x, in
 void WidgetQuestHintDialog::Close()
 {
     RequestHide(false);
-    if (WidgetManager* manager = WidgetManager::Peek())
-        if (auto* hint = dynamic_cast<ButtonHint*>(manager->FindWidget("Hint")))
-            hint->StartCharge(true);
+    if (ButtonHint* hint = ButtonHint::Find())
+        hint->StartCharge(true);
 }

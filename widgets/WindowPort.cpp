@@ -109,7 +109,7 @@ HintFlightNodes WindowPort::HintFlight()
 
 void WindowPort::HintButtonSkips(bool skip)
 {
-    if (auto* hint = FindWindow<ButtonHint>("Hint")) {
+    if (auto* hint = ButtonHint::Find()) {
         if (skip)
             hint->SwitchToSkipMode();
         else
@@ -119,13 +119,13 @@ void WindowPort::HintButtonSkips(bool skip)
 
 bool WindowPort::HintButtonArmed()
 {
-    auto* hint = FindWindow<ButtonHint>("Hint");
+    auto* hint = ButtonHint::Find();
     return hint && hint->IsArmed();
 }
 
 void WindowPort::ReleaseHintButton()
 {
-    auto* hint = FindWindow<ButtonHint>("Hint");
+    auto* hint = ButtonHint::Find();
     if (!hint)
         return;
     if (hint->GetButton())
@@ -154,7 +154,7 @@ void WindowPort::PlayerChanged()
 
 void WindowPort::GameLoading()
 {
-    if (auto* hint = FindWindow<ButtonHint>("Hint"))
+    if (auto* hint = ButtonHint::Find())
         hint->OnGameLoaded();
 }
 
