@@ -10,7 +10,6 @@
 
 #include "app/SystemDebug.h"
 #include "quest/QULevelManager.h"
-#include "widgets/WidgetBase.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +26,8 @@ const std::vector<std::string> kQuestWindows = { "Inventory", "static", "decor",
 std::string ShownQuestWindows()
 {
     std::string shown;
-    WidgetManager* windows = WidgetManager::Peek();
     for (const std::string& name : kQuestWindows)
-        if (WidgetBase* window = windows ? windows->FindWidget(name) : nullptr; window && window->shown)
+        if (WindowShown(name))
             shown += " " + name;
     return shown;
 }
