@@ -131,8 +131,8 @@ void WidgetFROItems::Update(int mouseX, int mouseY, bool mouseFree)
         ShowTooltip();
     else
         hoverText.clear();
-    UpdateCells();
     ButtonHint* hint = ButtonHint::Find();
+    UpdateCells(hint);
     if (!hint || !hint->IsArmed())
         return;
     QUItemManager* quest = QUItemManager::Peek();
@@ -176,9 +176,8 @@ void WidgetFROItems::ShowTooltip()
     gui->ShowTooltip(hoverText, x + hoverCentreX, tipY, TooltipBounds { 0, 0, kDesignWidth, kDesignHeight });
 }
 
-void WidgetFROItems::UpdateCells()
+void WidgetFROItems::UpdateCells(ButtonHint* hint)
 {
-    ButtonHint* hint = ButtonHint::Find();
     if (cells.empty() || !hint)
         return;
     QUItemManager* quest = QUItemManager::Peek();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class ButtonHint;
 class ControlNode;
 class ENG_Surface;
 class InventorySlot;
@@ -40,7 +41,9 @@ public:
     // earlier show their item at once.
     void ResetForGame();
     void GetItemPosition(const std::string& itemId, int& outX, int& outY);
-    void UpdateCells();
+    // Each frame: the cells from the pieces' list, counted, and lit while
+    // the hint button (none: nothing is done) is armed.
+    void UpdateCells(ButtonHint* hint);
     void UpdateCell(int row, int column, const std::string& groupName);
     void ClearCell(int row, int column);
     void CompleteGroup(InventorySlot& cell, HOListEntry& entry);
